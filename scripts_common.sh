@@ -1,0 +1,25 @@
+# Shared by run.sh and test.sh: install what is missing, then build into build/.
+VARNOK_PACKAGES="cmake g++ make qt6-base-dev libgsl-dev libgtest-dev libgmock-dev libbenchmark-dev"
+
+varnok_install() {
+  local missing=()
+  for p in $VARNOK_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "Missing packages: ${missing[*]} (run as root or install sudo)" >&2; return 1; }
+    sudo="sudo"
+  fi
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+varnok_build() {
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" &&
+    cmake --build build -j "$jobs"
+}
