@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "thermo/numerics.h"
+
+namespace varnok {
+namespace {
+
+using M4 = Mat<double, 40, 40>;
+
+TEST(LuFactor, SolvesWithPartialPivoting) {
+  M4 a;
+  const double rows[3][3] = {{0, 1, 2}, {2, 1, 1}, {1, 3, 1}};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) a(i, j) = rows[i - 1][j - 1];
+  const M4 a0 = a;
+  Vec<int, 40> ipvt;
+  int status = -1;
+  lu_factor(40, 3, ipvt.view(), a.view(), status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ipvt(1), 2);  // first column (0, 2, 1): row 2 is the pivot
+  Vec<double, 40> b;
+  b(1) = 3;
+  b(2) = 4;
+  b(3) = 5;
+  const Vec<double, 40> b0 = b;
+  lu_solve(40, 3, ipvt.view(), a.view(), b.view());
+  for (int i = 1; i <= 3; ++i) {
+    double r = -b0(i);
+    for (int j = 1; j <= 3; ++j) r += a0(i, j) * b(j);
+    EXPECT_NEAR(r, 0.0, 1e-14);
+  }
+}
+
+// A column without a pivot is reported to the callers that can react.
+TEST(LuFactor, ReportsZeroPivotColumn) {
+  M4 a;
+  a(1, 1) = 1;
+  a(2, 1) = 2;  // column 2 all zero
+  a(1, 3) = 1;
+  a(2, 3) = 1;
+  a(3, 3) = 4;
+  Vec<int, 40> ipvt;
+  int status = 0;
+  lu_factor(40, 3, ipvt.view(), a.view(), status);
+  EXPECT_EQ(status, 2);
+  a.fill(0.0);
+  a(1, 1) = std::numeric_limits<double>::quiet_NaN();
+  lu_factor(40, 1, ipvt.view(), a.view(), status);
+  EXPECT_EQ(status, 1);
+}
+
+TEST(NormalizeComp, SumAndEmpty) {
+  Vec<double, 40> x;
+  x(1) = 1;
+  x(2) = 1;
+  double s = 0;
+  normalize_comp(2, x.view(), s);
+  EXPECT_DOUBLE_EQ(x(1), 0.5);
+  EXPECT_EQ(s, 2.0 + 1e-50);
+  x(1) = 3;
+  normalize_comp(0, x.view(), s);
+  EXPECT_EQ(x(1), 3.0);
+  EXPECT_EQ(s, 1e-50);
+}
+
+TEST(QuadSlope3, Parabola) {
+  Vec<double, 3> x, y;
+  x(1) = 0;
+  x(2) = 1;
+  x(3) = 2;
+  y(1) = 0;
+  y(2) = 1;
+  y(3) = 4;
+  double slope = 0;
+  quad_slope3(x.view(), y.view(), slope);
+  EXPECT_NEAR(slope, 4.0, 1e-13);
+}
+
+struct RrCase {
+  const char* name;
+  double z[3];
+  double k[3];
+  double beta0;
+};
+
+TEST(RachfordRice, SplitsAndBalances) {
+  const RrCase cases[] = {
+      {"two-phase", {0.5, 0.3, 0.2}, {3.0, 0.8, 0.1}, 0.5},
+      {"start at 0", {0.5, 0.3, 0.2}, {3.0, 0.8, 0.1}, 0.0},
+      {"start at 1", {0.5, 0.3, 0.2}, {3.0, 0.8, 0.1}, 1.0},
+      {"near dew", {0.9, 0.09, 0.01}, {1.2, 0.5, 0.01}, 0.5},
+      {"all K = 1", {0.5, 0.3, 0.2}, {1.0, 1.0, 1.0}, 0.5},
+      {"all vapour", {0.5, 0.3, 0.2}, {5.0, 2.0, 1.1}, 0.5},
+  };
+  for (const RrCase& c : cases) {
+    Vec<double, 40> z, lnk, xl, yv;
+    for (int i = 1; i <= 3; ++i) {
+      z(i) = c.z[i - 1];
+      lnk(i) = std::log(c.k[i - 1]);
+    }
+    double beta = c.beta0;
+    rachford_rice(3, xl.view(), yv.view(), z.view(), lnk.view(), beta);
+    EXPECT_GE(beta, 0.0) << c.name;
+    EXPECT_LE(beta, 1.0) << c.name;
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_NEAR((1 - beta) * xl(i) + beta * yv(i), z(i), 1e-12) << c.name;
+    if (beta > 0 && beta < 1) {
+      double sx = 0, sy = 0;
+      for (int i = 1; i <= 3; ++i) {
+        sx += xl(i);
+        sy += yv(i);
+      }
+      EXPECT_NEAR(sx, 1.0, 1e-7) << c.name;
+      EXPECT_NEAR(sy, 1.0, 1e-7) << c.name;
+    }
+  }
+  // all K = 1: beta 0, xl = yv = z; all K > 1 with sum z/K <= 1: beta 1, yv = z
+  Vec<double, 40> z, lnk, xl, yv;
+  z(1) = 0.5;
+  z(2) = 0.5;
+  double beta = 0.4;
+  rachford_rice(2, xl.view(), yv.view(), z.view(), lnk.view(), beta);
+  EXPECT_EQ(beta, 0.0);
+  EXPECT_EQ(xl(1), 0.5);
+  EXPECT_EQ(yv(2), 0.5);
+  lnk(1) = std::log(5.0);
+  lnk(2) = std::log(2.0);
+  rachford_rice(2, xl.view(), yv.view(), z.view(), lnk.view(), beta);
+  EXPECT_EQ(beta, 1.0);
+  EXPECT_DOUBLE_EQ(yv(1), 0.5);
+}
+
+// Non-finite data end in bounded time with the trivial split.
+TEST(RachfordRice, NonFiniteGivesTrivialSplit) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Vec<double, 40> z, lnk, xl, yv;
+  z(1) = 0.5;
+  z(2) = 0.5;
+  lnk(1) = nan;
+  lnk(2) = -1.0;
+  double beta = 0.5;
+  rachford_rice(2, xl.view(), yv.view(), z.view(), lnk.view(), beta);
+  EXPECT_EQ(beta, 0.0);
+  EXPECT_EQ(xl(1), 0.5);
+  EXPECT_EQ(yv(1), 0.5);
+  lnk(1) = 1.0;
+  beta = nan;
+  rachford_rice(2, xl.view(), yv.view(), z.view(), lnk.view(), beta);
+  EXPECT_EQ(beta, 0.0);
+  EXPECT_TRUE(std::isfinite(yv(1)));
+}
+
+TEST(LinSolve, SymmetricFactorAndZeroPivot) {
+  M4 a;
+  a(1, 1) = 4;
+  a(1, 2) = 1;
+  a(2, 2) = 3;
+  a(1, 3) = 0.5;
+  a(2, 3) = -1;
+  a(3, 3) = 5;
+  const M4 a0 = a;
+  Vec<double, 40> b;
+  b(1) = 1;
+  b(2) = 2;
+  b(3) = 3;
+  const Vec<double, 40> b0 = b;
+  int status = -1;
+  lin_solve(40, 3, a.view(), b.view(), 0, status);
+  EXPECT_EQ(status, 0);
+  for (int i = 1; i <= 3; ++i) {
+    double r = -b0(i);
+    for (int j = 1; j <= 3; ++j) r += (i <= j ? a0(i, j) : a0(j, i)) * b(j);
+    EXPECT_NEAR(r, 0.0, 1e-14);
+  }
+  M4 z;
+  z(1, 1) = 0.0;
+  z(2, 2) = 1.0;
+  lin_solve(40, 2, z.view(), b.view(), 1, status);
+  EXPECT_EQ(status, 1);
+  lin_solve(40, 2, z.view(), b.view(), 2, status);
+  EXPECT_EQ(status, 1);  // a solve does not touch the status
+}
+
+TEST(NewtonStep, InsideAndOnTheBoundary) {
+  M4 h, hs;
+  h(1, 1) = 2;
+  h(1, 2) = 0.5;
+  h(2, 2) = 1;
+  Vec<double, 40> g, d, d2, u;
+  g(1) = 1;
+  g(2) = 1;
+  double lam = 0, dnorm = 0;
+  newton_step(2, 40, h.view(), hs.view(), g.view(), 10.0, 1e-6, lam, d.view(), d2.view(),
+              u.view(), dnorm);
+  EXPECT_EQ(lam, 0.0);  // the unshifted step is inside
+  EXPECT_NEAR(2 * d(1) + 0.5 * d(2), 1.0, 1e-14);
+  EXPECT_NEAR(0.5 * d(1) + 1 * d(2), 1.0, 1e-14);
+
+  newton_step(2, 40, h.view(), hs.view(), g.view(), 0.1, 1e-8, lam, d.view(), d2.view(),
+              u.view(), dnorm);
+  EXPECT_GT(lam, 0.0);
+  EXPECT_NEAR(dnorm, 0.1, 1e-8);
+  EXPECT_NEAR((2 + lam) * d(1) + 0.5 * d(2), 1.0, 1e-12);
+}
+
+// A singular or non-finite system ends in bounded time.
+TEST(NewtonStep, SingularAndNonFiniteEnd) {
+  M4 h, hs;
+  Vec<double, 40> g, d, d2, u;
+  g(1) = 1;
+  g(2) = 1;
+  double lam = 0, dnorm = 0;
+  newton_step(2, 40, h.view(), hs.view(), g.view(), 0.5, 1e-8, lam, d.view(), d2.view(),
+              u.view(), dnorm);  // H = 0: the shift alone makes the system solvable
+  EXPECT_GT(lam, 0.0);
+  EXPECT_NEAR(dnorm, 0.5, 1e-6);
+  h(1, 1) = std::numeric_limits<double>::quiet_NaN();
+  h(2, 2) = 1;
+  lam = 0;
+  newton_step(2, 40, h.view(), hs.view(), g.view(), 0.5, 1e-8, lam, d.view(), d2.view(),
+              u.view(), dnorm);
+  EXPECT_FALSE(std::isfinite(dnorm));
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,62 @@
+// Fugacity coefficients of one phase and their derivatives.
+//
+// fugacity_dispatch is the entry for every model; eos_fugacity and eos_phase
+// evaluate the generalised cubic (SRK, PR76, PR78) directly and are
+// meaningful only after a cubic eos_setup.
+//
+// Root selector sel: 0 the root of lowest Gibbs energy, 1 the liquid
+// (smallest) root, -1 the vapour (largest) root; any other value selects as -1.
+// Phase flag: for sel 0, 2 liquid-like, -2 vapour-like, 1 on the boundary;
+// otherwise 1 when the root is of the kind asked for, -1 when not.
+//
+// aux of the cubic models (v' = Z T/P, K/atm):
+//   1 the other root (sel 0 with two roots examined, else 0)
+//   2 |reduced Gibbs-energy difference| between the two roots (same case, else 0)
+//   3 H^R/R, K            (level >= 2)
+//   4 S^R/R               (level >= 2)
+//   5 Cp^R/R              (level 4)
+//   6 1/P - dv'/dT        (level >= 2)
+//   7 v' - T dv'/dT       (level >= 2)
+//   8 dP/dv' at constant T, atm^2/K (every level)
+//   9 dv'/dT at constant P, 1/atm   (level >= 2)
+// Failure: a negative or non-finite mixture a' or b', or T, P that give no
+// positive finite B, set fluid.eos_error = 1 (Z = 0 from the dispatcher).
+#pragma once
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+// Level: 1 Z and ln phi; 2, 3 add the T, P and composition derivatives and
+// aux 3, 4, 6, 7, 9; 4 adds aux 5; below 1 counts as 1. x need not be
+// normalised and must not share storage with an output.
+void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
+                       VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt,
+                       CompVec& dlnphi_dp, CompMat& dlnphi_dn, CompVec& aux);
+void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
+                       const CompVec& x, CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp,
+                       CompMat& dlnphi_dn, CompVec& aux);
+
+// Root of the cubic in Z for reduced A and B (tolerance 1e-6). Zother and dG
+// as aux 1 and 2 of the dispatcher. Non-finite A or B, or B <= 0, give Z = 0.
+void cubic_z_root(int sel, double a, double b, double& z, double& z_other, double& dg);
+
+// The dispatcher's cubic path for nc of fluid. Clears lnphi and the
+// derivatives but not Z or aux; on failure sets eos_error and leaves Z.
+void eos_fugacity(int level, int sel, int& flag, double t, double p, double& z,
+                  VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp,
+                  CompMat& dlnphi_dn, CompVec& aux);
+void eos_fugacity(int level, int sel, int& flag, double t, double p, double& z, const CompVec& x,
+                  CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp, CompMat& dlnphi_dn,
+                  CompVec& aux);
+
+// Light evaluation on the matrix cache: level 0 Z only, 1 adds ln phi, any
+// other value adds n d ln phi_i/d n_j. option is accepted and has no effect.
+// Z = 0 signals a failed root (non-finite or non-positive B).
+void eos_phase(int level, int sel, int option, double t, double p, double& z,
+               VecView<const double> x, CompVec& lnphi, CompMat& dlnphi_dn);
+void eos_phase(int level, int sel, int option, double t, double p, double& z, const CompVec& x,
+               CompVec& lnphi, CompMat& dlnphi_dn);
+
+}  // namespace varnok

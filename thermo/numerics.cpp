@@ -1,0 +1,247 @@
+#include "thermo/numerics.h"
+
+#include <cmath>
+#include <utility>
+
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+namespace {
+
+constexpr int kRachfordRiceCap = 200;  // Newton with bisection guards needs a few dozen at most
+constexpr int kNewtonStepCap = 200;    // bracketed shift search
+constexpr int kMaxSymmetric = 2 * MAXNC;
+
+Vec<double, kMaxSymmetric> lin_recip;  // -1/pivot of the last factorisation
+double newton_lam_hi = 0.0;            // last upper bound of the shift
+
+}  // namespace
+
+void lu_factor(int lda, int n, VecView<int> ipvt, MatView<double> a, int& status) {
+  VARNOK_BOUNDS(a.ld() == lda);
+  (void)lda;
+  status = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j < i; ++j) {
+      double s = a(j, i);
+      for (int k = 1; k < j; ++k) s -= a(j, k) * a(k, i);
+      a(j, i) = s;
+    }
+    int piv = i;
+    double big = -1.0;
+    for (int j = i; j <= n; ++j) {
+      double s = a(j, i);
+      for (int k = 1; k < i; ++k) s -= a(j, k) * a(k, i);
+      a(j, i) = s;
+      const double m = std::fabs(s);
+      if (m > big) {
+        big = m;
+        piv = j;
+      }
+    }
+    ipvt(i) = piv;
+    if (piv != i)
+      for (int c = 1; c <= n; ++c) std::swap(a(i, c), a(piv, c));
+    if (!(big > 0.0) && status == 0) status = i;
+    a(i, i) = 1.0 / a(i, i);
+    for (int j = i + 1; j <= n; ++j) a(j, i) *= a(i, i);
+  }
+}
+
+void lu_factor(int lda, int n, VecView<int> ipvt, MatView<double> a) {
+  int status = 0;
+  lu_factor(lda, n, ipvt, a, status);
+}
+
+void lu_solve(int lda, int n, VecView<const int> ipvt, MatView<const double> a, VecView<double> b) {
+  VARNOK_BOUNDS(a.ld() == lda);
+  (void)lda;
+  for (int i = 1; i <= n - 1; ++i) std::swap(b(i), b(ipvt(i)));
+  for (int i = 2; i <= n; ++i) {
+    double s = b(i);
+    for (int k = 1; k < i; ++k) s -= a(i, k) * b(k);
+    b(i) = s;
+  }
+  for (int i = n; i >= 1; --i) {
+    double s = b(i);
+    for (int k = i + 1; k <= n; ++k) s -= a(i, k) * b(k);
+    b(i) = s * a(i, i);
+  }
+}
+
+void normalize_comp(int n, VecView<double> x, double& sum) {
+  if (n <= 0) {
+    sum = 1e-50;
+    return;
+  }
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) s += x(i);
+  s += 1e-50;
+  for (int i = 1; i <= n; ++i) x(i) /= s;
+  sum = s;
+}
+
+void quad_slope3(VecView<const double> x, VecView<const double> y, double& slope) {
+  Mat<double, 6, 3> m;
+  Vec<double, 3> c;
+  Vec<int, 3> ipvt;
+  for (int k = 1; k <= 3; ++k) {
+    m(k, 1) = x(k) * x(k);
+    m(k, 2) = x(k);
+    m(k, 3) = 1.0;
+    c(k) = y(k);
+  }
+  lu_factor(6, 3, ipvt.view(), m.view());
+  lu_solve(6, 3, ipvt.view(), m.view(), c.view());
+  slope = 2.0 * c(1) * x(3) + c(2);
+}
+
+void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const double> z,
+                   VecView<const double> lnk, double& beta) {
+  auto trivial = [&]() {
+    beta = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      xl(i) = z(i);
+      yv(i) = z(i);
+    }
+  };
+  double s1 = 0.0, s2 = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    const double k = std::exp(lnk(i));
+    s1 += z(i) * k;
+    s2 += z(i) / k;
+  }
+  if (!std::isfinite(s1) || !std::isfinite(s2)) {
+    trivial();
+    return;
+  }
+  if (s1 <= 1.0 + 1e-12 || s2 <= 1.0 + 1e-12) {
+    beta = (s1 > 1.0) ? 1.0 : 0.0;
+  } else {
+    if (!std::isfinite(beta)) {
+      trivial();
+      return;
+    }
+    for (int it = 0; it < kRachfordRiceCap; ++it) {
+      double f = 0.0, h = 0.0;
+      for (int i = 1; i <= nc; ++i) {
+        const double km1 = std::exp(lnk(i)) - 1.0;
+        const double den = 1.0 + beta * km1;
+        f += z(i) * km1 / den;
+        h += z(i) * km1 * km1 / (den * den);
+      }
+      double trial = beta + f / h;
+      if (!std::isfinite(trial)) {
+        trivial();
+        return;
+      }
+      if (trial <= 0.0)
+        trial = beta / 2.0;
+      else if (trial >= 1.0)
+        trial = (beta + 1.0) / 2.0;
+      if (std::fabs(trial - beta) < 1e-8) break;
+      beta = trial;
+    }
+  }
+  for (int i = 1; i <= nc; ++i) {
+    const double k = std::exp(lnk(i));
+    xl(i) = z(i) / (1.0 + beta * (k - 1.0));
+    yv(i) = k * xl(i);
+  }
+}
+
+void lin_solve(int lda, int n, MatView<double> a, VecView<double> b, int mode, int& status) {
+  VARNOK_BOUNDS(a.ld() == lda);
+  (void)lda;
+  if (mode != 2) {
+    for (int i = 1; i <= n; ++i) {
+      for (int c = i; c <= n; ++c) {
+        double s = a(i, c);
+        for (int k = 1; k < i; ++k) s += a(k, i) * a(k, c) * lin_recip(k);
+        a(i, c) = s;
+      }
+      if (a(i, i) == 0.0) {
+        // The remaining pivots are unknown; zeros keep a following solve finite.
+        for (int k = i; k <= n; ++k) lin_recip(k) = 0.0;
+        status = 1;
+        return;
+      }
+      lin_recip(i) = -1.0 / a(i, i);
+    }
+    status = 0;
+  }
+  if (mode != 1) {
+    for (int j = 1; j <= n; ++j) {
+      double s = b(j);
+      for (int k = 1; k < j; ++k) s += a(k, j) * b(k) * lin_recip(k);
+      b(j) = s;
+    }
+    for (int j = n; j >= 1; --j) {
+      double s = b(j);
+      for (int k = j + 1; k <= n; ++k) s -= a(j, k) * b(k);
+      b(j) = -s * lin_recip(j);
+    }
+  }
+}
+
+void newton_step(int n, int lda, MatView<const double> h, MatView<double> hs,
+                 VecView<const double> g, double r, double tol, double& lam, VecView<double> d,
+                 VecView<double> d2, VecView<double> u, double& dnorm) {
+  bool lo_known = false, hi_known = false;
+  double lam_lo = 0.0;
+  const double r2 = r * r;
+  for (int it = 0; it < kNewtonStepCap; ++it) {
+    // 2: shifted system, d = (H + lam I)^-1 g, u = (H + lam I)^-1 d
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= j; ++i) hs(i, j) = h(i, j);
+      hs(j, j) += lam;
+      d2(j) = g(j);
+    }
+    int status = 0, solve_status = 0;
+    lin_solve(lda, n, hs, d2, 1, status);
+    lin_solve(lda, n, hs, d2, 2, solve_status);
+    for (int i = 1; i <= n; ++i) {
+      d(i) = d2(i);
+      u(i) = d2(i);
+    }
+    lin_solve(lda, n, hs, u, 2, solve_status);
+    double s2 = 0.0, q = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      s2 += d(i) * d(i);
+      q += u(i) * d(i);
+    }
+    dnorm = std::sqrt(s2);
+    if (status != 0) {
+      // 3: zero pivot, raise the shift
+      lam_lo = lam;
+      lo_known = true;
+      if (lam == 0.0) {
+        lam = std::fabs(1.2 * s2 / q);
+        if (!(lam > 0.0) || !std::isfinite(lam)) lam = 1.0;
+      } else {
+        lam = hi_known ? (newton_lam_hi + lam) / 2.0 : 3.0 * lam;
+      }
+      continue;
+    }
+    if (!std::isfinite(s2) || !std::isfinite(q)) return;
+    // 4
+    if (s2 >= r2) {
+      lam_lo = lam;
+      lo_known = true;
+    } else {
+      if (lam == 0.0) return;  // the unshifted step lies inside
+      newton_lam_hi = lam;
+      hi_known = true;
+    }
+    // 5
+    if (std::fabs((s2 / r2 - 1.0) / 2.0) <= tol) return;
+    // 6
+    const double phi = s2 / q;
+    double lam_new = std::sqrt(s2 * phi * phi / r2) - (phi - lam);
+    if (lo_known && hi_known && (lam_new < lam_lo || lam_new > newton_lam_hi))
+      lam_new = (lam_lo + newton_lam_hi) / 2.0;
+    lam = (lam_new > 0.0) ? lam_new : 0.0;
+  }
+}
+
+}  // namespace varnok
