@@ -1,0 +1,147 @@
+// Reading records: free-format (list-directed) value lists, whole records as
+// text, and fixed-width fields by a Fortran format, from any stream of
+// records (a file, a text in memory, a scratch text).
+//
+// Status codes follow Fortran's iostat: 0 success, -1 end of file, a
+// positive code for a record or value that cannot be read. Bad input never
+// crashes a read; the targets read before a failure keep their new values,
+// the others stay unchanged.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok {
+
+inline constexpr int kReadEnd = -1;       // end of the records before all values were read
+inline constexpr int kReadBadValue = 1;   // a value that does not convert to its target's type
+inline constexpr int kReadBadRepeat = 2;  // repeat count 0, above 1e6 or above the values wanted
+inline constexpr int kReadNonFinite = 3;  // NaN, infinity, or a number beyond the double range
+inline constexpr int kReadTruncated = 4;  // a quoted text still open at the end of the records
+inline constexpr int kReadIoError = 5;    // the file cannot be opened or read
+// Formatted reads may also return kFormatBad and kFormatMismatch (fortran_format.h).
+
+// A sequential stream of records (lines without their line ends).
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  // Gives the next record: 0, kReadEnd after the last one, or a positive code.
+  virtual int next_record(std::string& record) = 0;
+  // Goes back to the first record.
+  virtual void rewind() = 0;
+  // Records given since the start or the last rewind.
+  virtual std::size_t records_read() const = 0;
+};
+
+// Records of a text in memory: split at '\n', a '\r' before it dropped; a
+// final line end does not start another record.
+class TextRecords : public RecordSource {
+ public:
+  TextRecords() = default;
+  explicit TextRecords(std::string_view text);
+  explicit TextRecords(std::vector<std::string> records);
+
+  int next_record(std::string& record) override;
+  void rewind() override { next_ = 0; }
+  std::size_t records_read() const override { return next_; }
+  std::size_t size() const { return records_.size(); }
+
+ protected:
+  void assign_text(std::string_view text);
+
+ private:
+  std::vector<std::string> records_;
+  std::size_t next_ = 0;
+};
+
+// Records of a text file, read whole when it is opened.
+class FileRecords : public TextRecords {
+ public:
+  explicit FileRecords(const std::filesystem::path& path);
+  // 0 when the file was read, kReadIoError otherwise (then every read fails).
+  int open_status() const { return open_status_; }
+  int next_record(std::string& record) override;
+
+ private:
+  int open_status_ = 0;
+};
+
+// One target of a read: an integer, a real, a logical or a text. A text keeps
+// at most width characters and no trailing blanks.
+class ListTarget {
+ public:
+  enum class Kind { integer, real, logical, text };
+
+  ListTarget(int& v) : kind_(Kind::integer), p_(&v) {}
+  ListTarget(double& v) : kind_(Kind::real), p_(&v) {}
+  ListTarget(bool& v) : kind_(Kind::logical), p_(&v) {}
+  ListTarget(std::string& v, std::size_t width = std::string::npos)
+      : kind_(Kind::text), p_(&v), width_(width) {}
+
+  Kind kind() const { return kind_; }
+  std::size_t width() const { return width_; }
+  // Converts one value (quoted: it came as a quoted text) into the target.
+  int assign(std::string_view value, bool quoted) const;
+  // Stores a text read by a fixed-width A field.
+  void assign_text(std::string_view value) const;
+  int assign_integer(long long v) const;
+  void assign_real(double v) const { *static_cast<double*>(p_) = v; }
+  void assign_logical(bool v) const { *static_cast<bool*>(p_) = v; }
+
+ private:
+  Kind kind_;
+  void* p_;
+  std::size_t width_ = std::string::npos;
+};
+
+// Targets for every element of a range (std::vector, Vec, VecView, ...).
+template <class Range>
+void append_targets(std::vector<ListTarget>& targets, Range& values) {
+  for (auto& v : values) targets.emplace_back(v);
+}
+
+// One free-format read. It starts at the next record; values are separated
+// by blanks, TABs, a comma or the end of a record; "r*v" gives r copies of v
+// and "r*" r null values; two commas enclose a null value (its target stays
+// unchanged); a slash ends the read with the remaining targets unchanged;
+// texts are quoted ('...' or "...", the quote doubled inside) or bare words;
+// numbers take E, D or Q exponents; blank records are passed over while
+// values are wanted; what remains of the last record used is skipped. A read
+// without targets skips exactly one record.
+int read_list(RecordSource& source, std::span<const ListTarget> targets);
+inline int read_list(RecordSource& source, std::initializer_list<ListTarget> targets) {
+  return read_list(source, std::span<const ListTarget>(targets.begin(), targets.size()));
+}
+// A free-format read of one text (a typed value, a grid cell).
+int read_list_text(std::string_view text, std::span<const ListTarget> targets);
+inline int read_list_text(std::string_view text, std::initializer_list<ListTarget> targets) {
+  return read_list_text(text, std::span<const ListTarget>(targets.begin(), targets.size()));
+}
+
+// The next whole record as it stands.
+int read_record(RecordSource& source, std::string& record);
+
+// One formatted read by a Fortran format of A, I, F, E, ES, D, G, L, nX and
+// "/" items, e.g. "(A50)", "(I4)", "(F12.3)", "(I1,1X,I1)". A record shorter
+// than its fields reads as if padded with blanks; blanks inside a numeric
+// field are ignored and a blank field reads as zero; a real field without a
+// decimal point has d implied decimals.
+int read_formatted(RecordSource& source, std::string_view format,
+                   std::span<const ListTarget> targets);
+inline int read_formatted(RecordSource& source, std::string_view format,
+                          std::initializer_list<ListTarget> targets) {
+  return read_formatted(source, format,
+                        std::span<const ListTarget>(targets.begin(), targets.size()));
+}
+
+// Number conversions of the readers, for single fields. parse_fortran_real
+// takes a text without blanks; implied_decimals applies when it has no point.
+int parse_fortran_integer(std::string_view text, long long& value);
+int parse_fortran_real(std::string_view text, int implied_decimals, double& value);
+
+}  // namespace varnok

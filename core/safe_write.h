@@ -1,0 +1,40 @@
+// Replacing a file so that a failed write never damages the old one: the new
+// content goes to a temporary file in the target's folder, is flushed to the
+// disk, and is renamed over the target only when all of it was written.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok {
+
+inline constexpr int kSafeWriteFailed = 1;
+
+// Writes content as the whole file at target. Returns 0, or kSafeWriteFailed
+// with the old file (if any) untouched and no temporary file left behind. A
+// target that is a symbolic link has the file it points to replaced. The new
+// file keeps the old one's permissions.
+int safe_write_file(const std::filesystem::path& target, std::string_view content);
+
+// Collects the records of one file and writes them, each ended by '\n', in
+// one safe write.
+class RecordWriter {
+ public:
+  void add(std::string_view record);
+  void add(const std::vector<std::string>& records);
+  const std::string& text() const { return text_; }
+  std::size_t size() const { return count_; }
+  int commit(const std::filesystem::path& target) const;
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+};
+
+// Test hook: makes the next safe writes fail at one stage (0 none, 1 while
+// writing, 2 at the flush, 3 at the rename), to show that the old file stays.
+void set_safe_write_fault(int stage);
+
+}  // namespace varnok

@@ -1,0 +1,117 @@
+#include "core/safe_write.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Names of the entries of a folder, to see that no temporary file is left.
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SafeWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("varnok_safe_write_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    set_safe_write_fault(0);
+    fs::remove_all(folder_);
+  }
+  fs::path folder_;
+};
+
+TEST_F(SafeWrite, WritesANewFileAndReplacesAnOldOne) {
+  const auto target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "first\n"), 0);
+  EXPECT_EQ(slurp(target), "first\n");
+  ::chmod(target.c_str(), 0640);
+  ASSERT_EQ(safe_write_file(target, "second\n"), 0);
+  EXPECT_EQ(slurp(target), "second\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the old file's permissions stay
+  EXPECT_EQ(entries(folder_), std::vector<std::string>{"project.vnk"});
+}
+
+TEST_F(SafeWrite, AFailureAtAnyStageLeavesTheOldFileUnchanged) {
+  const auto target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "old content\n"), 0);
+  for (int stage : {1, 2, 3}) {
+    set_safe_write_fault(stage);
+    EXPECT_EQ(safe_write_file(target, "new content that must not appear\n"), kSafeWriteFailed)
+        << "stage " << stage;
+    EXPECT_EQ(slurp(target), "old content\n") << "stage " << stage;
+    EXPECT_EQ(entries(folder_), std::vector<std::string>{"project.vnk"}) << "stage " << stage;
+  }
+  set_safe_write_fault(0);
+  EXPECT_EQ(safe_write_file(target, "new\n"), 0);
+  EXPECT_EQ(slurp(target), "new\n");
+}
+
+TEST_F(SafeWrite, ATargetThatCannotBeWrittenFails) {
+  EXPECT_EQ(safe_write_file(folder_ / "missing" / "project.vnk", "x"), kSafeWriteFailed);
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+  // A folder in place of the file is not replaced.
+  fs::create_directories(folder_ / "taken" / "inside");
+  EXPECT_EQ(safe_write_file(folder_ / "taken", "x"), kSafeWriteFailed);
+  EXPECT_TRUE(fs::is_directory(folder_ / "taken" / "inside"));
+  EXPECT_EQ(entries(folder_), std::vector<std::string>{"taken"});
+  if (::geteuid() != 0) {  // root writes into read-only folders anyway
+    const auto locked = folder_ / "locked";
+    fs::create_directories(locked);
+    ASSERT_EQ(safe_write_file(locked / "project.vnk", "old"), 0);
+    ::chmod(locked.c_str(), 0555);
+    EXPECT_EQ(safe_write_file(locked / "project.vnk", "new"), kSafeWriteFailed);
+    EXPECT_EQ(slurp(locked / "project.vnk"), "old");
+    ::chmod(locked.c_str(), 0755);
+  }
+}
+
+TEST_F(SafeWrite, ALinkKeepsPointingAtTheReplacedFile) {
+  const auto real = folder_ / "real.vnk";
+  const auto link = folder_ / "link.vnk";
+  ASSERT_EQ(safe_write_file(real, "old"), 0);
+  fs::create_symlink(real, link);
+  ASSERT_EQ(safe_write_file(link, "new"), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(real), "new");
+}
+
+TEST_F(SafeWrite, RecordWriterCommitsItsRecords) {
+  RecordWriter w;
+  w.add("Tevrand fluid 1 (TV1).vnk");
+  w.add(std::vector<std::string>{"          15", ""});
+  EXPECT_EQ(w.size(), 3u);
+  const auto target = folder_ / "p.vnk";
+  ASSERT_EQ(w.commit(target), 0);
+  EXPECT_EQ(slurp(target), "Tevrand fluid 1 (TV1).vnk\n          15\n\n");
+}
+
+}  // namespace
+}  // namespace varnok
