@@ -9,6 +9,8 @@ namespace varnok {
 void graphics_frame_created(int frame, int width, int height);
 void graphics_frame_resized(int frame, int width, int height);
 void graphics_frame_erased(int frame);
+// Widget kit -> graphics kit: the frame becomes the current output.
+void graphics_frame_activated(int frame);
 
 // Graphics kit -> widget kit: the frame's display list changed; repaint it.
 using FrameRepaintHook = void (*)(int frame);

@@ -3,9 +3,13 @@
 #pragma once
 
 class QPainter;
+class QImage;
 
 namespace varnok {
 
 void paint_display_list(QPainter& painter, int frame, int width, int height);
+// The frame's picture at the given size (0: the frame's own size), for the
+// clipboard and for saving. False when the frame does not exist.
+bool render_frame_image(int frame, int width, int height, QImage& image);
 
 }  // namespace varnok

@@ -1,0 +1,537 @@
+#include "platform/gui_kit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gui_widgets.h"
+#include "platform/script.h"
+#include "platform/system_dialogs.h"
+
+namespace varnok {
+namespace {
+
+// A small master window as the main program builds one.
+struct TestWindow {
+  int master = 0, menubar = 0, file_menu = 0, open_entry = 0, exit_entry = 0;
+  int panel = 0, tab = 0, page1 = 0, page2 = 0, page3 = 0;
+  int grid = 0, text_grid = 0, tree = 0, root = 0, leaf = 0;
+  int radio = 0, toggle_a = 0, toggle_b = 0, pause = 0, combo = 0, entry = 0, frame = 0;
+  int status = 0;
+
+  TestWindow() {
+    GMINITIALIZEMENU();
+    GMSETGUIGRIDMODE(0);
+    master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
+    menubar = GMCREATEMENUBAR(master);
+    file_menu = GMCREATEPULLDOWNMENU(menubar, "File", 'F');
+    open_entry = GMCREATEMENUENTRY(file_menu, "Open project", 'O', 100);
+    GMCREATEMENUSEPARATOR(file_menu);
+    exit_entry = GMCREATEMENUENTRY(file_menu, "Exit", 'x', -1);
+    panel = GMCREATEPANEL(master, 0, 0, 1024, 700);
+    tab = GMCREATETABDIALOGUEBOX(panel, 302, 25, 700, 600, 1234);
+    page1 = GMCREATEPANEL(tab, 1, 1, 690, 560, "Critical prop.");
+    page2 = GMCREATEPANEL(tab, 1, 1, 690, 560, "Interaction para.");
+    page3 = GMCREATEPANEL(tab, 1, 1, 690, 560, "Graphics");
+    GMDEFINEARRAYACTION(1, 0, 0);
+    grid = GMCREATEVALUEARRAY(page2, 1, 1, 600, 400, 3, 4, 60, 30, "N2|CO2|C1|", "N2|CO2|C1|C2|",
+                              998);
+    text_grid = GMCREATETEXTARRAY(page1, 1, 1, 600, 400, 2, 3, 50, 30, "Name|Tc", "", 999);
+    radio = GMCREATERADIOBOX(panel, 4, 150, 200, 200, "Task selection");
+    toggle_a = GMCREATETOGGLEBUTTON(radio, 10, 20, 180, 24, "Phase envelope", 8001);
+    toggle_b = GMCREATETOGGLEBUTTON(radio, 10, 50, 180, 24, "PT-flash", 8002);
+    pause = GMCREATETOGGLEBUTTON(panel, 580, 1, 120, 24, "Pause", 123);
+    combo = GMCREATECOMBOBOX(panel, 130, 30, 161, 100, 1950);
+    for (const char* name : {"Soave-Redlich-Kwong", "Peng-Robinson 1976", "Peng-Robinson 1978"})
+      GMSETLISTENTRY(combo, 0, 0, name);
+    entry = GMCREATEVALUEENTRY(panel, 167, 89, 65, 26, 300.0, 10, 2, 0.0, 1e6, 2400);
+    tree = GMCREATETREEVIEWBOX(page1, 2, 30, 300, 200, 2, 0, 0, 0, 2, 0);
+    root = GMCREATETREEENTRY(tree, 1, "project");
+    leaf = GMCREATETREEENTRY(root, -2, "PT-flash 1", 10001, 11001);
+    frame = GMCREATEGRAPHICSFRAME(page3, 1, 1, 400, 300, 1, 400, 1, 300, 0, 0, 0, 5, 666);
+    status = GMCREATESTATUSBAR(master, 3, {200, 824, -1});
+    GMDEFINEKEYCALLBACK(-3, 7500);
+    GMMANAGE();
+  }
+  ~TestWindow() {
+    GMCLOSEMENU();
+    script_clear();
+  }
+};
+
+ScriptItem action(int code, WidgetChange change = {}) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::action;
+  item.code = code;
+  item.change = std::move(change);
+  return item;
+}
+
+WidgetChange change(WidgetChange::Kind kind, int widget) {
+  WidgetChange c;
+  c.kind = kind;
+  c.widget = widget;
+  return c;
+}
+
+ScriptItem reply(int value) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::message_reply;
+  item.reply = value;
+  return item;
+}
+
+TEST(GuiKit, ScriptDrivesTheWindowWithItsChangesAndActionState) {
+  TestWindow win;
+  WidgetChange pick = change(WidgetChange::Kind::choose_list_entry, win.combo);
+  pick.index = 3;
+  WidgetChange tab = change(WidgetChange::Kind::choose_tab, win.tab);
+  tab.index = 2;
+  WidgetChange cell = change(WidgetChange::Kind::edit_cell, win.grid);
+  cell.column = 2;
+  cell.row = 3;
+  cell.text = "0.125";
+  WidgetChange typed = change(WidgetChange::Kind::type_text, win.entry);
+  typed.text = "-5";  // below the entry's lower limit
+  WidgetChange resize = change(WidgetChange::Kind::resize, win.master);
+  resize.width = 900;
+  resize.height = 700;
+  script_set({action(100), action(8002, change(WidgetChange::Kind::click_toggle, win.toggle_b)),
+              action(1950, pick), action(1234, tab), action(998, cell), action(2400, typed),
+              action(10001, change(WidgetChange::Kind::click_tree_entry, win.leaf)),
+              action(7500, change(WidgetChange::Kind::right_click, win.toggle_a)),
+              action(1200, resize), action(-1, change(WidgetChange::Kind::close_window, win.master))});
+  ActionState st;
+
+  EXPECT_EQ(GMACTION(), 100);
+
+  EXPECT_EQ(GMACTION(), 8002);
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.widget, win.toggle_b);
+  int on_a = -1, on_b = -1;
+  GMENQTOGGLESWITCH(win.toggle_a, on_a);
+  GMENQTOGGLESWITCH(win.toggle_b, on_b);
+  EXPECT_EQ(on_b, 1);
+  EXPECT_EQ(on_a, 0);
+  int state = 0;
+  GMENQWIDGETSTATUS(win.toggle_b, state);
+  EXPECT_EQ(state, 2);
+
+  EXPECT_EQ(GMACTION(), 1950);
+  std::string text;
+  EXPECT_EQ(GMENQLISTENTRY(win.combo, 3, text), 2);
+  EXPECT_EQ(text, "Peng-Robinson 1978");
+  EXPECT_EQ(GMENQLISTENTRY(win.combo, 1, text), 1);
+  EXPECT_EQ(GMENQLISTENTRY(win.combo, 4, text), -1);
+
+  EXPECT_EQ(GMACTION(), 1234);
+  WidgetInfo info;
+  GMENQWIDGETINFO(win.page2, info);
+  EXPECT_EQ(info.on_view, 1);
+  GMENQWIDGETINFO(win.page1, info);
+  EXPECT_EQ(info.on_view, 0);
+
+  EXPECT_EQ(GMACTION(), 998);
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.widget, win.grid);
+  EXPECT_EQ(st.column, 2);
+  EXPECT_EQ(st.row, 3);
+  double v = 0;
+  GMENQCELLSETTING(win.grid, 2, 3, v, text);
+  EXPECT_EQ(v, 0.125);
+
+  EXPECT_EQ(GMACTION(), 2400);
+  GMENQVALUESETTING(win.entry, v);
+  EXPECT_EQ(v, 0.0);  // held at the lower limit
+
+  EXPECT_EQ(GMACTION(), 10001);
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.widget, win.leaf);
+
+  EXPECT_EQ(GMACTION(), 7500);
+  int active = 0;
+  GMENQACTIVEWIDGET(active);
+  EXPECT_EQ(active, win.toggle_a);
+
+  EXPECT_EQ(GMACTION(), 1200);
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.reason, 1);
+  WidgetProp prop;
+  GMENQWIDGETPROP(win.master, prop);
+  EXPECT_EQ(prop.width, 900);
+
+  EXPECT_EQ(GMACTION(), -1);
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.reason, 2);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_TRUE(script_exhausted());
+
+  std::vector<std::string> expected = {"page: Interaction para."};
+  EXPECT_EQ(transcript_lines(), expected);
+}
+
+// What the program sets never queues an action; what a person does does.
+TEST(GuiKit, ProgrammaticChangesQueueNothing) {
+  TestWindow win;
+  GMFLUSHCALLBACKQUEUE();
+  GMSETLISTENTRY(win.combo, 2, 2);
+  GMSETTOGGLESWITCH(win.toggle_b, 1);
+  GMSETTOGGLESWITCH(win.pause, 1);
+  GMSETWIDGETSTATUS(win.toggle_a, 2);
+  GMSETVALUESETTING(win.entry, 12.5);
+  GMSETCELLSETTING(win.grid, 1, 1, 0.5);
+  GMSETCELLSETTING(win.text_grid, 2, 2, "617.7");
+  CellAttribs locked;
+  locked.code = 12;
+  GMSETCELLATTRIBS(win.grid, 0, 1, locked);
+  GMSETWIDGETSTATUS(win.page2, 1);  // brings the page to the front
+  GMSELECTARRAYCELLS(win.grid, 1, 1, 2, 2);
+  GMSETACTIVECELL(win.text_grid, 1, 1);
+  GMTREEVIEWACTION(win.leaf, 0);
+  GMERASEWIDGET(win.page1);  // the tab box moves to another page
+  for (int code : {1950, 8001, 8002, 123, 2400, 998, 999, 1234, 10001})
+    EXPECT_FALSE(GMCHECKCALLBACK(code)) << "code " << code;
+
+  // A person's click on the real widget does queue its code.
+  auto* button = qobject_cast<QAbstractButton*>(gui::find(win.pause)->w.data());
+  ASSERT_NE(button, nullptr);
+  button->click();
+  EXPECT_TRUE(GMCHECKCALLBACK(123));
+  ActionState st;
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.widget, win.pause);
+  EXPECT_FALSE(GMCHECKCALLBACK(123));  // taken
+  int state = 0;
+  GMENQWIDGETSTATUS(win.pause, state);
+  EXPECT_EQ(state, 1);  // the click switched it off again
+
+  // A typed cell reaches the queue with its cell, and a grey cell is refused.
+  auto* table = qobject_cast<QTableWidget*>(gui::find(win.grid)->w.data());
+  table->item(3, 2)->setText("2.5");
+  EXPECT_TRUE(GMCHECKCALLBACK(998));
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.column, 3);
+  EXPECT_EQ(st.row, 4);
+  table->item(3, 2)->setText("abc");  // not a number: the cell keeps 2.5
+  EXPECT_FALSE(GMCHECKCALLBACK(998));
+  double v = 0;
+  std::string text;
+  GMENQCELLSETTING(win.grid, 3, 4, v, text);
+  EXPECT_EQ(v, 2.5);
+  EXPECT_EQ(text, "2.5");
+}
+
+// Without a script GMACTION runs Qt's event loop until an action comes.
+TEST(GuiKit, ActionWaitsForTheEventLoop) {
+  TestWindow win;
+  GMFLUSHCALLBACKQUEUE();
+  GMDEFINETIMERCALLBACK(5, 61);
+  EXPECT_EQ(GMACTION(), 61);
+  GMDEFINETIMERCALLBACK(0, 61);
+  GMFLUSHCALLBACKQUEUE();
+  auto* combo = qobject_cast<QComboBox*>(gui::find(win.combo)->w.data());
+  combo->setCurrentIndex(1);  // as the program would: nothing
+  emit combo->activated(1);   // as the user's choice
+  EXPECT_EQ(GMACTION(), 1950);
+  ActionState st;
+  GMENQACTIONSTATE(st);
+  EXPECT_EQ(st.widget, win.combo);
+}
+
+TEST(GuiKit, GridCellsReadBackExactlyWhatWasSet) {
+  TestWindow win;
+  const double values[12] = {0.1, 1.0 / 3.0, 1e-300, -2.5e17, 123456.789012345, 0.0,
+                             0.0284, 5e-9, -0.0, 1.0 - 1e-16, 42.0, 0.13};
+  GMSETVALUEARRAY(win.grid, 1, 1, 3, 4, values);
+  double back[12] = {};
+  GMENQVALUEARRAY(win.grid, 1, 1, 3, 4, back);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], values[i]) << "value " << i;
+  // Column 2, row 3 is element (2 - 1) * 4 + (3 - 1) of the block by column.
+  double v = 0;
+  std::string text;
+  GMENQCELLSETTING(win.grid, 2, 3, v, text);
+  EXPECT_EQ(v, values[6]);
+
+  const std::string texts[6] = {" N2", "Methane ", "", "126.2", "a|b", "  "};
+  GMSETTEXTARRAY(win.text_grid, 1, 1, 2, 3, texts);
+  std::string read[6];
+  GMENQTEXTARRAY(win.text_grid, 1, 1, 2, 3, read);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(read[i], texts[i]) << "text " << i;
+  GMENQCELLSETTING(win.text_grid, 2, 1, v, text);
+  EXPECT_EQ(text, "126.2");
+  EXPECT_EQ(v, 126.2);
+
+  // Outside the grid: blanks and zeros, and nothing is written.
+  GMSETCELLSETTING(win.grid, 4, 1, 9.0);
+  GMENQCELLSETTING(win.grid, 4, 1, v, text);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(text, "");
+
+  CellAttribs a;
+  a.width = 80;
+  a.height = 25;
+  a.highlight = 1;
+  a.colour = 3;
+  GMSETCELLATTRIBS(win.grid, 2, 0, a);
+  CellAttribs got;
+  GMENQCELLATTRIBS(win.grid, 2, 4, got);
+  EXPECT_EQ(got.width, 80);
+  EXPECT_EQ(got.highlight, 1);
+  EXPECT_EQ(got.colour, 3);
+  GMENQCELLATTRIBS(win.grid, 1, 4, got);
+  EXPECT_EQ(got.highlight, 0);
+}
+
+TEST(GuiKit, ErasingNothingOrAStaleHandleIsHarmless) {
+  TestWindow win;
+  GMERASEWIDGET(0);
+  GMERASEWIDGET(-5);
+  GMERASEWIDGET(999999);
+  GMERASEWIDGET(win.tree);  // with its entries
+  GMERASEWIDGET(win.tree);
+  GMERASEWIDGET(win.leaf);
+  GMSETTREEVIEWLABEL(win.leaf, "gone");
+  GMSETWIDGETSTATUS(win.leaf, 1);
+  GMERASEWIDGET(win.page2);  // and the grid on it
+  double v = 1;
+  std::string text = "x";
+  GMENQCELLSETTING(win.grid, 1, 1, v, text);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(text, "");
+  int state = 5;
+  GMENQWIDGETSTATUS(win.grid, state);
+  EXPECT_EQ(state, 0);
+  WidgetProp prop;
+  GMENQWIDGETPROP(win.grid, prop);
+  EXPECT_EQ(prop.width, 0);
+  EXPECT_EQ(prop.title, "");
+  GMENQVALUESETTING(0, v);
+  EXPECT_EQ(v, 0.0);
+  GMENQTEXTSETTING(0, text);
+  EXPECT_EQ(text, "");
+  // The rest still works, and new handles are new.
+  int again = GMCREATEPUSHBUTTON(win.panel, 75, 625, 120, 25, "Process task", "Run selected task",
+                                 7001);
+  EXPECT_GT(again, win.status);
+  GMENQWIDGETSTATUS(again, state);
+  EXPECT_EQ(state, 1);
+}
+
+TEST(GuiKit, ExhaustedScriptFailsFastAndBoxesAnswerCancel) {
+  TestWindow win;
+  script_set({action(100), reply(6)});
+  EXPECT_EQ(GMACTION(), 100);
+  EXPECT_EQ(GMACTION(), -1);  // the next item is a reply, not an action
+  EXPECT_TRUE(script_failed());
+  EXPECT_NE(script_diagnostic().find("GMACTION"), std::string::npos);
+  EXPECT_EQ(GMDISPLAYMESSAGEBOX("Exit", "Save changes?", 3, 4), 1);
+  EXPECT_EQ(GMACTION(), -1);
+
+  script_set({});
+  EXPECT_EQ(GMACTION(), -1);
+  EXPECT_TRUE(script_failed());
+  EXPECT_NE(script_diagnostic().find("exhausted"), std::string::npos);
+}
+
+TEST(GuiKit, BoxesTakeRepliesAndAreRecorded) {
+  TestWindow win;
+  ScriptItem file;
+  file.kind = ScriptItem::Kind::file_answer;
+  file.path = "/tmp/projects/oil.vnk";
+  ScriptItem cancelled;
+  cancelled.kind = ScriptItem::Kind::file_answer;
+  script_set({reply(6), reply(7), reply(4), file, cancelled, reply(4)});
+  int answer = 0;
+  EXPECT_EQ(GMDISPLAYMESSAGEBOX("Open project", "Save changes?", 3, 4), 6);
+  GUIMSG("Screening", "Go on?", 3, 3, answer);
+  EXPECT_EQ(answer, 7);
+  GMDISPLAYINFOBOX("Error", "Invalid temperature");
+  std::string name = "", folder = "/home";
+  GMFILEBROWSER(name, folder, "*.vnk|VNK Files|*.*|All Files", 0, "Open Project");
+  EXPECT_EQ(name, "oil.vnk");
+  EXPECT_EQ(folder, "/tmp/projects");
+  GMFILEBROWSER(name, folder, "*.vnk|VNK Files|*.*|All Files", 1, "Save Project As");
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(plain_message_box("Some options will  be disabled",
+                              "A minimum of 4 components is required for some calculations",
+                              PLAIN_ICON_ERROR, PLAIN_BUTTONS_OK),
+            4);
+  WidgetProp prop;
+  GMENQWIDGETPROP(win.master, prop);
+  prop.title = "Varnok  -  /tmp/oil.vnk";
+  GMSETWIDGETPROP(win.master, prop);
+  GMSETSTATUSBARTEXT(win.status, 0, "Calculating");
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  std::vector<std::string> expected = {
+      "message: Open project | Save changes?",
+      "message: Screening | Go on?",
+      "info: Error | Invalid temperature",
+      "message: Some options will  be disabled | A minimum of 4 components is required for some "
+      "calculations",
+      "title: Varnok  -  /tmp/oil.vnk",
+      "status: Calculating",
+  };
+  EXPECT_EQ(transcript_lines(), expected);
+}
+
+// The slimtube run's poll: a check item is taken only by the check that asks
+// for its code, and only when it is next.
+TEST(GuiKit, NonBlockingCheckTakesOnlyItsOwnItem) {
+  TestWindow win;
+  ScriptItem pause_on;
+  pause_on.kind = ScriptItem::Kind::check;
+  pause_on.code = 123;
+  pause_on.change = change(WidgetChange::Kind::click_toggle, win.pause);
+  script_set({pause_on, action(123, change(WidgetChange::Kind::click_toggle, win.pause))});
+  EXPECT_FALSE(GMCHECKCALLBACK(666));
+  EXPECT_TRUE(GMCHECKCALLBACK(123));
+  int state = 0;
+  GMENQWIDGETSTATUS(win.pause, state);
+  EXPECT_EQ(state, 2);
+  EXPECT_FALSE(GMCHECKCALLBACK(123));  // the next item is an action
+  EXPECT_EQ(GMACTION(), 123);
+  GMENQWIDGETSTATUS(win.pause, state);
+  EXPECT_EQ(state, 1);
+  EXPECT_FALSE(GMCHECKCALLBACK(124));
+  EXPECT_FALSE(script_failed());
+}
+
+TEST(GuiKit, StatesAndProperties) {
+  TestWindow win;
+  int state = 0;
+  for (int s : {-1, 0, 1}) {
+    GMSETWIDGETSTATUS(win.combo, s);
+    GMENQWIDGETSTATUS(win.combo, state);
+    EXPECT_EQ(state, s);
+  }
+  GMSETWIDGETSTATUS(win.pause, 2);
+  GMSETWIDGETSTATUS(win.pause, 0);  // greyed, still on
+  int on = 0;
+  GMENQTOGGLESWITCH(win.pause, on);
+  EXPECT_EQ(on, 1);
+  GMENQWIDGETSTATUS(win.pause, state);
+  EXPECT_EQ(state, 0);
+  GMSETWIDGETSTATUS(win.pause, 1);
+  GMENQWIDGETSTATUS(win.pause, state);
+  EXPECT_EQ(state, 2);
+
+  WidgetProp prop;
+  GMENQWIDGETPROP(win.page3, prop);
+  EXPECT_EQ(prop.title, "Graphics");
+  prop.title = "Phase envelope";
+  GMSETWIDGETPROP(win.page3, prop);
+  GMENQWIDGETPROP(win.page3, prop);
+  EXPECT_EQ(prop.title, "Phase envelope");
+  GMENQWIDGETPROP(win.master, prop);
+  EXPECT_EQ(prop.width, 1024);
+
+  WidgetInfo info;
+  GMENQWIDGETINFO(win.frame, info);
+  EXPECT_EQ(info.width, 400);
+  EXPECT_EQ(info.height, 300);
+  double x1, x2, y1, y2;
+  GMENQGRAPHICSFRAMEBOUNDS(win.frame, x1, x2, y1, y2);
+  EXPECT_EQ(x1, 1);
+  EXPECT_EQ(x2, 400);
+  GMSETGRAPHICSFRAMEBOUNDS(win.frame, x1 + 50, x2 - 50, y1 + 50, y2 - 50);
+  GMENQGRAPHICSFRAMEBOUNDS(win.frame, x1, x2, y1, y2);
+  EXPECT_EQ(x2, 350);
+  GMCOPYGRAPHICSTOCLIPBOARD(win.frame);
+  // The picture is cut to the bounds: 50 pixels off each side.
+  QImage copied = QApplication::clipboard()->image();
+  EXPECT_NEAR(copied.width(), 300, 2);
+  EXPECT_NEAR(copied.height(), 200, 2);
+
+  GMSETLISTENTRY(win.combo, -2);
+  int entries = 9, selected = 9;
+  GMENQLISTSTATUS(win.combo, entries, state, selected);
+  EXPECT_EQ(entries, 0);
+  EXPECT_EQ(selected, 0);
+
+  // Layout-grid units, and a dialogue box recorded when it is drawn.
+  GMSETGUIGRIDMODE(1);
+  int unit_w = 0, unit_h = 0;
+  GMENQGUIGRID(unit_w, unit_h);
+  int box = GMCREATECOMPLEXDIALOGUEBOX(win.master, 1, 1, 15, 26, "Viscosity calculation",
+                                       "MSML1008", 9);
+  int change = GMCREATEPUSHBUTTON(box, 8, 1, 3, 1, "Change", "", 11);
+  GMSETGUIGRIDMODE(0);
+  GMENQWIDGETPROP(change, prop);
+  EXPECT_EQ(prop.x, 8 * unit_w);
+  EXPECT_EQ(prop.width, 3 * unit_w);
+  EXPECT_EQ(prop.height, unit_h);
+  GMDRAWWINDOW(box);
+  GMREMOVEWINDOW(box);
+  GMERASEWIDGET(box);
+  GMENQWIDGETPROP(change, prop);
+  EXPECT_EQ(prop.width, 0);
+  EXPECT_EQ(transcript_lines(), std::vector<std::string>{"dialog: Viscosity calculation"});
+
+  int width = -1;
+  GMENQTEXTLENGTH("   ", width);
+  EXPECT_EQ(width, 0);
+  GMENQTEXTLENGTH("Mw (g/mole)", width);
+  EXPECT_GT(width, 0);
+}
+
+TEST(GuiKit, TextFieldSavesAndCopiesItsText) {
+  TestWindow win;
+  int field = GMCREATETEXTENTRY(win.page1, 10, 10, 500, 400, "", 32768, GTEXT_MULTILINE);
+  GMSETTEXTSETTING(field, "Report|line 2||end");
+  std::string text;
+  GMENQTEXTSETTING(field, text);
+  EXPECT_EQ(text, "Report\nline 2\n\nend");
+  FontAttribs font;
+  GMENQFONTATTRIBS(field, font);
+  font.name = "Courier New";
+  font.size = 11;
+  font.paragraph = 720;
+  GMSETFONTATTRIBS(field, font);
+  GMSETSELECTEDTEXTRANGE(field, 0, 0);
+  FontAttribs got;
+  GMENQFONTATTRIBS(field, got);
+  EXPECT_EQ(got.size, 11);
+  EXPECT_EQ(got.paragraph, 720);
+  GMSETSELECTEDTEXTRANGE(field, 99999, 100000);  // past the end: harmless
+
+  auto path = std::filesystem::temp_directory_path() / "varnok_gui_kit_text.txt";
+  int status = -9;
+  GMSAVETEXTTOFILE(field, path.string(), status);
+  EXPECT_EQ(status, 0);
+  std::ifstream in(path);
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_EQ(saved.str(), "Report\nline 2\n\nend\n");
+  std::filesystem::remove(path);
+
+  GMSETCELLSETTING(win.text_grid, 1, 1, "N2");
+  GMCOPYTEXTTOCLIPBOARD(win.text_grid);
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Name\tTc\nN2\t"));
+}
+
+TEST(GuiKitDeathTest, CrashItemEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScriptItem crash;
+        crash.kind = ScriptItem::Kind::crash;
+        crash.code = 7;
+        script_set({crash});
+        GMACTION();
+        std::fprintf(stderr, "still running\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
+}  // namespace varnok

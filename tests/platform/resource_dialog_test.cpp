@@ -1,0 +1,231 @@
+#include "platform/resource_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/script.h"
+#include "resources/dialog_templates.h"
+
+namespace varnok {
+namespace {
+
+constexpr int kTestDialog = 9001;
+constexpr int kEdit = 101, kRadioA = 201, kRadioB = 202, kRadioC = 203, kList = 301,
+              kSlider = 401, kDefaults = 501, kLabel = 601, kCombo = 701;
+
+void register_test_dialog() {
+  DialogTemplate t;
+  t.id = kTestDialog;
+  t.title = "Test settings";
+  t.width = 200;
+  t.height = 150;
+  auto control = [&](int id, ControlKind kind, std::string caption, int x, int y) {
+    DialogControl c;
+    c.id = id;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    c.x = x;
+    c.y = y;
+    c.width = 60;
+    c.height = 12;
+    t.controls.push_back(c);
+    return &t.controls.back();
+  };
+  control(-1, ControlKind::label, "Pore radius (m)", 5, 5);
+  control(kEdit, ControlKind::edit, "1.0", 70, 5);
+  control(kRadioA, ControlKind::radio_button, "SRK", 5, 20)->group_start = true;
+  control(kRadioB, ControlKind::radio_button, "PR76", 5, 32);
+  control(kRadioC, ControlKind::radio_button, "PR78", 5, 44);
+  DialogControl* list = control(kList, ControlKind::list_box, "", 70, 20);
+  list->entries = {"K", "F", "C", "R"};
+  list->group_start = true;
+  control(kSlider, ControlKind::slider, "", 5, 60);
+  control(kDefaults, ControlKind::push_button, "Defaults", 5, 80);
+  control(kLabel, ControlKind::label, "", 70, 80);
+  control(kCombo, ControlKind::combo_box, "", 70, 95)->entries = {"atm", "psi", "bar", "MPa"};
+  control(1, ControlKind::default_button, "OK", 40, 130);
+  control(2, ControlKind::push_button, "Cancel", 100, 130);
+  register_dialog_template(t);
+}
+
+int presses = 0;
+int slider_events = 0;
+
+// Reads and sets controls while the dialog runs, as the program's routines do.
+void defaults_cb(DialogRecord& dialog, int control, int event) {
+  EXPECT_EQ(control, kDefaults);
+  EXPECT_EQ(event, DIALOG_EVENT_CLICKED);
+  ++presses;
+  std::string typed;
+  dialog_get_text(dialog, kEdit, typed);
+  dialog_set_text(dialog, kLabel, "was " + typed);
+  dialog_set_text(dialog, kEdit, "0.5");
+}
+
+void slider_cb(DialogRecord&, int, int event) {
+  if (event == DIALOG_EVENT_CHANGED) ++slider_events;
+}
+
+DialogStep step(DialogStep::Kind kind, int control, int value = 0, std::string text = {}) {
+  DialogStep s;
+  s.kind = kind;
+  s.control = control;
+  s.value = value;
+  s.text = std::move(text);
+  return s;
+}
+
+ScriptItem showing(int template_id, std::vector<DialogStep> steps, int close_id) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::dialog;
+  item.template_id = template_id;
+  item.steps = std::move(steps);
+  item.close_id = close_id;
+  return item;
+}
+
+class ResourceDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    register_test_dialog();
+    presses = slider_events = 0;
+    ASSERT_TRUE(dialog_init(kTestDialog, dialog));
+  }
+  void TearDown() override {
+    dialog_uninit(dialog);
+    script_clear();
+  }
+  DialogRecord dialog;
+};
+
+TEST_F(ResourceDialog, ScriptedRunsCallbacksClosesAndKeepsValues) {
+  dialog_set_int(dialog, kSlider, 0, DIALOG_RANGE_MIN);
+  dialog_set_int(dialog, kSlider, 50, DIALOG_RANGE_MAX);
+  dialog_set_int(dialog, kSlider, 10);
+  dialog_set_logical(dialog, kRadioA, true);
+  dialog_set_callback(dialog, kDefaults, &defaults_cb);
+  dialog_set_callback(dialog, kSlider, &slider_cb);
+  using K = DialogStep::Kind;
+  script_set({showing(kTestDialog,
+                      {step(K::set_text, kEdit, 0, "2.5e-8"), step(K::set_logical, kRadioC, 1),
+                       step(K::set_int, kList, 3), step(K::set_int, kSlider, 42),
+                       step(K::set_text, kCombo, 0, "bar"), step(K::press, kDefaults)},
+                      1),
+              showing(kTestDialog, {step(K::set_logical, kRadioB, 1)}, 2)});
+
+  EXPECT_EQ(dialog_modal(dialog), 1);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(slider_events, 1);
+  // Readable after the dialog closed.
+  std::string text;
+  dialog_get_text(dialog, kLabel, text);
+  EXPECT_EQ(text, "was 2.5e-8");
+  dialog_get_text(dialog, kEdit, text);
+  EXPECT_EQ(text, "0.5");
+  bool on = true;
+  dialog_get_logical(dialog, kRadioA, on);
+  EXPECT_FALSE(on);  // switched off by its group's PR78
+  dialog_get_logical(dialog, kRadioC, on);
+  EXPECT_TRUE(on);
+  int n = 0;
+  dialog_get_int(dialog, kList, n, 1);
+  EXPECT_EQ(n, 3);
+  dialog_get_int(dialog, kList, n, 2);
+  EXPECT_EQ(n, 0);
+  dialog_get_text(dialog, kList, text);
+  EXPECT_EQ(text, "C");
+  dialog_get_int(dialog, kSlider, n);
+  EXPECT_EQ(n, 42);
+  dialog_get_int(dialog, kCombo, n, DIALOG_STATE);
+  EXPECT_EQ(n, 3);
+
+  // Shown again: Cancel, the values of the first run still there.
+  EXPECT_EQ(dialog_modal(dialog), 2);
+  dialog_get_logical(dialog, kRadioB, on);
+  EXPECT_TRUE(on);
+  dialog_get_logical(dialog, kRadioC, on);
+  EXPECT_FALSE(on);
+  dialog_get_text(dialog, kEdit, text);
+  EXPECT_EQ(text, "0.5");
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  std::vector<std::string> expected = {"dialog: Test settings | 9001",
+                                       "dialog: Test settings | 9001"};
+  EXPECT_EQ(transcript_lines(), expected);
+}
+
+TEST_F(ResourceDialog, WrongTemplateOrNoItemFailsTheScript) {
+  script_set({showing(115, {}, 1)});
+  EXPECT_EQ(dialog_modal(dialog), 2);
+  EXPECT_TRUE(script_failed());
+  EXPECT_NE(script_diagnostic().find("115"), std::string::npos);
+
+  script_set({});
+  EXPECT_EQ(dialog_modal(dialog), 2);
+  EXPECT_TRUE(script_failed());
+
+  DialogRecord missing;
+  EXPECT_FALSE(dialog_init(424242, missing));
+  EXPECT_EQ(dialog_modal(missing), -1);
+}
+
+TEST_F(ResourceDialog, SelectorsOfListsRangesAndStates) {
+  std::string text;
+  int n = 0;
+  dialog_get_int(dialog, kList, n);
+  EXPECT_EQ(n, 4);  // the entries stored with the template
+  dialog_set_text(dialog, kList, "degR", 4);
+  dialog_set_text(dialog, kList, "extra", DIALOG_ADD_ENTRY);
+  dialog_get_int(dialog, kList, n, DIALOG_ENTRY_COUNT);
+  EXPECT_EQ(n, 5);
+  dialog_get_text(dialog, kList, text, 5);
+  EXPECT_EQ(text, "extra");
+  dialog_get_text(dialog, kList, text, 4);
+  EXPECT_EQ(text, "degR");
+  dialog_set_int(dialog, kList, 0, DIALOG_ENTRY_COUNT);
+  dialog_get_int(dialog, kList, n);
+  EXPECT_EQ(n, 0);
+
+  dialog_set_text(dialog, kCombo, "psi");  // a drop-down list selects by text
+  dialog_get_int(dialog, kCombo, n, DIALOG_STATE);
+  EXPECT_EQ(n, 2);
+  dialog_get_text(dialog, kCombo, text);
+  EXPECT_EQ(text, "psi");
+  EXPECT_FALSE(dialog_set_text(dialog, kCombo, "torr"));
+
+  bool on = true;
+  dialog_set_logical(dialog, kEdit, false);  // not a box: enabled
+  dialog_get_logical(dialog, kEdit, on, DIALOG_ENABLED);
+  EXPECT_FALSE(on);
+  dialog_set_logical(dialog, kRadioB, true, DIALOG_STATE);
+  dialog_get_logical(dialog, kRadioB, on, DIALOG_ENABLED);
+  EXPECT_TRUE(on);
+
+  dialog_set_int(dialog, kSlider, 3, DIALOG_SMALL_STEP);
+  dialog_set_int(dialog, kSlider, 30, DIALOG_BIG_STEP);
+  dialog_get_int(dialog, kSlider, n, DIALOG_BIG_STEP);
+  EXPECT_EQ(n, 30);
+  EXPECT_FALSE(dialog_set_int(dialog, 9999, 1));
+  EXPECT_FALSE(dialog_get_text(dialog, 9999, text));
+  EXPECT_EQ(text, "");
+}
+
+// A progress dialog on show: the script's presses reach it while the
+// calculation sets its bars.
+TEST_F(ResourceDialog, ModelessDialogTakesPressesWhileTheProgramRuns) {
+  static bool terminate = false;
+  terminate = false;
+  dialog_set_callback(dialog, kDefaults, [](DialogRecord&, int, int) { terminate = true; });
+  script_set({showing(kTestDialog, {step(DialogStep::Kind::press, kDefaults)}, 1)});
+  EXPECT_EQ(dialog_modeless(dialog), 1);
+  EXPECT_FALSE(terminate);
+  dialog_set_int(dialog, kSlider, 5);
+  EXPECT_TRUE(terminate);
+  dialog_exit(dialog);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_TRUE(script_exhausted());
+  int n = 0;
+  dialog_get_int(dialog, kSlider, n);
+  EXPECT_EQ(n, 5);
+}
+
+}  // namespace
+}  // namespace varnok
