@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "thermo/app_settings.h"
+#include "core/app_settings.h"
 #include "thermo/eos_setup.h"
 
 namespace varnok {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "thermo/app_settings.h"
+#include "core/app_settings.h"
 #include "thermo/eos_setup.h"
 #include "thermo/phase_properties.h"
 #include "thermo_fixtures.h"

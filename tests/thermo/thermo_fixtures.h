@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "thermo/app_settings.h"
+#include "core/app_settings.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/standard_components.h"

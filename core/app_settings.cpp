@@ -1,0 +1,12 @@
+#include "core/app_settings.h"
+
+namespace varnok {
+
+app_settings_record app_settings;
+double pore_radius = 0.0;
+bool capillary_switch = false;
+bool hydrate_option = false;
+int hydrate_type = 0;
+feed_tables_record feed_tables;
+
+}  // namespace varnok
