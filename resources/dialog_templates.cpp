@@ -2,11 +2,18 @@
 
 #include <map>
 
+#include "resources/template_tables.h"
+
 namespace varnok {
 namespace {
 
-// The program's built-in templates; each dialog's table is added here.
-std::vector<DialogTemplate> builtin_templates() { return {}; }
+// The program's built-in templates, gathered from the group tables.
+std::vector<DialogTemplate> builtin_templates() {
+  std::vector<DialogTemplate> all;
+  for (auto table : {main_dialog_templates, units_dialog_templates})
+    for (DialogTemplate& t : table()) all.push_back(std::move(t));
+  return all;
+}
 
 std::map<int, DialogTemplate>& registry() {
   static std::map<int, DialogTemplate> templates = [] {

@@ -1,0 +1,14 @@
+// The built-in template tables, one function per group of dialogs, each in
+// its own file. Internal to resources/.
+#pragma once
+
+#include <vector>
+
+#include "resources/dialog_templates.h"
+
+namespace varnok {
+
+std::vector<DialogTemplate> main_dialog_templates();   // start-up and main-window dialogs
+std::vector<DialogTemplate> units_dialog_templates();  // units and standard conditions
+
+}  // namespace varnok
