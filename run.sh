@@ -4,5 +4,5 @@ set -eu
 cd "$(dirname "$0")"
 . ./scripts_common.sh
 varnok_install
-varnok_build -DVARNOK_TESTS=OFF -DVARNOK_BENCH=OFF
+varnok_build varnok
 exec build/ui/varnok "$@"

@@ -17,9 +17,11 @@ varnok_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# varnok_build [target...]: configure Release into build/ and build the targets (all if none).
 varnok_build() {
-  local jobs
+  local jobs targets=()
   jobs=$(nproc 2>/dev/null || echo 2)
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" &&
-    cmake --build build -j "$jobs"
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=ON -DVARNOK_BENCH=ON &&
+    cmake --build build -j "$jobs" "${targets[@]}"
 }

@@ -4,6 +4,6 @@ set -eu
 cd "$(dirname "$0")"
 . ./scripts_common.sh
 varnok_install
-varnok_build -DVARNOK_TESTS=ON -DVARNOK_BENCH=ON
+varnok_build
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "thermo/cpa_model.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -82,8 +83,8 @@ void eos_setup(int nc, int code, double t) {
 
   if (code == 4 || code == 5) {
     f.eos_model = code;
-    // The association set-up of the sCPA and water-and-salt models is not
-    // built yet; the cubic terms and caches stay as they were.
+    // Both models take the association tables of the sCPA set-up.
+    cpa_eos_setup(nc);
     return;
   }
   if (code < 1 || code > 3) {

@@ -73,7 +73,8 @@ struct fluid_record {
   double feed_b = 0.0;          // sum z_i eos_b_i for that feed, K/atm
   std::array<std::string, 4> eos_names{"Soave-Redlich-Kwong", "Peng-Robinson 1976",
                                        "Peng-Robinson 1978", "sCPA"};
-  int eos_error = 0;            // 1 when a cubic routine met a negative or non-finite mixture term
+  int eos_error = 0;            // 1 when a cubic routine met a negative or non-finite mixture term,
+                                // or an sCPA evaluation failed (Z = -1); never cleared by the models
   int flash_warm_tries = 0;     // flash starts from given phases
   int flash_warm_fallbacks = 0; // of those, the ones that fell back to the general path
   int flash_calls = 0;          // runs of the general flash path

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "thermo/cpa_model.h"
 #include "thermo/eos_setup.h"
+#include "thermo/water_salt_model.h"
 
 namespace varnok {
 namespace {
@@ -345,14 +347,21 @@ void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p
   // 2: by model
   const int model = fluid.eos_model;
   if (model == 4) {
-    // The sCPA branch is not built yet; until then it answers with the
-    // model's failed-root signal and cleared outputs.
-    z = -1.0;
+    // sCPA works in bar and always at the full derivative level; a failed
+    // volume root (Z = -1) raises the model error flag.
+    const double p_bar = 1.01325 * p;
+    cpa_fugacity(nc, 4, sel, flag, t, p_bar, z, w.buf, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn,
+                 aux);
+    if (z == -1.0) {
+      fluid.eos_error = 1;
+      return;
+    }
+    for (int i = 1; i <= nc; ++i) dlnphi_dp(i) *= 1.01325;
     return;
   }
   if (model == 5) {
-    // The water-and-salt branch is not built yet; until then its failure
-    // signal: cleared outputs with Z = 0.
+    eos5_dispatch(nc, sel, flag, t, p, z, w.buf.head(nc), lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn,
+                  aux);
     return;
   }
   if (model > 5) return;

@@ -111,14 +111,14 @@ TEST(EosSetup, CriticalVolumeUnderEveryModel) {
     EXPECT_EQ(fluid.eos_b(1), b1);
     EXPECT_EQ(fluid.sqrt_at(1), s1);
     EXPECT_EQ(term_cache.t, 300.0);
-    // the dispatcher routes these models to their own branches (not yet present)
+    // the dispatcher routes these models to their own branches
     CompVec x, l, dt, dp, aux;
     CompMat dn;
     x(1) = x(2) = 0.5;
     int flag = 0;
     double z = 1.0;
     fugacity_dispatch(2, 1, 0, flag, 350.0, 10.0, z, x, l, dt, dp, dn, aux);
-    EXPECT_EQ(z, code == 4 ? -1.0 : 0.0);  // the failure signal of each model
+    EXPECT_GT(z, 0.0) << "model " << code;
   }
 }
 
