@@ -1,0 +1,331 @@
+#include "equilibrium/flash_kernel.h"
+
+#include <cmath>
+
+#include "thermo/fugacity.h"
+#include "thermo/numerics.h"
+
+namespace varnok {
+
+namespace {
+
+// Newton system of the warm-start kernel (upper triangle used).
+CompMat newton_h;
+
+// One phase of the cubic on its mixing sums (R folded into the terms):
+// n the phase amount, bsum = sum n_i b_i, asum = 1/2 sum n_i vec_i with
+// vec_i = sum_j aij2(i, j) n_j. ln phi_i = cb b_i + c0 - cu vec_i.
+struct CubicPhase {
+  double z = 0.0;
+  double cb = 0.0, c0 = 0.0, cu = 0.0;
+  // Level 2: n F_ij = fnb (b_i + b_j) + fbd (b_i vec_j + b_j vec_i) + fbb b_i b_j + fd aij2_ij,
+  // F_iV = fnv + fbv b_i + fdv vec_i, corr = n / (F_VV + n / V^2), inv_v = 1 / V.
+  double fnb = 0.0, fbd = 0.0, fbb = 0.0, fd = 0.0;
+  double fnv = 0.0, fbv = 0.0, fdv = 0.0;
+  double corr = 0.0, inv_v = 0.0;
+};
+
+bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, double asum,
+                 CubicPhase& c) {
+  const fluid_record& f = fluid;
+  const double a1 = asum / (n * n);
+  const double b1 = bsum / n;
+  const double aa = a1 * p / t;
+  const double bb = b1 * p / t;
+  double z_other = 0.0, dg = 0.0;
+  cubic_z_root(sel, aa, bb, c.z, z_other, dg);
+  if (!(c.z > bb) || !std::isfinite(c.z)) {
+    c.z = 0.0;
+    return false;
+  }
+  const double z = c.z;
+  const double lg = std::log((z + f.delta2 * bb) / (z + f.delta1 * bb));
+  const double ab = f.inv_delta_diff * (aa / bb) * lg;  // k (A/B) L
+  c.cb = (n / bsum) * ((z - 1.0) + ab);
+  c.c0 = -std::log(z - bb);
+  c.cu = ab * n / asum;
+  if (level < 2) return true;
+
+  // Residual Helmholtz energy F = -n g(V, B) - D f(V, B) in folded volumes.
+  const double vt = n * z * t / p;
+  const double vmb = vt - bsum;
+  const double g_v = bsum / (vt * vmb);
+  const double g_b = -1.0 / vmb;
+  const double g_vv = -1.0 / (vmb * vmb) + 1.0 / (vt * vt);
+  const double g_bv = 1.0 / (vmb * vmb);
+  const double g_bb = -1.0 / (vmb * vmb);
+  const double u1 = vt + f.delta1 * bsum;
+  const double u2 = vt + f.delta2 * bsum;
+  const double ff = f.inv_delta_diff * std::log(u2 / u1) / bsum;
+  const double f_v = -1.0 / (u1 * u2);
+  const double f_b = -(ff + vt * f_v) / bsum;
+  const double f_vv = (1.0 / (u1 * u2)) * (1.0 / u1 + 1.0 / u2);
+  const double f_bv = -(2.0 * f_v + vt * f_vv) / bsum;
+  const double f_bb = -(2.0 * f_b + vt * f_bv) / bsum;
+  const double d = asum;
+  c.fnb = n * (-g_b);
+  c.fbd = n * (-f_b);
+  c.fbb = n * (-n * g_bb - d * f_bb);
+  c.fd = n * (-ff);
+  c.fnv = -g_v;
+  c.fbv = -n * g_bv - d * f_bv;
+  c.fdv = -f_v;
+  const double f_vv_total = -n * g_vv - d * f_vv;
+  c.corr = n / (f_vv_total + n / (vt * vt));
+  c.inv_v = 1.0 / vt;
+  return true;
+}
+
+// Adds w (D_ij) of one phase to the upper triangle of h, with
+// D_ij = n F_ij + 1 - corr (1/V - F_iV)(1/V - F_jV).
+void add_composition_matrix(int nc, const CubicPhase& c, const CompVec& vec, double w,
+                            CompMat& h) {
+  const fluid_record& f = fluid;
+  CompVec q;  // 1/V - F_iV
+  for (int i = 1; i <= nc; ++i) q(i) = c.inv_v - (c.fnv + c.fbv * f.eos_b(i) + c.fdv * vec(i));
+  for (int j = 1; j <= nc; ++j) {
+    const double bj = f.eos_b(j);
+    const double vj = vec(j);
+    for (int i = 1; i <= j; ++i) {
+      const double bi = f.eos_b(i);
+      const double nfij = c.fnb * (bi + bj) + c.fbd * (bi * vj + bj * vec(i)) + c.fbb * bi * bj +
+                          c.fd * f.aij2(i, j);
+      h(i, j) += w * (nfij + 1.0 - c.corr * q(i) * q(j));
+    }
+  }
+}
+
+}  // namespace
+
+bool flash_all_finite(int n, const CompVec& v) {
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(v(i))) return false;
+  return true;
+}
+
+bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
+                      CompVec& lnphi) {
+  const int nc = fluid.nc;
+  double sum = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    if (!std::isfinite(x(i))) return false;
+    sum += x(i);
+  }
+  if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+  eos_output_block& o = (block == 1) ? fluid.eos_out1 : fluid.eos_out2;
+  int flag = 0;
+  fugacity_dispatch(nc, level, 0, flag, t, p, z, x, lnphi, o.dlnphi_dt, o.dlnphi_dp, o.dlnphi_dn,
+                    o.aux);
+  if (!(z > 0.0) || !std::isfinite(z)) return false;
+  return flash_all_finite(nc, lnphi);
+}
+
+void flash_split(int nc, CompVec& x, CompVec& y, const CompVec& z, const CompVec& lnk,
+                 double& beta) {
+  rachford_rice(nc, x.view(), y.view(), z.view(), lnk.view(), beta);
+  if (!(beta > 0.0 && beta < 1.0)) return;
+  double f = 0.0, h = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    const double km1 = std::exp(lnk(i)) - 1.0;
+    const double den = 1.0 + beta * km1;
+    f += z(i) * km1 / den;
+    h += z(i) * km1 * km1 / (den * den);
+  }
+  const double b = beta + f / h;
+  if (!(b > 0.0 && b < 1.0) || b == beta) return;
+  beta = b;
+  for (int i = 1; i <= nc; ++i) {
+    const double k = std::exp(lnk(i));
+    x(i) = z(i) / (1.0 + b * (k - 1.0));
+    y(i) = k * x(i);
+  }
+}
+
+void flash_ss_step(double t, double p, CompVec& x, CompVec& y, const CompVec& z,
+                   const CompVec& lnk, CompVec& lnk_new, double& beta, CompVec& r, double& s,
+                   double& rmax, const CompVec& d, double& tpd_x, double& tpd_y, double& dg,
+                   double& z_x, double& z_y, bool& trivial) {
+  const int nc = fluid.nc;
+  flash_split(nc, x, y, z, lnk, beta);
+  trivial = true;
+  if (beta == 0.0 || beta == 1.0) return;
+
+  CompVec lnphi_x, lnphi_y;
+  double zx = 0.0, zy = 0.0;
+  if (!flash_phase_eval(1, 1, t, p, x, zx, lnphi_x)) return;
+  if (!flash_phase_eval(1, 2, t, p, y, zy, lnphi_y)) return;
+  trivial = false;
+  z_x = zx;
+  z_y = zy;
+  s = 0.0;
+  rmax = 0.0;
+  tpd_x = 0.0;
+  tpd_y = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    fluid.flash_lnphi_x(i) = lnphi_x(i);
+    fluid.flash_lnphi_y(i) = lnphi_y(i);
+    lnk_new(i) = lnphi_x(i) - lnphi_y(i);
+    r(i) = lnk_new(i) - lnk(i);
+    s += z(i) * r(i) * r(i);
+    rmax = std::fmax(rmax, std::fabs(r(i)));
+    if (z(i) > 0.0 && x(i) > 0.0) {
+      const double lnx = std::log(x(i));
+      tpd_x += x(i) * (lnx + lnphi_x(i) - d(i));
+      tpd_y += y(i) * (lnx + lnk(i) + lnphi_y(i) - d(i));  // ln x_i + ln K_i = ln y_i
+    }
+  }
+  dg = (1.0 - beta) * tpd_x + beta * tpd_y;
+}
+
+void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const CompVec& y,
+                 const CompVec& x, double v, double l, CompVec& g, CompMat& h) {
+  const fluid_record& f = fluid;
+  const int nc = f.nc;
+  // Sums of the smaller phase directly, of the larger as the feed's minus them.
+  CompVec vec_l, vec_v;
+  double b_l = 0.0, b_v = 0.0, a_l = 0.0, a_v = 0.0;
+  const bool liquid_small = v >= 0.8;
+  const CompVec& small = liquid_small ? x : y;
+  const CompVec& large = liquid_small ? y : x;
+  CompVec& vec_small = liquid_small ? vec_l : vec_v;
+  CompVec& vec_large = liquid_small ? vec_v : vec_l;
+  double b_small = 0.0, a_small = 0.0, a_large = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    b_small += small(i) * f.eos_b(i);
+    const double* col = &f.aij2(1, i);  // aij2 is symmetric: column i is row i
+    double s = 0.0;
+    for (int j = 0; j < nc; ++j) s += col[j] * small(j + 1);
+    vec_small(i) = s;
+    a_small += small(i) * s;
+  }
+  for (int i = 1; i <= nc; ++i) {
+    vec_large(i) = f.feed_a_sum(i) - vec_small(i);
+    a_large += large(i) * vec_large(i);
+  }
+  a_small *= 0.5;
+  a_large *= 0.5;
+  const double b_large = f.feed_b - b_small;
+  if (liquid_small) {
+    b_l = b_small, a_l = a_small, b_v = b_large, a_v = a_large;
+  } else {
+    b_v = b_small, a_v = a_small, b_l = b_large, a_l = a_large;
+  }
+
+  CubicPhase cl, cv;
+  const bool ok_l = cubic_phase(1, level, t, p, l, b_l, a_l, cl);
+  const bool ok_v = cubic_phase(-1, level, t, p, v, b_v, a_v, cv);
+  z_x = cl.z;
+  z_y = cv.z;
+  if (!ok_l || !ok_v) return;
+  const double cb = cv.cb - cl.cb;
+  const double c0 = cv.c0 - cl.c0;
+  for (int i = 1; i <= nc; ++i)
+    g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v(i) - cl.cu * vec_l(i));
+  if (level < 2) return;
+
+  for (int j = 1; j <= nc; ++j)
+    for (int i = 1; i <= j; ++i) h(i, j) = -1.0;
+  add_composition_matrix(nc, cl, vec_l, v, h);
+  add_composition_matrix(nc, cv, vec_v, l, h);
+}
+
+void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
+                  double& z_x, double& z_y, double& beta, int& err, int& count) {
+  err = 0;
+  count = 0;
+  double l = 0.0, v = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    // A component absent from the feed has no defined fugacity difference.
+    if (!(z(i) > 0.0) || !(x(i) >= 0.0) || !(y(i) >= 0.0) || !std::isfinite(x(i)) ||
+        !std::isfinite(y(i))) {
+      err = 2;
+      return;
+    }
+    l += x(i);
+    v += y(i);
+  }
+  if (!(l > 0.0) || !(v > 0.0) || !(beta > 0.0 && beta < 1.0)) {
+    err = 2;
+    return;
+  }
+
+  CompVec g, lnk;
+  CompMat& h = newton_h;
+  // Two substitution steps.
+  for (int step = 1; step <= 2; ++step) {
+    two_phase_z(1, t, p, z_x, z_y, y, x, v, l, g, h);
+    if (z_x == 0.0 || z_y == 0.0 || !flash_all_finite(nc, g)) {
+      err = 3;
+      return;
+    }
+    for (int i = 1; i <= nc; ++i) lnk(i) = -g(i);
+    rachford_rice(nc, x.view(), y.view(), z.view(), lnk.view(), beta);
+    if (beta * (1.0 - beta) == 0.0) {
+      err = 4;
+      return;
+    }
+    l = 1.0 - beta;
+    v = beta;
+    for (int i = 1; i <= nc; ++i) {
+      x(i) *= l;
+      y(i) *= v;
+    }
+  }
+
+  // Newton steps on the vapour amounts.
+  for (;;) {
+    two_phase_z(2, t, p, z_x, z_y, y, x, v, l, g, h);
+    if (z_x == 0.0 || z_y == 0.0 || !flash_all_finite(nc, g)) {
+      err = 3;
+      return;
+    }
+    const double lv = l * v;
+    for (int i = 1; i <= nc; ++i) {
+      g(i) = lv * (std::log((l * y(i)) / (v * x(i))) + g(i));
+      h(i, i) += lv * z(i) / (x(i) * y(i));
+    }
+    int status = 0;
+    lin_solve(MAXNC, nc, h.view(), g.view(), 0, status);
+    if (status != 0 || !flash_all_finite(nc, g)) {
+      err = 1;
+      return;
+    }
+    ++count;
+    double e = 0.0;
+    l = 0.0;
+    v = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      // The smaller amount takes the step; the larger follows from the balance.
+      if (y(i) <= x(i)) {
+        y(i) -= g(i);
+        x(i) = z(i) - y(i);
+      } else {
+        x(i) += g(i);
+        y(i) = z(i) - x(i);
+      }
+      l += x(i);
+      v += y(i);
+      e += std::fabs(g(i));
+    }
+    for (int i = 1; i <= nc; ++i) {
+      if (x(i) <= 0.0 || y(i) <= 0.0) {
+        err = 2;
+        return;
+      }
+    }
+    if (e * e < 1e-9) {
+      beta = v;
+      for (int i = 1; i <= nc; ++i) {
+        x(i) /= 1.0 - v;
+        y(i) /= v;
+      }
+      return;
+    }
+    if (count >= 6) {
+      err = 3;
+      return;
+    }
+  }
+}
+
+}  // namespace varnok

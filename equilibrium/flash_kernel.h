@@ -1,0 +1,64 @@
+// Inner routines of the two-phase PT flash: one step of successive
+// substitution, the warm-start Newton kernel on the vapour amounts and its
+// two-phase cubic evaluation, plus the guarded phase evaluation that every
+// stage of the flash goes through.
+//
+// All compositions are 1-based over 1..fluid.nc; T in K, P in atm.
+#pragma once
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+// One phase through fugacity_dispatch (root of lowest Gibbs energy) with
+// eos_out1 or eos_out2 of fluid as scratch (block 1 or 2). The composition
+// is checked first: a non-finite element or a sum that is not positive is
+// not evaluated. Returns false when the phase could not be evaluated (such
+// a composition, Z = 0 from the model, or a non-finite Z or ln phi); lnphi
+// is then not to be used.
+bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
+                      CompVec& lnphi);
+
+// True when elements 1..n of v are all finite.
+bool flash_all_finite(int n, const CompVec& v);
+
+// Rachford-Rice split for K_i = exp(lnk_i) (rachford_rice, beta in as the
+// start) followed by one more Newton step on beta when the split is not
+// trivial: rachford_rice stops within 1e-8 in beta, which would leave the
+// phase sums, and so the fugacities at a fixed point of substitution, off by
+// that much.
+void flash_split(int nc, CompVec& x, CompVec& y, const CompVec& z, const CompVec& lnk,
+                 double& beta);
+
+// One substitution step for the given ln K: split, ln phi of both phases,
+// lnk_new_i = ln phi_i(x) - ln phi_i(y), residuals r = lnk_new - lnk with
+// s = sum z_i r_i^2 and rmax = max |r_i|, the phase sums tpd_x and tpd_y and
+// dg = (1 - beta) tpd_x + beta tpd_y. When the split is trivial (beta 0 or
+// 1), or a phase cannot be evaluated, trivial is true and only x, y and beta
+// are written.
+void flash_ss_step(double t, double p, CompVec& x, CompVec& y, const CompVec& z,
+                   const CompVec& lnk, CompVec& lnk_new, double& beta, CompVec& r, double& s,
+                   double& rmax, const CompVec& d, double& tpd_x, double& tpd_y, double& dg,
+                   double& z_x, double& z_y, bool& trivial);
+
+// Warm-start kernel for the generalised cubic. In: x and y phase amounts
+// with x_i + y_i = z_i, beta the start of the split. Out on success (err 0):
+// mole fractions x, y, the vapour fraction beta, Zx (liquid root) and Zy
+// (vapour root). err: 1 zero pivot or non-finite linear solution, 2 an
+// amount zero or negative (a feed component with z_i = 0 is refused before
+// the first step), 3 not converged in six Newton steps or a failed cubic
+// root, 4 a trivial split in the substitution steps. Reads feed_a_sum and
+// feed_b of fluid, which must hold the sums of z.
+void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
+                  double& z_x, double& z_y, double& beta, int& err, int& count);
+
+// Both phases of a split by the generalised cubic on aij2: liquid root for
+// the amounts x, vapour root for y (x + y = the flash feed, V = sum y,
+// L = sum x). g_i = ln phi_i(y) - ln phi_i(x). Level 2 adds, upper triangle,
+// h_ij = V D^L_ij + L D^V_ij - 1 with D = n d ln phi_i/d n_j of each phase.
+// A failed cubic root gives Zx or Zy = 0.
+void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const CompVec& y,
+                 const CompVec& x, double v, double l, CompVec& g, CompMat& h);
+
+}  // namespace varnok

@@ -1,0 +1,234 @@
+#include "equilibrium/stability_test.h"
+
+#include <cmath>
+
+#include "equilibrium/flash_kernel.h"
+#include "thermo/numerics.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kFirstStageCycles = 4;
+constexpr int kSecondStagePasses = 20;
+constexpr int kStepRejections = 40;  // the radius shrinks to 0.33 of the step each time
+
+// Hessian of tm in alpha and the shifted copy newton_step factorises.
+CompMat stab_h, stab_hs;
+
+// ln phi of w into lnphi and fluid.flash_lnphi_y.
+bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi) {
+  double z = 0.0;
+  const bool ok = flash_phase_eval(level, 2, t, p, w, z, lnphi);
+  for (int i = 1; i <= fluid.nc; ++i) fluid.flash_lnphi_y(i) = lnphi(i);
+  return ok;
+}
+
+}  // namespace
+
+void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+                    const CompVec& z, const CompVec& d, double& tm) {
+  const int nc = fluid.nc;
+  stage = 0;
+  unstable = 0;
+  tm = 0.0;
+  CompVec lnw, next, e, lnphi, lnw_step2;
+  auto present = [&z](int i) { return z(i) > 0.0; };
+
+  // 1: start
+  for (int i = 1; i <= nc; ++i) {
+    if (present(i)) {
+      lnw(i) = std::log(w(i));
+      if (!std::isfinite(lnw(i))) return;
+      w(i) = std::exp(lnw(i));
+    } else {
+      lnw(i) = 0.0;
+      w(i) = 0.0;
+    }
+  }
+
+  // Substitution residuals at w: next = d - ln phi, e = next - lnw, tm.
+  auto residuals = [&](double& s, double& emax, double& tm_w) {
+    s = 0.0;
+    emax = 0.0;
+    double sum = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      if (present(i)) {
+        next(i) = d(i) - lnphi(i);
+        e(i) = next(i) - lnw(i);
+      } else {
+        next(i) = 0.0;
+        e(i) = 0.0;
+      }
+      s += w(i) * e(i) * e(i);
+      emax = std::fmax(emax, std::fabs(e(i)));
+      sum += w(i) * (1.0 + e(i));
+    }
+    tm_w = 1.0 - sum;
+  };
+  auto set_w = [&](const CompVec& lnv) {
+    for (int i = 1; i <= nc; ++i) w(i) = present(i) ? std::exp(lnv(i)) : 0.0;
+  };
+
+  // 2: initial evaluation, no test
+  double s = 0.0, emax = 0.0;
+  if (!trial_eval(1, t, p, w, lnphi)) return;
+  residuals(s, emax, tm);
+  lnw = next;
+
+  // 3: substitution cycles with extrapolation
+  bool extrapolation_rejected = false;
+  for (int k = 1; k <= kFirstStageCycles && !extrapolation_rejected; ++k) {
+    double s_step[3] = {0.0, 0.0, 0.0};
+    for (int j = 1; j <= 2; ++j) {
+      set_w(lnw);
+      if (!trial_eval(1, t, p, w, lnphi)) return;
+      residuals(s_step[j], emax, tm);
+      double dist = 0.0, slope = 0.0;
+      for (int i = 1; i <= nc; ++i) {
+        const double rz = std::sqrt(z(i) > 0.0 ? z(i) : 0.0);
+        const double rw = std::sqrt(w(i));
+        dist += (rz - rw) * (rz - rw);
+        slope -= (w(i) - rz * rw) * e(i);
+      }
+      if (early == 0 && tm < -1e-7) {
+        unstable = 1;
+        stage = 1;
+        return;
+      }
+      if (emax < 1e-7) {
+        stage = 2;
+        unstable = (tm < -1e-7) ? 1 : 0;
+        return;
+      }
+      const double ratio = tm / slope;
+      if (k > 1 && ratio > 5.0) {  // running to the trivial solution
+        stage = 2;
+        return;
+      }
+      if (std::sqrt(std::fabs(dist)) < 0.1 && ratio > 0.8) {  // at the feed
+        stage = 2;
+        return;
+      }
+      if (j == 2) lnw_step2 = lnw;
+      lnw = next;
+    }
+    // b: extrapolation along the last residual
+    double rho = std::sqrt(s_step[2] / s_step[1]);
+    if (!(rho >= 0.0) || rho >= 0.95) rho = 0.95;
+    const double lambda = rho / (1.0 - rho);
+    CompVec ext;
+    for (int i = 1; i <= nc; ++i) ext(i) = lnw(i) + lambda * e(i);
+    // c, d: keep it only when tm does not rise
+    const double tm_before = tm;
+    set_w(ext);
+    bool ok = trial_eval(1, t, p, w, lnphi);
+    double tm_ext = 0.0;
+    if (ok) {
+      CompVec lnw_keep = lnw;
+      lnw = ext;
+      residuals(s, emax, tm_ext);
+      lnw = lnw_keep;
+    }
+    if (!ok || !(tm_ext <= tm_before + 1e-10)) {
+      lnw = lnw_step2;
+      tm = tm_before;
+      extrapolation_rejected = true;
+    } else {
+      tm = tm_ext;
+      lnw = next;
+    }
+  }
+
+  // 5: second stage in alpha = 2 sqrt(W)
+  CompVec alpha, alpha_copy, g, grad, dalpha, d2, u;
+  set_w(lnw);
+  for (int i = 1; i <= nc; ++i) alpha(i) = 2.0 * std::sqrt(w(i));
+  double radius = 0.25;
+  CompMat& h = stab_h;
+  for (int pass = 1; pass <= kSecondStagePasses; ++pass) {
+    // a
+    if (!trial_eval(3, t, p, w, lnphi)) return;
+    const CompMat& dn = fluid.eos_out2.dlnphi_dn;
+    // b
+    alpha_copy = alpha;
+    double wsum = 0.0, sum = 0.0;
+    emax = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      g(i) = (present(i) && w(i) > 0.0) ? std::log(w(i)) + lnphi(i) - d(i) : 0.0;
+      grad(i) = -(alpha(i) / 2.0) * g(i);
+      emax = std::fmax(emax, std::fabs(grad(i)));
+      wsum += w(i);
+      sum += w(i) * (g(i) - 1.0);
+    }
+    const double tm_pass = 1.0 + sum;
+    tm = tm_pass;
+    // c
+    if (emax < 1e-7) {
+      stage = 2;
+      unstable = (tm < -1e-7) ? 1 : 0;
+      return;
+    }
+    // d: Hessian of tm in alpha, upper triangle
+    for (int j = 1; j <= nc; ++j) {
+      for (int i = 1; i <= j; ++i)
+        h(i, j) = (alpha(i) / 2.0) * (alpha(j) / 2.0) * dn(i, j) / wsum;
+      h(j, j) += 1.0 + 0.5 * g(j);
+    }
+    // e: restricted step, shrinking the radius until tm does not rise
+    double mu = 0.0, len = 0.0, tm_new = 0.0;
+    bool accepted = false;
+    for (int tries = 0; tries < kStepRejections && !accepted; ++tries) {
+      newton_step(nc, MAXNC, h.view(), stab_hs.view(), grad.view(), radius, 0.1, mu, dalpha.view(),
+                  d2.view(), u.view(), len);
+      if (!std::isfinite(len)) return;
+      for (int i = 1; i <= nc; ++i) {
+        if (!present(i)) {
+          dalpha(i) = 0.0;
+          alpha(i) = 0.0;
+          w(i) = 0.0;
+          continue;
+        }
+        alpha(i) = alpha_copy(i) + dalpha(i);
+        if (alpha(i) <= 0.0) {
+          dalpha(i) = -0.9 * alpha_copy(i);
+          alpha(i) = 0.1 * alpha_copy(i);
+        }
+        w(i) = (alpha(i) / 2.0) * (alpha(i) / 2.0);
+      }
+      const bool ok = trial_eval(1, t, p, w, lnphi);
+      if (ok) {
+        double s_new = 0.0;
+        for (int i = 1; i <= nc; ++i)
+          if (w(i) > 0.0) s_new += w(i) * (std::log(w(i)) + lnphi(i) - 1.0 - d(i));
+        tm_new = 1.0 + s_new;
+        if (early == 0 && tm_new < -0.001) {
+          unstable = 1;
+          stage = 1;
+        }
+        accepted = tm_new <= tm_pass + 1e-12;
+      }
+      if (!accepted) radius = 0.33 * len;
+    }
+    if (!accepted) return;
+    // f: trust radius from the agreement of actual and predicted change
+    const double actual = tm_new - tm_pass;
+    double predicted = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      double hd = 0.0;
+      for (int j = 1; j <= nc; ++j) hd += (i <= j ? h(i, j) : h(j, i)) * dalpha(j);
+      predicted += (0.5 * hd - grad(i)) * dalpha(i);
+    }
+    const double ratio = actual / predicted;
+    if (ratio < 0.25)
+      radius = 0.5 * len;
+    else if (ratio <= 0.75)
+      radius = len;
+    else if (ratio > 0.75 && mu > 0.0)
+      radius = 2.0 * len;
+    tm = tm_new;
+  }
+  // 7: pass limit; stage and unstable as set on the way
+}
+
+}  // namespace varnok
