@@ -124,21 +124,10 @@ void flash_split(int nc, CompVec& x, CompVec& y, const CompVec& z, const CompVec
                  double& beta) {
   rachford_rice(nc, x.view(), y.view(), z.view(), lnk.view(), beta);
   if (!(beta > 0.0 && beta < 1.0)) return;
-  double f = 0.0, h = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    const double km1 = std::exp(lnk(i)) - 1.0;
-    const double den = 1.0 + beta * km1;
-    f += z(i) * km1 / den;
-    h += z(i) * km1 * km1 / (den * den);
-  }
-  const double b = beta + f / h;
+  const double b = rachford_rice_newton(nc, z.view(), lnk.view(), beta);
   if (!(b > 0.0 && b < 1.0) || b == beta) return;
   beta = b;
-  for (int i = 1; i <= nc; ++i) {
-    const double k = std::exp(lnk(i));
-    x(i) = z(i) / (1.0 + b * (k - 1.0));
-    y(i) = k * x(i);
-  }
+  rachford_rice_phases(nc, z.view(), lnk.view(), b, x.view(), y.view());
 }
 
 void flash_ss_step(double t, double p, CompVec& x, CompVec& y, const CompVec& z,

@@ -61,4 +61,14 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
 void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const CompVec& y,
                  const CompVec& x, double v, double l, CompVec& g, CompMat& h);
 
+// Trust radius after an accepted step, from the ratio of the actual to the
+// predicted change: shrink when the model was poor, grow when it was good and
+// the step was restricted (mu > 0), else the step length.
+inline double trust_radius(double ratio, double len, double mu, double radius) {
+  if (ratio < 0.25) return 0.5 * len;
+  if (ratio <= 0.75) return len;
+  if (ratio > 0.75 && mu > 0.0) return 2.0 * len;
+  return radius;
+}
+
 }  // namespace varnok

@@ -153,12 +153,7 @@ void flash_second_order(double t, double p, const CompVec& z, CompVec& x, CompVe
         }
         predicted /= lv;
         const double ratio = actual / predicted;
-        if (ratio < 0.25)
-          radius = 0.5 * len;
-        else if (ratio <= 0.75)
-          radius = len;
-        else if (ratio > 0.75 && mu > 0.0)
-          radius = 2.0 * len;
+        radius = trust_radius(ratio, len, mu, radius);
       } else {
         radius = 0.25 * len;
       }

@@ -220,12 +220,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       predicted += (0.5 * hd - grad(i)) * dalpha(i);
     }
     const double ratio = actual / predicted;
-    if (ratio < 0.25)
-      radius = 0.5 * len;
-    else if (ratio <= 0.75)
-      radius = len;
-    else if (ratio > 0.75 && mu > 0.0)
-      radius = 2.0 * len;
+    radius = trust_radius(ratio, len, mu, radius);
     tm = tm_new;
   }
   // 7: pass limit; stage and unstable as set on the way

@@ -123,14 +123,7 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
       return;
     }
     for (int it = 0; it < kRachfordRiceCap; ++it) {
-      double f = 0.0, h = 0.0;
-      for (int i = 1; i <= nc; ++i) {
-        const double km1 = std::exp(lnk(i)) - 1.0;
-        const double den = 1.0 + beta * km1;
-        f += z(i) * km1 / den;
-        h += z(i) * km1 * km1 / (den * den);
-      }
-      double trial = beta + f / h;
+      double trial = rachford_rice_newton(nc, z, lnk, beta);
       if (!std::isfinite(trial)) {
         trivial();
         return;
@@ -143,6 +136,23 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
       beta = trial;
     }
   }
+  rachford_rice_phases(nc, z, lnk, beta, xl, yv);
+}
+
+double rachford_rice_newton(int nc, VecView<const double> z, VecView<const double> lnk,
+                            double beta) {
+  double f = 0.0, h = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    const double km1 = std::exp(lnk(i)) - 1.0;
+    const double den = 1.0 + beta * km1;
+    f += z(i) * km1 / den;
+    h += z(i) * km1 * km1 / (den * den);
+  }
+  return beta + f / h;
+}
+
+void rachford_rice_phases(int nc, VecView<const double> z, VecView<const double> lnk, double beta,
+                          VecView<double> xl, VecView<double> yv) {
   for (int i = 1; i <= nc; ++i) {
     const double k = std::exp(lnk(i));
     xl(i) = z(i) / (1.0 + beta * (k - 1.0));

@@ -29,6 +29,12 @@ void quad_slope3(VecView<const double> x, VecView<const double> y, double& slope
 // beta = 0, xl = yv = z.
 void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const double> z,
                    VecView<const double> lnk, double& beta);
+// One Newton step on the Rachford-Rice function from beta: the next beta.
+double rachford_rice_newton(int nc, VecView<const double> z, VecView<const double> lnk,
+                            double beta);
+// The phase compositions of the split at beta.
+void rachford_rice_phases(int nc, VecView<const double> z, VecView<const double> lnk, double beta,
+                          VecView<double> xl, VecView<double> yv);
 
 // Symmetric elimination without pivoting on the upper triangle: mode 1
 // factor, 2 solve, any other value both. status (written by the factor
