@@ -41,6 +41,7 @@
 #include "platform/display_list.h"
 #include "platform/frame_bridge.h"
 #include "platform/graphics_paint.h"
+#include "platform/icon_art.h"
 #include "platform/gui_widgets.h"
 #include "platform/qt_app.h"
 #include "platform/script.h"
@@ -805,14 +806,13 @@ int GMCREATETEXTARRAY(int parent, int x, int y, int width, int height, int colum
 int GMCREATEICON(int parent, int x, int y, int width, int height, std::string_view icon,
                  std::string_view tooltip, int code) {
   auto* b = new QToolButton(container_of(parent));
-  // The kit's standard icons by name; the program's own icons show their name.
-  QString name = qs(icon).toLower();
-  QStyle* style = QApplication::style();
-  if (name == "mstd1001") b->setIcon(style->standardIcon(QStyle::SP_FileIcon));
-  else if (name == "mstd1002") b->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
-  else if (name == "mstd1003") b->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
-  else if (name == "mstd1008") b->setIcon(style->standardIcon(QStyle::SP_DialogHelpButton));
-  else b->setText(qs(icon));
+  // The name stays readable as the icon's title; one without a picture shows as text.
+  b->setObjectName(qs(icon));
+  const QIcon picture = icon_picture(icon);
+  if (picture.isNull())
+    b->setText(qs(icon));
+  else
+    b->setIcon(picture);
   if (!tooltip.empty()) b->setToolTip(qs(tooltip));
   auto rec = placed(Kind::icon, parent, b, x, y, width, height);
   rec->code = code;
@@ -1087,9 +1087,9 @@ void GMENQWIDGETPROP(int widget, WidgetProp& prop) {
     case Kind::radio_box:
       if (auto* g = qobject_cast<QGroupBox*>(rec->w.data())) prop.title = ss(g->title());
       break;
+    case Kind::icon: prop.title = ss(rec->w->objectName()); break;
     case Kind::push_button:
     case Kind::toggle:
-    case Kind::icon:
       if (auto* b = qobject_cast<QAbstractButton*>(rec->w.data())) prop.title = ss(b->text());
       break;
     case Kind::text_entry: GMENQTEXTSETTING(widget, prop.title); break;

@@ -1,7 +1,54 @@
+// Templates of the start-up and main-window dialogs (dialog units).
 #include "resources/template_tables.h"
 
 namespace varnok {
+namespace {
 
-std::vector<DialogTemplate> main_dialog_templates() { return {}; }
+DialogControl control(int id, ControlKind kind, std::string caption, int x, int y, int width,
+                      int height) {
+  DialogControl c;
+  c.id = id;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  c.x = x;
+  c.y = y;
+  c.width = width;
+  c.height = height;
+  return c;
+}
+
+// 143: how a new project is made; one of six choices, then OK or Cancel.
+DialogTemplate new_project_dialog() {
+  DialogTemplate t;
+  t.id = 143;
+  t.title = "Create a new project";
+  t.width = 260;
+  t.height = 150;
+  t.controls.push_back(control(-1, ControlKind::group_box, "Project type", 7, 7, 246, 110));
+  const struct {
+    int id;
+    const char* text;
+  } choices[] = {
+      {1048, "Standard hydrocanbons and/or user defined components"},
+      {1049, "Characterize a reservoir fluid"},
+      {1050, "Import data from E300"},
+      {1051, "Load reservoir fluid from database (includes experiments)"},
+      {1052, "Create sCPA project from existing fluid description"},
+      {1053, "Gas hydrate calculations via sCPA"},
+  };
+  int y = 20;
+  for (const auto& c : choices) {
+    t.controls.push_back(control(c.id, ControlKind::radio_button, c.text, 15, y, 230, 12));
+    y += 15;
+  }
+  t.controls[1].group_start = true;
+  t.controls.push_back(control(1, ControlKind::default_button, "OK", 140, 126, 50, 14));
+  t.controls.push_back(control(2, ControlKind::push_button, "Cancel", 200, 126, 50, 14));
+  return t;
+}
+
+}  // namespace
+
+std::vector<DialogTemplate> main_dialog_templates() { return {new_project_dialog()}; }
 
 }  // namespace varnok

@@ -1,0 +1,91 @@
+// A clean start for every test of the user interface: a temporary working
+// folder, the settings in memory, no script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "platform/script.h"
+#include "platform/settings_store.h"
+#include "ui/main_widgets.h"
+#include "ui/master_window.h"
+#include "ui/program_start.h"
+
+namespace varnok::testing {
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("varnok_ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+    setenv("VARNOK_CONFIG_DIR", dir_.c_str(), 1);
+    use_memory_settings();
+    script_clear();
+  }
+  void TearDown() override {
+    close_master_window();
+    script_clear();
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+  }
+  // The master window as start-up leaves it, without the main loop.
+  void open_window() {
+    init_program();
+    init_project_data();
+    open_master_window();
+  }
+
+  std::filesystem::path old_dir_, dir_;
+};
+
+inline ScriptItem action(int code, WidgetChange change = {}) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::action;
+  item.code = code;
+  item.change = std::move(change);
+  return item;
+}
+
+inline ScriptItem dialog(int template_id, int close_id) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::dialog;
+  item.template_id = template_id;
+  item.close_id = close_id;
+  return item;
+}
+
+inline ScriptItem reply(int value) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::message_reply;
+  item.reply = value;
+  return item;
+}
+
+inline int count_lines(const std::vector<std::string>& lines, const std::string& line) {
+  int n = 0;
+  for (const std::string& l : lines) n += l == line;
+  return n;
+}
+
+inline int count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& l : lines) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+}  // namespace varnok::testing

@@ -1,0 +1,333 @@
+#include "ui/master_window.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "platform/system_dialogs.h"
+#include "project/registry_settings.h"
+#include "project/units.h"
+#include "ui/main_widgets.h"
+#include "ui/mission.h"
+
+namespace varnok {
+namespace {
+
+// A menu entry: text, mnemonic, callback; text null marks a separator.
+struct MenuItem {
+  const char* text;
+  char mnemonic;
+  int code;
+};
+constexpr MenuItem kBar{nullptr, 0, 0};
+
+struct MenuDef {
+  const char* title;
+  char mnemonic;
+  std::vector<MenuItem> items;
+};
+
+// The menu bar, left to right; the recent files follow the File menu's last separator.
+const std::vector<MenuDef>& menu_table() {
+  static const std::vector<MenuDef> menus = {
+      {"File", 'F',
+       {{"New project", 'N', 50}, {"Open project", 'O', 100}, kBar,
+        {"Save project", 'S', 150}, {"Save project as", 'A', 155}, {"Save text to file", 't', 175},
+        kBar, {"Close project", 'C', 250}, {"Print", 'P', 300}, kBar, {"Exit", 'x', -1}, kBar}},
+      {"Edit", 'E', {{"Copy", 'C', 200}}},
+      {"Tools", 'T',
+       {{"Normalize feed", 'N', 277}, kBar, {"Add new injection gas", 'A', 276},
+        {"Remove gas", 'R', 278}, kBar, {"Characterize fluid", 'f', 51}, kBar,
+        {"Export (E300 format)", 'E', 288}, {"Import (E300 format)", 'I', 287}, kBar,
+        {"Lump fluid", 'L', 301}}},
+      {"Settings", 'S',
+       {{"Config slimtube", 'C', 275}, {"Config phase env.", 'P', 279}, kBar,
+        {"PVT experiments", 'E', 281}, {"Viscosity calculations", 'V', 283},
+        {"Set viscosity model", 'S', 289}, kBar, {"Volume translation", 'X', 282},
+        {"Select units", 'U', 284}, {"STD conditions", 'T', 302}, kBar,
+        {"View CPA parameters", 'v', 290}, {"Select CPA combining rule", 'r', 291}, kBar,
+        {"Select hydrate type", 'h', 292}, kBar, {"Set pore radius", 'p', 294}}},
+      {"Run", 'u', {{"Process task", 'P', 7001}, kBar, {"Simulate experiment(s)", 'S', 7002}}},
+      {"Exp. data", 'x',
+       {{"Set Tres, Pres and Psat ", 'S', 286}, kBar, {"Add experiment", 'A', 20001},
+        {"Edit experiment", 'E', 20002}, {"Delete experiment", 'D', 20003}, kBar,
+        {"Clear graphics", 'C', 20004}}},
+      {"Regression", 'R',
+       {{"Select strategy", 'Y', 24500}, {"Select parameters", 'S', 24000},
+        {"Select weights", 'W', 24600}, kBar, {"Match Psat", 'M', 25000},
+        {"Regress selected data", 'R', 26000}}},
+      {"Log file", 'L',
+       {{"View log", 'V', 12001}, {"Rename log", 'R', 12002}, {"Del log entry", 'D', 12003}, kBar,
+        {"Clear log", 'L', 274}}},
+      {"Help", 'H',
+       {{"About Varnok", 'A', 1}, {"Documentation (EN)", 'E', 280},
+        {"Documentation (CH)", 'C', 293}, kBar, {"Visit Brenvik", 'V', 285}}},
+  };
+  return menus;
+}
+
+struct IconDef {
+  int x;
+  const char* name;
+  const char* tooltip;
+  int code;
+};
+
+// The icon bar, 20 x 19 pixels each at y 2; the first six are the kit's standard icons.
+constexpr IconDef kIcons[] = {
+    {2, "Mstd1001", "Create new project ", 50},
+    {26, "Mstd1002", "Open project", 100},
+    {50, "MSTD1003", "Save project", 150},
+    {74, "MSTD1005", " Copy  ", 200},
+    {98, "Mstd1008", "Documentation", 280},
+    {122, "Mstd1007", "Print", 300},
+    {146, "process", "Process task ", 7001},
+    {166, "normz", "Normalize feed", 277},
+    {187, "scfg", "Slimtube configuration", 275},
+    {208, "saveTasF", "Save text as file", 175},
+    {229, "pc", "Config envelope calculation", 279},
+    {250, "addgas", "Add new injection gas", 276},
+    {271, "char", "Characterize a reservoir fluid", 51},
+    {292, "pvt", "Edit PVT experiment", 281},
+    {313, "visc", "Edit viscosity calculation", 283},
+};
+
+// Menu entries that sCPA projects cannot use.
+constexpr int kNotUnderCpa[] = {7002,  20001, 20002, 20003, 24500, 24000, 24600,
+                                25000, 26000, 51,    275,   281,   283,   289};
+
+bool component_warning_shown = false;
+
+void set_states(std::initializer_list<int> widgets, int state) {
+  for (int w : widgets) GMSETWIDGETSTATUS(w, state);
+}
+
+void set_icons(std::initializer_list<int> codes, int state) {
+  for (int code : codes) GMSETWIDGETSTATUS(icon_bar_icon(code), state);
+}
+
+void set_entries(std::initializer_list<int> codes, int state) {
+  for (int code : codes) GMSETWIDGETSTATUS(menu_entry(code), state);
+}
+
+int list_with(int parent, int x, int y, int width, int height, int code,
+              std::initializer_list<const char*> entries, int selected) {
+  int list = GMCREATECOMBOBOX(parent, x, y, width, height, code);
+  for (const char* e : entries) GMSETLISTENTRY(list, 0, 0, e);
+  if (selected >= 1) GMSETLISTENTRY(list, 2, selected);
+  return list;
+}
+
+void set_title(int widget, std::string_view text, int length) {
+  WidgetProp prop;
+  GMENQWIDGETPROP(widget, prop);
+  const std::size_t n = length < 0 ? 0 : static_cast<std::size_t>(length);
+  prop.title = std::string(trim_right(text.substr(0, std::min(n, text.size()))));
+  GMSETWIDGETPROP(widget, prop);
+}
+
+void build_menus() {
+  main_widgets_record& mw = main_widgets;
+  mw.menu_bar = GMCREATEMENUBAR(mw.master);
+  mw.menu_entries.clear();
+  int m = 0;
+  for (const MenuDef& def : menu_table()) {
+    int menu = GMCREATEPULLDOWNMENU(mw.menu_bar, def.title, def.mnemonic);
+    mw.menus(++m) = menu;
+    for (const MenuItem& item : def.items) {
+      if (item.text == nullptr)
+        GMCREATEMENUSEPARATOR(menu);
+      else
+        mw.menu_entries[item.code] = GMCREATEMENUENTRY(menu, item.text, item.mnemonic, item.code);
+    }
+  }
+  // The remembered project files after the File menu's last separator.
+  int status = 0;
+  read_recent_files2(status);
+  mw.recent_menu.fill(0);
+  mw.recent_count = std::clamp(recent_files_list.count, 0, kRecentFiles);
+  for (int i = 1; i <= mw.recent_count; ++i)
+    mw.recent_menu(i) = GMCREATEMENUENTRY(mw.menus(1), std::string(trim_right(recent_files_list.files(i))),
+                                          0, 9000 + i - 1);
+  mw.previous_files_entry =
+      mw.recent_count == 0 ? GMCREATEMENUENTRY(mw.menus(1), "Previous files ", 0, 0) : 0;
+}
+
+}  // namespace
+
+void reset_component_warning() { component_warning_shown = false; }
+
+void create_main_window() {
+  main_widgets_record& mw = main_widgets;
+  // Created untitled and titled through set_main_title, as every later title is.
+  mw.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "", "AAA", 1200);
+  set_main_title(program_title, static_cast<int>(program_title.size()));
+  GMDRAWWINDOW(mw.master);
+  GMSETWIDGETSTATUS(mw.master, -1);  // hidden until start-up ends
+  build_menus();
+  set_entries({175, 150, 155, 250}, 0);
+  set_entries({100}, 1);
+}
+
+void build_main_panel() {
+  main_widgets_record& mw = main_widgets;
+  const app_settings_record& s = app_settings;
+  WidgetProp win;
+  GMENQWIDGETPROP(mw.master, win);
+  mw.main_panel = GMCREATEPANEL(mw.master, 0, 0, win.width, win.height);
+  mw.icon_panel = GMCREATEPANEL(mw.main_panel, 0, 0, win.width, 24);
+
+  mw.icons.clear();
+  for (const IconDef& icon : kIcons)
+    mw.icons[icon.code] =
+        GMCREATEICON(mw.icon_panel, icon.x, 2, 20, 19, icon.name, icon.tooltip, icon.code);
+
+  mw.pore_label = GMCREATETEXTENTRY(mw.icon_panel, 380, 1, 120, 20, "||    Pore radius (m)");
+  mw.pore_entry = GMCREATEVALUEENTRY(mw.icon_panel, 510, 2, 80, 20, pore_radius, 8, -1, 5e-9,
+                                     1e300, 2350);
+
+  set_icons({300, 150, 200, 277, 275, 279, 175, 276, 51, 7001, 281, 283}, 0);
+  set_entries({300, 51}, 0);
+
+  // Task panel.
+  const int panel = mw.main_panel;
+  GMCREATETEXTENTRY(panel, 23, 30, 100, 20, "Equation of state");
+  mw.eos_list = list_with(panel, 130, 30, 161, 100, 1950,
+                          {"Soave-Redlich-Kwong", "Peng-Robinson 1976", "Peng-Robinson 1978", "sCPA"},
+                          s.eos_code);
+  GMCREATETEXTENTRY(panel, 23, 60, 250, 20, "Number of components");
+  mw.ncomp_list = GMCREATECOMBOBOX(panel, 237, 60, 55, 250, 2000);
+  for (const std::string& label : ncomp_labels) GMSETLISTENTRY(mw.ncomp_list, 0, 0, label);
+  if (s.ncomp >= 1) GMSETLISTENTRY(mw.ncomp_list, 2, s.ncomp);
+  GMCREATETEXTENTRY(panel, 23, 90, 80, 20, "Temperature");
+  mw.t_unit_list = list_with(panel, 237, 90, 55, 250, 2500, {"K", "F", "C", "R"}, s.t_unit);
+  mw.t_entry = GMCREATEVALUEENTRY(panel, 167, 89, 65, 26, s.task_t, 10, 2, -1e300, 1e300, 2400);
+  GMCREATETEXTENTRY(panel, 23, 120, 80, 20, "Pressure");
+  mw.p_entry = GMCREATEVALUEENTRY(panel, 167, 119, 65, 26, s.task_p, 10, 3, -1e300, 1e300, 2550);
+  mw.p_unit_list =
+      list_with(panel, 237, 120, 55, 150, 2600, {"atm", "psi", "bar", "MPa"}, s.p_unit);
+
+  // Tall enough for its twelve toggles, one layout-grid row each.
+  int unit_w = 0, unit_h = 0;
+  GMENQGUIGRID(unit_w, unit_h);
+  const int task_box_height = std::max(200, (kTaskCount + 1) * unit_h + 5);
+  mw.task_box = GMCREATERADIOBOX(panel, 4, 150, 200, task_box_height, "Task selection");
+  mw.feed_box = GMCREATERADIOBOX(panel, 2, 485, 200, 60, "Feed selection");
+  mw.oil_toggle = GMCREATETOGGLEBUTTON(mw.feed_box, 25, 25, 60, 30, "Oil", 0, s.feed_type == 1);
+  mw.gas_toggle = GMCREATETOGGLEBUTTON(mw.feed_box, 105, 25, 60, 30, "Gas", 0, s.feed_type == 2);
+  mw.oil_list = GMCREATECOMBOBOX(panel, 25, 545, 75, 145);
+  mw.gas_a_list = GMCREATECOMBOBOX(panel, 105, 545, 70, 145);
+  mw.gas_a_label = GMCREATETEXTENTRY(panel, 180, 545, 75, 20, "Gas A");
+  mw.gas_b_list = GMCREATECOMBOBOX(panel, 105, 575, 70, 145);
+  mw.gas_b_label = GMCREATETEXTENTRY(panel, 180, 580, 75, 20, "Gas B");
+  mw.process_button =
+      GMCREATEPUSHBUTTON(panel, 75, 625, 120, 25, "Process task", "Run selected task", 7001);
+
+  // Task toggles, placed in layout-grid units.
+  GMSETGUIGRIDMODE(1);
+  for (int t = 1; t <= kTaskCount; ++t) {
+    const std::string& name = task_names[t - 1];
+    int toggle = GMCREATETOGGLEBUTTON(mw.task_box, 2, t, 9, 1, name, 8000 + t, 0);
+    mw.task_toggles(t) = toggle;
+    const std::string_view head = std::string_view(name).substr(0, 3);
+    if (head == "Pha" || head == "Sli" || head == "PVT" || head == "Vis")
+      GMSETWIDGETHELP(toggle, "Select and right-click to config.  ");
+  }
+  GMDEFINEKEYCALLBACK(-3, 7500);
+  GMSETGUIGRIDMODE(0);
+  if (s.task_index >= 1 && s.task_index <= kTaskCount)
+    GMSETWIDGETSTATUS(mw.task_toggles(s.task_index), 2);
+
+  // The units routines re-express the panel temperature through these.
+  panel_t_entry = mw.t_entry;
+  panel_t_unit_list = mw.t_unit_list;
+  panel_p_unit_list = mw.p_unit_list;
+  convert_panel_pressure_hook = &convert_panel_pressure;
+}
+
+void create_main_tabs() {
+  main_widgets_record& mw = main_widgets;
+  gui_tab_handles_record& tabs = mw.tabs;
+  WidgetProp win;
+  GMENQWIDGETPROP(mw.master, win);
+  const int w = win.width;
+  tabs = gui_tab_handles_record{};
+  // As wide as a resize makes it, so that the last pages are not cut off at the start.
+  tabs.tab_box = GMCREATETABDIALOGUEBOX(mw.main_panel, 302, 25, w - 312, win.height - 100, 1234);
+  auto page = [&](const char* title) { return GMCREATEPANEL(tabs.tab_box, 1, 1, w - 302, 599, title); };
+  tabs.crit_page = page("Critical prop.");
+  tabs.kij_page = page("Interaction para.");
+  tabs.oil_page = page("Oils");
+  tabs.gas_page = page("Gases");
+  tabs.water_page = page("Water");
+  tabs.exp_page = page("Exp. data");
+  tabs.log_page = page("Log");
+  tabs.text_page = page("Text output");
+  tabs.graphics_page_1 = page("Graphics");
+  tabs.graphics_page_2 = page("Graphics");
+  GMSETWIDGETSTATUS(tabs.water_page, 0);
+}
+
+void activate(int s) {
+  main_widgets_record& mw = main_widgets;
+  const app_settings_record& st = app_settings;
+  // 1. Icons, the panel's button, lists, entries and feed toggles.
+  set_icons({50, 100, 150, 200, 280, 300, 175, 7001, 281, 283, 51, 277, 275, 279, 276}, s);
+  set_states({mw.process_button, mw.ncomp_list, mw.eos_list, mw.t_entry, mw.p_entry,
+              mw.t_unit_list, mw.p_unit_list, mw.oil_toggle, mw.gas_toggle, mw.gas_a_list,
+              mw.gas_b_list, mw.oil_list},
+             s);
+  // 2. The enrichment gas serves the MME calculation only.
+  if (st.task_index != 8) GMSETWIDGETSTATUS(mw.gas_b_list, 0);
+  // 3. Menu titles and the File entries that need a project.
+  for (int m = 2; m <= 8; ++m) GMSETWIDGETSTATUS(mw.menus(m), s);
+  set_entries({150, 155, 250, 300, 175}, s);
+  // 4. Task toggles.
+  for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, s);
+  // 5. The miscibility tasks need at least 4 components.
+  if (st.ncomp < 4 && !hydrate_option) {
+    if (!component_warning_shown) {
+      component_warning_shown = true;
+      plain_message_box("Some options will  be disabled",
+                        "A minimum of 4 components is required for some calculations",
+                        PLAIN_ICON_ERROR, PLAIN_BUTTONS_OK);
+    }
+    for (int t = 7; t <= 10; ++t) GMSETWIDGETSTATUS(mw.task_toggles(t), 0);
+  }
+  // 6. What sCPA projects cannot use; their menu titles follow s.
+  for (int code : kNotUnderCpa) GMSETWIDGETSTATUS(menu_entry(code), st.eos_code == 4 ? 0 : 1);
+  // 7. The "Water" page belongs to hydrate projects.
+  GMSETWIDGETSTATUS(mw.tabs.water_page, hydrate_option ? 1 : 0);
+}
+
+void on_eos_changed() {
+  main_widgets_record& mw = main_widgets;
+  int entries = 0, state = 0, p = 0;
+  GMENQLISTSTATUS(mw.eos_list, entries, state, p);
+  if (p >= 1 && p <= 3) {
+    for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, 1);
+    GMSETWIDGETSTATUS(mw.task_toggles(1), 2);
+  } else if (p == 4) {
+    for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, 0);
+    if (hydrate_option) GMSETWIDGETSTATUS(mw.task_toggles(1), 1);
+    GMSETWIDGETSTATUS(mw.task_toggles(2), 1);
+    GMSETWIDGETSTATUS(mw.task_toggles(3), 1);
+    GMSETWIDGETSTATUS(mw.task_toggles(2), 2);
+  } else {
+    return;
+  }
+  if (app_settings.ncomp < 4)
+    for (int t = 7; t <= 9; ++t) GMSETWIDGETSTATUS(mw.task_toggles(t), 0);
+}
+
+void set_main_title(std::string_view text, int length) { set_title(main_widgets.master, text, length); }
+
+void set_task_title(std::string_view text, int length) {
+  set_title(main_widgets.task_toggles(1), text, length);
+}
+
+}  // namespace varnok

@@ -1,0 +1,398 @@
+#include "ui/mission.h"
+
+#include <array>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "project/registry_settings.h"
+#include "project/units.h"
+#include "ui/debug_log.h"
+#include "ui/main_widgets.h"
+#include "ui/master_window.h"
+#include "ui/new_project.h"
+
+namespace varnok {
+
+int mission_status = 0;
+int action_code = 0;
+ActionState action_state;
+int last_width = 0;
+
+namespace {
+
+bool leave_loop = false;
+
+// The save question before a command that closes the project: true when the
+// command goes on (No, or Yes and saved).
+bool save_question(std::string_view title, std::string_view text) {
+  int reply = 0;
+  GUIMSG(title, text, 3, 4, reply);
+  if (reply == 1) return false;
+  // Saving comes with the project commands; until then a Yes cannot save and
+  // the command ends as after a failed save, so nothing is lost.
+  if (reply == 6) return false;
+  return true;
+}
+
+// Position (1-based) of the selected entry of a list, asked entry by entry;
+// 0 when none is selected.
+int selected_entry(int list) {
+  std::string text;
+  for (int n = 1;; ++n) {
+    const int r = GMENQLISTENTRY(list, n, text);
+    if (r == 2) return n;
+    if (r == -1) return 0;
+  }
+}
+
+bool page_on_view(int page) {
+  WidgetInfo info;
+  GMENQWIDGETINFO(page, info);
+  return page != 0 && info.on_view == 1;
+}
+
+void set_page_title(int page, std::string_view title) {
+  WidgetProp prop;
+  GMENQWIDGETPROP(page, prop);
+  prop.title = std::string(title);
+  GMSETWIDGETPROP(page, prop);
+}
+
+void set_both(int code, int state) {
+  GMSETWIDGETSTATUS(menu_entry(code), state);
+  GMSETWIDGETSTATUS(icon_bar_icon(code), state);
+}
+
+// --- Commands --------------------------------------------------------------
+
+void exit_sequence(int) {
+  int status = 0;
+  write_units_reg(status);  // also when the user then stays
+  app_settings_record& s = app_settings;
+  if (s.project_open == 1) {
+    s.project_open = -1;
+    if (!save_question("Closing project", "Save changes to project ?")) {
+      s.project_open = 1;
+      return;
+    }
+    // Closing the project comes with the project commands.
+  }
+  leave_loop = true;
+}
+
+void about_box(int) {
+  GMDISPLAYMESSAGEBOX("About Varnok",
+                      std::string(trim(program_title)) +
+                          "||Phase behaviour of petroleum reservoir fluids:|equations of "
+                          "state, flashes, envelopes and PVT experiments.",
+                      1, 0);
+}
+
+void new_project_command(int) {
+  if (app_settings.project_open == 1) {
+    if (!save_question("Creating new project", "Save changes to current project ?")) return;
+    // Closing the open project comes with the project commands.
+  }
+  newproject();
+}
+
+void close_command(int) {
+  if (!save_question("Closing project", "Save changes to project ?")) return;
+  // Closing the project comes with the project commands.
+}
+
+void resize_sequence(int) {
+  main_widgets_record& mw = main_widgets;
+  WidgetProp win;
+  GMENQWIDGETPROP(mw.master, win);
+  const int w = win.width;
+  if (w == last_width || w <= 0) return;
+  last_width = w;
+  auto set_width = [](int widget, int width) {
+    WidgetProp prop;
+    GMENQWIDGETPROP(widget, prop);
+    prop.width = width;
+    GMSETWIDGETPROP(widget, prop);
+  };
+  set_width(mw.main_panel, w);
+  set_width(mw.tabs.tab_box, w - 312);
+  set_width(mw.icon_panel, w);
+  set_width(mw.progress_bar, w - 360);
+  GMSETTEXTPANES(mw.status_bar, 3, {300, w - 200, -1});
+  GMDRAWWINDOW(mw.master);
+}
+
+void tab_change_sequence(int) {
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+  set_both(175, 0);
+  set_both(300, 0);
+  // Reading the grids back and rebuilding the shown grid come with the grids.
+  if (page_on_view(tabs.crit_page) || page_on_view(tabs.kij_page)) return;
+  if (page_on_view(tabs.text_page)) {
+    set_both(175, 1);
+    set_both(300, 1);
+    return;
+  }
+  if (page_on_view(tabs.oil_page) || page_on_view(tabs.gas_page)) return;
+  if (page_on_view(tabs.log_page)) {
+    // Selecting the log tree's root comes with the results log.
+    mission_status = 1;
+  }
+}
+
+void eos_list_changed(int) {
+  const int p = selected_entry(main_widgets.eos_list);
+  if (p >= 1 && p <= 4) app_settings.eos_code = p;
+  int status = 0;
+  write_units_reg(status);
+  on_eos_changed();
+}
+
+void component_count_changed(int) {
+  const int n = selected_entry(main_widgets.ncomp_list);
+  if (n < 1 || n > 40 || n == app_settings.ncomp) return;
+  // Reading the grids back and rebuilding them come with the grids.
+  app_settings.ncomp = n;
+  on_eos_changed();
+  mission_status = 0;
+}
+
+void pore_radius_entered(int) {
+  double value = 0.0;
+  GMENQVALUESETTING(main_widgets.pore_entry, value);
+  pore_radius = value;
+  if (!(pore_radius >= 5e-9)) {
+    GMDISPLAYINFOBOX("Error", "rpore must be greater than 5nm (Software not tested below 5nm)");
+    pore_radius = 5e-9;
+    GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
+  }
+}
+
+void temperature_entered(int) { GMENQVALUESETTING(main_widgets.t_entry, app_settings.task_t); }
+void pressure_entered(int) { GMENQVALUESETTING(main_widgets.p_entry, app_settings.task_p); }
+
+void unit_list_changed(int code) {
+  app_settings_record& s = app_settings;
+  const bool temperature = code == 2500;
+  const int list = temperature ? main_widgets.t_unit_list : main_widgets.p_unit_list;
+  int& unit = temperature ? s.t_unit : s.p_unit;
+  const int n = selected_entry(list);
+  if (n >= 1 && n <= 4 && n != unit) {
+    if (read_crit_grid_hook) read_crit_grid_hook();
+    s.prev_unit = unit;
+    unit = n;
+    if (redisplay_crit_grid) redisplay_crit_grid();
+    if (temperature)
+      convert_panel_temperature();
+    else
+      convert_panel_pressure();
+  }
+  int status = 0;
+  write_units_reg(status);  // also when the unit did not change
+}
+
+// First "Graphics" page title by task, and what each task makes usable.
+struct task_panel_row {
+  bool t_entry, p_entry, graphics_1;
+  const char* graphics_title;
+};
+constexpr std::array<task_panel_row, kTaskCount> kTaskPanel = {{
+    {false, false, false, "Envelope plot"},
+    {true, true, true, "Graphics"},
+    {true, true, true, "Graphics"},
+    {true, false, false, "Graphics"},
+    {true, false, false, "Graphics"},
+    {true, false, true, "Swelling test"},
+    {true, false, false, "Graphics"},
+    {true, false, false, "MME simulation"},
+    {true, false, false, "Graphics"},
+    {true, true, false, "ln(K) - plot"},
+    {true, false, false, "Graphics"},
+    {true, false, false, "Graphics"},
+}};
+
+void task_toggle_sequence(int code) {
+  main_widgets_record& mw = main_widgets;
+  gui_tab_handles_record& tabs = mw.tabs;
+  const int t = code - 8000;
+  if (app_settings.project_open == 1) {
+    GMSETWIDGETSTATUS(mw.t_entry, 0);
+    GMSETWIDGETSTATUS(mw.p_entry, 0);
+    set_both(175, 0);
+    GMSETWIDGETSTATUS(tabs.graphics_page_2, 0);
+    set_page_title(tabs.graphics_page_1, "Graphics");
+    set_page_title(tabs.graphics_page_2, "Graphics");
+    const task_panel_row& row = kTaskPanel[t - 1];
+    if (row.t_entry) GMSETWIDGETSTATUS(mw.t_entry, 1);
+    if (row.p_entry) GMSETWIDGETSTATUS(mw.p_entry, 1);
+    if (row.graphics_1) GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
+    if (t == 8) GMSETWIDGETSTATUS(mw.gas_b_list, 1);
+    if (t == 10) GMSETWIDGETSTATUS(tabs.graphics_page_2, 1);
+    if (t == 10 && slimtube_p_range.p_sweep != 0) {
+      set_page_title(tabs.graphics_page_1, "Recovery vs. P");
+    } else {
+      set_page_title(tabs.graphics_page_1, row.graphics_title);
+      if (t == 10) set_page_title(tabs.graphics_page_2, "Saturation");
+    }
+  }
+  // Redisplaying the gas and oil grids comes with the grids.
+  GMSETWIDGETSTATUS(tabs.oil_page, 1);
+  if (t >= 5 && t <= 11) {
+    GMSETWIDGETSTATUS(mw.oil_toggle, 0);
+    GMSETWIDGETSTATUS(mw.gas_toggle, 0);
+  } else {
+    int oil_on = 0;
+    GMENQTOGGLESWITCH(mw.oil_toggle, oil_on);
+    GMSETWIDGETSTATUS(mw.oil_toggle, oil_on ? 2 : 1);
+    GMSETWIDGETSTATUS(mw.gas_toggle, oil_on ? 1 : 2);
+  }
+}
+
+void clear_graphics(int) {
+  main_widgets_record& mw = main_widgets;
+  for (int i = 1; i <= kResultSlots; ++i) {
+    GMERASEWIDGET(mw.result_widgets(i));
+    mw.result_widgets(i) = 0;
+    mw.result_frames(i) = 0;
+  }
+  GMSETWIDGETSTATUS(mw.tabs.crit_page, 1);
+  GMDRAWWIDGET(mw.tabs.tab_box);
+}
+
+using G = command_guard;
+
+// The command table. A null command belongs to a part of the program that is
+// not there yet; its row keeps the code and the guard.
+const command_row kCommands[] = {
+    {-1, -1, G::none, exit_sequence},
+    {1, 1, G::none, about_box},
+    {50, 50, G::none, new_project_command},
+    {51, 51, G::characterized, nullptr},  // characterization wizard
+    {100, 100, G::none, nullptr},         // open project (project commands)
+    // Save and the gas, lumping commands write or change a project: only while one is open.
+    {150, 150, G::open, nullptr},  // save project
+    {155, 155, G::none, nullptr},  // save project as
+    {175, 175, G::none, nullptr},  // save text to file
+    {200, 200, G::none, nullptr},  // copy
+    {250, 250, G::not_closed, close_command},
+    {274, 274, G::none, nullptr},  // clear log (results log)
+    {275, 275, G::none, nullptr},  // slimtube configuration dialog
+    {276, 276, G::open, nullptr},  // add injection gas
+    {277, 277, G::none, nullptr},  // normalize feed (grids)
+    {278, 278, G::open, nullptr},  // remove gas
+    {279, 279, G::none, nullptr},  // envelope dialog
+    {280, 280, G::none, nullptr},  // documentation (EN)
+    {281, 281, G::none, nullptr},  // PVT-simulation dialog
+    {282, 282, G::none, nullptr},  // volume translation dialog
+    {283, 283, G::none, nullptr},  // viscosity dialog
+    {284, 284, G::none, nullptr},  // units dialog
+    {285, 285, G::none, nullptr},  // web page
+    {286, 286, G::none, nullptr},  // reservoir T, P and Psat dialog
+    {287, 287, G::none, nullptr},  // E300 import
+    {288, 288, G::open, nullptr},  // E300 export
+    {289, 289, G::none, nullptr},  // viscosity model dialog
+    {290, 290, G::none, nullptr},  // CPA parameters dialog
+    {291, 291, G::none, nullptr},  // CPA combining rules dialog
+    {292, 292, G::none, nullptr},  // hydrate type dialog
+    {293, 293, G::none, nullptr},  // documentation (CH)
+    {294, 294, G::none, nullptr},  // pore radius dialog
+    {300, 300, G::text_field, nullptr},  // print
+    {301, 301, G::open, nullptr},        // lumping
+    {302, 302, G::none, nullptr},        // standard conditions dialog
+    {998, 1001, G::none, nullptr},       // grid cell edits
+    {1200, 1200, G::none, resize_sequence},
+    {1234, 1234, G::not_closed, tab_change_sequence},
+    {1950, 1950, G::none, eos_list_changed},
+    {2000, 2000, G::open, component_count_changed},
+    {2350, 2350, G::none, pore_radius_entered},
+    {2400, 2400, G::none, temperature_entered},
+    {2500, 2500, G::none, unit_list_changed},
+    {2550, 2550, G::none, pressure_entered},
+    {2600, 2600, G::none, unit_list_changed},
+    // Process task: the input check, the task runner and its report come later.
+    {7001, 7001, G::open, nullptr},
+    {7002, 7002, G::exp_page, nullptr},  // simulate experiments
+    {7500, 7500, G::none, nullptr},      // task settings dialogs (right click)
+    {8001, 8012, G::none, task_toggle_sequence},
+    {9000, 9003, G::none, nullptr},      // recent files
+    {10001, 10999, G::none, nullptr},    // log tree entries
+    {11001, 11999, G::none, nullptr},
+    {12001, 12001, G::none, nullptr},    // log commands
+    {12002, 12002, G::none, nullptr},
+    {12003, 12003, G::none, nullptr},
+    {14001, 14499, G::none, nullptr},    // experiment tree entries
+    {20001, 20001, G::none, nullptr},    // experiment commands
+    {20002, 20002, G::none, nullptr},
+    {20003, 20003, G::none, nullptr},
+    {20004, 20004, G::none, clear_graphics},
+    {24000, 24000, G::none, nullptr},  // regression dialogs
+    {24500, 24500, G::none, nullptr},
+    {24600, 24600, G::none, nullptr},
+    // Match Psat and regression end when the input check fails, as Process task does.
+    {25000, 25000, G::none, nullptr},
+    {26000, 26000, G::none, nullptr},
+};
+
+}  // namespace
+
+const command_row* find_command(int code) {
+  for (const command_row& row : kCommands)
+    if (code >= row.first && code <= row.last) return &row;
+  return nullptr;
+}
+
+bool guard_passes(command_guard guard) {
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+  switch (guard) {
+    case G::none: return true;
+    case G::open: return app_settings.project_open == 1;
+    case G::not_closed: return app_settings.project_open != 0;
+    // Characterized projects come with the characterization wizard.
+    case G::characterized: return false;
+    case G::text_field: return tabs.text_field != 0;
+    case G::exp_page: return tabs.exp_page != 0;
+  }
+  return false;
+}
+
+bool run_command(int code) {
+  leave_loop = false;
+  const command_row* row = find_command(code);
+  if (row && row->run && guard_passes(row->guard)) row->run(code);
+  return leave_loop;
+}
+
+void convert_panel_pressure() {
+  app_settings_record& s = app_settings;
+  double v = 0.0, p_atm = 0.0, p_new = 0.0;
+  GMENQVALUESETTING(main_widgets.p_entry, v);
+  p_from_disp(s.prev_unit, v, p_atm);
+  p_to_disp(s.p_unit, p_atm, p_new);
+  WidgetInfo info;
+  GMENQWIDGETINFO(main_widgets.p_entry, info);
+  info.decimals = s.p_unit == 4 ? 8 : 2;
+  GMSETWIDGETINFO(main_widgets.p_entry, info);
+  GMSETVALUESETTING(main_widgets.p_entry, p_new);
+  s.task_p = p_new;
+}
+
+void mission() {
+  mission_status = 0;
+  last_width = 0;
+  // The crash-recovery copy is looked for here once it is part of the program.
+  debug_line("check_backupfile()");
+  if (app_settings.project_open != 1) {
+    debug_line("newproject()");
+    newproject();
+  }
+  for (;;) {
+    action_code = GMACTION();
+    GMENQACTIONSTATE(action_state);
+    // Writing the crash-recovery copy comes with the copy itself.
+    debug_line("generate_backupfile()");
+    if (run_command(action_code)) return;
+  }
+}
+
+}  // namespace varnok
