@@ -37,7 +37,8 @@ constexpr std::array<unit_list, 8> kUnitLists = {{
 void look_up_code(const DialogRecord& dialog, const unit_list& list, int& code) {
   std::string text;
   dialog_get_text(dialog, list.control, text);
-  const std::string_view chosen = trim_right(text.substr(0, 10));
+  const std::string head = text.substr(0, 10);
+  const std::string_view chosen = trim_right(head);
   for (int k = 1; k <= unit_count(list.kind); ++k) {
     if (unit_name(list.kind, k) == chosen) {
       code = k;
