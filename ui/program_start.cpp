@@ -12,6 +12,7 @@
 #include "project/units.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
+#include "thermo/viscosity/viscosity_task.h"
 #include "ui/debug_log.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
@@ -97,6 +98,8 @@ void init_project_data() {
   f.aqueous_compositions.fill(0.0);
   hydrate_type = 1;
   pore_radius = 1.0;
+  // A new project never inherits the previous one's viscosity input.
+  reset_viscosity_input();
 }
 
 void open_master_window() {

@@ -1,0 +1,312 @@
+// Scripted runs of the viscosity dialogue: the checks of OK, the compare
+// and regress toggles, Cancel and the pressure unit on opening.
+#include "thermo/viscosity/viscosity_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "platform/gui_kit.h"
+#include "platform/resource_dialog.h"
+#include "platform/script.h"
+#include "thermo/viscosity/viscosity_task.h"
+
+namespace varnok {
+namespace {
+
+DialogStep typed(int control, std::string text) {
+  DialogStep s;
+  s.kind = DialogStep::Kind::set_text;
+  s.control = control;
+  s.text = std::move(text);
+  return s;
+}
+
+DialogStep toggled(int control, bool on) {
+  DialogStep s;
+  s.kind = DialogStep::Kind::set_logical;
+  s.control = control;
+  s.value = on ? 1 : 0;
+  return s;
+}
+
+DialogStep pressed(int control) {
+  DialogStep s;
+  s.kind = DialogStep::Kind::press;
+  s.control = control;
+  return s;
+}
+
+ScriptItem showing(std::vector<DialogStep> steps, int close_id) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::dialog;
+  item.template_id = kViscosityDialogId;
+  item.steps = std::move(steps);
+  item.close_id = close_id;
+  return item;
+}
+
+ScriptItem ok_reply() {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::message_reply;
+  item.reply = 4;
+  return item;
+}
+
+// Steps that type a count and its pressures (and measured values).
+std::vector<DialogStep> pressures(const std::vector<double>& p,
+                                  const std::vector<double>& mu = {}) {
+  std::vector<DialogStep> s{typed(kViscCount, std::to_string(p.size()))};
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    s.push_back(typed(kViscPressureCell + static_cast<int>(i) + 1, std::to_string(p[i])));
+    if (i < mu.size())
+      s.push_back(typed(kViscViscosityCell + static_cast<int>(i) + 1, std::to_string(mu[i])));
+  }
+  return s;
+}
+
+std::vector<DialogStep> operator+(std::vector<DialogStep> a, const std::vector<DialogStep>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+int error_boxes() {
+  int n = 0;
+  for (const auto& e : transcript())
+    if (e.kind == "message" && e.title == "Error in input") ++n;
+  return n;
+}
+
+// The open dialogue, found from inside a service it calls.
+DialogRecord open_dialog() {
+  for (int slot = 1; slot < 100000; ++slot) {
+    DialogRecord r{kViscosityDialogId, slot};
+    std::string text;
+    if (dialog_get_text(r, kViscPsatLine, text)) return r;
+  }
+  return {};
+}
+
+std::function<void()> on_change;
+void model_dialog_stub() {
+  if (on_change) on_change();
+}
+
+class ViscosityDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = app_settings;
+    app_settings.p_unit = 1;
+    reset_viscosity_input();
+    viscosity_dialog_hooks = {};
+    viscosity_dialog_hooks.visc_model_dialog = &model_dialog_stub;
+    on_change = nullptr;
+    GMINITIALIZEMENU();
+  }
+  void TearDown() override {
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+    script_clear();
+    GMCLOSEMENU();
+    viscosity_dialog_hooks = {};
+    on_change = nullptr;
+    app_settings = saved_;
+    reset_viscosity_input();
+  }
+  void run(std::vector<ScriptItem> items) {
+    script_set(std::move(items));
+    viscosity_dialog(master_);
+  }
+  app_settings_record saved_;
+  int master_ = 0;
+};
+
+TEST_F(ViscosityDialog, OkChecksThePressures) {
+  struct ok_case {
+    const char* what;
+    std::vector<double> p;
+    bool passes;
+  };
+  const ok_case cases[] = {
+      {"decreasing", {300, 200, 100}, true},   {"one pressure of 1", {1.0}, true},
+      {"one pressure below 1", {0.5}, false},  {"equal pressures", {200, 150, 150}, false},
+      {"zero pressure", {200, 100, 0}, false}, {"increasing", {100, 200}, false}};
+  for (const auto& c : cases) {
+    reset_viscosity_input();
+    script_clear();
+    std::vector<ScriptItem> items{
+        showing(pressures(c.p) + std::vector{pressed(kViscOk)}, kViscCancel)};
+    if (!c.passes) items.push_back(ok_reply());
+    run(items);
+    EXPECT_EQ(viscosity_input.defined, c.passes) << c.what;
+    EXPECT_EQ(error_boxes(), c.passes ? 0 : 1) << c.what;
+    EXPECT_EQ(viscosity_input.npts, static_cast<int>(c.p.size())) << c.what;
+    EXPECT_EQ(viscosity_input.p(1), c.p[0]) << c.what;
+    EXPECT_EQ(viscosity_input.p_unit, 1) << c.what;
+    EXPECT_FALSE(script_failed()) << c.what << ": " << script_diagnostic();
+  }
+  const auto lines = transcript_lines();
+  ASSERT_FALSE(lines.empty());
+}
+
+TEST_F(ViscosityDialog, ErrorBoxTextAndCancelAfterFailedOk) {
+  viscosity_input.defined = true;  // a complete input before
+  viscosity_input.npts = 1;
+  viscosity_input.p(1) = 50.0;
+  run({showing(pressures({200, 150, 150}) + std::vector{pressed(kViscOk)}, kViscCancel),
+       ok_reply()});
+  bool seen = false;
+  for (const auto& e : transcript())
+    if (e.title == "Error in input")
+      seen = e.text ==
+             "Please check your input:|Pressures must be in decreasing order |Temperatures must be "
+             "> 0";
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(viscosity_input.defined);
+}
+
+TEST_F(ViscosityDialog, MeasuredValuesSetCompareAndRegress) {
+  run({showing(std::vector{toggled(kViscCompare, true), toggled(kViscRegress, true)} +
+                   pressures({300, 200, 100}, {0.5, 0.0, 0.3}) + std::vector{pressed(kViscOk)},
+               kViscCancel)});
+  EXPECT_TRUE(viscosity_input.defined);
+  EXPECT_TRUE(viscosity_input.compare_exp);
+  EXPECT_TRUE(viscosity_input.regress_exp);
+  EXPECT_EQ(viscosity_input.mu_exp(1), 0.5);
+  EXPECT_EQ(viscosity_input.mu_exp(3), 0.3);
+
+  // Values all below 1e-8: no comparison, and the regression is cleared.
+  reset_viscosity_input();
+  script_clear();
+  run({showing(std::vector{toggled(kViscCompare, true), toggled(kViscRegress, true)} +
+                   pressures({300, 200}, {1e-9, 0.0}) + std::vector{pressed(kViscOk)},
+               kViscCancel)});
+  EXPECT_TRUE(viscosity_input.defined);
+  EXPECT_FALSE(viscosity_input.compare_exp);
+  EXPECT_FALSE(viscosity_input.regress_exp);
+}
+
+TEST_F(ViscosityDialog, CompareOffClearsMeasuredValuesAndRegression) {
+  viscosity_input.defined = true;
+  viscosity_input.compare_exp = true;
+  viscosity_input.regress_exp = true;
+  viscosity_input.npts = 2;
+  viscosity_input.p(1) = 300.0;
+  viscosity_input.p(2) = 100.0;
+  viscosity_input.mu_exp(1) = 0.4;
+  viscosity_input.mu_exp(2) = 0.3;
+  viscosity_input.mu_exp(30) = 0.2;
+  bool regress_enabled = true, regress_on = true;
+  on_change = [&] {
+    DialogRecord d = open_dialog();
+    ASSERT_NE(d.slot, 0);
+    dialog_get_logical(d, kViscRegress, regress_enabled, DIALOG_ENABLED);
+    dialog_get_logical(d, kViscRegress, regress_on, DIALOG_STATE);
+  };
+  // Turning the regression on again is refused while nothing is compared.
+  run({showing({toggled(kViscCompare, false), toggled(kViscRegress, true), pressed(kViscChange),
+                pressed(kViscOk)},
+               kViscCancel)});
+  EXPECT_FALSE(regress_enabled);
+  EXPECT_FALSE(regress_on);
+  EXPECT_TRUE(viscosity_input.defined);
+  EXPECT_FALSE(viscosity_input.compare_exp);
+  EXPECT_FALSE(viscosity_input.regress_exp);
+  for (int i = 1; i <= kViscMaxPoints; ++i) EXPECT_EQ(viscosity_input.mu_exp(i), 0.0) << i;
+}
+
+TEST_F(ViscosityDialog, TogglesShowTheStoredFlags) {
+  viscosity_input.plot_results = true;
+  viscosity_input.dde_mode = true;
+  viscosity_input.model = 2;
+  bool plot = false, dde = false, compare = true;
+  std::string model;
+  on_change = [&] {
+    DialogRecord d = open_dialog();
+    ASSERT_NE(d.slot, 0);
+    dialog_get_logical(d, kViscPlot, plot, DIALOG_STATE);
+    dialog_get_logical(d, kViscDde, dde, DIALOG_STATE);
+    dialog_get_logical(d, kViscCompare, compare, DIALOG_STATE);
+    dialog_get_text(d, kViscModelName, model);
+    viscosity_input.model = 1;  // the user picks friction theory
+  };
+  run({showing({pressed(kViscChange), toggled(kViscPlot, false)}, kViscCancel)});
+  EXPECT_TRUE(plot);
+  EXPECT_TRUE(dde);
+  EXPECT_FALSE(compare);
+  EXPECT_EQ(model, "Lohrenz-Bray-Clark");
+  // Cancel keeps what the toggles stored.
+  EXPECT_FALSE(viscosity_input.plot_results);
+  EXPECT_TRUE(viscosity_input.dde_mode);
+  EXPECT_EQ(viscosity_input.model, 1);
+  EXPECT_FALSE(viscosity_input.defined);
+}
+
+TEST_F(ViscosityDialog, CancelChecksAStoredInputAgain) {
+  // Pressures typed into a complete input and then cancelled must still
+  // pass the checks, or the input is no longer complete.
+  viscosity_input.defined = true;
+  viscosity_input.npts = 2;
+  viscosity_input.p(1) = 300.0;
+  viscosity_input.p(2) = 100.0;
+  run({showing({typed(kViscPressureCell + 2, "400")}, kViscCancel)});
+  EXPECT_EQ(viscosity_input.p(2), 400.0);
+  EXPECT_FALSE(viscosity_input.defined);
+
+  script_clear();
+  viscosity_input.defined = true;
+  viscosity_input.p(2) = 100.0;
+  run({showing({typed(kViscPressureCell + 2, "150")}, kViscCancel)});
+  EXPECT_TRUE(viscosity_input.defined);
+  EXPECT_EQ(viscosity_input.p(2), 150.0);
+}
+
+TEST_F(ViscosityDialog, OpensInTheCurrentPressureUnit) {
+  viscosity_input.defined = true;
+  viscosity_input.p_unit = 2;
+  viscosity_input.npts = 1;
+  viscosity_input.p(1) = 1000.0;  // psi
+  app_settings.p_unit = 3;        // bar
+  std::string cell, title;
+  on_change = [&] {
+    DialogRecord d = open_dialog();
+    dialog_get_text(d, kViscPressureCell + 1, cell);
+    dialog_get_text(d, kViscPressureTitle, title);
+  };
+  run({showing({pressed(kViscChange), pressed(kViscOk)}, kViscCancel)});
+  EXPECT_EQ(title, "Pressure [bar]");
+  EXPECT_EQ(cell.substr(0, 7), "68.9475");
+  EXPECT_EQ(viscosity_input.p_unit, 3);
+  EXPECT_NEAR(viscosity_input.p(1), 68.9476, 1e-4);
+  EXPECT_TRUE(viscosity_input.defined);
+}
+
+TEST_F(ViscosityDialog, RefusedInputCheckOpensNothing) {
+  viscosity_dialog_hooks.check_run_input = [](int& status) { status = 1; };
+  run({});
+  EXPECT_FALSE(viscosity_input.defined);
+}
+
+TEST_F(ViscosityDialog, SaturationLine) {
+  viscosity_dialog_hooks.get_feed_psat = [](double& psat, int& kind, int& status) {
+    psat = 100.0;
+    kind = 1;
+    status = 0;
+  };
+  app_settings.p_unit = 3;
+  std::string line;
+  on_change = [&] { dialog_get_text(open_dialog(), kViscPsatLine, line); };
+  run({showing({pressed(kViscChange)}, kViscCancel)});
+  EXPECT_EQ(line, "Psat =  101.33 bar");
+
+  script_clear();
+  viscosity_dialog_hooks.get_feed_psat = nullptr;
+  run({showing({pressed(kViscChange)}, kViscCancel)});
+  EXPECT_EQ(line, "Psat  N/A");
+}
+
+}  // namespace
+}  // namespace varnok

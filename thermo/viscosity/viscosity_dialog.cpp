@@ -1,0 +1,312 @@
+#include "thermo/viscosity/viscosity_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/free_format.h"
+#include "core/text_buffers.h"
+#include "project/units.h"
+#include "platform/gui_kit.h"
+#include "platform/resource_dialog.h"
+#include "resources/dialog_templates.h"
+#include "thermo/viscosity/viscosity_task.h"
+
+namespace varnok {
+
+viscosity_dialog_services viscosity_dialog_hooks;
+
+namespace {
+
+constexpr int kMaxTypedCount = 20;  // limit of the count entry
+constexpr int kStartCount = 10;     // the count entry's initial value
+constexpr int kRows = kViscMaxPoints;
+
+// Rows 1..count of the grid that the dialogue reads and unlocks.
+int row_count = kStartCount;
+
+const char* unit_name(int code) {
+  switch (code) {
+    case 2:
+      return "psi";
+    case 3:
+      return "bar";
+    case 4:
+      return "MPa";
+    default:
+      return "atm";
+  }
+}
+
+std::string number_text(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+DialogControl control(int id, ControlKind kind, std::string caption, int x, int y, int width,
+                      int height) {
+  DialogControl c;
+  c.id = id;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  c.x = x;
+  c.y = y;
+  c.width = width;
+  c.height = height;
+  return c;
+}
+
+// "Viscosity calculation": model frame, count, four toggles, the Psat line,
+// a 40-row grid of pressure and viscosity cells (two blocks of 20 rows).
+DialogTemplate viscosity_template() {
+  DialogTemplate t;
+  t.id = kViscosityDialogId;
+  t.title = "Viscosity calculation";
+  t.width = 250;
+  t.height = 345;
+  auto& c = t.controls;
+  c.push_back(control(-1, ControlKind::group_box, "Viscosity model:", 7, 7, 236, 88));
+  DialogControl name = control(kViscModelName, ControlKind::edit, "", 14, 19, 100, 12);
+  name.read_only = true;
+  c.push_back(name);
+  c.push_back(control(kViscChange, ControlKind::push_button, "Change", 124, 18, 50, 14));
+  c.push_back(control(-1, ControlKind::label, "Number of pressures ", 14, 37, 100, 10));
+  c.push_back(control(kViscCount, ControlKind::edit, "10", 124, 35, 30, 12));
+  c.push_back(
+      control(kViscCompare, ControlKind::check_box, "Compare with exp. data", 14, 50, 140, 10));
+  c.push_back(control(kViscRegress, ControlKind::check_box, "Regress exp. data", 14, 61, 140, 10));
+  c.push_back(
+      control(kViscPlot, ControlKind::check_box, "Plot simulation results", 14, 72, 140, 10));
+  c.push_back(control(kViscDde, ControlKind::check_box, "Differential depletion", 14, 83, 140, 10));
+  c.push_back(control(kViscPsatLine, ControlKind::label, "", 70, 99, 150, 10));
+  for (int block = 0; block < 2; ++block) {
+    const int x0 = 7 + block * 120;
+    c.push_back(control(block == 0 ? kViscPressureTitle : -1, ControlKind::label, "Pressure [atm]",
+                        x0 + 16, 112, 50, 10));
+    c.push_back(control(-1, ControlKind::label, "Viscosity [cp]", x0 + 66, 112, 50, 10));
+    for (int r = 1; r <= 20; ++r) {
+      const int row = block * 20 + r;
+      const int y = 112 + 10 * r;
+      c.push_back(control(-1, ControlKind::label, std::to_string(row), x0, y + 1, 14, 9));
+      c.push_back(control(kViscPressureCell + row, ControlKind::edit, "", x0 + 16, y, 48, 10));
+      c.push_back(control(kViscViscosityCell + row, ControlKind::edit, "", x0 + 66, y, 48, 10));
+    }
+  }
+  c.push_back(control(kViscOk, ControlKind::push_button, "OK", 70, 326, 50, 14));
+  c.push_back(control(kViscCancel, ControlKind::push_button, "Cancel", 130, 326, 50, 14));
+  return t;
+}
+
+double cell_value(const DialogRecord& d, int id) {
+  std::string text;
+  dialog_get_text(d, id, text);
+  double v = 0.0;
+  if (read_list_text(text, {v}) != 0) return 0.0;
+  return v;
+}
+
+// Rows 1..count of both columns into the store, before every action.
+void read_grid(const DialogRecord& d) {
+  for (int i = 1; i <= row_count; ++i) {
+    viscosity_input.p(i) = cell_value(d, kViscPressureCell + i);
+    if (viscosity_input.compare_exp)
+      viscosity_input.mu_exp(i) = cell_value(d, kViscViscosityCell + i);
+  }
+}
+
+void set_row_states(DialogRecord& d) {
+  for (int i = 1; i <= kRows; ++i) {
+    dialog_set_logical(d, kViscPressureCell + i, i <= row_count, DIALOG_ENABLED);
+    dialog_set_logical(d, kViscViscosityCell + i, i <= row_count && viscosity_input.compare_exp,
+                       DIALOG_ENABLED);
+  }
+}
+
+// The toggles show the stored flags; regression needs measured values.
+void show_toggles(DialogRecord& d) {
+  const viscosity_input_record& v = viscosity_input;
+  dialog_set_logical(d, kViscCompare, v.compare_exp, DIALOG_STATE);
+  dialog_set_logical(d, kViscRegress, v.regress_exp, DIALOG_STATE);
+  dialog_set_logical(d, kViscRegress, v.compare_exp, DIALOG_ENABLED);
+  dialog_set_logical(d, kViscPlot, v.plot_results, DIALOG_STATE);
+  dialog_set_logical(d, kViscDde, v.dde_mode, DIALOG_STATE);
+}
+
+void show_model(DialogRecord& d) {
+  dialog_set_text(d, kViscModelName,
+                  viscosity_input.model == 2 ? "Lohrenz-Bray-Clark" : "Friction theory");
+}
+
+// Checks of OK, in the display unit.
+bool pressures_pass(const viscosity_input_record& v) {
+  if (v.npts < 1 || v.npts > kRows) return false;
+  if (!(v.p(1) >= 1.0)) return false;
+  for (int i = 2; i <= v.npts; ++i)
+    if (!(v.p(i) < v.p(i - 1)) || !(v.p(i) > 0.0)) return false;
+  return true;
+}
+
+int count_entry(const DialogRecord& d, int fallback) {
+  std::string text;
+  dialog_get_text(d, kViscCount, text);
+  int n = 0;
+  if (read_list_text(text, {n}) != 0) return fallback;
+  return std::clamp(n, 1, kMaxTypedCount);
+}
+
+void on_count(DialogRecord& d) {
+  row_count = count_entry(d, row_count);
+  viscosity_input.npts = row_count;
+  set_row_states(d);
+}
+
+void on_action(DialogRecord& d, int control, int event) {
+  viscosity_input_record& v = viscosity_input;
+  read_grid(d);
+  bool state = false;
+  switch (control) {
+    case kViscCount:
+      if (event == DIALOG_EVENT_CHANGED) on_count(d);
+      break;
+    case kViscCompare:
+      dialog_get_logical(d, kViscCompare, state, DIALOG_STATE);
+      if (state) {
+        v.compare_exp = true;
+      } else {
+        v.compare_exp = false;
+        v.regress_exp = false;
+        for (int i = 1; i <= kRows; ++i) {
+          v.mu_exp(i) = 0.0;
+          dialog_set_text(d, kViscViscosityCell + i, "0");
+        }
+      }
+      show_toggles(d);
+      on_count(d);
+      break;
+    case kViscPlot:
+      dialog_get_logical(d, kViscPlot, state, DIALOG_STATE);
+      v.plot_results = state;
+      break;
+    case kViscRegress:
+      dialog_get_logical(d, kViscRegress, state, DIALOG_STATE);
+      v.regress_exp = state && v.compare_exp;
+      show_toggles(d);
+      break;
+    case kViscDde:
+      dialog_get_logical(d, kViscDde, state, DIALOG_STATE);
+      v.dde_mode = state;
+      break;
+    case kViscChange:
+      if (event != DIALOG_EVENT_CLICKED) break;
+      if (viscosity_dialog_hooks.visc_model_dialog) {
+        const int before = v.model;
+        viscosity_dialog_hooks.visc_model_dialog();
+        // A change of model starts its regression choice afresh.
+        if (v.model != before) v.regress_exp = false;
+      } else {
+        set_message("Selection of the viscosity model is not available yet");
+      }
+      show_model(d);
+      show_toggles(d);
+      break;
+    case kViscOk: {
+      if (event != DIALOG_EVENT_CLICKED) break;
+      v.defined = false;
+      v.npts = count_entry(d, row_count);
+      row_count = v.npts;
+      for (int i = 1; i <= v.npts; ++i) {
+        v.p(i) = cell_value(d, kViscPressureCell + i);
+        v.mu_exp(i) = cell_value(d, kViscViscosityCell + i);
+      }
+      if (!pressures_pass(v)) {
+        GMDISPLAYMESSAGEBOX("Error in input",
+                            "Please check your input:|Pressures must be in decreasing order "
+                            "|Temperatures must be > 0",
+                            3, 0);
+        break;
+      }
+      bool measured = false;
+      for (int i = 1; i <= v.npts; ++i) measured = measured || v.mu_exp(i) > 1e-8;
+      v.compare_exp = measured;
+      if (!measured) v.regress_exp = false;
+      v.defined = true;
+      dialog_exit(d, 1);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void show_psat(DialogRecord& d) {
+  const viscosity_dialog_services& h = viscosity_dialog_hooks;
+  std::string line = "Psat  N/A";
+  if (h.get_feed_psat) {
+    if (h.allocate_task) h.allocate_task(4);
+    double psat = 0.0;
+    int kind = 0, status = 1;
+    h.get_feed_psat(psat, kind, status);
+    if (h.deallocate_task) h.deallocate_task(4);
+    double shown = 0.0;
+    p_to_disp(app_settings.p_unit, psat, shown);
+    if (status == 0 && shown > 0.001) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "Psat = %7.2f %s", shown, unit_name(app_settings.p_unit));
+      line = buf;
+    }
+  }
+  dialog_set_text(d, kViscPsatLine, line);
+}
+
+}  // namespace
+
+void register_viscosity_templates() { register_dialog_template(viscosity_template()); }
+
+void viscosity_dialog(const int& /*parent*/) {
+  viscosity_input_record& v = viscosity_input;
+  int status = 0;
+  if (viscosity_dialog_hooks.check_run_input) {
+    viscosity_dialog_hooks.check_run_input(status);
+    if (status != 0) return;
+  }
+  if (!find_dialog_template(kViscosityDialogId)) register_viscosity_templates();
+  DialogRecord d;
+  if (!dialog_init(kViscosityDialogId, d)) return;
+
+  const int disp = app_settings.p_unit;
+  dialog_set_text(d, kViscPressureTitle, std::string("Pressure [") + unit_name(disp) + "]");
+  show_psat(d);
+  if (!v.defined) {
+    v.p_unit = disp;
+    row_count = kStartCount;
+    dialog_set_text(d, kViscCount, std::to_string(row_count));
+  } else {
+    convert_visc_pressures();
+    row_count = std::clamp(v.npts, 1, kRows);
+    dialog_set_text(d, kViscCount, std::to_string(v.npts));
+    for (int i = 1; i <= row_count; ++i) {
+      dialog_set_text(d, kViscPressureCell + i, number_text(v.p(i)));
+      if (v.compare_exp) dialog_set_text(d, kViscViscosityCell + i, number_text(v.mu_exp(i)));
+    }
+  }
+  show_model(d);
+  show_toggles(d);
+  set_row_states(d);
+  for (int id : {kViscCount, kViscCompare, kViscPlot, kViscRegress, kViscDde, kViscChange, kViscOk,
+                 kViscCancel})
+    dialog_set_callback(d, id, &on_action);
+
+  const int result = dialog_modal(d);
+  if (result != 1) {
+    // Cancel or the window's close: what was typed stays stored; a
+    // complete input must still pass the checks of OK.
+    read_grid(d);
+    if (v.defined && !pressures_pass(v)) v.defined = false;
+  }
+  if (!v.compare_exp) v.regress_exp = false;
+  dialog_uninit(d);
+}
+
+}  // namespace varnok
