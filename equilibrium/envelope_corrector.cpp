@@ -1,0 +1,163 @@
+// Newton corrector of one envelope point with chord iterations near
+// convergence, and the tangent of the line at the converged point.
+#include <cmath>
+
+#include "equilibrium/envelope_work.h"
+#include "equilibrium/phase_envelope.h"
+#include "thermo/fugacity.h"
+
+namespace varnok {
+
+namespace {
+
+// The first point has no abandon; this bounds its Newton iterations.
+constexpr int kFirstPointIterations = 100;
+constexpr int kAttemptIterations = 6;
+
+bool all_finite(const EnvVec& v, int n) {
+  for (int j = 1; j <= n; ++j)
+    if (!std::isfinite(v(j))) return false;
+  return true;
+}
+
+// Jacobian of the first nc + 1 equations, the tangent right-hand side, and
+// the reduced block (column s replaced by the ln P column), factorised.
+void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
+  const eos_output_block& ox = fluid.eos_out1;
+  const eos_output_block& oy = fluid.eos_out2;
+  double sx = 0.0, sy = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    sx += st.x(i);
+    sy += st.y(i);
+  }
+  CompVec dx, dy, dk;
+  for (int j = 1; j <= nc; ++j) {
+    dk(j) = st.z(j) * st.k(j) / (st.d(j) * st.d(j));  // d(y_j - x_j)/d ln K_j
+    dy(j) = (1.0 - st.beta) * dk(j) / sy;
+    dx(j) = st.beta * dk(j) / sx;
+  }
+  EnvMat& jac = st.jac;
+  for (int j = 1; j <= nc; ++j) {
+    for (int i = 1; i <= nc; ++i) {
+      double v = (i == j) ? 1.0 : 0.0;
+      if (!y_fixed) v += oy.dlnphi_dn(i, j) * dy(j);
+      if (!x_fixed) v += ox.dlnphi_dn(i, j) * dx(j);
+      jac(i, j) = v;
+    }
+    jac(n1, j) = dk(j);
+  }
+  for (int i = 1; i <= nc; ++i) {
+    jac(i, n1) = st.t * (oy.dlnphi_dt(i) - ox.dlnphi_dt(i));
+    jac(i, n2) = st.p * (oy.dlnphi_dp(i) - ox.dlnphi_dp(i));
+  }
+  jac(n1, n1) = 0.0;
+  jac(n1, n2) = 0.0;
+  for (int i = 1; i <= n1; ++i) st.rhs(i) = -jac(i, st.s);
+  st.rhs(n2) = 1.0;
+  if (st.s != n2)
+    for (int i = 1; i <= n1; ++i) jac(i, st.s) = jac(i, n2);
+  lu_factor_env(kEnvelopeVars, n1, st.ipvt.view(), jac.view());
+}
+
+// Moves the reduced solution's entry s to the ln P slot.
+void unreduce(EnvVec& v, int s, int n2, double at_s) {
+  if (s != n2) {
+    v(n2) = v(s);
+    v(s) = at_s;
+  } else {
+    v(n2) = at_s;
+  }
+}
+
+}  // namespace
+
+void correct_envelope_point(bool first, int& outcome) {
+  envelope_trace_state& st = envelope_work;
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, s = st.s;
+  const bool x_fixed = std::fabs(st.beta) < 1e-20;
+  const bool y_fixed = std::fabs(st.beta - 1.0) < 1e-20;
+  const int start_x = x_fixed ? 2 : 4, start_y = y_fixed ? 2 : 4;
+  int level_x = start_x, level_y = start_y;
+  double e_ref = 1.0;
+  st.iterations = 0;
+  const int fail_or_abandon = first ? kCorrectorFailed : kCorrectorAbandon;
+  EnvVec delta;
+  for (;;) {
+    ++st.iterations;
+    if (!first && st.iterations > kAttemptIterations) {
+      outcome = kCorrectorAbandon;
+      return;
+    }
+    if (first && st.iterations > kFirstPointIterations) {
+      outcome = kCorrectorFailed;
+      return;
+    }
+    eos_output_block& ox = fluid.eos_out1;
+    eos_output_block& oy = fluid.eos_out2;
+    double z_x = 0.0, z_y = 0.0;
+    fugacity_dispatch(nc, level_x, st.sel_x, st.flag_x, st.t, st.p, z_x, st.x, ox.lnphi,
+                      ox.dlnphi_dt, ox.dlnphi_dp, ox.dlnphi_dn, ox.aux);
+    fugacity_dispatch(nc, level_y, st.sel_y, st.flag_y, st.t, st.p, z_y, st.y, oy.lnphi,
+                      oy.dlnphi_dt, oy.dlnphi_dp, oy.dlnphi_dn, oy.aux);
+    // A failed root leaves ln phi cleared, which would look like a solution.
+    if (!(z_x > 0.0) || !(z_y > 0.0) || !std::isfinite(z_x) || !std::isfinite(z_y)) {
+      outcome = fail_or_abandon;
+      return;
+    }
+    double sum = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      st.f(i) = st.u(i) + oy.lnphi(i) - ox.lnphi(i);
+      sum += st.y(i) - st.x(i);
+    }
+    st.f(n1) = sum;
+    st.f(n2) = 0.0;
+    if (level_x == 4 || level_y == 4) build_and_factor(st, x_fixed, y_fixed);
+
+    for (int i = 1; i <= n1; ++i) delta(i) = st.f(i);
+    lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), delta.head(n1));
+    unreduce(delta, s, n2, 0.0);
+    double e = 0.0;
+    for (int j = 1; j <= n2; ++j) {
+      st.u(j) -= delta(j);
+      if (std::fabs(delta(j)) >= 1e-20) e += delta(j) * delta(j);
+    }
+    if (e <= 1e-14) {
+      for (int i = 1; i <= n1; ++i) st.w(i) = st.rhs(i);
+      lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), st.w.head(n1));
+      unreduce(st.w, s, n2, 1.0);
+    }
+    if (e < 1e-16) {
+      for (int i = 1; i <= nc; ++i) {
+        if (std::isnan(st.u(i))) {
+          outcome = kCorrectorFailed;
+          return;
+        }
+      }
+    }
+    // Any other non-finite update: a smaller step may still succeed.
+    if (!all_finite(st.u, n2)) {
+      outcome = fail_or_abandon;
+      return;
+    }
+    if (!first && e >= 0.01) {
+      outcome = kCorrectorAbandon;
+      return;
+    }
+    refresh_envelope_phases(st);
+    if (e / e_ref <= 1e-6) {
+      level_x = level_y = 0;
+      e_ref = e;
+    } else {
+      level_x = start_x;
+      level_y = start_y;
+      e_ref = 1.0;
+    }
+    if (e <= 1e-14) {
+      outcome = all_finite(st.w, n2) ? kCorrectorConverged : fail_or_abandon;
+      return;
+    }
+  }
+}
+
+}  // namespace varnok

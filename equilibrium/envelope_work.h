@@ -1,0 +1,105 @@
+// Working state shared by the envelope tracer, its point corrector and the
+// special-point search. One program-wide instance; not re-entrant.
+//
+// Variables u_1..u_nc = ln K_i, u_(nc+1) = ln T, u_(nc+2) = ln P; s is the
+// index of the specified variable, held fixed by the corrector.
+#pragma once
+
+#include <string>
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+inline constexpr int kEnvelopeVars = MAXNC + 2;  // leading dimension of the corrector's Jacobian
+
+using EnvVec = Vec<double, kEnvelopeVars>;
+using EnvMat = Mat<double, kEnvelopeVars, kEnvelopeVars>;
+
+// u_j(t) = c1_j + c2_j t + c3_j t^2 + c4_j t^3 between two converged points,
+// t = u_s - u_s(new point): 0 at the new point, -h at the previous one.
+struct envelope_cubic {
+  EnvVec c1, c2, c3, c4;
+};
+
+// Logarithms of the listed temperatures (K) and pressures (atm).
+struct envelope_crossings {
+  int n_t = 0;
+  Vec<double, 20> ln_t;
+  int n_p = 0;
+  Vec<double, 20> ln_p;
+};
+
+struct envelope_trace_state {
+  int nc = 0;
+  CompVec z;          // floored feed copy
+  double beta = 0.0;  // vapour fraction of the line
+  EnvVec u;           // ln K_1..ln K_nc, ln T, ln P
+  double t = 0.0;     // K
+  double p = 0.0;     // atm
+  CompVec k, d, x,
+      y;      // K-values, D_i, phase x (amount 1 - beta), phase y (amount beta); unnormalised
+  int s = 0;  // specified variable
+  int sel_x = 1, sel_y = -1;   // root selectors
+  int flag_x = 1, flag_y = 1;  // flags last returned by fugacity_dispatch
+  // Corrector: residuals, Jacobian (factorised reduced block), tangent.
+  EnvVec f;
+  EnvMat jac;
+  Vec<int, kEnvelopeVars> ipvt;
+  EnvVec rhs;          // tangent right-hand side of the last full iteration
+  EnvVec w;            // tangent du/dS at the converged point, w_s = 1
+  int iterations = 0;  // iterations of the last attempt
+};
+
+extern envelope_trace_state envelope_work;
+
+// T, P, K, D, x and y of envelope_work from its u.
+void refresh_envelope_phases(envelope_trace_state& st);
+
+// Refines the Wilson estimate held in envelope_work with the equation of
+// state at fixed ln P: successive substitution on ln K with a Newton step on
+// ln T, at most 200 passes; a pass that would leave non-finite values is not taken.
+void refine_envelope_start(envelope_trace_state& st);
+
+// What the special-point search needs of the interval just closed.
+struct envelope_interval {
+  bool made = false;  // a cubic was fitted
+  double h = 0.0;     // the step just made, in the new specified variable
+  double us_old = 0.0, lnt_old = 0.0, lnp_old = 0.0;  // previous point's u_s, ln T, ln P
+  double dlnt_old = 0.0, dlnp_old = 0.0;              // its slopes of ln T, ln P along u_s
+};
+
+// Interval step after st has converged (u, w): shifts the table, chooses the
+// new specified variable st.s and, unless the previous value of that
+// variable, its previous slope or the step is zero or not finite, fits the
+// cubic through the previous and the new point (then ds = h).
+envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubic& c, double& ds);
+
+inline constexpr int kCorrectorConverged = 0;
+inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again
+inline constexpr int kCorrectorFailed = 2;   // the line cannot be continued
+
+// Newton correction of envelope_work with u_s held; first: the line's first
+// point (no abandon, but a cap on its iterations that ends in failed).
+void correct_envelope_point(bool first, int& outcome);
+
+// Labelled points and crossings inside the interval described by cubic c,
+// appended to the output in curve order (previous point towards the new).
+// on_line: correct each crossing (at its listed value) and extreme (at its
+// u_s) onto the line with the corrector, envelope_work being left as it was;
+// without it, or when a correction fails, the cubic's values are stored.
+// "CRIT" is stored with every K-value 1.
+// us_old, lnt_old, lnp_old: the previous point's u_s, ln T, ln P;
+// dlnt_old, dlnp_old: its slopes of ln T and ln P with respect to u_s.
+void envelope_special_points(int nc, int s, double h, const envelope_cubic& c, double us_old,
+                             double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
+                             const envelope_crossings& lists, int& count, VecView<double> t_out,
+                             VecView<double> p_out, VecView<std::string> labels,
+                             MatView<double> k_out, bool on_line);
+
+// Number of points the output views can take (at most 999).
+int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std::string> labels,
+                      MatView<double> k_out);
+
+}  // namespace varnok

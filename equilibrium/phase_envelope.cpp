@@ -1,0 +1,226 @@
+// Phase envelope tracer: continuation in ln K, ln T and ln P with a cubic
+// predictor between converged points and step control by the corrector's
+// iteration count.
+#include "equilibrium/phase_envelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "equilibrium/envelope_work.h"
+#include "thermo/eos_setup.h"
+#include "thermo/numerics.h"
+
+namespace varnok {
+
+envelope_result_record envelope_result;
+sat_envelope_record sat_envelope_work;
+envelope_trace_state envelope_work;
+
+namespace {
+
+constexpr double kFloorTemperature = 50.0;  // K; a line ends at or below it
+constexpr int kPredictorRetries = 100;      // near-zero retries of one prediction
+
+void fill_list(int n, VecView<const double> given, double first, double step, int& count,
+               Vec<double, 20>& ln_values) {
+  count = 0;
+  if (n < 0) return;
+  if (n == 0) {
+    count = kEnvelopeListMax;
+    for (int k = 1; k <= count; ++k) ln_values(k) = std::log(first + step * (k - 1));
+    return;
+  }
+  count = static_cast<int>(std::min<std::ptrdiff_t>({n, kEnvelopeListMax, given.size()}));
+  for (int k = 1; k <= count; ++k) ln_values(k) = std::log(given(k));
+}
+
+void predict(const envelope_cubic& c, int n2, double ds, EnvVec& u) {
+  for (int j = 1; j <= n2; ++j) u(j) = ((c.c4(j) * ds + c.c3(j)) * ds + c.c2(j)) * ds + c.c1(j);
+}
+
+bool finite_head(const EnvVec& v, int n) {
+  for (int j = 1; j <= n; ++j)
+    if (!std::isfinite(v(j))) return false;
+  return true;
+}
+
+void step_control(const envelope_trace_state& st, int iterations, double max_step, double& ds) {
+  if (iterations == 1)
+    ds *= 2.0;
+  else if (iterations == 2)
+    ds *= 1.5;
+  else if (iterations >= 5)
+    ds *= 0.5;
+  if (std::fabs(ds) > max_step) ds = std::copysign(max_step, ds);
+  if (st.s <= st.nc) {
+    // ln K_s changes sign at the critical point: approach it by thirds, then
+    // land well beyond it.
+    const double a = st.u(st.s), b = a + ds;
+    if (a * b >= 0.0 && 3.0 * b / a < 1.0)
+      ds = -2.0 * a / 3.0;
+    else if (a * b < 0.0 && std::fabs(b / a) < 0.5)
+      ds = -1.5 * a;
+  }
+}
+
+// Next prediction, kept off |u_s| <= 0.002. False when no prediction could
+// be placed within the retry limit.
+bool predictor(envelope_trace_state& st, const envelope_cubic& c, double& ds) {
+  const int n2 = st.nc + 2;
+  for (int retry = 0; retry < kPredictorRetries; ++retry) {
+    if (std::fabs(ds) < 1e-12) ds = 1e-4;
+    predict(c, n2, ds, st.u);
+    if (std::fabs(st.u(st.s)) > 0.002) {
+      refresh_envelope_phases(st);
+      return true;
+    }
+    ds *= 1.5;
+    if (std::fabs(ds) > 0.025) ds *= 0.5;
+  }
+  return false;
+}
+
+}  // namespace
+
+void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
+  lu_factor(lda, n, ipvt, a);
+}
+
+void lu_solve_env(int lda, int n, VecView<const int> ipvt, MatView<const double> a,
+                  VecView<double> b) {
+  lu_solve(lda, n, ipvt, a, b);
+}
+
+void refresh_envelope_phases(envelope_trace_state& st) {
+  const int nc = st.nc;
+  const bool dew = std::fabs(st.beta - 1.0) < 1e-20;
+  st.t = std::exp(st.u(nc + 1));
+  st.p = std::exp(st.u(nc + 2));
+  for (int i = 1; i <= nc; ++i) {
+    st.k(i) = std::exp(st.u(i));
+    st.d(i) = dew ? st.k(i) : 1.0 + st.beta * (st.k(i) - 1.0);
+    st.x(i) = st.z(i) / st.d(i);
+    st.y(i) = st.k(i) * st.x(i);
+  }
+}
+
+envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubic& c, double& ds) {
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
+  envelope_interval out;
+  for (int j = 1; j <= n2; ++j) {
+    c.c3(j) = c.c1(j);
+    c.c4(j) = c.c2(j);
+  }
+  int s_new = 1;
+  double wmax = std::fabs(st.w(1));
+  for (int j = 2; j <= n2; ++j) {
+    if (std::fabs(st.w(j)) > wmax) {
+      wmax = std::fabs(st.w(j));
+      s_new = j;
+    }
+  }
+  const double q = c.c4(s_new);
+  const double h = st.u(s_new) - c.c3(s_new);
+  // A zero old slope or a zero step gives no cubic, as the first point does.
+  out.made = std::fabs(c.c3(s_new)) > 1e-40 && std::isfinite(q) && q != 0.0 && std::isfinite(h) &&
+             h != 0.0 && std::isfinite(st.w(s_new)) && st.w(s_new) != 0.0;
+  const double m = out.made ? st.w(s_new) : wmax;
+  for (int j = 1; j <= n2; ++j) {
+    c.c2(j) = st.w(j) / m;
+    if (out.made) c.c4(j) = c.c4(j) / q;
+    c.c1(j) = st.u(j);
+  }
+  if (out.made) {
+    out.h = h;
+    out.us_old = c.c3(s_new);
+    out.lnt_old = c.c3(n1);
+    out.lnp_old = c.c3(n2);
+    out.dlnt_old = c.c4(n1);
+    out.dlnp_old = c.c4(n2);
+    ds = h;
+    for (int j = 1; j <= n2; ++j) {
+      const double a = ((c.c3(j) - c.c1(j)) + h * c.c2(j)) / (h * h);
+      const double b = (c.c4(j) - c.c2(j)) / h;
+      c.c3(j) = 3.0 * a + b;
+      c.c4(j) = (2.0 * a + b) / h;
+    }
+  }
+  st.s = s_new;
+  return out;
+}
+
+void phase_envelope(int nc, VecView<const double> z, double beta, double p_start, double p_max,
+                    double max_step, int n_t, VecView<const double> t_list, int n_p,
+                    VecView<const double> p_list, int& count, VecView<double> t_out,
+                    VecView<double> p_out, VecView<std::string> labels, MatView<double> k_out) {
+  count = 0;
+  if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return;
+  const int n1 = nc + 1, n2 = nc + 2;
+  const int cap = envelope_capacity(t_out, p_out, labels, k_out);
+  envelope_trace_state& st = envelope_work;
+  st = envelope_trace_state{};
+  st.nc = nc;
+  st.beta = beta;
+  floor_composition(nc, z, st.z.view());
+
+  envelope_crossings lists;
+  fill_list(n_t, t_list, 120.0, 20.0, lists.n_t, lists.ln_t);
+  fill_list(n_p, p_list, 20.0, 20.0, lists.n_p, lists.ln_p);
+
+  st.u(n2) = std::log(p_start);
+  double ds = 0.25;
+  st.s = n2;
+  st.sel_x = 1;
+  st.sel_y = -1;
+  st.flag_x = st.flag_y = 1;
+
+  // First estimate and its refinement at p_start.
+  double t0 = 0.0;
+  CompVec k0;
+  envelope_initial_point(nc, st.z.view(), beta, t0, p_start, k0.view());
+  if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return;
+  for (int i = 1; i <= nc; ++i) st.u(i) = std::log(k0(i));
+  st.u(n1) = std::log(t0);
+  if (!finite_head(st.u, n2)) return;
+  refresh_envelope_phases(st);
+  refine_envelope_start(st);
+
+  envelope_cubic c;
+  bool first = true;
+  for (;;) {
+    if (count >= cap) return;
+    st.sel_x *= st.flag_x;
+    st.sel_y *= st.flag_y;
+    int outcome = kCorrectorFailed;
+    correct_envelope_point(first, outcome);
+    while (outcome == kCorrectorAbandon) {
+      ds *= 0.5;
+      if (std::fabs(ds / max_step) < 1e-15) return;
+      predict(c, n2, ds, st.u);
+      refresh_envelope_phases(st);
+      correct_envelope_point(false, outcome);
+    }
+    if (outcome != kCorrectorConverged) return;
+    if (!finite_head(st.u, n2) || !finite_head(st.w, n2)) return;
+    const int iterations = st.iterations;
+
+    const envelope_interval iv = envelope_interval_step(st, c, ds);
+    if (iv.made)
+      envelope_special_points(nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old, iv.dlnt_old,
+                              iv.dlnp_old, lists, count, t_out, p_out, labels, k_out, true);
+    if (count >= cap) return;
+    ++count;
+    t_out(count) = st.t;
+    p_out(count) = st.p;
+    labels(count) = "";
+    for (int i = 1; i <= nc; ++i) k_out(i, count) = st.k(i);
+
+    if (!first) step_control(st, iterations, max_step, ds);
+    first = false;
+    if (!predictor(st, c, ds)) return;
+    if (st.p <= p_start || st.p > p_max || st.t <= kFloorTemperature) return;
+    if (!std::isfinite(st.p) || !std::isfinite(st.t)) return;
+  }
+}
+
+}  // namespace varnok

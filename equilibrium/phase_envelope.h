@@ -1,0 +1,85 @@
+// Phase envelope lines by continuation, and the envelope result stores.
+//
+// phase_envelope traces one line of constant vapour fraction (0 bubble-point
+// line, 1 dew-point line, in between a quality line) in the T-P plane from
+// p_start up and around the critical point and down again, storing every
+// converged point and, between two points, the labelled special points and
+// the crossings of the listed temperatures and pressures in curve order.
+// The caller sets `fluid` up with eos_setup first. There is no status: a
+// line that cannot be traced has count 0, and a trace that stops early keeps
+// the points stored so far. No non-finite value is ever stored.
+#pragma once
+
+#include <string>
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+inline constexpr int kEnvelopeMaxPoints = 999;     // points one trace stores at most
+inline constexpr int kEnvelopeArrayPoints = 2000;  // points of the envelope work arrays
+inline constexpr int kEnvelopeLines = 20;          // lines of envelope_result
+inline constexpr int kEnvelopeListMax = 20;        // listed temperatures or pressures used
+
+// nc: components 1..40; z: feed over 1..nc (not normalised here);
+// beta: vapour fraction of the line; p_start: pressure of the first point
+// and the pressure at which the line ends on its way down, atm; p_max: the
+// line ends when a prediction lies above it, atm; max_step: largest step in
+// the specified variable (natural-log units);
+// n_t: 0 the default temperatures 120, 140, ..., 500 K, < 0 none, 1..20 the
+// first n_t of t_list (K; a longer count uses the first 20); n_p, p_list the
+// same for pressures (default 20, 40, ..., 400 atm).
+// Out: count; t_out (K), p_out (atm) and labels of points 1..count, labels
+// "CRIT", "TMAX", "PMAX", "TMIN", "PMIN" or "" (blank); column k of k_out
+// (leading dimension 40) holds K_i = y_i / x_i of point k. The output arrays
+// must hold 999 points (a shorter view limits the trace to its length).
+void phase_envelope(int nc, VecView<const double> z, double beta, double p_start, double p_max,
+                    double max_step, int n_t, VecView<const double> t_list, int n_p,
+                    VecView<const double> p_list, int& count, VecView<double> t_out,
+                    VecView<double> p_out, VecView<std::string> labels, MatView<double> k_out);
+
+// Wilson-based first estimate: the temperature T (K) at which the feed z at
+// pressure P (atm) has vapour fraction beta by Wilson K-values, and those
+// K-values (taken at the temperature before the last Newton step). Gives a
+// non-positive or non-finite T only when no estimate could be made.
+void envelope_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
+                            VecView<double> k);
+
+// The LU pair of the envelope and tie-line solvers: the algorithm and
+// arguments of lu_factor and lu_solve; no status, a zero pivot leaves
+// infinite or undefined factors for the caller's step norms to catch.
+void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a);
+void lu_solve_env(int lda, int n, VecView<const int> ipvt, MatView<const double> a,
+                  VecView<double> b);
+
+// Result store of the "Phase envelope" task. Line 1 is the envelope, lines
+// 2..n_quality_lines+1 the quality lines, the next two the liquid- and
+// vapour-pressure branches of the capillary envelope. The arrays are sized
+// by the task's work-array allocation (2000 points x 20 lines, 40 x 2000).
+struct envelope_result_record {
+  Vec<int, kEnvelopeLines> env_npts;  // points on line k
+  DynMat<double> env_t;               // (point, line) temperature, K
+  DynMat<double> env_p;               // (point, line) pressure, atm
+  DynMat<std::string> env_label;      // (point, line) "CRIT", "TMAX", ... or ""
+  DynMat<double> env_comp;            // (component, point) K-values of the line traced last
+  int env_crit_index = 0;             // first "CRIT" point of line 1, 0 for none
+  DynVec<double> hyd_t;               // hydrate curve temperature, K
+  DynVec<double> hyd_p;               // hydrate curve pressure, atm
+  int hyd_npts = 0;                   // hydrate curve points
+  int hyd_structure = 0;              // hydrate structure (1 or 2) of the stored curve
+};
+
+// Envelope arrays of the saturation point (bubble and dew point tasks).
+struct sat_envelope_record {
+  DynVec<double> sat_env_t;           // K
+  DynVec<double> sat_env_p;           // atm (with capillarity: liquid 1..n, vapour n+1..2n)
+  DynVec<std::string> sat_env_label;  // "CRIT", ... or ""
+  DynMat<double> sat_env_comp;        // (component, point) K-values
+  int sat_env_npts = 0;               // points
+};
+
+extern envelope_result_record envelope_result;
+extern sat_envelope_record sat_envelope_work;
+
+}  // namespace varnok
