@@ -6,7 +6,9 @@
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "project/registry_settings.h"
+#include "project/unit_dialogs.h"
 #include "project/units.h"
+#include "thermo/viscosity/viscosity_dialog.h"
 #include "ui/debug_log.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
@@ -285,8 +287,8 @@ const command_row kCommands[] = {
     {280, 280, G::none, nullptr},  // documentation (EN)
     {281, 281, G::none, nullptr},  // PVT-simulation dialog
     {282, 282, G::none, nullptr},  // volume translation dialog
-    {283, 283, G::none, nullptr},  // viscosity dialog
-    {284, 284, G::none, nullptr},  // units dialog
+    {283, 283, G::none, [](int) { viscosity_dialog(main_widgets.master); }},
+    {284, 284, G::none, [](int) { units_dialog(); }},
     {285, 285, G::none, nullptr},  // web page
     {286, 286, G::none, nullptr},  // reservoir T, P and Psat dialog
     {287, 287, G::none, nullptr},  // E300 import
@@ -299,7 +301,7 @@ const command_row kCommands[] = {
     {294, 294, G::none, nullptr},  // pore radius dialog
     {300, 300, G::text_field, nullptr},  // print
     {301, 301, G::open, nullptr},        // lumping
-    {302, 302, G::none, nullptr},        // standard conditions dialog
+    {302, 302, G::none, [](int) { std_conditions_dialog(); }},
     {998, 1001, G::none, nullptr},       // grid cell edits
     {1200, 1200, G::none, resize_sequence},
     {1234, 1234, G::not_closed, tab_change_sequence},
