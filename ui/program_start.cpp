@@ -8,6 +8,7 @@
 #include "core/text_buffers.h"
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
+#include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
 #include "thermo/cmr_file.h"
@@ -59,6 +60,12 @@ void init_program() {
   capillary_switch = true;
   slimtube_p_range = slimtube_p_range_record{};
   reset_component_warning();
+  // The project file reads and writes through the window's grid texts, its
+  // title and the viscosity task's section.
+  crit_grid_link = &crit_grid_text;
+  main_title_hook = set_main_title;
+  read_visc_data_hook = read_visc_data;
+  write_visc_data_hook = write_visc_data;
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);

@@ -5,13 +5,9 @@
 
 #include "core/arrays.h"
 #include "thermo/fluid_record.h"
+#include "thermo/lbc_coefficients.h"
 
 namespace varnok {
-
-using LbcCoefficients = Vec<double, 5>;
-
-extern LbcCoefficients lbc_coefficients;                // current a1..a5; zeros initially
-extern const LbcCoefficients lbc_default_coefficients;  // 0.1023 ... 0.0093324
 
 // mode 1: fit the first min(m - 1, 5) coefficients to the measured points
 // of viscosity_input's stored run (m points with mu_exp above 1e-8; t, p, z

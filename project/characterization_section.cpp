@@ -1,0 +1,144 @@
+#include "project/characterization_section.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/fortran_format.h"
+#include "core/text_buffers.h"
+
+namespace varnok {
+
+char_input_record char_input;
+Vec<bool, 3> char_page_flags{true, true, true};
+
+namespace {
+
+// The counts index group_of and the entry tables; a section whose counts do
+// not fit them cannot be taken.
+bool counts_fit(const char_input_record& c) {
+  return c.n_grouped >= 0 && c.n_grouped <= kCharGroups && c.nplus >= 7 &&
+         c.nplus + 5 <= kCharEntries && c.nchrom + 6 <= kCharEntries;
+}
+
+void put_ints(RecordWriter& out, std::initializer_list<int> values) {
+  ListWriter w(true);
+  for (int v : values) w.put(v);
+  out.add(w.records());
+}
+
+void put_reals(RecordWriter& out, std::initializer_list<double> values) {
+  ListWriter w(true);
+  for (double v : values) w.put(v);
+  out.add(w.records());
+}
+
+// Records 12 and 13: z and Mw, and the density when densities are given.
+void put_entry(RecordWriter& out, const char_input_record& c, int k) {
+  if (c.est_density == 0) {
+    put_reals(out, {c.cz(k), c.cmw(k), c.cdens(k)});
+  } else {
+    put_reals(out, {c.cz(k), c.cmw(k)});
+  }
+}
+
+bool get_entry(RecordSource& src, char_input_record& c, int k) {
+  if (c.est_density == 0) return read_list(src, {c.cz(k), c.cmw(k), c.cdens(k)}) == 0;
+  return read_list(src, {c.cz(k), c.cmw(k)}) == 0;
+}
+
+bool starts_with(std::string_view record, std::string_view head) {
+  std::string h(record.substr(0, head.size()));
+  h.resize(head.size(), ' ');
+  return h == head;
+}
+
+// Records 2 to 14 into c; false at the first that cannot be taken.
+bool read_entries(RecordSource& src, char_input_record& c) {
+  if (read_list(src, {c.n_user_groups, c.n_grouped}) != 0) return false;
+  if (c.n_grouped < 0 || c.n_grouped > kCharGroups) return false;
+  for (int k = 1; k <= c.n_grouped; ++k) {
+    if (read_list(src, {c.group_of(k)}) != 0) return false;
+  }
+  for (int* v :
+       {&c.n_total, &c.char_eos, &c.use_chrom, &c.est_density, &c.use_kij, &c.nplus, &c.nchrom}) {
+    if (read_list(src, {*v}) != 0) return false;
+  }
+  if (!counts_fit(c)) return false;
+  for (int k = 1; k <= 11; ++k) {
+    if (read_list(src, {c.cz(k)}) != 0) return false;
+  }
+  if (c.n_user_groups >= c.n_total) return false;
+  for (int k = 12; k <= c.nplus + 5; ++k) {
+    if (!get_entry(src, c, k)) return false;
+  }
+  for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) {
+    if (read_list(src, {c.cz(k)}) != 0) return false;
+  }
+  return true;
+}
+
+// Method record (absent in older files) and the stop line.
+bool read_tail(RecordSource& src, char_input_record& c, int& split) {
+  c.char_method = 1;
+  split = 0;
+  std::string record;
+  if (read_record(src, record) != 0) return false;
+  std::string text = record.substr(0, std::min<std::size_t>(10, record.size()));
+  int st = 0;
+  if (trim_right(text).size() > 1) {
+    st = read_list_text(text, {c.char_method, split});
+  } else {
+    st = read_list_text(text, {c.char_method});
+  }
+  if (st == 0) {
+    if (read_record(src, record) != 0) return false;
+  }
+  return starts_with(record, "STOP CHARA");
+}
+
+}  // namespace
+
+void write_char_section(RecordWriter& out) {
+  const char_input_record& c = char_input;
+  char_input.characterized = 0;
+  if (!counts_fit(c)) return;
+  out.add("START CHARACTERIZATION");
+  put_ints(out, {c.n_user_groups, c.n_grouped});
+  for (int k = 1; k <= c.n_grouped; ++k) put_ints(out, {c.group_of(k)});
+  for (int v : {c.n_total, c.char_eos, c.use_chrom, c.est_density, c.use_kij, c.nplus, c.nchrom}) {
+    put_ints(out, {v});
+  }
+  for (int k = 1; k <= 11; ++k) put_reals(out, {c.cz(k)});
+  if (c.n_user_groups >= c.n_total) return;
+  for (int k = 12; k <= c.nplus + 5; ++k) put_entry(out, c, k);
+  for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) put_reals(out, {c.cz(k)});
+  out.add(fmt_i(c.char_method, 1) + " " + fmt_i(c.split_equal_mass ? 0 : 1, 1));
+  out.add("STOP CHARACTERIZATION");
+  char_input.characterized = 1;
+}
+
+void read_char_section(RecordSource& src) {
+  char_input.characterized = 0;
+  std::string record;
+  for (;;) {
+    if (read_record(src, record) != 0) return;
+    if (starts_with(record, "START CHAR")) break;
+  }
+  char_input_record c = char_input;
+  int split = 0;
+  const bool whole = read_entries(src, c) && read_tail(src, c, split);
+  // Fields read stay even when the section is not usable, unless its
+  // counts would not fit the store.
+  if (counts_fit(c)) char_input = c;
+  if (!whole) {
+    char_input.characterized = 0;
+    return;
+  }
+  for (int k = 1; k <= 3; ++k) char_page_flags(k) = true;
+  char_input.split_equal_mass = split == 0;
+  char_input.characterized = 1;
+}
+
+}  // namespace varnok

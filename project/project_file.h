@@ -1,0 +1,34 @@
+// The project file (".vnk"): a main body of fixed records, the results-log
+// block, the characterization section and the tagged sections. One writer
+// and one reader serve Save, Save as, the crash-recovery copy, Open, the
+// recent files and the built-in sample fluids.
+#pragma once
+
+#include "core/free_format.h"
+#include "core/safe_write.h"
+
+namespace varnok {
+
+// The whole open project as the records of a project file.
+void build_project_records(RecordWriter& out);
+
+// Writes the open project to file_path, replacing the file only when all of
+// it was written. status: 0 written, -1 not written (the old file stays as
+// it was). No message.
+void write_project_file(int& status);
+
+// Replaces the project stores with the project in src. status: 0 loaded, -1
+// the main body cannot be read: the box "Invalid input format" has been
+// shown, the title reset and every store left as it was before the call.
+// A missing or unreadable section never fails the load; it falls back.
+void read_project_file(RecordSource& src, int& status);
+
+// unit 11: the sample-fluid text in sample_records; any other unit: the
+// file named by file_path.
+void read_project_file(const int& unit, int& status);
+
+// The sample-fluid text being loaded on channel 11 (set by the sample
+// database); null when none is open.
+extern RecordSource* sample_records;
+
+}  // namespace varnok

@@ -1,0 +1,266 @@
+#include "project/project_sections.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/text_buffers.h"
+#include "thermo/fluid_record.h"
+#include "thermo/lbc_coefficients.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+
+res_specs_record res_specs;
+
+namespace {
+GridTexts own_grid_texts;
+}  // namespace
+GridTexts* crit_grid_link = &own_grid_texts;
+
+SectionReader read_log_hook = nullptr;
+SectionWriter write_log_hook = nullptr;
+SectionReader read_pvt_exp_hook = nullptr;
+SectionWriter write_pvt_exp_hook = nullptr;
+SectionReader read_visc_data_hook = nullptr;
+SectionWriter write_visc_data_hook = nullptr;
+SectionReader read_exp_data_hook = nullptr;
+SectionWriter write_exp_data_hook = nullptr;
+void (*main_title_hook)(std::string_view text, int length) = nullptr;
+
+void add_list(RecordWriter& out, const ListWriter& write) { out.add(write.records()); }
+
+namespace {
+
+int ncomp_in_range() { return std::clamp(app_settings.ncomp, 0, MAXNC); }
+
+void put_real(RecordWriter& out, double v) {
+  ListWriter w(true);
+  w.put(v);
+  add_list(out, w);
+}
+
+void put_int(RecordWriter& out, int v) {
+  ListWriter w(true);
+  w.put(v);
+  add_list(out, w);
+}
+
+// One free-format read of one value from the next records.
+bool get_real(RecordSource& src, double& v) { return read_list(src, {v}) == 0; }
+bool get_int(RecordSource& src, int& v) { return read_list(src, {v}) == 0; }
+
+// n values, one record each; false at the first that cannot be read (the
+// values before it keep what was read).
+bool get_reals(RecordSource& src, CompVec& v, int n) {
+  for (int i = 1; i <= n; ++i) {
+    if (!get_real(src, v(i))) return false;
+  }
+  return true;
+}
+
+void put_reals(RecordWriter& out, std::string_view tag, const CompVec& v) {
+  out.add(tag);
+  for (int i = 1; i <= ncomp_in_range(); ++i) put_real(out, v(i));
+}
+
+// Peneloux shift of SRK over the SRK co-volume, or the PR correlation in Mw.
+void default_volume_shifts() {
+  const int n = ncomp_in_range();
+  for (int i = 1; i <= n; ++i) {
+    double s = fluid.vshift(i);
+    if (app_settings.eos_code == 1) {
+      s = 0.40768 * (0.00385 + 0.08775 * fluid.omega(i)) / 0.08664034996495772;
+    } else if (app_settings.eos_code == 2 || app_settings.eos_code == 3) {
+      s = 1.0 - 2.258 / std::pow(fluid.mw(i), 0.1823);
+    }
+    // A molar mass of zero or below gives no shift rather than a non-finite one.
+    fluid.vshift(i) = std::isfinite(s) ? s : 0.0;
+  }
+}
+
+std::string grid_number(double v, int w, int d) {
+  std::string s = fmt_f(v, w, d);
+  if (s.find('*') != std::string::npos) s = fmt_f(v, 0, d);
+  return std::string(trim(s));
+}
+
+}  // namespace
+
+bool find_section(RecordSource& src, std::string_view tag) {
+  const std::size_t w = tag == "[crit_visc]" ? 11 : 12;
+  std::string want(tag.substr(0, w));
+  want.resize(w, ' ');
+  src.rewind();
+  std::string record;
+  while (src.next_record(record) == 0) {
+    std::string head = record.substr(0, std::min(w, record.size()));
+    head.resize(w, ' ');
+    if (head == want) return true;
+  }
+  return false;
+}
+
+// ---- Writers ------------------------------------------------------------------
+
+void write_lbc(RecordWriter& out) {
+  out.add("[LBC]");
+  for (int k = 1; k <= 5; ++k) put_real(out, lbc_coefficients(k));
+}
+
+void write_shift_data(RecordWriter& out) { put_reals(out, "[shift_data]", fluid.vshift); }
+void write_parachor(RecordWriter& out) { put_reals(out, "[parachor]", fluid.parachor); }
+void write_crit_visc(RecordWriter& out) { put_reals(out, "[crit_visc]", fluid.crit_visc); }
+
+void write_res_specs(RecordWriter& out) {
+  if (!res_specs.has_t_psat) return;
+  out.add("[res_specs]");
+  out.add(fmt_f(res_specs.t_res, 12, 3));
+  out.add(fmt_f(res_specs.psat_exp, 12, 3));
+  if (!res_specs.has_pres) return;
+  out.add("[pres]");
+  out.add(fmt_f(res_specs.p_res, 12, 3));
+}
+
+void write_units(RecordWriter& out) {
+  const auto& a = app_settings;
+  out.add("[units]");
+  for (int v : {a.eos_code, a.t_unit, a.p_unit, a.bo_unit, a.bg_unit, a.rs_unit, a.v_unit, a.n_unit,
+                a.m_unit}) {
+    put_int(out, v);
+  }
+}
+
+void write_std(RecordWriter& out) {
+  out.add("[STD]");
+  put_real(out, app_settings.t_std);
+  put_real(out, app_settings.p_std);
+}
+
+void write_cid(RecordWriter& out) {
+  out.add("[CID]");
+  for (int i = 1; i <= ncomp_in_range(); ++i) out.add(fmt_i(fluid.cid(i), 4));
+}
+
+void write_hyd(RecordWriter& out) {
+  out.add("[HYD]");
+  out.add(fmt_i(hydrate_option ? 1 : 0, 4));
+}
+
+void write_wat(RecordWriter& out) {
+  out.add("[WAT]");
+  for (int i = 1; i <= ncomp_in_range(); ++i) {
+    put_real(out, feed_tables.aqueous_compositions(i, 1));
+  }
+}
+
+void write_rpore(RecordWriter& out) {
+  out.add("[rpore]");
+  put_real(out, pore_radius);
+}
+
+// ---- Readers ------------------------------------------------------------------
+
+void read_lbc(RecordSource& src) {
+  Vec<double, 5> c = lbc_default_coefficients;
+  bool ok = find_section(src, "[LBC]");
+  for (int k = 1; ok && k <= 5; ++k) ok = get_real(src, c(k));
+  lbc_coefficients = ok ? c : lbc_default_coefficients;
+}
+
+void read_shift_data(RecordSource& src) {
+  const int n = ncomp_in_range();
+  CompVec v = fluid.vshift;
+  if (find_section(src, "[shift_data]") && get_reals(src, v, n)) {
+    fluid.vshift = v;
+  } else {
+    default_volume_shifts();
+  }
+  for (int i = 1; i <= n; ++i) (*crit_grid_link)(i, 7) = grid_number(fluid.vshift(i), 8, 4);
+}
+
+void read_parachor(RecordSource& src) {
+  CompVec v = fluid.parachor;
+  if (find_section(src, "[parachor]") && get_reals(src, v, ncomp_in_range())) {
+    fluid.parachor = v;
+  } else {
+    estimate_parachors();
+  }
+}
+
+void read_crit_visc(RecordSource& src) {
+  CompVec v = fluid.crit_visc;
+  if (find_section(src, "[crit_visc]") && get_reals(src, v, ncomp_in_range())) {
+    fluid.crit_visc = v;
+  } else {
+    for (int i = 1; i <= MAXNC; ++i) fluid.crit_visc(i) = 0.0;
+  }
+}
+
+void read_res_specs(RecordSource& src) {
+  res_specs.has_t_psat = find_section(src, "[res_specs]") && get_real(src, res_specs.t_res) &&
+                         get_real(src, res_specs.psat_exp);
+}
+
+void read_pres(RecordSource& src) {
+  res_specs.has_pres = find_section(src, "[pres]") && get_real(src, res_specs.p_res);
+}
+
+void read_units(RecordSource& src) {
+  if (!find_section(src, "[units]")) return;
+  auto& a = app_settings;
+  struct Code {
+    int& target;
+    int count;
+  };
+  const Code codes[] = {{a.eos_code, 5}, {a.t_unit, 4},  {a.p_unit, 4},
+                        {a.bo_unit, 2},  {a.bg_unit, 2}, {a.rs_unit, 2},
+                        {a.v_unit, 3},   {a.n_unit, 3},  {a.m_unit, 3}};
+  for (const Code& c : codes) {
+    int v = 0;
+    // A code outside its range would index nothing valid: as unreadable.
+    if (!get_int(src, v) || v < 1 || v > c.count) return;
+    c.target = v;
+  }
+}
+
+void read_std(RecordSource& src) {
+  double t = 0.0, p = 0.0;
+  if (find_section(src, "[STD]") && get_real(src, t) && get_real(src, p)) {
+    app_settings.t_std = t;
+    app_settings.p_std = p;
+  } else {
+    app_settings.t_std = 288.15;
+    app_settings.p_std = 1.0;
+  }
+}
+
+void read_cid(RecordSource& src) {
+  if (!find_section(src, "[CID]")) return;
+  for (int i = 1; i <= ncomp_in_range(); ++i) {
+    int v = 0;
+    if (!get_int(src, v) || v < 0 || v > 40) return;
+    fluid.cid(i) = v;
+  }
+}
+
+void read_hyd(RecordSource& src) {
+  hydrate_option = false;
+  int v = 0;
+  if (find_section(src, "[HYD]") && get_int(src, v)) hydrate_option = v == 1;
+}
+
+void read_wat(RecordSource& src) {
+  if (!find_section(src, "[WAT]")) return;
+  for (int i = 1; i <= ncomp_in_range(); ++i) {
+    if (!get_real(src, feed_tables.aqueous_compositions(i, 1))) return;
+  }
+}
+
+void read_rpore(RecordSource& src) {
+  double r = 0.0;
+  if (find_section(src, "[rpore]") && get_real(src, r) && r > 0.0) pore_radius = r;
+}
+
+}  // namespace varnok

@@ -1,0 +1,646 @@
+#include "project/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/safe_write.h"
+#include "core/text_buffers.h"
+#include "platform/script.h"
+#include "platform/settings_store.h"
+#include "project/characterization_section.h"
+#include "project/project_sections.h"
+#include "thermo/lbc_coefficients.h"
+#include "project/pvt_sim_input.h"
+#include "project/units.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+namespace {
+
+const std::string kGolden = std::string(VARNOK_FIXTURES) + "/project/golden3.vnk";
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> titles_set;
+void record_title(std::string_view text, int length) {
+  titles_set.emplace_back(text.substr(0, static_cast<std::size_t>(length)));
+}
+
+// The message boxes shown (the transcript may also hold the loading box).
+std::vector<TranscriptEntry> messages() {
+  std::vector<TranscriptEntry> out;
+  for (const TranscriptEntry& e : transcript()) {
+    if (e.kind == "message") out.push_back(e);
+  }
+  return out;
+}
+
+ScriptItem ok_reply() {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::message_reply;
+  item.reply = 4;
+  return item;
+}
+
+void reset_stores() {
+  app_settings = app_settings_record{};
+  fluid = fluid_record{};
+  fluid_shown = fluid_record{};
+  feed_tables = feed_tables_record{};
+  char_input = char_input_record{};
+  res_specs = res_specs_record{};
+  pvt_exp = pvt_exp_record{};
+  lbc_coefficients = lbc_default_coefficients;
+  hydrate_option = false;
+  pore_radius = 1.0;
+  project_name.clear();
+  *crit_grid_link = GridTexts{};
+}
+
+// The stores behind tests/fixtures/project/golden3.vnk.
+void set_golden_stores() {
+  reset_stores();
+  auto& a = app_settings;
+  project_name = "golden3";
+  a.ncomp = 3;
+  a.task_t = 373.15;
+  a.task_p = 100.0;
+  a.task_index = 1;
+  a.eos_code = 3;
+  a.t_unit = a.p_unit = 1;
+  a.bo_unit = 2, a.bg_unit = 1, a.rs_unit = 2, a.v_unit = 3, a.n_unit = 2, a.m_unit = 1;
+  a.t_std = 288.15;
+  a.p_std = 1.0;
+  a.slimtube_cfg = slimtube_config{200, 1.2, 5.0, 0.2, 1.0, 1.0};
+  const char* rows[3][6] = {{"CO2", "304.2000", "72.8000", "0.2250", "44.0100", "0.2740"},
+                            {"C1", "190.5600", "45.4000", "0.0080", "16.0430", "0.2880"},
+                            {"n C10", "617.7000", "20.8000", "0.4900", "142.2900", "0.2540"}};
+  GridTexts& g = *crit_grid_link;
+  for (int i = 1; i <= 3; ++i) {
+    for (int c = 1; c <= 6; ++c) g(i, c) = rows[i - 1][c - 1];
+  }
+  fluid.kij(2, 1) = fluid.kij(1, 2) = 0.12;
+  fluid.kij(3, 1) = fluid.kij(1, 3) = 0.1;
+  fluid.kij(3, 2) = fluid.kij(2, 3) = 1.0 / 3.0;
+  auto& f = feed_tables;
+  f.oil_compositions(1, 1) = 0.05, f.oil_compositions(2, 1) = 0.6, f.oil_compositions(3, 1) = 0.35;
+  f.n_gas = 1;
+  f.gas_compositions(1, 1) = 0.9, f.gas_compositions(2, 1) = 0.1;
+  f.aqueous_compositions(2, 1) = 0.001, f.aqueous_compositions(3, 1) = 0.999;
+  auto& c = char_input;
+  c.characterized = 1;
+  c.n_user_groups = 1, c.n_grouped = 2, c.group_of(1) = 1, c.group_of(2) = 1;
+  c.n_total = 3, c.char_eos = 3, c.use_chrom = 1, c.nplus = 7, c.nchrom = 7;
+  const double cz[11] = {0.01, 0.02, 0.0, 0.5, 0.1, 0.05, 0.01, 0.02, 0.01, 0.01, 0.03};
+  for (int k = 1; k <= 11; ++k) c.cz(k) = cz[k - 1];
+  c.cz(12) = 0.2, c.cmw(12) = 250.0, c.cdens(12) = 0.89, c.cz(13) = 0.04;
+  c.char_method = 1;
+  c.split_equal_mass = true;
+  fluid.vshift(1) = -0.1, fluid.vshift(2) = 0.05, fluid.vshift(3) = 0.12345;
+  fluid.parachor(1) = 78.0, fluid.parachor(2) = 77.0, fluid.parachor(3) = 433.5;
+  fluid.crit_visc(1) = 0.025, fluid.crit_visc(3) = 0.31;
+  res_specs = res_specs_record{true, true, 380.0, 250.5, 300.0};
+  fluid.cid(1) = 2, fluid.cid(2) = 1, fluid.cid(3) = 0;
+  hydrate_option = true;
+  pore_radius = 1e-8;
+}
+
+class ProjectFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    use_memory_settings();
+    script_set({});
+    titles_set.clear();
+    main_title_hook = &record_title;
+    program_title = " Varnok v3.0";
+    dir_ = std::filesystem::path(testing::TempDir()) / "varnok_project_file_test";
+    std::filesystem::create_directories(dir_);
+    reset_stores();
+  }
+  void TearDown() override {
+    set_safe_write_fault(0);
+    script_clear();
+    main_title_hook = nullptr;
+    read_log_hook = nullptr, write_log_hook = nullptr;
+    read_pvt_exp_hook = nullptr, write_pvt_exp_hook = nullptr;
+    read_visc_data_hook = nullptr, write_visc_data_hook = nullptr;
+    read_exp_data_hook = nullptr, write_exp_data_hook = nullptr;
+    sample_records = nullptr;
+    std::filesystem::remove_all(dir_);
+    reset_stores();
+  }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProjectFile, GoldenProjectIsWrittenRecordForRecord) {
+  set_golden_stores();
+  feed_tables.sel_oil = 4;
+  file_path = path("golden.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(file_text(file_path), file_text(kGolden));
+  EXPECT_EQ(feed_tables.sel_oil, 1);
+  EXPECT_EQ(char_input.characterized, 1);
+}
+
+TEST_F(ProjectFile, GoldenProjectLoadsEveryStoreAndSavesAgainByteForByte) {
+  fluid.kij(2, 2) = 0.5;  // the diagonal is not in the file
+  app_settings.task_index = 7;
+  file_path = kGolden;
+  int status = -9;
+  read_project_file(12, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(titles_set.empty());
+  EXPECT_TRUE(messages().empty());
+
+  const auto& a = app_settings;
+  EXPECT_EQ(project_name, "golden3");
+  EXPECT_EQ(a.ncomp, 3);
+  EXPECT_EQ(a.task_t, 373.15);
+  EXPECT_EQ(a.task_p, 100.0);
+  EXPECT_EQ(a.task_index, 1);
+  EXPECT_EQ(a.eos_code, 3);
+  EXPECT_EQ(a.t_unit, 1);
+  EXPECT_EQ(a.p_unit, 1);
+  EXPECT_EQ(fluid.comp_names[0], "CO2");
+  EXPECT_EQ(fluid.comp_names[2], "n C10");
+  EXPECT_EQ(fluid.tc(1), 304.2);
+  EXPECT_EQ(fluid_shown.tc(3), 617.7);
+  EXPECT_EQ(fluid.pc(2), 45.4);
+  EXPECT_EQ(fluid.omega(3), 0.49);
+  EXPECT_EQ(fluid.mw(2), 16.043);
+  EXPECT_EQ(fluid.zcrit(1), 0.274);
+  EXPECT_EQ((*crit_grid_link)(3, 1), "n C10");
+  EXPECT_EQ((*crit_grid_link)(1, 2), "304.2000");
+  EXPECT_EQ((*crit_grid_link)(3, 7), "0.1235");
+  EXPECT_EQ((*crit_grid_link)(1, 7), "-0.1000");
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(fluid.kij(i, j), fluid.kij(j, i)) << i << "," << j;
+  }
+  EXPECT_EQ(fluid.kij(1, 2), 0.12);
+  EXPECT_EQ(fluid.kij(2, 3), 1.0 / 3.0);
+  EXPECT_EQ(fluid.kij(2, 2), 0.5);
+  const auto& f = feed_tables;
+  EXPECT_EQ(f.oil_compositions(1, 1), 0.05);
+  EXPECT_EQ(f.n_oil, 1);
+  EXPECT_EQ(f.sel_oil, 1);
+  EXPECT_EQ(f.n_gas, 1);
+  EXPECT_EQ(f.gas_compositions(1, 1), 0.9);
+  EXPECT_EQ(a.slimtube_cfg.cells, 200);
+  EXPECT_EQ(a.slimtube_cfg.pvi, 1.2);
+  EXPECT_EQ(a.slimtube_cfg.vmax, 5.0);
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.nplus, 7);
+  EXPECT_EQ(char_input.cdens(12), 0.89);
+  EXPECT_EQ(char_input.cz(13), 0.04);
+  EXPECT_TRUE(char_input.split_equal_mass);
+  EXPECT_EQ(lbc_coefficients(4), -0.040758);
+  EXPECT_EQ(fluid.vshift(3), 0.12345);
+  EXPECT_EQ(fluid.parachor(3), 433.5);
+  EXPECT_EQ(fluid.crit_visc(3), 0.31);
+  EXPECT_TRUE(res_specs.has_t_psat);
+  EXPECT_TRUE(res_specs.has_pres);
+  EXPECT_EQ(res_specs.psat_exp, 250.5);
+  EXPECT_EQ(res_specs.p_res, 300.0);
+  EXPECT_EQ(a.bo_unit, 2);
+  EXPECT_EQ(a.v_unit, 3);
+  EXPECT_EQ(a.n_unit, 2);
+  EXPECT_EQ(a.t_std, 288.15);
+  EXPECT_EQ(fluid.cid(1), 2);
+  EXPECT_TRUE(hydrate_option);
+  EXPECT_EQ(f.aqueous_compositions(3, 1), 0.999);
+  EXPECT_EQ(pore_radius, 1e-8);
+  EXPECT_FALSE(pvt_exp.defined);
+
+  file_path = path("again.vnk");
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(file_text(file_path), file_text(kGolden));
+}
+
+// ---- Sections of later subsystems, through their links ----------------------
+
+struct HookedValues {
+  double pvt = 0.0, visc = 0.0, exp = 0.0;
+  int visc_status = 99;
+};
+HookedValues hooked;
+
+void write_tagged(RecordWriter& out, const char* tag, double v) {
+  out.add(tag);
+  ListWriter w(true);
+  w.put(v);
+  out.add(w.records());
+}
+void write_pvt(RecordWriter& out) { write_tagged(out, "[pvt_exp]", hooked.pvt); }
+void write_visc(RecordWriter& out) { write_tagged(out, "[visc_data]", hooked.visc); }
+void write_exp(RecordWriter& out) { write_tagged(out, "[Exp_data]", hooked.exp); }
+void read_pvt(RecordSource& src, int& status) {
+  status = read_list(src, {hooked.pvt});
+  pvt_exp.defined = status == 0;
+}
+void read_visc(RecordSource& src, int& status) {
+  status = read_list(src, {hooked.visc});
+  hooked.visc_status = status;
+}
+void read_exp(RecordSource& src, int& status) { status = read_list(src, {hooked.exp}); }
+
+// A log block of our own: lines up to "END LOG".
+void write_fake_log(RecordWriter& out) {
+  out.add("LOG");
+  out.add("[STD]");
+  out.add(" 999.0");
+  out.add(" 999.0");
+  out.add("END LOG");
+}
+void read_fake_log(RecordSource& src, int& status) {
+  std::string record;
+  while ((status = read_record(src, record)) == 0 && record != "END LOG") {
+  }
+}
+
+// A 15-component project in degF and psi, with every section and names
+// that need quotes.
+void set_fifteen_component_stores() {
+  reset_stores();
+  auto& a = app_settings;
+  project_name = "Fifteen, with blanks";
+  a.ncomp = 15;
+  a.task_t = 212.3;
+  a.task_p = 3000.0 / 7.0;
+  a.task_index = 1;
+  a.eos_code = 1;
+  a.t_unit = 2, a.p_unit = 2;
+  a.bo_unit = a.bg_unit = a.rs_unit = 1, a.v_unit = 2, a.n_unit = 3, a.m_unit = 3;
+  a.t_std = 289.0;
+  a.p_std = 1.01;
+  a.slimtube_cfg = slimtube_config{150, 1.5, 1.5, 0.25, 0.8, 0.9};
+  const char* names[15] = {"N2",  "CO2",   "it's", "a,b", "x/y",  "3*C1", "C3",    "i C4",
+                           "nC4", "\"q\"", "C6",   "C7",  "C8+9", "C10",  "C20-29"};
+  GridTexts& g = *crit_grid_link;
+  char buf[64];
+  for (int i = 1; i <= 15; ++i) {
+    g(i, 1) = names[i - 1];
+    const double v[5] = {-200.0 + 55.5 * i, 700.0 - 25.25 * i, 0.04 * i, 14.0 * i + 0.0625,
+                         0.29 - 0.003 * i};
+    for (int c = 0; c < 5; ++c) {
+      std::snprintf(buf, sizeof buf, "%.4f", v[c]);
+      g(i, c + 2) = buf;
+    }
+    fluid.vshift(i) = 0.01 * i - 0.05 + 1.0 / (3.0 * i);
+    fluid.parachor(i) = 40.0 + 30.0 * i + 1.0 / 7.0;
+    fluid.crit_visc(i) = 0.01 + i / 900.0;
+    fluid.cid(i) = i % 3 == 0 ? 0 : i;
+    feed_tables.oil_compositions(i, 1) = 1.0 / (i + 6.0);
+    feed_tables.aqueous_compositions(i, 1) = i == 1 ? 1.0 : 0.0;
+    for (int gas = 1; gas <= 3; ++gas) feed_tables.gas_compositions(i, gas) = 0.01 * gas + i / 97.0;
+    for (int j = 1; j < i; ++j) {
+      fluid.kij(i, j) = fluid.kij(j, i) = (i + 2.0 * j) / 1300.0;
+    }
+  }
+  feed_tables.n_gas = 3;
+  lbc_coefficients = Vec<double, 5>{0.11, 0.022, 0.06, -0.04, 1.0 / 300.0};
+  auto& c = char_input;
+  c.characterized = 1;
+  c.n_user_groups = 4, c.n_grouped = 5, c.n_total = 15, c.char_eos = 1;
+  for (int k = 1; k <= 5; ++k) c.group_of(k) = (k + 1) / 2;
+  c.use_chrom = 1, c.est_density = 1, c.use_kij = 1, c.nplus = 10, c.nchrom = 20;
+  for (int k = 1; k <= 26; ++k) {
+    c.cz(k) = 0.5 / (k + 1.0);
+    c.cmw(k) = 14.0 * k + 2.0 / 3.0;
+  }
+  c.char_method = 2;
+  c.split_equal_mass = false;
+  res_specs = res_specs_record{true, true, 373.15 + 1.0 / 3.0, 245.5, 310.25};
+  hydrate_option = false;
+  pore_radius = 2.5e-7;
+  pvt_exp.defined = true;
+  hooked = HookedValues{};
+  hooked.pvt = 1.25, hooked.visc = -2.5, hooked.exp = 1.0 / 9.0;
+  write_log_hook = &write_fake_log, read_log_hook = &read_fake_log;
+  write_pvt_exp_hook = &write_pvt, read_pvt_exp_hook = &read_pvt;
+  write_visc_data_hook = &write_visc, read_visc_data_hook = &read_visc;
+  write_exp_data_hook = &write_exp, read_exp_data_hook = &read_exp;
+}
+
+TEST_F(ProjectFile, FifteenComponentsWithEverySectionRoundTrip) {
+  set_fifteen_component_stores();
+  const fluid_record fluid_before = fluid;
+  const feed_tables_record feeds_before = feed_tables;
+  const app_settings_record settings_before = app_settings;
+  const char_input_record char_before = char_input;
+  const GridTexts grid_before = *crit_grid_link;
+  const Vec<double, 5> lbc_before = lbc_coefficients;
+  file_path = path("fifteen.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  const std::string first = file_text(file_path);
+
+  // Another project in memory, then the load.
+  set_golden_stores();
+  hooked.pvt = hooked.visc = hooked.exp = 0.0;
+  pvt_exp.defined = false;
+  read_project_file(12, status);
+  ASSERT_EQ(status, 0);
+
+  EXPECT_EQ(project_name, "Fifteen, with blanks");
+  const auto& a = app_settings;
+  EXPECT_EQ(a.ncomp, 15);
+  EXPECT_EQ(a.task_p, settings_before.task_p);
+  EXPECT_EQ(a.t_unit, 2);
+  EXPECT_EQ(a.m_unit, 3);
+  EXPECT_EQ(a.t_std, 289.0);
+  EXPECT_EQ(a.slimtube_cfg.vmax, 1.5);
+  EXPECT_EQ(a.slimtube_cfg.kroe, 0.9);
+  for (int i = 1; i <= 15; ++i) {
+    SCOPED_TRACE("component " + std::to_string(i));
+    EXPECT_EQ(fluid.comp_names[i - 1], (*crit_grid_link)(i, 1));
+    for (int c = 1; c <= 6; ++c) EXPECT_EQ((*crit_grid_link)(i, c), grid_before(i, c));
+    double tc_k = 0.0, pc_atm = 0.0;
+    temp_from_disp(2, fluid_shown.tc(i), tc_k);
+    p_from_disp(2, fluid_shown.pc(i), pc_atm);
+    EXPECT_EQ(fluid.tc(i), tc_k);
+    EXPECT_EQ(fluid.pc(i), pc_atm);
+    EXPECT_EQ(fluid.vshift(i), fluid_before.vshift(i));
+    EXPECT_EQ(fluid.parachor(i), fluid_before.parachor(i));
+    EXPECT_EQ(fluid.crit_visc(i), fluid_before.crit_visc(i));
+    EXPECT_EQ(fluid.cid(i), fluid_before.cid(i));
+    EXPECT_EQ(feed_tables.oil_compositions(i, 1), feeds_before.oil_compositions(i, 1));
+    EXPECT_EQ(feed_tables.aqueous_compositions(i, 1), feeds_before.aqueous_compositions(i, 1));
+    for (int g = 1; g <= 3; ++g) {
+      EXPECT_EQ(feed_tables.gas_compositions(i, g), feeds_before.gas_compositions(i, g));
+    }
+    for (int j = 1; j <= 15; ++j) {
+      if (j != i) {
+        EXPECT_EQ(fluid.kij(i, j), fluid_before.kij(i, j)) << "j " << j;
+      }
+    }
+  }
+  EXPECT_EQ(fluid.comp_names[2], "it's");
+  EXPECT_EQ(fluid.comp_names[5], "3*C1");
+  EXPECT_EQ(fluid.comp_names[9], "\"q\"");
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(lbc_coefficients(k), lbc_before(k));
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.char_method, 2);
+  EXPECT_FALSE(char_input.split_equal_mass);
+  EXPECT_EQ(char_input.group_of(5), 3);
+  for (int k = 1; k <= 26; ++k) {
+    EXPECT_EQ(char_input.cz(k), char_before.cz(k)) << k;
+    if (k >= 12 && k <= 15) {
+      EXPECT_EQ(char_input.cmw(k), char_before.cmw(k)) << k;
+    }
+  }
+  EXPECT_EQ(res_specs.t_res, 373.483);  // F12.3
+  EXPECT_TRUE(res_specs.has_pres);
+  EXPECT_EQ(pore_radius, 2.5e-7);
+  EXPECT_FALSE(hydrate_option);
+  EXPECT_TRUE(pvt_exp.defined);
+  EXPECT_EQ(hooked.pvt, 1.25);
+  EXPECT_EQ(hooked.visc, -2.5);
+  EXPECT_EQ(hooked.exp, 1.0 / 9.0);
+  // The fake log's "[STD]" line is not taken for the section.
+  EXPECT_NE(a.t_std, 999.0);
+
+  file_path = path("fifteen2.vnk");
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(file_text(file_path), first);
+}
+
+TEST_F(ProjectFile, MissingHookedSectionGivesItsReaderRecordsAtTheirEnd) {
+  set_golden_stores();
+  read_visc_data_hook = &read_visc;
+  TextRecords src(file_text(kGolden));
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(hooked.visc_status, kReadEnd);
+}
+
+TEST_F(ProjectFile, FiveTextComponentRecordsLoadWithCorrelatedZc) {
+  // The golden file without its Zc texts, as older files were written.
+  TextRecords golden(file_text(kGolden));
+  std::string five, record;
+  for (std::size_t k = 1; golden.next_record(record) == 0; ++k) {
+    if (k == 15 || k == 21 || k == 27) continue;
+    five += record + "\n";
+  }
+  TextRecords src(five);
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  const double omega[3] = {0.225, 0.008, 0.49};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(fluid.omega(i), omega[i - 1]);
+    EXPECT_EQ(fluid.zcrit(i), 0.29056 - 0.08775 * omega[i - 1]) << i;
+  }
+  EXPECT_EQ((*crit_grid_link)(1, 6), "0.2708");
+  EXPECT_EQ(fluid.mw(3), 142.29);
+  EXPECT_EQ(feed_tables.oil_compositions(3, 1), 0.35);
+  EXPECT_EQ(pore_radius, 1e-8);
+}
+
+TEST_F(ProjectFile, ZcBelowTheLimitIsCorrelated) {
+  std::string text = file_text(kGolden);
+  const std::string zc = " 0.2880";
+  text.replace(text.find(zc), zc.size(), " 0.0000");
+  TextRecords src(text);
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(fluid.zcrit(1), 0.274);
+  EXPECT_EQ(fluid.zcrit(2), 0.29056 - 0.08775 * 0.008);
+}
+
+// ---- Unreadable main bodies ---------------------------------------------------
+
+std::string golden_lines(std::size_t first, std::size_t last) {
+  TextRecords golden(file_text(kGolden));
+  std::string out, record;
+  for (std::size_t k = 1; golden.next_record(record) == 0; ++k) {
+    if (k >= first && k <= last) out += record + "\n";
+  }
+  return out;
+}
+
+std::string golden_with_line(std::size_t line, const std::string& text) {
+  return golden_lines(1, line - 1) + text + "\n" + golden_lines(line + 1, 1000);
+}
+
+TEST_F(ProjectFile, UnreadableBodyShowsTheBoxAndLeavesTheStores) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"bad Tc text", golden_with_line(11, " abc")},
+      {"non-finite Tc", golden_with_line(11, " NaN")},
+      {"ncomp 41", golden_with_line(2, "          41")},
+      {"ncomp 0", golden_with_line(2, "           0")},
+      {"n_gas 11", golden_with_line(35, "          11")},
+      {"n_gas -1", golden_with_line(35, "          -1")},
+      {"eos code 6", golden_with_line(6, "           6")},
+      {"pressure unit 5", golden_with_line(8, "           5")},
+      {"ncomp as a real", golden_with_line(2, " 3.0")},
+      {"ends in the header", golden_lines(1, 5)},
+      {"ends in the components", golden_lines(1, 20)},
+      {"ends in the interaction rows", golden_lines(1, 29)},
+      {"ends in the gas records", golden_lines(1, 37)},
+      {"ends before the pore volumes", golden_lines(1, 42)},
+      {"bad kij", golden_with_line(30, " 0.1 x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_fifteen_component_stores();
+    const fluid_record fluid_before = fluid;
+    const app_settings_record settings_before = app_settings;
+    const GridTexts grid_before = *crit_grid_link;
+    const double oil_before = feed_tables.oil_compositions(1, 1);
+    script_set({ok_reply()});
+    titles_set.clear();
+    TextRecords src(c.text);
+    int status = -9;
+    read_project_file(src, status);
+    EXPECT_EQ(status, -1);
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error while loading file");
+    EXPECT_EQ(shown[0].text, "Invalid input format       ");
+    EXPECT_FALSE(script_failed());
+    EXPECT_EQ(titles_set, std::vector<std::string>{program_title});
+    EXPECT_EQ(project_name, "Fifteen, with blanks");
+    EXPECT_EQ(app_settings.ncomp, settings_before.ncomp);
+    EXPECT_EQ(app_settings.task_t, settings_before.task_t);
+    EXPECT_EQ(app_settings.eos_code, settings_before.eos_code);
+    EXPECT_EQ(app_settings.slimtube_cfg.cells, settings_before.slimtube_cfg.cells);
+    EXPECT_EQ(fluid.tc(1), fluid_before.tc(1));
+    EXPECT_EQ(fluid.comp_names[0], fluid_before.comp_names[0]);
+    EXPECT_EQ(fluid.kij(2, 1), fluid_before.kij(2, 1));
+    EXPECT_EQ(feed_tables.oil_compositions(1, 1), oil_before);
+    EXPECT_EQ(feed_tables.n_gas, 3);
+    EXPECT_EQ((*crit_grid_link)(1, 1), grid_before(1, 1));
+    EXPECT_EQ((*crit_grid_link)(2, 7), grid_before(2, 7));
+  }
+}
+
+TEST_F(ProjectFile, MissingFileOrSampleFailsLikeAnUnreadableBody) {
+  for (int unit : {12, 11}) {
+    SCOPED_TRACE(unit);
+    script_set({ok_reply()});
+    file_path = path("no such file.vnk");
+    int status = -9;
+    read_project_file(unit, status);
+    EXPECT_EQ(status, -1);
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error while loading file");
+  }
+}
+
+TEST_F(ProjectFile, SampleTextIsReadFromChannel11) {
+  TextRecords sample(file_text(kGolden));
+  sample_records = &sample;
+  file_path = path("not used.vnk");
+  int status = -9;
+  read_project_file(11, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(project_name, "golden3");
+}
+
+TEST_F(ProjectFile, VmaxOfExactlyOneIsLoadedAsFive) {
+  for (const char* vmax : {"1.0", "1", "1.5"}) {
+    SCOPED_TRACE(vmax);
+    TextRecords src(golden_with_line(42, std::string(" 1.0 ") + vmax));
+    int status = -9;
+    read_project_file(src, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(app_settings.slimtube_cfg.vmax, std::string(vmax) == "1.5" ? 1.5 : 5.0);
+  }
+}
+
+TEST_F(ProjectFile, GasCountZeroWritesEmptyGasRecords) {
+  set_golden_stores();
+  feed_tables.n_gas = 0;
+  RecordWriter out;
+  build_project_records(out);
+  TextRecords written(out.text());
+  std::string record;
+  for (std::size_t k = 1; k <= 38 && written.next_record(record) == 0; ++k) {
+    if (k == 35) {
+      EXPECT_EQ(record, "           0");
+    } else if (k >= 36) {
+      EXPECT_EQ(record, "") << k;
+    }
+  }
+  written.rewind();
+  int status = -9;
+  read_project_file(written, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(feed_tables.n_gas, 0);
+  EXPECT_EQ(app_settings.slimtube_cfg.cells, 200);
+}
+
+TEST_F(ProjectFile, ProjectNameIsRecordOneUpToItsLastNonBlank) {
+  for (const char* name : {"plain  ", "two\nlines", "cr\r\nlf"}) {
+    SCOPED_TRACE(name);
+    set_golden_stores();
+    project_name = name;
+    RecordWriter out;
+    build_project_records(out);
+    TextRecords written(out.text());
+    ASSERT_EQ(written.size(), TextRecords(file_text(kGolden)).size());
+    int status = -9;
+    read_project_file(written, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(project_name, std::string(name).substr(0, std::string(name).find_first_of(" \r\n")));
+  }
+}
+
+// ---- Saving ----------------------------------------------------------------------
+
+TEST_F(ProjectFile, FailedWriteLeavesThePreviousFile) {
+  set_golden_stores();
+  file_path = path("kept.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  const std::string before = file_text(file_path);
+  for (int stage : {1, 2, 3}) {
+    SCOPED_TRACE(stage);
+    project_name = "changed";
+    set_safe_write_fault(stage);
+    write_project_file(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(file_text(file_path), before);
+    set_safe_write_fault(0);
+  }
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+
+  file_path = path("missing folder/x.vnk");
+  write_project_file(status);
+  EXPECT_EQ(status, -1);
+}
+
+}  // namespace
+}  // namespace varnok
