@@ -26,6 +26,20 @@ std::map<int, DialogTemplate>& registry() {
 
 }  // namespace
 
+DialogControl make_control(int id, ControlKind kind, std::string caption, int x, int y, int width,
+                           int height, std::vector<std::string> entries) {
+  DialogControl c;
+  c.id = id;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  c.x = x;
+  c.y = y;
+  c.width = width;
+  c.height = height;
+  c.entries = std::move(entries);
+  return c;
+}
+
 const DialogTemplate* find_dialog_template(int id) {
   auto it = registry().find(id);
   return it == registry().end() ? nullptr : &it->second;

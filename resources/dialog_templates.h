@@ -41,6 +41,10 @@ struct DialogTemplate {
   std::vector<DialogControl> controls;
 };
 
+// A control at its place in dialog units, as the template tables write them.
+DialogControl make_control(int id, ControlKind kind, std::string caption, int x, int y, int width,
+                           int height, std::vector<std::string> entries = {});
+
 // The template with this id, or null.
 const DialogTemplate* find_dialog_template(int id);
 // Adds a template, or replaces the one with the same id.

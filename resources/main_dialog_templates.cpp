@@ -4,19 +4,6 @@
 namespace varnok {
 namespace {
 
-DialogControl control(int id, ControlKind kind, std::string caption, int x, int y, int width,
-                      int height) {
-  DialogControl c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.x = x;
-  c.y = y;
-  c.width = width;
-  c.height = height;
-  return c;
-}
-
 // 143: how a new project is made; one of six choices, then OK or Cancel.
 DialogTemplate new_project_dialog() {
   DialogTemplate t;
@@ -24,7 +11,7 @@ DialogTemplate new_project_dialog() {
   t.title = "Create a new project";
   t.width = 260;
   t.height = 150;
-  t.controls.push_back(control(-1, ControlKind::group_box, "Project type", 7, 7, 246, 110));
+  t.controls.push_back(make_control(-1, ControlKind::group_box, "Project type", 7, 7, 246, 110));
   const struct {
     int id;
     const char* text;
@@ -38,12 +25,12 @@ DialogTemplate new_project_dialog() {
   };
   int y = 20;
   for (const auto& c : choices) {
-    t.controls.push_back(control(c.id, ControlKind::radio_button, c.text, 15, y, 230, 12));
+    t.controls.push_back(make_control(c.id, ControlKind::radio_button, c.text, 15, y, 230, 12));
     y += 15;
   }
   t.controls[1].group_start = true;
-  t.controls.push_back(control(1, ControlKind::default_button, "OK", 140, 126, 50, 14));
-  t.controls.push_back(control(2, ControlKind::push_button, "Cancel", 200, 126, 50, 14));
+  t.controls.push_back(make_control(1, ControlKind::default_button, "OK", 140, 126, 50, 14));
+  t.controls.push_back(make_control(2, ControlKind::push_button, "Cancel", 200, 126, 50, 14));
   return t;
 }
 

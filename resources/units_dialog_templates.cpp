@@ -3,20 +3,6 @@
 namespace varnok {
 namespace {
 
-DialogControl control(int id, ControlKind kind, std::string caption, int x, int y, int width,
-                      int height, std::vector<std::string> entries = {}) {
-  DialogControl c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.x = x;
-  c.y = y;
-  c.width = width;
-  c.height = height;
-  c.entries = std::move(entries);
-  return c;
-}
-
 // "Select Units" (182): one editable drop-down list per quantity, its
 // entries the unit names in code order.
 DialogTemplate select_units() {
@@ -25,7 +11,7 @@ DialogTemplate select_units() {
   t.title = "Select Units";
   t.width = 232;
   t.height = 183;
-  t.controls.push_back(control(-1, ControlKind::group_box, "", 7, 7, 150, 169));
+  t.controls.push_back(make_control(-1, ControlKind::group_box, "", 7, 7, 150, 169));
   struct row {
     int id;
     const char* label;
@@ -43,13 +29,13 @@ DialogTemplate select_units() {
   };
   int y = 18;
   for (const row& r : rows) {
-    t.controls.push_back(control(-1, ControlKind::label, r.label, 15, y + 2, 60, 8));
-    t.controls.push_back(control(r.id, ControlKind::combo_box, "", 80, y, 68, 60, r.names));
+    t.controls.push_back(make_control(-1, ControlKind::label, r.label, 15, y + 2, 60, 8));
+    t.controls.push_back(make_control(r.id, ControlKind::combo_box, "", 80, y, 68, 60, r.names));
     y += 19;
   }
-  t.controls.push_back(control(1, ControlKind::default_button, "&OK", 168, 12, 55, 14));
-  t.controls.push_back(control(2, ControlKind::push_button, "&Cancel", 168, 32, 55, 14));
-  t.controls.push_back(control(3, ControlKind::push_button, "&Default", 168, 52, 55, 14));
+  t.controls.push_back(make_control(1, ControlKind::default_button, "&OK", 168, 12, 55, 14));
+  t.controls.push_back(make_control(2, ControlKind::push_button, "&Cancel", 168, 32, 55, 14));
+  t.controls.push_back(make_control(3, ControlKind::push_button, "&Default", 168, 52, 55, 14));
   return t;
 }
 
@@ -62,15 +48,15 @@ DialogTemplate standard_conditions() {
   t.width = 186;
   t.height = 97;
   t.controls.push_back(
-      control(-1, ControlKind::group_box, "Set Standard Conditions", 7, 7, 172, 58));
-  t.controls.push_back(control(-1, ControlKind::label, "Temperature", 15, 24, 50, 8));
-  t.controls.push_back(control(1143, ControlKind::edit, "", 70, 22, 60, 12));
-  t.controls.push_back(control(1063, ControlKind::label, "K", 135, 24, 30, 8));
-  t.controls.push_back(control(-1, ControlKind::label, "Pressure", 15, 44, 50, 8));
-  t.controls.push_back(control(1144, ControlKind::edit, "", 70, 42, 60, 12));
-  t.controls.push_back(control(1033, ControlKind::label, "atm", 135, 44, 30, 8));
-  t.controls.push_back(control(1, ControlKind::default_button, "OK", 40, 74, 50, 14));
-  t.controls.push_back(control(2, ControlKind::push_button, "Cancel", 96, 74, 50, 14));
+      make_control(-1, ControlKind::group_box, "Set Standard Conditions", 7, 7, 172, 58));
+  t.controls.push_back(make_control(-1, ControlKind::label, "Temperature", 15, 24, 50, 8));
+  t.controls.push_back(make_control(1143, ControlKind::edit, "", 70, 22, 60, 12));
+  t.controls.push_back(make_control(1063, ControlKind::label, "K", 135, 24, 30, 8));
+  t.controls.push_back(make_control(-1, ControlKind::label, "Pressure", 15, 44, 50, 8));
+  t.controls.push_back(make_control(1144, ControlKind::edit, "", 70, 42, 60, 12));
+  t.controls.push_back(make_control(1033, ControlKind::label, "atm", 135, 44, 30, 8));
+  t.controls.push_back(make_control(1, ControlKind::default_button, "OK", 40, 74, 50, 14));
+  t.controls.push_back(make_control(2, ControlKind::push_button, "Cancel", 96, 74, 50, 14));
   return t;
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/test_dirs.h"
 #include "platform/display_list.h"
 #include "platform/frame_bridge.h"
 #include "platform/graphics_kit.h"
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / name;
+  const fs::path dir = test::unique_test_dir(name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

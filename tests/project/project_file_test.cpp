@@ -18,6 +18,7 @@
 #include "platform/settings_store.h"
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
+#include "tests/test_dirs.h"
 #include "thermo/lbc_coefficients.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
@@ -127,7 +128,7 @@ class ProjectFile : public testing::Test {
     titles_set.clear();
     main_title_hook = &record_title;
     program_title = " Varnok v3.0";
-    dir_ = std::filesystem::path(testing::TempDir()) / "varnok_project_file_test";
+    dir_ = test::unique_test_dir("varnok_project_file");
     std::filesystem::create_directories(dir_);
     reset_stores();
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_dirs.h"
 #include "core/app_settings.h"
 #include "platform/script.h"
 #include "platform/settings_store.h"
@@ -22,8 +23,7 @@ class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("varnok_ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = test::unique_test_dir("varnok_ui");
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);

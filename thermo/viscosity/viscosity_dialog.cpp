@@ -45,19 +45,6 @@ std::string number_text(double v) {
   return buf;
 }
 
-DialogControl control(int id, ControlKind kind, std::string caption, int x, int y, int width,
-                      int height) {
-  DialogControl c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.x = x;
-  c.y = y;
-  c.width = width;
-  c.height = height;
-  return c;
-}
-
 // "Viscosity calculation": model frame, count, four toggles, the Psat line,
 // a 40-row grid of pressure and viscosity cells (two blocks of 20 rows).
 DialogTemplate viscosity_template() {
@@ -67,35 +54,35 @@ DialogTemplate viscosity_template() {
   t.width = 250;
   t.height = 345;
   auto& c = t.controls;
-  c.push_back(control(-1, ControlKind::group_box, "Viscosity model:", 7, 7, 236, 88));
-  DialogControl name = control(kViscModelName, ControlKind::edit, "", 14, 19, 100, 12);
+  c.push_back(make_control(-1, ControlKind::group_box, "Viscosity model:", 7, 7, 236, 88));
+  DialogControl name = make_control(kViscModelName, ControlKind::edit, "", 14, 19, 100, 12);
   name.read_only = true;
   c.push_back(name);
-  c.push_back(control(kViscChange, ControlKind::push_button, "Change", 124, 18, 50, 14));
-  c.push_back(control(-1, ControlKind::label, "Number of pressures ", 14, 37, 100, 10));
-  c.push_back(control(kViscCount, ControlKind::edit, "10", 124, 35, 30, 12));
+  c.push_back(make_control(kViscChange, ControlKind::push_button, "Change", 124, 18, 50, 14));
+  c.push_back(make_control(-1, ControlKind::label, "Number of pressures ", 14, 37, 100, 10));
+  c.push_back(make_control(kViscCount, ControlKind::edit, "10", 124, 35, 30, 12));
   c.push_back(
-      control(kViscCompare, ControlKind::check_box, "Compare with exp. data", 14, 50, 140, 10));
-  c.push_back(control(kViscRegress, ControlKind::check_box, "Regress exp. data", 14, 61, 140, 10));
+      make_control(kViscCompare, ControlKind::check_box, "Compare with exp. data", 14, 50, 140, 10));
+  c.push_back(make_control(kViscRegress, ControlKind::check_box, "Regress exp. data", 14, 61, 140, 10));
   c.push_back(
-      control(kViscPlot, ControlKind::check_box, "Plot simulation results", 14, 72, 140, 10));
-  c.push_back(control(kViscDde, ControlKind::check_box, "Differential depletion", 14, 83, 140, 10));
-  c.push_back(control(kViscPsatLine, ControlKind::label, "", 70, 99, 150, 10));
+      make_control(kViscPlot, ControlKind::check_box, "Plot simulation results", 14, 72, 140, 10));
+  c.push_back(make_control(kViscDde, ControlKind::check_box, "Differential depletion", 14, 83, 140, 10));
+  c.push_back(make_control(kViscPsatLine, ControlKind::label, "", 70, 99, 150, 10));
   for (int block = 0; block < 2; ++block) {
     const int x0 = 7 + block * 120;
-    c.push_back(control(block == 0 ? kViscPressureTitle : -1, ControlKind::label, "Pressure [atm]",
+    c.push_back(make_control(block == 0 ? kViscPressureTitle : -1, ControlKind::label, "Pressure [atm]",
                         x0 + 16, 112, 50, 10));
-    c.push_back(control(-1, ControlKind::label, "Viscosity [cp]", x0 + 66, 112, 50, 10));
+    c.push_back(make_control(-1, ControlKind::label, "Viscosity [cp]", x0 + 66, 112, 50, 10));
     for (int r = 1; r <= 20; ++r) {
       const int row = block * 20 + r;
       const int y = 112 + 10 * r;
-      c.push_back(control(-1, ControlKind::label, std::to_string(row), x0, y + 1, 14, 9));
-      c.push_back(control(kViscPressureCell + row, ControlKind::edit, "", x0 + 16, y, 48, 10));
-      c.push_back(control(kViscViscosityCell + row, ControlKind::edit, "", x0 + 66, y, 48, 10));
+      c.push_back(make_control(-1, ControlKind::label, std::to_string(row), x0, y + 1, 14, 9));
+      c.push_back(make_control(kViscPressureCell + row, ControlKind::edit, "", x0 + 16, y, 48, 10));
+      c.push_back(make_control(kViscViscosityCell + row, ControlKind::edit, "", x0 + 66, y, 48, 10));
     }
   }
-  c.push_back(control(kViscOk, ControlKind::push_button, "OK", 70, 326, 50, 14));
-  c.push_back(control(kViscCancel, ControlKind::push_button, "Cancel", 130, 326, 50, 14));
+  c.push_back(make_control(kViscOk, ControlKind::push_button, "OK", 70, 326, 50, 14));
+  c.push_back(make_control(kViscCancel, ControlKind::push_button, "Cancel", 130, 326, 50, 14));
   return t;
 }
 
