@@ -29,20 +29,6 @@ int& job_counter() {
   return jobs;
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The document is named after the file, without its folder.
 QString document_name(std::string_view name) {
   const std::size_t cut = name.find_last_of("/\\:");
@@ -63,60 +49,37 @@ QFont print_font(std::string_view family, double points) {
   return font;
 }
 
-// Characters of `line` from `from` on that fit into `width` pixels; at least one.
-qsizetype fitting(const QString& line, qsizetype from, double width, const QFontMetricsF& metrics) {
-  qsizetype lo = 1, hi = line.size() - from;
-  while (lo < hi) {
-    const qsizetype mid = (lo + hi + 1) / 2;
-    if (metrics.horizontalAdvance(line.mid(from, mid)) <= width)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return lo;
-}
-
 int print_on(QPrinter& printer, std::string_view text, std::string_view font_family,
-             const PrintLayout& layout) {
+             double font_points, PrintLayoutFn layout) {
   QPainter painter;
   if (!painter.begin(&printer)) return -3;
-  const QFont font(print_font(font_family, layout.font_points), &printer);
+  const QFont font(print_font(font_family, font_points), &printer);
   painter.setFont(font);
   const QFontMetricsF metrics(font, &printer);
 
-  // Geometry in device pixels, the painter's origin at the printable area.
   const int resolution = printer.resolution();
   const QPageLayout page = printer.pageLayout();
   const QRect printable = page.paintRectPixels(resolution);
   const QRect paper = page.fullRectPixels(resolution);
-  const int offset_x = printable.left() - paper.left();
-  const int offset_y = printable.top() - paper.top();
-  // A margin inside the unprintable border would cut the text off: start at
-  // the printable edge instead.
-  int left = int(std::lround(layout.margin_inch * printer.logicalDpiX())) - offset_x;
-  if (left > printable.width() || left < 0) left = 0;
-  int top = int(std::lround(layout.margin_inch * printer.logicalDpiY())) - offset_y;
-  if (top > printable.height() || top < 0) top = 0;
-  const int line_height = std::max(1, int(std::lround(metrics.height())));
-  const int last_line = printable.height() - top - line_height;
-  const double text_width = std::max(1, printable.width() - 2 * left);
+  PrintDevice device;
+  device.offset_x = printable.left() - paper.left();
+  device.offset_y = printable.top() - paper.top();
+  device.printable_width = printable.width();
+  device.printable_height = printable.height();
+  device.dpi_x = printer.logicalDpiX();
+  device.dpi_y = printer.logicalDpiY();
+  device.ay_height = metrics.size(0, QStringLiteral("Ay")).height();
+  device.char_width = metrics.horizontalAdvance(QLatin1Char('M'));
 
-  int y = top;
-  for (std::string_view raw : split_lines(text)) {
-    const std::string cut = print_line(raw, layout);
-    const QString line = QString::fromUtf8(cut.data(), qsizetype(cut.size()));
-    qsizetype from = 0;
-    while (from < line.size()) {
-      if (y > last_line) {
-        printer.newPage();
-        painter.setFont(font);
-        y = top;
-      }
-      const qsizetype n = fitting(line, from, text_width, metrics);
-      painter.drawText(QPointF(left, y + metrics.ascent()), line.mid(from, n));
-      from += n;
-      y += line_height;
+  int current = 1;
+  for (const PrintedLine& line : layout(text, device)) {
+    while (current < line.page) {
+      printer.newPage();
+      painter.setFont(font);
+      ++current;
     }
+    painter.drawText(QPointF(line.x, line.y + metrics.ascent()),
+                     QString::fromUtf8(line.text.data(), qsizetype(line.text.size())));
   }
   painter.end();
   return ++job_counter();
@@ -124,24 +87,8 @@ int print_on(QPrinter& printer, std::string_view text, std::string_view font_fam
 
 }  // namespace
 
-std::string print_line(std::string_view line, const PrintLayout& layout) {
-  const std::size_t keep = layout.max_line > 0 ? std::size_t(layout.max_line) : 0;
-  if (line.size() > keep) line = line.substr(0, keep);
-  const int stop = layout.tab_stop > 0 ? layout.tab_stop : 1;
-  std::string out;
-  for (char c : line) {
-    if (c == '\t')
-      out.append(stop - out.size() % stop, ' ');
-    else
-      out.push_back(c);
-  }
-  if (out.size() > keep) out.resize(keep);
-  if (out.empty()) out.push_back(' ');
-  return out;
-}
-
 int print_text(std::string_view doc_name, std::string_view text, std::string_view font_family,
-               const PrintLayout& layout) {
+               double font_points, PrintLayoutFn layout) {
   qt_app();
   const std::string name(doc_name);
   QPrinter printer(QPrinter::HighResolution);
@@ -161,13 +108,13 @@ int print_text(std::string_view doc_name, std::string_view text, std::string_vie
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(answer->path));
     transcript_add("print", name, text);
-    return print_on(printer, text, font_family, layout);
+    return print_on(printer, text, font_family, font_points, layout);
   }
   QPrintDialog dialog(&printer, QApplication::activeWindow());
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   if (dialog.exec() != QDialog::Accepted) return 0;
   if (!printer.isValid()) return -2;
-  return print_on(printer, text, font_family, layout);
+  return print_on(printer, text, font_family, font_points, layout);
 }
 
 void copy_text_to_clipboard(std::string_view text) {

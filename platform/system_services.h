@@ -9,28 +9,38 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnok {
 
-// Layout of a printed text page.
-struct PrintLayout {
-  double margin_inch = 0.5;  // left and top
-  int tab_stop = 4;          // columns
-  int max_line = 512;        // characters kept of a line
-  double font_points = 10.0;
+// What the chosen printer and font report, in device pixels.
+struct PrintDevice {
+  int offset_x = 0, offset_y = 0;  // physical offsets of the printable area
+  int printable_width = 0, printable_height = 0;
+  int dpi_x = 0, dpi_y = 0;  // pixels per inch
+  double ay_height = 0.0;    // height of the text "Ay"
+  double char_width = 0.0;   // advance of one character
 };
 
-// A line as printed: tabs expanded to the next tab stop, cut at max_line
-// characters; an empty line prints as one blank.
-std::string print_line(std::string_view line, const PrintLayout& layout = {});
+// One printed line, drawn with its top at (x, y) of the printable area on
+// page 1, 2, ...
+struct PrintedLine {
+  int page = 1;
+  int x = 0, y = 0;
+  std::string text;
+};
 
-// Prints the lines of `text` ('\n' ends a line) on the printer chosen in the
-// print dialog, in the monospace font `font_family` ("Courier New" falls back
-// to the system's monospace font), wrapping long lines and breaking pages.
-// Returns the job number (1 or more), 0 when the dialog was cancelled, -2
-// when the dialog failed and -3 when the document could not be started.
-int print_text(std::string_view doc_name, std::string_view text,
-               std::string_view font_family = "Courier New", const PrintLayout& layout = {});
+// Lays out a text for a device; the caller owns the page layout.
+using PrintLayoutFn = std::vector<PrintedLine> (*)(std::string_view text,
+                                                  const PrintDevice& device);
+
+// Prints `text` on the printer chosen in the print dialog, in the monospace
+// font `font_family` ("Courier New" falls back to the system's monospace
+// font) of font_points points, at the places `layout` gives. Returns the job
+// number (1 or more), 0 when the dialog was cancelled, -2 when the dialog
+// failed and -3 when the document could not be started.
+int print_text(std::string_view doc_name, std::string_view text, std::string_view font_family,
+               double font_points, PrintLayoutFn layout);
 
 // The clipboard.
 void copy_text_to_clipboard(std::string_view text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -134,13 +135,24 @@ TEST(SettingsStore, IniBackendRoundTripsInTheConfigDir) {
   fs::remove_all(dir.parent_path());
 }
 
-TEST(Printing, LinesExpandTabsAndAreCut) {
-  EXPECT_EQ(print_line("a\tb"), "a   b");  // b in column 5
-  EXPECT_EQ(print_line("abcd\te"), "abcd    e");
-  EXPECT_EQ(print_line("\tx"), "    x");
-  EXPECT_EQ(print_line(""), " ");
-  EXPECT_EQ(print_line(std::string(600, 'x')), std::string(512, 'x'));
-  EXPECT_EQ(print_line(std::string(510, 'x') + "\tyz").size(), 512u);
+// One line per text line, a new page when the printable height is used up.
+std::vector<PrintedLine> simple_layout(std::string_view text, const PrintDevice& device) {
+  std::vector<PrintedLine> lines;
+  const int step = std::max(1, static_cast<int>(device.ay_height));
+  int page = 1, y = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (y + step > device.printable_height) {
+      ++page;
+      y = 0;
+    }
+    lines.push_back({page, 0, y, std::string(text.substr(start, end - start))});
+    y += step;
+    start = end + 1;
+  }
+  return lines;
 }
 
 TEST(Printing, ScriptedPrintWritesAPdfAndRecordsIt) {
@@ -159,7 +171,7 @@ TEST(Printing, ScriptedPrintWritesAPdfAndRecordsIt) {
   std::string text;
   for (int i = 1; i <= 150; ++i) text += " Line " + std::to_string(i) + "\tvalue\n";
   text += std::string(600, 'w') + "\n";
-  const int job = print_text("C:\\Work\\report.txt", text, "Courier New");
+  const int job = print_text("C:\\Work\\report.txt", text, "Courier New", 10.0, simple_layout);
   EXPECT_GT(job, 0);
   ASSERT_TRUE(fs::exists(pdf));
   const std::string bytes = file_text(pdf);
@@ -169,10 +181,10 @@ TEST(Printing, ScriptedPrintWritesAPdfAndRecordsIt) {
                 count_of(bytes, "/Type /Page "),
             2u);
 
-  EXPECT_EQ(print_text("report.txt", "x"), 0);
+  EXPECT_EQ(print_text("report.txt", "x", "Courier New", 10.0, simple_layout), 0);
   EXPECT_FALSE(fs::exists(dir / "cancelled.pdf"));
   // The script is used up: the dialog fails fast as cancelled.
-  EXPECT_EQ(print_text("report.txt", "x"), 0);
+  EXPECT_EQ(print_text("report.txt", "x", "Courier New", 10.0, simple_layout), 0);
   EXPECT_TRUE(script_failed());
 
   const auto lines = transcript_lines();
