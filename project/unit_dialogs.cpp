@@ -48,9 +48,12 @@ void look_up_code(const DialogRecord& dialog, const unit_list& list, int& code) 
 }
 
 // Re-expresses the panel and the grid after a temperature or pressure code
-// changed from old_code to new_code.
-void apply_panel_unit(int app_settings_record::*code, int new_code, bool temperature) {
-  if (read_crit_grid_hook) read_crit_grid_hook();
+// changed from old_code to new_code. False when the grid could not be read
+// back in the old unit: the request ends there (the reader said why).
+bool apply_panel_unit(int app_settings_record::*code, int new_code, bool temperature) {
+  int status = 0;
+  if (read_crit_grid_hook) read_crit_grid_hook(status);
+  if (status == -1) return false;
   app_settings.prev_unit = app_settings.*code;
   app_settings.*code = new_code;
   if (redisplay_crit_grid) redisplay_crit_grid();
@@ -61,6 +64,7 @@ void apply_panel_unit(int app_settings_record::*code, int new_code, bool tempera
     if (convert_panel_pressure_hook) convert_panel_pressure_hook();
     if (panel_p_unit_list != 0) GMSETLISTENTRY(panel_p_unit_list, 2, new_code);
   }
+  return true;
 }
 
 // The first number of an edit box's text; false when there is none.
@@ -111,8 +115,10 @@ void units_dialog() {
   }
   dialog_uninit(dialog);
 
-  if (new_t != app_settings.t_unit) apply_panel_unit(&app_settings_record::t_unit, new_t, true);
-  if (new_p != app_settings.p_unit) apply_panel_unit(&app_settings_record::p_unit, new_p, false);
+  if (new_t != app_settings.t_unit && !apply_panel_unit(&app_settings_record::t_unit, new_t, true))
+    return;
+  if (new_p != app_settings.p_unit && !apply_panel_unit(&app_settings_record::p_unit, new_p, false))
+    return;
   int status = 0;
   write_units_reg(status);
 }

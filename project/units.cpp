@@ -62,7 +62,7 @@ int panel_t_entry = 0;
 int panel_t_unit_list = 0;
 int panel_p_unit_list = 0;
 void (*convert_panel_pressure_hook)() = nullptr;
-void (*read_crit_grid_hook)() = nullptr;
+void (*read_crit_grid_hook)(int& status) = nullptr;
 void (*redisplay_crit_grid)() = nullptr;
 
 int unit_count(unit_kind kind) {

@@ -57,7 +57,7 @@ extern int panel_t_unit_list;  // the temperature unit drop-down list
 extern int panel_p_unit_list;  // the pressure unit drop-down list
 extern void (
     *convert_panel_pressure_hook)();   // re-expresses the panel pressure (p_unit, prev_unit)
-extern void (*read_crit_grid_hook)();  // reads the "Critical prop." grid back
+extern void (*read_crit_grid_hook)(int& status);  // reads the "Critical prop." grid back; -1 failed
 extern void (*redisplay_crit_grid)();  // shows the grid again in the current units
 
 // Re-expresses the panel temperature after t_unit changed from prev_unit;

@@ -11,6 +11,9 @@
 #include "platform/system_dialogs.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "thermo/viscosity/viscosity_dialog.h"
+#include "ui/crit_grid.h"
+#include "ui/input_check.h"
 #include "ui/main_widgets.h"
 #include "ui/mission.h"
 
@@ -247,6 +250,8 @@ void build_main_panel() {
   panel_t_unit_list = mw.t_unit_list;
   panel_p_unit_list = mw.p_unit_list;
   convert_panel_pressure_hook = &convert_panel_pressure;
+  link_crit_grid();
+  viscosity_dialog_hooks.check_run_input = &check_run_input;
 }
 
 void create_main_tabs() {

@@ -9,10 +9,16 @@
 #include "project/unit_dialogs.h"
 #include "project/units.h"
 #include "thermo/viscosity/viscosity_dialog.h"
+#include "ui/clipboard_commands.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
 #include "ui/debug_log.h"
+#include "ui/doc_commands.h"
+#include "ui/kij_grid.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
 #include "ui/new_project.h"
+#include "ui/printing.h"
 
 namespace varnok {
 
@@ -129,14 +135,24 @@ void tab_change_sequence(int) {
   const gui_tab_handles_record& tabs = main_widgets.tabs;
   set_both(175, 0);
   set_both(300, 0);
-  // Reading the grids back and rebuilding the shown grid come with the grids.
-  if (page_on_view(tabs.crit_page) || page_on_view(tabs.kij_page)) return;
+  // A bad cell keeps the user on its page (the reader has shown why).
+  // Without a grid there are no edits to read.
+  int status = 0;
+  if (tabs.crit_grid != 0) get_crit_grid(status);
+  mission_status = status;
+  if (status == -1) return;
+  get_kij_grid(mission_status);
+  get_fluid_grids(mission_status);
+  int mode = 1;
+  if (page_on_view(tabs.crit_page)) return disp_crit_prop(mode);
+  if (page_on_view(tabs.kij_page)) return disp_kij(mode);
   if (page_on_view(tabs.text_page)) {
     set_both(175, 1);
     set_both(300, 1);
     return;
   }
-  if (page_on_view(tabs.oil_page) || page_on_view(tabs.gas_page)) return;
+  if (page_on_view(tabs.oil_page)) return disp_oil_grid(mode);
+  if (page_on_view(tabs.gas_page)) return disp_gas_grid(mode);
   if (page_on_view(tabs.log_page)) {
     // Selecting the log tree's root comes with the results log.
     mission_status = 1;
@@ -154,8 +170,19 @@ void eos_list_changed(int) {
 void component_count_changed(int) {
   const int n = selected_entry(main_widgets.ncomp_list);
   if (n < 1 || n > 40 || n == app_settings.ncomp) return;
-  // Reading the grids back and rebuilding them come with the grids.
+  int status = 0;
+  if (main_widgets.tabs.crit_grid != 0) get_crit_grid(status);
+  if (status == -1) {
+    GMSETLISTENTRY(main_widgets.ncomp_list, 2, app_settings.ncomp);
+    return;
+  }
+  get_kij_grid(status);
+  get_fluid_grids(status);
   app_settings.ncomp = n;
+  int mode = 2;
+  disp_crit_prop(mode);
+  disp_kij(mode);
+  disp_fluid_grids(mode);
   on_eos_changed();
   mission_status = 0;
 }
@@ -181,7 +208,12 @@ void unit_list_changed(int code) {
   int& unit = temperature ? s.t_unit : s.p_unit;
   const int n = selected_entry(list);
   if (n >= 1 && n <= 4 && n != unit) {
-    if (read_crit_grid_hook) read_crit_grid_hook();
+    int read = 0;
+    if (main_widgets.tabs.crit_grid != 0) get_crit_grid(read);
+    if (read == -1) {
+      GMSETLISTENTRY(list, 2, unit);
+      return;
+    }
     s.prev_unit = unit;
     unit = n;
     if (redisplay_crit_grid) redisplay_crit_grid();
@@ -238,7 +270,7 @@ void task_toggle_sequence(int code) {
       if (t == 10) set_page_title(tabs.graphics_page_2, "Saturation");
     }
   }
-  // Redisplaying the gas and oil grids comes with the grids.
+  disp_fluid_grids(mission_status);
   GMSETWIDGETSTATUS(tabs.oil_page, 1);
   if (t >= 5 && t <= 11) {
     GMSETWIDGETSTATUS(mw.oil_toggle, 0);
@@ -249,6 +281,13 @@ void task_toggle_sequence(int code) {
     GMSETWIDGETSTATUS(mw.oil_toggle, oil_on ? 2 : 1);
     GMSETWIDGETSTATUS(mw.gas_toggle, oil_on ? 1 : 2);
   }
+}
+
+void grid_cell_edited(int code) {
+  if (code == 998) on_kij_cell_edited();
+  if (code == 999) check_comp_names(mission_status);
+  if (code == 1000) on_oil_cell_edited();
+  if (code == 1001) on_gas_cell_edited();
 }
 
 void clear_graphics(int) {
@@ -275,21 +314,21 @@ const command_row kCommands[] = {
     // Save and the gas, lumping commands write or change a project: only while one is open.
     {150, 150, G::open, nullptr},  // save project
     {155, 155, G::none, nullptr},  // save project as
-    {175, 175, G::none, nullptr},  // save text to file
-    {200, 200, G::none, nullptr},  // copy
+    {175, 175, G::none, save_text_file},  // save text to file
+    {200, 200, G::none, edit_copy},  // copy
     {250, 250, G::not_closed, close_command},
     {274, 274, G::none, nullptr},  // clear log (results log)
     {275, 275, G::none, nullptr},  // slimtube configuration dialog
     {276, 276, G::open, nullptr},  // add injection gas
-    {277, 277, G::none, nullptr},  // normalize feed (grids)
+    {277, 277, G::none, [](int) { normalize_feed(mission_status); }},
     {278, 278, G::open, nullptr},  // remove gas
     {279, 279, G::none, nullptr},  // envelope dialog
-    {280, 280, G::none, nullptr},  // documentation (EN)
+    {280, 280, G::none, documentation_command},  // documentation (EN)
     {281, 281, G::none, nullptr},  // PVT-simulation dialog
     {282, 282, G::none, nullptr},  // volume translation dialog
     {283, 283, G::none, [](int) { viscosity_dialog(main_widgets.master); }},
     {284, 284, G::none, [](int) { units_dialog(); }},
-    {285, 285, G::none, nullptr},  // web page
+    {285, 285, G::none, web_page_command},  // web page
     {286, 286, G::none, nullptr},  // reservoir T, P and Psat dialog
     {287, 287, G::none, nullptr},  // E300 import
     {288, 288, G::open, nullptr},  // E300 export
@@ -297,12 +336,12 @@ const command_row kCommands[] = {
     {290, 290, G::none, nullptr},  // CPA parameters dialog
     {291, 291, G::none, nullptr},  // CPA combining rules dialog
     {292, 292, G::none, nullptr},  // hydrate type dialog
-    {293, 293, G::none, nullptr},  // documentation (CH)
+    {293, 293, G::none, documentation_command},  // documentation (CH)
     {294, 294, G::none, nullptr},  // pore radius dialog
-    {300, 300, G::text_field, nullptr},  // print
+    {300, 300, G::text_field, print_text_window},  // print
     {301, 301, G::open, nullptr},        // lumping
     {302, 302, G::none, [](int) { std_conditions_dialog(); }},
-    {998, 1001, G::none, nullptr},       // grid cell edits
+    {998, 1001, G::none, grid_cell_edited},
     {1200, 1200, G::none, resize_sequence},
     {1234, 1234, G::not_closed, tab_change_sequence},
     {1950, 1950, G::none, eos_list_changed},

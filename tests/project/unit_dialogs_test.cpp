@@ -57,7 +57,8 @@ int stored(const char* name) {
 // What the panel hooks saw, in call order.
 std::vector<std::string> calls;
 
-void read_grid() {
+void read_grid(int& status) {
+  status = 0;
   calls.push_back("read grid t" + std::to_string(app_settings.t_unit) + " p" +
                   std::to_string(app_settings.p_unit));
 }
@@ -109,7 +110,8 @@ class UnitDialogs : public testing::Test {
     script_clear();
     GMCLOSEMENU();
     panel_t_entry = panel_t_unit_list = panel_p_unit_list = 0;
-    read_crit_grid_hook = redisplay_crit_grid = convert_panel_pressure_hook = nullptr;
+    read_crit_grid_hook = nullptr;
+    redisplay_crit_grid = convert_panel_pressure_hook = nullptr;
     app_settings = saved_;
     use_memory_settings();
   }
@@ -188,6 +190,18 @@ TEST_F(UnitDialogs, CancelWritesNothing) {
   EXPECT_EQ(app_settings.t_unit, 1);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(stored("volume"), 1);
+  EXPECT_EQ(stored("temperature"), 1);
+}
+
+TEST_F(UnitDialogs, UnreadableGridEndsTheRequest) {
+  read_crit_grid_hook = [](int& status) { status = -1; };
+  script_set({showing(kUnitsDialogId, {typed(kTempUnitList, "C"), typed(kPressureUnitList, "bar")},
+                      1)});
+  units_dialog();
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_EQ(app_settings.t_unit, 1);
+  EXPECT_EQ(app_settings.p_unit, 1);
+  EXPECT_TRUE(calls.empty());
   EXPECT_EQ(stored("temperature"), 1);
 }
 

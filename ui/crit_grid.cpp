@@ -1,0 +1,246 @@
+#include "ui/crit_grid.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/free_format.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "project/project_sections.h"
+#include "project/units.h"
+#include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kColumns = 8;
+constexpr std::size_t kNameWidth = 50;
+
+void grey_save_text() {
+  GMSETWIDGETSTATUS(menu_entry(175), 0);
+  GMSETWIDGETSTATUS(icon_bar_icon(175), 0);
+}
+
+int text_width(std::string_view text) {
+  int width = 0;
+  GMENQTEXTLENGTH(text, width);
+  return width;
+}
+
+// One number in free format: it ends at a blank, comma or the end of the
+// text; an empty cell or a text that does not start with a number fails.
+bool read_cell_number(std::string_view text, double& value) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  std::size_t end = text.find_first_of(" \t,", first);
+  if (end == std::string_view::npos) end = text.size();
+  return parse_fortran_real(text.substr(first, end - first), 0, value) == 0;
+}
+
+// Without a grid there are no edits to read.
+void read_back_hook(int& status) {
+  status = 0;
+  if (main_widgets.tabs.crit_grid != 0) get_crit_grid(status);
+}
+
+// After a unit change a shown grid is rebuilt in the new units from `fluid`;
+// a failed read just before has shown its message and its edits are
+// dropped, so no text in the old unit survives under the new title.
+void redisplay_hook() {
+  if (main_widgets.tabs.crit_grid == 0 && app_settings.project_open != 1) return;
+  int mode = 2;
+  disp_crit_prop(mode);
+}
+
+}  // namespace
+
+bool valid_comp_name(const std::string& name) {
+  const std::string_view text = trim_right(name);
+  if (text.empty()) return false;
+  if (text.find_first_of(" \t,/") != std::string_view::npos) return false;
+  if (text.front() == '\'' || text.front() == '"') return false;
+  // "r*..." reads as a repeat count.
+  std::size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  if (digits > 0 && digits < text.size() && text[digits] == '*') return false;
+  return true;
+}
+
+std::string component_titles(int& widest) {
+  const int grid = main_widgets.tabs.crit_grid;
+  const int n = app_settings.ncomp;
+  widest = 60;
+  std::string titles;
+  for (int k = 1; k <= n; ++k) {
+    double value = 0.0;
+    std::string name;
+    if (grid != 0) {
+      GMENQCELLSETTING(grid, 1, k, value, name);
+      crit_grid_text(k, 1) = name;
+    } else {
+      name = crit_grid_text(k, 1);
+    }
+    const std::string_view shown = trim_right(name);
+    const int width = text_width(shown);
+    widest = std::max(widest, width);
+    if (k > 1) titles += "|";
+    titles += width == 0 ? fmt_i(k, 2) : std::string(shown);
+  }
+  return titles;
+}
+
+void disp_crit_prop(int& mode) {
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  const app_settings_record& s = app_settings;
+  const int n = s.ncomp;
+  // 1. The read-back's result does not stop the build.
+  if (tabs.crit_grid != 0 && mode < 2) get_crit_grid(mode);
+  // 2.
+  GMERASEWIDGET(tabs.crit_grid);
+  tabs.crit_grid = 0;
+  // 3.
+  const std::string titles = "Name|Tc [" + t_unit_letters(std::clamp(s.t_unit, 1, 5)) + "]|Pc [" +
+                             p_unit_names(std::clamp(s.p_unit, 1, 5)) +
+                             "]|Acentric [ - ]|Mw [g/mole]|Zcrit [ - ]|Vol. Shift [ - ]|Parachor";
+  // 4.
+  GMDEFINEARRAYACTION(1, 0, 0);
+  tabs.crit_grid =
+      GMCREATETEXTARRAY(tabs.crit_page, 1, 1, 710, 450, kColumns, n, 50, 30, titles, "", 999);
+  // 5. The name column is as wide as the names held before this build.
+  CellAttribs cell;
+  cell.width = text_width("Mw (g/mole)") + 15;
+  cell.height = 25;
+  cell.code = 10;
+  GMSETCELLATTRIBS(tabs.crit_grid, 0, 0, cell);
+  int name_width = 0;
+  for (int k = 1; k <= n; ++k)
+    name_width = std::max(name_width, text_width(trim_right(crit_grid_text(k, 1))));
+  cell.width = name_width + 15;
+  GMSETCELLATTRIBS(tabs.crit_grid, 1, 0, cell);
+  // 6.
+  double largest = 0.0;
+  for (int k = 1; k <= n; ++k) largest = std::max(largest, fluid.parachor(k));
+  if (n > 0 && largest < 1e-5) estimate_parachors();
+  // 7.
+  fluid_shown = fluid;
+  // 8.
+  for (int k = 1; k <= n; ++k) {
+    std::string name = fluid.comp_names[k - 1];
+    if (trim_right(name).size() <= 1) {
+      char generic[8];
+      std::snprintf(generic, sizeof generic, "C%d", k);
+      name = generic;
+    }
+    crit_grid_text(k, 1) = name;
+    temp_to_disp(s.t_unit, fluid.tc(k), fluid_shown.tc(k));
+    p_to_disp(s.p_unit, fluid.pc(k), fluid_shown.pc(k));
+    crit_grid_text(k, 2) = fmt_f(fluid_shown.tc(k), 12, 5);
+    crit_grid_text(k, 3) = fmt_f(fluid_shown.pc(k), 12, 5);
+    crit_grid_text(k, 4) = fmt_f(fluid.omega(k), 12, 5);
+    crit_grid_text(k, 5) = fmt_f(fluid.mw(k), 12, 5);
+    crit_grid_text(k, 6) = fmt_f(fluid.zcrit(k), 12, 5);
+    crit_grid_text(k, 7) = fmt_f(fluid.vshift(k), 12, 5);
+    crit_grid_text(k, 8) = fmt_f(fluid.parachor(k), 12, 2);
+  }
+  // 9.
+  for (int c = 1; c <= kColumns && n > 0; ++c) {
+    std::array<std::string, 40> column;
+    for (int k = 1; k <= n; ++k) column[k - 1] = crit_grid_text(k, c);
+    GMSETTEXTARRAY(tabs.crit_grid, c, 1, 1, n, column.data());
+  }
+  // 10.
+  grey_save_text();
+}
+
+void get_crit_grid(int& status) {
+  status = 0;
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+  const app_settings_record& s = app_settings;
+  const int n = s.ncomp;
+  // Everything is read into these first; the stores change only when all rows read.
+  Mat<std::string, 40, kColumns> texts = crit_grid_text;
+  if (tabs.crit_grid != 0) {
+    for (int c = 1; c <= kColumns && n > 0; ++c) {
+      std::array<std::string, 40> column;
+      GMENQTEXTARRAY(tabs.crit_grid, c, 1, 1, n, column.data());
+      for (int k = 1; k <= n; ++k) texts(k, c) = column[k - 1];
+    }
+  }
+  static const std::array<const char*, kColumns + 1> labels = {
+      "", "", "(Tc)", "(Pc)", "(Omega)", "(Mw)", "(Zc)", "(Si)", "(Para)"};
+  Mat<double, 40, kColumns> values;
+  values.fill(0.0);
+  for (int k = 1; k <= n; ++k) {
+    for (int c = 2; c <= kColumns; ++c) {
+      if (read_cell_number(texts(k, c), values(k, c))) continue;
+      GMDISPLAYMESSAGEBOX(
+          "Input error",
+          std::string("Error in input data ") + labels[c] + "|Please correct and retry", 3, 0);
+      if (tabs.crit_grid == 0) {
+        int mode = 0;
+        disp_crit_prop(mode);
+      }
+      GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
+      status = -1;
+      return;
+    }
+  }
+  for (int k = 1; k <= n; ++k) {
+    for (int c = 1; c <= kColumns; ++c) crit_grid_text(k, c) = texts(k, c);
+    std::string name(trim_right(texts(k, 1)));
+    if (name.size() > kNameWidth) name.resize(kNameWidth);
+    fluid_shown.comp_names[k - 1] = name;
+    fluid_shown.tc(k) = values(k, 2);
+    fluid_shown.pc(k) = values(k, 3);
+    fluid_shown.omega(k) = values(k, 4);
+    fluid_shown.mw(k) = values(k, 5);
+    fluid_shown.zcrit(k) = values(k, 6);
+    fluid_shown.vshift(k) = values(k, 7);
+    fluid_shown.parachor(k) = values(k, 8);
+    temp_from_disp(s.t_unit, fluid_shown.tc(k), fluid.tc(k));
+    p_from_disp(s.p_unit, fluid_shown.pc(k), fluid.pc(k));
+    fluid.omega(k) = fluid_shown.omega(k);
+    fluid.mw(k) = fluid_shown.mw(k);
+    fluid.zcrit(k) = fluid_shown.zcrit(k);
+    fluid.vshift(k) = fluid_shown.vshift(k);
+    fluid.parachor(k) = fluid_shown.parachor(k);
+    fluid.comp_names[k - 1] = name;
+  }
+  fluid.nc = n;
+}
+
+void check_comp_names(int& status) {
+  status = 1;
+  const int grid = main_widgets.tabs.crit_grid;
+  for (int k = 1; k <= app_settings.ncomp; ++k) {
+    double value = 0.0;
+    std::string name;
+    if (grid != 0) {
+      GMENQCELLSETTING(grid, 1, k, value, name);
+    } else {
+      name = crit_grid_text(k, 1);
+    }
+    if (valid_comp_name(name)) continue;
+    status = -1;
+    GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
+    GMDISPLAYMESSAGEBOX("Input error",
+                        "Invalid component name:|Blanks, comma, and / are not allowed", 3, 0);
+    return;
+  }
+  status = 0;
+}
+
+void link_crit_grid() {
+  read_crit_grid_hook = &read_back_hook;
+  redisplay_crit_grid = &redisplay_hook;
+  crit_grid_link = &crit_grid_text;
+}
+
+}  // namespace varnok

@@ -1,0 +1,35 @@
+// The "Critical prop." grid: one row per component, eight columns (name, Tc,
+// Pc, acentric factor, Mw, Zcrit, volume shift, parachor), Tc and Pc in the
+// display units. Between two read-backs the grid is the authority over the
+// component data of `fluid`.
+#pragma once
+
+#include <string>
+
+namespace varnok {
+
+// Builds (or rebuilds) the grid from `fluid`. mode 0 or 1: an existing grid
+// is read back first and mode receives that status; 2: no read-back.
+void disp_crit_prop(int& mode);
+// Reads the grid (or, without one, crit_grid_text) into fluid_shown and
+// fluid. Nothing is stored unless every row reads; on a bad cell the message
+// has been shown, the grid keeps the user's text and status is -1.
+void get_crit_grid(int& status);
+// Checks the names in the grid's first column as they stand; -1 after a
+// rejected name (the message has been shown). Changes no store.
+void check_comp_names(int& status);
+
+// Whether a component name reads back as itself in free format (no blank,
+// tab, comma or slash inside, no leading quote, not of the form "r*...").
+bool valid_comp_name(const std::string& name);
+
+// Copies the names of rows 1..ncomp from the grid's first column into
+// crit_grid_text and joins them as grid titles ("|" between; a blank name
+// becomes its row number right-aligned in two characters). widest receives
+// the largest display width of the names, at least 60 pixels.
+std::string component_titles(int& widest);
+
+// Makes the units routines and the project files work on this grid.
+void link_crit_grid();
+
+}  // namespace varnok

@@ -1,0 +1,185 @@
+#include "ui/input_check.h"
+
+#include <array>
+#include <string>
+
+#include "core/app_settings.h"
+#include "platform/gui_kit.h"
+#include "project/units.h"
+#include "thermo/fluid_record.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
+#include "ui/kij_grid.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+
+namespace {
+
+enum class failed_item { none, component, temperature, pressure, composition };
+
+// Lower bound of a critical temperature in the display unit of `code`.
+double tc_lower_bound(int code) {
+  switch (code) {
+    case 2:
+      return -250.0;
+    case 3:
+      return -150.0;
+    case 4:
+      return 1e-8;
+    default:
+      return 50.0;
+  }
+}
+
+// The 1-based position of text in names, or 0.
+template <std::size_t N>
+int position_of(const std::string& text, const std::array<const char*, N>& names) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (text == names[i]) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::string shown_entry(int list) {
+  std::string text;
+  GMENQLISTENTRY(list, 0, text);
+  return text;
+}
+
+bool toggle_on(int toggle) {
+  int on = 0;
+  GMENQTOGGLESWITCH(toggle, on);
+  return on != 0;
+}
+
+std::string gas_label(int k) {
+  std::string label = "Gas " + std::to_string(k);
+  label.resize(7, ' ');
+  return label;
+}
+
+}  // namespace
+
+void check_run_input(int& status) {
+  main_widgets_record& mw = main_widgets;
+  app_settings_record& s = app_settings;
+  feed_tables_record& f = feed_tables;
+  // 1, 2. A reader that fails has shown its own message.
+  status = 0;
+  if (mw.tabs.crit_grid != 0) {
+    get_crit_grid(status);
+    if (status == -1) return;
+  }
+  if (mw.tabs.kij_grid != 0) {
+    get_kij_grid(status);
+    if (status == -1) return;
+  }
+  if (mw.tabs.oil_grid != 0) {
+    get_fluid_grids(status);
+    if (status == -1) return;
+  }
+  // 3.
+  for (int t = 1; t <= kTaskCount; ++t)
+    if (toggle_on(mw.task_toggles(t))) {
+      s.task_index = t;
+      break;
+    }
+  // 4.
+  GMENQVALUESETTING(mw.t_entry, s.task_t);
+  GMENQVALUESETTING(mw.p_entry, s.task_p);
+  // 5.
+  static const std::array<const char*, 4> eos_texts = {"Soave-Redlich-Kwong", "Peng-Robinson 1976",
+                                                       "Peng-Robinson 1978", "sCPA"};
+  if (const int p = position_of(shown_entry(mw.eos_list), eos_texts); p != 0) s.eos_code = p;
+  // 6.
+  if (toggle_on(mw.oil_toggle)) {
+    s.feed_type = 1;
+  } else if (toggle_on(mw.gas_toggle)) {
+    s.feed_type = 2;
+  } else {
+    GMDISPLAYINFOBOX("", "Please select feed composition");
+    status = -1;
+    return;
+  }
+  // 7. Tc is compared in the unit the grid shows it in.
+  failed_item item = failed_item::none;
+  std::string label;
+  const int n = s.ncomp;
+  for (int i = 1; i <= n && item == failed_item::none; ++i) {
+    double tc_shown = 0.0;
+    temp_to_disp(s.t_unit, fluid.tc(i), tc_shown);
+    if (!(tc_shown >= tc_lower_bound(s.t_unit))) {
+      label = "(Tc)   ";
+    } else if (!(fluid.pc(i) >= 0.25)) {
+      label = "(Pc)   ";
+    } else if (!(fluid.omega(i) >= 1e-5)) {
+      label = "(Omega)";
+    } else if (!(fluid.mw(i) >= 15.0)) {
+      label = "(Mw)   ";
+    } else {
+      continue;
+    }
+    item = failed_item::component;
+  }
+  // 8. Negative temperatures are real ones in degF and degC.
+  if (item == failed_item::none) {
+    if (s.task_t < 1e-4 && s.t_unit != 2 && s.t_unit != 3) {
+      item = failed_item::temperature;
+      label = "(T)    ";
+    } else if (s.task_p < 1e-4) {
+      item = failed_item::pressure;
+      label = "(P)    ";
+    }
+  }
+  // 9.
+  for (int i = 1; i <= n && item == failed_item::none; ++i) {
+    for (int k = 1; k <= f.n_gas && k <= kMaxGas; ++k)
+      if (f.gas_compositions(i, k) < 0.0) {
+        item = failed_item::composition;
+        label = gas_label(k);
+        break;
+      }
+    if (item != failed_item::none) break;
+    for (int k = 1; k <= f.n_oil && k <= kMaxGas; ++k)
+      if (f.oil_compositions(i, k) < 0.0) {
+        item = failed_item::composition;
+        label = "Oil " + std::to_string(k);
+        label.resize(7, ' ');
+        break;
+      }
+  }
+  // 10.
+  if (item != failed_item::none) {
+    GMDISPLAYMESSAGEBOX("Input error", "Error in input data " + label + "|Please correct and retry",
+                        3, 0);
+    int mode = 0;
+    switch (item) {
+      case failed_item::component:
+        if (mw.tabs.crit_grid == 0) disp_crit_prop(mode);
+        GMSETWIDGETSTATUS(mw.tabs.crit_page, 1);
+        break;
+      case failed_item::temperature:
+        GMSETACTIVEWIDGET(mw.t_entry);
+        break;
+      case failed_item::pressure:
+        GMSETACTIVEWIDGET(mw.p_entry);
+        break;
+      case failed_item::composition:
+        if (mw.tabs.oil_grid == 0) disp_fluid_grids(mode);
+        GMSETWIDGETSTATUS(mw.tabs.oil_page, 1);
+        break;
+      case failed_item::none:
+        break;
+    }
+    status = -1;
+    return;
+  }
+  // 11.
+  static const std::array<const char*, 4> t_texts = {"K", "F", "C", "R"};
+  static const std::array<const char*, 4> p_texts = {"atm", "psi", "bar", "MPa"};
+  if (const int c = position_of(shown_entry(mw.t_unit_list), t_texts); c != 0) s.t_unit = c;
+  if (const int c = position_of(shown_entry(mw.p_unit_list), p_texts); c != 0) s.p_unit = c;
+  status = 0;
+}
+
+}  // namespace varnok

@@ -1,0 +1,92 @@
+#include "ui/kij_grid.h"
+
+#include <array>
+#include <string>
+
+#include "core/app_settings.h"
+#include "platform/gui_kit.h"
+#include "thermo/fluid_record.h"
+#include "ui/crit_grid.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+
+void disp_kij(int& mode) {
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  const int n = app_settings.ncomp;
+  // 1.
+  if (tabs.kij_grid != 0 && mode < 2) get_kij_grid(mode);
+  // 2.
+  GMERASEWIDGET(tabs.kij_grid);
+  tabs.kij_grid = 0;
+  // 3, 4.
+  int widest = 60;
+  const std::string titles = component_titles(widest);
+  // 5.
+  GMDEFINEARRAYACTION(1, 0, 0);
+  tabs.kij_grid =
+      GMCREATEVALUEARRAY(tabs.kij_page, 1, 1, 710, 450, n, n, widest + 20, 30, titles, titles, 998);
+  // 6.
+  CellAttribs cell;
+  cell.width = widest + 20;
+  cell.height = 25;
+  cell.code = 10;
+  cell.highlight = 0;
+  cell.colour = 6;
+  GMSETCELLATTRIBS(tabs.kij_grid, 0, 0, cell);
+  // 7.
+  for (int k = 1; k <= n; ++k) {
+    std::array<double, 40> column{};
+    for (int i = 1; i <= n; ++i) column[i - 1] = fluid.kij(i, k);
+    GMSETVALUEARRAY(tabs.kij_grid, k, 1, 1, n, column.data());
+  }
+  // 8. The diagonal and the upper part follow the lower part.
+  CellAttribs locked = cell;
+  locked.code = 12;
+  locked.editable = 0;
+  for (int k = 1; k <= n; ++k)
+    for (int j = k; j <= n; ++j) GMSETCELLATTRIBS(tabs.kij_grid, j, k, locked);
+  // 9.
+  GMSETWIDGETSTATUS(menu_entry(175), 0);
+  GMSETWIDGETSTATUS(icon_bar_icon(175), 0);
+}
+
+void get_kij_grid(int& status) {
+  status = 0;
+  const int grid = main_widgets.tabs.kij_grid;
+  const int n = app_settings.ncomp;
+  CompMat& shown = fluid_shown.kij;
+  if (grid != 0) {
+    for (int k = 1; k <= n; ++k) {
+      std::array<double, 40> column{};
+      GMENQVALUEARRAY(grid, k, 1, 1, n, column.data());
+      for (int i = 1; i <= n; ++i) shown(i, k) = column[i - 1];
+    }
+  }
+  // Row k := column k, in ascending k: the lower part wins.
+  for (int k = 1; k <= n; ++k)
+    for (int j = 1; j <= n; ++j) shown(k, j) = shown(j, k);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) fluid.kij(i, j) = shown(i, j);
+}
+
+void on_kij_cell_edited() {
+  const int grid = main_widgets.tabs.kij_grid;
+  const int n = app_settings.ncomp;
+  ActionState state;
+  GMENQACTIONSTATE(state);
+  const int c = state.column, r = state.row;
+  if (grid == 0 || c < 1 || c > n || r < 1 || r > n) return;
+  double v = 0.0;
+  std::string text;
+  GMENQCELLSETTING(grid, c, r, v, text);
+  fluid.kij(r, c) = v;
+  fluid.kij(c, r) = v;
+  fluid_saved.kij(r, c) = v;
+  fluid_saved.kij(c, r) = v;
+  GMSETCELLSETTING(grid, r, c, v);
+  // After the last row the cursor stays on the edited cell.
+  GMSETACTIVECELL(grid, c, r < n ? r + 1 : r);
+}
+
+}  // namespace varnok
