@@ -1,0 +1,175 @@
+// Point equations of the capillary envelope and their Newton corrector.
+#include <cmath>
+
+#include "equilibrium/capillary_envelope.h"
+#include "equilibrium/phase_envelope.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kMaxVar = MAXNC + 3;
+constexpr int kInitialPointPasses = 1000;
+
+struct phase_eval {
+  CompVec lnphi, dt, dp, aux;
+  CompMat dn;
+  double z = 0.0;
+  int flag = 0;
+};
+phase_eval eval_x, eval_y;
+
+using VarVec = Vec<double, kMaxVar>;
+Mat<double, kMaxVar, kMaxVar> jac;
+Vec<int, kMaxVar> pivots;
+VarVec work_w, work_wp, work_f0, work_fp, work_fm, work_d, work_g;
+
+double molar_density(int nc, const CompVec& x, double z_factor, double t, double p) {
+  double zs = z_factor, density = 0.0, mm = 0.0, volume = 0.0;
+  int st = 0;
+  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume, st);
+  return (st == 0 && volume > 0.0) ? 1.0 / volume : 0.0;
+}
+
+}  // namespace
+
+void capillary_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
+                             VecView<double> k) {
+  t = 100.0;
+  for (int pass = 1; pass <= kInitialPointPasses; ++pass) {
+    double f = 0.0, df = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      double tc = 0.0, pc = 0.0, om = 0.0;
+      int fl = 0;
+      get_component_props(i, tc, pc, om, fl);
+      const double a = 5.373 * (1.0 + om);
+      k(i) = pc / p * std::exp(a * (1.0 - tc / t));
+      const double dk = k(i) * a * tc / (t * t);
+      const double d = std::abs(beta - 1.0) < 1e-20 ? k(i) : 1.0 + beta * (k(i) - 1.0);
+      f += z(i) * (k(i) - 1.0) / d;
+      df += z(i) * dk / (d * d);
+    }
+    double dt = -f / df;
+    if (dt * dt > 400.0) dt = std::copysign(20.0, dt);
+    t += dt;
+    if (!(std::abs(dt / t) > 0.001)) break;
+  }
+}
+
+void capillary_envelope_residual(int nc, int q, VecView<const double> u, double r, int s,
+                                 double spec, VecView<const double> z, double beta,
+                                 VecView<double> f, int& status) {
+  const double t = std::exp(u(nc + 1));
+  const double p_x = std::exp(u(nc + 2));
+  const double p_y = std::exp(u(nc + 3));
+  if (p_x > 2000.0 || p_y > 2000.0 || t > 1000.0 || !(r > 0.0) || !std::isfinite(r)) {
+    status = -1;
+    return;
+  }
+  CompVec x, y;
+  for (int i = 1; i <= nc; ++i) {
+    const double k = std::exp(u(i));
+    x(i) = z(i) / (1.0 - beta + beta * k);
+    y(i) = k * x(i);
+  }
+  const int sel_x = q == 0 ? 1 : 2;
+  const int sel_y = q == 0 ? 2 : 1;
+  fugacity_dispatch(nc, 0, sel_x, eval_x.flag, t, p_x, eval_x.z, x, eval_x.lnphi, eval_x.dt,
+                    eval_x.dp, eval_x.dn, eval_x.aux);
+  fugacity_dispatch(nc, 0, sel_y, eval_y.flag, t, p_y, eval_y.z, y, eval_y.lnphi, eval_y.dt,
+                    eval_y.dp, eval_y.dn, eval_y.aux);
+  const double rho_x = molar_density(nc, x, eval_x.z, t, p_x);
+  const double rho_y = molar_density(nc, y, eval_y.z, t, p_y);
+  double sigma = 0.0;
+  ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
+  double pcap = 2.0 * std::abs(sigma) * 0.001 / r / 101325.0;
+  if (q == 1) pcap = -pcap;
+  double sum = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    f(i) = u(i) + u(nc + 3) - u(nc + 2) + eval_y.lnphi(i) - eval_x.lnphi(i);
+    sum += x(i) - y(i);
+  }
+  f(nc + 1) = sum;
+  f(nc + 2) = pcap - (p_y - p_x);
+  f(nc + 3) = u(s) - spec;
+}
+
+void capillary_envelope_newton(int nc, int q, VecView<const double> u_in, double r, int s,
+                               double spec, VecView<const double> z, double beta, VecView<double> u,
+                               VecView<double> t, double& err, int& status, int check) {
+  const int nv = nc + 3, nr = nc + 2;
+  VarVec& w = work_w;
+  for (int j = 1; j <= nv; ++j) w(j) = u_in(j);
+  w(s) = spec;
+  err = 1.0;
+  status = 0;
+  int iterations = 0;
+  double err_prev = 1.0;
+  capillary_envelope_residual(nc, q, w.view(), r, s, spec, z, beta, work_f0.view(), status);
+  if (status < 0) return;
+  while (err > 1e-12 && iterations < 7) {
+    ++iterations;
+    double resq = 0.0;
+    for (int j = 1; j <= nv; ++j) {
+      work_wp = w;
+      work_wp(j) = w(j) + 1e-6;
+      capillary_envelope_residual(nc, q, work_wp.view(), r, s, spec, z, beta, work_fp.view(),
+                                  status);
+      if (status < 0) return;
+      work_wp(j) = w(j) - 1e-6;
+      capillary_envelope_residual(nc, q, work_wp.view(), r, s, spec, z, beta, work_fm.view(),
+                                  status);
+      if (status < 0) return;
+      for (int i = 1; i <= nv; ++i) {
+        const double d = (work_fp(i) - work_fm(i)) * 500000.0;
+        jac(i, j) = std::abs(d) < 1e-6 ? 0.0 : d;
+      }
+      resq += work_f0(j) * work_f0(j);
+    }
+    // Reduce to the first nc + 2 rows; position s now stands for u_nc+3.
+    for (int i = 1; i <= nr; ++i) work_g(i) = -jac(i, s);
+    if (s != nv)
+      for (int i = 1; i <= nr; ++i) jac(i, s) = jac(i, nv);
+    lu_factor_env(kMaxVar, nr, pivots.view(), jac.view());
+    for (int i = 1; i <= nr; ++i) work_d(i) = work_f0(i);
+    work_d(nv) = 0.0;
+    lu_solve_env(kMaxVar, nr, pivots.view(), jac.view(), work_d.view());
+    work_d(nv) = work_d(s);
+    work_d(s) = 0.0;
+    double stsq = 0.0;
+    for (int j = 1; j <= nv; ++j) {
+      w(j) -= work_d(j);
+      if (std::abs(work_d(j)) >= 1e-20) stsq += work_d(j) * work_d(j);
+    }
+    err = std::sqrt(stsq * resq);
+    if (check == 1 && (err > 0.01 || err > err_prev)) {
+      status = -2;
+      return;
+    }
+    err_prev = err;
+    capillary_envelope_residual(nc, q, w.view(), r, s, spec, z, beta, work_f0.view(), status);
+    if (status < 0) return;
+  }
+  if (err > 1e-12) {
+    status = -3;
+    return;
+  }
+  if (std::isnan(err)) {
+    status = -4;
+    return;
+  }
+  for (int j = 1; j <= nv; ++j) u(j) = w(j);
+  lu_solve_env(kMaxVar, nr, pivots.view(), jac.view(), work_g.view());
+  for (int i = 1; i <= nr; ++i)
+    if (i != s) t(i) = work_g(i);
+  if (s <= nr) t(nv) = work_g(s);
+  t(s) = 1.0;
+  for (int j = nc + 1; j <= nv; ++j)
+    if (std::abs(t(j)) > 1000.0) t(j) = 0.0;
+  status = iterations;
+}
+
+}  // namespace varnok

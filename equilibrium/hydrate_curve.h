@@ -1,0 +1,57 @@
+// Gas hydrate formation curve (van der Waals-Platteeuw hydrate phase with the
+// multiphase flash for the fluid phases). Pressures are in bar while the
+// curve is computed and are returned in atm.
+#pragma once
+
+#include <vector>
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+inline constexpr int kHydrateMaxPoints = 500;
+
+// Working state of one curve. The per-component arrays exist only during a
+// hydrate_curve call.
+struct hydrate_work_record {
+  int water_index = 0;                                 // component number of water in the feed
+  int structure = 1;                                   // 1 structure I, 2 structure II
+  std::vector<int> former1, former2;                   // former flags of structure I and II
+  std::vector<double> p1, p2, p3, p4, p5, p6, p7, p8;  // Langmuir parameters as loaded
+  std::vector<int> former;                             // former flag of the chosen structure
+  // A (K/bar) and B (K) of the small and the large cavity, chosen structure.
+  std::vector<double> a_small, b_small, a_large, b_large;
+  std::vector<double> c_small, c_large;  // Langmuir constants at the current T, 1/bar
+};
+extern hydrate_work_record hydrate_work;
+
+// One table row of the water and salt model's hydrate parameters:
+// flags of structure I and II, then A and B of the small and the large
+// cavity of structure I, then of structure II.
+struct hydrate_param_row {
+  int former1, former2;
+  double a_small1, b_small1, a_large1, b_large1, a_small2, b_small2, a_large2, b_large2;
+};
+// Entries 1..50 by component code (index 0 unused).
+extern const hydrate_param_row eos5_hydrate_params[51];
+
+// Per-component arrays of hydrate_work with max(nc, 0) elements each.
+void allocate_hydrate(int nc);
+void release_hydrate();
+
+// Loads flags and parameters of every component for the current eos_model
+// and selects those of hydrate_work.structure (code 0 takes entry 30).
+void load_hydrate_parameters(int nc);
+
+// Fugacity of water in the hydrate phase, bar, at T (K) and P (bar), for the
+// component fugacities f (bar).
+double hydrate_water_potential(int nc, double t, double p, const CompVec& f);
+
+// z_fluid, z_aq: fluid and aqueous feeds (normalised); structure 1 or 2.
+// t_out (K) and p_out (atm) receive points 1..npts (at most 500; 0 for no
+// curve). The caller sets `fluid` up for the model first.
+void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int structure,
+                   VecView<double> t_out, VecView<double> p_out, int& npts);
+
+}  // namespace varnok

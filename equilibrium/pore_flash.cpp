@@ -1,0 +1,432 @@
+// Pore flash: successive substitution with the capillary pressure brought in
+// step by step, a damped Newton solution, and a stability-test fallback.
+#include "equilibrium/pore_flash.h"
+
+#include <cmath>
+#include <vector>
+
+#include "equilibrium/pt_flash.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
+#include "thermo/numerics.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kLowestG = 0;
+constexpr int kLiquidRoot = 1;
+constexpr int kVapourRoot = 2;  // the dispatcher takes any value but 0 and 1 as the vapour root
+constexpr int kNewtonIterations = 20;
+constexpr int kDampingRaises = 60;  // 1.25^60 ~ 6e5: beyond it no useful step exists
+constexpr int kThirdStagePasses = 2000;
+constexpr int kStabilityPasses = 5000;
+
+struct eos_eval {
+  CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
+  CompMat dlnphi_dn;
+  double z = 0.0;
+  int phase = 0;
+  void run(int nc, int sel, double t, double p, const CompVec& x) {
+    fugacity_dispatch(nc, 1, sel, phase, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
+  }
+};
+
+eos_eval eval_x, eval_y, eval_feed;
+
+// Last point of pore_flash_step.
+double step_px = 0.0, step_py = 0.0, step_zx = 0.0, step_zy = 0.0;
+
+double molar_density(int nc, const CompVec& x, double z_factor, double t, double p) {
+  double zs = z_factor, density = 0.0, mm = 0.0, volume = 0.0;
+  int st = 0;
+  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume, st);
+  return (st == 0 && volume > 0.0) ? 1.0 / volume : 0.0;
+}
+
+double sum_sq_diff(int nc, const CompVec& a, const CompVec& b) {
+  double s = 0.0;
+  for (int i = 1; i <= nc; ++i) s += (a(i) - b(i)) * (a(i) - b(i));
+  return s;
+}
+
+void raise_ramp(double& ramp) {
+  if (ramp < 0.99) ramp += 0.1;
+}
+
+bool usable_radius(double r) { return std::isfinite(r) && r > 0.0; }
+
+void one_phase(int nc, const CompVec& z, double p, CompVec& x, CompVec& y, double& p_x, double& p_y,
+               double& beta, int& flag) {
+  for (int i = 1; i <= nc; ++i) x(i) = y(i) = z(i);
+  beta = 0.0;
+  p_x = p_y = p;
+  flag = 0;
+}
+
+// ln K_i = ln(Pc_i / P) + c (1 + omega_i)(1 - Tc_i / T).
+void wilson_lnk(int nc, double t, double p, double c, bool from_fluid, CompVec& ln_k) {
+  for (int i = 1; i <= nc; ++i) {
+    double tc = 0.0, pc = 0.0, om = 0.0;
+    int fl = 0;
+    if (from_fluid) {
+      tc = fluid.tc(i);
+      pc = fluid.pc(i);
+      om = fluid.omega(i);
+    } else {
+      get_component_props(i, tc, pc, om, fl);
+    }
+    ln_k(i) = std::log(pc / p) + c * (1.0 + om) * (1.0 - tc / t);
+  }
+}
+
+// One stability trial; vapour_trial: the trial stands above the feed.
+// Returns true when it converged; tm, w (mole numbers), pw its result.
+bool stability_trial(int nc, const CompVec& z, double t, double p, double r, bool vapour_trial,
+                     const CompVec& k, CompVec& w_out, double& pw, double& tm) {
+  CompVec d, wn, w, lnf;
+  CompVec& big_w = w_out;
+  eval_feed.run(nc, vapour_trial ? kLiquidRoot : kVapourRoot, t, p, z);
+  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + std::log(p) + eval_feed.lnphi(i);
+  const double rho_feed = molar_density(nc, z, eval_feed.z, t, p);
+  for (int i = 1; i <= nc; ++i) big_w(i) = vapour_trial ? k(i) * z(i) : z(i) / k(i);
+  pw = p;
+  double ramp = 0.0, err = 1.0;
+  tm = 0.0;
+  for (int pass = 1;; ++pass) {
+    if (!vapour_trial && err <= 1e-6 && ramp >= 0.99) return true;
+    double sw = 0.0;
+    for (int i = 1; i <= nc; ++i) sw += big_w(i);
+    for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / sw;
+    eval_y.run(nc, kLowestG, t, pw, w);
+    const double rho_w = molar_density(nc, w, eval_y.z, t, pw);
+    double sigma = 0.0;
+    ift_macleod_sugden(nc, z.view(), rho_feed, w.view(), rho_w, sigma);
+    const double pcap = 2.0 * ramp * sigma * 0.001 / r / 101325.0;
+    raise_ramp(ramp);
+    pw = vapour_trial ? p + pcap : std::max(p - pcap, 0.01);
+    double e2 = 0.0, triv = 0.0, tm_new = 1.0;
+    for (int i = 1; i <= nc; ++i) {
+      lnf(i) = eval_y.lnphi(i) + std::log(pw);
+      const double ri = std::log(big_w(i)) + lnf(i) - d(i);
+      e2 += ri * ri;
+      wn(i) = std::exp(d(i) - lnf(i));
+      triv += (wn(i) - z(i)) * (wn(i) - z(i));
+      tm_new += big_w(i) * (std::log(big_w(i)) - 1.0 + lnf(i) - d(i));
+    }
+    err = std::sqrt(e2);
+    if (std::sqrt(triv) < 1e-6 || pass > kStabilityPasses || !std::isfinite(err)) return false;
+    tm = tm_new;
+    big_w = wn;
+    if (vapour_trial && err <= 1e-6 && ramp >= 0.99) return true;
+  }
+}
+
+}  // namespace
+
+double pore_capillary_pressure(int nc, double t, double r, const CompVec& x, double z_x, double p_x,
+                               const CompVec& y, double z_y, double p_y) {
+  const double rho_x = molar_density(nc, x, z_x, t, p_x);
+  const double rho_y = molar_density(nc, y, z_y, t, p_y);
+  double sigma = 0.0;
+  ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
+  return 2.0 * sigma * 0.001 / r / 101325.0;
+}
+
+void pore_flash_last_point(double& p_x, double& p_y, double& z_x, double& z_y) {
+  p_x = step_px;
+  p_y = step_py;
+  z_x = step_zx;
+  z_y = step_zy;
+}
+
+void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
+                     VecView<const double> u, CompVec& x, CompVec& y, double& beta,
+                     VecView<double> f, double& norm, int& report) {
+  const double p_x = std::exp(mode == 1 ? u(nc + 2) : u(nc + 1));
+  const double p_y = std::exp(mode == 1 ? u(nc + 1) : u(nc + 2));
+  CompVec v;
+  beta = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    v(i) = std::exp(u(i));
+    beta += v(i);
+  }
+  for (int i = 1; i <= nc; ++i) {
+    y(i) = v(i) / beta;
+    x(i) = (z(i) - v(i)) / (1.0 - beta);
+  }
+  if (sum_sq_diff(nc, x, y) < 1e-7) {
+    report = -1;
+    return;
+  }
+  eval_x.run(nc, kLiquidRoot, t, p_x, x);
+  eval_y.run(nc, kVapourRoot, t, p_y, y);
+  step_px = p_x;
+  step_py = p_y;
+  step_zx = eval_x.z;
+  step_zy = eval_y.z;
+  const double pcap = pore_capillary_pressure(nc, t, r, x, eval_x.z, p_x, y, eval_y.z, p_y);
+  norm = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    f(i) = (std::log(x(i)) + std::log(p_x) + eval_x.lnphi(i)) -
+           (std::log(y(i)) + std::log(p_y) + eval_y.lnphi(i));
+    norm += f(i) * f(i);
+  }
+  f(nc + 1) = p_x + pcap - p_y;
+  norm += f(nc + 1) * f(nc + 1);
+}
+
+void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double r, CompVec& x,
+                       CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
+                       int mode, int& flag, int& status) {
+  status = 0;
+  flag = 0;
+  const int n = nc + 1;
+  DynVec<double> u(nc + 2), up(nc + 2), f(n), fp(n), d(n);
+  DynMat<double> jac(n, n), m(n, n);
+  DynVec<int> ipvt(n);
+  for (int i = 1; i <= nc; ++i) u(i) = std::log(beta * y(i));
+  u(nc + 1) = std::log(mode == 1 ? p_y : p_x);
+  u(nc + 2) = std::log(mode == 1 ? p_x : p_y);
+  int report = 0;
+  double norm = 0.0, b = beta;
+  CompVec xs, ys;
+  pore_flash_step(nc, mode, t, r, z, u.view(), xs, ys, b, f.view(), norm, report);
+  if (report != 0) {
+    status = 1;
+    return;
+  }
+  double lambda = 0.25;
+  if (norm > 1e-8) {
+    int k = 0;
+    while (true) {
+      ++k;
+      for (int j = 1; j <= n; ++j) {
+        up = u;
+        up(j) += 1e-6;
+        CompVec xt, yt;
+        double bt = 0.0, nt = norm;
+        int rep = 0;
+        fp = f;
+        pore_flash_step(nc, mode, t, r, z, up.view(), xt, yt, bt, fp.view(), nt, rep);
+        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / 1e-6;
+      }
+      const double n0 = norm;
+      double predicted = 0.0;
+      bool found = false;
+      for (int raise = 0; raise <= kDampingRaises; ++raise) {
+        m = jac;
+        for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
+        int lu_status = 0;
+        lu_factor(n, n, ipvt.view(), m.view(), lu_status);
+        if (lu_status != 0) break;
+        d = f;
+        lu_solve(n, n, ipvt.view(), m.view(), d.view());
+        predicted = 0.0;
+        for (int i = 1; i <= n; ++i) {
+          double ri = f(i);
+          for (int j = 1; j <= n; ++j) ri -= jac(i, j) * d(j);
+          predicted += ri * ri;
+        }
+        if (predicted <= n0) {
+          found = true;
+          break;
+        }
+        lambda *= 1.25;
+      }
+      if (!found) {  // no damped step lowers the linear model: give up this attempt
+        status = 1;
+        return;
+      }
+      for (int i = 1; i <= n; ++i) u(i) -= d(i);
+      pore_flash_step(nc, mode, t, r, z, u.view(), xs, ys, b, f.view(), norm, report);
+      if (predicted / norm > 0.5) lambda *= 0.5;
+      if (norm <= 1e-8 || k >= kNewtonIterations) {
+        if (k >= kNewtonIterations) status = 1;
+        break;
+      }
+    }
+  }
+  flag = (b * (1.0 - b) > 0.0) ? 1 : 0;
+  x = xs;
+  y = ys;
+  beta = b;
+  pore_flash_last_point(p_x, p_y, z_x, z_y);
+}
+
+void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                    double& p_x, double& p_y, int& flag) {
+  CompVec k, w;
+  wilson_lnk(nc, t, p, 5.37, true, ln_k);
+  for (int i = 1; i <= nc; ++i) k(i) = std::exp(ln_k(i));
+  flag = 0;
+  double pw = p, tm = 0.0;
+  if (stability_trial(nc, z, t, p, r, true, k, w, pw, tm) && tm < 0.0) {
+    flag = 1;
+    p_x = p;
+    p_y = pw;
+    for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(k(i));
+    return;
+  }
+  const bool liquid_ok = stability_trial(nc, z, t, p, r, false, k, w, pw, tm);
+  for (int i = 1; i <= nc; ++i) ln_k(i) = 0.0;
+  if (liquid_ok && tm < 0.0) {
+    flag = 1;
+    p_y = p;
+    p_x = pw;
+    for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(z(i) / w(i));
+  }
+}
+
+void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
+                double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
+                int& status) {
+  status = 0;
+  double zsum = 0.0;
+  for (int i = 1; i <= nc; ++i) zsum += z(i);
+  for (int i = 1; i <= nc; ++i) z(i) /= (zsum + 1e-25);
+  if (!usable_radius(r)) {
+    // No finite positive radius: no capillary pressure can be formed.
+    int start = 0;
+    pt_flash(t, p, z, x, y, beta, z_x, z_y, flag, start);
+    p_x = p_y = p;
+    if (flag == 0) beta = 0.0;
+    status = 1;
+    return;
+  }
+  eval_feed.run(nc, kLowestG, t, p, z);
+  CompVec lnphi_z = eval_feed.lnphi, d, ln_k, new_lnk, lnfx, lnfy;
+  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + std::log(p) + lnphi_z(i);
+
+  beta = 0.5;
+  p_x = p_y = p;
+  int mode = 1;
+  double ramp = 0.0;
+  wilson_lnk(nc, t, p, 5.371, false, ln_k);
+
+  // First stage: substitution with the capillary pressure ramped in.
+  bool trivial = false;
+  for (int pass = 1; pass <= 10; ++pass) {
+    rachford_rice(nc, x.view(), y.view(), z.view(), ln_k.view(), beta);
+    if (beta * (1.0 - beta) < 1e-12) {
+      trivial = true;
+      break;
+    }
+    eval_x.run(nc, kLiquidRoot, t, p_x, x);
+    eval_y.run(nc, kVapourRoot, t, p_y, y);
+    z_x = eval_x.z;
+    z_y = eval_y.z;
+    double tm_x = 0.0, tm_y = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      lnfx(i) = std::log(x(i)) + std::log(p_x) + eval_x.lnphi(i);
+      lnfy(i) = std::log(y(i)) + std::log(p_y) + eval_y.lnphi(i);
+      new_lnk(i) = ln_k(i) + lnfx(i) - lnfy(i);
+      tm_x += x(i) * (lnfx(i) - d(i));
+      tm_y += y(i) * (lnfy(i) - d(i));
+    }
+    const double dg = (1.0 - beta) * tm_x + beta * tm_y;
+    if (dg > -1e-15 && pass <= 4) {
+      for (int i = 1; i <= nc; ++i) {
+        if (tm_y < 0.0)
+          new_lnk(i) = lnphi_z(i) + std::log(p) - std::log(p_y) - eval_y.lnphi(i);
+        else if (tm_x < 0.0)
+          new_lnk(i) = eval_x.lnphi(i) + std::log(p_x) - std::log(p) - lnphi_z(i);
+      }
+    }
+    p_y = p_x + ramp * pore_capillary_pressure(nc, t, r, x, z_x, p_x, y, z_y, p_y);
+    raise_ramp(ramp);
+    ln_k = new_lnk;
+    if (sum_sq_diff(nc, x, y) < 1e-8) break;
+  }
+
+  // Second stage: Newton with the liquid pressure held.
+  if (!trivial) {
+    int nst = 0;
+    CompVec xn = x, yn = y;
+    double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
+    int fl = 0;
+    pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, 1, fl, nst);
+    if (nst == 0) {
+      x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
+      // A converged split with beta outside (0, 1) is a single phase.
+      if (flag == 0) one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+      return;
+    }
+  }
+
+  // Stability path.
+  int unstable = 0;
+  pore_stability(nc, z, t, p, r, ln_k, p_x, p_y, unstable);
+  if (unstable == 0) {
+    one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+    return;
+  }
+  mode = (p_x - p_y < -0.1) ? 0 : 1;
+  beta = 0.5;
+  for (int i = 1; i <= nc; ++i) {
+    const double ki = std::exp(ln_k(i));
+    x(i) = z(i) / (1.0 + 0.5 * (ki - 1.0));
+    y(i) = ki * x(i);
+  }
+  {
+    int nst = 0, fl = 0;
+    CompVec xn = x, yn = y;
+    double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
+    pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, mode, fl, nst);
+    if (nst == 0) {
+      x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
+      // A converged split with beta outside (0, 1) is a single phase.
+      if (flag == 0) one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+      return;
+    }
+  }
+
+  // Third stage: long substitution from the stability K-values.
+  ramp = 0.1;
+  double py_prev = 100.0, resid = 100.0;
+  for (int pass = 1;; ++pass) {
+    if (resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99) {
+      flag = (beta > 0.0 && beta < 1.0) ? 1 : 0;
+      return;
+    }
+    py_prev = p_y;
+    rachford_rice(nc, x.view(), y.view(), z.view(), ln_k.view(), beta);
+    if (beta * (1.0 - beta) < 1e-12) {
+      one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+      return;
+    }
+    eval_x.run(nc, kLiquidRoot, t, p_x, x);
+    eval_y.run(nc, kVapourRoot, t, p_y, y);
+    z_x = eval_x.z;
+    z_y = eval_y.z;
+    resid = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      const double ri = (std::log(x(i)) + std::log(p_x) + eval_x.lnphi(i)) -
+                        (std::log(y(i)) + std::log(p_y) + eval_y.lnphi(i));
+      new_lnk(i) = ln_k(i) + ri;
+      resid += ri * ri;
+    }
+    const double pcap = pore_capillary_pressure(nc, t, r, x, z_x, p_x, y, z_y, p_y);
+    if (mode == 1)
+      p_y = p_x + ramp * pcap;
+    else
+      p_x = p_y - ramp * pcap;
+    raise_ramp(ramp);
+    ln_k = new_lnk;
+    if (sum_sq_diff(nc, x, y) < 1e-8) {
+      flag = 0;
+      p_x = p_y = p;
+      status = -1;
+      return;
+    }
+    if (pass >= kThirdStagePasses) {
+      flag = 0;
+      p_x = p_y = p;
+      status = -2;
+      return;
+    }
+  }
+}
+
+}  // namespace varnok

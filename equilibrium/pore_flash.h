@@ -1,0 +1,54 @@
+// Two-phase flash inside a pore of radius r: the vapour stands above the
+// liquid by the capillary pressure Pcap = 2 sigma / r (Macleod-Sugden sigma
+// of the two phases at their own pressures and volume-shifted densities).
+// Units: T K, pressures atm, r m. The caller sets `fluid` up first.
+#pragma once
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+// z: feed, normalised in place. Out: x liquid, y vapour, Zx, Zy their
+// unshifted compressibility factors, Px, Py the phase pressures, beta the
+// vapour fraction, flag 1 two phases, 0 one phase.
+// status: 0 result found (one phase: x = y = z, beta 0, Px = Py = P);
+// -1 the last substitution ended on identical phases; -2 it reached its pass
+// limit (both with flag 0, Px = Py = P); 1 the radius is zero, negative or
+// not finite: the result is the plain flash at P with Px = Py = P.
+void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
+                double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
+                int& status);
+
+// Tangent-plane test of the feed against a trial phase standing at P plus
+// (vapour trial) or minus (liquid trial) the capillary pressure. flag 1
+// unstable: ln_k the start ln K-values and Px, Py the pressures of the
+// unstable trial; flag 0 stable: ln_k all 0, Px and Py untouched.
+void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                    double& p_x, double& p_y, int& flag);
+
+// Damped Newton on ln(beta y_i) and the ln of the solved pressure; mode 1
+// holds Px and solves Py = Px + Pcap, mode 0 holds Py. Starts from y, beta,
+// Px, Py. status 0 converged, 1 not (identical phases at the start, the
+// iteration limit, or a damping or factorisation that found no step).
+void pore_flash_newton(int nc, double t, double p, const CompVec& z, double r, CompVec& x,
+                       CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
+                       int mode, int& flag, int& status);
+
+// Residuals at u (nc + 2 values): F_i = ln f_x,i - ln f_y,i and
+// F_nc+1 = Px + Pcap - Py; norm the sum of their squares. report is set to
+// -1 (and F, norm left) when the two phases are identical. The phase
+// pressures and Z factors of the point are left for pore_flash_last_point.
+void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
+                     VecView<const double> u, CompVec& x, CompVec& y, double& beta,
+                     VecView<double> f, double& norm, int& report);
+
+// Phase pressures and unshifted Z factors of the last evaluated step.
+void pore_flash_last_point(double& p_x, double& p_y, double& z_x, double& z_y);
+
+// Capillary pressure (atm) between x at Px and y at Py from their unshifted
+// Z factors.
+double pore_capillary_pressure(int nc, double t, double r, const CompVec& x, double z_x, double p_x,
+                               const CompVec& y, double z_y, double p_y);
+
+}  // namespace varnok

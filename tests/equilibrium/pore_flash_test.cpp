@@ -1,0 +1,241 @@
+// Pore flash and flash with phase properties.
+#include "equilibrium/pore_flash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/app_settings.h"
+#include "envelope_fluids.h"
+#include "equilibrium/flash_with_props.h"
+#include "equilibrium/pt_flash.h"
+#include "thermo/fugacity.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+namespace {
+
+CompVec load_gas4(double t) {
+  const CompVec z = envelope_test::load(envelope_test::gas4(), 1, t);
+  app_settings.ncomp = fluid.nc;
+  estimate_parachors();
+  return z;
+}
+
+double ln_f(int sel, double t, double p, const CompVec& x, int i, CompVec& lnphi) {
+  CompVec dt, dp, aux;
+  CompMat dn;
+  double z = 0.0;
+  int flag = 0;
+  fugacity_dispatch(fluid.nc, 1, sel, flag, t, p, z, x, lnphi, dt, dp, dn, aux);
+  return std::log(x(i)) + std::log(p) + lnphi(i);
+}
+
+struct pore_result {
+  CompVec z, x, y;
+  double zx = 0, zy = 0, px = 0, py = 0, beta = 0;
+  int flag = -9, status = -9;
+};
+
+pore_result run_pore(double t, double p, double r) {
+  pore_result res;
+  res.z = load_gas4(t);
+  pore_flash(fluid.nc, t, p, res.z, r, res.x, res.y, res.zx, res.zy, res.px, res.py, res.beta,
+             res.flag, res.status);
+  return res;
+}
+
+TEST(PoreFlash, StableFeedIsOnePhaseAtTheFeedPressure) {
+  const pore_result res = run_pore(350.0, 50.0, 1e-8);
+  EXPECT_EQ(res.flag, 0);
+  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(res.beta, 0.0);
+  EXPECT_EQ(res.px, 50.0);
+  EXPECT_EQ(res.py, 50.0);
+  for (int i = 1; i <= fluid.nc; ++i) {
+    EXPECT_EQ(res.x(i), res.z(i));
+    EXPECT_EQ(res.y(i), res.z(i));
+  }
+}
+
+TEST(PoreFlash, FeedIsNormalisedInPlace) {
+  CompVec z = load_gas4(350.0);
+  for (int i = 1; i <= fluid.nc; ++i) z(i) *= 3.0;
+  CompVec x, y;
+  double zx, zy, px, py, beta = 0.3;
+  int flag, status;
+  pore_flash(fluid.nc, 350.0, 50.0, z, 1e-8, x, y, zx, zy, px, py, beta, flag, status);
+  double s = 0.0;
+  for (int i = 1; i <= fluid.nc; ++i) s += z(i);
+  EXPECT_NEAR(s, 1.0, 1e-14);
+}
+
+// Two-phase states: the phases differ in pressure by their own capillary
+// pressure and have equal fugacities, each at its own pressure.
+TEST(PoreFlash, TwoPhaseSatisfiesCapillaryAndFugacityEquations) {
+  struct state {
+    double t, p, r;
+  };
+  for (const state& s : {state{230.0, 30.0, 1e-8}, state{230.0, 30.0, 1e-7},
+                         state{250.0, 50.0, 2e-8}, state{220.0, 10.0, 1e-6}}) {
+    SCOPED_TRACE(testing::Message() << "T " << s.t << " P " << s.p << " r " << s.r);
+    const pore_result res = run_pore(s.t, s.p, s.r);
+    ASSERT_EQ(res.flag, 1);
+    EXPECT_EQ(res.status, 0);
+    ASSERT_GT(res.beta, 0.0);
+    ASSERT_LT(res.beta, 1.0);
+    const double pcap =
+        pore_capillary_pressure(fluid.nc, s.t, s.r, res.x, res.zx, res.px, res.y, res.zy, res.py);
+    EXPECT_GT(pcap, 0.0);
+    // The Newton stage stops at a sum of squared residuals of 1e-8.
+    EXPECT_NEAR(res.py - res.px, pcap, 1e-4);
+    CompVec lx, ly;
+    for (int i = 1; i <= fluid.nc; ++i) {
+      const double fx = ln_f(1, s.t, res.px, res.x, i, lx);
+      const double fy = ln_f(2, s.t, res.py, res.y, i, ly);
+      EXPECT_NEAR(fx, fy, 1e-4) << "component " << i;
+      EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-6);
+    }
+  }
+}
+
+TEST(PoreFlash, LargeRadiusMatchesPlainFlash) {
+  const double t = 230.0, p = 30.0;
+  const pore_result res = run_pore(t, p, 0.1);
+  CompVec z = load_gas4(t), x, y;
+  double beta = 0.0, zx, zy;
+  int flag = 0, mode = 0;
+  pt_flash(t, p, z, x, y, beta, zx, zy, flag, mode);
+  ASSERT_EQ(flag, 1);
+  ASSERT_EQ(res.flag, 1);
+  EXPECT_NEAR(res.beta, beta, 1e-5);
+  EXPECT_NEAR(res.px, p, 1e-12);
+  EXPECT_NEAR(res.py, p, 1e-5);
+  for (int i = 1; i <= fluid.nc; ++i) {
+    EXPECT_NEAR(res.x(i), x(i), 1e-5);
+    EXPECT_NEAR(res.y(i), y(i), 1e-5);
+  }
+}
+
+TEST(PoreFlash, UnusableRadiusFallsBackToPlainFlash) {
+  for (double r : {0.0, -1e-8, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(r);
+    const pore_result res = run_pore(230.0, 30.0, r);
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.flag, 1);
+    EXPECT_EQ(res.px, 30.0);
+    EXPECT_EQ(res.py, 30.0);
+    EXPECT_TRUE(std::isfinite(res.beta));
+  }
+}
+
+TEST(PoreFlash, StabilityTestFindsTheTwoPhaseFeed) {
+  struct state {
+    double t, p;
+    int unstable;
+  };
+  for (const state& s : {state{230.0, 30.0, 1}, state{350.0, 50.0, 0}}) {
+    SCOPED_TRACE(s.t);
+    const CompVec z = load_gas4(s.t);
+    CompVec ln_k;
+    ln_k(1) = 9.0;
+    double px = -1.0, py = -1.0;
+    int flag = -1;
+    pore_stability(fluid.nc, z, s.t, s.p, 1e-8, ln_k, px, py, flag);
+    EXPECT_EQ(flag, s.unstable);
+    if (flag == 1) {
+      // Either trial: one phase at the feed pressure, the other off it.
+      EXPECT_TRUE((px == s.p && py > s.p) || (py == s.p && px < s.p));
+      EXPECT_GE(std::min(px, py), 0.01);
+    } else {
+      for (int i = 1; i <= fluid.nc; ++i) EXPECT_EQ(ln_k(i), 0.0);
+      EXPECT_EQ(px, -1.0);  // untouched when stable
+    }
+  }
+}
+
+TEST(PoreFlash, NewtonReportsIdenticalPhasesAtTheStart) {
+  const CompVec z = load_gas4(230.0);
+  CompVec x = z, y = z;
+  double zx = 0, zy = 0, px = 30.0, py = 30.0, beta = 0.5;
+  int flag = -1, status = -1;
+  pore_flash_newton(fluid.nc, 230.0, 30.0, z, 1e-8, x, y, zx, zy, px, py, beta, 1, flag, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(flag, 0);
+}
+
+class FlashWithProps : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_switch_ = capillary_switch;
+    saved_radius_ = pore_radius;
+  }
+  void TearDown() override {
+    capillary_switch = saved_switch_;
+    pore_radius = saved_radius_;
+  }
+  bool saved_switch_ = false;
+  double saved_radius_ = 0.0;
+};
+
+TEST_F(FlashWithProps, TwoPhasesDenserFirstAndPoreFlashAboveThreshold) {
+  capillary_switch = true;
+  pore_radius = 1e-8;
+  const double t = 230.0;
+  // At 1.1 atm the plain flash: p_second is P even inside the pore.
+  {
+    CompVec z = load_gas4(t), x, y;
+    double beta = 0.0, p2 = 0.0;
+    int mode = 0, flag = 0;
+    phase_props props;
+    flash_with_props(fluid.nc, mode, t, 1.1, p2, z, x, y, beta, flag, 0, props);
+    EXPECT_EQ(p2, 1.1);
+  }
+  for (double p : {30.0, 31.0}) {
+    SCOPED_TRACE(p);
+    CompVec z = load_gas4(t), x, y;
+    double beta = 0.0, p2 = 0.0;
+    int mode = 0, flag = 0;
+    phase_props props;
+    props(10) = 7.0;
+    for (int i = 1; i <= fluid.nc; ++i) z(i) *= 2.0;
+    const CompVec z_given = z;
+    flash_with_props(fluid.nc, mode, t, p, p2, z, x, y, beta, flag, 0, props);
+    for (int i = 1; i <= fluid.nc; ++i) EXPECT_EQ(z(i), z_given(i));  // the caller's feed is kept
+    ASSERT_EQ(flag, 1);
+    EXPECT_GT(beta, 0.5);           // mostly gas: y, the lighter phase, is the gas
+    EXPECT_GE(props(3), props(4));  // x denser
+    EXPECT_EQ(props(10), 0.0);
+    const double m1 = props(7), m2 = props(8);
+    EXPECT_NEAR(props(9), m2 * beta / (m1 * (1.0 - beta) + m2 * beta), 1e-14);
+    EXPECT_GT(p2, p);  // vapour pressure of the pore flash
+  }
+}
+
+TEST_F(FlashWithProps, OnePhaseClassifiedByDensity) {
+  capillary_switch = false;
+  struct state {
+    double t, p;
+    bool vapour;
+  };
+  for (const state& s : {state{350.0, 50.0, true}, state{300.0, 600.0, false}}) {
+    CompVec z = s.vapour ? load_gas4(s.t) : envelope_test::load(envelope_test::oil15(), 1, s.t);
+    CompVec x, y;
+    double beta = 0.5, p2 = 0.0;
+    int mode = 0, flag = 0;
+    phase_props props;
+    flash_with_props(fluid.nc, mode, s.t, s.p, p2, z, x, y, beta, flag, 0, props);
+    ASSERT_EQ(flag, 0) << s.t;
+    EXPECT_EQ(props(5), s.vapour ? 1.0 : 0.0);
+    EXPECT_EQ(props(6), s.vapour ? 2.0 : -2.0);
+    EXPECT_EQ(beta, s.vapour ? 1.0 : 0.0);
+    EXPECT_EQ(props(2) <= 500.0, s.vapour);
+    for (int i = 7; i <= 10; ++i) EXPECT_EQ(props(i), 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
