@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app_settings.h"
+#include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
 #include "thermo/viscosity/viscosity_task.h"
 
@@ -29,7 +30,17 @@ constexpr ft_constants kPrSet{-0.140464,    0.0119902,    0.000855115, -0.048919
                               -5.79765e-09, -0.357875,    0.637572,    -6.02128e-05,
                               -0.079024,    3.72408e-05,  -5.6561e-09, 1.3729e-08};
 
-ft_pore_flash_fn pore_flash_hook;
+// The flash in a pore; the normalised feed is a copy (pore_flash normalises
+// in place).
+void pore_flash_of(double t, double p, const CompVec& z, double radius, CompVec& x, CompVec& y,
+                   double& beta, int& flag) {
+  CompVec feed = z;
+  double z_x = 0.0, z_y = 0.0, p_x = 0.0, p_y = 0.0;
+  int status = 0;
+  pore_flash(fluid.nc, t, p, feed, radius, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
+}
+
+ft_pore_flash_fn pore_flash_hook = pore_flash_of;
 
 struct cubic_constants {
   double delta1 = 0.0, delta2 = 0.0, sqrt_omega_a = 0.0, omega_b = 0.0;
@@ -135,7 +146,9 @@ double kc_scale(const ft_component& c) {
 
 }  // namespace
 
-void set_ft_pore_flash(ft_pore_flash_fn fn) { pore_flash_hook = std::move(fn); }
+void set_ft_pore_flash(ft_pore_flash_fn fn) {
+  pore_flash_hook = fn ? std::move(fn) : ft_pore_flash_fn(pore_flash_of);
+}
 
 void viscosity_friction_theory(int nc, int npts, int mode, VecView<const double> t,
                                VecView<const double> p, VecView<const double> z, VecView<double> mu,

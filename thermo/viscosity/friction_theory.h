@@ -21,8 +21,9 @@ void viscosity_friction_theory(int nc, int npts, int mode, VecView<const double>
                                int& status, CompVec* z_last = nullptr);
 
 // The flash inside a pore, used above 1.1 atm when capillary_switch is on:
-// (t K, p atm, z, pore radius m, x, y, beta in/out, phase_flag). Installed by
-// the capillary code; until then the ordinary flash serves.
+// (t K, p atm, z, pore radius m, x, y, beta in/out, phase_flag). The pore
+// flash of the phase equilibrium unless a test puts another in; null puts
+// the pore flash back.
 using ft_pore_flash_fn = std::function<void(double t, double p, const CompVec& z, double radius,
                                             CompVec& x, CompVec& y, double& beta, int& phase_flag)>;
 void set_ft_pore_flash(ft_pore_flash_fn fn);
