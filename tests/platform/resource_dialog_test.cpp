@@ -4,9 +4,12 @@
 
 #include "platform/script.h"
 #include "resources/dialog_templates.h"
+#include "tests/script_items.h"
 
 namespace varnok {
 namespace {
+
+using test::showing;
 
 constexpr int kTestDialog = 9001;
 constexpr int kEdit = 101, kRadioA = 201, kRadioB = 202, kRadioC = 203, kList = 301,
@@ -72,15 +75,6 @@ DialogStep step(DialogStep::Kind kind, int control, int value = 0, std::string t
   s.value = value;
   s.text = std::move(text);
   return s;
-}
-
-ScriptItem showing(int template_id, std::vector<DialogStep> steps, int close_id) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::dialog;
-  item.template_id = template_id;
-  item.steps = std::move(steps);
-  item.close_id = close_id;
-  return item;
 }
 
 class ResourceDialog : public testing::Test {

@@ -11,42 +11,17 @@
 #include "platform/settings_store.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "tests/script_items.h"
 
 namespace varnok {
 namespace {
 
+using test::ok_reply;
+using test::pressed;
+using test::showing;
+using test::typed;
+
 constexpr const char* kUnits = "Varnok/units";
-
-DialogStep typed(int control, std::string text) {
-  DialogStep s;
-  s.kind = DialogStep::Kind::set_text;
-  s.control = control;
-  s.text = std::move(text);
-  return s;
-}
-
-DialogStep pressed(int control) {
-  DialogStep s;
-  s.kind = DialogStep::Kind::press;
-  s.control = control;
-  return s;
-}
-
-ScriptItem showing(int template_id, std::vector<DialogStep> steps, int close_id) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::dialog;
-  item.template_id = template_id;
-  item.steps = std::move(steps);
-  item.close_id = close_id;
-  return item;
-}
-
-ScriptItem ok_reply() {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::message_reply;
-  item.reply = 4;
-  return item;
-}
 
 int stored(const char* name) {
   int v = -99;

@@ -12,48 +12,19 @@
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
 #include "platform/script.h"
+#include "tests/script_items.h"
 #include "thermo/viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {
 
-DialogStep typed(int control, std::string text) {
-  DialogStep s;
-  s.kind = DialogStep::Kind::set_text;
-  s.control = control;
-  s.text = std::move(text);
-  return s;
-}
-
-DialogStep toggled(int control, bool on) {
-  DialogStep s;
-  s.kind = DialogStep::Kind::set_logical;
-  s.control = control;
-  s.value = on ? 1 : 0;
-  return s;
-}
-
-DialogStep pressed(int control) {
-  DialogStep s;
-  s.kind = DialogStep::Kind::press;
-  s.control = control;
-  return s;
-}
+using test::ok_reply;
+using test::pressed;
+using test::toggled;
+using test::typed;
 
 ScriptItem showing(std::vector<DialogStep> steps, int close_id) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::dialog;
-  item.template_id = kViscosityDialogId;
-  item.steps = std::move(steps);
-  item.close_id = close_id;
-  return item;
-}
-
-ScriptItem ok_reply() {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::message_reply;
-  item.reply = 4;
-  return item;
+  return test::showing(kViscosityDialogId, std::move(steps), close_id);
 }
 
 // Steps that type a count and its pressures (and measured values).

@@ -1,0 +1,52 @@
+// Script items for the scripted dialog tests: what a person types, ticks
+// and presses in one showing of a dialog, and the answer to a box.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/script.h"
+
+namespace varnok::test {
+
+inline DialogStep typed(int control, std::string text) {
+  DialogStep s;
+  s.kind = DialogStep::Kind::set_text;
+  s.control = control;
+  s.text = std::move(text);
+  return s;
+}
+
+inline DialogStep toggled(int control, bool on) {
+  DialogStep s;
+  s.kind = DialogStep::Kind::set_logical;
+  s.control = control;
+  s.value = on ? 1 : 0;
+  return s;
+}
+
+inline DialogStep pressed(int control) {
+  DialogStep s;
+  s.kind = DialogStep::Kind::press;
+  s.control = control;
+  return s;
+}
+
+inline ScriptItem showing(int template_id, std::vector<DialogStep> steps, int close_id) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::dialog;
+  item.template_id = template_id;
+  item.steps = std::move(steps);
+  item.close_id = close_id;
+  return item;
+}
+
+inline ScriptItem ok_reply() {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::message_reply;
+  item.reply = 4;
+  return item;
+}
+
+}  // namespace varnok::test
