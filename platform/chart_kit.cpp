@@ -40,13 +40,7 @@ ChartState& chart() {
 }
 
 bool plot_frame(double& x1, double& x2, double& y1, double& y2) {
-  const DisplayList* list = graphics_internal::current_list();
-  if (!list) return false;
-  x1 = list->x1;
-  x2 = list->x2;
-  y1 = list->y1;
-  y2 = list->y2;
-  return true;
+  return graphics_frame_limits(graphics_current_frame(), x1, x2, y1, y2);
 }
 
 // The axis as set, or a default placement inside the plot frame.

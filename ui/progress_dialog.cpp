@@ -12,18 +12,6 @@ bool terminate_requested = false;
 
 namespace {
 
-DialogControl control(int id, ControlKind kind, const char* caption, int x, int y, int width,
-                      int height) {
-  DialogControl c;
-  c.id = id;
-  c.kind = kind;
-  c.caption = caption;
-  c.x = x;
-  c.y = y;
-  c.width = width;
-  c.height = height;
-  return c;
-}
 
 // "MME simulation in progress" (240), 235 x 90 dialog units.
 void register_progress_template() {
@@ -34,11 +22,11 @@ void register_progress_template() {
   t.width = 235;
   t.height = 90;
   t.controls = {
-      control(-1, ControlKind::label, "Current:", 7, 10, 40, 8),
-      control(kProgressCurrentBar, ControlKind::progress_bar, "", 50, 8, 178, 12),
-      control(-1, ControlKind::label, "Overall:", 7, 32, 40, 8),
-      control(kProgressOverallBar, ControlKind::progress_bar, "", 50, 30, 178, 12),
-      control(kProgressTerminate, ControlKind::push_button, "Terminate simultion", 75, 62, 85, 16),
+      make_control(-1, ControlKind::label, "Current:", 7, 10, 40, 8),
+      make_control(kProgressCurrentBar, ControlKind::progress_bar, "", 50, 8, 178, 12),
+      make_control(-1, ControlKind::label, "Overall:", 7, 32, 40, 8),
+      make_control(kProgressOverallBar, ControlKind::progress_bar, "", 50, 30, 178, 12),
+      make_control(kProgressTerminate, ControlKind::push_button, "Terminate simultion", 75, 62, 85, 16),
   };
   register_dialog_template(std::move(t));
 }
