@@ -181,7 +181,7 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
       npts = kMaxPoints;
       break;
     }
-    // Specification and step length.
+    // Specified variable and step length.
     if (!(k == 1 || (s <= nc && std::abs(last_target) < 0.1))) {
       s = 1;
       for (int j = 2; j <= nv; ++j)

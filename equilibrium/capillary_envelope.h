@@ -16,7 +16,7 @@ void capillary_initial_point(int nc, VecView<const double> z, double beta, doubl
                              VecView<double> k);
 
 // u = (ln K_1..ln K_nc, ln T, ln Px, ln Py); q 0: x is the liquid, else the
-// vapour; specification u_s = S. F receives nc + 3 residuals; status is set
+// vapour; specified variable u_s = S. F receives nc + 3 residuals; status is set
 // to -1 (F not written) when Px or Py exceeds 2000 atm, T exceeds 1000 K or
 // the radius is not finite and positive, else left as it was.
 void capillary_envelope_residual(int nc, int q, VecView<const double> u, double r, int s,
