@@ -324,7 +324,6 @@ namespace {
 
 constexpr int kMaxFormatNumber = 100000;
 constexpr int kMaxFormatDepth = 32;
-constexpr long long kMaxOps = 10'000'000;
 constexpr std::size_t kMaxRecord = 1'000'000;
 
 class FormatParser {
@@ -533,39 +532,41 @@ class FormatWriter {
 
  private:
   bool walk(const std::vector<FormatNode>& nodes, std::size_t from) {
-    for (std::size_t k = from; k < nodes.size(); ++k) {
-      const FormatNode& n = nodes[k];
-      for (int rep = 0; rep < n.repeat; ++rep) {
-        // A runaway format (huge repeats of blanks) ends instead of hanging.
-        if (++ops_ > kMaxOps || cur_.size() + static_cast<std::size_t>(pending_) > kMaxRecord) {
-          status_ = kFormatBad;
-          return false;
-        }
-        switch (n.kind) {
-          case FormatNode::Kind::group:
-            if (!walk(n.children, 0)) return false;
-            break;
-          case FormatNode::Kind::data:
-            if (next_ == items_.size()) return false;
-            emit(edit(n, items_[next_++]));
-            break;
-          case FormatNode::Kind::literal:
-            emit(n.text);
-            break;
-          case FormatNode::Kind::skip:
-            pending_ += n.w;
-            break;
-          case FormatNode::Kind::slash:
-            end_record();
-            break;
-          case FormatNode::Kind::colon:
-            if (next_ == items_.size()) return false;
-            break;
-          case FormatNode::Kind::scale:
-            scale_ = n.w;
-            break;
-        }
-      }
+    bool runaway = false;
+    auto visit = [this](const FormatNode& n) { return write_item(n); };
+    const bool done = walk_format(nodes, from, ops_, runaway, visit);
+    if (runaway) status_ = kFormatBad;
+    return done;
+  }
+
+  bool write_item(const FormatNode& n) {
+    // A record that grows without end (huge blank skips) ends the write.
+    if (cur_.size() + static_cast<std::size_t>(pending_) > kMaxRecord) {
+      status_ = kFormatBad;
+      return false;
+    }
+    switch (n.kind) {
+      case FormatNode::Kind::data:
+        if (next_ == items_.size()) return false;
+        emit(edit(n, items_[next_++]));
+        break;
+      case FormatNode::Kind::literal:
+        emit(n.text);
+        break;
+      case FormatNode::Kind::skip:
+        pending_ += n.w;
+        break;
+      case FormatNode::Kind::slash:
+        end_record();
+        break;
+      case FormatNode::Kind::colon:
+        if (next_ == items_.size()) return false;
+        break;
+      case FormatNode::Kind::scale:
+        scale_ = n.w;
+        break;
+      case FormatNode::Kind::group:
+        break;  // the walker descends into groups
     }
     return true;
   }

@@ -150,6 +150,33 @@ struct FormatNode {
 // Parses "(...)" into its top-level items. Returns 0 or kFormatBad.
 int parse_format(std::string_view format, std::vector<FormatNode>& items);
 
+// The longest walk through a format before it counts as runaway (huge
+// repeat counts), shared by the writer and the formatted reader.
+inline constexpr long long kMaxFormatOps = 10'000'000;
+
+// Walks the items from `from` on with their repeats, descending into groups;
+// `visit(node)` handles every other item and returns false to stop. False
+// when stopped; `runaway` is set when the walk passed kMaxFormatOps steps.
+template <class Visit>
+bool walk_format(const std::vector<FormatNode>& nodes, std::size_t from, long long& ops,
+                 bool& runaway, Visit& visit) {
+  for (std::size_t k = from; k < nodes.size(); ++k) {
+    const FormatNode& n = nodes[k];
+    for (int rep = 0; rep < n.repeat; ++rep) {
+      if (++ops > kMaxFormatOps) {
+        runaway = true;
+        return false;
+      }
+      if (n.kind == FormatNode::Kind::group) {
+        if (!walk_format(n.children, 0, ops, runaway, visit)) return false;
+      } else if (!visit(n)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // ---- Template implementation -------------------------------------------------
 
 namespace format_detail {

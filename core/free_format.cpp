@@ -14,7 +14,6 @@ namespace {
 constexpr long long kMaxRepeat = 1'000'000;
 constexpr std::uintmax_t kMaxFileBytes = 256u * 1024u * 1024u;
 constexpr long kMaxExponent = 100'000;
-constexpr long long kMaxFormatOps = 10'000'000;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -384,39 +383,33 @@ class FormatReader {
   }
 
   bool walk(const std::vector<FormatNode>& nodes, std::size_t from) {
-    for (std::size_t k = from; k < nodes.size(); ++k) {
-      const FormatNode& n = nodes[k];
-      for (int rep = 0; rep < n.repeat; ++rep) {
-        if (++ops_ > kMaxFormatOps) {
-          status_ = kFormatBad;
-          return false;
-        }
-        switch (n.kind) {
-          case FormatNode::Kind::group:
-            if (!walk(n.children, 0)) return false;
-            break;
-          case FormatNode::Kind::data:
-            if (next_ == targets_.size()) return false;
-            status_ = edit(n, targets_[next_++]);
-            if (status_ != 0) return false;
-            break;
-          case FormatNode::Kind::literal:
-            status_ = kFormatBad;
-            return false;
-          case FormatNode::Kind::skip:
-            pos_ += static_cast<std::size_t>(n.w);
-            break;
-          case FormatNode::Kind::slash:
-            status_ = fetch();
-            if (status_ != 0) return false;
-            break;
-          case FormatNode::Kind::colon:
-            if (next_ == targets_.size()) return false;
-            break;
-          case FormatNode::Kind::scale:
-            break;
-        }
-      }
+    bool runaway = false;
+    auto visit = [this](const FormatNode& n) { return read_item(n); };
+    const bool done = walk_format(nodes, from, ops_, runaway, visit);
+    if (runaway) status_ = kFormatBad;
+    return done;
+  }
+
+  bool read_item(const FormatNode& n) {
+    switch (n.kind) {
+      case FormatNode::Kind::data:
+        if (next_ == targets_.size()) return false;
+        status_ = edit(n, targets_[next_++]);
+        return status_ == 0;
+      case FormatNode::Kind::literal:
+        status_ = kFormatBad;
+        return false;
+      case FormatNode::Kind::skip:
+        pos_ += static_cast<std::size_t>(n.w);
+        return true;
+      case FormatNode::Kind::slash:
+        status_ = fetch();
+        return status_ == 0;
+      case FormatNode::Kind::colon:
+        return next_ != targets_.size();
+      case FormatNode::Kind::scale:
+      case FormatNode::Kind::group:  // the walker descends into groups
+        return true;
     }
     return true;
   }
