@@ -14,13 +14,15 @@ namespace varnok {
 bool env_from_bubble = false;
 quality_lines_record quality_lines;
 
-namespace {
-
-std::string pressure_text(double p_atm) {
+std::string envelope_pressure_text(double p_atm) {
   double shown = 0.0;
   p_to_disp(app_settings.p_unit, p_atm, shown);
   return std::string(trim_right(fmt_f(shown, 9, 2)));
 }
+
+std::string pore_radius_text(double r) { return fmt_e(r, 12, 4); }
+
+namespace {
 
 void show_quality_edits(DialogRecord& dialog, int n) {
   for (int k = 0; k < kMaxQualityLines; ++k)
@@ -31,8 +33,8 @@ void load_envelope_dialog(DialogRecord& dialog) {
   const app_settings_record& s = app_settings;
   dialog_init(kEnvelopeDialogId, dialog);
   dialog_set_logical(dialog, kEnvFromBubble, env_from_bubble);
-  dialog_set_text(dialog, kEnvStartEdit, pressure_text(s.env_p_start));
-  dialog_set_text(dialog, kEnvMaxEdit, pressure_text(s.env_p_max));
+  dialog_set_text(dialog, kEnvStartEdit, envelope_pressure_text(s.env_p_start));
+  dialog_set_text(dialog, kEnvMaxEdit, envelope_pressure_text(s.env_p_max));
   const int unit = s.p_unit >= 1 && s.p_unit <= 4 ? s.p_unit : 5;
   const std::string unit_text = " " + std::string(trim(p_unit_names(unit)));
   dialog_set_text(dialog, kEnvStartUnit, unit_text);
@@ -147,7 +149,7 @@ void pore_radius_dialog() {
   DialogRecord dialog;
   dialog_init(kPoreRadiusDialogId, dialog);
   for (;;) {
-    dialog_set_text(dialog, kPoreRadiusEdit, fmt_e(pore_radius, 12, 4));
+    dialog_set_text(dialog, kPoreRadiusEdit, pore_radius_text(pore_radius));
     // A dialog that cannot be shown (-1) ends like Cancel.
     const int result = dialog_modal(dialog);
     if (result == 2 || result < 0) break;

@@ -2,6 +2,8 @@
 // radius of the capillary calculations ("Set pore radius (meters)").
 #pragma once
 
+#include <string>
+
 #include "core/arrays.h"
 #include "platform/resource_dialog.h"
 
@@ -39,6 +41,11 @@ extern quality_lines_record quality_lines;
 
 // Both return at once without an open project. The envelope's start and
 // maximum pressures are app_settings.env_p_start and env_p_max (atm).
+// The texts the dialogs show: a pressure in the display unit (F9.2, trailing
+// blanks cut) and the pore radius (E12.4).
+std::string envelope_pressure_text(double p_atm);
+std::string pore_radius_text(double r);
+
 void envelope_dialog();
 void envelope_slider_cb(DialogRecord& dialog, int control, int event);
 void envelope_defaults_cb(DialogRecord& dialog, int control, int event);

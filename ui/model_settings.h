@@ -2,6 +2,8 @@
 // coefficients, the hydrate structure and the volume translation.
 #pragma once
 
+#include <string>
+
 #include "platform/resource_dialog.h"
 
 namespace varnok {
@@ -26,6 +28,9 @@ inline constexpr int kLbcDefaultEdits = 1114;  // 1114..1118: their defaults
 inline constexpr int kHydrateType1Radio = 1141;
 inline constexpr int kHydrateType2Radio = 1142;
 inline constexpr int kVolumeTranslationCheck = 1054;
+
+// Kc as the dialog shows it: F9.6, trailing blanks cut (" 7.948300").
+std::string kc_text(double kc);
 
 // Each returns at once without an open project.
 void visc_model_dialog();

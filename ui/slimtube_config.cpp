@@ -15,11 +15,6 @@ namespace {
 
 std::string f10_2(double v) { return std::string(trim_right(fmt_f(v, 10, 2))); }
 
-std::string pressure_text(double p_atm) {
-  double shown = 0.0;
-  p_to_disp(app_settings.p_unit, p_atm, shown);
-  return fmt_f(shown, 12, 3);
-}
 
 void enable_sweep(DialogRecord& dialog, bool on) {
   dialog_set_logical(dialog, kSlimPLowEdit, on, DIALOG_ENABLED);
@@ -40,8 +35,8 @@ void load_slimtube_dialog(DialogRecord& dialog) {
   dialog_set_text(dialog, kSlimPHighUnit, p_unit_names(unit));
   if (slimtube_p_range.p_sweep == 1) {
     enable_sweep(dialog, true);
-    dialog_set_text(dialog, kSlimPLowEdit, pressure_text(slimtube_p_range.p_low));
-    dialog_set_text(dialog, kSlimPHighEdit, pressure_text(slimtube_p_range.p_high));
+    dialog_set_text(dialog, kSlimPLowEdit, slimtube_pressure_text(slimtube_p_range.p_low));
+    dialog_set_text(dialog, kSlimPHighEdit, slimtube_pressure_text(slimtube_p_range.p_high));
     dialog_set_logical(dialog, kSlimSweepRadio, true);
   } else {
     enable_sweep(dialog, false);
@@ -129,6 +124,12 @@ bool accept_slimtube_entries(const DialogRecord& dialog) {
 }
 
 }  // namespace
+
+std::string slimtube_pressure_text(double p_atm) {
+  double shown = 0.0;
+  p_to_disp(app_settings.p_unit, p_atm, shown);
+  return fmt_f(shown, 12, 3);
+}
 
 void slimtube_config_dialog() {
   if (app_settings.project_open == 0) return;

@@ -2,6 +2,8 @@
 // relative-permeability end points and the pressure sweep of the slimtube run.
 #pragma once
 
+#include <string>
+
 #include "platform/resource_dialog.h"
 
 namespace varnok {
@@ -24,6 +26,9 @@ inline constexpr int kSlimKroeEdit = 1010;
 
 // Returns at once without an open project; writes app_settings.slimtube_cfg
 // and slimtube_p_range on a valid OK.
+// A sweep pressure as the dialog shows it: display unit, F12.3.
+std::string slimtube_pressure_text(double p_atm);
+
 void slimtube_config_dialog();
 void slimtube_radio_cb(DialogRecord& dialog, int control, int event);
 void slimtube_defaults_cb(DialogRecord& dialog, int control, int event);
