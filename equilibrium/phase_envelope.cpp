@@ -12,8 +12,6 @@
 
 namespace varnok {
 
-envelope_result_record envelope_result;
-sat_envelope_record sat_envelope_work;
 envelope_trace_state envelope_work;
 
 namespace {

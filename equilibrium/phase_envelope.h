@@ -1,4 +1,4 @@
-// Phase envelope lines by continuation, and the envelope result stores.
+// Phase envelope lines by continuation.
 //
 // phase_envelope traces one line of constant vapour fraction (0 bubble-point
 // line, 1 dew-point line, in between a quality line) in the T-P plane from
@@ -7,7 +7,8 @@
 // the crossings of the listed temperatures and pressures in curve order.
 // The caller sets `fluid` up with eos_setup first. There is no status: a
 // line that cannot be traced has count 0, and a trace that stops early keeps
-// the points stored so far. No non-finite value is ever stored.
+// the points stored so far. No non-finite value is ever stored. The
+// envelope result stores that the tasks fill live in tasks/task_stores.h.
 #pragma once
 
 #include <string>
@@ -52,34 +53,5 @@ void envelope_initial_point(int nc, VecView<const double> z, double beta, double
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a);
 void lu_solve_env(int lda, int n, VecView<const int> ipvt, MatView<const double> a,
                   VecView<double> b);
-
-// Result store of the "Phase envelope" task. Line 1 is the envelope, lines
-// 2..n_quality_lines+1 the quality lines, the next two the liquid- and
-// vapour-pressure branches of the capillary envelope. The arrays are sized
-// by the task's work-array allocation (2000 points x 20 lines, 40 x 2000).
-struct envelope_result_record {
-  Vec<int, kEnvelopeLines> env_npts;  // points on line k
-  DynMat<double> env_t;               // (point, line) temperature, K
-  DynMat<double> env_p;               // (point, line) pressure, atm
-  DynMat<std::string> env_label;      // (point, line) "CRIT", "TMAX", ... or ""
-  DynMat<double> env_comp;            // (component, point) K-values of the line traced last
-  int env_crit_index = 0;             // first "CRIT" point of line 1, 0 for none
-  DynVec<double> hyd_t;               // hydrate curve temperature, K
-  DynVec<double> hyd_p;               // hydrate curve pressure, atm
-  int hyd_npts = 0;                   // hydrate curve points
-  int hyd_structure = 0;              // hydrate structure (1 or 2) of the stored curve
-};
-
-// Envelope arrays of the saturation point (bubble and dew point tasks).
-struct sat_envelope_record {
-  DynVec<double> sat_env_t;           // K
-  DynVec<double> sat_env_p;           // atm (with capillarity: liquid 1..n, vapour n+1..2n)
-  DynVec<std::string> sat_env_label;  // "CRIT", ... or ""
-  DynMat<double> sat_env_comp;        // (component, point) K-values
-  int sat_env_npts = 0;               // points
-};
-
-extern envelope_result_record envelope_result;
-extern sat_envelope_record sat_envelope_work;
 
 }  // namespace varnok
