@@ -11,9 +11,6 @@
 
 namespace varnok {
 
-bool env_from_bubble = false;
-quality_lines_record quality_lines;
-
 std::string envelope_pressure_text(double p_atm) {
   double shown = 0.0;
   p_to_disp(app_settings.p_unit, p_atm, shown);
@@ -32,7 +29,7 @@ void show_quality_edits(DialogRecord& dialog, int n) {
 void load_envelope_dialog(DialogRecord& dialog) {
   const app_settings_record& s = app_settings;
   dialog_init(kEnvelopeDialogId, dialog);
-  dialog_set_logical(dialog, kEnvFromBubble, env_from_bubble);
+  dialog_set_logical(dialog, kEnvFromBubble, s.env_from_bubble);
   dialog_set_text(dialog, kEnvStartEdit, envelope_pressure_text(s.env_p_start));
   dialog_set_text(dialog, kEnvMaxEdit, envelope_pressure_text(s.env_p_max));
   const int unit = s.p_unit >= 1 && s.p_unit <= 4 ? s.p_unit : 5;
@@ -40,15 +37,16 @@ void load_envelope_dialog(DialogRecord& dialog) {
   dialog_set_text(dialog, kEnvStartUnit, unit_text);
   dialog_set_text(dialog, kEnvMaxUnit, unit_text);
   dialog_set_callback(dialog, kEnvDefaultButton, &envelope_defaults_cb);
-  for (int k = 1; k <= quality_lines.count && k <= kMaxQualityLines; ++k)
-    dialog_set_text(dialog, kEnvQualityEdits[k - 1], fmt_f(quality_lines.beta(k), 6, 4));
+  const envelope_quality_lines_record& q = envelope_quality_lines;
+  for (int k = 1; k <= q.n_quality_lines && k <= kMaxQualityLines; ++k)
+    dialog_set_text(dialog, kEnvQualityEdits[k - 1], fmt_f(q.quality_values(k), 6, 4));
   dialog_set_int(dialog, kEnvQualitySlider, 0, DIALOG_RANGE_MIN);
   dialog_set_int(dialog, kEnvQualitySlider, kMaxQualityLines, DIALOG_RANGE_MAX);
   dialog_set_int(dialog, kEnvQualitySlider, 1, DIALOG_SMALL_STEP);
   dialog_set_int(dialog, kEnvQualitySlider, 1, DIALOG_BIG_STEP);
-  dialog_set_int(dialog, kEnvQualitySlider, quality_lines.count, DIALOG_POSITION);
+  dialog_set_int(dialog, kEnvQualitySlider, q.n_quality_lines, DIALOG_POSITION);
   dialog_set_callback(dialog, kEnvQualitySlider, &envelope_slider_cb);
-  show_quality_edits(dialog, quality_lines.count);
+  show_quality_edits(dialog, q.n_quality_lines);
 }
 
 // A typed pressure in atm; a blank text keeps the value shown.
@@ -64,7 +62,7 @@ bool typed_pressure(const DialogRecord& dialog, int control, double stored_atm, 
 // message shown). What passed is stored on the way, as the user sees it.
 bool accept_envelope_entries(const DialogRecord& dialog) {
   app_settings_record& s = app_settings;
-  dialog_get_logical(dialog, kEnvFromBubble, env_from_bubble);
+  dialog_get_logical(dialog, kEnvFromBubble, s.env_from_bubble);
   double p_start = 0.0, p_max = 0.0;
   if (!typed_pressure(dialog, kEnvStartEdit, s.env_p_start, p_start) ||
       !typed_pressure(dialog, kEnvMaxEdit, s.env_p_max, p_max)) {
@@ -96,8 +94,8 @@ bool accept_envelope_entries(const DialogRecord& dialog) {
     }
     beta(k) = v;
   }
-  quality_lines.count = n;
-  quality_lines.beta = beta;
+  envelope_quality_lines.n_quality_lines = n;
+  envelope_quality_lines.quality_values = beta;
   return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "core/arrays.h"
 #include "platform/resource_dialog.h"
 
 namespace varnok {
@@ -26,21 +25,11 @@ inline constexpr int kEnvQualityEdits[10] = {1083, 1093, 1094, 1095, 1096,
 // Control of the pore-radius dialog.
 inline constexpr int kPoreRadiusEdit = 1145;
 
-inline constexpr int kMaxQualityLines = 10;
 inline constexpr double kMinPoreRadius = 5e-9;  // m
 
-// Start the envelope from the bubble-point side.
-extern bool env_from_bubble;
-// Quality lines added to the envelope: count 0..10 and their vapour
-// fractions (0..1). Not saved with the project.
-struct quality_lines_record {
-  int count = 0;
-  Vec<double, kMaxQualityLines> beta{};
-};
-extern quality_lines_record quality_lines;
-
-// Both return at once without an open project. The envelope's start and
-// maximum pressures are app_settings.env_p_start and env_p_max (atm).
+// Both return at once without an open project. The envelope dialog sets
+// app_settings.env_from_bubble, env_p_start and env_p_max (atm) and
+// envelope_quality_lines; the pore-radius dialog sets pore_radius.
 // The texts the dialogs show: a pressure in the display unit (F9.2, trailing
 // blanks cut) and the pore radius (E12.4).
 std::string envelope_pressure_text(double p_atm);

@@ -20,6 +20,7 @@
 #include "ui/master_window.h"
 #include "ui/mission.h"
 #include "ui/model_settings.h"
+#include "ui/panel_feed.h"
 
 namespace varnok {
 
@@ -69,6 +70,7 @@ void init_program() {
   read_visc_data_hook = read_visc_data;
   write_visc_data_hook = write_visc_data;
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
+  viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);

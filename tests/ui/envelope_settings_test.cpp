@@ -24,12 +24,12 @@ class EnvelopeSettings : public SettingsDialogTest {
  protected:
   void SetUp() override {
     SettingsDialogTest::SetUp();
-    env_from_bubble = false;
-    quality_lines = quality_lines_record{};
+    app_settings.env_from_bubble = false;
+    envelope_quality_lines = envelope_quality_lines_record{};
   }
   void TearDown() override {
-    quality_lines = quality_lines_record{};
-    env_from_bubble = false;
+    envelope_quality_lines = envelope_quality_lines_record{};
+    app_settings.env_from_bubble = false;
     SettingsDialogTest::TearDown();
   }
 };
@@ -101,8 +101,8 @@ TEST_F(EnvelopeSettings, RefusedPressuresShowTheDialogAgainAndCancelKeepsTheRest
     EXPECT_DOUBLE_EQ(app_settings.env_p_start, 1.0);
     EXPECT_DOUBLE_EQ(app_settings.env_p_max, 1000.0);
     // The check box is taken before the checks.
-    EXPECT_TRUE(env_from_bubble);
-    env_from_bubble = false;
+    EXPECT_TRUE(app_settings.env_from_bubble);
+    app_settings.env_from_bubble = false;
   }
   // The limit itself is accepted; an empty text keeps the value shown.
   script_clear();
@@ -136,31 +136,31 @@ TEST_F(EnvelopeSettings, QualityLinesAreReadUpToTheSliderAndCheckedInOrder) {
   EXPECT_EQ(showings(kEnvelopeDialogId), 3);
   // The pressures passed before the first refusal and stayed stored.
   EXPECT_DOUBLE_EQ(app_settings.env_p_start, 2.0);
-  ASSERT_EQ(quality_lines.count, 3);
-  EXPECT_DOUBLE_EQ(quality_lines.beta(1), 0.0);
-  EXPECT_DOUBLE_EQ(quality_lines.beta(2), 0.5);
-  EXPECT_DOUBLE_EQ(quality_lines.beta(3), 1.0);
+  ASSERT_EQ(envelope_quality_lines.n_quality_lines, 3);
+  EXPECT_DOUBLE_EQ(envelope_quality_lines.quality_values(1), 0.0);
+  EXPECT_DOUBLE_EQ(envelope_quality_lines.quality_values(2), 0.5);
+  EXPECT_DOUBLE_EQ(envelope_quality_lines.quality_values(3), 1.0);
 
   // Slider at 0: nothing is read, the count becomes 0 (the old texts are shown).
   script_clear();
   script_set({showing(kEnvelopeDialogId, {slid(kEnvQualitySlider, 0)}, 1)});
   envelope_dialog();
-  EXPECT_EQ(quality_lines.count, 0);
+  EXPECT_EQ(envelope_quality_lines.n_quality_lines, 0);
   EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(EnvelopeSettings, CancelChangesNothing) {
-  quality_lines.count = 1;
-  quality_lines.beta(1) = 0.25;
+  envelope_quality_lines.n_quality_lines = 1;
+  envelope_quality_lines.quality_values(1) = 0.25;
   script_set({showing(kEnvelopeDialogId,
                       {toggled(kEnvFromBubble, true), typed(kEnvStartEdit, "7"),
                        slid(kEnvQualitySlider, 0)},
                       2)});
   envelope_dialog();
-  EXPECT_FALSE(env_from_bubble);
+  EXPECT_FALSE(app_settings.env_from_bubble);
   EXPECT_DOUBLE_EQ(app_settings.env_p_start, 1.0);
-  EXPECT_EQ(quality_lines.count, 1);
-  EXPECT_DOUBLE_EQ(quality_lines.beta(1), 0.25);
+  EXPECT_EQ(envelope_quality_lines.n_quality_lines, 1);
+  EXPECT_DOUBLE_EQ(envelope_quality_lines.quality_values(1), 0.25);
 }
 
 TEST_F(EnvelopeSettings, NothingWithoutAProject) {
