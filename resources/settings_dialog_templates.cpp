@@ -79,8 +79,8 @@ DialogTemplate phase_envelope() {
   t.width = 187;
   t.height = 229;
   auto& c = t.controls;
-  c.push_back(make_control(1029, K::check_box, "Start calculation from bubblepoint side", 7, 7,
-                           170, 10));
+  c.push_back(
+      make_control(1029, K::check_box, "Start calculation from bubblepoint side", 7, 7, 170, 10));
   c.push_back(make_control(-1, K::label, "Start pressure", 7, 26, 60, 8));
   c.push_back(make_control(1032, K::edit, "", 70, 24, 55, 12));
   c.push_back(make_control(1033, K::label, " atm", 128, 26, 25, 8));
@@ -193,8 +193,7 @@ DialogTemplate cpa_combining_rules() {
   t.width = 200;
   t.height = 70;
   auto& c = t.controls;
-  c.push_back(
-      make_control(-1, K::group_box, "Combining rules and reccomendations", 7, 7, 130, 50));
+  c.push_back(make_control(-1, K::group_box, "Combining rules and reccomendations", 7, 7, 130, 50));
   c.push_back(radio(1139, "Elliot (Water - MeOH)", 14, 20, 115, 10, true));
   c.push_back(radio(1140, "CR1 (Water - MEG, DEG, TEG)", 14, 36, 115, 10, false));
   c.push_back(make_control(1, K::default_button, "OK", 145, 8, 50, 14));
@@ -237,9 +236,15 @@ DialogTemplate pore_radius() {
 }  // namespace
 
 std::vector<DialogTemplate> settings_dialog_templates() {
-  return {slimtube_configuration(), remove_gas(),         phase_envelope(),
-          add_gas(),                peneloux(),           advanced_viscosity(),
-          viscosity_model(),        cpa_combining_rules(), hydrate_type(),
+  return {slimtube_configuration(),
+          remove_gas(),
+          phase_envelope(),
+          add_gas(),
+          peneloux(),
+          advanced_viscosity(),
+          viscosity_model(),
+          cpa_combining_rules(),
+          hydrate_type(),
           pore_radius()};
 }
 

@@ -46,12 +46,11 @@ std::vector<std::array<std::string, 6>> cpa_parameter_rows() {
 void cpa_parameters_dialog() {
   if (associating_components().empty()) {
     GMDISPLAYMESSAGEBOX("sCPA parameters",
-                        "This fluid description does not contain any associating components", 3,
-                        0);
+                        "This fluid description does not contain any associating components", 3, 0);
     return;
   }
-  const int box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 100, 100, 750, 250,
-                                             "CPA parameters");
+  const int box =
+      GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 100, 100, 750, 250, "CPA parameters");
   GMCREATEPUSHBUTTON(box, 245, 10, 100, 25, "OK", "Close dialog", -1);
   GMCREATEPUSHBUTTON(box, 375, 10, 100, 25, "Cancel", "Close dialog", -2);
 

@@ -45,7 +45,8 @@ bool gas_from_dialog(CompVec& composition) {
   DialogRecord dialog;
   dialog_init(kAddGasDialogId, dialog);
   for (int list : {kAddGasAList, kAddGasBList}) {
-    for (int k = 1; k <= f.n_gas; ++k) dialog_set_text(dialog, list, shown_name(k), DIALOG_ADD_ENTRY);
+    for (int k = 1; k <= f.n_gas; ++k)
+      dialog_set_text(dialog, list, shown_name(k), DIALOG_ADD_ENTRY);
     dialog_set_text(dialog, list, shown_name(1));
   }
   dialog_set_logical(dialog, kAddGasNewRadio, true);
@@ -65,8 +66,8 @@ bool gas_from_dialog(CompVec& composition) {
     dialog_get_text(dialog, kAddGasAList, name_a);
     dialog_get_text(dialog, kAddGasBList, name_b);
     double fraction = 0.0;
-    if (read_typed_real(dialog, kAddGasFraction, fraction) != typed_number::ok ||
-        fraction < 0.0 || fraction > 1.0) {
+    if (read_typed_real(dialog, kAddGasFraction, fraction) != typed_number::ok || fraction < 0.0 ||
+        fraction > 1.0) {
       GMDISPLAYMESSAGEBOX("Invalid number", "The fraction of gas A must|be in the interval [0:1]",
                           3, 0);
       continue;  // the dialog again, as the user left it
@@ -151,7 +152,8 @@ void remove_gases(const std::vector<int>& positions) {
     if (removed[std::size_t(k)]) continue;
     ++to;
     if (to != k)
-      for (int i = 1; i <= n && i <= MAXNC; ++i) f.gas_compositions(i, to) = f.gas_compositions(i, k);
+      for (int i = 1; i <= n && i <= MAXNC; ++i)
+        f.gas_compositions(i, to) = f.gas_compositions(i, k);
   }
   for (int k = to + 1; k <= f.n_gas; ++k)
     for (int i = 1; i <= n && i <= MAXNC; ++i) f.gas_compositions(i, k) = 0.0;

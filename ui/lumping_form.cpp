@@ -49,8 +49,7 @@ void build_form(int n) {
   const int row_h = std::max(16, (height - 5 * uh) / std::max(n + 1, 1));
   lump_form.box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 50, 50, width, height,
                                              "Select grouping of components", "", kLumpClose);
-  lump_form.tab_box =
-      GMCREATETABDIALOGUEBOX(lump_form.box, 0, 0, width, height - 2 * uh, 1234);
+  lump_form.tab_box = GMCREATETABDIALOGUEBOX(lump_form.box, 0, 0, width, height - 2 * uh, 1234);
   lump_form.page = GMCREATEPANEL(lump_form.tab_box, 0, 0, width, height - 2 * uh,
                                  "  Group existing components   ");
   const int x0 = name_w + number_w;
@@ -84,13 +83,13 @@ bool accept_grouping(int n) {
     }
   switch (check_lump_groups(lump_groups, n)) {
     case lump_check::not_all_selected:
-      GMDISPLAYMESSAGEBOX("Check selection", "Please check that all components are selected", 3,
-                          0);
+      GMDISPLAYMESSAGEBOX("Check selection", "Please check that all components are selected", 3, 0);
       return false;
     case lump_check::empty_group:
       GMDISPLAYMESSAGEBOX("Check selection", "Please check empty groups", 3, 0);
       return false;
-    case lump_check::ok: break;
+    case lump_check::ok:
+      break;
   }
   return true;
 }

@@ -15,7 +15,6 @@ namespace {
 
 std::string f10_2(double v) { return std::string(trim_right(fmt_f(v, 10, 2))); }
 
-
 void enable_sweep(DialogRecord& dialog, bool on) {
   dialog_set_logical(dialog, kSlimPLowEdit, on, DIALOG_ENABLED);
   dialog_set_logical(dialog, kSlimPHighEdit, on, DIALOG_ENABLED);

@@ -106,8 +106,8 @@ TEST_F(EnvelopeSettings, RefusedPressuresShowTheDialogAgainAndCancelKeepsTheRest
   }
   // The limit itself is accepted; an empty text keeps the value shown.
   script_clear();
-  script_set({showing(kEnvelopeDialogId, {typed(kEnvStartEdit, "0.001"), typed(kEnvMaxEdit, "")},
-                      1)});
+  script_set(
+      {showing(kEnvelopeDialogId, {typed(kEnvStartEdit, "0.001"), typed(kEnvMaxEdit, "")}, 1)});
   envelope_dialog();
   EXPECT_DOUBLE_EQ(app_settings.env_p_start, 0.001);
   EXPECT_DOUBLE_EQ(app_settings.env_p_max, 1000.0);
@@ -152,10 +152,9 @@ TEST_F(EnvelopeSettings, QualityLinesAreReadUpToTheSliderAndCheckedInOrder) {
 TEST_F(EnvelopeSettings, CancelChangesNothing) {
   envelope_quality_lines.n_quality_lines = 1;
   envelope_quality_lines.quality_values(1) = 0.25;
-  script_set({showing(kEnvelopeDialogId,
-                      {toggled(kEnvFromBubble, true), typed(kEnvStartEdit, "7"),
-                       slid(kEnvQualitySlider, 0)},
-                      2)});
+  script_set({showing(
+      kEnvelopeDialogId,
+      {toggled(kEnvFromBubble, true), typed(kEnvStartEdit, "7"), slid(kEnvQualitySlider, 0)}, 2)});
   envelope_dialog();
   EXPECT_FALSE(app_settings.env_from_bubble);
   EXPECT_DOUBLE_EQ(app_settings.env_p_start, 1.0);

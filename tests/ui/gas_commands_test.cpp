@@ -138,8 +138,9 @@ TEST_F(GasCommands, FractionOutsideZeroToOneIsRefusedAndTheDialogComesBack) {
     script_set({mix(bad), ok_reply(), showing(kAddGasDialogId, {}, 2)});
     add_injection_gas(0);
     EXPECT_EQ(feed_tables.n_gas, 2) << bad;
-    EXPECT_EQ(boxes(), std::vector<std::string>{
-                           "Invalid number | The fraction of gas A must|be in the interval [0:1]"})
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{
+                  "Invalid number | The fraction of gas A must|be in the interval [0:1]"})
         << bad;
     EXPECT_EQ(showings(kAddGasDialogId), 2) << bad;
   }

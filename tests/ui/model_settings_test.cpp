@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "tests/ui/settings_fixture.h"
 #include "thermo/lbc_coefficients.h"
 #include "thermo/phase_properties.h"
 #include "thermo/viscosity/viscosity_task.h"
-#include "tests/ui/settings_fixture.h"
 
 namespace varnok::testing {
 namespace {
@@ -114,8 +114,8 @@ TEST_F(ModelSettings, KcRangeAndLbcTextsAreCheckedAllOrNothing) {
 
 TEST_F(ModelSettings, UseDefaultButtonsFillTheTextsForOk) {
   viscosity_input.ft_kc = 2.0;
-  script_set({showing(kViscAdvancedDialogId, {pressed(kKcDefaultButton), pressed(kLbcDefaultButton)},
-                      1)});
+  script_set(
+      {showing(kViscAdvancedDialogId, {pressed(kKcDefaultButton), pressed(kLbcDefaultButton)}, 1)});
   visc_advanced_dialog();
   EXPECT_DOUBLE_EQ(viscosity_input.ft_kc, 7.9483);
   for (int k = 1; k <= 5; ++k) EXPECT_DOUBLE_EQ(lbc_coefficients(k), lbc_default_coefficients(k));
@@ -124,8 +124,8 @@ TEST_F(ModelSettings, UseDefaultButtonsFillTheTextsForOk) {
   viscosity_input.ft_kc = 2.0;
   for (int k = 1; k <= 5; ++k) lbc_coefficients(k) = 0.1 * k;
   script_clear();
-  script_set({showing(kViscAdvancedDialogId, {pressed(kKcDefaultButton), pressed(kLbcDefaultButton)},
-                      2)});
+  script_set(
+      {showing(kViscAdvancedDialogId, {pressed(kKcDefaultButton), pressed(kLbcDefaultButton)}, 2)});
   visc_advanced_dialog();
   EXPECT_DOUBLE_EQ(viscosity_input.ft_kc, 2.0);
   EXPECT_DOUBLE_EQ(lbc_coefficients(2), 0.2);

@@ -91,10 +91,9 @@ TEST_F(SlimtubeConfig, EachFieldIsCheckedInOrderAndRefusalsStoreNothing) {
   // An empty PVI keeps the stored one; accepted values arrive.
   app_settings.slimtube_cfg = stored_;
   script_clear();
-  script_set({showing(kSlimtubeDialogId,
-                      {typed(kSlimPviEdit, ""), typed(kSlimCellsEdit, "250"),
-                       typed(kSlimSorEdit, "0.35")},
-                      1)});
+  script_set({showing(
+      kSlimtubeDialogId,
+      {typed(kSlimPviEdit, ""), typed(kSlimCellsEdit, "250"), typed(kSlimSorEdit, "0.35")}, 1)});
   slimtube_config_dialog();
   EXPECT_DOUBLE_EQ(app_settings.slimtube_cfg.pvi, stored_.pvi);
   EXPECT_EQ(app_settings.slimtube_cfg.cells, 250);
