@@ -19,9 +19,8 @@ using test::showing;
 using test::toggled;
 using test::typed;
 
-// Two components; gas g (g = 1..n) is pure component 1 for odd g and pure
-// component 2 for even g, except that gas g holds g/100 of component 2
-// when marked, so that moved columns can be told apart.
+// Two components; gas g holds 1 - g/100 of the first and g/100 of the
+// second, so that moved columns can be told apart.
 class GasCommands : public SettingsDialogTest {
  protected:
   void SetUp() override {
