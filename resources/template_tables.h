@@ -11,5 +11,6 @@ namespace varnok {
 std::vector<DialogTemplate> main_dialog_templates();   // start-up and main-window dialogs
 std::vector<DialogTemplate> units_dialog_templates();  // units and standard conditions
 std::vector<DialogTemplate> project_dialog_templates();  // component selection of a new project
+std::vector<DialogTemplate> settings_dialog_templates();  // settings and tool dialogs
 
 }  // namespace varnok

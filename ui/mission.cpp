@@ -9,18 +9,25 @@
 #include "project/unit_dialogs.h"
 #include "project/units.h"
 #include "thermo/viscosity/viscosity_dialog.h"
+#include "thermo/fluid_record.h"
+#include "ui/backup_file.h"
 #include "ui/clipboard_commands.h"
 #include "ui/composition_grids.h"
+#include "ui/cpa_dialogs.h"
 #include "ui/crit_grid.h"
 #include "ui/debug_log.h"
 #include "ui/doc_commands.h"
+#include "ui/envelope_settings.h"
+#include "ui/gas_commands.h"
 #include "ui/kij_grid.h"
+#include "ui/lumping_form.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
-#include "ui/backup_file.h"
+#include "ui/model_settings.h"
 #include "ui/new_project.h"
 #include "ui/printing.h"
 #include "ui/project_commands.h"
+#include "ui/slimtube_config.h"
 
 namespace varnok {
 
@@ -291,6 +298,46 @@ void task_toggle_sequence(int code) {
   }
 }
 
+void add_gas_command(int) {
+  mission_status = 0;
+  add_injection_gas(mission_status);
+}
+
+void lumping_sequence(int) {
+  // A grid that cannot be read has said why; the request ends there.
+  int status = 0;
+  if (main_widgets.tabs.crit_grid != 0) get_crit_grid(status);
+  mission_status = status;
+  if (status == -1) return;
+  get_kij_grid(mission_status);
+  get_fluid_grids(mission_status);
+  fluid_saved = fluid;
+  lump_fluid(mission_status);
+  // The lumping of the groups comes with the characterization; until then
+  // an accepted grouping ends as a lumping that could not be made.
+  if (mission_status == 0)
+    GMDISPLAYMESSAGEBOX("Lump fluid", "Lumping of components is not available yet", 3, 0);
+  fluid = fluid_saved;
+}
+
+// A right click on a task toggle that is on opens that task's settings.
+void task_settings_sequence(int) {
+  int widget = 0;
+  GMENQACTIVEWIDGET(widget);
+  const main_widgets_record& mw = main_widgets;
+  for (int t = 1; t <= kTaskCount; ++t) {
+    if (widget == 0 || mw.task_toggles(t) != widget) continue;
+    int on = 0;
+    GMENQTOGGLESWITCH(widget, on);
+    if (on != 1) return;
+    if (t == 1) envelope_dialog();
+    if (t == 10) slimtube_config_dialog();
+    // Task 11's dialog comes with the PVT simulation.
+    if (t == 12) viscosity_dialog(mw.master);
+    return;
+  }
+}
+
 void grid_cell_edited(int code) {
   if (code == 998) on_kij_cell_edited();
   if (code == 999) check_comp_names(mission_status);
@@ -326,28 +373,28 @@ const command_row kCommands[] = {
     {200, 200, G::none, edit_copy},  // copy
     {250, 250, G::not_closed, close_command},
     {274, 274, G::none, nullptr},  // clear log (results log)
-    {275, 275, G::none, nullptr},  // slimtube configuration dialog
-    {276, 276, G::open, nullptr},  // add injection gas
+    {275, 275, G::none, [](int) { slimtube_config_dialog(); }},
+    {276, 276, G::open, add_gas_command},
     {277, 277, G::none, [](int) { normalize_feed(mission_status); }},
-    {278, 278, G::open, nullptr},  // remove gas
-    {279, 279, G::none, nullptr},  // envelope dialog
+    {278, 278, G::open, [](int) { remove_gas(mission_status); }},
+    {279, 279, G::none, [](int) { envelope_dialog(); }},
     {280, 280, G::none, documentation_command},  // documentation (EN)
     {281, 281, G::none, nullptr},  // PVT-simulation dialog
-    {282, 282, G::none, nullptr},  // volume translation dialog
+    {282, 282, G::none, [](int) { volume_translation_dialog(); }},
     {283, 283, G::none, [](int) { viscosity_dialog(main_widgets.master); }},
     {284, 284, G::none, [](int) { units_dialog(); }},
     {285, 285, G::none, web_page_command},  // web page
     {286, 286, G::none, nullptr},  // reservoir T, P and Psat dialog
     {287, 287, G::none, nullptr},  // E300 import
     {288, 288, G::open, nullptr},  // E300 export
-    {289, 289, G::none, nullptr},  // viscosity model dialog
-    {290, 290, G::none, nullptr},  // CPA parameters dialog
-    {291, 291, G::none, nullptr},  // CPA combining rules dialog
-    {292, 292, G::none, nullptr},  // hydrate type dialog
+    {289, 289, G::none, [](int) { visc_model_dialog(); }},
+    {290, 290, G::none, [](int) { cpa_parameters_dialog(); }},
+    {291, 291, G::none, [](int) { cpa_combining_rules_dialog(); }},
+    {292, 292, G::none, [](int) { hydrate_type_dialog(); }},
     {293, 293, G::none, documentation_command},  // documentation (CH)
-    {294, 294, G::none, nullptr},  // pore radius dialog
+    {294, 294, G::none, [](int) { pore_radius_dialog(); }},
     {300, 300, G::text_field, print_text_window},  // print
-    {301, 301, G::open, nullptr},        // lumping
+    {301, 301, G::open, lumping_sequence},
     {302, 302, G::none, [](int) { std_conditions_dialog(); }},
     {998, 1001, G::none, grid_cell_edited},
     {1200, 1200, G::none, resize_sequence},
@@ -362,7 +409,7 @@ const command_row kCommands[] = {
     // Process task: the input check, the task runner and its report come later.
     {7001, 7001, G::open, nullptr},
     {7002, 7002, G::exp_page, nullptr},  // simulate experiments
-    {7500, 7500, G::none, nullptr},      // task settings dialogs (right click)
+    {7500, 7500, G::none, task_settings_sequence},
     {8001, 8012, G::none, task_toggle_sequence},
     {9000, 9003, G::none, recent_file_command},
     {10001, 10999, G::none, nullptr},    // log tree entries

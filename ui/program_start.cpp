@@ -13,12 +13,15 @@
 #include "project/units.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
+#include "thermo/viscosity/viscosity_dialog.h"
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/backup_file.h"
 #include "ui/debug_log.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
+#include "ui/model_settings.h"
+#include "ui/panel_feed.h"
 #include "ui/project_commands.h"
 
 namespace varnok {
@@ -68,6 +71,8 @@ void init_program() {
   main_title_hook = set_main_title;
   read_visc_data_hook = read_visc_data;
   write_visc_data_hook = write_visc_data;
+  viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
+  viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);

@@ -1,0 +1,169 @@
+#include "ui/envelope_settings.h"
+
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "project/units.h"
+#include "ui/dialog_numbers.h"
+
+namespace varnok {
+
+std::string envelope_pressure_text(double p_atm) {
+  double shown = 0.0;
+  p_to_disp(app_settings.p_unit, p_atm, shown);
+  return std::string(trim_right(fmt_f(shown, 9, 2)));
+}
+
+std::string pore_radius_text(double r) { return fmt_e(r, 12, 4); }
+
+namespace {
+
+void show_quality_edits(DialogRecord& dialog, int n) {
+  for (int k = 0; k < kMaxQualityLines; ++k)
+    dialog_set_logical(dialog, kEnvQualityEdits[k], k < n, DIALOG_ENABLED);
+}
+
+void load_envelope_dialog(DialogRecord& dialog) {
+  const app_settings_record& s = app_settings;
+  dialog_init(kEnvelopeDialogId, dialog);
+  dialog_set_logical(dialog, kEnvFromBubble, s.env_from_bubble);
+  dialog_set_text(dialog, kEnvStartEdit, envelope_pressure_text(s.env_p_start));
+  dialog_set_text(dialog, kEnvMaxEdit, envelope_pressure_text(s.env_p_max));
+  const int unit = s.p_unit >= 1 && s.p_unit <= 4 ? s.p_unit : 5;
+  const std::string unit_text = " " + std::string(trim(p_unit_names(unit)));
+  dialog_set_text(dialog, kEnvStartUnit, unit_text);
+  dialog_set_text(dialog, kEnvMaxUnit, unit_text);
+  dialog_set_callback(dialog, kEnvDefaultButton, &envelope_defaults_cb);
+  const envelope_quality_lines_record& q = envelope_quality_lines;
+  for (int k = 1; k <= q.n_quality_lines && k <= kMaxQualityLines; ++k)
+    dialog_set_text(dialog, kEnvQualityEdits[k - 1], fmt_f(q.quality_values(k), 6, 4));
+  dialog_set_int(dialog, kEnvQualitySlider, 0, DIALOG_RANGE_MIN);
+  dialog_set_int(dialog, kEnvQualitySlider, kMaxQualityLines, DIALOG_RANGE_MAX);
+  dialog_set_int(dialog, kEnvQualitySlider, 1, DIALOG_SMALL_STEP);
+  dialog_set_int(dialog, kEnvQualitySlider, 1, DIALOG_BIG_STEP);
+  dialog_set_int(dialog, kEnvQualitySlider, q.n_quality_lines, DIALOG_POSITION);
+  dialog_set_callback(dialog, kEnvQualitySlider, &envelope_slider_cb);
+  show_quality_edits(dialog, q.n_quality_lines);
+}
+
+// A typed pressure in atm; a blank text keeps the value shown.
+bool typed_pressure(const DialogRecord& dialog, int control, double stored_atm, double& p_atm) {
+  double shown = 0.0;
+  p_to_disp(app_settings.p_unit, stored_atm, shown);
+  if (read_typed_real(dialog, control, shown) == typed_number::bad) return false;
+  p_from_disp(app_settings.p_unit, shown, p_atm);
+  return true;
+}
+
+// The checks of OK in their order; false after the first failure (its
+// message shown). What passed is stored on the way, as the user sees it.
+bool accept_envelope_entries(const DialogRecord& dialog) {
+  app_settings_record& s = app_settings;
+  dialog_get_logical(dialog, kEnvFromBubble, s.env_from_bubble);
+  double p_start = 0.0, p_max = 0.0;
+  if (!typed_pressure(dialog, kEnvStartEdit, s.env_p_start, p_start) ||
+      !typed_pressure(dialog, kEnvMaxEdit, s.env_p_max, p_max)) {
+    GMDISPLAYINFOBOX("Error", "Somethings wrong!");
+    return false;
+  }
+  if (!(p_start >= 0.001)) {
+    GMDISPLAYINFOBOX("Error", "Invalid initial pressure value");
+    return false;
+  }
+  s.env_p_start = p_start;
+  if (p_max > 2000.0) GMDISPLAYINFOBOX("Error", "Max P exceeds recomended values");
+  s.env_p_max = p_max;
+
+  int n = 0;
+  dialog_get_int(dialog, kEnvQualitySlider, n, DIALOG_POSITION);
+  if (n < 0) n = 0;
+  if (n > kMaxQualityLines) n = kMaxQualityLines;
+  Vec<double, kMaxQualityLines> beta{};
+  for (int k = 1; k <= n; ++k) {
+    double v = 0.0;
+    if (read_typed_real(dialog, kEnvQualityEdits[k - 1], v) != typed_number::ok) {
+      GMDISPLAYINFOBOX("Error", "Check your input!");
+      return false;
+    }
+    if (v < 0.0 || v > 1.0) {
+      GMDISPLAYINFOBOX("Input error", "Quality lines must be between 0 and 1");
+      return false;
+    }
+    beta(k) = v;
+  }
+  envelope_quality_lines.n_quality_lines = n;
+  envelope_quality_lines.quality_values = beta;
+  return true;
+}
+
+}  // namespace
+
+void envelope_dialog() {
+  if (app_settings.project_open == 0) return;
+  DialogRecord dialog;
+  for (;;) {
+    load_envelope_dialog(dialog);
+    if (dialog_modal(dialog) != 1) break;
+    if (accept_envelope_entries(dialog)) break;
+  }
+  dialog_uninit(dialog);
+}
+
+void envelope_slider_cb(DialogRecord& dialog, int control, int /*event*/) {
+  if (control != kEnvQualitySlider) return;
+  int n = 0;
+  dialog_get_int(dialog, kEnvQualitySlider, n, DIALOG_POSITION);
+  show_quality_edits(dialog, n);
+}
+
+void envelope_defaults_cb(DialogRecord& dialog, int control, int /*event*/) {
+  if (control != kEnvDefaultButton) return;
+  std::string unit;
+  dialog_get_text(dialog, kEnvStartUnit, unit);
+  unit.resize(4, ' ');
+  struct defaults {
+    const char* unit;
+    const char* start;
+    const char* max;
+  };
+  static constexpr defaults kDefaults[] = {{" atm", "5.00", "1500"},
+                                           {" psi", "50.0", "22000"},
+                                           {" bar", "5.0", "1500"},
+                                           {" MPa", "0.50", "150"}};
+  for (const defaults& d : kDefaults) {
+    if (unit == d.unit) {
+      dialog_set_text(dialog, kEnvStartEdit, d.start);
+      dialog_set_text(dialog, kEnvMaxEdit, d.max);
+      return;
+    }
+  }
+}
+
+void pore_radius_dialog() {
+  if (app_settings.project_open == 0) return;
+  DialogRecord dialog;
+  dialog_init(kPoreRadiusDialogId, dialog);
+  for (;;) {
+    dialog_set_text(dialog, kPoreRadiusEdit, pore_radius_text(pore_radius));
+    // A dialog that cannot be shown (-1) ends like Cancel.
+    const int result = dialog_modal(dialog);
+    if (result == 2 || result < 0) break;
+    double r = 0.0;
+    if (read_typed_real(dialog, kPoreRadiusEdit, r) != typed_number::ok) {
+      GMDISPLAYINFOBOX("Error", "Invalid pore radius format");
+      continue;
+    }
+    if (!(r >= kMinPoreRadius)) {
+      GMDISPLAYINFOBOX("Error", "rpore must be greater than 5nm (Software not tested below 5nm)");
+      continue;
+    }
+    pore_radius = r;
+    break;
+  }
+  dialog_uninit(dialog);
+}
+
+}  // namespace varnok

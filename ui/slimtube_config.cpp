@@ -1,0 +1,163 @@
+#include "ui/slimtube_config.h"
+
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "project/units.h"
+#include "ui/dialog_numbers.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+namespace {
+
+std::string f10_2(double v) { return std::string(trim_right(fmt_f(v, 10, 2))); }
+
+void enable_sweep(DialogRecord& dialog, bool on) {
+  dialog_set_logical(dialog, kSlimPLowEdit, on, DIALOG_ENABLED);
+  dialog_set_logical(dialog, kSlimPHighEdit, on, DIALOG_ENABLED);
+}
+
+void load_slimtube_dialog(DialogRecord& dialog) {
+  const slimtube_config& c = app_settings.slimtube_cfg;
+  dialog_init(kSlimtubeDialogId, dialog);
+  dialog_set_text(dialog, kSlimCellsEdit, fmt_i(c.cells, 4));
+  dialog_set_text(dialog, kSlimPviEdit, f10_2(c.pvi));
+  dialog_set_text(dialog, kSlimVmaxEdit, f10_2(c.vmax));
+  dialog_set_text(dialog, kSlimSorEdit, f10_2(c.sor));
+  dialog_set_text(dialog, kSlimKroeEdit, f10_2(c.kroe));
+  dialog_set_text(dialog, kSlimKrgeEdit, f10_2(c.krge));
+  const int unit = app_settings.p_unit >= 1 && app_settings.p_unit <= 4 ? app_settings.p_unit : 5;
+  dialog_set_text(dialog, kSlimPLowUnit, p_unit_names(unit));
+  dialog_set_text(dialog, kSlimPHighUnit, p_unit_names(unit));
+  if (slimtube_p_range.p_sweep == 1) {
+    enable_sweep(dialog, true);
+    dialog_set_text(dialog, kSlimPLowEdit, slimtube_pressure_text(slimtube_p_range.p_low));
+    dialog_set_text(dialog, kSlimPHighEdit, slimtube_pressure_text(slimtube_p_range.p_high));
+    dialog_set_logical(dialog, kSlimSweepRadio, true);
+  } else {
+    enable_sweep(dialog, false);
+    dialog_set_text(dialog, kSlimPLowEdit, "");
+    dialog_set_text(dialog, kSlimPHighEdit, "");
+    dialog_set_logical(dialog, kSlimSingleRadio, true);
+  }
+  dialog_set_callback(dialog, kSlimDefaultButton, &slimtube_defaults_cb);
+  dialog_set_callback(dialog, kSlimSingleRadio, &slimtube_radio_cb);
+  dialog_set_callback(dialog, kSlimSweepRadio, &slimtube_radio_cb);
+}
+
+// A fraction-like entry: blank keeps the value shown, else a number in
+// [lo, hi]. False after its message.
+bool typed_in_range(const DialogRecord& dialog, int control, double lo, double hi,
+                    const char* message, double& value) {
+  double v = value;
+  const typed_number r = read_typed_real(dialog, control, v);
+  if (r == typed_number::bad || (r == typed_number::ok && (v < lo || v > hi))) {
+    GMDISPLAYINFOBOX("Error", message);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+// The checks of OK in their order. Nothing is stored unless all pass.
+bool accept_slimtube_entries(const DialogRecord& dialog) {
+  slimtube_config c = app_settings.slimtube_cfg;
+  slimtube_p_range_record range = slimtube_p_range;
+  bool sweep = false;
+  dialog_get_logical(dialog, kSlimSweepRadio, sweep);
+  range.p_sweep = sweep ? 1 : 0;
+  if (sweep) {
+    double low = 0.0, high = 0.0;
+    if (read_typed_real(dialog, kSlimPLowEdit, low) != typed_number::ok) {
+      GMDISPLAYINFOBOX("Error", "Illegal lower bound on pressure");
+      return false;
+    }
+    if (read_typed_real(dialog, kSlimPHighEdit, high) != typed_number::ok) {
+      GMDISPLAYINFOBOX("Error", "Illegal upper bound on pressure");
+      return false;
+    }
+    p_from_disp(app_settings.p_unit, low, range.p_low);
+    p_from_disp(app_settings.p_unit, high, range.p_high);
+    if (range.p_low > range.p_high) {
+      GMDISPLAYINFOBOX("Error", "Illegal upper bound on pressure");
+      return false;
+    }
+  }
+  int cells = 0;
+  if (read_typed_int(dialog, kSlimCellsEdit, cells) != typed_number::ok || cells < 1 ||
+      cells > 10000) {
+    GMDISPLAYINFOBOX("Error", "Invalid number of cells");
+    return false;
+  }
+  c.cells = cells;
+  double pvi = c.pvi;
+  const typed_number r = read_typed_real(dialog, kSlimPviEdit, pvi);
+  if (r == typed_number::bad || (r == typed_number::ok && pvi < 0.001)) {
+    GMDISPLAYINFOBOX("Error", "Invalid value of PVI");
+    return false;
+  }
+  c.pvi = pvi;
+  double vmax = c.vmax;
+  const typed_number rv = read_typed_real(dialog, kSlimVmaxEdit, vmax);
+  if (rv == typed_number::bad || (rv == typed_number::ok && (vmax <= 0.0 || vmax > 10.0))) {
+    GMDISPLAYINFOBOX("Error", "Invalid value of vmax ]0:10]");
+    return false;
+  }
+  c.vmax = vmax;
+  if (!typed_in_range(dialog, kSlimSorEdit, 0.0, 1.0, "Invalid residual oil saturation", c.sor))
+    return false;
+  if (!typed_in_range(dialog, kSlimKroeEdit, 0.0, 1.0, "Invalid oil end-point perm.", c.kroe))
+    return false;
+  if (!typed_in_range(dialog, kSlimKrgeEdit, 0.0, 1.0, "Invalid gas end-point perm.", c.krge))
+    return false;
+  app_settings.slimtube_cfg = c;
+  slimtube_p_range.p_sweep = range.p_sweep;
+  if (sweep) {
+    slimtube_p_range.p_low = range.p_low;
+    slimtube_p_range.p_high = range.p_high;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string slimtube_pressure_text(double p_atm) {
+  double shown = 0.0;
+  p_to_disp(app_settings.p_unit, p_atm, shown);
+  return fmt_f(shown, 12, 3);
+}
+
+void slimtube_config_dialog() {
+  if (app_settings.project_open == 0) return;
+  DialogRecord dialog;
+  for (;;) {
+    load_slimtube_dialog(dialog);
+    // A dialog that cannot be shown (-1) ends like Cancel.
+    const int result = dialog_modal(dialog);
+    if (result == 2 || result < 0) break;
+    if (accept_slimtube_entries(dialog)) break;
+  }
+  dialog_uninit(dialog);
+}
+
+void slimtube_radio_cb(DialogRecord& dialog, int control, int /*event*/) {
+  if (control == kSlimSingleRadio) enable_sweep(dialog, false);
+  if (control == kSlimSweepRadio) enable_sweep(dialog, true);
+}
+
+void slimtube_defaults_cb(DialogRecord& dialog, int control, int /*event*/) {
+  if (control != kSlimDefaultButton) return;
+  dialog_set_text(dialog, kSlimCellsEdit, "100");
+  dialog_set_text(dialog, kSlimPviEdit, "1.20");
+  dialog_set_text(dialog, kSlimVmaxEdit, "3.0");
+  dialog_set_text(dialog, kSlimSorEdit, "0.20");
+  dialog_set_text(dialog, kSlimKrgeEdit, "1.00");
+  dialog_set_text(dialog, kSlimKroeEdit, "1.00");
+  dialog_set_logical(dialog, kSlimSingleRadio, true);
+  enable_sweep(dialog, false);
+}
+
+}  // namespace varnok
