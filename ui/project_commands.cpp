@@ -45,9 +45,7 @@ std::string joined_path(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
-void set_title_text(std::string_view text) {
-  set_main_title(text, static_cast<int>(text.size()));
-}
+void set_title_text(std::string_view text) { set_main_title(text, static_cast<int>(text.size())); }
 
 void set_task_title_text(std::string_view text) {
   set_task_title(text, static_cast<int>(text.size()));
@@ -64,8 +62,8 @@ void missing_file_box() {
 }
 
 void write_failed_box(const std::string& path) {
-  GMDISPLAYMESSAGEBOX("Error while saving file",
-                      "The project could not be written to||" + path, 3, 0);
+  GMDISPLAYMESSAGEBOX("Error while saving file", "The project could not be written to||" + path, 3,
+                      0);
 }
 
 // What a project leaves behind in the stores; emptied on close and before

@@ -72,8 +72,8 @@ TEST_F(BackupFile, CrashLeavesTheCopyAndYesRestoresItUnderABackupName) {
         fs::current_path(std::getenv("VARNOK_CRASH_DIR"));
         fs::remove_all(own);
         script_set({testing::new_project_choice(1048),
-                    testing::standard_components(kFourComponents, testing::kPr78),
-                    action(4242), crash_item()});
+                    testing::standard_components(kFourComponents, testing::kPr78), action(4242),
+                    crash_item()});
         main_program("");
         std::exit(0);
       },
@@ -92,8 +92,7 @@ TEST_F(BackupFile, CrashLeavesTheCopyAndYesRestoresItUnderABackupName) {
       << joined(lines);
   EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 0) << joined(lines);
   const fs::path restored = dir_ / "New(Backup).vnk";
-  EXPECT_EQ(count_lines(lines, "title:  Varnok v3.0  -  " + restored.string()), 1)
-      << joined(lines);
+  EXPECT_EQ(count_lines(lines, "title:  Varnok v3.0  -  " + restored.string()), 1) << joined(lines);
   EXPECT_EQ(project_name, "New(Backup).vnk");
   ASSERT_TRUE(fs::exists(restored));
   EXPECT_EQ(first_line(restored), "New(Backup).vnk");
@@ -162,12 +161,10 @@ TEST(BackupName, ExtensionReplacedInAnyCaseOrAppended) {
   const struct {
     const char* name;
     const char* restored;
-  } cases[] = {{"New.vnk", "New(Backup).vnk"},
-               {"/data/Field A.VNK", "/data/Field A(Backup).vnk"},
-               {"oil.Vnk", "oil(Backup).vnk"},
-               {"fluid", "fluid(Backup).vnk"},
-               {"fluid.dat", "fluid.dat(Backup).vnk"},
-               {"vnk", "vnk(Backup).vnk"}};
+  } cases[] = {
+      {"New.vnk", "New(Backup).vnk"},         {"/data/Field A.VNK", "/data/Field A(Backup).vnk"},
+      {"oil.Vnk", "oil(Backup).vnk"},         {"fluid", "fluid(Backup).vnk"},
+      {"fluid.dat", "fluid.dat(Backup).vnk"}, {"vnk", "vnk(Backup).vnk"}};
   for (const auto& c : cases) EXPECT_EQ(backup_project_name(c.name), c.restored) << c.name;
 }
 

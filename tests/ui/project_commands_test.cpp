@@ -22,11 +22,11 @@ namespace varnok {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::action;
 using testing::count_lines;
 using testing::count_prefix;
 using testing::file_answer;
 using testing::joined;
-using testing::action;
 using testing::reply;
 
 std::string read_file(const fs::path& path) {
@@ -93,7 +93,9 @@ TEST_F(ProjectCommands, SaveQuestionsBeforeEachClosingCommand) {
     std::vector<ScriptItem> after;  // what the command asks once it goes on
   };
   const std::vector<Case> cases = {
-      {50, "Creating new project", "Save changes to current project ?",
+      {50,
+       "Creating new project",
+       "Save changes to current project ?",
        {testing::dialog(kNewProjectDialog, 2)}},
       {100, "Opening new project", "Save changes to current project ?", {file_answer("")}},
       {250, "Closing project", "Save changes to project ?", {}},
@@ -161,8 +163,9 @@ TEST_F(ProjectCommands, OpenOfAMissingFileLeavesTheRecentList) {
   script_set({file_answer(path("missing.vnk")), reply(4)});
   run_command(100);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  EXPECT_EQ(count_lines(transcript_lines(), "message: Requested file does not exist | The "
-                                            "requested file name is not valid or does not exist!"),
+  EXPECT_EQ(count_lines(transcript_lines(),
+                        "message: Requested file does not exist | The "
+                        "requested file name is not valid or does not exist!"),
             1);
   EXPECT_EQ(app_settings.project_open, 0);
   read_recent_files(status);
