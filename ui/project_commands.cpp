@@ -70,6 +70,7 @@ void write_failed_box(const std::string& path) {
 // every load, so nothing of one project shows up in the next.
 void clear_project_stores() {
   app_settings.project_open = 0;
+  project_file_on_disk.clear();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
   fluid_record& f = fluid;
@@ -136,6 +137,7 @@ void name_loaded_project() {
   std::string name = std::filesystem::path(std::string(trim(project_name))).filename().string();
   if (name.size() > 79) name.resize(79);
   file_path = joined_path(folder_buffer, name);
+  project_file_on_disk.clear();
   set_project_title(file_path);
 }
 

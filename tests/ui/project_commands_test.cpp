@@ -308,6 +308,24 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   EXPECT_EQ(fluid.cid(4), 12);
 }
 
+// An imported or sample fluid named like the project open before it must
+// not silently replace that project's file.
+TEST_F(ProjectCommands, LoadedFluidNamedLikeThePreviousProjectAsksBeforeSaving) {
+  new_project();
+  int status = 0;
+  save_project(status);  // New.vnk in the working folder
+  ASSERT_EQ(status, 0);
+  const std::string before = read_file(path("New.vnk"));
+  project_name = "New.vnk";
+  name_loaded_project();
+  ASSERT_EQ(file_path, path("New.vnk"));
+  script_set({reply(7)});
+  run_command(150);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_lines(transcript_lines(), "message: File exists | Replace existing file ?"), 1);
+  EXPECT_EQ(read_file(path("New.vnk")), before);
+}
+
 TEST_F(ProjectCommands, LoadedProjectIsNamedInTheWorkingFolder) {
   project_name = "/elsewhere/Sample fluid 3.vnk";
   name_loaded_project();
