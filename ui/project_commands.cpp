@@ -130,6 +130,7 @@ void set_project_title(std::string_view path) {
 void set_project_path(std::string_view path) {
   file_path = std::string(trim_right(path));
   project_name = file_path;
+  project_file_on_disk.clear();
   set_project_title(file_path);
 }
 
