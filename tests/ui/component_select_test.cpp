@@ -82,9 +82,8 @@ TEST_F(ComponentSelect, NitrogenMethanePairByModel) {
 TEST_F(ComponentSelect, CancelOrAnEmptySelection) {
   ASSERT_EQ(select({4, 5}, kSrk), 1);
   // The window's close box: nothing changes.
-  script_set({test::showing(kStandardComponentsDialog, {testing::chosen(1010, 6),
-                                                        test::pressed(1013)},
-                            2)});
+  script_set({test::showing(kStandardComponentsDialog,
+                            {testing::chosen(1010, 6), test::pressed(1013)}, 2)});
   int status = -5;
   select_components(status);
   EXPECT_EQ(status, 0);
@@ -209,8 +208,8 @@ TEST_F(PolarComponents, CancelAndTheFortyComponentLimitChangeNothing) {
   EXPECT_EQ(app_settings.eos_code, 3);
 
   opened_fluid(40);
-  script_set({test::showing(kPolarComponentsDialog, {testing::chosen(1134, 1)}, 1),
-              testing::reply(4)});
+  script_set(
+      {test::showing(kPolarComponentsDialog, {testing::chosen(1134, 1)}, 1), testing::reply(4)});
   add_polar_components();
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(app_settings.ncomp, 40);

@@ -15,12 +15,14 @@
 #include "ui/main_widgets.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
+#include "ui/program_start.h"
 #include "ui_fixture.h"
 
 namespace varnok {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::action;
 using testing::count_lines;
 using testing::count_prefix;
 using testing::file_answer;
@@ -91,7 +93,9 @@ TEST_F(ProjectCommands, SaveQuestionsBeforeEachClosingCommand) {
     std::vector<ScriptItem> after;  // what the command asks once it goes on
   };
   const std::vector<Case> cases = {
-      {50, "Creating new project", "Save changes to current project ?",
+      {50,
+       "Creating new project",
+       "Save changes to current project ?",
        {testing::dialog(kNewProjectDialog, 2)}},
       {100, "Opening new project", "Save changes to current project ?", {file_answer("")}},
       {250, "Closing project", "Save changes to project ?", {}},
@@ -159,8 +163,9 @@ TEST_F(ProjectCommands, OpenOfAMissingFileLeavesTheRecentList) {
   script_set({file_answer(path("missing.vnk")), reply(4)});
   run_command(100);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  EXPECT_EQ(count_lines(transcript_lines(), "message: Requested file does not exist | The "
-                                            "requested file name is not valid or does not exist!"),
+  EXPECT_EQ(count_lines(transcript_lines(),
+                        "message: Requested file does not exist | The "
+                        "requested file name is not valid or does not exist!"),
             1);
   EXPECT_EQ(app_settings.project_open, 0);
   read_recent_files(status);
@@ -303,6 +308,24 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   EXPECT_EQ(fluid.cid(4), 12);
 }
 
+// An imported or sample fluid named like the project open before it must
+// not silently replace that project's file.
+TEST_F(ProjectCommands, LoadedFluidNamedLikeThePreviousProjectAsksBeforeSaving) {
+  new_project();
+  int status = 0;
+  save_project(status);  // New.vnk in the working folder
+  ASSERT_EQ(status, 0);
+  const std::string before = read_file(path("New.vnk"));
+  project_name = "New.vnk";
+  name_loaded_project();
+  ASSERT_EQ(file_path, path("New.vnk"));
+  script_set({reply(7)});
+  run_command(150);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_lines(transcript_lines(), "message: File exists | Replace existing file ?"), 1);
+  EXPECT_EQ(read_file(path("New.vnk")), before);
+}
+
 TEST_F(ProjectCommands, LoadedProjectIsNamedInTheWorkingFolder) {
   project_name = "/elsewhere/Sample fluid 3.vnk";
   name_loaded_project();
@@ -316,6 +339,60 @@ TEST_F(ProjectCommands, LoadedProjectIsNamedInTheWorkingFolder) {
   WidgetProp win;
   GMENQWIDGETPROP(main_widgets.master, win);
   EXPECT_EQ(win.title, std::string(trim_right(program_title)) + "  -  " + path("a.vnk"));
+}
+
+TEST_F(ProjectCommands, ScpaProjectFromAnExistingFluid) {
+  new_project();
+  file_path = path("base.vnk");
+  int status = 0;
+  save_project(status);
+  close_project();
+  // Water (the first polar entry) added to the opened four components.
+  script_set({testing::new_project_choice(1052), file_answer(path("base.vnk")),
+              test::showing(kPolarComponentsDialog, {testing::chosen(1134, 1)}, 1)});
+  newproject();
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 5);
+  EXPECT_EQ(app_settings.eos_code, 4);
+  EXPECT_EQ(fluid.comp_names[4], "Water");
+  EXPECT_EQ(fluid.cid(5), 36);
+  EXPECT_EQ(fluid.comp_names[3], "nC7");
+  double value = 0.0;
+  std::string text;
+  GMENQCELLSETTING(main_widgets.tabs.crit_grid, 1, 5, value, text);
+  EXPECT_EQ(text, "Water");
+}
+
+TEST_F(ProjectCommands, ChoicesNotAvailableYetOpenNoProject) {
+  for (int choice : {1049, 1050, 1051}) {
+    script_set({testing::new_project_choice(choice), reply(4)});
+    newproject();
+    EXPECT_FALSE(script_failed()) << choice << ": " << script_diagnostic();
+    EXPECT_EQ(count_prefix(transcript_lines(), "info: Create a new project"), 1) << choice;
+    EXPECT_EQ(app_settings.project_open, 0) << choice;
+    script_clear();
+  }
+}
+
+TEST_F(ProjectCommands, ProjectNamedOnTheCommandLineStaysOpen) {
+  new_project();
+  file_path = path("start.vnk");
+  int status = 0;
+  save_project(status);
+  close_project();
+  close_master_window();
+  script_set({action(-1), reply(7)});
+  EXPECT_EQ(main_program(path("start.vnk")), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 0) << joined(lines);
+  EXPECT_EQ(count_lines(lines, "message: Closing project | Save changes to project ?"), 1)
+      << joined(lines);
+  EXPECT_EQ(file_path, path("start.vnk"));
+  std::string current;
+  get_current_dir_reg(current, status);
+  EXPECT_EQ(current, dir_.string());
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/ui_fixture.h"
 #include "platform/script.h"
 #include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
 #include "thermo/standard_components.h"
 #include "ui/component_select.h"
 #include "ui/new_project.h"
