@@ -7,6 +7,7 @@ double pore_radius = 0.0;
 bool capillary_switch = false;
 bool hydrate_option = false;
 int hydrate_type = 0;
+envelope_quality_lines_record envelope_quality_lines;
 feed_tables_record feed_tables;
 
 }  // namespace varnok

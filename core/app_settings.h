@@ -51,6 +51,14 @@ extern bool capillary_switch;   // on when pore_radius <= 0.1 m, set per process
 extern bool hydrate_option;     // "[HYD]": hydrate curve with the envelope under sCPA
 extern int hydrate_type;
 
+// Quality lines traced with the phase envelope (envelope settings dialog);
+// not saved with the project.
+struct envelope_quality_lines_record {
+  int n_quality_lines = 0;         // 0..10
+  Vec<double, 10> quality_values;  // vapour mole fractions, 0..1
+};
+extern envelope_quality_lines_record envelope_quality_lines;
+
 inline constexpr int kMaxGas = 10;
 inline constexpr int kFeedCols = 11;
 
