@@ -305,8 +305,10 @@ void replay_envelope_log(int entry) {
   e.env_t.fill(0.0);
   e.env_p.fill(0.0);
 
-  if (entry >= 1 && entry <= kLogEntries) text_buffer = results_log.log_texts(1, entry);
-  else text_buffer.clear();
+  if (entry >= 1 && entry <= std::min(results_log.log_counts(1), kLogEntries))
+    text_buffer = results_log.log_texts(1, entry);
+  else
+    text_buffer.clear();
   int t_code = 1, p_code = 1;
   parse_envelope_text(text_buffer, t_code, p_code);
 
