@@ -121,6 +121,11 @@ void write_task_report(const int& status) {
   // 4.-5.
   write_report_body(s.task_index);
   task_ending(s.task_index);
+  show_and_log_report();
+}
+
+void show_and_log_report() {
+  const app_settings_record& s = app_settings;
   // 6. Read back; a report beyond the page's limit still goes to the log whole.
   int n = 0;
   load_scratch_text_raw(kReportChannel, n);
@@ -138,7 +143,7 @@ void write_task_report(const int& status) {
     else
       feed(i) = f.sel_gas >= 1 && f.sel_gas <= kFeedCols ? f.gas_compositions(i, f.sel_gas) : 0.0;
   }
-  add_log_entry(feed, s.task_index, n == 15 && report.size() > kReportLimit ? &report : nullptr);
+  add_log_entry(feed, s.task_index, report.size() > kReportLimit ? &report : nullptr);
 }
 
 }  // namespace varnok

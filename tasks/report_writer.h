@@ -23,6 +23,10 @@ void write_task_report(const int& status);
 // One record of the report being written (the scratch file on channel 11).
 void report_line(std::string_view record);
 
+// The end of a report whose records stand in the open report file: read
+// back, shown on the page, and added to the results log of task_index.
+void show_and_log_report();
+
 // Writes the body of a task to the open report file (no ending, no read-back).
 void write_report_body(int task);
 
