@@ -37,6 +37,7 @@ struct app_settings_record {
   slimtube_config slimtube_cfg;
   double env_p_start = 0.0;  // envelope start pressure, atm
   double env_p_max = 0.0;    // envelope maximum pressure, atm
+  bool env_from_bubble = false;  // start the envelope on the bubble-point side
   double task_t = 0.0;       // task temperature, display unit
   double task_p = 0.0;       // task pressure, display unit
   double t_std = 0.0;        // standard temperature, K
@@ -51,11 +52,11 @@ extern bool capillary_switch;   // on when pore_radius <= 0.1 m, set per process
 extern bool hydrate_option;     // "[HYD]": hydrate curve with the envelope under sCPA
 extern int hydrate_type;
 
-// Quality lines traced with the phase envelope (envelope settings dialog);
-// not saved with the project.
+// Quality lines added to the phase envelope (not saved with the project).
+inline constexpr int kMaxQualityLines = 10;
 struct envelope_quality_lines_record {
-  int n_quality_lines = 0;         // 0..10
-  Vec<double, 10> quality_values;  // vapour mole fractions, 0..1
+  int n_quality_lines = 0;                      // 0..10
+  Vec<double, kMaxQualityLines> quality_values;  // vapour fraction of each line, 0..1
 };
 extern envelope_quality_lines_record envelope_quality_lines;
 

@@ -28,6 +28,11 @@ void write_scratch(int channel, std::string_view record) {
   it->second.emplace_back(record.substr(0, std::min<std::size_t>(record.size(), kScratchRecordLen)));
 }
 
+const std::vector<std::string>* scratch_records(int channel) {
+  auto it = scratch_files().find(channel);
+  return it == scratch_files().end() ? nullptr : &it->second;
+}
+
 void close_scratch(int channel) { scratch_files().erase(channel); }
 
 void load_scratch_text_raw(const int& channel, int& length) {

@@ -4,7 +4,9 @@
 // scratch file lives in memory and is gone when it is closed.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnok {
 
@@ -18,6 +20,8 @@ bool scratch_is_open(int channel);
 // Appends one record; nothing happens when the channel is not open. A record
 // beyond the record length keeps its first 50000 characters.
 void write_scratch(int channel, std::string_view record);
+// The records of the file on channel; null when none is open.
+const std::vector<std::string>* scratch_records(int channel);
 // Closes and deletes the file.
 void close_scratch(int channel);
 

@@ -1,0 +1,154 @@
+// Saturation point from the envelope line that passes the temperature: the
+// dew line first, the bubble line when the dew line does not get there.
+#include "experiments/saturation_point.h"
+
+#include <cmath>
+
+#include "core/app_settings.h"
+#include "equilibrium/capillary_envelope.h"
+#include "equilibrium/phase_envelope.h"
+#include "tasks/task_stores.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
+#include "thermo/numerics.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr double kGasConstant = 82.0575;  // cm3 atm/(mol K)
+constexpr double kOmegaSrk = 0.08664034996495772;
+constexpr double kOmegaPr = 0.07779607390388846;
+constexpr double kMaxStep = 3.0;
+constexpr double kTolerance = 0.1;  // K
+
+struct phase_state {
+  double z = 0.0;  // compressibility factor of lowest Gibbs energy
+  double v = 0.0;  // shifted molar volume, cm3/mol
+  double rho = 0.0;  // kg/m3
+};
+
+double omega_b() {
+  switch (app_settings.eos_code) {
+    case 1:
+    case 4:
+      return kOmegaSrk;
+    case 2:
+    case 3:
+    case 5:
+      return kOmegaPr;
+    default:
+      return 0.0;
+  }
+}
+
+phase_state evaluate(int nc, const CompVec& x, double t, double p) {
+  CompVec lnphi, dt, dp, aux;
+  static CompMat dn;  // not filled at level 0; kept off the stack
+  phase_state s;
+  int flag = 0;
+  fugacity_dispatch(nc, 0, 0, flag, t, p, s.z, x, lnphi, dt, dp, dn, aux);
+  double shift = 0.0;
+  const double ob = use_volume_translation ? omega_b() : 0.0;
+  double mw = 0.0;
+  for (int k = 1; k <= nc; ++k) {
+    if (ob != 0.0) shift += x(k) * fluid.vshift(k) * ob * kGasConstant * fluid.tc(k) / fluid.pc(k);
+    mw += x(k) * fluid.mw(k);
+  }
+  s.v = s.z * kGasConstant * t / p - shift;
+  s.rho = mw / s.v * 1000.0;
+  return s;
+}
+
+// One line of vapour fraction beta into the task-4 arrays; the capillary
+// trace replaces the plain one when the switch is on.
+void trace_line(int nc, CompVec& z, double t, double beta) {
+  double sum = 0.0;
+  normalize_comp(nc, z.view(), sum);
+  allocate_task(4);
+  sat_envelope_record& w = sat_envelope_work;
+  Vec<double, 1> t_list;
+  t_list(1) = t;
+  Vec<double, 1> p_list;
+  const VecView<const double> feed = z.head(nc);
+  w.sat_env_npts = 0;
+  phase_envelope(nc, feed, beta, app_settings.env_p_start, app_settings.env_p_max, kMaxStep, 1,
+                 t_list.view(), 0, p_list.view(), w.sat_env_npts, w.sat_env_t.view(),
+                 w.sat_env_p.view(), w.sat_env_label.view(), w.sat_env_comp.view());
+  if (capillary_switch) {
+    w.sat_env_t.fill(0.0);
+    w.sat_env_p.fill(0.0);
+    w.sat_env_comp.fill(0.0);
+    w.sat_env_npts = 0;
+    double r = pore_radius;
+    int cap_status = 0;
+    phase_envelope_capillary(nc, r, feed, beta, app_settings.env_p_start, app_settings.env_p_max,
+                             kMaxStep, 1, t_list.view(), 0, p_list.view(), w.sat_env_npts,
+                             w.sat_env_t.view(), w.sat_env_p.view(), w.sat_env_label.view(),
+                             w.sat_env_comp.view(), cap_status);
+    if (cap_status != 0) w.sat_env_npts = 0;
+  }
+}
+
+}  // namespace
+
+void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
+                      double& v_dense, CompVec& x_dense, CompVec& y_light, int& incipient_dense,
+                      int& status) {
+  eos_temp_matrix(t);
+  double beta = 1.0;
+  int chosen = 0, n = 0;
+  const sat_envelope_record& w = sat_envelope_work;
+  while (true) {
+    trace_line(nc, z, t, beta);
+    n = task_arrays_allocated(4) ? w.sat_env_npts : 0;
+    chosen = 0;
+    for (int i = 1; i <= n; ++i)
+      if (std::abs(w.sat_env_t(i) - t) < kTolerance) chosen = i;
+    if (chosen > 0) break;
+    if (beta > 0.99) {
+      beta = 0.0;
+      continue;
+    }
+    status = 10;
+    deallocate_task(4);
+    return;
+  }
+
+  // The tracers keep the liquid-branch pressure first and the vapour branch
+  // behind it; without capillarity both are the same.
+  const double p_liq = w.sat_env_p(chosen);
+  const double p_vap = capillary_switch ? w.sat_env_p(n + chosen) : p_liq;
+  CompVec inc;
+  double sum = 0.0;
+  for (int k = 1; k <= nc; ++k) {
+    const double kval = w.sat_env_comp(k, chosen);
+    inc(k) = beta > 0.5 ? z(k) / kval : z(k) * kval;
+  }
+  normalize_comp(nc, inc.view(), sum);
+
+  const phase_state feed = evaluate(nc, z, t, p_liq);
+  const phase_state incipient = evaluate(nc, inc, t, p_vap);
+  if (!(feed.rho >= incipient.rho)) {
+    // Dew point: the incipient liquid is the denser phase and stands at the
+    // liquid-branch pressure, the feed at the vapour-branch one.
+    const phase_state dense =
+        p_vap == p_liq ? incipient : evaluate(nc, inc, t, p_liq);
+    x_dense = inc;
+    y_light = z;
+    v_dense = dense.v;
+    incipient_dense = 1;
+  } else {
+    x_dense = z;
+    y_light = inc;
+    v_dense = feed.v;
+    incipient_dense = 0;
+  }
+  p_sat = p_liq;
+  p_other = p_vap;
+  status = 0;
+  deallocate_task(4);
+}
+
+}  // namespace varnok

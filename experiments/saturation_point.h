@@ -1,0 +1,26 @@
+// Saturation pressure of a feed at a temperature, from its traced envelope,
+// with the two coexisting phases ordered by density.
+#pragma once
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+// The caller has set `fluid` up with eos_setup (any temperature).
+// nc: components; z: feed, normalised in place (also when nothing is found);
+// t: temperature, K.
+// Out: p_sat, the pressure of the denser phase (atm); p_other, that of the
+// lighter phase (equal to p_sat unless capillary_switch is on); v_dense,
+// the shifted molar volume of the denser phase (cm3/mol); x_dense and
+// y_light the compositions of the denser and the lighter phase (y_light is
+// also work space); incipient_dense 1 when the incipient phase is the denser
+// (a dew point), 0 when the feed is (a bubble point).
+// status: 0 found; 10 when neither the dew line nor the bubble line passes
+// within 0.1 K of t, and then p_sat .. incipient_dense are not written.
+// The task-4 work arrays are taken and always released again before return.
+void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
+                      double& v_dense, CompVec& x_dense, CompVec& y_light, int& incipient_dense,
+                      int& status);
+
+}  // namespace varnok

@@ -1,0 +1,176 @@
+#include "experiments/saturation_point.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/app_settings.h"
+#include "equilibrium/phase_envelope.h"
+#include "tasks/task_stores.h"
+#include "tests/thermo/thermo_fixtures.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+namespace {
+
+constexpr double kR = 82.0575;
+
+struct sat_out {
+  double p_sat = -1.0, p_other = -2.0, v_dense = -3.0;
+  CompVec x, y;
+  int kind = -4, status = -5;
+};
+
+class SaturationPoint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_settings.env_p_start = 1.0;
+    app_settings.env_p_max = 1000.0;
+    capillary_switch = false;
+    pore_radius = 1.0;
+    use_volume_translation = true;
+  }
+  void TearDown() override {
+    capillary_switch = false;
+    use_volume_translation = true;
+  }
+  // Standard components by code in the given amounts, under SRK.
+  CompVec load(std::initializer_list<int> codes, std::initializer_list<double> amounts) {
+    test::load_standard_fluid(codes, 1);
+    eos_setup(fluid.nc, 1, 300.0);
+    CompVec z;
+    int i = 0;
+    for (double a : amounts) z(++i) = a;
+    return z;
+  }
+  sat_out run(CompVec& z, double t) {
+    sat_out o;
+    saturation_point(fluid.nc, z, t, o.p_sat, o.p_other, o.v_dense, o.x, o.y, o.kind, o.status);
+    return o;
+  }
+  static double ln_fugacity(const CompVec& x, double t, double p, int i, double& zf) {
+    CompVec lnphi, dt, dp, aux;
+    CompMat dn;
+    int flag = 0;
+    fugacity_dispatch(fluid.nc, 0, 0, flag, t, p, zf, x, lnphi, dt, dp, dn, aux);
+    return std::log(x(i) * p) + lnphi(i);
+  }
+  static void expect_equal_fugacities(const sat_out& o, double t) {
+    for (int i = 1; i <= fluid.nc; ++i) {
+      double zx = 0.0, zy = 0.0;
+      EXPECT_NEAR(ln_fugacity(o.x, t, o.p_sat, i, zx), ln_fugacity(o.y, t, o.p_other, i, zy), 2e-3)
+          << "component " << i;
+    }
+  }
+};
+
+TEST_F(SaturationPoint, BubblePointOfAnOil) {
+  CompVec z = load({4, 8, 15}, {1.0, 0.4, 0.6});  // not normalised on purpose
+  const double t = 350.0;
+  const sat_out o = run(z, t);
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.kind, 0);
+  EXPECT_NEAR(z(1), 0.5, 1e-12);  // normalised in place
+  EXPECT_EQ(o.p_sat, o.p_other);
+  EXPECT_GT(o.p_sat, 50.0);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(o.x(i), z(i));
+  EXPECT_GT(o.y(1), 0.9);  // the first bubble is mostly methane
+  expect_equal_fugacities(o, t);
+  // The denser phase's molar volume, shifted.
+  double zf = 0.0;
+  ln_fugacity(o.x, t, o.p_sat, 1, zf);
+  double c = 0.0;
+  for (int k = 1; k <= 3; ++k)
+    c += z(k) * fluid.vshift(k) * 0.08664034996495772 * kR * fluid.tc(k) / fluid.pc(k);
+  EXPECT_NEAR(o.v_dense, zf * kR * t / o.p_sat - c, 1e-9 * o.v_dense);
+  EXPECT_FALSE(task_arrays_allocated(4));
+
+  use_volume_translation = false;
+  const sat_out plain = run(z, t);
+  EXPECT_NEAR(plain.v_dense, zf * kR * t / plain.p_sat, 1e-9 * plain.v_dense);
+}
+
+TEST_F(SaturationPoint, DewPointOfAGas) {
+  CompVec z = load({4, 8, 15}, {0.92, 0.06, 0.02});
+  const double t = 300.0;
+  const sat_out o = run(z, t);
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.kind, 1);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(o.y(i), z(i));
+  EXPECT_GT(o.x(3), z(3));  // the first drop is rich in the heavy end
+  EXPECT_EQ(o.p_sat, o.p_other);
+  expect_equal_fugacities(o, t);
+}
+
+TEST_F(SaturationPoint, LastCrossingOfTheTracedLineWins) {
+  // Methane-propane at 250 K: the line traced from the dew side crosses
+  // 250 K near 4.5 atm and, after the critical point, near 61 atm on the
+  // bubble side; the later crossing is the one reported.
+  CompVec z = load({4, 6}, {0.5, 0.5});
+  const double t = 250.0;
+  DynVec<double> te(2000), pe(2000);
+  DynVec<std::string> labels(2000);
+  DynMat<double> k(MAXNC, 2000);
+  Vec<double, 1> tl, pl;
+  tl(1) = t;
+  int n = 0;
+  phase_envelope(2, z.head(2), 1.0, 1.0, 1000.0, 3.0, 1, tl.view(), 0, pl.view(), n, te.view(),
+                 pe.view(), labels.view(), k.view());
+  int hits = 0, last = 0;
+  for (int i = 1; i <= n; ++i)
+    if (std::abs(te(i) - t) < 0.1) ++hits, last = i;
+  ASSERT_EQ(hits, 2);
+  const sat_out o = run(z, t);
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.p_sat, pe(last));
+  EXPECT_EQ(o.kind, 0);
+  EXPECT_GT(o.p_sat, 30.0);
+  expect_equal_fugacities(o, t);
+}
+
+TEST_F(SaturationPoint, NothingFoundLeavesTheOutputsAlone) {
+  CompVec z = load({4, 8, 15}, {1.0, 0.4, 0.6});
+  const sat_out o = run(z, 1500.0);
+  EXPECT_EQ(o.status, 10);
+  const sat_out untouched;
+  EXPECT_EQ(o.p_sat, untouched.p_sat);
+  EXPECT_EQ(o.p_other, untouched.p_other);
+  EXPECT_EQ(o.v_dense, untouched.v_dense);
+  EXPECT_EQ(o.kind, untouched.kind);
+  EXPECT_EQ(o.x(1), 0.0);
+  EXPECT_EQ(o.y(1), 0.0);
+  EXPECT_NEAR(z(1), 0.5, 1e-12);
+  EXPECT_FALSE(task_arrays_allocated(4));
+}
+
+TEST_F(SaturationPoint, CallerArraysAreReleasedAfterTheCall) {
+  CompVec z = load({4, 8, 15}, {0.5, 0.2, 0.3});
+  allocate_task(4);
+  const sat_out o = run(z, 350.0);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_FALSE(task_arrays_allocated(4));
+  deallocate_task(4);  // the caller's release is harmless
+}
+
+TEST_F(SaturationPoint, CapillaryPressureSeparatesThePhasePressures) {
+  CompVec z = load({4, 8, 15}, {0.5, 0.2, 0.3});
+  const double t = 350.0;
+  const sat_out bulk = run(z, t);
+  ASSERT_EQ(bulk.status, 0);
+  estimate_parachors();  // the capillary pressure needs them
+  capillary_switch = true;
+  pore_radius = 2e-8;
+  const sat_out o = run(z, t);
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.kind, 0);
+  // The denser (liquid) phase stands below the vapour by the capillary pressure.
+  EXPECT_LT(o.p_sat, o.p_other);
+  EXPECT_GT(o.p_other - o.p_sat, 0.1);
+  EXPECT_NEAR(o.p_other, bulk.p_sat, 0.2 * bulk.p_sat);
+  expect_equal_fugacities(o, t);
+}
+
+}  // namespace
+}  // namespace varnok
