@@ -18,6 +18,7 @@
 #include "project/project_sections.h"
 #include "project/units.h"
 #include "tasks/result_chart.h"
+#include "tasks/report_writer.h"
 #include "tasks/results_log.h"
 #include "tasks/task_stores.h"
 #include "tests/equilibrium/envelope_fluids.h"
@@ -416,6 +417,58 @@ TEST_F(EnvelopeChart, ReplayOfATextWithoutTableDrawsNothing) {
   parse_envelope_text("       Temp(R)       Pres(MPa)\n", t_code, p_code);
   EXPECT_EQ(t_code, 4);
   EXPECT_EQ(p_code, 4);
+}
+
+// The text the task-1 report leaves in the log redraws the chart the run drew.
+TEST_F(EnvelopeChart, ReplayOfAReportedRunRedrawsItsChart) {
+  struct Units {
+    int t, p;
+  };
+  reset_log();
+  list_log_categories();
+  app_settings.ncomp = 1;
+  app_settings.eos_code = 1;
+  app_settings.task_index = 1;
+  app_settings.feed_type = 1;
+  feed_tables.sel_oil = 1;
+  crit_grid_text(1, 1) = "C1";
+  capillary_switch = true;
+  set_reservoir(330.0);
+  const Units units[] = {{1, 1}, {2, 2}, {3, 4}};
+  int entry = 0;
+  for (const Units& u : units) {
+    const std::string what = "units " + std::to_string(u.t) + "/" + std::to_string(u.p);
+    app_settings.t_unit = u.t;
+    app_settings.p_unit = u.p;
+    allocate_task(1);
+    for (int k = 1; k <= 20; ++k) envelope_result.env_npts(k) = 0;
+    set_line(1, kEnvelope);  // K and atm, as the runner leaves them
+    set_line(2, kLiquid);
+    set_line(3, kVapour);
+    envelope_result.env_label(5, 1) = "CRIT";
+    envelope_result.env_crit_index = 5;
+    write_task_report(0);
+    plot_phase_envelope();  // the run's chart, from the values the report printed
+    const DrawnChart run = read_chart();
+    ASSERT_EQ(run.curves.size(), 5u) << what;  // envelope, 2 branches, reservoir line, mark
+    ASSERT_EQ(results_log.log_counts(1), ++entry) << what;
+
+    app_settings.t_unit = 1;
+    app_settings.p_unit = 1;
+    deallocate_task(1);
+    replay_envelope_log(entry);
+    EXPECT_EQ(app_settings.t_unit, 1) << what;
+    EXPECT_EQ(app_settings.p_unit, 1) << what;
+    const DrawnChart replayed = read_chart();
+    ASSERT_EQ(replayed.curves.size(), run.curves.size()) << what;
+    for (std::size_t i = 0; i < run.curves.size(); ++i) {
+      const Curve want(run.curves[i].points.begin(), run.curves[i].points.end());
+      expect_curve(replayed.curves[i], want, run.curves[i].colour,
+                   what + " curve " + std::to_string(i + 1), 1e-3);
+    }
+    EXPECT_EQ(replayed.texts, run.texts) << what;
+  }
+  allocate_task(1);
 }
 
 // ---- Picture -------------------------------------------------------------
