@@ -23,14 +23,14 @@ namespace varnok {
 
 namespace {
 
-constexpr int kLines = 20;          // line slots of envelope_result
-constexpr int kLinePoints = 2000;   // points a slot holds
+constexpr int kLines = 20;         // line slots of envelope_result
+constexpr int kLinePoints = 2000;  // points a slot holds
 constexpr std::size_t kTitleWidth = 75;
 
 bool envelope_arrays_exist() {
   const envelope_result_record& e = envelope_result;
-  return e.env_npts.size() >= kLines && e.env_t.rows() >= kLinePoints &&
-         e.env_t.cols() >= kLines && e.env_p.rows() >= kLinePoints && e.env_p.cols() >= kLines &&
+  return e.env_npts.size() >= kLines && e.env_t.rows() >= kLinePoints && e.env_t.cols() >= kLines &&
+         e.env_p.rows() >= kLinePoints && e.env_p.cols() >= kLines &&
          e.hyd_t.size() >= kLinePoints && e.hyd_p.size() >= kLinePoints;
 }
 

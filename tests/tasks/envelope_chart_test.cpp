@@ -17,8 +17,8 @@
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
 #include "project/units.h"
-#include "tasks/result_chart.h"
 #include "tasks/report_writer.h"
+#include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 #include "tasks/task_stores.h"
 #include "tests/equilibrium/envelope_fluids.h"
@@ -255,8 +255,8 @@ TEST_F(EnvelopeChart, WidenAxisRange) {
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {10, 20, 10, 20}, {20, 10, 10, 20}, {300, 300, 285, 315}, {0, 0, -1, 1},
-      {nan, 5, 4.75, 5.25}, {nan, nan, 0, 1},
+      {10, 20, 10, 20}, {20, 10, 10, 20},     {300, 300, 285, 315},
+      {0, 0, -1, 1},    {nan, 5, 4.75, 5.25}, {nan, nan, 0, 1},
   };
   for (const Case& k : cases) {
     double lo = k.lo, hi = k.hi;
@@ -302,9 +302,8 @@ std::string num(double v) {
 }
 
 // The task-1 report as the log keeps it (line feeds between the lines).
-std::string envelope_report(const std::string& t, const std::string& p, const Curve& env,
-                            int crit, const Curve& liq = {}, const Curve& vap = {},
-                            const Curve& hyd = {}) {
+std::string envelope_report(const std::string& t, const std::string& p, const Curve& env, int crit,
+                            const Curve& liq = {}, const Curve& vap = {}, const Curve& hyd = {}) {
   std::string s = hyd.empty() ? " Phase Envelope\n\n Tue Dec 15 06:40:00 2026\n\n"
                               : " Phase Envelope (A) and Hydrate Formation Curve (B)\n\n"
                                 " Tue Dec 15 06:40:00 2026\n\n Phase Envelope\n\n";
