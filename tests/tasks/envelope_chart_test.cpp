@@ -397,6 +397,27 @@ TEST_F(EnvelopeChart, ReplayDrawsSlotsByTheProjectsCurrentSettings) {
   EXPECT_TRUE(has_text(c, "Phase Envelope"));
 }
 
+TEST_F(EnvelopeChart, ReplayedReservoirLineInAQualitySlotIsDrawnTwice) {
+  // Slot 2 takes the reservoir line; with one quality line it is also drawn
+  // blue. A hydrate count left from an earlier run draws no hydrate curve
+  // for an entry that has no hydrate table.
+  envelope_quality_lines.n_quality_lines = 1;
+  hydrate_option = true;
+  envelope_result.hyd_npts = 3;
+  set_reservoir(320.0);
+  reset_log();
+  put_log_entry(1, envelope_report("K", "atm", kEnvelope, 5));
+  replay_envelope_log(1);
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 4u);
+  const Curve line = {{320, 0}, {320, 80}};
+  expect_curve(c.curves[1], line, 7, "reservoir line as a quality line", 1e-4);
+  EXPECT_EQ(c.curves[1].dash, 0);
+  expect_curve(c.curves[2], line, 2, "reservoir line", 1e-4);
+  EXPECT_NE(c.curves[2].dash, 0);
+  EXPECT_EQ(envelope_result.hyd_npts, 0);
+}
+
 TEST_F(EnvelopeChart, ReplayOfATextWithoutTableDrawsNothing) {
   set_line(1, kEnvelope);
   plot_phase_envelope();
