@@ -7,6 +7,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
+#include "tasks/envelope_chart.h"
 #include "tasks/equilibrium_reports.h"
 #include "tasks/report_fields.h"
 #include "tasks/results_log.h"
@@ -59,7 +60,7 @@ void task_ending(int task) {
       set_save_text(1);
       set_print(1);
       GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
-      // The envelope chart joins here once it is part of the program.
+      plot_phase_envelope();
       set_print(0);
       break;
     case 2:
