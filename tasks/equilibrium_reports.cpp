@@ -83,11 +83,11 @@ void report_phase_envelope() {
       env.hyd_p(i) = disp_p(env.hyd_p(i));
       env.hyd_t(i) = disp_t(env.hyd_t(i));
     }
-  const std::string header = blanks(7) + "Temp(" + t_letter(1) + ")" + blanks(7) + "Pres(" +
-                             p_name(3) + ")" + "|";
+  const std::string header =
+      blanks(7) + "Temp(" + t_letter(1) + ")" + blanks(7) + "Pres(" + p_name(3) + ")" + "|";
   if (hydrate_option) {
-    report_line(" Phase Envelope (A) and Hydrate Formation Curve (B)||" + blanks(1) +
-                report_date + "||");
+    report_line(" Phase Envelope (A) and Hydrate Formation Curve (B)||" + blanks(1) + report_date +
+                "||");
     report_line(" Phase Envelope||");
   } else {
     report_line(" Phase Envelope||" + blanks(1) + report_date + "||");
@@ -222,8 +222,8 @@ void report_multiphase_flash() {
                 per_phase([&](int k) { return rep_e(f.mp_beta(k), 12, 4); }) + "|");
     report_line(" Volume fraction" + blanks(13) +
                 per_phase([&](int k) { return rep_e(f.mp_volfrac(k), 12, 4); }) + "|");
-    report_line(" Z-factor" + blanks(20) + per_phase([&](int k) { return rep_e(f.mp_z(k), 12, 4); }) +
-                "|");
+    report_line(" Z-factor" + blanks(20) +
+                per_phase([&](int k) { return rep_e(f.mp_z(k), 12, 4); }) + "|");
     report_line(" Molecular weight [g/mole]" + blanks(3) +
                 per_phase([&](int k) { return rep_e(f.mp_mw(k), 12, 4); }) + "|");
     report_line(" Volume [" + vl + "]" + blanks(19 - len(vl)) +
@@ -288,8 +288,8 @@ void report_dew_point() {
     report_line(" Temperature  = " + rep_f(d.dew_t, 8, 2) + " " + t_letter(3) + "|");
     report_line(" Dew point P  = " + p_field(d.dew_p) + "||");
   }
-  report_line(blanks(16) + "Feed composition" + blanks(4) + "Liquid phase" + blanks(5) +
-              "K-value" + "|");
+  report_line(blanks(16) + "Feed composition" + blanks(4) + "Liquid phase" + blanks(5) + "K-value" +
+              "|");
   report_line(blanks(23) + "z" + blanks(17) + "x" + blanks(12) + "ln(K)" + "|");
   for (int i = 1; i <= nc; ++i)
     report_line(blanks(1) + name12(i) + blanks(4) + rep_e(d.dew_feed(i), 12, 4) + blanks(6) +

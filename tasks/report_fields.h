@@ -24,6 +24,8 @@ inline std::string_view trim_blanks(std::string_view text) {
   const std::size_t n = text.find_last_not_of(' ');
   return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
 }
-inline std::string blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
+inline std::string blanks(int n) {
+  return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
+}
 
 }  // namespace varnok

@@ -7,6 +7,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
+#include "tasks/envelope_chart.h"
 #include "tasks/equilibrium_reports.h"
 #include "tasks/report_fields.h"
 #include "tasks/results_log.h"
@@ -43,14 +44,12 @@ void text_page_ending() {
 
 // Task 2, two phases: the vapour may become a new injection gas.
 void offer_vapour_as_gas() {
-  const int reply =
-      plain_message_box("Transfer gas composition",
-                        "Save the vapor phase composition as a new injection gas?",
-                        PLAIN_ICON_QUESTION, PLAIN_BUTTONS_YES_NO);
+  const int reply = plain_message_box("Transfer gas composition",
+                                      "Save the vapor phase composition as a new injection gas?",
+                                      PLAIN_ICON_QUESTION, PLAIN_BUTTONS_YES_NO);
   if (reply != 6) return;
   // Adding a gas comes with the gas commands of the Tools menu.
-  GMDISPLAYINFOBOX("Transfer gas composition",
-                   " Adding an injection gas is not available yet.");
+  GMDISPLAYINFOBOX("Transfer gas composition", " Adding an injection gas is not available yet.");
 }
 
 void task_ending(int task) {
@@ -59,7 +58,7 @@ void task_ending(int task) {
       set_save_text(1);
       set_print(1);
       GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
-      // The envelope chart joins here once it is part of the program.
+      plot_phase_envelope();
       set_print(0);
       break;
     case 2:
@@ -85,8 +84,7 @@ std::string report_date_now() {
   localtime_r(&now, &t);
   char text[32] = {};
   std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d", kDays[t.tm_wday % 7],
-                kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                t.tm_year + 1900);
+                kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
   return text;
 }
 
@@ -94,13 +92,26 @@ void report_line(std::string_view record) { write_scratch(kReportChannel, record
 
 void write_report_body(int task) {
   switch (task) {
-    case 1: report_phase_envelope(); break;
-    case 2: report_pt_flash(); break;
-    case 3: report_multiphase_flash(); break;
-    case 4: report_bubble_point(); break;
-    case 5: report_dew_point(); break;
-    case 12: report_viscosity(); break;
-    default: break;  // the runner does not run tasks 6 to 11 yet
+    case 1:
+      report_phase_envelope();
+      break;
+    case 2:
+      report_pt_flash();
+      break;
+    case 3:
+      report_multiphase_flash();
+      break;
+    case 4:
+      report_bubble_point();
+      break;
+    case 5:
+      report_dew_point();
+      break;
+    case 12:
+      report_viscosity();
+      break;
+    default:
+      break;  // the runner does not run tasks 6 to 11 yet
   }
 }
 

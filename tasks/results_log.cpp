@@ -48,11 +48,16 @@ int free_running_number() {
 
 std::string model_line(int eos_code) {
   switch (eos_code) {
-    case 1: return "\n PVT input (SRK)\n\n";
-    case 2: return "\n PVT input (PR76)\n\n";
-    case 3: return "\n PVT input (PR78)\n\n";
-    case 4: return "\n PVT input (sCPA)\n\n";
-    default: return {};
+    case 1:
+      return "\n PVT input (SRK)\n\n";
+    case 2:
+      return "\n PVT input (PR76)\n\n";
+    case 3:
+      return "\n PVT input (PR78)\n\n";
+    case 4:
+      return "\n PVT input (sCPA)\n\n";
+    default:
+      return {};
   }
 }
 
@@ -145,9 +150,8 @@ void add_log_entry(const Vec<double, 40>& feed, const int& category,
   lg.log_counts(c) = n;
   const int cat_number = lg.log_cat_at[static_cast<std::size_t>(c)];
   const int name_pos = cat_number >= 1 && cat_number <= kLogCategories ? cat_number : c;
-  const std::string title =
-      cut(std::string(trim_blanks(lg.log_cat_names(name_pos))) + " " + std::to_string(n),
-          kLogTitleLen);
+  const std::string title = cut(
+      std::string(trim_blanks(lg.log_cat_names(name_pos))) + " " + std::to_string(n), kLogTitleLen);
   // 4. Tree item, under the category's node once the tree is built.
   const int m = free_running_number();
   const int node = lg.log_nodes[static_cast<std::size_t>(c)][0];

@@ -10,24 +10,24 @@
 
 namespace varnok {
 
-inline constexpr int kLogCategories = 12;      // one per task, in task order
-inline constexpr int kLogEntries = 1000;       // titles, texts and codes per category
-inline constexpr int kLogTreeItems = 100;      // tree items per category
-inline constexpr int kLogMaxRunning = 999;     // entries of the whole log (codes 10001..10999)
-inline constexpr int kLogCodeClick = 10000;    // + m: click on entry m's tree item
-inline constexpr int kLogCodeDouble = 11000;   // + m: double click
+inline constexpr int kLogCategories = 12;     // one per task, in task order
+inline constexpr int kLogEntries = 1000;      // titles, texts and codes per category
+inline constexpr int kLogTreeItems = 100;     // tree items per category
+inline constexpr int kLogMaxRunning = 999;    // entries of the whole log (codes 10001..10999)
+inline constexpr int kLogCodeClick = 10000;   // + m: click on entry m's tree item
+inline constexpr int kLogCodeDouble = 11000;  // + m: double click
 
 struct results_log_record {
   // [0]: the log tree's root item (0 while no tree is built); [c]: the
   // category number shown at position c.
   std::array<int, kLogCategories + 1> log_cat_at{};
-  Vec<std::string, kLogCategories> log_cat_names;   // name of each category, 25 characters
-  Vec<std::string, kLogCategories> log_cat_names2;  // label of the category's tree node
-  Vec<int, kLogCategories> log_counts;              // entries of each category
+  Vec<std::string, kLogCategories> log_cat_names;            // name of each category, 25 characters
+  Vec<std::string, kLogCategories> log_cat_names2;           // label of the category's tree node
+  Vec<int, kLogCategories> log_counts;                       // entries of each category
   Mat<std::string, kLogCategories, kLogEntries> log_titles;  // 50 characters, trimmed
-  Mat<std::string, kLogCategories, kLogEntries> log_texts;   // at most 20000 characters; "\n" breaks
-  Mat<int, kLogCategories, kLogEntries> log_codes;           // 10000 + m
-  Mat<int, kLogCategories, kLogEntries> log_codes2;          // 11000 + m
+  Mat<std::string, kLogCategories, kLogEntries> log_texts;  // at most 20000 characters; "\n" breaks
+  Mat<int, kLogCategories, kLogEntries> log_codes;          // 10000 + m
+  Mat<int, kLogCategories, kLogEntries> log_codes2;         // 11000 + m
   // Tree item handles: log_nodes[c][0] the node of category c (c = 1..12),
   // log_nodes[c][e] the item of entry e (e = 1..100); row 0 is unused.
   std::array<std::array<int, kLogTreeItems + 1>, kLogCategories + 1> log_nodes{};

@@ -25,7 +25,8 @@ bool scratch_is_open(int channel) { return scratch_files().count(channel) != 0; 
 void write_scratch(int channel, std::string_view record) {
   auto it = scratch_files().find(channel);
   if (it == scratch_files().end()) return;
-  it->second.emplace_back(record.substr(0, std::min<std::size_t>(record.size(), kScratchRecordLen)));
+  it->second.emplace_back(
+      record.substr(0, std::min<std::size_t>(record.size(), kScratchRecordLen)));
 }
 
 const std::vector<std::string>* scratch_records(int channel) {
@@ -40,8 +41,8 @@ void load_scratch_text_raw(const int& channel, int& length) {
   auto it = scratch_files().find(channel);
   if (it != scratch_files().end()) {
     for (const std::string& record : it->second) {
-      const std::string_view line =
-          trim_blanks(std::string_view(record).substr(0, std::min<std::size_t>(record.size(), kScratchLineLen)));
+      const std::string_view line = trim_blanks(std::string_view(record).substr(
+          0, std::min<std::size_t>(record.size(), kScratchLineLen)));
       const std::size_t n = line.size();
       if (static_cast<std::size_t>(length) + n > kTextBufferLen) break;
       // Written in place: text that stood beyond it in the buffer stays.

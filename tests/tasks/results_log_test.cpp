@@ -10,11 +10,11 @@
 #include "platform/script.h"
 #include "project/units.h"
 #include "tasks/scratch_text.h"
+#include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
 #include "ui/main_widgets.h"
 #include "ui/program_start.h"
 #include "ui/text_page.h"
-#include "tests/ui/ui_fixture.h"
 
 namespace varnok {
 namespace {
@@ -39,7 +39,8 @@ TEST_F(ScratchTextTest, RecordsAreCutTo80AndJoined) {
   int length = -1;
   load_scratch_text(33, length);
   EXPECT_EQ(length, 79 + 80 + 80 + 3);
-  EXPECT_EQ(text_buffer, std::string(79, 'a') + std::string(80, 'b') + std::string(80, 'c') + "end");
+  EXPECT_EQ(text_buffer,
+            std::string(79, 'a') + std::string(80, 'b') + std::string(80, 'c') + "end");
   EXPECT_FALSE(scratch_is_open(33));
 }
 

@@ -1,0 +1,485 @@
+#include "tasks/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "equilibrium/capillary_envelope.h"
+#include "equilibrium/phase_envelope.h"
+#include "experiments/saturation_point.h"
+#include "platform/gui_kit.h"
+#include "project/pvt_sim_input.h"
+#include "tasks/task_stores.h"
+#include "tests/script_items.h"
+#include "tests/thermo/thermo_fixtures.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/phase_properties.h"
+#include "thermo/viscosity/lbc_viscosity.h"
+#include "thermo/viscosity/viscosity_dialog.h"
+#include "thermo/viscosity/viscosity_task.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+namespace {
+
+constexpr char kFeedMessage[] = " Please check your input feed compositions ";
+constexpr char kFailure[] =
+    " An error occured during the calculation!|| if the problem persists, please contact the "
+    "vendor";
+
+// C1, nC4, nC10 under SRK; oil 1 and gas 1 of the feed tables.
+class TaskRunner : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    open_window();
+    test::load_standard_fluid({4, 8, 15}, 1);
+    estimate_parachors();
+    feed_tables_record& f = feed_tables;
+    f.oil_compositions.fill(0.0);
+    f.gas_compositions.fill(0.0);
+    const double oil[3] = {0.5, 0.2, 0.3}, gas[3] = {0.92, 0.06, 0.02};
+    for (int i = 1; i <= 3; ++i) {
+      f.oil_compositions(i, 1) = oil[i - 1];
+      f.gas_compositions(i, 1) = gas[i - 1];
+      f.gas_compositions(i, 2) = gas[i - 1];
+    }
+    f.n_oil = f.sel_oil = 1;
+    f.n_gas = 2;
+    f.sel_gas = 1;
+    f.sel_gas_b = 2;
+    app_settings.feed_type = 1;
+    app_settings.t_unit = app_settings.p_unit = 1;
+    capillary_switch = false;
+    hydrate_option = false;
+    envelope_quality_lines = {};
+    app_settings.env_from_bubble = false;
+    set_state(350.0, 50.0);
+    task_hooks = task_services{};
+  }
+  void TearDown() override {
+    task_hooks = task_services{};
+    capillary_switch = false;
+    envelope_quality_lines = {};
+    UiTest::TearDown();
+  }
+  static void set_state(double t, double p) {
+    app_settings.task_t = t;
+    app_settings.task_p = p;
+    GMSETVALUESETTING(main_widgets.p_entry, p);
+  }
+  // The main loop's frame around the runner.
+  static int run(int task) {
+    app_settings.task_index = task;
+    allocate_task(task);
+    int status = -99;
+    process_task(status);
+    return status;
+  }
+  static void finish(int task) { deallocate_task(task); }
+  static CompVec oil() {
+    CompVec z;
+    z(1) = 0.5, z(2) = 0.2, z(3) = 0.3;
+    return z;
+  }
+};
+
+TEST_F(TaskRunner, EnvelopeStoresTheCriticalPoint) {
+  ASSERT_EQ(run(1), 0);
+  const envelope_result_record& e = envelope_result;
+  ASSERT_GT(e.env_npts(1), 20);
+  ASSERT_GT(e.env_crit_index, 0);
+  EXPECT_EQ(e.env_label(e.env_crit_index, 1), "CRIT");
+  for (int i = 1; i < e.env_crit_index; ++i) EXPECT_NE(e.env_label(i, 1), "CRIT");
+  for (int i = 1; i <= e.env_npts(1); ++i) {
+    EXPECT_TRUE(std::isfinite(e.env_t(i, 1)) && std::isfinite(e.env_p(i, 1)));
+  }
+  EXPECT_EQ(e.env_npts(2), 0);
+  EXPECT_TRUE(message_buffer.empty());
+  finish(1);
+}
+
+TEST_F(TaskRunner, QualityLinesAndCapillaryBranches) {
+  envelope_quality_lines.n_quality_lines = 3;
+  envelope_quality_lines.quality_values(1) = 0.25;
+  envelope_quality_lines.quality_values(2) = 0.5;
+  envelope_quality_lines.quality_values(3) = 0.75;
+  capillary_switch = true;
+  pore_radius = 2e-8;
+  ASSERT_EQ(run(1), 0);
+  const envelope_result_record& e = envelope_result;
+  for (int k = 1; k <= 4; ++k) EXPECT_GT(e.env_npts(k), 10) << "line " << k;
+  // Quality lines lie inside the envelope: below its highest pressure.
+  double pmax = 0.0;
+  for (int i = 1; i <= e.env_npts(1); ++i) pmax = std::max(pmax, e.env_p(i, 1));
+  for (int i = 1; i <= e.env_npts(3); ++i) EXPECT_LT(e.env_p(i, 3), pmax + 1e-6);
+
+  // Lines 5 and 6: the liquid and vapour pressures of the capillary envelope
+  // at the same temperatures, traced with the main line's phase fraction.
+  const int n = e.env_npts(5);
+  ASSERT_GT(n, 10);
+  EXPECT_EQ(e.env_npts(6), n);
+  DynVec<double> t(1001), p(2002);
+  DynVec<std::string> labels(1001);
+  DynMat<double> k(MAXNC, 1001);
+  Vec<double, 1> tl, pl;
+  tl(1) = 350.0;
+  int count = 0, st = 0;
+  double r = pore_radius;
+  const CompVec z = oil();
+  phase_envelope_capillary(3, r, z.head(3), 1.0, 1.0, 1000.0, 1.75, 1, tl.view(), 0, pl.view(),
+                           count, t.view(), p.view(), labels.view(), k.view(), st);
+  ASSERT_EQ(count, n);
+  bool differ = false;
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_EQ(e.env_t(i, 5), e.env_t(i, 6));
+    EXPECT_EQ(e.env_t(i, 5), t(i));
+    EXPECT_EQ(e.env_p(i, 5), p(i));
+    EXPECT_EQ(e.env_p(i, 6), p(n + i));
+    differ = differ || std::abs(e.env_p(i, 5) - e.env_p(i, 6)) > 0.01;
+  }
+  EXPECT_TRUE(differ);
+  EXPECT_EQ(e.env_npts(7), 0);
+  finish(1);
+}
+
+TEST_F(TaskRunner, SingleComponentTracesTheBubbleSide) {
+  for (int i = 2; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 1e-12;
+  app_settings.env_from_bubble = false;
+  ASSERT_EQ(run(1), 0);
+  const int n_single = envelope_result.env_npts(1);
+  const double t_first = envelope_result.env_t(1, 1);
+  DynVec<double> t(2000), p(2000);
+  DynVec<std::string> labels(2000);
+  DynMat<double> k(MAXNC, 2000);
+  Vec<double, 1> tl, pl;
+  tl(1) = 350.0;
+  CompVec z;
+  z(1) = 1.0, z(2) = z(3) = 1e-12;
+  double sum = 0.0;
+  for (int i = 1; i <= 3; ++i) sum += z(i);
+  for (int i = 1; i <= 3; ++i) z(i) /= sum + 1e-50;
+  int count = 0;
+  phase_envelope(3, z.head(3), 0.0, 1.0, 1000.0, 1.75, 1, tl.view(), 0, pl.view(), count,
+                 t.view(), p.view(), labels.view(), k.view());
+  EXPECT_EQ(n_single, count);
+  EXPECT_NEAR(t_first, t(1), 1e-9);
+  finish(1);
+}
+
+TEST_F(TaskRunner, HydrateOptionKeepsTheCapillaryEnvelopeOut) {
+  // Under a cubic model no hydrate curve is traced either.
+  hydrate_option = true;
+  capillary_switch = true;
+  pore_radius = 2e-8;
+  envelope_result.hyd_npts = -7;
+  ASSERT_EQ(run(1), 0);
+  EXPECT_EQ(envelope_result.env_npts(2), 0);
+  EXPECT_EQ(envelope_result.env_npts(3), 0);
+  EXPECT_EQ(envelope_result.hyd_npts, -7);
+  finish(1);
+}
+
+TEST_F(TaskRunner, PtFlashConservesMassAndReportsBothPhases) {
+  ASSERT_EQ(run(2), 0);
+  const flash_result_record& f = flash_result;
+  ASSERT_EQ(f.flash_phase_flag, 1);
+  EXPECT_EQ(f.flash_p, 50.0);
+  EXPECT_EQ(f.flash_p_liq, 50.0);
+  EXPECT_EQ(f.flash_p_vap, 50.0);
+  EXPECT_GT(f.flash_beta, 0.0);
+  EXPECT_LT(f.flash_beta, 1.0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR((1.0 - f.flash_beta) * f.flash_x(i) + f.flash_beta * f.flash_y(i), f.flash_feed(i),
+                1e-9);
+  }
+  EXPECT_GT(f.flash_y(1) / f.flash_x(1), 1.0);  // methane goes to the vapour
+  EXPECT_LT(f.flash_y(3) / f.flash_x(3), 1.0);
+  EXPECT_GT(f.flash_dens_x, f.flash_dens_y);
+  EXPECT_GT(f.flash_ift, 0.0);
+  EXPECT_GT(f.flash_visc_x, f.flash_visc_y);
+  EXPECT_GT(f.flash_visc_y, 0.0);
+  EXPECT_EQ(f.flash_z_feed, f.flash_z_x);
+  EXPECT_NEAR(f.flash_v_x, f.flash_z_x * 82.0575 * 350.0 / 50.0, 1e-9 * f.flash_v_x);
+  finish(2);
+}
+
+TEST_F(TaskRunner, PtFlashOfOnePhase) {
+  set_state(350.0, 400.0);
+  ASSERT_EQ(run(2), 0);
+  const flash_result_record& f = flash_result;
+  EXPECT_NE(f.flash_phase_flag, 1);
+  EXPECT_GT(f.flash_dens_feed, 400.0);
+  EXPECT_NEAR(f.flash_mw_feed, 0.5 * fluid.mw(1) + 0.2 * fluid.mw(2) + 0.3 * fluid.mw(3), 1e-9);
+  EXPECT_GT(f.flash_visc_feed, 0.0);
+  finish(2);
+}
+
+TEST_F(TaskRunner, PoreFlashTakesItsPhasePressuresAndLbcViscosities) {
+  capillary_switch = true;
+  pore_radius = 2e-8;
+  viscosity_input.model = 1;
+  ASSERT_EQ(run(2), 0);
+  const flash_result_record& f = flash_result;
+  ASSERT_EQ(f.flash_phase_flag, 1);
+  EXPECT_GT(std::abs(f.flash_p_vap - f.flash_p_liq), 0.01);
+  Vec<double, 1> t, p, mu;
+  t(1) = 350.0;
+  p(1) = f.flash_p_liq;
+  int st = 0;
+  lbc_viscosity(0, 3, 1, t.view(), p.view(), f.flash_x.head(3), mu.view(), st);
+  EXPECT_DOUBLE_EQ(f.flash_visc_x, mu(1));
+  finish(2);
+}
+
+TEST_F(TaskRunner, MultiphaseFractionsSumToOne) {
+  ASSERT_EQ(run(3), 0);
+  const flash_result_record& f = flash_result;
+  ASSERT_EQ(f.mp_nphase, 2);
+  double beta = 0.0, vol = 0.0;
+  for (int k = 1; k <= f.mp_nphase; ++k) {
+    beta += f.mp_beta(k);
+    vol += f.mp_volfrac(k);
+    EXPECT_GT(f.mp_dens(k), 0.0);
+  }
+  EXPECT_NEAR(beta, 1.0, 1e-9);
+  EXPECT_NEAR(vol, 1.0, 1e-12);
+  for (int i = 1; i <= 3; ++i) {
+    double m = 0.0;
+    for (int k = 1; k <= f.mp_nphase; ++k) m += f.mp_beta(k) * f.mp_comp(i, k);
+    EXPECT_NEAR(m, f.flash_feed(i), 1e-8);
+  }
+  EXPECT_TRUE(multiphase_work.empty());
+  finish(3);
+}
+
+TEST_F(TaskRunner, BubblePointEqualsTheSaturationPoint) {
+  ASSERT_EQ(run(4), 0);
+  // A copy: the saturation point's own allocation zeroes bub_t and bub_p.
+  const bubble_result_record b = bubble_result;
+  CompVec z = oil(), x, y;
+  double psat = 0.0, pother = 0.0, v = 0.0;
+  int kind = -1, st = -1;
+  eos_setup(3, 1, 350.0);
+  saturation_point(3, z, 350.0, psat, pother, v, x, y, kind, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(b.bub_t, 350.0);
+  EXPECT_EQ(b.bub_p, psat);
+  EXPECT_EQ(b.bub_p_inc, pother);
+  EXPECT_EQ(b.bub_pcap, 0.0);
+  EXPECT_NEAR(b.bub_v_liq, v, 1e-9 * v);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(b.bub_feed(i), z(i), 1e-15);
+    EXPECT_NEAR(b.bub_inc(i), y(i), 1e-12);
+  }
+  EXPECT_GT(b.bub_dens_liq, b.bub_dens_vap);
+  EXPECT_GT(b.bub_ift, 0.0);
+  finish(4);
+  EXPECT_FALSE(task_arrays_allocated(4));
+}
+
+TEST_F(TaskRunner, DewPointOfGasAndNoneOfOil) {
+  EXPECT_EQ(run(5), 1);
+  EXPECT_EQ(message_buffer, " No dew point found|| Please check phase envelope");
+  finish(5);
+
+  app_settings.feed_type = 2;
+  set_state(300.0, 50.0);
+  ASSERT_EQ(run(5), 0);
+  const dew_result_record& d = dew_result;
+  EXPECT_EQ(d.dew_t, 300.0);
+  EXPECT_EQ(d.dew_p, d.dew_p_inc);
+  EXPECT_GT(d.dew_dens_liq, d.dew_dens_vap);
+  EXPECT_GT(d.dew_inc(3), d.dew_feed(3));
+  EXPECT_NEAR(d.dew_feed(1), 0.92, 1e-12);
+  finish(5);
+
+  // And the gas has no bubble point at that temperature.
+  EXPECT_EQ(run(4), 1);
+  EXPECT_EQ(message_buffer, " No bubble point found|| Please check phase envelope");
+  finish(4);
+}
+
+TEST_F(TaskRunner, EmptyGasFailsEveryTask) {
+  for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = 0.0;
+  for (int task = 1; task <= 12; ++task) {
+    set_message("old");
+    EXPECT_EQ(run(task), 1) << "task " << task;
+    EXPECT_EQ(message_buffer, kFeedMessage) << "task " << task;
+    finish(task);
+  }
+  // Task 8 asks for its enrichment gas first, also with empty feeds.
+  feed_tables.sel_gas_b = 0;
+  EXPECT_EQ(run(8), 1);
+  EXPECT_EQ(message_buffer, " Please select an enrichment gas ");
+  finish(8);
+  // An empty enrichment gas fails the feed check.
+  for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = 0.5;
+  feed_tables.sel_gas_b = 3;
+  EXPECT_EQ(run(8), 1);
+  EXPECT_EQ(message_buffer, kFeedMessage);
+  finish(8);
+}
+
+TEST_F(TaskRunner, SelectionsComeFromThePanelLists) {
+  GMSETLISTENTRY(main_widgets.gas_a_list, -2);
+  GMSETLISTENTRY(main_widgets.gas_a_list, 0, 0, "Gas 1");
+  GMSETLISTENTRY(main_widgets.gas_a_list, 0, 0, "Gas 2");
+  GMSETLISTENTRY(main_widgets.gas_a_list, 2, 2);
+  feed_tables.sel_gas = 1;
+  for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = 0.0;  // gas 1 empty
+  EXPECT_EQ(run(2), 0);
+  EXPECT_EQ(feed_tables.sel_gas, 2);
+  finish(2);
+}
+
+TEST_F(TaskRunner, InputDialogsThatLeaveTheInputUndefined) {
+  viscosity_input.defined = false;
+  script_set({test::showing(kViscosityDialogId, {}, kViscCancel)});
+  EXPECT_EQ(run(12), -1);
+  EXPECT_EQ(message_buffer, "Please check your input for the viscosity calculation and retry");
+  EXPECT_TRUE(script_exhausted());
+  finish(12);
+
+  int dialogs = 0;
+  pvt_exp.defined = false;
+  task_hooks.pvt_simulation_dialog = [&](int parent) {
+    EXPECT_EQ(parent, main_widgets.master);
+    ++dialogs;
+  };
+  task_hooks.run_pvt_simulation = [](int, const CompVec&, const CompVec&, double, int& status) {
+    status = 7;
+  };
+  EXPECT_EQ(run(11), -1);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(message_buffer, "Please check your input for the PVT-simulation and retry");
+  finish(11);
+
+  // A defined input skips the dialog; a failed simulation shows its box and
+  // keeps the simulation's status.
+  pvt_exp.defined = true;
+  script_set({test::ok_reply()});
+  EXPECT_EQ(run(11), 7);
+  EXPECT_EQ(dialogs, 1);
+  const std::vector<std::string> lines = transcript_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("PVT error | Error in PVT simulation"), std::string::npos);
+  pvt_exp.defined = false;
+  finish(11);
+}
+
+TEST_F(TaskRunner, TasksWithoutTheirComputationAreRefused) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {6, "Swelling test"}, {7, "MMP calculation"}, {8, "MME calculation"},
+      {9, "Dispersive Distance"}, {10, "Slimtube simulation"}, {11, "PVT-Simulation"}};
+  for (const auto& [task, name] : cases) {
+    EXPECT_EQ(run(task), -1);
+    EXPECT_EQ(message_buffer, name + " is not available yet");
+    finish(task);
+  }
+}
+
+TEST_F(TaskRunner, MmpRetriesBelowAndAboveTheTemperature) {
+  std::vector<double> temps;
+  std::vector<int> replies;
+  int allocations = 0, releases = 0;
+  task_hooks.allocate_mmp = [&](int nc) {
+    EXPECT_EQ(nc, 3);
+    ++allocations;
+  };
+  task_hooks.deallocate_mmp = [&] { ++releases; };
+  task_hooks.mmp_key_tielines = [&](int, double t, const CompVec&, const CompVec&, double& p,
+                                    int& status, int& gw, int& ow, double& dd, int& key) {
+    EXPECT_EQ(status, 0);
+    temps.push_back(t);
+    status = replies[temps.size() - 1];
+    p = 200.0 + t;
+    gw = 1, ow = 0, dd = 0.3, key = 2;
+  };
+  struct retry_case {
+    std::vector<int> replies;
+    int calls, status;
+  };
+  const std::vector<retry_case> cases = {
+      {{-1, -4, -1}, 3, -1}, {{-4, 0, 9}, 2, 0}, {{1, 0, 0}, 1, 1}, {{-1, 1, 0}, 2, 1}};
+  for (int task : {7, 9}) {
+    for (const retry_case& c : cases) {
+      replies = c.replies;
+      temps.clear();
+      allocations = releases = 0;
+      mmp_result.mmp_p = dispersion_result.disp_distance = -1.0;
+      EXPECT_EQ(run(task), c.status);
+      ASSERT_EQ(static_cast<int>(temps.size()), c.calls);
+      const double expected[3] = {350.0, 349.0, 351.0};
+      for (int k = 0; k < c.calls; ++k) EXPECT_EQ(temps[k], expected[k]);
+      EXPECT_EQ(allocations, c.calls);
+      EXPECT_EQ(releases, c.calls);
+      const bool stored = c.status != 1;
+      if (task == 7) {
+        EXPECT_EQ(mmp_result.mmp_p, stored ? 200.0 + temps.back() : -1.0);
+        if (stored) EXPECT_EQ(mmp_result.mmp_key_index, 2);
+      } else {
+        EXPECT_EQ(dispersion_result.disp_distance, stored ? 0.3 : -1.0);
+      }
+      finish(task);
+    }
+  }
+}
+
+TEST_F(TaskRunner, SlimtubeHidesItsControlsAfterAFailure) {
+  task_hooks.slimtube_mmp = [](int bar, int pause, int abort, int nc, const slimtube_config&,
+                               double t, Vec<double, 11>& p, const CompVec&, const CompVec&,
+                               Vec<double, 11>&, int& status) {
+    int state = 0;
+    for (int w : {bar, pause, abort}) {
+      GMENQWIDGETSTATUS(w, state);
+      EXPECT_EQ(state, 1);
+    }
+    EXPECT_EQ(nc, 3);
+    EXPECT_EQ(t, 350.0);
+    EXPECT_EQ(p(1), 50.0);
+    set_message("Calculation aborted by user!");
+    status = -1;
+  };
+  EXPECT_EQ(run(10), -1);
+  EXPECT_EQ(message_buffer, "Calculation aborted by user!");
+  int state = 0;
+  for (int w : {main_widgets.progress_bar, main_widgets.panel.pause, main_widgets.panel.abort}) {
+    GMENQWIDGETSTATUS(w, state);
+    EXPECT_EQ(state, -1);
+  }
+  EXPECT_EQ(slimtube_result.slim_t, 350.0);
+  finish(10);
+}
+
+TEST_F(TaskRunner, FailedAssociationModelEndsTheTask) {
+  test::load_standard_fluid({4, 8, 15}, 4);
+  task_hooks.mcm_mmp_search = [](int, double, const CompVec&, const CompVec&, int& n,
+                                 DynVec<double>& psat, DynVec<double>&, DynVec<double>&,
+                                 DynVec<std::string>&, int&, double&, int&, int& status) {
+    n = 1;
+    psat(1) = 0.0;
+    fluid.eos_error = 1;  // an evaluation that failed on the way
+    status = 0;
+  };
+  EXPECT_EQ(run(6), -1);
+  EXPECT_EQ(message_buffer, kFailure);
+  finish(6);
+  // The flag of an earlier run does not carry over.
+  task_hooks.mcm_mmp_search = [](int, double, const CompVec&, const CompVec&, int& n,
+                                 DynVec<double>&, DynVec<double>&, DynVec<double>&,
+                                 DynVec<std::string>&, int&, double&, int&, int& status) {
+    n = 0;
+    status = 0;
+  };
+  EXPECT_EQ(run(6), 0);
+  finish(6);
+}
+
+}  // namespace
+}  // namespace varnok
