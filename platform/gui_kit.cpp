@@ -1164,8 +1164,9 @@ void GMENQWIDGETINFO(int widget, WidgetInfo& info) {
   if (rec->kind == Kind::page) {
     QTabWidget* tab = tab_of_page(*rec);
     info.on_view = tab && tab->currentWidget() == rec->w ? 1 : 0;
-    if (tab && !tab->isVisible()) {
-      // Pages get their size when the tab box is first laid out.
+    if (tab && (!tab->isVisible() || !info.on_view)) {
+      // Pages get their size when the tab box is laid out with them on show;
+      // a page behind another keeps the size it had when last shown.
       info.width = std::max(tab->width() - 4, 0);
       info.height = std::max(tab->height() - tab->tabBar()->sizeHint().height() - 4, 0);
     }

@@ -8,8 +8,11 @@
 #include "project/registry_settings.h"
 #include "project/unit_dialogs.h"
 #include "project/units.h"
-#include "thermo/viscosity/viscosity_dialog.h"
+#include "tasks/report_writer.h"
+#include "tasks/task_runner.h"
+#include "tasks/task_stores.h"
 #include "thermo/fluid_record.h"
+#include "thermo/viscosity/viscosity_dialog.h"
 #include "ui/backup_file.h"
 #include "ui/clipboard_commands.h"
 #include "ui/composition_grids.h"
@@ -19,6 +22,7 @@
 #include "ui/doc_commands.h"
 #include "ui/envelope_settings.h"
 #include "ui/gas_commands.h"
+#include "ui/input_check.h"
 #include "ui/kij_grid.h"
 #include "ui/lumping_form.h"
 #include "ui/main_widgets.h"
@@ -345,6 +349,32 @@ void grid_cell_edited(int code) {
   if (code == 1001) on_gas_cell_edited();
 }
 
+// "Process task": the input check, the run and its report, with the button
+// greyed and "Calculating" in the status bar meanwhile.
+void process_task_command(int) {
+  main_widgets_record& mw = main_widgets;
+  app_settings_record& s = app_settings;
+  mission_status = 3;
+  check_run_input(mission_status);
+  if (mission_status == -1) return;
+  for (int i = 1; i <= kResultSlots; ++i) {
+    GMERASEWIDGET(mw.result_widgets(i));
+    mw.result_widgets(i) = 0;
+    mw.result_frames(i) = 0;
+  }
+  GMDRAWWIDGET(mw.tabs.tab_box);
+  GMSETWIDGETSTATUS(mw.process_button, 0);
+  GMSETSTATUSBARTEXT(mw.status_bar, 0, "Calculating");
+  const int task = s.task_index;
+  allocate_task(task);
+  capillary_switch = pore_radius <= 0.1;
+  process_task(mission_status);
+  write_task_report(mission_status);
+  GMSETSTATUSBARTEXT(mw.status_bar, 0, "Ready");
+  GMSETWIDGETSTATUS(mw.process_button, 1);
+  deallocate_task(task);
+}
+
 void clear_graphics(int) {
   main_widgets_record& mw = main_widgets;
   for (int i = 1; i <= kResultSlots; ++i) {
@@ -406,8 +436,7 @@ const command_row kCommands[] = {
     {2500, 2500, G::none, unit_list_changed},
     {2550, 2550, G::none, pressure_entered},
     {2600, 2600, G::none, unit_list_changed},
-    // Process task: the input check, the task runner and its report come later.
-    {7001, 7001, G::open, nullptr},
+    {7001, 7001, G::open, process_task_command},
     {7002, 7002, G::exp_page, nullptr},  // simulate experiments
     {7500, 7500, G::none, task_settings_sequence},
     {8001, 8012, G::none, task_toggle_sequence},

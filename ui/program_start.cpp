@@ -11,6 +11,7 @@
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "tasks/results_log.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
 #include "thermo/viscosity/viscosity_dialog.h"
@@ -48,7 +49,8 @@ void init_program() {
   init_registry_settings(folder_buffer);
   // 6.
   set_program_title();
-  // 7. The results-log categories come with the task runner.
+  // 7.
+  list_log_categories();
   // 8. Unit label tables.
   for (int k = 1; k <= 4; ++k) {
     t_unit_letters(k) = std::string(unit_name(unit_kind::temperature, k));

@@ -1,0 +1,328 @@
+#include "tasks/envelope_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/free_format.h"
+#include "core/text_buffers.h"
+#include "platform/chart_kit.h"
+#include "platform/graphics_kit.h"
+#include "platform/gui_kit.h"
+#include "project/project_sections.h"
+#include "project/units.h"
+#include "tasks/result_chart.h"
+#include "tasks/results_log.h"
+#include "tasks/task_stores.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kLines = 20;         // line slots of envelope_result
+constexpr int kLinePoints = 2000;  // points a slot holds
+constexpr std::size_t kTitleWidth = 75;
+
+bool envelope_arrays_exist() {
+  const envelope_result_record& e = envelope_result;
+  return e.env_npts.size() >= kLines && e.env_t.rows() >= kLinePoints && e.env_t.cols() >= kLines &&
+         e.env_p.rows() >= kLinePoints && e.env_p.cols() >= kLines &&
+         e.hyd_t.size() >= kLinePoints && e.hyd_p.size() >= kLinePoints;
+}
+
+int quality_lines() { return std::clamp(envelope_quality_lines.n_quality_lines, 0, 10); }
+
+std::string t_letter() {
+  const int u = app_settings.t_unit;
+  return (u >= 1 && u <= 5) ? std::string(trim(t_unit_letters(u))) : std::string();
+}
+
+std::string p_name() {
+  const int u = app_settings.p_unit;
+  return (u >= 1 && u <= 5) ? std::string(trim(p_unit_names(u))) : std::string();
+}
+
+// One polyline of slot k's points; a slot of count 0 draws nothing.
+void draw_slot(int k, std::vector<GraphPoint>& points) {
+  const envelope_result_record& e = envelope_result;
+  const int n = std::clamp(e.env_npts(k), 0, kLinePoints);
+  points.resize(std::size_t(n));
+  for (int i = 1; i <= n; ++i) points[std::size_t(i - 1)] = {e.env_t(i, k), e.env_p(i, k)};
+  GGSETGRAPHCHARMODE(kChartCharMode);
+  GGADDGRAPHPOLYLINE(n, points);
+}
+
+// Least and greatest of the finite values.
+void extend_range(double v, double& lo, double& hi) {
+  if (!std::isfinite(v)) return;
+  lo = std::min(lo, v);
+  hi = std::max(hi, v);
+}
+
+}  // namespace
+
+void plot_phase_envelope() {
+  if (!envelope_arrays_exist()) return;
+  envelope_result_record& e = envelope_result;
+  if (e.env_npts(1) < 2) return;  // the old chart stays
+
+  // The unbroken run of lines with points, starting at line 1.
+  int m = 0;
+  while (m < kLines && e.env_npts(m + 1) > 0) ++m;
+
+  // Vertical line at the reservoir temperature, up to the envelope's highest pressure.
+  int reservoir_slot = 0;
+  if (res_specs.has_t_psat && m < kLines) {
+    double t_res = 0.0;
+    temp_to_disp(app_settings.t_unit, res_specs.t_res, t_res);
+    const int n1 = std::min(e.env_npts(1), kLinePoints);
+    double t_max = -std::numeric_limits<double>::infinity();
+    double p_max = -std::numeric_limits<double>::infinity();
+    for (int i = 1; i <= n1; ++i) {
+      if (std::isfinite(e.env_t(i, 1))) t_max = std::max(t_max, e.env_t(i, 1));
+      if (std::isfinite(e.env_p(i, 1))) p_max = std::max(p_max, e.env_p(i, 1));
+    }
+    if (t_max > t_res) {
+      reservoir_slot = m + 1;
+      e.env_npts(reservoir_slot) = 2;
+      e.env_t(1, reservoir_slot) = t_res;
+      e.env_p(1, reservoir_slot) = 0.0;
+      e.env_t(2, reservoir_slot) = t_res;
+      e.env_p(2, reservoir_slot) = p_max;
+      m = reservoir_slot;
+    }
+  }
+
+  int hydrate_slot = 0;
+  if (hydrate_option && m < kLines) {
+    hydrate_slot = m + 1;
+    const int n = std::clamp(e.hyd_npts, 0, kLinePoints);
+    e.env_npts(hydrate_slot) = n;
+    for (int i = 1; i <= n; ++i) {
+      e.env_t(i, hydrate_slot) = e.hyd_t(i);
+      e.env_p(i, hydrate_slot) = e.hyd_p(i);
+    }
+    for (int k = hydrate_slot + 1; k <= kLines; ++k) e.env_npts(k) = 0;
+  }
+
+  // The chart's curves: the slots before the first empty one.
+  int n_curves = 0;
+  while (n_curves < kLines && e.env_npts(n_curves + 1) > 0) ++n_curves;
+
+  double x_lo = 1000.0, x_hi = 0.0, y_lo = 1000.0, y_hi = 0.0;
+  for (int k = 1; k <= n_curves; ++k) {
+    const int n = std::min(e.env_npts(k), kLinePoints);
+    for (int i = 1; i <= n; ++i) {
+      extend_range(e.env_t(i, k), x_lo, x_hi);
+      extend_range(e.env_p(i, k), y_lo, y_hi);
+    }
+  }
+
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  open_result_chart(tabs.graphics_page_1, tabs.graphics_frame_1);
+  draw_result_axes(x_lo, x_hi, y_lo, y_hi);
+
+  const int nq = quality_lines();
+  std::vector<GraphPoint> points;
+  auto drawn = [&](int k) { return k >= 1 && k <= n_curves; };
+
+  GSETLINECOLOUR(1);
+  draw_slot(1, points);
+  GSETLINECOLOUR(1);
+  GGSETGRAPHCHARMODE(kChartCharMode);
+  GGADDGRID(0, 0, kChartGridStyle, kChartGridStyle);
+  if (nq > 0) {
+    GSETLINECOLOUR(7);
+    GSETBROKENLINE(0);
+    for (int k = 2; k <= nq + 1; ++k)
+      if (drawn(k)) draw_slot(k, points);
+    GSETLINECOLOUR(1);
+  }
+  if (capillary_switch) {
+    GSETLINECOLOUR(7);
+    if (drawn(nq + 2)) draw_slot(nq + 2, points);
+    GSETLINECOLOUR(5);
+    if (drawn(nq + 3)) draw_slot(nq + 3, points);
+  }
+  if (hydrate_option && drawn(hydrate_slot)) {
+    GSETLINECOLOUR(5);
+    draw_slot(hydrate_slot, points);
+  }
+  if (drawn(reservoir_slot)) {
+    GSETLINECOLOUR(2);
+    GSETBROKENLINE(4);
+    draw_slot(reservoir_slot, points);
+    GSETLINECOLOUR(1);
+  }
+
+  const int ic = e.env_crit_index;
+  if (ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints))
+    draw_critical_mark(e.env_t(ic, 1), e.env_p(ic, 1));
+
+  points.clear();
+  points.shrink_to_fit();
+  GSETBROKENLINE(0);
+  GSETLINECOLOUR(1);
+  const char* title = hydrate_option     ? "PT Envelope and Hydrate Curve (green)"
+                      : capillary_switch ? "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"
+                                         : "Phase Envelope";
+  draw_chart_title(title, kTitleWidth);
+  set_page_tab_title(tabs.graphics_page_1, "Phase envelope");
+  draw_axis_title("Temperature (" + t_letter() + ")", 20.0, 1, kTitleWidth);
+  draw_axis_title("Pressure (" + p_name() + ")", 30.0, 2, kTitleWidth);
+  GFLUSHGRAPHICS();
+}
+
+namespace {
+
+// The entry's text line by line; blank lines are passed over.
+class ReportLines {
+ public:
+  explicit ReportLines(std::string_view text) : text_(text) {}
+  bool next(std::string_view& line) {
+    while (pos_ < text_.size()) {
+      const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+      std::string_view l = text_.substr(pos_, end - pos_);
+      pos_ = end + 1;
+      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+      if (l.find_first_not_of(" \t") != std::string_view::npos) {
+        line = l;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool first_word_begins(std::string_view line, std::string_view prefix) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  return start != std::string_view::npos && line.substr(start).starts_with(prefix);
+}
+
+// Passes the lines up to and including the next header beginning with "Temp";
+// false at the end of the text.
+bool skip_to_header(ReportLines& lines) {
+  std::string_view line;
+  while (lines.next(line))
+    if (first_word_begins(line, "Temp")) return true;
+  return false;
+}
+
+// The first k numbers of a line in free form; false when the line does not
+// begin with k numbers.
+bool leading_numbers(std::string_view line, int k, double* values) {
+  std::vector<ListTarget> targets;
+  for (int i = 0; i < k; ++i) targets.emplace_back(values[i]);
+  return read_list_text(line, targets) == 0;
+}
+
+// Unit code 1..n of the text right after the first `marker`; 1 when none.
+int unit_after(std::string_view text, std::string_view marker, const Vec<std::string, 5>& names,
+               std::size_t width) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string_view::npos) return 1;
+  const std::string_view unit = text.substr(at + marker.size(), width);
+  for (int code = 1; code <= 4; ++code)
+    if (unit.size() == width && unit == padded_text(trim(names(code)), width)) return code;
+  return 1;
+}
+
+}  // namespace
+
+void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
+  envelope_result_record& e = envelope_result;
+  t_code = unit_after(text, "Temp(", t_unit_letters, 1);
+  p_code = unit_after(text, "Pres(", p_unit_names, 3);
+
+  // The critical temperature: the first number of the row labelled CRIT.
+  bool has_tc = false;
+  double tc = 0.0;
+  if (const std::size_t at = text.find("CRIT"); at != std::string_view::npos) {
+    const std::size_t from = at > 30 ? at - 30 : 0;
+    has_tc = leading_numbers(text.substr(from, at - from), 1, &tc);
+  }
+
+  ReportLines lines(text);
+  std::string_view line;
+  double row[3] = {0, 0, 0};
+
+  // Main table: line 1; the last row at the critical temperature is the critical point.
+  int n = 0;
+  if (skip_to_header(lines)) {
+    while (lines.next(line) && leading_numbers(line, 2, row)) {
+      if (n >= kLinePoints) continue;
+      ++n;
+      e.env_t(n, 1) = row[0];
+      e.env_p(n, 1) = row[1];
+      if (has_tc && std::fabs(row[0] - tc) < 0.001) e.env_crit_index = n;
+    }
+  }
+  e.env_npts(1) = n;
+
+  if (text.find("Phase Envelope including Pc") != std::string_view::npos) {
+    n = 0;
+    if (skip_to_header(lines)) {
+      while (lines.next(line) && leading_numbers(line, 3, row)) {
+        if (n >= kLinePoints) continue;
+        ++n;
+        e.env_t(n, 2) = row[0];
+        e.env_p(n, 2) = row[1];
+        e.env_t(n, 3) = row[0];
+        e.env_p(n, 3) = row[2];
+      }
+    }
+    e.env_npts(2) = n;
+    e.env_npts(3) = n;
+  }
+
+  // The work arrays of the hydrate curve are not set after allocation, so an
+  // entry without a hydrate table leaves no count from an earlier run.
+  n = 0;
+  if (text.find("Hydrate formation curve") != std::string_view::npos && skip_to_header(lines)) {
+    while (lines.next(line) && leading_numbers(line, 2, row)) {
+      if (n >= kLinePoints) continue;
+      ++n;
+      e.hyd_t(n) = row[0];
+      e.hyd_p(n) = row[1];
+    }
+  }
+  e.hyd_npts = n;
+}
+
+void replay_envelope_log(int entry) {
+  allocate_task(1);
+  envelope_result_record& e = envelope_result;
+  e.env_crit_index = 0;
+  for (int k = 1; k <= kLines; ++k) e.env_npts(k) = 0;
+  e.env_t.fill(0.0);
+  e.env_p.fill(0.0);
+
+  if (entry >= 1 && entry <= std::min(results_log.log_counts(1), kLogEntries))
+    text_buffer = results_log.log_texts(1, entry);
+  else
+    text_buffer.clear();
+  int t_code = 1, p_code = 1;
+  parse_envelope_text(text_buffer, t_code, p_code);
+
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  set_page_tab_title(tabs.graphics_page_1, "Phase envelope");
+  const int saved_t = app_settings.t_unit;
+  const int saved_p = app_settings.p_unit;
+  app_settings.t_unit = t_code;
+  app_settings.p_unit = p_code;
+  GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
+  plot_phase_envelope();
+  app_settings.t_unit = saved_t;
+  app_settings.p_unit = saved_p;
+  deallocate_task(1);
+}
+
+}  // namespace varnok

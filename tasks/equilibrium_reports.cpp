@@ -1,0 +1,312 @@
+#include "tasks/equilibrium_reports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/app_settings.h"
+#include "project/units.h"
+#include "tasks/report_fields.h"
+#include "tasks/report_writer.h"
+#include "tasks/task_stores.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr int kEnvelopeRows = 200;   // rows of the envelope and hydrate tables
+constexpr int kCapillaryRows = 300;  // rows of the capillary envelope table
+constexpr int kReportLines = 13;     // envelope lines converted to display units
+
+// The component name as the 50-character grid text gives its first twelve.
+std::string name12(int i) {
+  std::string name = crit_grid_text(i, 1).substr(0, 12);
+  name.resize(12, ' ');
+  return name;
+}
+
+int unit_slot(int code) { return code >= 1 && code <= 4 ? code : 5; }
+// The 1-character temperature letter and the 3-character pressure name in a
+// field of w.
+std::string t_letter(int w) { return rep_a(t_unit_letters(unit_slot(app_settings.t_unit)), w); }
+std::string p_name(int w) { return rep_a(p_unit_names(unit_slot(app_settings.p_unit)), w); }
+
+double disp_p(double p_atm) {
+  double out = 0.0;
+  p_to_disp(app_settings.p_unit, p_atm, out);
+  return out;
+}
+double disp_t(double t_k) {
+  double out = 0.0;
+  temp_to_disp(app_settings.t_unit, t_k, out);
+  return out;
+}
+// Display molar volume and density with their trimmed labels.
+double disp_v(double v, std::string& label) {
+  double out = 0.0;
+  std::string text;
+  molvol_to_disp(app_settings.n_unit, app_settings.v_unit, v, out, text);
+  label = std::string(trim_blanks(text));
+  return out;
+}
+double disp_rho(double rho, std::string& label) {
+  double out = 0.0;
+  std::string text;
+  density_to_disp(app_settings.m_unit, app_settings.v_unit, rho, out, text);
+  label = std::string(trim_blanks(text));
+  return out;
+}
+int len(const std::string& label) { return static_cast<int>(label.size()); }
+
+std::string temperature_line() {
+  return " Temperature  = " + rep_f(app_settings.task_t, 8, 2) + " " + t_letter(3) + "|";
+}
+std::string capillary_temperature_line() {
+  return " Temperature     = " + rep_f(app_settings.task_t, 8, 2) + " " + t_letter(3) + "|";
+}
+std::string pore_radius_line() { return " Pore radius (m) = " + rep_e(pore_radius, 9, 3) + "||"; }
+std::string p_field(double p) { return rep_f(p, 8, 2) + p_name(6); }
+
+}  // namespace
+
+void report_phase_envelope() {
+  envelope_result_record& env = envelope_result;
+  const int lines = std::min<int>(kReportLines, static_cast<int>(env.env_npts.size()));
+  for (int k = 1; k <= lines; ++k)
+    for (int i = 1; i <= env.env_npts(k) && i <= env.env_t.rows(); ++i) {
+      env.env_p(i, k) = disp_p(env.env_p(i, k));
+      env.env_t(i, k) = disp_t(env.env_t(i, k));
+    }
+  if (hydrate_option)
+    for (int i = 1; i <= env.hyd_npts && i <= env.hyd_t.size(); ++i) {
+      env.hyd_p(i) = disp_p(env.hyd_p(i));
+      env.hyd_t(i) = disp_t(env.hyd_t(i));
+    }
+  const std::string header =
+      blanks(7) + "Temp(" + t_letter(1) + ")" + blanks(7) + "Pres(" + p_name(3) + ")" + "|";
+  if (hydrate_option) {
+    report_line(" Phase Envelope (A) and Hydrate Formation Curve (B)||" + blanks(1) + report_date +
+                "||");
+    report_line(" Phase Envelope||");
+  } else {
+    report_line(" Phase Envelope||" + blanks(1) + report_date + "||");
+  }
+  report_line(header);
+  const int n1 = lines >= 1 ? std::min(env.env_npts(1), kEnvelopeRows) : 0;
+  for (int i = 1; i <= n1; ++i)
+    report_line(blanks(5) + rep_f(env.env_t(i, 1), 10, 4) + blanks(5) +
+                rep_f(env.env_p(i, 1), 10, 4) + blanks(5) + rep_a(env.env_label(i, 1), 4) + "|");
+  if (capillary_switch) {
+    const int c = envelope_quality_lines.n_quality_lines + 2;
+    report_line("|| Phase Envelope including Pc||");
+    report_line("|" + blanks(7) + "Temp(" + t_letter(1) + ")" + blanks(9) + "Px(" + p_name(3) +
+                ")" + blanks(8) + "Py(" + p_name(3) + ")" + "|");
+    const int nc = c + 1 <= lines ? std::min(env.env_npts(c), kCapillaryRows) : 0;
+    for (int i = 1; i <= nc; ++i)
+      report_line(blanks(5) + rep_f(env.env_t(i, c), 10, 4) + blanks(5) +
+                  rep_f(env.env_p(i, c), 10, 4) + blanks(5) + rep_f(env.env_p(i, c + 1), 10, 4) +
+                  "|");
+  }
+  if (hydrate_option) {
+    report_line("|| Hydrate formation curve: Type" + blanks(1) + rep_i(hydrate_type, 2) + "||");
+    report_line(header);
+    const int nh = std::min(env.hyd_npts, kEnvelopeRows);
+    for (int i = 1; i <= nh; ++i)
+      report_line(blanks(5) + rep_f(env.hyd_t(i), 10, 4) + blanks(5) + rep_f(env.hyd_p(i), 10, 4) +
+                  "|");
+  }
+}
+
+void report_pt_flash() {
+  flash_result_record& f = flash_result;
+  const int nc = app_settings.ncomp;
+  const bool two_phase = f.flash_phase_flag == 1;
+  f.flash_p = disp_p(f.flash_p);
+  if (capillary_switch) {
+    f.flash_p_liq = disp_p(f.flash_p_liq);
+    f.flash_p_vap = disp_p(f.flash_p_vap);
+    report_line(" PT-flash Calculation including Pc||" + blanks(1) + report_date + "||");
+    report_line(pore_radius_line());
+    report_line(capillary_temperature_line());
+    if (!two_phase) {
+      report_line(" Pressure        = " + p_field(f.flash_p_liq) + "||");
+    } else {
+      report_line(" Pressure (liq)  = " + p_field(f.flash_p_liq) + "|");
+      report_line(" Pressure (vap)  = " + p_field(f.flash_p_vap) + "|");
+      report_line(" Capillary pres. = " + p_field(f.flash_p_vap - f.flash_p_liq) + "||");
+    }
+  } else {
+    report_line(" PT-flash Calculation||" + blanks(1) + report_date + "||");
+    report_line(temperature_line());
+    report_line(" Pressure     = " + p_field(f.flash_p) + "||");
+  }
+  std::string vl, dl;
+  if (!two_phase) {
+    report_line(" Stable mixture ||");
+    report_line(blanks(17) + "Feed composition" + "|");
+    report_line(blanks(24) + "z" + "|");
+    for (int i = 1; i <= nc; ++i)
+      report_line(blanks(1) + name12(i) + blanks(5) + rep_e(f.flash_feed(i), 12, 4) + "|");
+    report_line("|" + std::string(" z-factor       ") + blanks(2) + rep_e(f.flash_z_feed, 12, 4) +
+                "|");
+    report_line(" Mw [g/mole]" + blanks(6) + rep_e(f.flash_mw_feed, 12, 4) + "|");
+    const double v = disp_v(f.flash_v_feed, vl);
+    report_line(" v [" + vl + "]" + blanks(13 - len(vl)) + rep_e(v, 12, 4) + "|");
+    const double rho = disp_rho(f.flash_dens_feed, dl);
+    report_line(" density [" + dl + "]" + blanks(7 - len(dl)) + rep_e(rho, 12, 4) + "|");
+    report_line(" viscosity [cp]" + blanks(3) + rep_e(f.flash_visc_feed, 12, 4) + "|");
+    return;
+  }
+  report_line(blanks(14) + "Feed composition" + blanks(4) + "Liquid phase" + blanks(6) +
+              "Vapor phase" + blanks(6) + "K-value" + "|");
+  report_line(blanks(21) + "z" + blanks(17) + "x" + blanks(17) + "y" + blanks(12) + "ln(K)" + "|");
+  for (int i = 1; i <= nc; ++i)
+    report_line(blanks(1) + name12(i) + blanks(2) + rep_e(f.flash_feed(i), 12, 4) + blanks(6) +
+                rep_e(f.flash_x(i), 12, 4) + blanks(6) + rep_e(f.flash_y(i), 12, 4) + blanks(3) +
+                rep_e(std::log(f.flash_y(i) / (f.flash_x(i) + 1e-20)), 12, 4) + "|");
+  const double beta = f.flash_beta;
+  const double phi = beta * f.flash_v_y / (beta * f.flash_v_y + (1.0 - beta) * f.flash_v_x);
+  report_line("|" + std::string(" Mole fraction of vapor   = ") + rep_e(beta, 12, 5));
+  report_line("|" + std::string(" Volume fraction of vapor = ") + rep_e(phi, 12, 5) + "|");
+  report_line("|" + std::string(" z-factor       ") + blanks(17) + rep_e(f.flash_z_x, 12, 4) +
+              blanks(6) + rep_e(f.flash_z_y, 12, 4) + "|");
+  report_line(" Molecular weight [g/mole]" + blanks(7) + rep_e(f.flash_mw_x, 12, 4) + blanks(6) +
+              rep_e(f.flash_mw_y, 12, 4) + "|");
+  const double vx = disp_v(f.flash_v_x, vl), vy = disp_v(f.flash_v_y, vl);
+  report_line(" v [" + vl + "]" + blanks(28 - len(vl)) + rep_e(vx, 12, 4) + blanks(6) +
+              rep_e(vy, 12, 4) + "|");
+  const double rx = disp_rho(f.flash_dens_x, dl), ry = disp_rho(f.flash_dens_y, dl);
+  report_line(" density [" + dl + "]" + blanks(22 - len(dl)) + rep_e(rx, 12, 4) + blanks(6) +
+              rep_e(ry, 12, 4) + "|");
+  report_line(" viscosity [cp] " + blanks(17) + rep_e(f.flash_visc_x, 12, 4) + blanks(6) +
+              rep_e(f.flash_visc_y, 12, 4) + "|");
+  report_line(" IFT [mN/m] " + blanks(21) + rep_e(f.flash_ift, 12, 4) + "|");
+}
+
+void report_multiphase_flash() {
+  flash_result_record& f = flash_result;
+  const int nc = app_settings.ncomp;
+  const int np = std::clamp(f.mp_nphase, 0, kMaxPhases);
+  f.flash_p = disp_p(f.flash_p);
+  std::string vl, dl;
+  for (int k = 1; k <= np; ++k) {
+    f.mp_v(k) = disp_v(f.mp_v(k), vl);
+    f.mp_dens(k) = disp_rho(f.mp_dens(k), dl);
+  }
+  if (np == 0) {
+    disp_v(0.0, vl);
+    disp_rho(0.0, dl);
+  }
+  report_line(" Multiphase (PT) flash Calculation||" + blanks(1) + report_date + "||");
+  report_line(temperature_line());
+  report_line(" Pressure     = " + p_field(f.flash_p) + "||");
+  // Three phases fill 80 characters; phases 4 and 5 follow in a table of
+  // their own so that no value or line break falls beyond the page's width.
+  constexpr int kPhasesPerTable = 3;
+  for (int first = 1; first <= std::max(np, 1); first += kPhasesPerTable) {
+    const int last = std::min(np, first + kPhasesPerTable - 1);
+    auto per_phase = [&](auto value) {
+      std::string s;
+      for (int k = first; k <= last; ++k) s += value(k);
+      return s;
+    };
+    if (first > 1) report_line("|");
+    report_line(" Name" + blanks(16) + "zfeed" + blanks(8) +
+                per_phase([](int k) { return rep_a("ph" + std::to_string(k), 3) + blanks(9); }) +
+                "|");
+    for (int i = 1; i <= nc; ++i)
+      report_line(blanks(1) + name12(i) + blanks(4) + rep_e(f.flash_feed(i), 12, 4) +
+                  per_phase([&](int k) { return rep_e(f.mp_comp(i, k), 12, 4); }) + "|");
+    report_line("|" + std::string(" Mole fraction") + blanks(15) +
+                per_phase([&](int k) { return rep_e(f.mp_beta(k), 12, 4); }) + "|");
+    report_line(" Volume fraction" + blanks(13) +
+                per_phase([&](int k) { return rep_e(f.mp_volfrac(k), 12, 4); }) + "|");
+    report_line(" Z-factor" + blanks(20) +
+                per_phase([&](int k) { return rep_e(f.mp_z(k), 12, 4); }) + "|");
+    report_line(" Molecular weight [g/mole]" + blanks(3) +
+                per_phase([&](int k) { return rep_e(f.mp_mw(k), 12, 4); }) + "|");
+    report_line(" Volume [" + vl + "]" + blanks(19 - len(vl)) +
+                per_phase([&](int k) { return rep_e(f.mp_v(k), 12, 4); }) + "|");
+    report_line(" Density [" + dl + "]" + blanks(18 - len(dl)) +
+                per_phase([&](int k) { return rep_e(f.mp_dens(k), 12, 4); }) + "|");
+  }
+}
+
+void report_bubble_point() {
+  bubble_result_record& b = bubble_result;
+  const int nc = app_settings.ncomp;
+  if (capillary_switch) {
+    const double p_liq = disp_p(b.bub_p), p_vap = disp_p(b.bub_p_inc);
+    report_line(" Bubble P Calculation including Pc||" + blanks(1) + report_date + "||");
+    report_line(pore_radius_line());
+    report_line(capillary_temperature_line());
+    report_line(" Pressure (liq)  = " + p_field(p_liq) + "|");
+    report_line(" Pressure (vap)  = " + p_field(p_vap) + "|");
+    report_line(" Capillary pres. = " + p_field(p_vap - p_liq) + "||");
+  } else {
+    b.bub_p = disp_p(b.bub_p);
+    report_line(" Bubble P Calculation||" + blanks(1) + report_date + "||");
+    report_line(" Temperature  = " + rep_f(b.bub_t, 8, 2) + " " + t_letter(3) + "|");
+    report_line(" Bubble P     = " + p_field(b.bub_p) + "||");
+  }
+  report_line(blanks(16) + "Feed composition" + blanks(4) + "Vapor phase" + blanks(6) + "K-value" +
+              "|");
+  report_line(blanks(23) + "z" + blanks(17) + "y" + blanks(12) + "ln(K)" + "|");
+  for (int i = 1; i <= nc; ++i)
+    report_line(blanks(1) + name12(i) + blanks(4) + rep_e(b.bub_feed(i), 12, 4) + blanks(6) +
+                rep_e(b.bub_inc(i), 12, 4) + blanks(3) +
+                rep_e(std::log(b.bub_inc(i) / (b.bub_feed(i) + 1e-20)), 12, 4) + "|");
+  std::string vl, dl;
+  report_line("|" + std::string(" z-factor       ") + blanks(1) + rep_e(b.bub_z_liq, 12, 4) +
+              blanks(6) + rep_e(b.bub_z_vap, 12, 4) + "|");
+  report_line(" Mw [g/mole]" + blanks(5) + rep_e(b.bub_mw_liq, 12, 4) + blanks(6) +
+              rep_e(b.bub_mw_vap, 12, 4) + "|");
+  const double vx = disp_v(b.bub_v_liq, vl), vy = disp_v(b.bub_v_vap, vl);
+  report_line(" v [" + vl + "]" + blanks(12 - len(vl)) + rep_e(vx, 12, 4) + blanks(6) +
+              rep_e(vy, 12, 4) + "|");
+  const double rx = disp_rho(b.bub_dens_liq, dl), ry = disp_rho(b.bub_dens_vap, dl);
+  report_line(" density [" + dl + "]" + blanks(6 - len(dl)) + rep_e(rx, 12, 4) + blanks(6) +
+              rep_e(ry, 12, 4) + "|");
+  report_line(" IFT [mN/m] " + blanks(5) + rep_e(b.bub_ift, 12, 4) + "|");
+}
+
+void report_dew_point() {
+  dew_result_record& d = dew_result;
+  const int nc = app_settings.ncomp;
+  if (capillary_switch) {
+    const double p_vap = disp_p(d.dew_p), p_liq = disp_p(d.dew_p_inc);
+    report_line(" Dew P Calculation including Pc||" + blanks(1) + report_date + "||");
+    report_line(pore_radius_line());
+    report_line(capillary_temperature_line());
+    report_line(" Dew P (vap)     = " + p_field(p_vap) + "|");
+    report_line(" Pressure (liq)  = " + p_field(p_liq) + "|");
+    report_line(" Capillary pres. = " + p_field(p_vap - p_liq) + "||");
+  } else {
+    d.dew_p = disp_p(d.dew_p);
+    report_line(" Dew P Calculation||" + blanks(1) + report_date + "||");
+    report_line(" Temperature  = " + rep_f(d.dew_t, 8, 2) + " " + t_letter(3) + "|");
+    report_line(" Dew point P  = " + p_field(d.dew_p) + "||");
+  }
+  report_line(blanks(16) + "Feed composition" + blanks(4) + "Liquid phase" + blanks(5) + "K-value" +
+              "|");
+  report_line(blanks(23) + "z" + blanks(17) + "x" + blanks(12) + "ln(K)" + "|");
+  for (int i = 1; i <= nc; ++i)
+    report_line(blanks(1) + name12(i) + blanks(4) + rep_e(d.dew_feed(i), 12, 4) + blanks(6) +
+                rep_e(d.dew_inc(i), 12, 4) + blanks(3) +
+                rep_e(std::log(d.dew_feed(i) / (d.dew_inc(i) + 1e-20)), 12, 4) + "|");
+  std::string vl, dl;
+  report_line("|" + std::string(" z-factor       ") + blanks(1) + rep_e(d.dew_z_vap, 12, 4) +
+              blanks(6) + rep_e(d.dew_z_liq, 12, 4) + "|");
+  report_line(" Mw [g/mole]" + blanks(5) + rep_e(d.dew_mw_vap, 12, 4) + blanks(6) +
+              rep_e(d.dew_mw_liq, 12, 4) + "|");
+  const double vv = disp_v(d.dew_v_vap, vl), vx = disp_v(d.dew_v_liq, vl);
+  report_line(" v [" + vl + "]" + blanks(12 - len(vl)) + rep_e(vv, 12, 4) + blanks(6) +
+              rep_e(vx, 12, 4) + "|");
+  const double rv = disp_rho(d.dew_dens_vap, dl), rx = disp_rho(d.dew_dens_liq, dl);
+  report_line(" density [" + dl + "]" + blanks(6 - len(dl)) + rep_e(rv, 12, 4) + blanks(6) +
+              rep_e(rx, 12, 4) + "|");
+  report_line(" IFT [mN/m] " + blanks(5) + rep_e(d.dew_ift, 12, 4) + "|");
+}
+
+}  // namespace varnok

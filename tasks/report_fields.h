@@ -1,0 +1,31 @@
+// Number fields of the reports and the log's fluid table: the Fortran edit
+// descriptors of core/fortran_format.h, except that a value that is not a
+// finite number fills its field with asterisks, as a value too wide for it.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "core/fortran_format.h"
+
+namespace varnok {
+
+inline std::string rep_f(double v, int w, int d) {
+  return std::isfinite(v) ? fmt_f(v, w, d) : std::string(static_cast<std::size_t>(w), '*');
+}
+inline std::string rep_e(double v, int w, int d) {
+  return std::isfinite(v) ? fmt_e(v, w, d) : std::string(static_cast<std::size_t>(w), '*');
+}
+inline std::string rep_i(long long v, int w) { return fmt_i(v, w); }
+// A text right-aligned in w characters, or cut to its leftmost w.
+inline std::string rep_a(std::string_view text, int w) { return fmt_a(text, w); }
+// Text without trailing blanks (line feeds and other characters stay).
+inline std::string_view trim_blanks(std::string_view text) {
+  const std::size_t n = text.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
+}
+inline std::string blanks(int n) {
+  return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
+}
+
+}  // namespace varnok

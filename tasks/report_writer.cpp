@@ -1,0 +1,160 @@
+#include "tasks/report_writer.h"
+
+#include <ctime>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "platform/system_dialogs.h"
+#include "tasks/envelope_chart.h"
+#include "tasks/equilibrium_reports.h"
+#include "tasks/report_fields.h"
+#include "tasks/results_log.h"
+#include "tasks/scratch_text.h"
+#include "tasks/task_stores.h"
+#include "tasks/viscosity_report.h"
+#include "thermo/viscosity/viscosity_task.h"
+#include "ui/main_widgets.h"
+#include "ui/text_page.h"
+
+namespace varnok {
+
+std::string report_date;
+
+namespace {
+
+constexpr int kSaveTextCode = 175;  // "Save text to file" and its icon saveTasF
+constexpr int kPrintCode = 300;     // "Print" and its icon Mstd1007
+
+void set_save_text(int state) {
+  GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), state);
+  GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), state);
+}
+void set_print(int state) {
+  GMSETWIDGETSTATUS(menu_entry(kPrintCode), state);
+  GMSETWIDGETSTATUS(icon_bar_icon(kPrintCode), state);
+}
+// The text page and the commands that work on its text.
+void text_page_ending() {
+  GMSETWIDGETSTATUS(main_widgets.tabs.text_page, 1);
+  set_save_text(1);
+  set_print(1);
+}
+
+// Task 2, two phases: the vapour may become a new injection gas.
+void offer_vapour_as_gas() {
+  const int reply = plain_message_box("Transfer gas composition",
+                                      "Save the vapor phase composition as a new injection gas?",
+                                      PLAIN_ICON_QUESTION, PLAIN_BUTTONS_YES_NO);
+  if (reply != 6) return;
+  // Adding a gas comes with the gas commands of the Tools menu.
+  GMDISPLAYINFOBOX("Transfer gas composition", " Adding an injection gas is not available yet.");
+}
+
+void task_ending(int task) {
+  switch (task) {
+    case 1:
+      set_save_text(1);
+      set_print(1);
+      GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
+      plot_phase_envelope();
+      set_print(0);
+      break;
+    case 2:
+      if (flash_result.flash_phase_flag == 1) offer_vapour_as_gas();
+      text_page_ending();
+      break;
+    default:
+      // Tasks 3 to 5, 7, 9 to 11; the result-curve charts of tasks 6, 8 and
+      // 12 are not part of the program yet, so those end on the text as well.
+      text_page_ending();
+      break;
+  }
+}
+
+}  // namespace
+
+std::string report_date_now() {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char text[32] = {};
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d", kDays[t.tm_wday % 7],
+                kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+  return text;
+}
+
+void report_line(std::string_view record) { write_scratch(kReportChannel, record); }
+
+void write_report_body(int task) {
+  switch (task) {
+    case 1:
+      report_phase_envelope();
+      break;
+    case 2:
+      report_pt_flash();
+      break;
+    case 3:
+      report_multiphase_flash();
+      break;
+    case 4:
+      report_bubble_point();
+      break;
+    case 5:
+      report_dew_point();
+      break;
+    case 12:
+      report_viscosity();
+      break;
+    default:
+      break;  // the runner does not run tasks 6 to 11 yet
+  }
+}
+
+void write_task_report(const int& status) {
+  const app_settings_record& s = app_settings;
+  if (status != 0) {
+    // The failing routine's words instead of a report.
+    assign_cut(text_buffer, message_buffer, kTextBufferLen);
+    const int n = static_cast<int>(trim_blanks(text_buffer).size());
+    set_text_window(text_buffer, 1, n);
+    text_page_ending();
+    return;
+  }
+  // 1.-3.
+  report_date = report_date_now();
+  open_scratch(kReportChannel);
+  text_buffer.clear();
+  // 4.-5.
+  write_report_body(s.task_index);
+  task_ending(s.task_index);
+  show_and_log_report();
+}
+
+void show_and_log_report() {
+  const app_settings_record& s = app_settings;
+  // 6. Read back; a report beyond the page's limit still goes to the log whole.
+  int n = 0;
+  load_scratch_text_raw(kReportChannel, n);
+  close_scratch(kReportChannel);
+  const std::string report = text_buffer.substr(0, static_cast<std::size_t>(n));
+  apply_report_limit(n);
+  // 7.
+  set_text_window(text_buffer, 1, n);
+  // 8.-9.
+  Vec<double, 40> feed;
+  const feed_tables_record& f = feed_tables;
+  for (int i = 1; i <= s.ncomp && i <= 40; ++i) {
+    if (s.feed_type == 1)
+      feed(i) = f.sel_oil >= 1 && f.sel_oil <= kFeedCols ? f.oil_compositions(i, f.sel_oil) : 0.0;
+    else
+      feed(i) = f.sel_gas >= 1 && f.sel_gas <= kFeedCols ? f.gas_compositions(i, f.sel_gas) : 0.0;
+  }
+  add_log_entry(feed, s.task_index, report.size() > kReportLimit ? &report : nullptr);
+}
+
+}  // namespace varnok

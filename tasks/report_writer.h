@@ -1,0 +1,33 @@
+// The report writer's frame: the text of the task just run on the "Text
+// output" page, the task's chart and widget states, and its results-log
+// entry; or, after a failure, the shared message text in place of a report.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+// Date and time of the report being written, 24 characters
+// ("Tue Dec 15 06:45:04 2026"); the bodies print it under their title.
+extern std::string report_date;
+
+// The current local date and time in the reports' form.
+std::string report_date_now();
+
+// status 0: the report of app_settings.task_index; any other value: the
+// shared message text (message_buffer) is shown instead, with no chart and
+// no log entry.
+void write_task_report(const int& status);
+
+// One record of the report being written (the scratch file on channel 11).
+void report_line(std::string_view record);
+
+// The end of a report whose records stand in the open report file: read
+// back, shown on the page, and added to the results log of task_index.
+void show_and_log_report();
+
+// Writes the body of a task to the open report file (no ending, no read-back).
+void write_report_body(int task);
+
+}  // namespace varnok

@@ -1,0 +1,549 @@
+#include "tasks/envelope_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "equilibrium/phase_envelope.h"
+#include "platform/display_list.h"
+#include "platform/gui_kit.h"
+#include "project/project_sections.h"
+#include "project/units.h"
+#include "tasks/report_writer.h"
+#include "tasks/result_chart.h"
+#include "tasks/results_log.h"
+#include "tasks/task_stores.h"
+#include "tests/equilibrium/envelope_fluids.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/main_widgets.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+using Curve = std::vector<std::pair<double, double>>;  // (T, P) in display units
+
+// A chart primitive read back in axis values.
+struct DrawnCurve {
+  int colour = 0;
+  int dash = 0;
+  Curve points;
+};
+
+struct DrawnChart {
+  const DisplayList* list = nullptr;
+  double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+  std::vector<DrawnCurve> curves;  // polylines in drawing order
+  std::vector<std::string> texts;
+  int grids = 0;
+  std::vector<WorldPoint> markers;
+  int marker_colour = 0;
+};
+
+DrawnChart read_chart() {
+  DrawnChart c;
+  c.list = display_list(main_widgets.tabs.graphics_frame_1);
+  if (!c.list) return c;
+  const Primitive* ax = nullptr;
+  const Primitive* ay = nullptr;
+  for (const Primitive& p : c.list->items)
+    if (p.kind == Primitive::Kind::axis) (p.axis == 1 ? ax : ay) = &p;
+  if (!ax || !ay) return c;
+  c.x_min = ax->axis_min;
+  c.x_max = ax->axis_max;
+  c.y_min = ay->axis_min;
+  c.y_max = ay->axis_max;
+  auto value = [&](const WorldPoint& w) {
+    const double fx = (w.x - ax->points[0].x) / (ax->points[1].x - ax->points[0].x);
+    const double fy = (w.y - ay->points[0].y) / (ay->points[1].y - ay->points[0].y);
+    return std::make_pair(c.x_min + fx * (c.x_max - c.x_min), c.y_min + fy * (c.y_max - c.y_min));
+  };
+  for (const Primitive& p : c.list->items) {
+    if (p.kind == Primitive::Kind::polyline) {
+      DrawnCurve d{p.colour, p.dash, {}};
+      for (const WorldPoint& w : p.points) d.points.push_back(value(w));
+      c.curves.push_back(std::move(d));
+    } else if (p.kind == Primitive::Kind::text) {
+      c.texts.push_back(p.text);
+    } else if (p.kind == Primitive::Kind::grid) {
+      ++c.grids;
+    } else if (p.kind == Primitive::Kind::markers) {
+      c.markers.insert(c.markers.end(), p.points.begin(), p.points.end());
+      c.marker_colour = p.colour;
+    }
+  }
+  return c;
+}
+
+bool has_text(const DrawnChart& c, const std::string& text) {
+  for (const std::string& t : c.texts)
+    if (t == text) return true;
+  return false;
+}
+
+std::string tab_title(int page) {
+  WidgetProp prop;
+  GMENQWIDGETPROP(page, prop);
+  return prop.title;
+}
+
+void expect_curve(const DrawnCurve& d, const Curve& want, int colour, const std::string& what,
+                  double tol = 1e-6) {
+  EXPECT_EQ(d.colour, colour) << what;
+  ASSERT_EQ(d.points.size(), want.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(d.points[i].first, want[i].first, tol) << what << " point " << i + 1;
+    EXPECT_NEAR(d.points[i].second, want[i].second, tol) << what << " point " << i + 1;
+  }
+}
+
+// A two-phase region between 250 and 400 (display units) with its top at
+// (360, 80); the critical point is the fifth point.
+const Curve kEnvelope = {{250, 10}, {300, 40}, {340, 70}, {355, 78}, {360, 80},
+                         {380, 76}, {395, 60}, {400, 40}, {390, 15}};
+const Curve kQuality1 = {{270, 15}, {320, 45}, {350, 60}};
+const Curve kQuality2 = {{280, 18}, {330, 48}, {352, 62}};
+const Curve kLiquid = {{260, 12}, {310, 42}, {345, 66}};
+const Curve kVapour = {{260, 14}, {310, 45}, {345, 69}};
+const Curve kHydrate = {{273, 20}, {285, 60}, {290, 100}};
+
+class EnvelopeChart : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    open_window();
+    app_settings.t_unit = 1;
+    app_settings.p_unit = 1;
+    res_specs = res_specs_record{};
+    hydrate_option = false;
+    capillary_switch = false;
+    envelope_quality_lines.n_quality_lines = 0;
+    allocate_task(1);
+    for (int k = 1; k <= 20; ++k) envelope_result.env_npts(k) = 0;
+    envelope_result.env_crit_index = 0;
+    envelope_result.hyd_npts = 0;
+  }
+  void TearDown() override {
+    deallocate_task(1);
+    res_specs = res_specs_record{};
+    hydrate_option = false;
+    capillary_switch = false;
+    envelope_quality_lines.n_quality_lines = 0;
+    UiTest::TearDown();
+  }
+
+  static void set_line(int k, const Curve& c) {
+    envelope_result.env_npts(k) = int(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      envelope_result.env_t(int(i) + 1, k) = c[i].first;
+      envelope_result.env_p(int(i) + 1, k) = c[i].second;
+    }
+  }
+  static void set_hydrate(const Curve& c) {
+    envelope_result.hyd_npts = int(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      envelope_result.hyd_t(int(i) + 1) = c[i].first;
+      envelope_result.hyd_p(int(i) + 1) = c[i].second;
+    }
+  }
+  static void set_reservoir(double t_res_k) {
+    res_specs.has_t_psat = true;
+    res_specs.t_res = t_res_k;
+  }
+};
+
+TEST_F(EnvelopeChart, CurvesInOrderWithTheirColoursAndTheCriticalMark) {
+  envelope_quality_lines.n_quality_lines = 2;
+  capillary_switch = true;
+  set_line(1, kEnvelope);
+  set_line(2, kQuality1);
+  set_line(3, kQuality2);
+  set_line(4, kLiquid);
+  set_line(5, kVapour);
+  envelope_result.env_crit_index = 5;
+  set_reservoir(370.0);
+  plot_phase_envelope();
+
+  const DrawnChart c = read_chart();
+  ASSERT_NE(c.list, nullptr);
+  ASSERT_EQ(c.curves.size(), 7u);
+  expect_curve(c.curves[0], kEnvelope, 1, "envelope");
+  expect_curve(c.curves[1], kQuality1, 7, "quality line 1");
+  expect_curve(c.curves[2], kQuality2, 7, "quality line 2");
+  expect_curve(c.curves[3], kLiquid, 7, "liquid-pressure branch");
+  expect_curve(c.curves[4], kVapour, 5, "vapour-pressure branch");
+  expect_curve(c.curves[5], {{370, 0}, {370, 80}}, 2, "reservoir line");
+  EXPECT_NE(c.curves[5].dash, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c.curves[i].dash, 0) << "curve " << i + 1;
+  expect_curve(c.curves[6], {{360, 80}, {360, 80.001}}, 2, "critical mark", 1e-4);
+  EXPECT_EQ(c.grids, 1);
+  ASSERT_EQ(c.markers.size(), 1u);
+  EXPECT_EQ(c.marker_colour, 2);
+  // The reservoir line starts at 0, the ranges carry no margin.
+  EXPECT_DOUBLE_EQ(c.x_min, 250.0);
+  EXPECT_DOUBLE_EQ(c.x_max, 400.0);
+  EXPECT_DOUBLE_EQ(c.y_min, 0.0);
+  EXPECT_DOUBLE_EQ(c.y_max, 80.0);
+  // The chart appended the reservoir line to the store's slots.
+  EXPECT_EQ(envelope_result.env_npts(6), 2);
+
+  EXPECT_TRUE(has_text(c, "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"));
+  EXPECT_TRUE(has_text(c, "Temperature (K)"));
+  EXPECT_TRUE(has_text(c, "Pressure (atm)"));
+  EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_1), "Phase envelope");
+}
+
+TEST_F(EnvelopeChart, ReservoirLineOnlyWhenTheEnvelopeReachesPastIt) {
+  struct Case {
+    const char* name;
+    double t_res;  // K
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"equal to the greatest temperature", 400.0, false},
+      {"above every temperature", 450.0, false},
+      {"inside the envelope", 320.0, true},
+      {"below every temperature", 200.0, true},
+  };
+  for (const Case& k : cases) {
+    for (int s = 1; s <= 20; ++s) envelope_result.env_npts(s) = 0;
+    set_line(1, kEnvelope);
+    set_reservoir(k.t_res);
+    plot_phase_envelope();
+    const DrawnChart c = read_chart();
+    ASSERT_EQ(c.curves.size(), k.drawn ? 2u : 1u) << k.name;
+    if (k.drawn) {
+      expect_curve(c.curves[1], {{k.t_res, 0}, {k.t_res, 80}}, 2, k.name);
+      EXPECT_DOUBLE_EQ(c.y_min, 0.0) << k.name;
+      EXPECT_DOUBLE_EQ(c.x_min, std::min(250.0, k.t_res)) << k.name;
+    } else {
+      EXPECT_DOUBLE_EQ(c.y_min, 10.0) << k.name;  // the least pressure of the curves
+    }
+  }
+}
+
+TEST_F(EnvelopeChart, AxisRangesStartAt1000AtMost) {
+  // degR and psi for a high-pressure fluid: every value exceeds 1000.
+  set_line(1, {{1100, 2000}, {1300, 4500}, {1500, 3000}});
+  plot_phase_envelope();
+  DrawnChart c = read_chart();
+  EXPECT_DOUBLE_EQ(c.x_min, 1000.0);
+  EXPECT_DOUBLE_EQ(c.x_max, 1500.0);
+  EXPECT_DOUBLE_EQ(c.y_min, 1000.0);
+  EXPECT_DOUBLE_EQ(c.y_max, 4500.0);
+
+  // A line at one temperature has no x span: the axis is widened around it.
+  set_line(1, {{300, 20}, {300, 60}});
+  plot_phase_envelope();
+  c = read_chart();
+  EXPECT_LT(c.x_min, 300.0);
+  EXPECT_GT(c.x_max, 300.0);
+  expect_curve(c.curves[0], {{300, 20}, {300, 60}}, 1, "vertical line");
+}
+
+TEST_F(EnvelopeChart, WidenAxisRange) {
+  struct Case {
+    double lo, hi, want_lo, want_hi;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {10, 20, 10, 20}, {20, 10, 10, 20},     {300, 300, 285, 315},
+      {0, 0, -1, 1},    {nan, 5, 4.75, 5.25}, {nan, nan, 0, 1},
+  };
+  for (const Case& k : cases) {
+    double lo = k.lo, hi = k.hi;
+    widen_axis_range(lo, hi);
+    EXPECT_DOUBLE_EQ(lo, k.want_lo) << k.lo << " " << k.hi;
+    EXPECT_DOUBLE_EQ(hi, k.want_hi) << k.lo << " " << k.hi;
+  }
+}
+
+TEST_F(EnvelopeChart, HydrateCurveGreenAndItsTitle) {
+  hydrate_option = true;
+  set_line(1, kEnvelope);
+  set_line(3, kQuality1);  // after an empty slot: not part of the chart
+  set_hydrate(kHydrate);
+  plot_phase_envelope();
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 2u);
+  expect_curve(c.curves[1], kHydrate, 5, "hydrate curve");
+  EXPECT_EQ(envelope_result.env_npts(2), 3);
+  EXPECT_EQ(envelope_result.env_npts(3), 0);
+  EXPECT_TRUE(has_text(c, "PT Envelope and Hydrate Curve (green)"));
+  EXPECT_DOUBLE_EQ(c.y_max, 100.0);
+}
+
+TEST_F(EnvelopeChart, FewerThanTwoPointsLeaveTheOldChart) {
+  set_line(1, kEnvelope);
+  plot_phase_envelope();
+  const int frame = main_widgets.tabs.graphics_frame_1;
+  ASSERT_NE(frame, 0);
+  set_line(1, {{300, 10}});
+  plot_phase_envelope();
+  EXPECT_EQ(main_widgets.tabs.graphics_frame_1, frame);
+  EXPECT_EQ(read_chart().curves.size(), 1u);
+  EXPECT_EQ(read_chart().curves[0].points.size(), kEnvelope.size());
+}
+
+// ---- Replay ----------------------------------------------------------------
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%10.4f", v);
+  return buf;
+}
+
+// The task-1 report as the log keeps it (line feeds between the lines).
+std::string envelope_report(const std::string& t, const std::string& p, const Curve& env, int crit,
+                            const Curve& liq = {}, const Curve& vap = {}, const Curve& hyd = {}) {
+  std::string s = hyd.empty() ? " Phase Envelope\n\n Tue Dec 15 06:40:00 2026\n\n"
+                              : " Phase Envelope (A) and Hydrate Formation Curve (B)\n\n"
+                                " Tue Dec 15 06:40:00 2026\n\n Phase Envelope\n\n";
+  s += "       Temp(" + t + ")       Pres(" + p + ")\n";
+  for (std::size_t i = 0; i < env.size(); ++i)
+    s += "     " + num(env[i].first) + "     " + num(env[i].second) + "     " +
+         (int(i) + 1 == crit ? "CRIT" : "    ") + "\n";
+  if (!liq.empty()) {
+    s += "\n\n Phase Envelope including Pc\n\n\n       Temp(" + t + ")         Px(" + p +
+         ")        Py(" + p + ")\n";
+    for (std::size_t i = 0; i < liq.size(); ++i)
+      s += "     " + num(liq[i].first) + "     " + num(liq[i].second) + "     " +
+           num(vap[i].second) + "\n";
+  }
+  if (!hyd.empty()) {
+    s += "\n\n Hydrate formation curve: Type  1\n\n       Temp(" + t + ")       Pres(" + p + ")\n";
+    for (const auto& [ht, hp] : hyd) s += "     " + num(ht) + "     " + num(hp) + "\n";
+  }
+  s += "\n PVT input (SRK)\n\n Name                     Tc(K)       Pc(atm)\n";
+  s += " C1                        190.5600     45.3900\n";
+  return s;
+}
+
+void put_log_entry(int entry, const std::string& text) {
+  results_log.log_texts(1, entry) = text;
+  results_log.log_counts(1) = std::max(results_log.log_counts(1), entry);
+}
+
+TEST_F(EnvelopeChart, ReplayRedrawsTheSameCurves) {
+  capillary_switch = true;
+  set_line(1, kEnvelope);
+  set_line(2, kLiquid);
+  set_line(3, kVapour);
+  envelope_result.env_crit_index = 5;
+  plot_phase_envelope();
+  const DrawnChart original = read_chart();
+
+  reset_log();
+  put_log_entry(1, envelope_report("K", "atm", kEnvelope, 5, kLiquid, kVapour));
+  deallocate_task(1);
+  replay_envelope_log(1);
+  allocate_task(1);
+  const DrawnChart replayed = read_chart();
+  ASSERT_EQ(replayed.curves.size(), original.curves.size());
+  for (std::size_t i = 0; i < original.curves.size(); ++i) {
+    const DrawnCurve& o = original.curves[i];
+    Curve want(o.points.begin(), o.points.end());
+    expect_curve(replayed.curves[i], want, o.colour, "curve " + std::to_string(i + 1), 1e-4);
+  }
+  EXPECT_EQ(replayed.texts, original.texts);
+  EXPECT_DOUBLE_EQ(replayed.y_min, original.y_min);
+  EXPECT_DOUBLE_EQ(replayed.x_max, original.x_max);
+}
+
+TEST_F(EnvelopeChart, ReplayInTheEntrysUnitsRestoresTheDisplayUnits) {
+  // Written in degF and psi with a hydrate curve; two rows within 0.001 of
+  // the critical temperature: the later one is marked.
+  hydrate_option = true;
+  Curve env = {{-10, 200}, {60, 900}, {120, 1500}, {120.0004, 1490}, {200, 800}};
+  std::string text = envelope_report("F", "psi", env, 3, {}, {}, kHydrate);
+  reset_log();
+  put_log_entry(2, text);
+  set_reservoir(300.0);  // 80.33 degF
+  replay_envelope_log(2);
+  EXPECT_EQ(app_settings.t_unit, 1);
+  EXPECT_EQ(app_settings.p_unit, 1);
+  const DrawnChart c = read_chart();
+  EXPECT_TRUE(has_text(c, "Temperature (F)"));
+  EXPECT_TRUE(has_text(c, "Pressure (psi)"));
+  EXPECT_TRUE(has_text(c, "PT Envelope and Hydrate Curve (green)"));
+  ASSERT_EQ(c.curves.size(), 4u);
+  expect_curve(c.curves[0], env, 1, "envelope", 1e-4);
+  expect_curve(c.curves[1], kHydrate, 5, "hydrate curve", 1e-4);
+  const double t_res_f = (300.0 - 273.15) * 1.8 + 32.0;
+  expect_curve(c.curves[2], {{t_res_f, 0}, {t_res_f, 1500}}, 2, "reservoir line", 1e-4);
+  expect_curve(c.curves[3], {{120.0004, 1490}, {120.0004, 1490.001}}, 2, "critical mark", 1e-3);
+  EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_1), "Phase envelope");
+}
+
+TEST_F(EnvelopeChart, ReplayDrawsSlotsByTheProjectsCurrentSettings) {
+  // The entry holds the capillary branches in slots 2 and 3; with one
+  // quality line and no capillary switch now, slot 2 is drawn as a quality line.
+  envelope_quality_lines.n_quality_lines = 1;
+  reset_log();
+  put_log_entry(1, envelope_report("K", "atm", kEnvelope, 0, kLiquid, kVapour));
+  replay_envelope_log(1);
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 2u);
+  expect_curve(c.curves[1], kLiquid, 7, "slot 2 as a quality line", 1e-4);
+  EXPECT_TRUE(c.markers.empty());  // no CRIT row
+  EXPECT_TRUE(has_text(c, "Phase Envelope"));
+}
+
+TEST_F(EnvelopeChart, ReplayedReservoirLineInAQualitySlotIsDrawnTwice) {
+  // Slot 2 takes the reservoir line; with one quality line it is also drawn
+  // blue. A hydrate count left from an earlier run draws no hydrate curve
+  // for an entry that has no hydrate table.
+  envelope_quality_lines.n_quality_lines = 1;
+  hydrate_option = true;
+  envelope_result.hyd_npts = 3;
+  set_reservoir(320.0);
+  reset_log();
+  put_log_entry(1, envelope_report("K", "atm", kEnvelope, 5));
+  replay_envelope_log(1);
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 4u);
+  const Curve line = {{320, 0}, {320, 80}};
+  expect_curve(c.curves[1], line, 7, "reservoir line as a quality line", 1e-4);
+  EXPECT_EQ(c.curves[1].dash, 0);
+  expect_curve(c.curves[2], line, 2, "reservoir line", 1e-4);
+  EXPECT_NE(c.curves[2].dash, 0);
+  EXPECT_EQ(envelope_result.hyd_npts, 0);
+}
+
+TEST_F(EnvelopeChart, ReplayOfATextWithoutTableDrawsNothing) {
+  set_line(1, kEnvelope);
+  plot_phase_envelope();
+  const int frame = main_widgets.tabs.graphics_frame_1;
+  reset_log();
+  put_log_entry(1, " Phase Envelope\n\n no table here, Temp(Q) Pres(xyz)\n");
+  app_settings.t_unit = 2;
+  replay_envelope_log(1);
+  EXPECT_EQ(main_widgets.tabs.graphics_frame_1, frame);
+  EXPECT_EQ(app_settings.t_unit, 2);
+
+  allocate_task(1);
+  int t_code = 0, p_code = 0;
+  parse_envelope_text(" Temp(Q) Pres(xyz)\n", t_code, p_code);
+  EXPECT_EQ(t_code, 1);
+  EXPECT_EQ(p_code, 1);
+  parse_envelope_text("       Temp(R)       Pres(MPa)\n", t_code, p_code);
+  EXPECT_EQ(t_code, 4);
+  EXPECT_EQ(p_code, 4);
+}
+
+// The text the task-1 report leaves in the log redraws the chart the run drew.
+TEST_F(EnvelopeChart, ReplayOfAReportedRunRedrawsItsChart) {
+  struct Units {
+    int t, p;
+  };
+  reset_log();
+  list_log_categories();
+  app_settings.ncomp = 1;
+  app_settings.eos_code = 1;
+  app_settings.task_index = 1;
+  app_settings.feed_type = 1;
+  feed_tables.sel_oil = 1;
+  crit_grid_text(1, 1) = "C1";
+  capillary_switch = true;
+  set_reservoir(330.0);
+  const Units units[] = {{1, 1}, {2, 2}, {3, 4}};
+  int entry = 0;
+  for (const Units& u : units) {
+    const std::string what = "units " + std::to_string(u.t) + "/" + std::to_string(u.p);
+    app_settings.t_unit = u.t;
+    app_settings.p_unit = u.p;
+    allocate_task(1);
+    for (int k = 1; k <= 20; ++k) envelope_result.env_npts(k) = 0;
+    set_line(1, kEnvelope);  // K and atm, as the runner leaves them
+    set_line(2, kLiquid);
+    set_line(3, kVapour);
+    envelope_result.env_label(5, 1) = "CRIT";
+    envelope_result.env_crit_index = 5;
+    write_task_report(0);
+    plot_phase_envelope();  // the run's chart, from the values the report printed
+    const DrawnChart run = read_chart();
+    ASSERT_EQ(run.curves.size(), 5u) << what;  // envelope, 2 branches, reservoir line, mark
+    ASSERT_EQ(results_log.log_counts(1), ++entry) << what;
+
+    app_settings.t_unit = 1;
+    app_settings.p_unit = 1;
+    deallocate_task(1);
+    replay_envelope_log(entry);
+    EXPECT_EQ(app_settings.t_unit, 1) << what;
+    EXPECT_EQ(app_settings.p_unit, 1) << what;
+    const DrawnChart replayed = read_chart();
+    ASSERT_EQ(replayed.curves.size(), run.curves.size()) << what;
+    for (std::size_t i = 0; i < run.curves.size(); ++i) {
+      const Curve want(run.curves[i].points.begin(), run.curves[i].points.end());
+      expect_curve(replayed.curves[i], want, run.curves[i].colour,
+                   what + " curve " + std::to_string(i + 1), 1e-3);
+    }
+    EXPECT_EQ(replayed.texts, run.texts) << what;
+  }
+  allocate_task(1);
+}
+
+// ---- Picture -------------------------------------------------------------
+
+// One traced line into slot k in the display units; returns the
+// index of its CRIT point (0 for none).
+int trace_into(int k, int nc, const CompVec& z, double beta) {
+  int n = 0;
+  DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
+  DynVec<std::string> labels(kEnvelopeMaxPoints);
+  DynMat<double> kv(40, kEnvelopeMaxPoints);
+  Vec<double, 20> none;
+  phase_envelope(nc, z.view(), beta, 1.0, 1000.0, 0.5, -1, none.view(), -1, none.view(), n,
+                 t.view(), p.view(), labels.view(), kv.view());
+  int crit = 0;
+  envelope_result.env_npts(k) = n;
+  for (int i = 1; i <= n; ++i) {
+    temp_to_disp(app_settings.t_unit, t(i), envelope_result.env_t(i, k));
+    p_to_disp(app_settings.p_unit, p(i), envelope_result.env_p(i, k));
+    if (crit == 0 && labels(i) == "CRIT") crit = i;
+  }
+  return crit;
+}
+
+TEST_F(EnvelopeChart, PictureOfA15ComponentOil) {
+  const envelope_test::reservoir_fluid oil = envelope_test::oil15();
+  const CompVec z = envelope_test::load(oil, 1);
+  app_settings.t_unit = 1;
+  app_settings.p_unit = 3;
+  envelope_quality_lines.n_quality_lines = 3;
+  envelope_result.env_crit_index = trace_into(1, oil.nc(), z, 0.0);
+  trace_into(2, oil.nc(), z, 0.25);
+  trace_into(3, oil.nc(), z, 0.5);
+  trace_into(4, oil.nc(), z, 0.75);
+  ASSERT_GT(envelope_result.env_npts(1), 20);
+  ASSERT_GT(envelope_result.env_crit_index, 0);
+  set_reservoir(373.15);
+  plot_phase_envelope();
+
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 6u);  // envelope, 3 quality lines, reservoir line, critical mark
+  EXPECT_DOUBLE_EQ(c.y_min, 0.0);
+  EXPECT_TRUE(has_text(c, "Temperature (K)"));
+  EXPECT_TRUE(has_text(c, "Pressure (bar)"));
+
+  const fs::path png = dir_ / "envelope_chart.png";
+  ASSERT_EQ(save_frame_png(main_widgets.tabs.graphics_frame_1, png.string()), 0);
+  EXPECT_GT(fs::file_size(png), 5000u);
+  // VARNOK_CHART_COPY names a file to keep the picture in, for a look by eye.
+  if (const char* keep = std::getenv("VARNOK_CHART_COPY")) {
+    std::error_code ec;
+    fs::copy_file(png, keep, fs::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << keep;
+  }
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,321 @@
+// Golden texts of the task reports from fixed result stores, in three sets
+// of display units. VARNOK_UPDATE_GOLDEN=1 writes the fixtures anew (then
+// read them against the report layouts before committing).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "tasks/report_writer.h"
+#include "tasks/scratch_text.h"
+#include "tasks/task_stores.h"
+#include "thermo/viscosity/viscosity_task.h"
+#include "ui/main_widgets.h"
+#include "ui/program_start.h"
+
+namespace varnok {
+namespace {
+
+struct unit_set {
+  const char* name;
+  int t, p, v, n, m;
+  double task_t;  // 375 K in the set's temperature unit
+};
+const unit_set kUnits[] = {
+    {"K_atm", 1, 1, 2, 2, 2, 375.0},
+    {"F_psi", 2, 2, 3, 3, 3, 215.33},
+    {"C_MPa", 3, 4, 1, 1, 1, 101.85},
+};
+
+std::filesystem::path fixture(const std::string& name) {
+  return std::filesystem::path(VARNOK_FIXTURES) / "reports" / (name + ".txt");
+}
+
+class ReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_program();  // unit letters and names
+    app_settings_record& s = app_settings;
+    s.ncomp = 3;
+    s.task_t = 375.0;
+    const char* names[] = {"C1", "nC4", "nC10-with-a-long-name"};
+    for (int i = 1; i <= 3; ++i) crit_grid_text(i, 1) = names[i - 1];
+    capillary_switch = false;
+    hydrate_option = false;
+    hydrate_type = 2;
+    pore_radius = 1e-8;
+    envelope_quality_lines.n_quality_lines = 0;
+  }
+  void TearDown() override {
+    close_scratch(kReportChannel);
+    deallocate_task(1);
+  }
+  void use_units(const unit_set& u) {
+    app_settings_record& s = app_settings;
+    s.t_unit = u.t;
+    s.p_unit = u.p;
+    s.v_unit = u.v;
+    s.n_unit = u.n;
+    s.m_unit = u.m;
+    s.task_t = u.task_t;
+  }
+  // The records of a task's body, one per line.
+  static std::string body(int task) {
+    report_date = "Tue Dec 15 06:45:04 2026";
+    open_scratch(kReportChannel);
+    write_report_body(task);
+    std::string text;
+    for (const std::string& r : *scratch_records(kReportChannel)) text += r + "\n";
+    close_scratch(kReportChannel);
+    return text;
+  }
+  static void expect_golden(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = fixture(name);
+    if (std::getenv("VARNOK_UPDATE_GOLDEN")) {
+      std::ofstream(path, std::ios::binary) << text;
+      return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(text, golden.str()) << name;
+  }
+
+  static void fill_envelope() {
+    allocate_task(1);
+    envelope_result_record& e = envelope_result;
+    const double t[] = {250.0, 320.5, 383.25, 410.0, 300.0};
+    const double p[] = {20.0, 65.125, 92.5, 60.0, 5.5};
+    for (int i = 1; i <= 5; ++i) {
+      e.env_t(i, 1) = t[i - 1];
+      e.env_p(i, 1) = p[i - 1];
+    }
+    e.env_label(3, 1) = "CRIT";
+    e.env_label(4, 1) = "TMAX";
+    e.env_npts(1) = 5;
+    // Capillary branches after one quality line.
+    e.env_npts(2) = 2;
+    e.env_t(1, 2) = 260.0;
+    e.env_p(1, 2) = 30.0;
+    e.env_t(2, 2) = 270.0;
+    e.env_p(2, 2) = 40.0;
+    for (int i = 1; i <= 3; ++i) {
+      e.env_t(i, 3) = e.env_t(i, 4) = 255.0 + 20.0 * i;
+      e.env_p(i, 3) = 25.0 + i;
+      e.env_p(i, 4) = 24.0 + i;
+    }
+    e.env_npts(3) = e.env_npts(4) = 3;
+    e.hyd_t(1) = 280.0;
+    e.hyd_p(1) = 30.0;
+    e.hyd_t(2) = 290.0;
+    e.hyd_p(2) = 150.0;
+    e.hyd_npts = 2;
+  }
+  static void fill_flash(int phases) {
+    flash_result_record& f = flash_result;
+    f = flash_result_record{};
+    f.flash_p = f.flash_p_liq = 50.0;
+    f.flash_p_vap = 53.25;
+    f.flash_phase_flag = phases == 2 ? 1 : 0;
+    const double z[] = {0.6, 0.3, 0.1}, x[] = {0.2, 0.45, 0.35}, y[] = {0.9, 0.1, 0.0};
+    for (int i = 1; i <= 3; ++i) {
+      f.flash_feed(i) = z[i - 1];
+      f.flash_x(i) = x[i - 1];
+      f.flash_y(i) = y[i - 1];
+    }
+    f.flash_beta = 0.47123;
+    f.flash_z_x = f.flash_z_feed = 0.2512;
+    f.flash_z_y = 0.8734;
+    f.flash_dens_x = f.flash_dens_feed = 612.3;
+    f.flash_dens_y = 45.67;
+    f.flash_v_x = f.flash_v_feed = 130.25;
+    f.flash_v_y = 520.5;
+    f.flash_mw_x = f.flash_mw_feed = 79.75;
+    f.flash_mw_y = 23.77;
+    f.flash_visc_x = f.flash_visc_feed = 0.3521;
+    f.flash_visc_y = 0.01432;
+    f.flash_ift = 3.217;
+  }
+  static void fill_multiphase(int np) {
+    flash_result_record& f = flash_result;
+    f = flash_result_record{};
+    f.flash_p = 50.0;
+    for (int i = 1; i <= 3; ++i) f.flash_feed(i) = 1.0 / 3.0;
+    f.mp_nphase = np;
+    for (int k = 1; k <= np; ++k) {
+      for (int i = 1; i <= 3; ++i) f.mp_comp(i, k) = (i + k) / (6.0 + 3.0 * k);
+      f.mp_beta(k) = 1.0 / np;
+      f.mp_volfrac(k) = 0.1 * k;
+      f.mp_z(k) = 0.2 * k;
+      f.mp_mw(k) = 20.0 * k;
+      f.mp_v(k) = 100.0 * k;
+      f.mp_dens(k) = 700.0 / k;
+    }
+  }
+  static void fill_saturation() {
+    bubble_result_record& b = bubble_result;
+    b.bub_t = app_settings.task_t;
+    b.bub_p = 150.5;
+    b.bub_p_inc = 151.75;
+    b.bub_pcap = 1.25;
+    dew_result_record& d = dew_result;
+    d.dew_t = app_settings.task_t;
+    d.dew_p = 210.25;
+    d.dew_p_inc = 208.0;
+    const double z[] = {0.6, 0.3, 0.1}, w[] = {0.95, 0.05, 1e-9};
+    for (int i = 1; i <= 3; ++i) {
+      b.bub_feed(i) = d.dew_feed(i) = z[i - 1];
+      b.bub_inc(i) = d.dew_inc(i) = w[i - 1];
+    }
+    b.bub_dens_liq = d.dew_dens_liq = 590.5;
+    b.bub_dens_vap = d.dew_dens_vap = 120.25;
+    b.bub_mw_liq = d.dew_mw_liq = 45.5;
+    b.bub_mw_vap = d.dew_mw_vap = 18.25;
+    b.bub_v_liq = d.dew_v_liq = 77.05;
+    b.bub_v_vap = d.dew_v_vap = 151.75;
+    b.bub_z_liq = d.dew_z_liq = 0.3711;
+    b.bub_z_vap = d.dew_z_vap = 0.7456;
+    b.bub_ift = d.dew_ift = 0.8125;
+  }
+};
+
+TEST_F(ReportsTest, GoldenTextsInThreeUnitSets) {
+  for (const unit_set& u : kUnits) {
+    SCOPED_TRACE(u.name);
+    const std::string units = u.name;
+    use_units(u);
+    fill_envelope();
+    expect_golden("envelope_" + units, body(1));
+    fill_envelope();
+    capillary_switch = true;
+    hydrate_option = true;
+    envelope_quality_lines.n_quality_lines = 1;
+    expect_golden("envelope_pc_hydrate_" + units, body(1));
+    capillary_switch = hydrate_option = false;
+    envelope_quality_lines.n_quality_lines = 0;
+
+    fill_flash(1);
+    expect_golden("ptflash_one_phase_" + units, body(2));
+    fill_flash(2);
+    expect_golden("ptflash_two_phase_" + units, body(2));
+    fill_flash(2);
+    capillary_switch = true;
+    expect_golden("ptflash_two_phase_pc_" + units, body(2));
+    capillary_switch = false;
+
+    fill_multiphase(3);
+    expect_golden("multiphase_3_" + units, body(3));
+
+    fill_saturation();
+    expect_golden("bubble_" + units, body(4));
+    expect_golden("dew_" + units, body(5));
+    fill_saturation();
+    capillary_switch = true;
+    expect_golden("bubble_pc_" + units, body(4));
+    expect_golden("dew_pc_" + units, body(5));
+    capillary_switch = false;
+
+    viscosity_input.dde_mode = false;
+    viscosity_input.model = 1;
+    viscosity_input.ft_kc = 8.125;
+    viscosity_input.ft_kc_default = 7.9483;
+    viscosity_results_record& v = viscosity_results;
+    v.npts = 3;
+    v.compare = true;
+    for (int j = 1; j <= 3; ++j) {
+      v.p_atm(j) = 300.0 - 100.0 * j;
+      v.mu_calc(j) = 0.25 + 0.05 * j;
+      v.mu_exp(j) = 0.26 + 0.05 * j;
+    }
+    expect_golden("viscosity_compare_" + units, body(12));
+    viscosity_input.model = 2;
+    viscosity_input.dde_mode = true;
+    v.compare = false;
+    expect_golden("viscosity_lbc_" + units, body(12));
+    EXPECT_DOUBLE_EQ(v.p_atm(1), 200.0);  // the store keeps atm
+  }
+}
+
+TEST_F(ReportsTest, ColumnsStandUnderTheirHeadings) {
+  use_units(kUnits[0]);
+  fill_flash(2);
+  const std::string text = body(2);
+  // Two-phase property values begin in column 34, under the x column.
+  std::istringstream lines(text);
+  std::string line, zline, rowline;
+  while (std::getline(lines, line)) {
+    if (line.rfind("| z-factor", 0) == 0) zline = line;
+    if (line.rfind(" C1 ", 0) == 0) rowline = line;
+  }
+  ASSERT_FALSE(zline.empty());
+  // "|" is a line break: the page's column 34 is the record's 35th character.
+  EXPECT_EQ(zline.substr(34, 12), "  0.2512E+00");
+  EXPECT_EQ(rowline.substr(33, 12), "  0.2000E+00");
+  // Envelope values are display values after the report.
+  fill_envelope();
+  use_units(kUnits[1]);
+  body(1);
+  EXPECT_NEAR(envelope_result.env_t(1, 1), (250.0 - 273.15) * 1.8 + 32.0, 1e-9);
+  EXPECT_NEAR(envelope_result.env_p(1, 1), 20.0 * 14.69595, 1e-9);
+}
+
+TEST_F(ReportsTest, MultiphaseTablesKeepEveryRecordWithin80Characters) {
+  for (int np : {4, 5}) {
+    use_units(kUnits[0]);
+    fill_multiphase(np);
+    const std::string text = body(3);
+    std::istringstream lines(text);
+    std::string line;
+    int headers = 0;
+    while (std::getline(lines, line)) {
+      EXPECT_LE(line.size(), 80u) << line;
+      if (!line.empty() && line.back() != '|' && line.find("Calculation") == std::string::npos)
+        ADD_FAILURE() << "no line break: " << line;
+      headers += line.rfind(" Name", 0) == 0;
+    }
+    EXPECT_EQ(headers, 2);
+    if (np == 5) expect_golden("multiphase_5_K_atm", text);
+  }
+}
+
+TEST_F(ReportsTest, LimitsOfTheEnvelopeTablesAndNonFiniteValues) {
+  use_units(kUnits[0]);
+  allocate_task(1);
+  envelope_result_record& e = envelope_result;
+  e.env_npts(1) = 250;
+  e.env_npts(2) = e.env_npts(3) = 350;
+  for (int i = 1; i <= 350; ++i) {
+    e.env_t(i, 1) = e.env_t(i, 2) = e.env_t(i, 3) = 200.0 + i;
+    e.env_p(i, 1) = e.env_p(i, 2) = e.env_p(i, 3) = 1.0 + i;
+  }
+  e.env_p(2, 1) = std::numeric_limits<double>::quiet_NaN();
+  e.env_t(3, 1) = std::numeric_limits<double>::infinity();
+  e.env_p(4, 1) = 1e12;  // too wide for its field
+  capillary_switch = true;
+  const std::string text = body(1);
+  int rows = 0;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    rows += first != std::string::npos && (std::isdigit(line[first]) || line[first] == '*');
+  }
+  EXPECT_EQ(rows, 200 + 300);
+  EXPECT_NE(text.find("     202.0000     **********"), std::string::npos);
+  EXPECT_NE(text.find("     **********         4.0000"), std::string::npos);
+  EXPECT_NE(text.find("     204.0000     **********"), std::string::npos);
+  EXPECT_EQ(text.find("NaN"), std::string::npos);
+  EXPECT_EQ(text.find("Inf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnok

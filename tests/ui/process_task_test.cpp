@@ -1,0 +1,296 @@
+// "Process task" through the panel: input check, run, report on the "Text
+// output" page, chart and results-log entry, for a three-component SRK
+// fluid of methane, n-butane and n-decane.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "experiments/saturation_point.h"
+#include "platform/display_list.h"
+#include "platform/gui_kit.h"
+#include "platform/script.h"
+#include "tasks/envelope_chart.h"
+#include "tasks/report_writer.h"
+#include "tasks/results_log.h"
+#include "tasks/task_runner.h"
+#include "tasks/task_stores.h"
+#include "tests/script_items.h"
+#include "tests/thermo/thermo_fixtures.h"
+#include "thermo/phase_properties.h"
+#include "thermo/viscosity/viscosity_dialog.h"
+#include "thermo/viscosity/viscosity_task.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
+#include "ui/input_check.h"
+#include "ui/kij_grid.h"
+#include "ui/main_widgets.h"
+#include "ui/mission.h"
+#include "ui_fixture.h"
+
+namespace varnok {
+namespace {
+
+using testing::reply;
+
+constexpr double kOil[3] = {0.45, 0.15, 0.40};  // a black-oil-like mixture
+constexpr double kGas[3] = {0.90, 0.08, 0.02};  // a lean gas
+
+class ProcessTaskTest : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    open_window();
+    reset_log();
+    test::load_standard_fluid({4, 8, 15}, 1);
+    estimate_parachors();
+    app_settings_record& s = app_settings;
+    s.t_unit = s.p_unit = 1;
+    s.v_unit = s.n_unit = 2;
+    s.m_unit = 1;
+    s.project_open = 1;
+    s.env_p_start = 1.0;
+    s.env_p_max = 1000.0;
+    s.env_from_bubble = false;
+    pore_radius = 1.0;  // no capillary pressure
+    hydrate_option = false;
+    envelope_quality_lines.n_quality_lines = 0;
+    feed_tables_record& f = feed_tables;
+    f.n_oil = f.n_gas = 1;
+    f.sel_oil = f.sel_gas = 1;
+    f.sel_gas_b = 0;
+    for (int i = 1; i <= 3; ++i) {
+      f.oil_compositions(i, 1) = kOil[i - 1];
+      f.gas_compositions(i, 1) = kGas[i - 1];
+    }
+    int mode = 2;
+    disp_crit_prop(mode);
+    disp_kij(mode);
+    disp_fluid_grids(mode);
+    main_widgets_record& mw = main_widgets;
+    GMSETLISTENTRY(mw.eos_list, 2, 1);
+    GMSETLISTENTRY(mw.ncomp_list, 2, 3);
+    for (int list : {mw.oil_list, mw.gas_a_list, mw.gas_b_list}) GMSETLISTENTRY(list, -2);
+    GMSETLISTENTRY(mw.oil_list, 0, 0, "Oil 1");
+    GMSETLISTENTRY(mw.gas_a_list, 0, 0, "Gas 1");
+    GMSETLISTENTRY(mw.gas_b_list, 0, 0, "Gas 1");
+    GMSETLISTENTRY(mw.oil_list, 2, 1);
+    GMSETLISTENTRY(mw.gas_a_list, 2, 1);
+    use_feed(1);
+    set_conditions(350.0, 50.0);
+  }
+  void use_feed(int type) {
+    GMSETTOGGLESWITCH(main_widgets.oil_toggle, type == 1);
+    GMSETTOGGLESWITCH(main_widgets.gas_toggle, type != 1);
+  }
+  void set_conditions(double t, double p) {
+    GMSETVALUESETTING(main_widgets.t_entry, t);
+    GMSETVALUESETTING(main_widgets.p_entry, p);
+  }
+  // Runs "Process task" for a task as the main loop does.
+  void run_task(int task, std::vector<ScriptItem> replies = {}) {
+    for (int t = 1; t <= kTaskCount; ++t)
+      GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == task);
+    script_set(std::move(replies));
+    run_command(7001);
+  }
+  std::string page() {
+    std::string text;
+    GMENQTEXTSETTING(main_widgets.tabs.text_field, text);
+    return text;
+  }
+  int state(int widget) {
+    int s = 0;
+    GMENQWIDGETSTATUS(widget, s);
+    return s;
+  }
+  static std::vector<std::vector<WorldPoint>> polylines(int frame) {
+    std::vector<std::vector<WorldPoint>> lines;
+    const DisplayList* list = display_list(frame);
+    if (!list) return lines;
+    for (const Primitive& p : list->items)
+      if (p.kind == Primitive::Kind::polyline) lines.push_back(p.points);
+    return lines;
+  }
+};
+
+TEST_F(ProcessTaskTest, EnvelopeIsReportedChartedAndLogged) {
+  run_task(1);
+  const std::string shown = page();
+  ASSERT_EQ(shown.rfind(" Phase Envelope\n\n ", 0), 0u) << shown.substr(0, 200);
+  EXPECT_NE(shown.find("CRIT\n"), std::string::npos);
+  ASSERT_EQ(results_log.log_counts(1), 1);
+  EXPECT_EQ(results_log.log_titles(1, 1), "Phase envelope 1");
+  EXPECT_EQ(results_log.log_codes(1, 1), 10001);
+  EXPECT_NE(results_log.log_texts(1, 1).find(" PVT input (SRK)"), std::string::npos);
+  EXPECT_NE(results_log.log_texts(1, 1).find(" Methane "), std::string::npos);
+  // The chart: the envelope first; the page is ready again.
+  const int frame = main_widgets.tabs.graphics_frame_1;
+  ASSERT_NE(frame, 0);
+  const auto drawn = polylines(frame);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_GT(drawn.front().size(), 20u);
+  EXPECT_EQ(state(main_widgets.process_button), 1);
+  EXPECT_FALSE(task_arrays_allocated(1));
+  // The replay of the entry draws the same curves (the text keeps 4 decimals).
+  replay_envelope_log(1);
+  const auto replayed = polylines(main_widgets.tabs.graphics_frame_1);
+  ASSERT_EQ(replayed.size(), drawn.size());
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    ASSERT_EQ(replayed[k].size(), drawn[k].size()) << "curve " << k;
+    for (std::size_t i = 0; i < drawn[k].size(); ++i) {
+      EXPECT_NEAR(replayed[k][i].x, drawn[k][i].x, 5e-4);
+      EXPECT_NEAR(replayed[k][i].y, drawn[k][i].y, 5e-4);
+    }
+  }
+  // A second run is entry 2.
+  run_task(1);
+  EXPECT_EQ(results_log.log_titles(1, 2), "Phase envelope 2");
+  EXPECT_EQ(results_log.log_codes(1, 2), 10002);
+}
+
+TEST_F(ProcessTaskTest, QualityLinesAndCapillaryBranchesShareTheirTemperatures) {
+  envelope_quality_lines.n_quality_lines = 3;
+  envelope_quality_lines.quality_values(1) = 0.25;
+  envelope_quality_lines.quality_values(2) = 0.5;
+  envelope_quality_lines.quality_values(3) = 0.75;
+  pore_radius = 2e-8;
+  app_settings.task_index = 1;
+  // The steps of the command one by one, to look at the store in between.
+  int status = 3;
+  for (int t = 1; t <= kTaskCount; ++t) GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == 1);
+  check_run_input(status);
+  ASSERT_EQ(status, 0);
+  allocate_task(1);
+  capillary_switch = pore_radius <= 0.1;
+  process_task(status);
+  ASSERT_EQ(status, 0) << message_buffer;
+  const envelope_result_record& e = envelope_result;
+  const int l = 5;  // after the main line and three quality lines
+  ASSERT_GT(e.env_npts(l), 2);
+  EXPECT_EQ(e.env_npts(l + 1), e.env_npts(l));
+  bool differ = false;
+  for (int i = 1; i <= e.env_npts(l); ++i) {
+    EXPECT_EQ(e.env_t(i, l + 1), e.env_t(i, l));
+    differ = differ || e.env_p(i, l) != e.env_p(i, l + 1);
+  }
+  EXPECT_TRUE(differ);
+  for (int k = 2; k <= 4; ++k) EXPECT_GT(e.env_npts(k), 0) << "quality line " << k;
+  script_set({});
+  write_task_report(status);
+  EXPECT_NE(page().find(" Phase Envelope including Pc"), std::string::npos);
+  deallocate_task(1);
+}
+
+TEST_F(ProcessTaskTest, PtFlashConservesMassAndShowsKValues) {
+  set_conditions(350.0, 50.0);
+  run_task(2, {reply(7)});
+  const flash_result_record& f = flash_result;
+  ASSERT_EQ(f.flash_phase_flag, 1) << page();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(f.flash_beta * f.flash_y(i) + (1.0 - f.flash_beta) * f.flash_x(i), kOil[i - 1],
+                1e-9);
+  }
+  const std::string shown = page();
+  EXPECT_NE(shown.find("K-value"), std::string::npos);
+  EXPECT_NE(shown.find("ln(K)"), std::string::npos);
+  int asked = 0;
+  for (const TranscriptEntry& t : transcript()) asked += t.title == "Transfer gas composition";
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(results_log.log_titles(2, 1), "PT-flash 1");
+  // One phase: a compressed liquid.
+  set_conditions(300.0, 500.0);
+  run_task(2);
+  EXPECT_NE(page().find(" Stable mixture \n"), std::string::npos) << page();
+}
+
+TEST_F(ProcessTaskTest, MultiphaseFractionsSumToOne) {
+  run_task(3);
+  const flash_result_record& f = flash_result;
+  ASSERT_GE(f.mp_nphase, 1);
+  double sum = 0.0, vol = 0.0;
+  for (int k = 1; k <= f.mp_nphase; ++k) {
+    sum += f.mp_beta(k);
+    vol += f.mp_volfrac(k);
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-10);
+  EXPECT_NEAR(vol, 1.0, 1e-10);
+  EXPECT_NE(page().find(" Multiphase (PT) flash Calculation"), std::string::npos);
+}
+
+TEST_F(ProcessTaskTest, BubblePointEqualsTheSaturationPoint) {
+  run_task(4);
+  ASSERT_NE(page().find(" Bubble P Calculation"), std::string::npos) << page();
+  const double reported = bubble_result.bub_p;  // atm, the display unit here
+  CompVec z, x, y;
+  for (int i = 1; i <= 3; ++i) z(i) = kOil[i - 1];
+  double psat = 0.0, p_inc = 0.0, v_liq = 0.0;
+  int flag = -1, status = -1;
+  eos_setup(3, 1, 350.0);
+  saturation_point(3, z, 350.0, psat, p_inc, v_liq, x, y, flag, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_DOUBLE_EQ(reported, psat);
+  EXPECT_EQ(results_log.log_titles(4, 1), "Bubble point P 1");
+}
+
+TEST_F(ProcessTaskTest, DewPointOfAnOilIsRefused) {
+  run_task(5);
+  EXPECT_EQ(page(), " No dew point found\n\n Please check phase envelope");
+  EXPECT_EQ(log_entry_total(), 0);
+  EXPECT_EQ(state(main_widgets.process_button), 1);
+  // A gas has one.
+  use_feed(2);
+  set_conditions(250.0, 50.0);
+  run_task(5);
+  EXPECT_NE(page().find(" Dew P Calculation"), std::string::npos) << page();
+}
+
+TEST_F(ProcessTaskTest, AnEmptyGasFailsEveryTask) {
+  for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = 0.0;
+  int mode = 2;
+  disp_fluid_grids(mode);
+  for (int task : {1, 2, 3, 4, 5, 12}) {
+    run_task(task);
+    // The page shows the message without its trailing blank.
+    EXPECT_EQ(page(), " Please check your input feed compositions") << "task " << task;
+  }
+  EXPECT_EQ(log_entry_total(), 0);
+}
+
+TEST_F(ProcessTaskTest, ViscosityWithoutItsInputAndTasksNotYetAvailable) {
+  viscosity_input.defined = false;
+  // The viscosity dialog is cancelled: the input stays undefined.
+  run_task(12, {test::showing(kViscosityDialogId, {}, kViscCancel)});
+  EXPECT_EQ(page(), "Please check your input for the viscosity calculation and retry");
+  for (int task : {6, 7, 8, 9, 10, 11}) {
+    run_task(task);
+    EXPECT_NE(page().find("not available yet"), std::string::npos) << "task " << task;
+  }
+  EXPECT_EQ(log_entry_total(), 0);
+}
+
+TEST_F(ProcessTaskTest, ViscosityTaskReportsItsTable) {
+  viscosity_input_record& in = viscosity_input;
+  in = viscosity_input_record{};
+  in.defined = true;
+  in.model = 2;
+  in.p_unit = 1;
+  in.npts = 3;
+  in.p(1) = 300.0;
+  in.p(2) = 200.0;
+  in.p(3) = 100.0;
+  set_conditions(350.0, 50.0);
+  run_task(12);
+  const std::string shown = page();
+  ASSERT_NE(shown.find(" Viscosity calculation (CME)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" Model: LBC"), std::string::npos);
+  EXPECT_NE(shown.find("  300.00"), std::string::npos);
+  EXPECT_EQ(results_log.log_titles(12, 1), "Viscosity calculation 1");
+}
+
+}  // namespace
+}  // namespace varnok
