@@ -23,14 +23,14 @@ namespace varnok {
 
 namespace {
 
-constexpr int kLines = 20;          // line slots of envelope_result
-constexpr int kLinePoints = 2000;   // points a slot holds
+constexpr int kLines = 20;         // line slots of envelope_result
+constexpr int kLinePoints = 2000;  // points a slot holds
 constexpr std::size_t kTitleWidth = 75;
 
 bool envelope_arrays_exist() {
   const envelope_result_record& e = envelope_result;
-  return e.env_npts.size() >= kLines && e.env_t.rows() >= kLinePoints &&
-         e.env_t.cols() >= kLines && e.env_p.rows() >= kLinePoints && e.env_p.cols() >= kLines &&
+  return e.env_npts.size() >= kLines && e.env_t.rows() >= kLinePoints && e.env_t.cols() >= kLines &&
+         e.env_p.rows() >= kLinePoints && e.env_p.cols() >= kLines &&
          e.hyd_t.size() >= kLinePoints && e.hyd_p.size() >= kLinePoints;
 }
 
@@ -305,8 +305,10 @@ void replay_envelope_log(int entry) {
   e.env_t.fill(0.0);
   e.env_p.fill(0.0);
 
-  if (entry >= 1 && entry <= kLogEntries) text_buffer = results_log.log_texts(1, entry);
-  else text_buffer.clear();
+  if (entry >= 1 && entry <= std::min(results_log.log_counts(1), kLogEntries))
+    text_buffer = results_log.log_texts(1, entry);
+  else
+    text_buffer.clear();
   int t_code = 1, p_code = 1;
   parse_envelope_text(text_buffer, t_code, p_code);
 

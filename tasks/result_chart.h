@@ -10,8 +10,8 @@
 namespace varnok {
 
 // Kit codes of the result charts.
-inline constexpr int kChartScaling = 32596;    // linear axis, 10 intervals
-inline constexpr int kChartCharMode = 32761;   // set before every axis, curve, grid, mark, title
+inline constexpr int kChartScaling = 32596;   // linear axis, 10 intervals
+inline constexpr int kChartCharMode = 32761;  // set before every axis, curve, grid, mark, title
 inline constexpr int kChartAxisStyle = 32569;
 inline constexpr int kChartGridStyle = 32568;
 inline constexpr int kChartFontPoints = 16;

@@ -17,6 +17,7 @@
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
 #include "project/units.h"
+#include "tasks/report_writer.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 #include "tasks/task_stores.h"
@@ -254,8 +255,8 @@ TEST_F(EnvelopeChart, WidenAxisRange) {
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {10, 20, 10, 20}, {20, 10, 10, 20}, {300, 300, 285, 315}, {0, 0, -1, 1},
-      {nan, 5, 4.75, 5.25}, {nan, nan, 0, 1},
+      {10, 20, 10, 20}, {20, 10, 10, 20},     {300, 300, 285, 315},
+      {0, 0, -1, 1},    {nan, 5, 4.75, 5.25}, {nan, nan, 0, 1},
   };
   for (const Case& k : cases) {
     double lo = k.lo, hi = k.hi;
@@ -301,9 +302,8 @@ std::string num(double v) {
 }
 
 // The task-1 report as the log keeps it (line feeds between the lines).
-std::string envelope_report(const std::string& t, const std::string& p, const Curve& env,
-                            int crit, const Curve& liq = {}, const Curve& vap = {},
-                            const Curve& hyd = {}) {
+std::string envelope_report(const std::string& t, const std::string& p, const Curve& env, int crit,
+                            const Curve& liq = {}, const Curve& vap = {}, const Curve& hyd = {}) {
   std::string s = hyd.empty() ? " Phase Envelope\n\n Tue Dec 15 06:40:00 2026\n\n"
                               : " Phase Envelope (A) and Hydrate Formation Curve (B)\n\n"
                                 " Tue Dec 15 06:40:00 2026\n\n Phase Envelope\n\n";
@@ -397,6 +397,27 @@ TEST_F(EnvelopeChart, ReplayDrawsSlotsByTheProjectsCurrentSettings) {
   EXPECT_TRUE(has_text(c, "Phase Envelope"));
 }
 
+TEST_F(EnvelopeChart, ReplayedReservoirLineInAQualitySlotIsDrawnTwice) {
+  // Slot 2 takes the reservoir line; with one quality line it is also drawn
+  // blue. A hydrate count left from an earlier run draws no hydrate curve
+  // for an entry that has no hydrate table.
+  envelope_quality_lines.n_quality_lines = 1;
+  hydrate_option = true;
+  envelope_result.hyd_npts = 3;
+  set_reservoir(320.0);
+  reset_log();
+  put_log_entry(1, envelope_report("K", "atm", kEnvelope, 5));
+  replay_envelope_log(1);
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 4u);
+  const Curve line = {{320, 0}, {320, 80}};
+  expect_curve(c.curves[1], line, 7, "reservoir line as a quality line", 1e-4);
+  EXPECT_EQ(c.curves[1].dash, 0);
+  expect_curve(c.curves[2], line, 2, "reservoir line", 1e-4);
+  EXPECT_NE(c.curves[2].dash, 0);
+  EXPECT_EQ(envelope_result.hyd_npts, 0);
+}
+
 TEST_F(EnvelopeChart, ReplayOfATextWithoutTableDrawsNothing) {
   set_line(1, kEnvelope);
   plot_phase_envelope();
@@ -416,6 +437,58 @@ TEST_F(EnvelopeChart, ReplayOfATextWithoutTableDrawsNothing) {
   parse_envelope_text("       Temp(R)       Pres(MPa)\n", t_code, p_code);
   EXPECT_EQ(t_code, 4);
   EXPECT_EQ(p_code, 4);
+}
+
+// The text the task-1 report leaves in the log redraws the chart the run drew.
+TEST_F(EnvelopeChart, ReplayOfAReportedRunRedrawsItsChart) {
+  struct Units {
+    int t, p;
+  };
+  reset_log();
+  list_log_categories();
+  app_settings.ncomp = 1;
+  app_settings.eos_code = 1;
+  app_settings.task_index = 1;
+  app_settings.feed_type = 1;
+  feed_tables.sel_oil = 1;
+  crit_grid_text(1, 1) = "C1";
+  capillary_switch = true;
+  set_reservoir(330.0);
+  const Units units[] = {{1, 1}, {2, 2}, {3, 4}};
+  int entry = 0;
+  for (const Units& u : units) {
+    const std::string what = "units " + std::to_string(u.t) + "/" + std::to_string(u.p);
+    app_settings.t_unit = u.t;
+    app_settings.p_unit = u.p;
+    allocate_task(1);
+    for (int k = 1; k <= 20; ++k) envelope_result.env_npts(k) = 0;
+    set_line(1, kEnvelope);  // K and atm, as the runner leaves them
+    set_line(2, kLiquid);
+    set_line(3, kVapour);
+    envelope_result.env_label(5, 1) = "CRIT";
+    envelope_result.env_crit_index = 5;
+    write_task_report(0);
+    plot_phase_envelope();  // the run's chart, from the values the report printed
+    const DrawnChart run = read_chart();
+    ASSERT_EQ(run.curves.size(), 5u) << what;  // envelope, 2 branches, reservoir line, mark
+    ASSERT_EQ(results_log.log_counts(1), ++entry) << what;
+
+    app_settings.t_unit = 1;
+    app_settings.p_unit = 1;
+    deallocate_task(1);
+    replay_envelope_log(entry);
+    EXPECT_EQ(app_settings.t_unit, 1) << what;
+    EXPECT_EQ(app_settings.p_unit, 1) << what;
+    const DrawnChart replayed = read_chart();
+    ASSERT_EQ(replayed.curves.size(), run.curves.size()) << what;
+    for (std::size_t i = 0; i < run.curves.size(); ++i) {
+      const Curve want(run.curves[i].points.begin(), run.curves[i].points.end());
+      expect_curve(replayed.curves[i], want, run.curves[i].colour,
+                   what + " curve " + std::to_string(i + 1), 1e-3);
+    }
+    EXPECT_EQ(replayed.texts, run.texts) << what;
+  }
+  allocate_task(1);
 }
 
 // ---- Picture -------------------------------------------------------------

@@ -483,3 +483,45 @@ TEST_F(TaskRunner, FailedAssociationModelEndsTheTask) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Methane over water under sCPA: the hydrate curve joins the envelope, and
+// the capillary envelope stays out of a hydrate project.
+TEST_F(TaskRunner, HydrateCurveUnderAssociation) {
+  test::load_standard_fluid({36, 4}, 4);
+  estimate_parachors();
+  feed_tables_record& f = feed_tables;
+  f.gas_compositions.fill(0.0);
+  f.aqueous_compositions.fill(0.0);
+  f.oil_compositions.fill(0.0);
+  f.oil_compositions(2, 1) = f.gas_compositions(2, 1) = 1.0;
+  f.aqueous_compositions(1, 1) = 1.0;
+  app_settings.feed_type = 2;
+  app_settings.env_p_max = 200.0;
+  set_state(280.0, 50.0);
+  hydrate_option = true;
+  hydrate_type = 1;
+  capillary_switch = true;
+  pore_radius = 1e-8;
+  envelope_result.hyd_structure = 0;
+  ASSERT_EQ(run(1), 0);
+  const envelope_result_record& e = envelope_result;
+  EXPECT_EQ(e.hyd_structure, 1);
+  ASSERT_GT(e.hyd_npts, 10);
+  EXPECT_EQ(e.env_npts(2), 0);
+  // Methane hydrate near 280 K at about 50 atm.
+  for (int i = 1; i < e.hyd_npts; ++i) {
+    if (e.hyd_p(i) <= 50.0 && 50.0 <= e.hyd_p(i + 1)) {
+      EXPECT_GT(e.hyd_t(i), 276.0);
+      EXPECT_LT(e.hyd_t(i), 283.0);
+    }
+    EXPECT_GT(e.hyd_t(i + 1), e.hyd_t(i));  // hotter hydrates need higher pressure
+  }
+  finish(1);
+  hydrate_option = false;
+}
+
+}  // namespace
+}  // namespace varnok
