@@ -205,6 +205,22 @@ TEST_F(ResultsLogTest, CapacitiesRefuseWithABox) {
   EXPECT_EQ(results_log.log_cat_names(12), "Viscosity calculation");
 }
 
+TEST_F(ResultsLogTest, EntryGetsItsTreeItemUnderTheCategoryNode) {
+  const int box = GMCREATETREEVIEWBOX(main_widgets.tabs.log_page, 0, 0, 200, 200);
+  const int root = GMCREATETREEENTRY(box, 1, "New.vnk");
+  results_log.log_nodes[2][0] = GMCREATETREEENTRY(root, -2, "PT-flash", 112, 102);
+  add_log_entry(feed, 2);
+  const int item = results_log.log_nodes[2][1];
+  ASSERT_NE(item, 0);
+  WidgetProp prop;
+  GMENQWIDGETPROP(item, prop);
+  EXPECT_EQ(prop.title, "PT-flash 1");
+  // Without a node no item is made, but the entry is kept.
+  add_log_entry(feed, 3);
+  EXPECT_EQ(results_log.log_nodes[3][1], 0);
+  EXPECT_EQ(results_log.log_counts(3), 1);
+}
+
 TEST_F(ResultsLogTest, LongReportKeepsItsFirst20000Characters) {
   const std::string report(25000, 'r');
   add_log_entry(feed, 3, &report);

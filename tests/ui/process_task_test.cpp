@@ -29,6 +29,7 @@
 #include "ui/kij_grid.h"
 #include "ui/main_widgets.h"
 #include "ui/mission.h"
+#include "ui/text_page.h"
 #include "ui_fixture.h"
 
 namespace varnok {
@@ -237,6 +238,25 @@ TEST_F(ProcessTaskTest, BubblePointEqualsTheSaturationPoint) {
   EXPECT_EQ(results_log.log_titles(4, 1), "Bubble point P 1");
 }
 
+TEST_F(ProcessTaskTest, ReportsAreInTheDisplayUnits) {
+  run_task(4);
+  const double p_atm = bubble_result.bub_p;
+  // psi and degF: the panel shows 350 K as 170.33 F.
+  GMSETLISTENTRY(main_widgets.p_unit_list, 2, 2);
+  GMSETLISTENTRY(main_widgets.t_unit_list, 2, 2);
+  run_command(2600);
+  run_command(2500);
+  ASSERT_EQ(app_settings.p_unit, 2);
+  ASSERT_EQ(app_settings.t_unit, 2);
+  run_task(4);
+  EXPECT_NEAR(bubble_result.bub_p, p_atm * 14.69595, 1e-6 * p_atm);
+  const std::string shown = page();
+  EXPECT_NE(shown.find("   psi\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("   F\n"), std::string::npos) << shown;
+  // The log's fluid table is in the same units.
+  EXPECT_NE(results_log.log_texts(4, 2).find("Tc(F)       Pc(psi)"), std::string::npos);
+}
+
 TEST_F(ProcessTaskTest, DewPointOfAnOilIsRefused) {
   run_task(5);
   EXPECT_EQ(page(), " No dew point found\n\n Please check phase envelope");
@@ -247,6 +267,16 @@ TEST_F(ProcessTaskTest, DewPointOfAnOilIsRefused) {
   set_conditions(250.0, 50.0);
   run_task(5);
   EXPECT_NE(page().find(" Dew P Calculation"), std::string::npos) << page();
+}
+
+TEST_F(ProcessTaskTest, NothingRunsWhenTheInputCheckFails) {
+  GMSETTOGGLESWITCH(main_widgets.oil_toggle, 0);
+  GMSETTOGGLESWITCH(main_widgets.gas_toggle, 0);
+  set_text_window("earlier text", 1, 12);
+  run_task(2, {reply(4)});
+  EXPECT_EQ(page(), "earlier text");
+  EXPECT_EQ(log_entry_total(), 0);
+  EXPECT_EQ(state(main_widgets.process_button), 1);
 }
 
 TEST_F(ProcessTaskTest, AnEmptyGasFailsEveryTask) {
