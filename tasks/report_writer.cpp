@@ -15,6 +15,7 @@
 #include "tasks/task_stores.h"
 #include "tasks/viscosity_report.h"
 #include "thermo/viscosity/viscosity_task.h"
+#include "ui/gas_commands.h"
 #include "ui/main_widgets.h"
 #include "ui/text_page.h"
 
@@ -48,8 +49,8 @@ void offer_vapour_as_gas() {
                                       "Save the vapor phase composition as a new injection gas?",
                                       PLAIN_ICON_QUESTION, PLAIN_BUTTONS_YES_NO);
   if (reply != 6) return;
-  // Adding a gas comes with the gas commands of the Tools menu.
-  GMDISPLAYINFOBOX("Transfer gas composition", " Adding an injection gas is not available yet.");
+  kept_vapour_composition = flash_result.flash_y;
+  add_injection_gas(1);
 }
 
 void task_ending(int task) {

@@ -12,6 +12,7 @@
 #include "project/project_file.h"
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
+#include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
@@ -73,6 +74,7 @@ void clear_project_stores() {
   project_file_on_disk.clear();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
+  reset_log();
   fluid_record& f = fluid;
   for (std::string& name : f.comp_names) name.clear();
   f.tc.fill(0.0);

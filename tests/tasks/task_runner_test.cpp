@@ -422,7 +422,9 @@ TEST_F(TaskRunner, MmpRetriesBelowAndAboveTheTemperature) {
       const bool stored = c.status != 1;
       if (task == 7) {
         EXPECT_EQ(mmp_result.mmp_p, stored ? 200.0 + temps.back() : -1.0);
-        if (stored) EXPECT_EQ(mmp_result.mmp_key_index, 2);
+        if (stored) {
+          EXPECT_EQ(mmp_result.mmp_key_index, 2);
+        }
       } else {
         EXPECT_EQ(dispersion_result.disp_distance, stored ? 0.3 : -1.0);
       }

@@ -208,6 +208,18 @@ TEST_F(ProcessTaskTest, PtFlashConservesMassAndShowsKValues) {
   EXPECT_NE(page().find(" Stable mixture \n"), std::string::npos) << page();
 }
 
+TEST_F(ProcessTaskTest, PtFlashVapourBecomesANewInjectionGas) {
+  set_conditions(350.0, 50.0);
+  run_task(2, {reply(6)});
+  const flash_result_record& f = flash_result;
+  ASSERT_EQ(f.flash_phase_flag, 1) << page();
+  ASSERT_EQ(feed_tables.n_gas, 2);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(i, 2), f.flash_y(i)) << "component " << i;
+    EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(i, 1), kGas[i - 1]) << "component " << i;
+  }
+}
+
 TEST_F(ProcessTaskTest, MultiphaseFractionsSumToOne) {
   run_task(3);
   const flash_result_record& f = flash_result;

@@ -11,6 +11,7 @@
 #include "platform/gui_kit.h"
 #include "project/registry_settings.h"
 #include "project_session.h"
+#include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 #include "ui/main_widgets.h"
 #include "ui/mission.h"
@@ -281,8 +282,12 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   pore_radius = 0.01;
   fluid.crit_visc(2) = 99.0;
   hydrate_option = true;
+  results_log.log_counts(2) = 1;
+  results_log.log_titles(2, 1) = "PT-flash 1";
   close_project();
   EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(results_log.log_counts(2), 0);
+  EXPECT_EQ(results_log.log_titles(2, 1), "");
   EXPECT_EQ(fluid.comp_names[0], "");
   EXPECT_EQ(fluid.cid(1), 0);
   EXPECT_EQ(fluid.parachor(1), 0.0);
