@@ -233,9 +233,49 @@ void report_multiphase_flash() {
   }
 }
 
+namespace {
+
+// One phase's properties in a saturation-point report (internal units).
+struct sat_phase_props {
+  double z, mw, v, dens;
+};
+
+// The table under a bubble or dew point: feed and incipient phase by
+// component with ln(K) taken vapour over liquid, then the properties of the
+// feed's phase and of the incipient phase, in that order.
+void report_saturation_phases(const CompVec& feed, const CompVec& inc, bool inc_is_vapour,
+                              const sat_phase_props& feed_phase,
+                              const sat_phase_props& inc_phase, double ift) {
+  const int nc = app_settings.ncomp;
+  report_line(blanks(16) + "Feed composition" + blanks(4) +
+              (inc_is_vapour ? "Vapor phase" + blanks(6) : "Liquid phase" + blanks(5)) +
+              "K-value" + "|");
+  report_line(blanks(23) + "z" + blanks(17) + (inc_is_vapour ? "y" : "x") + blanks(12) + "ln(K)" +
+              "|");
+  for (int i = 1; i <= nc; ++i) {
+    const double ln_k = inc_is_vapour ? std::log(inc(i) / (feed(i) + 1e-20))
+                                      : std::log(feed(i) / (inc(i) + 1e-20));
+    report_line(blanks(1) + name12(i) + blanks(4) + rep_e(feed(i), 12, 4) + blanks(6) +
+                rep_e(inc(i), 12, 4) + blanks(3) + rep_e(ln_k, 12, 4) + "|");
+  }
+  std::string vl, dl;
+  report_line("|" + std::string(" z-factor       ") + blanks(1) + rep_e(feed_phase.z, 12, 4) +
+              blanks(6) + rep_e(inc_phase.z, 12, 4) + "|");
+  report_line(" Mw [g/mole]" + blanks(5) + rep_e(feed_phase.mw, 12, 4) + blanks(6) +
+              rep_e(inc_phase.mw, 12, 4) + "|");
+  const double v1 = disp_v(feed_phase.v, vl), v2 = disp_v(inc_phase.v, vl);
+  report_line(" v [" + vl + "]" + blanks(12 - len(vl)) + rep_e(v1, 12, 4) + blanks(6) +
+              rep_e(v2, 12, 4) + "|");
+  const double r1 = disp_rho(feed_phase.dens, dl), r2 = disp_rho(inc_phase.dens, dl);
+  report_line(" density [" + dl + "]" + blanks(6 - len(dl)) + rep_e(r1, 12, 4) + blanks(6) +
+              rep_e(r2, 12, 4) + "|");
+  report_line(" IFT [mN/m] " + blanks(5) + rep_e(ift, 12, 4) + "|");
+}
+
+}  // namespace
+
 void report_bubble_point() {
   bubble_result_record& b = bubble_result;
-  const int nc = app_settings.ncomp;
   if (capillary_switch) {
     const double p_liq = disp_p(b.bub_p), p_vap = disp_p(b.bub_p_inc);
     report_line(" Bubble P Calculation including Pc||" + blanks(1) + report_date + "||");
@@ -250,30 +290,13 @@ void report_bubble_point() {
     report_line(" Temperature  = " + rep_f(b.bub_t, 8, 2) + " " + t_letter(3) + "|");
     report_line(" Bubble P     = " + p_field(b.bub_p) + "||");
   }
-  report_line(blanks(16) + "Feed composition" + blanks(4) + "Vapor phase" + blanks(6) + "K-value" +
-              "|");
-  report_line(blanks(23) + "z" + blanks(17) + "y" + blanks(12) + "ln(K)" + "|");
-  for (int i = 1; i <= nc; ++i)
-    report_line(blanks(1) + name12(i) + blanks(4) + rep_e(b.bub_feed(i), 12, 4) + blanks(6) +
-                rep_e(b.bub_inc(i), 12, 4) + blanks(3) +
-                rep_e(std::log(b.bub_inc(i) / (b.bub_feed(i) + 1e-20)), 12, 4) + "|");
-  std::string vl, dl;
-  report_line("|" + std::string(" z-factor       ") + blanks(1) + rep_e(b.bub_z_liq, 12, 4) +
-              blanks(6) + rep_e(b.bub_z_vap, 12, 4) + "|");
-  report_line(" Mw [g/mole]" + blanks(5) + rep_e(b.bub_mw_liq, 12, 4) + blanks(6) +
-              rep_e(b.bub_mw_vap, 12, 4) + "|");
-  const double vx = disp_v(b.bub_v_liq, vl), vy = disp_v(b.bub_v_vap, vl);
-  report_line(" v [" + vl + "]" + blanks(12 - len(vl)) + rep_e(vx, 12, 4) + blanks(6) +
-              rep_e(vy, 12, 4) + "|");
-  const double rx = disp_rho(b.bub_dens_liq, dl), ry = disp_rho(b.bub_dens_vap, dl);
-  report_line(" density [" + dl + "]" + blanks(6 - len(dl)) + rep_e(rx, 12, 4) + blanks(6) +
-              rep_e(ry, 12, 4) + "|");
-  report_line(" IFT [mN/m] " + blanks(5) + rep_e(b.bub_ift, 12, 4) + "|");
+  report_saturation_phases(b.bub_feed, b.bub_inc, true,
+                           {b.bub_z_liq, b.bub_mw_liq, b.bub_v_liq, b.bub_dens_liq},
+                           {b.bub_z_vap, b.bub_mw_vap, b.bub_v_vap, b.bub_dens_vap}, b.bub_ift);
 }
 
 void report_dew_point() {
   dew_result_record& d = dew_result;
-  const int nc = app_settings.ncomp;
   if (capillary_switch) {
     const double p_vap = disp_p(d.dew_p), p_liq = disp_p(d.dew_p_inc);
     report_line(" Dew P Calculation including Pc||" + blanks(1) + report_date + "||");
@@ -288,25 +311,9 @@ void report_dew_point() {
     report_line(" Temperature  = " + rep_f(d.dew_t, 8, 2) + " " + t_letter(3) + "|");
     report_line(" Dew point P  = " + p_field(d.dew_p) + "||");
   }
-  report_line(blanks(16) + "Feed composition" + blanks(4) + "Liquid phase" + blanks(5) + "K-value" +
-              "|");
-  report_line(blanks(23) + "z" + blanks(17) + "x" + blanks(12) + "ln(K)" + "|");
-  for (int i = 1; i <= nc; ++i)
-    report_line(blanks(1) + name12(i) + blanks(4) + rep_e(d.dew_feed(i), 12, 4) + blanks(6) +
-                rep_e(d.dew_inc(i), 12, 4) + blanks(3) +
-                rep_e(std::log(d.dew_feed(i) / (d.dew_inc(i) + 1e-20)), 12, 4) + "|");
-  std::string vl, dl;
-  report_line("|" + std::string(" z-factor       ") + blanks(1) + rep_e(d.dew_z_vap, 12, 4) +
-              blanks(6) + rep_e(d.dew_z_liq, 12, 4) + "|");
-  report_line(" Mw [g/mole]" + blanks(5) + rep_e(d.dew_mw_vap, 12, 4) + blanks(6) +
-              rep_e(d.dew_mw_liq, 12, 4) + "|");
-  const double vv = disp_v(d.dew_v_vap, vl), vx = disp_v(d.dew_v_liq, vl);
-  report_line(" v [" + vl + "]" + blanks(12 - len(vl)) + rep_e(vv, 12, 4) + blanks(6) +
-              rep_e(vx, 12, 4) + "|");
-  const double rv = disp_rho(d.dew_dens_vap, dl), rx = disp_rho(d.dew_dens_liq, dl);
-  report_line(" density [" + dl + "]" + blanks(6 - len(dl)) + rep_e(rv, 12, 4) + blanks(6) +
-              rep_e(rx, 12, 4) + "|");
-  report_line(" IFT [mN/m] " + blanks(5) + rep_e(d.dew_ift, 12, 4) + "|");
+  report_saturation_phases(d.dew_feed, d.dew_inc, false,
+                           {d.dew_z_vap, d.dew_mw_vap, d.dew_v_vap, d.dew_dens_vap},
+                           {d.dew_z_liq, d.dew_mw_liq, d.dew_v_liq, d.dew_dens_liq}, d.dew_ift);
 }
 
 }  // namespace varnok

@@ -26,6 +26,15 @@ inline DialogStep toggled(int control, bool on) {
   return s;
 }
 
+// A list entry chosen or a slider position set.
+inline DialogStep chosen(int control, int value) {
+  DialogStep s;
+  s.kind = DialogStep::Kind::set_int;
+  s.control = control;
+  s.value = value;
+  return s;
+}
+
 inline DialogStep pressed(int control) {
   DialogStep s;
   s.kind = DialogStep::Kind::press;

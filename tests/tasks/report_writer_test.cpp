@@ -49,16 +49,6 @@ class ReportWriterTest : public testing::UiTest {
     flash_result.flash_feed(1) = 0.4;
     flash_result.flash_feed(2) = 0.6;
   }
-  std::string page() {
-    std::string text;
-    GMENQTEXTSETTING(main_widgets.tabs.text_field, text);
-    return text;
-  }
-  int state(int widget) {
-    int s = 0;
-    GMENQWIDGETSTATUS(widget, s);
-    return s;
-  }
   int questions() {
     int n = 0;
     for (const TranscriptEntry& e : transcript()) n += e.title == "Transfer gas composition";

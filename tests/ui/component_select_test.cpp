@@ -83,7 +83,7 @@ TEST_F(ComponentSelect, CancelOrAnEmptySelection) {
   ASSERT_EQ(select({4, 5}, kSrk), 1);
   // The window's close box: nothing changes.
   script_set({test::showing(kStandardComponentsDialog,
-                            {testing::chosen(1010, 6), test::pressed(1013)}, 2)});
+                            {test::chosen(1010, 6), test::pressed(1013)}, 2)});
   int status = -5;
   select_components(status);
   EXPECT_EQ(status, 0);
@@ -185,7 +185,7 @@ class PolarComponents : public ComponentSelect {
 TEST_F(PolarComponents, WaterIsAppendedUnderScpa) {
   opened_fluid(10);
   // The list offers Water, MeOH and MEG; the third is chosen.
-  script_set({test::showing(kPolarComponentsDialog, {testing::chosen(1134, 3)}, 1)});
+  script_set({test::showing(kPolarComponentsDialog, {test::chosen(1134, 3)}, 1)});
   add_polar_components();
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(app_settings.ncomp, 11);
@@ -202,14 +202,14 @@ TEST_F(PolarComponents, WaterIsAppendedUnderScpa) {
 
 TEST_F(PolarComponents, CancelAndTheFortyComponentLimitChangeNothing) {
   opened_fluid(10);
-  script_set({test::showing(kPolarComponentsDialog, {testing::chosen(1134, 1)}, 2)});
+  script_set({test::showing(kPolarComponentsDialog, {test::chosen(1134, 1)}, 2)});
   add_polar_components();
   EXPECT_EQ(app_settings.ncomp, 10);
   EXPECT_EQ(app_settings.eos_code, 3);
 
   opened_fluid(40);
   script_set(
-      {test::showing(kPolarComponentsDialog, {testing::chosen(1134, 1)}, 1), testing::reply(4)});
+      {test::showing(kPolarComponentsDialog, {test::chosen(1134, 1)}, 1), testing::reply(4)});
   add_polar_components();
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(app_settings.ncomp, 40);

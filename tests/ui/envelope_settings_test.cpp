@@ -12,6 +12,7 @@
 namespace varnok::testing {
 namespace {
 
+using test::chosen;
 using test::ok_reply;
 using test::pressed;
 using test::showing;
@@ -116,17 +117,17 @@ TEST_F(EnvelopeSettings, RefusedPressuresShowTheDialogAgainAndCancelKeepsTheRest
 TEST_F(EnvelopeSettings, QualityLinesAreReadUpToTheSliderAndCheckedInOrder) {
   // Line 2 empty, then line 3 out of range, then all good.
   script_set({showing(kEnvelopeDialogId,
-                      {slid(kEnvQualitySlider, 3), typed(kEnvQualityEdits[0], "0.2"),
+                      {chosen(kEnvQualitySlider, 3), typed(kEnvQualityEdits[0], "0.2"),
                        typed(kEnvStartEdit, "2")},
                       1),
               ok_reply(),
               showing(kEnvelopeDialogId,
-                      {slid(kEnvQualitySlider, 3), typed(kEnvQualityEdits[0], "0"),
+                      {chosen(kEnvQualitySlider, 3), typed(kEnvQualityEdits[0], "0"),
                        typed(kEnvQualityEdits[1], "0.5"), typed(kEnvQualityEdits[2], "1.2")},
                       1),
               ok_reply(),
               showing(kEnvelopeDialogId,
-                      {slid(kEnvQualitySlider, 3), typed(kEnvQualityEdits[0], "0"),
+                      {chosen(kEnvQualitySlider, 3), typed(kEnvQualityEdits[0], "0"),
                        typed(kEnvQualityEdits[1], "0.5"), typed(kEnvQualityEdits[2], "1")},
                       1)});
   envelope_dialog();
@@ -143,7 +144,7 @@ TEST_F(EnvelopeSettings, QualityLinesAreReadUpToTheSliderAndCheckedInOrder) {
 
   // Slider at 0: nothing is read, the count becomes 0 (the old texts are shown).
   script_clear();
-  script_set({showing(kEnvelopeDialogId, {slid(kEnvQualitySlider, 0)}, 1)});
+  script_set({showing(kEnvelopeDialogId, {chosen(kEnvQualitySlider, 0)}, 1)});
   envelope_dialog();
   EXPECT_EQ(envelope_quality_lines.n_quality_lines, 0);
   EXPECT_TRUE(boxes().empty());
@@ -154,7 +155,7 @@ TEST_F(EnvelopeSettings, CancelChangesNothing) {
   envelope_quality_lines.quality_values(1) = 0.25;
   script_set({showing(
       kEnvelopeDialogId,
-      {toggled(kEnvFromBubble, true), typed(kEnvStartEdit, "7"), slid(kEnvQualitySlider, 0)}, 2)});
+      {toggled(kEnvFromBubble, true), typed(kEnvStartEdit, "7"), chosen(kEnvQualitySlider, 0)}, 2)});
   envelope_dialog();
   EXPECT_FALSE(app_settings.env_from_bubble);
   EXPECT_DOUBLE_EQ(app_settings.env_p_start, 1.0);

@@ -98,16 +98,6 @@ class ProcessTaskTest : public testing::UiTest {
     script_set(std::move(replies));
     run_command(7001);
   }
-  std::string page() {
-    std::string text;
-    GMENQTEXTSETTING(main_widgets.tabs.text_field, text);
-    return text;
-  }
-  int state(int widget) {
-    int s = 0;
-    GMENQWIDGETSTATUS(widget, s);
-    return s;
-  }
   static std::vector<std::vector<WorldPoint>> polylines(int frame) {
     std::vector<std::vector<WorldPoint>> lines;
     const DisplayList* list = display_list(frame);

@@ -354,7 +354,7 @@ TEST_F(ProjectCommands, ScpaProjectFromAnExistingFluid) {
   close_project();
   // Water (the first polar entry) added to the opened four components.
   script_set({testing::new_project_choice(1052), file_answer(path("base.vnk")),
-              test::showing(kPolarComponentsDialog, {testing::chosen(1134, 1)}, 1)});
+              test::showing(kPolarComponentsDialog, {test::chosen(1134, 1)}, 1)});
   newproject();
   EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
   EXPECT_EQ(app_settings.project_open, 1);

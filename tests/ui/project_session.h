@@ -14,14 +14,6 @@
 
 namespace varnok::testing {
 
-inline DialogStep chosen(int control, int entry) {
-  DialogStep s;
-  s.kind = DialogStep::Kind::set_int;
-  s.control = control;
-  s.value = entry;
-  return s;
-}
-
 // Dialog 143 with one choice (1048 .. 1053) and OK.
 inline ScriptItem new_project_choice(int choice) {
   return test::showing(kNewProjectDialog, {test::toggled(choice, true)}, 1);
@@ -32,7 +24,7 @@ inline ScriptItem new_project_choice(int choice) {
 inline ScriptItem standard_components(const std::vector<int>& codes, int radio = 0) {
   std::vector<DialogStep> steps;
   for (int code : codes) {
-    steps.push_back(chosen(1010, code));
+    steps.push_back(test::chosen(1010, code));
     steps.push_back(test::pressed(1013));
   }
   if (radio != 0) steps.push_back(test::toggled(radio, true));

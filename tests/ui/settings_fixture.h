@@ -40,12 +40,4 @@ class SettingsDialogTest : public UiTest {
   }
 };
 
-inline DialogStep slid(int control, int position) {
-  DialogStep s;
-  s.kind = DialogStep::Kind::set_int;
-  s.control = control;
-  s.value = position;
-  return s;
-}
-
 }  // namespace varnok::testing

@@ -11,6 +11,7 @@
 
 #include "tests/test_dirs.h"
 #include "core/app_settings.h"
+#include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "platform/settings_store.h"
 #include "ui/main_widgets.h"
@@ -42,6 +43,17 @@ class UiTest : public ::testing::Test {
     init_program();
     init_project_data();
     open_master_window();
+  }
+  // What the "Text output" page shows.
+  static std::string page() {
+    std::string text;
+    GMENQTEXTSETTING(main_widgets.tabs.text_field, text);
+    return text;
+  }
+  static int state(int widget) {
+    int s = 0;
+    GMENQWIDGETSTATUS(widget, s);
+    return s;
   }
 
   std::filesystem::path old_dir_, dir_;
