@@ -1,0 +1,353 @@
+#include "ui/project_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "project/characterization_section.h"
+#include "project/project_file.h"
+#include "project/pvt_sim_input.h"
+#include "project/registry_settings.h"
+#include "thermo/fluid_record.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
+#include "ui/kij_grid.h"
+#include "ui/main_widgets.h"
+#include "ui/master_window.h"
+#include "ui/mission.h"
+
+namespace varnok {
+
+std::string project_file_on_disk;
+
+namespace {
+
+constexpr std::string_view kProjectFilter = "*.vnk|VNK Files|*.*|All Files";
+constexpr std::string_view kHydrateTitle = "PT envelope and Hydrate curve";
+
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return a == b;
+}
+
+std::string joined_path(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
+void set_title_text(std::string_view text) {
+  set_main_title(text, static_cast<int>(text.size()));
+}
+
+void set_task_title_text(std::string_view text) {
+  set_task_title(text, static_cast<int>(text.size()));
+}
+
+void erase(int& widget) {
+  GMERASEWIDGET(widget);
+  widget = 0;
+}
+
+void missing_file_box() {
+  GMDISPLAYMESSAGEBOX("Requested file does not exist",
+                      "The requested file name is not valid or does not exist!", 3, 0);
+}
+
+void write_failed_box(const std::string& path) {
+  GMDISPLAYMESSAGEBOX("Error while saving file",
+                      "The project could not be written to||" + path, 3, 0);
+}
+
+// What a project leaves behind in the stores; emptied on close and before
+// every load, so nothing of one project shows up in the next.
+void clear_project_stores() {
+  app_settings.project_open = 0;
+  char_input.characterized = 0;
+  pvt_exp = pvt_exp_record{};
+  fluid_record& f = fluid;
+  for (std::string& name : f.comp_names) name.clear();
+  f.tc.fill(0.0);
+  f.pc.fill(0.0);
+  f.omega.fill(0.0);
+  f.mw.fill(0.0);
+  f.zcrit.fill(0.0);
+  f.vc.fill(0.0);
+  f.vshift.fill(0.0);
+  f.char_z.fill(1.0);
+  f.kij_packed.fill(0.0);
+  f.kij_work.fill(0.0);
+  f.kij.fill(0.0);
+  f.cid.fill(0);
+  f.parachor.fill(0.0);
+  f.crit_visc.fill(0.0);
+  fluid_shown = fluid;
+  feed_tables.aqueous_compositions.fill(0.0);
+  pore_radius = 1.0;
+  hydrate_option = false;
+}
+
+// Reads the project file at file_path into emptied stores.
+void load_project_file(int& status) {
+  clear_project_stores();
+  read_project_file(12, status);
+  if (status == 0) project_file_on_disk = file_path;
+}
+
+void select_list_entry(int list, int n) {
+  if (n >= 1) GMSETLISTENTRY(list, 2, n);
+}
+
+std::string feed_name(const std::string& stored, std::string_view kind, int k) {
+  if (!trim(stored).empty()) return std::string(trim(stored)).substr(0, 6);
+  return std::string(kind) + " " + std::to_string(k);
+}
+
+// Reads every grid back; false when the critical-properties grid cannot be read.
+bool read_grids_back() {
+  int status = 0;
+  get_crit_grid(status);
+  if (status != 0) return false;
+  get_kij_grid(status);
+  get_fluid_grids(status);
+  return true;
+}
+
+}  // namespace
+
+void set_project_title(std::string_view path) {
+  title_buffer = std::string(trim_right(program_title)) + "  -  " + std::string(trim_right(path));
+  set_title_text(title_buffer);
+}
+
+void set_project_path(std::string_view path) {
+  file_path = std::string(trim_right(path));
+  project_name = file_path;
+  set_project_title(file_path);
+}
+
+void name_loaded_project() {
+  std::string name = std::filesystem::path(std::string(trim(project_name))).filename().string();
+  if (name.size() > 79) name.resize(79);
+  file_path = joined_path(folder_buffer, name);
+  set_project_title(file_path);
+}
+
+void disp_new_proj(int& status) {
+  main_widgets_record& mw = main_widgets;
+  app_settings_record& s = app_settings;
+  feed_tables_record& ft = feed_tables;
+  // 1.
+  disp_crit_prop(status);
+  disp_kij(status);
+  disp_fluid_grids(status);
+  normalize_feed(status);
+  // 2.
+  s.project_open = 1;
+  activate(1);
+  // 3.
+  GMSETWIDGETSTATUS(mw.ncomp_list, 1);
+  select_list_entry(mw.ncomp_list, s.ncomp);
+  // 4.
+  GMSETLISTENTRY(mw.gas_a_list, -2);
+  GMSETLISTENTRY(mw.gas_b_list, -2);
+  const int n_gas = std::clamp(ft.n_gas, 0, kMaxGas);
+  for (int k = 1; k <= n_gas; ++k) {
+    const std::string name = feed_name(ft.gas_names[std::size_t(k - 1)], "Gas", k);
+    GMSETLISTENTRY(mw.gas_a_list, 0, 0, name);
+    GMSETLISTENTRY(mw.gas_b_list, 0, 0, name);
+  }
+  select_list_entry(mw.gas_a_list, n_gas >= 1 ? 1 : 0);
+  select_list_entry(mw.gas_b_list, n_gas >= 1 ? 1 : 0);
+  GMSETLISTENTRY(mw.oil_list, -2);
+  const int n_oil = std::clamp(ft.n_oil, 0, kFeedCols);
+  for (int k = 1; k <= n_oil; ++k)
+    GMSETLISTENTRY(mw.oil_list, 0, 0, feed_name(ft.oil_names[std::size_t(k - 1)], "Oil", k));
+  select_list_entry(mw.oil_list, n_oil >= 1 ? 1 : 0);
+  GMSETWIDGETSTATUS(mw.oil_list, 0);
+  // 5.
+  GMSETWIDGETSTATUS(mw.oil_toggle, 2);
+  GMSETWIDGETSTATUS(mw.task_toggles(1), 2);
+  GMSETVALUESETTING(mw.t_entry, s.task_t);
+  GMSETVALUESETTING(mw.p_entry, s.task_p);
+  GMSETWIDGETSTATUS(mw.tabs.crit_page, 2);
+  // 6.
+  select_list_entry(mw.eos_list, s.eos_code);
+  select_list_entry(mw.ncomp_list, s.ncomp);
+  select_list_entry(mw.t_unit_list, s.t_unit);
+  select_list_entry(mw.p_unit_list, s.p_unit);
+  // 7.
+  for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, 1);
+  GMSETWIDGETSTATUS(mw.task_toggles(1), 2);
+  GMSETVALUESETTING(mw.pore_entry, pore_radius);
+  // 8.
+  on_eos_changed();
+}
+
+void close_project() {
+  app_settings_record& s = app_settings;
+  if (s.project_open == 0) return;
+  main_widgets_record& mw = main_widgets;
+  gui_tab_handles_record& tabs = mw.tabs;
+  // 1.
+  set_task_title_text("Phase envelope");
+  for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
+  // 2. The pages' widgets, in the order they were made for the project.
+  erase(tabs.crit_grid);
+  erase(tabs.kij_grid);
+  erase(tabs.graphics_frame_1);
+  erase(tabs.graphics_frame_2);
+  erase(tabs.text_field);
+  erase(tabs.oil_grid);
+  erase(tabs.gas_grid);
+  erase(tabs.water_grid);
+  erase(tabs.log_tree);
+  erase(tabs.exp_tree);
+  for (int i = 1; i <= kResultSlots; ++i) {
+    erase(mw.result_widgets(i));
+    mw.result_frames(i) = 0;
+  }
+  // 3. to 5.
+  clear_project_stores();
+  set_title_text(program_title);
+  GMDRAWWINDOW(mw.master);
+}
+
+void open_project(std::string_view path) {
+  app_settings_record& s = app_settings;
+  std::string folder;
+  if (!trim(path).empty()) {
+    project_name = std::string(trim_right(path));
+    // From the command line: the folder of the file becomes the current one.
+    folder = std::filesystem::path(project_name).parent_path().string();
+  } else {
+    int status = 0;
+    folder = folder_buffer;
+    get_current_dir_reg(folder, status);
+    std::string name;
+    GMFILEBROWSER(name, folder, kProjectFilter, 0, "Open Project");
+    if (trim(name).empty()) return;
+    project_name = joined_path(folder, name);
+  }
+  set_project_title(project_name);
+  if (!file_exists(project_name)) {
+    missing_file_box();
+    return;
+  }
+  add_recent_file(project_name);
+  rebuild_recent_menu();
+  int status = 0;
+  if (!folder.empty()) set_current_dir_reg(folder, status);
+  file_path = project_name;
+  load_project_file(status);
+  if (status != 0) return;
+  GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
+  if (hydrate_option) set_task_title_text(kHydrateTitle);
+  s.project_open = 1;
+}
+
+void open_recent_file(int code) {
+  const int k = code - 8999;
+  if (k < 1 || k > kRecentFiles) return;
+  const std::string path(trim_right(recent_files_list.files(k)));
+  if (!file_exists(path)) {
+    missing_file_box();
+    return;
+  }
+  file_path = path;
+  set_project_title(file_path);
+  add_recent_file(file_path);
+  rebuild_recent_menu();
+  int status = 0;
+  set_current_dir_reg(std::filesystem::path(file_path).parent_path().string(), status);
+  load_project_file(status);
+  if (status != 0) return;
+  GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
+  int mode = 0;
+  disp_new_proj(mode);
+  if (hydrate_option) set_task_title_text(kHydrateTitle);
+}
+
+void rebuild_recent_menu() {
+  main_widgets_record& mw = main_widgets;
+  for (int& entry : mw.recent_menu) erase(entry);
+  erase(mw.previous_files_entry);
+  int status = 0;
+  read_recent_files(status);
+  mw.recent_count = std::clamp(recent_files_list.count, 0, kRecentFiles);
+  for (int i = 1; i <= mw.recent_count; ++i)
+    mw.recent_menu(i) = GMCREATEMENUENTRY(
+        mw.menus(1), std::string(trim_right(recent_files_list.files(i))), 0, 9000 + i - 1);
+}
+
+void save_project(int& status) {
+  check_comp_names(status);
+  if (status != 0) return;
+  status = -1;
+  if (!read_grids_back()) return;
+  // A project never saved here must not silently replace a file that
+  // happens to carry its name.
+  if (file_exists(file_path) && !same_file(file_path, project_file_on_disk)) {
+    if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", 3, 3) != 6) return;
+  }
+  write_project_file(status);
+  if (status != 0) {
+    status = -1;
+    write_failed_box(file_path);
+    return;
+  }
+  project_file_on_disk = file_path;
+}
+
+void save_project_as() {
+  if (app_settings.project_open == 0) return;
+  int status = 0;
+  std::string folder = folder_buffer;
+  get_current_dir_reg(folder, status);
+  std::string target;
+  for (;;) {
+    std::string name;
+    GMFILEBROWSER(name, folder, kProjectFilter, 1, "Save Project As");
+    if (trim(name).empty()) return;
+    if (!read_grids_back()) return;
+    target = joined_path(folder, name);
+    if (!file_exists(target)) break;
+    if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", 3, 3) == 6) break;
+  }
+  // The project takes the new name only once the file holds it.
+  const std::string old_name = project_name, old_path = file_path;
+  project_name = target;
+  file_path = target;
+  write_project_file(status);
+  if (status != 0) {
+    project_name = old_name;
+    file_path = old_path;
+    write_failed_box(target);
+    return;
+  }
+  project_file_on_disk = target;
+  set_project_title(file_path);
+  set_current_dir_reg(folder, status);
+}
+
+int save_question(std::string_view title, std::string_view text) {
+  int reply = 0;
+  GUIMSG(title, text, 3, 4, reply);
+  if (reply == 1) return 0;
+  if (reply == 6) {
+    save_project(mission_status);
+    return mission_status == 0 ? 6 : 0;
+  }
+  return 7;
+}
+
+}  // namespace varnok

@@ -1,0 +1,59 @@
+// The project commands: open, show, save, save under a new name and close a
+// project, the recent-file entries of the File menu and the save question
+// asked before a command that closes the open project.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+// Shows the project now in the stores as the open one; status is handed to
+// the grid builders as their display mode.
+void disp_new_proj(int& status);
+
+// Empties every project store (fluid, per-component data, aqueous feed, pore
+// radius, characterization, PVT input, hydrate option), erases the project's
+// widgets and marks no project open. Does nothing while none is open.
+void close_project();
+
+// Opens the project file at path; an empty path asks with the file browser.
+// project_open is 1 afterwards only when the file was read.
+void open_project(std::string_view path = {});
+
+// Opens remembered project file code - 8999 (codes 9000 to 9003) and shows it.
+void open_recent_file(int code);
+
+// Builds the recent-file entries of the File menu anew from the settings.
+void rebuild_recent_menu();
+
+// Writes the open project to file_path. status 0 saved, -1 not saved (the
+// reason has been shown or the user refused to replace a file).
+void save_project(int& status);
+
+// Asks for a new file and writes the project there; name, path, title and
+// log root change only when the file was written.
+void save_project_as();
+
+// The save question before a command that closes the project (Yes, No,
+// Cancel). Returns 6 saved, 7 answered No, 0 the command stops (Cancel, or
+// Yes and the save failed).
+int save_question(std::string_view title, std::string_view text);
+
+// Sets file_path and project_name to path and shows it in the window title.
+void set_project_path(std::string_view path);
+
+// After a project was loaded from elsewhere (a sample fluid or an imported
+// file): file_path := the working folder and the file part of project_name
+// (at most 79 characters), and the title from it, so that a later Save
+// never writes over the file of the project open before.
+void name_loaded_project();
+
+// The window title of an open project: program_title, "  -  ", path.
+void set_project_title(std::string_view path);
+
+// The file last read or written as this project (empty for a new one);
+// Save asks before replacing any other existing file.
+extern std::string project_file_on_disk;
+
+}  // namespace varnok
