@@ -14,6 +14,7 @@
 #include "ui/crit_grid.h"
 #include "ui/debug_log.h"
 #include "ui/doc_commands.h"
+#include "ui/e300_commands.h"
 #include "ui/kij_grid.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
@@ -330,8 +331,8 @@ const command_row kCommands[] = {
     {284, 284, G::none, [](int) { units_dialog(); }},
     {285, 285, G::none, web_page_command},  // web page
     {286, 286, G::none, nullptr},  // reservoir T, P and Psat dialog
-    {287, 287, G::none, nullptr},  // E300 import
-    {288, 288, G::open, nullptr},  // E300 export
+    {287, 287, G::none, import_e300_command},
+    {288, 288, G::open, [](int) { export_e300_dialog(mission_status); }},
     {289, 289, G::none, nullptr},  // viscosity model dialog
     {290, 290, G::none, nullptr},  // CPA parameters dialog
     {291, 291, G::none, nullptr},  // CPA combining rules dialog
