@@ -10,7 +10,8 @@ namespace {
 // The program's built-in templates, gathered from the group tables.
 std::vector<DialogTemplate> builtin_templates() {
   std::vector<DialogTemplate> all;
-  for (auto table : {main_dialog_templates, units_dialog_templates, e300_dialog_templates})
+  for (auto table : {main_dialog_templates, units_dialog_templates, project_dialog_templates,
+                     e300_dialog_templates})
     for (DialogTemplate& t : table()) all.push_back(std::move(t));
   return all;
 }

@@ -18,8 +18,10 @@
 #include "ui/kij_grid.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
+#include "ui/backup_file.h"
 #include "ui/new_project.h"
 #include "ui/printing.h"
+#include "ui/project_commands.h"
 
 namespace varnok {
 
@@ -31,18 +33,6 @@ int last_width = 0;
 namespace {
 
 bool leave_loop = false;
-
-// The save question before a command that closes the project: true when the
-// command goes on (No, or Yes and saved).
-bool save_question(std::string_view title, std::string_view text) {
-  int reply = 0;
-  GUIMSG(title, text, 3, 4, reply);
-  if (reply == 1) return false;
-  // Saving comes with the project commands; until then a Yes cannot save and
-  // the command ends as after a failed save, so nothing is lost.
-  if (reply == 6) return false;
-  return true;
-}
 
 // Position (1-based) of the selected entry of a list, asked entry by entry;
 // 0 when none is selected.
@@ -81,11 +71,12 @@ void exit_sequence(int) {
   app_settings_record& s = app_settings;
   if (s.project_open == 1) {
     s.project_open = -1;
-    if (!save_question("Closing project", "Save changes to project ?")) {
+    if (save_question("Closing project", "Save changes to project ?") == 0) {
+      // Cancelled, or the save failed: the project stays open.
       s.project_open = 1;
       return;
     }
-    // Closing the project comes with the project commands.
+    close_project();
   }
   leave_loop = true;
 }
@@ -98,17 +89,34 @@ void about_box(int) {
                       1, 0);
 }
 
+// The save question before a command that replaces the open project; true
+// when the command goes on (the project is then closed).
+bool close_before(std::string_view title) {
+  if (app_settings.project_open != 1) return true;
+  if (save_question(title, "Save changes to current project ?") == 0) return false;
+  close_project();
+  return true;
+}
+
 void new_project_command(int) {
-  if (app_settings.project_open == 1) {
-    if (!save_question("Creating new project", "Save changes to current project ?")) return;
-    // Closing the open project comes with the project commands.
-  }
+  if (!close_before("Creating new project")) return;
   newproject();
 }
 
+void open_command(int) {
+  if (!close_before("Opening new project")) return;
+  open_project();
+  if (app_settings.project_open == 1) disp_new_proj(mission_status);
+}
+
+void recent_file_command(int code) {
+  if (!close_before("Opening new project")) return;
+  open_recent_file(code);
+}
+
 void close_command(int) {
-  if (!save_question("Closing project", "Save changes to project ?")) return;
-  // Closing the project comes with the project commands.
+  if (save_question("Closing project", "Save changes to project ?") == 0) return;
+  close_project();
 }
 
 void resize_sequence(int) {
@@ -311,10 +319,10 @@ const command_row kCommands[] = {
     {1, 1, G::none, about_box},
     {50, 50, G::none, new_project_command},
     {51, 51, G::characterized, nullptr},  // characterization wizard
-    {100, 100, G::none, nullptr},         // open project (project commands)
+    {100, 100, G::none, open_command},
     // Save and the gas, lumping commands write or change a project: only while one is open.
-    {150, 150, G::open, nullptr},  // save project
-    {155, 155, G::none, nullptr},  // save project as
+    {150, 150, G::open, [](int) { save_project(mission_status); }},
+    {155, 155, G::none, [](int) { save_project_as(); }},
     {175, 175, G::none, save_text_file},  // save text to file
     {200, 200, G::none, edit_copy},  // copy
     {250, 250, G::not_closed, close_command},
@@ -357,7 +365,7 @@ const command_row kCommands[] = {
     {7002, 7002, G::exp_page, nullptr},  // simulate experiments
     {7500, 7500, G::none, nullptr},      // task settings dialogs (right click)
     {8001, 8012, G::none, task_toggle_sequence},
-    {9000, 9003, G::none, nullptr},      // recent files
+    {9000, 9003, G::none, recent_file_command},
     {10001, 10999, G::none, nullptr},    // log tree entries
     {11001, 11999, G::none, nullptr},
     {12001, 12001, G::none, nullptr},    // log commands
@@ -422,17 +430,23 @@ void convert_panel_pressure() {
 void mission() {
   mission_status = 0;
   last_width = 0;
-  // The crash-recovery copy is looked for here once it is part of the program.
   debug_line("check_backupfile()");
-  if (app_settings.project_open != 1) {
+  check_backupfile(mission_status);
+  if (mission_status == 1) {
+    app_settings.project_open = 1;
+    GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
+    debug_line("disp_new_proj()");
+    disp_new_proj(mission_status);
+  } else if (app_settings.project_open != 1) {
     debug_line("newproject()");
     newproject();
   }
   for (;;) {
     action_code = GMACTION();
     GMENQACTIONSTATE(action_state);
-    // Writing the crash-recovery copy comes with the copy itself.
+    // Before the command runs, so the copy holds the state it acts on.
     debug_line("generate_backupfile()");
+    generate_backupfile();
     if (run_command(action_code)) return;
   }
 }

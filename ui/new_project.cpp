@@ -1,33 +1,101 @@
 #include "ui/new_project.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 
+#include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "ui/component_select.h"
+#include "ui/e300_commands.h"
+#include "ui/main_widgets.h"
 #include "ui/master_window.h"
 #include "ui/program_start.h"
+#include "ui/project_commands.h"
 #include "ui/text_page.h"
 
 namespace varnok {
 
+namespace {
+
+constexpr int kStandardChoice = 1048;
+constexpr int kCharacterizeChoice = 1049;
+constexpr int kE300Choice = 1050;
+constexpr int kSampleChoice = 1051;
+constexpr int kCpaFromFluidChoice = 1052;
+constexpr int kHydrateChoice = 1053;
+
+void not_available() {
+  GMDISPLAYINFOBOX("Create a new project", "This way of making a project is not available yet.");
+}
+
+}  // namespace
+
 void newproject() {
-  // 1. Closing an open project comes with the project commands.
+  // 1.
+  close_project();
   create_text_window();
   init_project_data();
   // 2. The proposed file in the working folder, shown in the title.
   file_path = (std::filesystem::path(folder_buffer) / "New.vnk").string();
-  title_buffer = std::string(trim_right(program_title)) + "  -  " + file_path;
-  set_main_title(title_buffer, static_cast<int>(title_buffer.size()));
-  // 3. How the project is made.
+  project_file_on_disk.clear();
+  set_project_title(file_path);
+  // 3. How the project is made: the first choice set, in this order.
   DialogRecord dialog;
   if (!dialog_init(kNewProjectDialog, dialog)) return;
   const int closed_by = dialog_modal(dialog);
+  int choice = 0;
+  if (closed_by == 1) {
+    for (int id : {kCharacterizeChoice, kE300Choice, kStandardChoice, kSampleChoice,
+                   kCpaFromFluidChoice, kHydrateChoice}) {
+      bool on = false;
+      dialog_get_logical(dialog, id, on);
+      if (on) {
+        choice = id;
+        break;
+      }
+    }
+  }
   dialog_uninit(dialog);
-  if (closed_by != 1) return;
-  // The six ways of making a project (components, characterization, E300
-  // import, sample fluid, sCPA from a fluid, hydrates) come with their
-  // dialogs; until then OK, like Cancel, leaves the program without a project.
+  if (choice == 0) return;
+
+  int status = 0;
+  switch (choice) {
+    case kE300Choice:
+      // The import shows the project it installs; a cancelled or failed one
+      // leaves no project open.
+      import_e300_dialog(status);
+      return;
+    case kCharacterizeChoice:
+    case kSampleChoice:
+      not_available();
+      return;
+    case kStandardChoice:
+      select_components(status);
+      break;
+    case kCpaFromFluidChoice: {
+      open_project();
+      if (app_settings.project_open != 1) return;
+      add_polar_components();
+      // The experiments were measured on the fluid without the polar components.
+      GMERASEWIDGET(main_widgets.tabs.exp_tree);
+      main_widgets.tabs.exp_tree = 0;
+      status = 2;
+      break;
+    }
+    case kHydrateChoice: {
+      hydrate_option = true;
+      select_components(status);
+      GMSETWIDGETSTATUS(main_widgets.tabs.water_page, 1);
+      const std::string_view title = "PT envelope and Hydrate curve";
+      set_task_title(title, static_cast<int>(title.size()));
+      break;
+    }
+  }
+  // 4. Shown whatever the choice's status.
+  disp_new_proj(status);
 }
 
 }  // namespace varnok

@@ -14,10 +14,12 @@
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
 #include "thermo/viscosity/viscosity_task.h"
+#include "ui/backup_file.h"
 #include "ui/debug_log.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
+#include "ui/project_commands.h"
 
 namespace varnok {
 
@@ -161,8 +163,11 @@ int main_program(std::string_view argument) {
   const std::string_view arg = trim_right(command_line);
   debug_log = false;
   if (arg.size() >= 2) {
-    // Opening the named project comes with the project commands; until
-    // then the program goes on without a project.
+    open_project(arg);
+    if (app_settings.project_open == 1) {
+      int status = 0;
+      disp_new_proj(status);
+    }
   } else if (arg.size() == 1) {
     const int value = (arg[0] >= '0' && arg[0] <= '9') ? arg[0] - '0' : 0;
     if (value == 1) open_debug_log();
@@ -177,7 +182,7 @@ int main_program(std::string_view argument) {
   debug_line("calling mission()");
   mission();
 
-  // The crash-recovery copy's deletion comes with the copy itself.
+  delete_backupfile();
   close_master_window();
   close_debug_log();
   return 0;

@@ -96,13 +96,6 @@ void clear_project_stores() {
   hydrate_option = false;
 }
 
-// Reads the project file at file_path into emptied stores.
-void load_project_file(int& status) {
-  clear_project_stores();
-  read_project_file(12, status);
-  if (status == 0) project_file_on_disk = file_path;
-}
-
 void select_list_entry(int list, int n) {
   if (n >= 1) GMSETLISTENTRY(list, 2, n);
 }
@@ -123,6 +116,12 @@ bool read_grids_back() {
 }
 
 }  // namespace
+
+void load_project_file(int& status) {
+  clear_project_stores();
+  read_project_file(12, status);
+  if (status == 0) project_file_on_disk = file_path;
+}
 
 void set_project_title(std::string_view path) {
   title_buffer = std::string(trim_right(program_title)) + "  -  " + std::string(trim_right(path));

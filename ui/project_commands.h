@@ -49,6 +49,10 @@ void set_project_path(std::string_view path);
 // never writes over the file of the project open before.
 void name_loaded_project();
 
+// Empties the project stores and reads the project file at file_path;
+// status 0 loaded, -1 not (the reader has shown why).
+void load_project_file(int& status);
+
 // The window title of an open project: program_title, "  -  ", path.
 void set_project_title(std::string_view path);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/fortran_format.h"
 #include "core/text_buffers.h"
 #include "project/registry_settings.h"
 #include "thermo/fluid_record.h"
@@ -59,9 +60,20 @@ TEST_F(ProgramStart, DebugLogTracesTheStartAndEachAction) {
   script_set({dialog(kNewProjectDialog, 2), action(4242), action(-1)});
   EXPECT_EQ(main_program("1"), 0);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  const std::vector<std::string> expected = {
-      " calling activate()", " calling mission()",     " check_backupfile()",
-      " newproject()",       " generate_backupfile()", " generate_backupfile()"};
+  const std::string copy = (std::filesystem::current_path() / "vkback.up").string();
+  const std::string length_line =
+      " check_backupfile - set backup file() " + fmt_i(static_cast<int>(copy.size()), 12);
+  const std::vector<std::string> expected = {" calling activate()",
+                                             " calling mission()",
+                                             " check_backupfile()",
+                                             " check_backupfile - get_start_dir_reg()",
+                                             length_line,
+                                             length_line,
+                                             " " + copy.substr(0, 20),
+                                             " check_backupfile - inquire()",
+                                             " newproject()",
+                                             " generate_backupfile()",
+                                             " generate_backupfile()"};
   EXPECT_EQ(read_lines("VKdbg.txt"), expected);
   EXPECT_FALSE(debug_log);
 }

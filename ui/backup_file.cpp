@@ -1,0 +1,115 @@
+#include "ui/backup_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/text_buffers.h"
+#include "platform/system_dialogs.h"
+#include "project/project_file.h"
+#include "project/registry_settings.h"
+#include "ui/debug_log.h"
+#include "ui/master_window.h"
+#include "ui/project_commands.h"
+
+namespace varnok {
+
+namespace {
+
+std::string start_dir() {
+  std::string folder = start_folder;
+  int status = 0;
+  get_start_dir_reg(folder, status);
+  return std::string(trim_right(folder));
+}
+
+void remove_copy(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+void set_title_text(std::string_view text) { set_main_title(text, static_cast<int>(text.size())); }
+
+}  // namespace
+
+std::string backup_file_path() {
+  return (std::filesystem::path(start_dir()) / kBackupFileName).string();
+}
+
+std::string backup_project_name(std::string_view name) {
+  std::string base(trim(name));
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  };
+  if (base.size() >= 4 && lower(base.substr(base.size() - 4)) == ".vnk")
+    base.resize(base.size() - 4);
+  return base + "(Backup).vnk";
+}
+
+void generate_backupfile() {
+  if (app_settings.project_open == 0) return;
+  // The project keeps its own path; only the copy is written.
+  const std::string own_path = file_path;
+  file_path = backup_file_path();
+  int status = 0;
+  write_project_file(status);
+  file_path = own_path;
+}
+
+void delete_backupfile() { remove_copy(backup_file_path()); }
+
+void check_backupfile(int& flag) {
+  debug_line("check_backupfile - get_start_dir_reg()");
+  const std::string path = backup_file_path();
+  const std::string length_line =
+      "check_backupfile - set backup file() " + fmt_i(static_cast<int>(path.size()), 12);
+  debug_line(length_line);
+  debug_line(length_line);
+  debug_line(std::string_view(path).substr(0, 20));
+  debug_line("check_backupfile - inquire()");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  {
+    std::ifstream test(path);
+    if (!test.is_open()) return;  // left in place, no question
+  }
+  const int reply = plain_message_box(
+      "Backup file exist",
+      "Varnok was not shut down correctly and a backup copy of your previous workspace exist. "
+      "Do you which to retrive the safety copy?",
+      PLAIN_ICON_QUESTION, PLAIN_BUTTONS_YES_NO);
+  if (reply != 6) {
+    remove_copy(path);
+    return;
+  }
+  // Read through the open project's path only for the load, so that a
+  // project opened from the command line keeps its own when nothing is
+  // restored.
+  const std::string own_path = file_path;
+  file_path = path;
+  int status = 0;
+  load_project_file(status);
+  if (status != 0) {
+    file_path = own_path;
+    remove_copy(path);
+    set_title_text(program_title);
+    return;
+  }
+  // A later Save writes a new file beside the start folder, never the copy.
+  project_name = backup_project_name(project_name);
+  std::filesystem::path restored(project_name);
+  if (restored.is_relative()) restored = std::filesystem::path(trim_right(start_folder)) / restored;
+  file_path = restored.string();
+  project_file_on_disk.clear();
+  flag = 1;
+  remove_copy(path);
+  set_project_title(file_path);
+}
+
+}  // namespace varnok

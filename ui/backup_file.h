@@ -1,0 +1,28 @@
+// The crash-recovery copy "vkback.up" in the start folder: the whole open
+// project, written before every user action, offered back at the next start
+// and deleted at a normal end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+inline constexpr const char* kBackupFileName = "vkback.up";
+
+// The copy's path: the settings' "start dir" and "vkback.up".
+std::string backup_file_path();
+
+// Looks for the copy and asks whether to restore it; flag := 1 when it was
+// restored (then it is the open project's content), unchanged otherwise.
+void check_backupfile(int& flag);
+// Writes the open project to the copy; nothing while no project is open.
+void generate_backupfile();
+// Removes the copy (a missing one is no error).
+void delete_backupfile();
+
+// The name a restored project takes: a trailing ".vnk" (any case) becomes
+// "(Backup).vnk"; a name without it gets "(Backup).vnk" appended.
+std::string backup_project_name(std::string_view name);
+
+}  // namespace varnok
