@@ -15,7 +15,7 @@ struct UnitSet {
   const char* keyword;  // 8 characters
   int t_code;           // temp_to_disp code of RTEMP
   const char* t_label;
-  int tc_code;          // temp_to_disp code of TCRIT
+  int tc_code;  // temp_to_disp code of TCRIT
   const char* tc_label;
   int p_code;           // p_to_disp code of PCRIT
   const char* p_label;  // 7 characters
@@ -29,8 +29,8 @@ constexpr UnitSet kSets[] = {
 };
 
 // Values four to a line; `last` is written straight after the final value.
-void four_per_line(std::vector<std::string>& out, const std::vector<double>& values, int w,
-                   int d, const std::string& last = {}) {
+void four_per_line(std::vector<std::string>& out, const std::vector<double>& values, int w, int d,
+                   const std::string& last = {}) {
   std::string line;
   for (std::size_t k = 0; k < values.size(); ++k) {
     line += fmt_f(values[k], w, d);
@@ -44,10 +44,12 @@ void four_per_line(std::vector<std::string>& out, const std::vector<double>& val
 
 // A name the importer reads back as one word stays bare; others are quoted.
 std::string name_item(const std::string& name) {
-  std::string n = name;
-  while (!n.empty() && (n.back() == ' ' || n.back() == '\t')) n.pop_back();
-  const bool plain = !n.empty() && n.find_first_of(" \t,/'\"*") == std::string::npos &&
-                     n.rfind("--", 0) != 0;
+  const std::size_t first = name.find_first_not_of(" \t");
+  const std::size_t last = name.find_last_not_of(" \t");
+  const std::string n =
+      first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  const bool plain =
+      !n.empty() && n.find_first_of(" \t,/'\"*") == std::string::npos && n.rfind("--", 0) != 0;
   if (plain) return n;
   const char q = n.find('\'') == std::string::npos ? '\'' : '"';
   return q + n + q;
@@ -75,10 +77,26 @@ void build_e300_records(const std::vector<std::string>& names, int unit_set,
   auto& r = records;
   const std::string count = fmt_i(n, 4) + "/";
 
-  r.insert(r.end(), {"", "", std::string("-- Fluid data exported from Varnok ") + u.header + " --",
-                     "", u.keyword, "", "-- Belongs in RUNSPEC section --", "", "COMPS", count,
-                     "", "", "-- Belongs in PROPS section --", "", "-- Number of components --",
-                     "NCOMPS", count, "", "-- Equation of state --", "EOS"});
+  r.insert(r.end(), {"",
+                     "",
+                     std::string("-- Fluid data exported from Varnok ") + u.header + " --",
+                     "",
+                     u.keyword,
+                     "",
+                     "-- Belongs in RUNSPEC section --",
+                     "",
+                     "COMPS",
+                     count,
+                     "",
+                     "",
+                     "-- Belongs in PROPS section --",
+                     "",
+                     "-- Number of components --",
+                     "NCOMPS",
+                     count,
+                     "",
+                     "-- Equation of state --",
+                     "EOS"});
   r.push_back(eos == 1 ? "  SRK/" : "  PR/");
   if (eos == 3) r.insert(r.end(), {"", "PRCORR"});
 
@@ -92,8 +110,8 @@ void build_e300_records(const std::vector<std::string>& names, int unit_set,
   for (int i = 1; i <= n; ++i) {
     const std::string item =
         name_item(static_cast<std::size_t>(i) <= names.size() ? names[i - 1] : std::string());
-    if (on_line == 4 || (on_line > 0 && line.size() + 2 + item.size() >
-                                            static_cast<std::size_t>(kE300MaxLine))) {
+    if (on_line == 4 ||
+        (on_line > 0 && line.size() + 2 + item.size() > static_cast<std::size_t>(kE300MaxLine))) {
       r.push_back(line);
       line.clear();
       on_line = 0;
@@ -102,20 +120,24 @@ void build_e300_records(const std::vector<std::string>& names, int unit_set,
     ++on_line;
   }
   if (on_line > 0) r.push_back(line);
-  r.insert(r.end(), {"/", "", std::string("-- Critical temperature ") + u.tc_label + " --",
-                     "TCRIT"});
-  four_per_line(r, column(n, [&](int i) {
-                  double v = 0;
-                  temp_to_disp(u.tc_code, fluid.tc(i), v);
-                  return v;
-                }),
+  r.insert(r.end(),
+           {"/", "", std::string("-- Critical temperature ") + u.tc_label + " --", "TCRIT"});
+  four_per_line(r,
+                column(n,
+                       [&](int i) {
+                         double v = 0;
+                         temp_to_disp(u.tc_code, fluid.tc(i), v);
+                         return v;
+                       }),
                 10, 3);
   r.insert(r.end(), {"/", "", std::string("-- Critical pressure ") + u.p_label + " --", "PCRIT"});
-  four_per_line(r, column(n, [&](int i) {
-                  double v = 0;
-                  p_to_disp(u.p_code, fluid.pc(i), v);
-                  return v;
-                }),
+  four_per_line(r,
+                column(n,
+                       [&](int i) {
+                         double v = 0;
+                         p_to_disp(u.p_code, fluid.pc(i), v);
+                         return v;
+                       }),
                 10, 3);
   r.insert(r.end(), {"/", "", "-- Acentric factor --", "ACF"});
   four_per_line(r, column(n, [](int i) { return fluid.omega(i); }), 10, 4);
@@ -145,8 +167,8 @@ void build_e300_records(const std::vector<std::string>& names, int unit_set,
     }
     r.push_back(line);
   }
-  r.insert(r.end(), {"/", "", "", "-- Belongs in SOLUTION section --", "",
-                     "-- Oil composition --", "ZMFVD", "100.0"});
+  r.insert(r.end(), {"/", "", "", "-- Belongs in SOLUTION section --", "", "-- Oil composition --",
+                     "ZMFVD", "100.0"});
   const std::vector<double> oil =
       column(n, [](int i) { return feed_tables.oil_compositions(i, 1); });
   four_per_line(r, oil, 10, 4);

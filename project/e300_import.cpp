@@ -60,8 +60,7 @@ class Cursor {
     while (pos_ < s.size() && !is_separator(s[pos_]) && s[pos_] != '/') ++pos_;
     std::string word = s.substr(start, pos_ - start);
     const std::size_t star = word.find('*');
-    if (star != std::string::npos && star > 0 &&
-        word.find_first_not_of("0123456789") == star) {
+    if (star != std::string::npos && star > 0 && word.find_first_not_of("0123456789") == star) {
       long long r = 0;
       for (std::size_t i = 0; i < star; ++i) {
         r = r * 10 + (word[i] - '0');
@@ -73,7 +72,8 @@ class Cursor {
       }
       item.repeat = r;
       word.erase(0, star + 1);
-      if (word.empty()) item.kind = Item::null;
+      if (word.empty())
+        item.kind = Item::null;
       else if (is_quote(word.front())) {
         word.erase(0, 1);
         if (!word.empty() && is_quote(word.back())) word.pop_back();
@@ -106,6 +106,7 @@ class Cursor {
     ++line_;
     pos_ = 0;
   }
+
  private:
   const e300_lines& lines_;
   std::size_t line_;
@@ -177,8 +178,7 @@ int read_family(const e300_lines& lines, std::initializer_list<std::string_view>
   return read_reals(cur, list, ncomp);
 }
 
-void store_if(int rc, const DynVec<double>& list, DynVec<double>& field, bool& given,
-              int& status) {
+void store_if(int rc, const DynVec<double>& list, DynVec<double>& field, bool& given, int& status) {
   status = rc;
   if (rc != 0) return;
   field = list;
@@ -367,14 +367,14 @@ void read_e300_vcrit_zcrit(const e300_lines& lines, e300_fluid& rec, int& status
 
 void read_e300_sshift(const e300_lines& lines, e300_fluid& rec, int& status) {
   DynVec<double> s;
-  store_if(read_family(lines, {"SSHIFT", "Sshift", "sshift", "SSH", "Ssh", "ssh"}, rec.ncomp, s),
-           s, rec.vshift, rec.has_vshift, status);
+  store_if(read_family(lines, {"SSHIFT", "Sshift", "sshift", "SSH", "Ssh", "ssh"}, rec.ncomp, s), s,
+           rec.vshift, rec.has_vshift, status);
 }
 
 void read_e300_parachor(const e300_lines& lines, e300_fluid& rec, int& status) {
   DynVec<double> p;
-  store_if(read_family(lines, {"PARACHOR", "Parachor", "parachor"}, rec.ncomp, p), p,
-           rec.parachor, rec.has_parachor, status);
+  store_if(read_family(lines, {"PARACHOR", "Parachor", "parachor"}, rec.ncomp, p), p, rec.parachor,
+           rec.has_parachor, status);
 }
 
 void read_e300_bic(const e300_lines& lines, e300_fluid& rec, int& status) {
@@ -418,8 +418,10 @@ void read_e300_bic(const e300_lines& lines, e300_fluid& rec, int& status) {
     }
     // After a slash the next row starts on a new line; after a full row it
     // goes on along the line unless only its closing slash is left there.
-    if (ended) cur.skip_line();
-    else cur.finish_line();
+    if (ended)
+      cur.skip_line();
+    else
+      cur.finish_line();
     for (int j = 1; j < i; ++j) {
       bic(i, j) = row(j);
       bic(j, i) = row(j);
@@ -624,11 +626,16 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
     const char* keyword;
   };
   static constexpr Step kSteps[] = {
-      {read_e300_cnames, "CNAMES"},     {read_e300_tcrit, "TCRIT"},
-      {read_e300_pcrit, "PCRIT"},       {read_e300_acf, "ACF"},
-      {read_e300_mw, "MW"},             {read_e300_vcrit_zcrit, "VCRIT/ZCRIT"},
-      {read_e300_sshift, "SSHIFT"},     {read_e300_parachor, "PARACHOR"},
-      {read_e300_bic, "BIC"},           {read_e300_composition, "the composition"},
+      {read_e300_cnames, "CNAMES"},
+      {read_e300_tcrit, "TCRIT"},
+      {read_e300_pcrit, "PCRIT"},
+      {read_e300_acf, "ACF"},
+      {read_e300_mw, "MW"},
+      {read_e300_vcrit_zcrit, "VCRIT/ZCRIT"},
+      {read_e300_sshift, "SSHIFT"},
+      {read_e300_parachor, "PARACHOR"},
+      {read_e300_bic, "BIC"},
+      {read_e300_composition, "the composition"},
       {read_e300_wellstre, "WELLSTRE"},
   };
   for (const Step& step : kSteps) {
@@ -641,8 +648,8 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   }
   if (!rec.has_zcrit)
     for (int i = 1; i <= nc; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
-  for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit,
-                                  &rec.vshift, &rec.parachor, &rec.z_oil, &rec.z_gas}) {
+  for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit, &rec.vshift,
+                                  &rec.parachor, &rec.z_oil, &rec.z_gas}) {
     if (!all_finite(*v)) {
       reason = "The file holds a value that is not a finite number.";
       return;

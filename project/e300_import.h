@@ -20,9 +20,9 @@ namespace varnok {
 // Unit set of an imported file (the export numbers its sets differently).
 enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_pvt = 4 };
 
-inline constexpr int kE300LineWidth = 150;      // columns of a line that are read
+inline constexpr int kE300LineWidth = 150;             // columns of a line that are read
 inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
-inline constexpr double kE300DefaultTres = 375.0;     // K, when RTEMP is not given
+inline constexpr double kE300DefaultTres = 375.0;      // K, when RTEMP is not given
 inline constexpr int kE300NameWidth = 20;
 
 // Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
@@ -32,21 +32,21 @@ inline constexpr int kE300NonFinite = -2;
 // Work record of one import. Lists are 1-based and sized ncomp.
 struct e300_fluid {
   int ncomp = 0;
-  int units = 0;     // e300_unit_set
-  int cells = 0;     // NX x NY x NZ from DIMENS, 0 without one
-  int eos_code = 0;  // 1 SRK, 2 PR76, 3 PR78
+  int units = 0;                    // e300_unit_set
+  int cells = 0;                    // NX x NY x NZ from DIMENS, 0 without one
+  int eos_code = 0;                 // 1 SRK, 2 PR76, 3 PR78
   double t_res = kE300DefaultTres;  // reservoir temperature, K
   DynVec<std::string> names;        // at most 20 characters
-  DynVec<double> tc;        // critical temperature, K
-  DynVec<double> pc;        // critical pressure, atm
-  DynVec<double> omega;     // acentric factor
-  DynVec<double> mw;        // molar mass, g/mol
-  DynVec<double> zcrit;     // critical compressibility factor
-  DynVec<double> vshift;    // volume-shift parameter
-  DynVec<double> parachor;  // parachor, only meaningful when has_parachor
-  DynMat<double> bic;       // binary interaction coefficients, symmetric, zero diagonal
-  DynVec<double> z_oil;     // oil composition, mole fractions
-  DynVec<double> z_gas;     // injection gas composition, mole fractions
+  DynVec<double> tc;                // critical temperature, K
+  DynVec<double> pc;                // critical pressure, atm
+  DynVec<double> omega;             // acentric factor
+  DynVec<double> mw;                // molar mass, g/mol
+  DynVec<double> zcrit;             // critical compressibility factor
+  DynVec<double> vshift;            // volume-shift parameter
+  DynVec<double> parachor;          // parachor, only meaningful when has_parachor
+  DynMat<double> bic;               // binary interaction coefficients, symmetric, zero diagonal
+  DynVec<double> z_oil;             // oil composition, mole fractions
+  DynVec<double> z_gas;             // injection gas composition, mole fractions
 
   // Which properties the file gave (the others hold their defaults).
   bool has_t_res = false, has_eos = false, has_names = false, has_tc = false, has_pc = false,

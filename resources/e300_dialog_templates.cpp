@@ -11,7 +11,8 @@ DialogTemplate export_e300() {
   t.title = "Export in E300 format";
   t.width = 162;
   t.height = 98;
-  t.controls.push_back(make_control(-1, ControlKind::group_box, "Select export units", 9, 4, 142, 69));
+  t.controls.push_back(
+      make_control(-1, ControlKind::group_box, "Select export units", 9, 4, 142, 69));
   const struct {
     int id;
     const char* text;

@@ -51,8 +51,8 @@ void store_imported_fluid(const e300_fluid& rec) {
 
   fluid_record& f = fluid;
   for (std::string& name : f.comp_names) name.clear();
-  for (auto* v : {&f.tc, &f.pc, &f.omega, &f.mw, &f.zcrit, &f.vc, &f.vshift, &f.parachor,
-                  &f.crit_visc})
+  for (auto* v :
+       {&f.tc, &f.pc, &f.omega, &f.mw, &f.zcrit, &f.vc, &f.vshift, &f.parachor, &f.crit_visc})
     v->fill(0.0);
   f.char_z.fill(1.0);
   f.kij.fill(0.0);
@@ -175,8 +175,9 @@ void write_e300_file(std::string_view path, int unit_set, int& status) {
   status = -1;
   const int eos = app_settings.eos_code;
   if (!e300_eos_exportable(eos)) {
-    const std::string name =
-        eos == 4 ? "sCPA" : eos == 5 ? "the water and salt model" : "this equation of state";
+    const std::string name = eos == 4   ? "sCPA"
+                             : eos == 5 ? "the water and salt model"
+                                        : "this equation of state";
     GMDISPLAYMESSAGEBOX("Export project",
                         "The fluid cannot be exported in E300 format:|" + name +
                             " is not one of SRK, PR76 and PR78.",

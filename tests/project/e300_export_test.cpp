@@ -17,8 +17,8 @@
 namespace varnok {
 namespace {
 
-const char* kNames[] = {"N2",  "CO2", "C1",  "C2",      "C3",      "iC4",  "nC4", "iC5",
-                        "nC5", "C6",  "C7",  "C8",      "C9",      "C10",  "C11", "C12-C14",
+const char* kNames[] = {"N2",  "CO2", "C1",  "C2",      "C3",      "iC4", "nC4", "iC5",
+                        "nC5", "C6",  "C7",  "C8",      "C9",      "C10", "C11", "C12-C14",
                         "C15", "C16", "C17", "C18-C19", "C20-C24", "C25+"};
 
 // A fluid of n components with distinct values of every kind; names beyond
@@ -71,9 +71,7 @@ std::string read_file(const std::string& path) {
 const char* kUnitFiles[] = {"metric", "field", "lab", "pvtm"};
 
 TEST(E300Export, GoldenFiles) {
-  const struct {
-    int n, eos, n_gas;
-  } fluids[] = {{3, 2, 1}, {15, 3, 2}, {16, 1, 10}};
+  const struct { int n, eos, n_gas; } fluids[] = {{3, 2, 1}, {15, 3, 2}, {16, 1, 10}};
   // VARNOK_WRITE_GOLDEN=1 writes the files anew (to be checked by eye).
   const bool write = std::getenv("VARNOK_WRITE_GOLDEN") != nullptr;
   for (const auto& f : fluids) {
@@ -139,7 +137,7 @@ TEST(E300Export, NoLineLongerThan132AndLongRowsBroken) {
   std::vector<std::string> names = set_fluid(40, 2, 10);
   for (int i = 0; i < 40; ++i)
     names[i] = std::string(i % 2 ? 50 : 31, static_cast<char>('A' + i % 26)) + "   ";
-  names[3] = "has blank";  // quoted, so that it reads back as one name
+  names[3] = "  has blank ";  // quoted, so that it reads back as one name
   for (int unit_set = 1; unit_set <= 4; ++unit_set) {
     std::vector<std::string> r;
     int status = -9;
@@ -162,8 +160,8 @@ TEST(E300Export, ExportThenImportGivesTheFluidBack) {
   for (int n : {1, 3, 15, 16, 40}) {
     for (int eos : {1, 2, 3}) {
       for (int unit_set = 1; unit_set <= 4; ++unit_set) {
-        SCOPED_TRACE(std::to_string(n) + " components, eos " + std::to_string(eos) +
-                     ", unit set " + std::to_string(unit_set));
+        SCOPED_TRACE(std::to_string(n) + " components, eos " + std::to_string(eos) + ", unit set " +
+                     std::to_string(unit_set));
         const std::vector<std::string> names = set_fluid(n, eos, std::min(n, 3));
         app_settings.t_unit = 3;  // the task temperature shown in degC
         app_settings.task_t = 85.5;

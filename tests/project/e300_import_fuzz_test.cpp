@@ -23,10 +23,18 @@ std::string fixture_text(const std::string& name) {
 constexpr std::string_view kInteresting = "0123456789 ,/'\"*.+-eEdD\n\t-xNaIf\r";
 
 // Records the reader treats in a special way, inserted whole.
-const char* const kRecords[] = {
-    "DIMENS\n 100000 1000 1 /\n", "DIMENS\n 1 1 /\n", "NCOMPS\n 40 /\n", "COMPS\n 2*7 /\n",
-    "ZMF\n 3*0.2 /\n",            "ZMFVD\n",          "BIC\n",           "WELLSTRE\n 'x\n",
-    "VCRIT\n 1e300 /\n",          "EOS\n",            "RTEMP\n",         "FIELD\n"};
+const char* const kRecords[] = {"DIMENS\n 100000 1000 1 /\n",
+                                "DIMENS\n 1 1 /\n",
+                                "NCOMPS\n 40 /\n",
+                                "COMPS\n 2*7 /\n",
+                                "ZMF\n 3*0.2 /\n",
+                                "ZMFVD\n",
+                                "BIC\n",
+                                "WELLSTRE\n 'x\n",
+                                "VCRIT\n 1e300 /\n",
+                                "EOS\n",
+                                "RTEMP\n",
+                                "FIELD\n"};
 
 std::string mutate(std::string text, std::mt19937& rng) {
   auto pick = [&](std::size_t n) {

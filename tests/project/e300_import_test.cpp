@@ -103,8 +103,8 @@ TEST(E300Import, SurfaceEosCommentsAndUnknownKeywordsLeaveTheReservoirFluid) {
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(rec.names(i), names[i - 1]);
     EXPECT_DOUBLE_EQ(rec.tc(i), tc[i - 1]);
-    EXPECT_DOUBLE_EQ(rec.mw(i), mw[i - 1]);      // not MWS
-    EXPECT_DOUBLE_EQ(rec.zcrit(i), zc[i - 1]);   // ZCRIT, not VCRITVIS or ZCRITVIS
+    EXPECT_DOUBLE_EQ(rec.mw(i), mw[i - 1]);     // not MWS
+    EXPECT_DOUBLE_EQ(rec.zcrit(i), zc[i - 1]);  // ZCRIT, not VCRITVIS or ZCRITVIS
   }
   EXPECT_NEAR(rec.pc(1), 33.9 * 0.986923, 1e-9);
   EXPECT_DOUBLE_EQ(rec.omega(4), 0.45);
@@ -153,14 +153,14 @@ TEST(E300Import, EquationOfStateRecord) {
     const char* deck;
     int eos;
   } cases[] = {
-      {"PRCORR\nEOS\n  PR/\n", 3},   // PRCORR anywhere, also before EOS
+      {"PRCORR\nEOS\n  PR/\n", 3},  // PRCORR anywhere, also before EOS
       {"EOS\n  PR/\n", 2},
       {"EOS\n  SRK/\n", 1},
       {"EOS\n  SRK/\nPRCORR\n", 1},
       {"EOS PR /\nPROPS\nPRCORR\n", 5},  // the name on the EOS line is not read; PROPS is no PR
       {"EOSS\n PR /\n", 5},              // the surface model only
       {"EOS\n 'PR' /\n", 2},
-      {"EOS\n RK /\n", 5},               // not one of ours: the current one stands
+      {"EOS\n RK /\n", 5},  // not one of ours: the current one stands
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_ok(kHead + c.deck, 5).eos_code, c.eos) << c.deck;
@@ -178,15 +178,16 @@ TEST(E300Import, UnitConversions) {
   EXPECT_NEAR(m.t_res, 373.15, 1e-9);
   EXPECT_NEAR(m.pc(1), 0.986923, 1e-12);
   // VCRIT wins over ZCRIT also when ZCRIT comes first.
-  e300_fluid l = parse_ok(
-      "LAB\nNCOMPS\n 1 /\nZCRIT\n 0.3 /\nTCRIT\n 300 /\nPCRIT\n 40 /\nVCRIT\n 150 /\n");
+  e300_fluid l =
+      parse_ok("LAB\nNCOMPS\n 1 /\nZCRIT\n 0.3 /\nTCRIT\n 300 /\nPCRIT\n 40 /\nVCRIT\n 150 /\n");
   EXPECT_NEAR(l.zcrit(1), 150.0 * 40.0 / R / 300.0, 1e-12);
 }
 
 TEST(E300Import, ValueListRules) {
   // Repeat counts, commas, a slash that ends a list early, quoted and bare names.
-  e300_fluid a = parse_ok("LAB\nNCOMPS\n 4 /\nCNAMES\n 'C1' N2 /\nACF\n 2*0.1, 0.3 /\n"
-                          "MW\n 3* 44 /\n");
+  e300_fluid a = parse_ok(
+      "LAB\nNCOMPS\n 4 /\nCNAMES\n 'C1' N2 /\nACF\n 2*0.1, 0.3 /\n"
+      "MW\n 3* 44 /\n");
   EXPECT_EQ(a.names(2), "N2");
   EXPECT_EQ(a.names(3), "");  // a short list leaves blanks
   EXPECT_DOUBLE_EQ(a.omega(2), 0.1);
@@ -231,16 +232,17 @@ TEST(E300Import, CompositionForms) {
   EXPECT_DOUBLE_EQ(g4.z_oil(2), 0.1);
   EXPECT_DOUBLE_EQ(g4.z_oil(3), 0.2);
   // A large grid is walked by its repeat counts.
-  e300_fluid big = parse_ok(
-      "LAB\nDIMENS\n 1000 1000 10 /\nNCOMPS\n 2 /\nZMF\n 10000000*0.25 10000000*0.75 /\n");
+  e300_fluid big =
+      parse_ok("LAB\nDIMENS\n 1000 1000 10 /\nNCOMPS\n 2 /\nZMF\n 10000000*0.25 10000000*0.75 /\n");
   EXPECT_DOUBLE_EQ(big.z_oil(2), 0.75);
   // Without DIMENS the grid form cannot be read: equal fractions stand.
   e300_fluid nodim = parse_ok(kHead + "ZMF\n 0.5 0.2 0.3 /\n");
   EXPECT_FALSE(nodim.has_z_oil);
   EXPECT_DOUBLE_EQ(nodim.z_oil(2), 1.0 / 3.0);
   // Depth table: the depth alone on its line, the fractions four to a line.
-  e300_fluid d = parse_ok("LAB\nNCOMPS\n 5 /\nZMFVD\n100.0\n 0.1 0.2 0.3 0.2\n 0.2\n1000.0\n"
-                          " 0.9 0.0 0.0 0.0\n 0.1\n/\n");
+  e300_fluid d = parse_ok(
+      "LAB\nNCOMPS\n 5 /\nZMFVD\n100.0\n 0.1 0.2 0.3 0.2\n 0.2\n1000.0\n"
+      " 0.9 0.0 0.0 0.0\n 0.1\n/\n");
   EXPECT_DOUBLE_EQ(d.z_oil(1), 0.1);
   EXPECT_DOUBLE_EQ(d.z_oil(5), 0.2);
   EXPECT_DOUBLE_EQ(parse_ok(kHead + "ZI\n 0.2 0.3 0.5 /\n").z_oil(3), 0.5);
