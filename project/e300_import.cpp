@@ -120,10 +120,9 @@ int to_real(const std::string& text, double& v) {
   return rc == kReadNonFinite ? kE300NonFinite : -1;
 }
 
-// n reals into out(first..first+n-1) as one list over as many lines as it
-// needs; a slash ends it with the rest unchanged. one_line: the list must
-// not leave its first line.
-int read_reals(Cursor& cur, DynVec<double>& out, int n, bool one_line = false) {
+// n reals into out(1..n) as one list over as many lines as it needs; a
+// slash ends it with the rest unchanged.
+int read_reals(Cursor& cur, DynVec<double>& out, int n) {
   int k = 1;
   while (k <= n) {
     Item item = cur.next();
@@ -132,7 +131,6 @@ int read_reals(Cursor& cur, DynVec<double>& out, int n, bool one_line = false) {
       case Item::bad:
         return -1;
       case Item::line_end:
-        if (one_line) return -1;
         break;
       case Item::slash:
         return 0;
@@ -164,14 +162,10 @@ int read_integers(Cursor& cur, DynVec<long long>& out, int n, bool one_line) {
   return 0;
 }
 
-int keyword_line(const e300_lines& lines, std::initializer_list<std::string_view> variants) {
-  return e300_find_keyword(lines, variants);
-}
-
 // The family rule: ncomp reals after the keyword line, into a cleared list.
 int read_family(const e300_lines& lines, std::initializer_list<std::string_view> variants,
                 int ncomp, DynVec<double>& list) {
-  const int at = keyword_line(lines, variants);
+  const int at = e300_find_keyword(lines, variants);
   if (at < 0) return -1;
   list.resize(ncomp, 0.0);
   Cursor cur(lines, static_cast<std::size_t>(at) + 1);
@@ -286,7 +280,7 @@ int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string
 
 void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status) {
   status = -1;
-  const int at = keyword_line(lines, {"CNAMES", "Cnames", "cnames"});
+  const int at = e300_find_keyword(lines, {"CNAMES", "Cnames", "cnames"});
   if (at < 0) return;
   DynVec<std::string> names(rec.ncomp);
   Cursor cur(lines, static_cast<std::size_t>(at) + 1);
@@ -340,7 +334,7 @@ void read_e300_mw(const e300_lines& lines, e300_fluid& rec, int& status) {
 
 void read_e300_vcrit_zcrit(const e300_lines& lines, e300_fluid& rec, int& status) {
   DynVec<double> z;
-  if (keyword_line(lines, {"VCRIT", "Vcrit", "vcrit"}) >= 0) {
+  if (e300_find_keyword(lines, {"VCRIT", "Vcrit", "vcrit"}) >= 0) {
     const int rc = read_family(lines, {"VCRIT", "Vcrit", "vcrit"}, rec.ncomp, z);
     if (rc == 0) {
       // Critical volumes to cm3/mol.
@@ -379,7 +373,7 @@ void read_e300_parachor(const e300_lines& lines, e300_fluid& rec, int& status) {
 
 void read_e300_bic(const e300_lines& lines, e300_fluid& rec, int& status) {
   status = -1;
-  const int at = keyword_line(lines, {"BIC"});
+  const int at = e300_find_keyword(lines, {"BIC"});
   if (at < 0) return;
   const int n = rec.ncomp;
   DynMat<double> bic(n, n, 0.0);
@@ -487,7 +481,7 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
 
 void read_e300_wellstre(const e300_lines& lines, e300_fluid& rec, int& status) {
   status = -1;
-  const int at = keyword_line(lines, {"WELLSTRE"});
+  const int at = e300_find_keyword(lines, {"WELLSTRE"});
   if (at < 0) return;
   const int n = rec.ncomp;
   DynVec<double> w(n, 0.0);
