@@ -27,7 +27,8 @@ DialogTemplate standard_components_dialog() {
   DialogControl count = make_control(1014, ControlKind::edit, "", 132, 176, 25, 12);
   count.read_only = true;
   t.controls.push_back(count);
-  t.controls.push_back(make_control(-1, ControlKind::group_box, "Equation of state", 10, 193, 200, 28));
+  t.controls.push_back(
+      make_control(-1, ControlKind::group_box, "Equation of state", 10, 193, 200, 28));
   const struct {
     int id;
     const char* text;

@@ -227,7 +227,8 @@ void add_polar_components() {
   s.ncomp = p + m;
   if (s.ncomp > 0) s.project_open = 1;
   s.eos_code = 4;
-  for (int i = 1; i <= m; ++i) copy_standard(*offered[std::size_t(chosen[std::size_t(i - 1)] - 1)], p + i, false);
+  for (int i = 1; i <= m; ++i)
+    copy_standard(*offered[std::size_t(chosen[std::size_t(i - 1)] - 1)], p + i, false);
   // The added components get their parachors; the fluid's own stay.
   const CompVec kept = fluid.parachor;
   estimate_parachors();

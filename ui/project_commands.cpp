@@ -45,9 +45,7 @@ std::string joined_path(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
-void set_title_text(std::string_view text) {
-  set_main_title(text, static_cast<int>(text.size()));
-}
+void set_title_text(std::string_view text) { set_main_title(text, static_cast<int>(text.size())); }
 
 void set_task_title_text(std::string_view text) {
   set_task_title(text, static_cast<int>(text.size()));
@@ -64,14 +62,15 @@ void missing_file_box() {
 }
 
 void write_failed_box(const std::string& path) {
-  GMDISPLAYMESSAGEBOX("Error while saving file",
-                      "The project could not be written to||" + path, 3, 0);
+  GMDISPLAYMESSAGEBOX("Error while saving file", "The project could not be written to||" + path, 3,
+                      0);
 }
 
 // What a project leaves behind in the stores; emptied on close and before
 // every load, so nothing of one project shows up in the next.
 void clear_project_stores() {
   app_settings.project_open = 0;
+  project_file_on_disk.clear();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
   fluid_record& f = fluid;
@@ -131,6 +130,7 @@ void set_project_title(std::string_view path) {
 void set_project_path(std::string_view path) {
   file_path = std::string(trim_right(path));
   project_name = file_path;
+  project_file_on_disk.clear();
   set_project_title(file_path);
 }
 
@@ -138,6 +138,7 @@ void name_loaded_project() {
   std::string name = std::filesystem::path(std::string(trim(project_name))).filename().string();
   if (name.size() > 79) name.resize(79);
   file_path = joined_path(folder_buffer, name);
+  project_file_on_disk.clear();
   set_project_title(file_path);
 }
 

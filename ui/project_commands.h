@@ -40,7 +40,8 @@ void save_project_as();
 // Yes and the save failed).
 int save_question(std::string_view title, std::string_view text);
 
-// Sets file_path and project_name to path and shows it in the window title.
+// Sets file_path and project_name to path and shows it in the window title;
+// the project counts as not yet saved there.
 void set_project_path(std::string_view path);
 
 // After a project was loaded from elsewhere (a sample fluid or an imported

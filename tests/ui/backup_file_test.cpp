@@ -1,0 +1,172 @@
+#include "ui/backup_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "project_session.h"
+#include "ui/mission.h"
+#include "ui/new_project.h"
+#include "ui/program_start.h"
+#include "ui/project_commands.h"
+#include "ui_fixture.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::action;
+using testing::count_lines;
+using testing::count_prefix;
+using testing::joined;
+using testing::reply;
+
+const std::vector<int> kFourComponents = {4, 5, 6, 12};
+
+ScriptItem crash_item() {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::crash;
+  item.code = 3;
+  return item;
+}
+
+std::string first_line(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+class BackupFile : public testing::UiTest {
+ protected:
+  fs::path copy() const { return dir_ / kBackupFileName; }
+  // A copy of a new four-component project, as the main loop writes it.
+  void write_copy() {
+    open_window();
+    script_set({testing::new_project_choice(1048),
+                testing::standard_components(kFourComponents, testing::kPr78)});
+    newproject();
+    ASSERT_EQ(app_settings.project_open, 1);
+    generate_backupfile();
+    close_project();
+    close_master_window();
+    script_clear();
+    ASSERT_TRUE(fs::exists(copy()));
+  }
+};
+
+TEST_F(BackupFile, CrashLeavesTheCopyAndYesRestoresItUnderABackupName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Set here only: the process that runs the session keeps the one it inherits.
+  setenv("VARNOK_CRASH_DIR", dir_.c_str(), 0);
+  EXPECT_EXIT(
+      {
+        // The test runs again in a process of its own: the session works in
+        // this folder, not in the scratch folder that process made.
+        const fs::path own = fs::current_path();
+        fs::current_path(std::getenv("VARNOK_CRASH_DIR"));
+        fs::remove_all(own);
+        script_set({testing::new_project_choice(1048),
+                    testing::standard_components(kFourComponents, testing::kPr78), action(4242),
+                    crash_item()});
+        main_program("");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "");
+  unsetenv("VARNOK_CRASH_DIR");
+  ASSERT_TRUE(fs::exists(copy()));
+
+  // The next start asks; Yes shows the copy's project, and Save writes a
+  // file of its own beside the copy.
+  script_set({reply(6), action(150), action(-1), reply(7)});
+  EXPECT_EQ(main_program(""), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "message: Backup file exist | Varnok was not shut down correctly"),
+            1)
+      << joined(lines);
+  EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 0) << joined(lines);
+  const fs::path restored = dir_ / "New(Backup).vnk";
+  EXPECT_EQ(count_lines(lines, "title:  Varnok v3.0  -  " + restored.string()), 1) << joined(lines);
+  EXPECT_EQ(project_name, "New(Backup).vnk");
+  ASSERT_TRUE(fs::exists(restored));
+  EXPECT_EQ(first_line(restored), "New(Backup).vnk");
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_FALSE(fs::exists(dir_ / "New.vnk"));
+}
+
+TEST_F(BackupFile, NoDeletesTheCopyAndTheNextStartAsksNothing) {
+  write_copy();
+  script_set({reply(7), testing::dialog(kNewProjectDialog, 2), action(-1)});
+  EXPECT_EQ(main_program(""), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Backup file exist"), 1);
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_EQ(app_settings.project_open, 0);
+
+  script_clear();
+  script_set({testing::dialog(kNewProjectDialog, 2), action(-1)});
+  EXPECT_EQ(main_program(""), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Backup file exist"), 0);
+}
+
+TEST_F(BackupFile, AnUnreadableCopyIsDeletedAndANewProjectOffered) {
+  std::ofstream(copy()) << "not a project\n";
+  script_set({reply(6), reply(4), testing::dialog(kNewProjectDialog, 2), action(-1)});
+  EXPECT_EQ(main_program(""), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "message: Error while loading file"), 1) << joined(lines);
+  EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 1) << joined(lines);
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_EQ(app_settings.project_open, 0);
+}
+
+TEST_F(BackupFile, NormalExitLeavesNoCopy) {
+  script_set({testing::new_project_choice(1048),
+              testing::standard_components(kFourComponents, testing::kPr78), action(4242),
+              action(-1), reply(7)});
+  EXPECT_EQ(main_program(""), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_FALSE(fs::exists(copy()));
+}
+
+TEST_F(BackupFile, CopyKeepsTheProjectsOwnPath) {
+  open_window();
+  app_settings.project_open = 1;
+  file_path = (dir_ / "own.vnk").string();
+  project_name = "own.vnk";
+  generate_backupfile();
+  EXPECT_EQ(file_path, (dir_ / "own.vnk").string());
+  EXPECT_EQ(first_line(copy()), "own.vnk");
+  // Without a copy the look at start leaves the open project's path alone.
+  fs::remove(copy());
+  int flag = 0;
+  check_backupfile(flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(file_path, (dir_ / "own.vnk").string());
+  // No copy is written while no project is open.
+  app_settings.project_open = 0;
+  generate_backupfile();
+  EXPECT_FALSE(fs::exists(copy()));
+}
+
+TEST(BackupName, ExtensionReplacedInAnyCaseOrAppended) {
+  const struct {
+    const char* name;
+    const char* restored;
+  } cases[] = {
+      {"New.vnk", "New(Backup).vnk"},         {"/data/Field A.VNK", "/data/Field A(Backup).vnk"},
+      {"oil.Vnk", "oil(Backup).vnk"},         {"fluid", "fluid(Backup).vnk"},
+      {"fluid.dat", "fluid.dat(Backup).vnk"}, {"vnk", "vnk(Backup).vnk"}};
+  for (const auto& c : cases) EXPECT_EQ(backup_project_name(c.name), c.restored) << c.name;
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,399 @@
+#include "ui/project_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "project/registry_settings.h"
+#include "project_session.h"
+#include "thermo/fluid_record.h"
+#include "ui/main_widgets.h"
+#include "ui/mission.h"
+#include "ui/new_project.h"
+#include "ui/program_start.h"
+#include "ui_fixture.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::action;
+using testing::count_lines;
+using testing::count_prefix;
+using testing::file_answer;
+using testing::joined;
+using testing::reply;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+class ProjectCommands : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    open_window();
+    int status = 0;
+    create_registry_defaults(status);
+  }
+  // A new project of Methane, Ethane, Propane and nC7 under PR78, shown and open.
+  void new_project() {
+    script_set({testing::new_project_choice(1048),
+                testing::standard_components({4, 5, 6, 12}, testing::kPr78)});
+    newproject();
+    ASSERT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+    ASSERT_EQ(app_settings.project_open, 1);
+    script_clear();
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+};
+
+TEST_F(ProjectCommands, NewProjectSavedToTheWorkingFolderAndReadBack) {
+  new_project();
+  EXPECT_EQ(file_path, path("New.vnk"));
+  script_set({});
+  run_command(150);  // no browser, no question
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, 0);
+  ASSERT_TRUE(fs::exists(path("New.vnk")));
+
+  close_project();
+  EXPECT_EQ(fluid.cid(1), 0);
+  EXPECT_EQ(fluid.parachor(4), 0.0);
+  open_project(path("New.vnk"));
+  ASSERT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 4);
+  EXPECT_EQ(app_settings.eos_code, 3);
+  EXPECT_EQ(fluid.comp_names[3], "nC7");
+  EXPECT_EQ(fluid.cid(4), 12);
+  EXPECT_GT(fluid.parachor(4), 250.0);
+  EXPECT_EQ(fluid.vshift(1), -0.1595);
+}
+
+// The save question before each command that closes the project: Cancel
+// stops, No goes on without saving, Yes saves first and stops when the
+// save fails.
+TEST_F(ProjectCommands, SaveQuestionsBeforeEachClosingCommand) {
+  enum { cancel = 1, yes = 6, no = 7, failing_yes = 0 };
+  const std::string other = path("other.vnk");
+  struct Case {
+    int code;
+    const char* title;
+    const char* text;
+    std::vector<ScriptItem> after;  // what the command asks once it goes on
+  };
+  const std::vector<Case> cases = {
+      {50,
+       "Creating new project",
+       "Save changes to current project ?",
+       {testing::dialog(kNewProjectDialog, 2)}},
+      {100, "Opening new project", "Save changes to current project ?", {file_answer("")}},
+      {250, "Closing project", "Save changes to project ?", {}},
+      {9000, "Opening new project", "Save changes to current project ?", {}},
+      {-1, "Closing project", "Save changes to project ?", {}},
+  };
+  for (const Case& c : cases) {
+    for (int answer : {cancel, yes, no, failing_yes}) {
+      SCOPED_TRACE("code " + std::to_string(c.code) + " answer " + std::to_string(answer));
+      new_project();
+      if (c.code == 9000 && !fs::exists(other)) {
+        file_path = other;
+        int status = 0;
+        save_project(status);
+        ASSERT_EQ(status, 0);
+        add_recent_file(other);
+        read_recent_files(status);
+      }
+      const std::string target =
+          answer == failing_yes ? path("no such folder/p.vnk") : path("p.vnk");
+      fs::remove(target);
+      file_path = target;
+      std::vector<ScriptItem> items = {reply(answer == failing_yes ? yes : answer)};
+      if (answer == failing_yes) items.push_back(reply(4));  // the write error box
+      const bool goes_on = answer == yes || answer == no;
+      if (goes_on) items.insert(items.end(), c.after.begin(), c.after.end());
+      script_set(items);
+      const bool leaves = run_command(c.code);
+      EXPECT_FALSE(script_failed()) << script_diagnostic();
+      EXPECT_TRUE(script_exhausted());
+      const std::vector<std::string> lines = transcript_lines();
+      EXPECT_EQ(count_lines(lines, std::string("message: ") + c.title + " | " + c.text), 1)
+          << joined(lines);
+      EXPECT_EQ(fs::exists(target), answer == yes);
+      EXPECT_EQ(leaves, c.code == -1 && goes_on);
+      if (answer == failing_yes) {
+        EXPECT_EQ(count_prefix(lines, "message: Error while saving file"), 1) << joined(lines);
+        EXPECT_NE(lines.back().find("no such folder"), std::string::npos) << joined(lines);
+      }
+      if (!goes_on) {
+        EXPECT_EQ(app_settings.project_open, 1);
+        EXPECT_EQ(file_path, target);
+      } else if (c.code == 9000) {
+        EXPECT_EQ(app_settings.project_open, 1);  // the recent project
+        EXPECT_EQ(file_path, other);
+      } else {
+        EXPECT_EQ(app_settings.project_open, 0);
+      }
+      script_clear();
+    }
+  }
+}
+
+TEST_F(ProjectCommands, OpenOfAMissingFileLeavesTheRecentList) {
+  new_project();
+  file_path = path("kept.vnk");
+  int status = 0;
+  save_project(status);
+  add_recent_file(file_path);
+  rebuild_recent_menu();
+  close_project();
+  const recent_files_record before = recent_files_list;
+  ASSERT_EQ(before.count, 1);
+
+  script_set({file_answer(path("missing.vnk")), reply(4)});
+  run_command(100);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_lines(transcript_lines(),
+                        "message: Requested file does not exist | The "
+                        "requested file name is not valid or does not exist!"),
+            1);
+  EXPECT_EQ(app_settings.project_open, 0);
+  read_recent_files(status);
+  EXPECT_EQ(recent_files_list.count, 1);
+  EXPECT_EQ(recent_files_list.files(1), before.files(1));
+
+  // A remembered file deleted since: the same box, the list unchanged.
+  fs::remove(path("kept.vnk"));
+  script_set({reply(4)});
+  run_command(9000);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(recent_files_list.files(1), before.files(1));
+  EXPECT_EQ(main_widgets.recent_count, 1);
+}
+
+TEST_F(ProjectCommands, RecentFileOpensAndMakesItsFolderCurrent) {
+  fs::create_directories(dir_ / "sub");
+  const std::string recent = (dir_ / "sub" / "r.vnk").string();
+  new_project();
+  file_path = recent;
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  add_recent_file(recent);
+  rebuild_recent_menu();
+  close_project();
+  script_set({});
+  run_command(9000);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(file_path, recent);
+  EXPECT_EQ(fluid.comp_names[0], "Methane");
+  std::string current;
+  get_current_dir_reg(current, status);
+  EXPECT_EQ(current, (dir_ / "sub").string());
+  WidgetProp win;
+  GMENQWIDGETPROP(main_widgets.master, win);
+  EXPECT_EQ(win.title, std::string(trim_right(program_title)) + "  -  " + recent);
+}
+
+TEST_F(ProjectCommands, SaveAsRefusedReplaceThenCancelChangesNothing) {
+  new_project();
+  file_path = path("p.vnk");
+  int status = 0;
+  save_project(status);
+  const std::string name = project_name, own = file_path;
+  write_file(path("other.vnk"), "not a project\n");
+  script_set({file_answer(path("other.vnk")), reply(7), file_answer("")});
+  run_command(155);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_lines(transcript_lines(), "message: File exists | Replace existing file ?"), 1);
+  EXPECT_EQ(project_name, name);
+  EXPECT_EQ(file_path, own);
+  EXPECT_EQ(read_file(path("other.vnk")), "not a project\n");
+
+  // A write that fails keeps the name and path and says where it failed.
+  script_set({file_answer(path("gone/x.vnk")), reply(4)});
+  run_command(155);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(project_name, name);
+  EXPECT_EQ(file_path, own);
+  EXPECT_NE(transcript_lines().back().find(path("gone/x.vnk")), std::string::npos);
+
+  // Replacing with Yes: the project takes the new name, path and title.
+  script_set({file_answer(path("other.vnk")), reply(6)});
+  run_command(155);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(project_name, path("other.vnk"));
+  EXPECT_EQ(file_path, path("other.vnk"));
+  EXPECT_EQ(read_file(path("other.vnk")).substr(0, project_name.size()), project_name);
+  WidgetProp win;
+  GMENQWIDGETPROP(main_widgets.master, win);
+  EXPECT_EQ(win.title, std::string(trim_right(program_title)) + "  -  " + path("other.vnk"));
+}
+
+TEST_F(ProjectCommands, FirstSaveAsksBeforeReplacingAFileOfTheSameName) {
+  write_file(path("New.vnk"), "someone else's file\n");
+  new_project();
+  script_set({reply(7)});
+  run_command(150);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, -1);
+  EXPECT_EQ(read_file(path("New.vnk")), "someone else's file\n");
+  script_set({reply(6)});
+  run_command(150);
+  EXPECT_EQ(mission_status, 0);
+  EXPECT_NE(read_file(path("New.vnk")), "someone else's file\n");
+  // Its own file from now on: no question.
+  script_set({});
+  run_command(150);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, 0);
+}
+
+TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
+  new_project();
+  file_path = path("plain.vnk");
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  // A file without the water and pore-radius sections.
+  std::string text = read_file(path("plain.vnk"));
+  for (const char* tag : {"[WAT]", "[rpore]"}) {
+    const std::size_t at = text.find(tag);
+    ASSERT_NE(at, std::string::npos) << tag;
+    const std::size_t next = text.find('[', at + 1);
+    text.erase(at, next == std::string::npos ? std::string::npos : next - at);
+  }
+  write_file(path("plain.vnk"), text);
+
+  feed_tables.aqueous_compositions(2, 1) = 0.7;
+  pore_radius = 0.01;
+  fluid.crit_visc(2) = 99.0;
+  hydrate_option = true;
+  close_project();
+  EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(fluid.comp_names[0], "");
+  EXPECT_EQ(fluid.cid(1), 0);
+  EXPECT_EQ(fluid.parachor(1), 0.0);
+  EXPECT_EQ(fluid.crit_visc(2), 0.0);
+  EXPECT_EQ(fluid.char_z(1), 1.0);
+  EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.0);
+  EXPECT_EQ(pore_radius, 1.0);
+  EXPECT_FALSE(hydrate_option);
+  EXPECT_EQ(main_widgets.tabs.crit_grid, 0);
+  EXPECT_EQ(main_widgets.tabs.text_field, 0);
+  WidgetProp win;
+  GMENQWIDGETPROP(main_widgets.master, win);
+  EXPECT_EQ(win.title, std::string(trim_right(program_title)));
+
+  // Left over from elsewhere: a load starts from empty stores too.
+  feed_tables.aqueous_compositions(2, 1) = 0.7;
+  pore_radius = 0.01;
+  fluid.cid(4) = 36;
+  open_project(path("plain.vnk"));
+  ASSERT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.0);
+  EXPECT_EQ(pore_radius, 1.0);
+  EXPECT_EQ(fluid.cid(4), 12);
+}
+
+// An imported or sample fluid named like the project open before it must
+// not silently replace that project's file.
+TEST_F(ProjectCommands, LoadedFluidNamedLikeThePreviousProjectAsksBeforeSaving) {
+  new_project();
+  int status = 0;
+  save_project(status);  // New.vnk in the working folder
+  ASSERT_EQ(status, 0);
+  const std::string before = read_file(path("New.vnk"));
+  project_name = "New.vnk";
+  name_loaded_project();
+  ASSERT_EQ(file_path, path("New.vnk"));
+  script_set({reply(7)});
+  run_command(150);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_lines(transcript_lines(), "message: File exists | Replace existing file ?"), 1);
+  EXPECT_EQ(read_file(path("New.vnk")), before);
+}
+
+TEST_F(ProjectCommands, LoadedProjectIsNamedInTheWorkingFolder) {
+  project_name = "/elsewhere/Sample fluid 3.vnk";
+  name_loaded_project();
+  EXPECT_EQ(file_path, (fs::path(folder_buffer) / "Sample fluid 3.vnk").string());
+  project_name = std::string(120, 'n');
+  name_loaded_project();
+  EXPECT_EQ(file_path, (fs::path(folder_buffer) / std::string(79, 'n')).string());
+  set_project_path(path("a.vnk"));
+  EXPECT_EQ(project_name, path("a.vnk"));
+  EXPECT_EQ(file_path, path("a.vnk"));
+  WidgetProp win;
+  GMENQWIDGETPROP(main_widgets.master, win);
+  EXPECT_EQ(win.title, std::string(trim_right(program_title)) + "  -  " + path("a.vnk"));
+}
+
+TEST_F(ProjectCommands, ScpaProjectFromAnExistingFluid) {
+  new_project();
+  file_path = path("base.vnk");
+  int status = 0;
+  save_project(status);
+  close_project();
+  // Water (the first polar entry) added to the opened four components.
+  script_set({testing::new_project_choice(1052), file_answer(path("base.vnk")),
+              test::showing(kPolarComponentsDialog, {testing::chosen(1134, 1)}, 1)});
+  newproject();
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 5);
+  EXPECT_EQ(app_settings.eos_code, 4);
+  EXPECT_EQ(fluid.comp_names[4], "Water");
+  EXPECT_EQ(fluid.cid(5), 36);
+  EXPECT_EQ(fluid.comp_names[3], "nC7");
+  double value = 0.0;
+  std::string text;
+  GMENQCELLSETTING(main_widgets.tabs.crit_grid, 1, 5, value, text);
+  EXPECT_EQ(text, "Water");
+}
+
+TEST_F(ProjectCommands, ChoicesNotAvailableYetOpenNoProject) {
+  for (int choice : {1049, 1050, 1051}) {
+    script_set({testing::new_project_choice(choice), reply(4)});
+    newproject();
+    EXPECT_FALSE(script_failed()) << choice << ": " << script_diagnostic();
+    EXPECT_EQ(count_prefix(transcript_lines(), "info: Create a new project"), 1) << choice;
+    EXPECT_EQ(app_settings.project_open, 0) << choice;
+    script_clear();
+  }
+}
+
+TEST_F(ProjectCommands, ProjectNamedOnTheCommandLineStaysOpen) {
+  new_project();
+  file_path = path("start.vnk");
+  int status = 0;
+  save_project(status);
+  close_project();
+  close_master_window();
+  script_set({action(-1), reply(7)});
+  EXPECT_EQ(main_program(path("start.vnk")), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 0) << joined(lines);
+  EXPECT_EQ(count_lines(lines, "message: Closing project | Save changes to project ?"), 1)
+      << joined(lines);
+  EXPECT_EQ(file_path, path("start.vnk"));
+  std::string current;
+  get_current_dir_reg(current, status);
+  EXPECT_EQ(current, dir_.string());
+}
+
+}  // namespace
+}  // namespace varnok
