@@ -261,6 +261,11 @@ int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string
   matched = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string token = e300_first_token(lines[i]);
+    // The line after TITLE is free text, whatever word it starts with.
+    if (token == "TITLE") {
+      ++i;
+      continue;
+    }
     int k = 0;
     for (std::string_view v : variants) {
       if (token == v) {

@@ -69,7 +69,8 @@ void e300_read_lines(const std::filesystem::path& path, e300_lines& lines, int& 
 std::string e300_first_token(std::string_view line);
 
 // Index (0-based) of the first line whose first token is one of variants, or
-// -1. matched receives the position of that variant in the list.
+// -1 (the free-text line after TITLE is passed over). matched receives the
+// position of that variant in the list.
 int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants,
                       int& matched);
 int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants);

@@ -128,6 +128,7 @@ const std::string kHead = "METRIC\nNCOMPS\n 3 /\n";
 TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
   // A title with LAB inside a word and after the first token.
   EXPECT_EQ(parse_ok("TITLE\n LABORATORY and LAB data\nFIELD\nCOMPS\n 2 /\n").units, e300_field);
+  EXPECT_EQ(parse_ok("TITLE\nLAB sample\nFIELD\nCOMPS\n 2 /\n").units, e300_field);
   EXPECT_EQ(parse_ok("PVTM\nCOMPS\n 2 /\n").units, e300_pvt);
   EXPECT_EQ(parse_ok("PVT-M\nCOMPS\n 2 /\n").units, e300_pvt);
   EXPECT_EQ(parse_ok("LAB /\nCOMPS\n 2 /\n").units, e300_lab);
