@@ -10,6 +10,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
+#include "project/characterization_section.h"
 #include "tests/script_items.h"
 #include "thermo/fluid_record.h"
 #include "ui/main_widgets.h"
@@ -151,12 +152,22 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
   script_set({testing::reply(1)});
   run_command(287);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  // A good file after No replaces the project and its three gases.
+  // A good file after No replaces the project, its three gases and what
+  // closing a project resets.
+  hydrate_option = true;
+  char_input.characterized = 1;
+  fluid.cid(2) = 7;
+  fluid.crit_visc(1) = 0.5;
   script_set({testing::reply(7), file_answer(fixture("surface_eos.data"))});
   run_command(287);
   EXPECT_EQ(app_settings.ncomp, 4);
   EXPECT_EQ(feed_tables.n_gas, 1);
   EXPECT_DOUBLE_EQ(app_settings.task_p, 200.0);
+  EXPECT_FALSE(hydrate_option);
+  EXPECT_EQ(char_input.characterized, 0);
+  EXPECT_EQ(fluid.cid(2), 0);
+  EXPECT_EQ(fluid.crit_visc(1), 0.0);
+  EXPECT_GT(fluid.parachor(4), 0.0);  // the correlation's, as the file gives none
 }
 
 TEST_F(E300Commands, NewProjectDialogImports) {
