@@ -12,5 +12,6 @@ std::vector<DialogTemplate> main_dialog_templates();   // start-up and main-wind
 std::vector<DialogTemplate> units_dialog_templates();  // units and standard conditions
 std::vector<DialogTemplate> project_dialog_templates();  // component selection of a new project
 std::vector<DialogTemplate> settings_dialog_templates();  // settings and tool dialogs
+std::vector<DialogTemplate> e300_dialog_templates();   // E300 export
 
 }  // namespace varnok

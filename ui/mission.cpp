@@ -20,6 +20,7 @@
 #include "ui/crit_grid.h"
 #include "ui/debug_log.h"
 #include "ui/doc_commands.h"
+#include "ui/e300_commands.h"
 #include "ui/envelope_settings.h"
 #include "ui/gas_commands.h"
 #include "ui/input_check.h"
@@ -415,8 +416,8 @@ const command_row kCommands[] = {
     {284, 284, G::none, [](int) { units_dialog(); }},
     {285, 285, G::none, web_page_command},  // web page
     {286, 286, G::none, nullptr},  // reservoir T, P and Psat dialog
-    {287, 287, G::none, nullptr},  // E300 import
-    {288, 288, G::open, nullptr},  // E300 export
+    {287, 287, G::none, import_e300_command},
+    {288, 288, G::open, [](int) { export_e300_dialog(mission_status); }},
     {289, 289, G::none, [](int) { visc_model_dialog(); }},
     {290, 290, G::none, [](int) { cpa_parameters_dialog(); }},
     {291, 291, G::none, [](int) { cpa_combining_rules_dialog(); }},

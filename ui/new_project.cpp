@@ -9,6 +9,7 @@
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
 #include "ui/component_select.h"
+#include "ui/e300_commands.h"
 #include "ui/main_widgets.h"
 #include "ui/master_window.h"
 #include "ui/program_start.h"
@@ -62,8 +63,12 @@ void newproject() {
 
   int status = 0;
   switch (choice) {
-    case kCharacterizeChoice:
     case kE300Choice:
+      // The import shows the project it installs; a cancelled or failed one
+      // leaves no project open.
+      import_e300_dialog(status);
+      return;
+    case kCharacterizeChoice:
     case kSampleChoice:
       not_available();
       return;

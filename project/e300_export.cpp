@@ -1,0 +1,189 @@
+#include "project/e300_export.h"
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "project/units.h"
+#include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+
+namespace {
+
+struct UnitSet {
+  const char* header;   // 8 characters
+  const char* keyword;  // 8 characters
+  int t_code;           // temp_to_disp code of RTEMP
+  const char* t_label;
+  int tc_code;  // temp_to_disp code of TCRIT
+  const char* tc_label;
+  int p_code;           // p_to_disp code of PCRIT
+  const char* p_label;  // 7 characters
+};
+
+constexpr UnitSet kSets[] = {
+    {"(Metric)", "METRIC  ", 3, "(C)", 1, "(K)", 3, "(Barsa)"},
+    {"(Field) ", "FIELD   ", 2, "(F)", 4, "(R)", 2, "(Psia) "},
+    {"(Lab)   ", "LAB     ", 3, "(C)", 1, "(K)", 1, "(Atma) "},
+    {"(PVT-M) ", "PVTM    ", 3, "(C)", 1, "(K)", 1, "(Atma) "},
+};
+
+// Values four to a line; `last` is written straight after the final value.
+void four_per_line(std::vector<std::string>& out, const std::vector<double>& values, int w, int d,
+                   const std::string& last = {}) {
+  std::string line;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    line += fmt_f(values[k], w, d);
+    if (k + 1 == values.size()) line += last;
+    if ((k + 1) % 4 == 0 || k + 1 == values.size()) {
+      out.push_back(line);
+      line.clear();
+    }
+  }
+}
+
+// A name the importer reads back as one word stays bare; others are quoted.
+std::string name_item(const std::string& name) {
+  const std::size_t first = name.find_first_not_of(" \t");
+  const std::size_t last = name.find_last_not_of(" \t");
+  const std::string n =
+      first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  const bool plain =
+      !n.empty() && n.find_first_of(" \t,/'\"*") == std::string::npos && n.rfind("--", 0) != 0;
+  if (plain) return n;
+  const char q = n.find('\'') == std::string::npos ? '\'' : '"';
+  return q + n + q;
+}
+
+std::vector<double> column(int n, auto&& value) {
+  std::vector<double> v(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) v[static_cast<std::size_t>(i - 1)] = value(i);
+  return v;
+}
+
+}  // namespace
+
+bool e300_eos_exportable(int eos_code) { return eos_code >= 1 && eos_code <= 3; }
+
+void build_e300_records(const std::vector<std::string>& names, int unit_set,
+                        std::vector<std::string>& records, int& status) {
+  status = -1;
+  records.clear();
+  const int eos = app_settings.eos_code;
+  if (unit_set < 1 || unit_set > 4 || !e300_eos_exportable(eos)) return;
+  if (app_settings.ncomp < 1 || app_settings.ncomp > MAXNC) return;
+  const UnitSet& u = kSets[unit_set - 1];
+  const int n = app_settings.ncomp;
+  auto& r = records;
+  const std::string count = fmt_i(n, 4) + "/";
+
+  r.insert(r.end(), {"",
+                     "",
+                     std::string("-- Fluid data exported from Varnok ") + u.header + " --",
+                     "",
+                     u.keyword,
+                     "",
+                     "-- Belongs in RUNSPEC section --",
+                     "",
+                     "COMPS",
+                     count,
+                     "",
+                     "",
+                     "-- Belongs in PROPS section --",
+                     "",
+                     "-- Number of components --",
+                     "NCOMPS",
+                     count,
+                     "",
+                     "-- Equation of state --",
+                     "EOS"});
+  r.push_back(eos == 1 ? "  SRK/" : "  PR/");
+  if (eos == 3) r.insert(r.end(), {"", "PRCORR"});
+
+  double t_k = 0.0, t_out = 0.0;
+  temp_from_disp(app_settings.t_unit, app_settings.task_t, t_k);
+  temp_to_disp(u.t_code, t_k, t_out);
+  r.insert(r.end(), {"", std::string("-- Reservoir temperature ") + u.t_label + " --", "RTEMP",
+                     fmt_f(t_out, 10, 3) + "/", "", "-- Component names --", "CNAMES"});
+  std::string line;
+  int on_line = 0;
+  for (int i = 1; i <= n; ++i) {
+    const std::string item =
+        name_item(static_cast<std::size_t>(i) <= names.size() ? names[i - 1] : std::string());
+    if (on_line == 4 ||
+        (on_line > 0 && line.size() + 2 + item.size() > static_cast<std::size_t>(kE300MaxLine))) {
+      r.push_back(line);
+      line.clear();
+      on_line = 0;
+    }
+    line += (on_line > 0 ? "  " : "") + item;
+    ++on_line;
+  }
+  if (on_line > 0) r.push_back(line);
+  r.insert(r.end(),
+           {"/", "", std::string("-- Critical temperature ") + u.tc_label + " --", "TCRIT"});
+  four_per_line(r,
+                column(n,
+                       [&](int i) {
+                         double v = 0;
+                         temp_to_disp(u.tc_code, fluid.tc(i), v);
+                         return v;
+                       }),
+                10, 3);
+  r.insert(r.end(), {"/", "", std::string("-- Critical pressure ") + u.p_label + " --", "PCRIT"});
+  four_per_line(r,
+                column(n,
+                       [&](int i) {
+                         double v = 0;
+                         p_to_disp(u.p_code, fluid.pc(i), v);
+                         return v;
+                       }),
+                10, 3);
+  r.insert(r.end(), {"/", "", "-- Acentric factor --", "ACF"});
+  four_per_line(r, column(n, [](int i) { return fluid.omega(i); }), 10, 4);
+  r.insert(r.end(), {"/", "", "-- Molecular weight (g/mole) --", "MW"});
+  four_per_line(r, column(n, [](int i) { return fluid.mw(i); }), 10, 3);
+  r.insert(r.end(), {"/", "", "-- Critical compressibility factor --", "ZCRIT"});
+  four_per_line(r, column(n, [](int i) { return fluid.zcrit(i); }), 10, 4);
+  r.insert(r.end(), {"/", "", "-- Volume shift parameter --", "SSHIFT"});
+  four_per_line(r, column(n, [](int i) { return fluid.vshift(i); }), 10, 4);
+  r.insert(r.end(), {"/", "", "-- Parachor for IFT calculation (dynes^(1/4)*cm^(11/4)/moles --",
+                     "PARACHOR"});
+  // The file gets the correlation's parachors; the fluid keeps its own.
+  const CompVec own = fluid.parachor;
+  estimate_parachors();
+  const std::vector<double> parachors = column(n, [](int i) { return fluid.parachor(i); });
+  fluid.parachor = own;
+  four_per_line(r, parachors, 10, 4);
+  r.insert(r.end(), {"/", "", "-- Binary interaction coefficients --", "BIC"});
+  for (int i = 2; i <= n; ++i) {
+    line.clear();
+    for (int j = 1; j < i; ++j) {
+      line += fmt_f(fluid.kij(i, j), 8, 5);
+      if (j % kE300BicPerLine == 0 && j + 1 < i) {
+        r.push_back(line);
+        line.clear();
+      }
+    }
+    r.push_back(line);
+  }
+  r.insert(r.end(), {"/", "", "", "-- Belongs in SOLUTION section --", "", "-- Oil composition --",
+                     "ZMFVD", "100.0"});
+  const std::vector<double> oil =
+      column(n, [](int i) { return feed_tables.oil_compositions(i, 1); });
+  four_per_line(r, oil, 10, 4);
+  r.push_back("1000.0");
+  four_per_line(r, oil, 10, 4);
+  r.insert(r.end(), {"/", "", "", "-- Belongs in SCHEDULE section --", "",
+                     "-- Injection gas compositions --", "WELLSTRE"});
+  const int n_gas = std::min(std::max(feed_tables.n_gas, 0), kMaxGas);
+  for (int g = 1; g <= n_gas; ++g) {
+    r.push_back(" Gas" + std::to_string(g));
+    four_per_line(r, column(n, [g](int i) { return feed_tables.gas_compositions(i, g); }), 10, 4,
+                  "/");
+  }
+  r.insert(r.end(), {"/", ""});
+  status = 0;
+}
+
+}  // namespace varnok

@@ -1,0 +1,103 @@
+// Reading an E300 fluid file (keyword deck of a compositional simulator) into
+// a work record. Nothing here touches the shared stores: the caller installs
+// the record only when the whole file was read.
+//
+// A keyword is the first token of a line (exactly, or one of its listed
+// variants), never a piece of a longer word: "MWS", "VCRITVIS", "PROPS" and a
+// title holding "LAB" are not keywords of the reservoir fluid.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/arrays.h"
+
+namespace varnok {
+
+// Unit set of an imported file (the export numbers its sets differently).
+enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_pvt = 4 };
+
+inline constexpr int kE300LineWidth = 150;             // columns of a line that are read
+inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
+inline constexpr double kE300DefaultTres = 375.0;      // K, when RTEMP is not given
+inline constexpr int kE300NameWidth = 20;
+
+// Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
+// infinite or beyond the double range fails the whole import.
+inline constexpr int kE300NonFinite = -2;
+
+// Work record of one import. Lists are 1-based and sized ncomp.
+struct e300_fluid {
+  int ncomp = 0;
+  int units = 0;                    // e300_unit_set
+  int cells = 0;                    // NX x NY x NZ from DIMENS, 0 without one
+  int eos_code = 0;                 // 1 SRK, 2 PR76, 3 PR78
+  double t_res = kE300DefaultTres;  // reservoir temperature, K
+  DynVec<std::string> names;        // at most 20 characters
+  DynVec<double> tc;                // critical temperature, K
+  DynVec<double> pc;                // critical pressure, atm
+  DynVec<double> omega;             // acentric factor
+  DynVec<double> mw;                // molar mass, g/mol
+  DynVec<double> zcrit;             // critical compressibility factor
+  DynVec<double> vshift;            // volume-shift parameter
+  DynVec<double> parachor;          // parachor, only meaningful when has_parachor
+  DynMat<double> bic;               // binary interaction coefficients, symmetric, zero diagonal
+  DynVec<double> z_oil;             // oil composition, mole fractions
+  DynVec<double> z_gas;             // injection gas composition, mole fractions
+
+  // Which properties the file gave (the others hold their defaults).
+  bool has_t_res = false, has_eos = false, has_names = false, has_tc = false, has_pc = false,
+       has_omega = false, has_mw = false, has_zcrit = false, has_vshift = false,
+       has_parachor = false, has_bic = false, has_z_oil = false, has_z_gas = false;
+};
+
+// The lines of the file that are read: at most kE300LineWidth columns each,
+// without comments ("--" at the start of a line or of a word outside quotes)
+// and without lines left blank.
+using e300_lines = std::vector<std::string>;
+
+// Builds the working copy of a text or of a file (status 0, or -1 when the
+// file cannot be opened).
+e300_lines e300_working_copy(std::string_view text);
+void e300_read_lines(const std::filesystem::path& path, e300_lines& lines, int& status);
+
+// First token of a line: leading blanks skipped, ended by a blank, tab,
+// comma or "/", quotes removed.
+std::string e300_first_token(std::string_view line);
+
+// Index (0-based) of the first line whose first token is one of variants, or
+// -1 (the free-text line after TITLE is passed over). matched receives the
+// position of that variant in the list.
+int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants,
+                      int& matched);
+int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants);
+
+// The whole import into rec: unit set, count, grid size, temperature, EoS
+// and the property readers, then the defaults for what the file did not give
+// (names "C1".., Zc from the acentric factor, shift and BIC 0, 375 K,
+// current_eos, equal oil fractions, the first component as gas). status 0,
+// or -1 with reason saying why (the record is then of no use).
+void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
+                int& status);
+void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
+                     std::string& reason, int& status);
+
+// Keyword readers: each stores its field (status 0) or leaves it (-1, or
+// kE300NonFinite). They need rec.ncomp and rec.units; vcrit_zcrit needs tc and
+// pc, composition needs cells.
+void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_tcrit(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_pcrit(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_acf(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_mw(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_vcrit_zcrit(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_sshift(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_parachor(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_bic(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status);
+void read_e300_wellstre(const e300_lines& lines, e300_fluid& rec, int& status);
+
+}  // namespace varnok

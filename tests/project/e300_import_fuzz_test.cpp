@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "project/e300_import.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+namespace {
+
+std::string fixture_text(const std::string& name) {
+  std::ifstream in(std::string(VARNOK_FIXTURES) + "/e300/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Bytes that matter to the value lists, and some that do not.
+constexpr std::string_view kInteresting = "0123456789 ,/'\"*.+-eEdD\n\t-xNaIf\r";
+
+// Records the reader treats in a special way, inserted whole.
+const char* const kRecords[] = {"DIMENS\n 100000 1000 1 /\n",
+                                "DIMENS\n 1 1 /\n",
+                                "NCOMPS\n 40 /\n",
+                                "COMPS\n 2*7 /\n",
+                                "ZMF\n 3*0.2 /\n",
+                                "ZMFVD\n",
+                                "BIC\n",
+                                "WELLSTRE\n 'x\n",
+                                "VCRIT\n 1e300 /\n",
+                                "EOS\n",
+                                "RTEMP\n",
+                                "FIELD\n"};
+
+std::string mutate(std::string text, std::mt19937& rng) {
+  auto pick = [&](std::size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const int steps = 1 + static_cast<int>(pick(3));
+  for (int s = 0; s < steps && !text.empty(); ++s) {
+    switch (pick(6)) {
+      case 0:  // cut
+        text.resize(pick(text.size()));
+        break;
+      case 1:  // bytes flipped to any value
+        for (int k = 0, n = 1 + static_cast<int>(pick(4)); k < n && !text.empty(); ++k)
+          text[pick(text.size())] = static_cast<char>(pick(256));
+        break;
+      case 2:  // bytes replaced by ones the reader looks at
+        for (int k = 0, n = 1 + static_cast<int>(pick(4)); k < n && !text.empty(); ++k)
+          text[pick(text.size())] = kInteresting[pick(kInteresting.size())];
+        break;
+      case 3: {  // a run of lines duplicated
+        const std::size_t a = text.rfind('\n', pick(text.size()));
+        const std::size_t from = a == std::string::npos ? 0 : a + 1;
+        std::size_t to = from;
+        for (int k = 0, n = 1 + static_cast<int>(pick(6)); k < n && to < text.size(); ++k) {
+          const std::size_t e = text.find('\n', to);
+          to = e == std::string::npos ? text.size() : e + 1;
+        }
+        text.insert(to, text.substr(from, to - from));
+        break;
+      }
+      case 4: {  // a special record put in at the start of a line
+        const std::size_t a = text.rfind('\n', pick(text.size()));
+        text.insert(a == std::string::npos ? 0 : a + 1, kRecords[pick(std::size(kRecords))]);
+        break;
+      }
+      default: {  // a line removed
+        const std::size_t a = text.rfind('\n', pick(text.size()));
+        const std::size_t from = a == std::string::npos ? 0 : a + 1;
+        const std::size_t e = text.find('\n', from);
+        text.erase(from, e == std::string::npos ? std::string::npos : e - from + 1);
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+bool finite_list(const DynVec<double>& v, int n) {
+  if (v.size() != n) return false;
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
+  int imported = 0, runs = 0;
+  for (const char* base : {"metric.data", "surface_eos.data", "export_15_field.data"}) {
+    const std::string golden = fixture_text(base);
+    ASSERT_FALSE(golden.empty()) << base;
+    std::mt19937 rng(20261215u);
+    for (int run = 0; run < 2000; ++run, ++runs) {
+      const std::string text = mutate(golden, rng);
+      e300_fluid rec;
+      std::string reason;
+      int status = -9;
+      parse_e300(e300_working_copy(text), 2, rec, reason, status);
+      ASSERT_TRUE(status == 0 || status == -1) << base << " run " << run;
+      if (status != 0) {
+        ASSERT_FALSE(reason.empty()) << base << " run " << run;
+        continue;
+      }
+      ++imported;
+      const int n = rec.ncomp;
+      ASSERT_TRUE(n >= 1 && n <= MAXNC) << base << " run " << run;
+      ASSERT_TRUE(rec.units >= 1 && rec.units <= 4);
+      ASSERT_TRUE(rec.eos_code >= 1 && rec.eos_code <= 5);
+      ASSERT_GE(rec.cells, 0);
+      ASSERT_TRUE(std::isfinite(rec.t_res));
+      ASSERT_EQ(rec.names.size(), n);
+      for (const std::string& name : rec.names) ASSERT_LE(name.size(), 20u);
+      for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit,
+                                      &rec.vshift, &rec.parachor, &rec.z_oil, &rec.z_gas})
+        ASSERT_TRUE(finite_list(*v, n)) << base << " run " << run;
+      ASSERT_EQ(rec.bic.rows(), n);
+      ASSERT_EQ(rec.bic.cols(), n);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(rec.bic(i, i), 0.0);
+        for (int j = 1; j < i; ++j) {
+          ASSERT_TRUE(std::isfinite(rec.bic(i, j)));
+          ASSERT_EQ(rec.bic(i, j), rec.bic(j, i));
+        }
+      }
+    }
+  }
+  // The mutations leave a fair share of files that still import.
+  EXPECT_GT(imported, runs / 4);
+}
+
+}  // namespace
+}  // namespace varnok

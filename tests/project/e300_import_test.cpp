@@ -1,0 +1,331 @@
+#include "project/e300_import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+constexpr double R = 82.0575;
+
+std::string fixture(const std::string& name) {
+  return std::string(VARNOK_FIXTURES) + "/e300/" + name;
+}
+
+e300_fluid parse_text(const std::string& text, int& status, std::string* why = nullptr,
+                      int current_eos = 2) {
+  e300_fluid rec;
+  std::string reason;
+  parse_e300(e300_working_copy(text), current_eos, rec, reason, status);
+  if (why) *why = reason;
+  return rec;
+}
+
+e300_fluid parse_ok(const std::string& text, int current_eos = 2) {
+  int status = -9;
+  std::string reason;
+  e300_fluid rec = parse_text(text, status, &reason, current_eos);
+  EXPECT_EQ(status, 0) << reason << "\n" << text;
+  return rec;
+}
+
+// The three-component fluid of the unit-set decks, in K, atm and cm3/mol.
+struct Comp {
+  const char* name;
+  double tc, pc, omega, mw, vc, shift, parachor;
+};
+const Comp kDeckFluid[] = {{"C1", 190.56, 45.39, 0.011, 16.043, 98.6, -0.154, 77.0},
+                           {"CO2", 304.12, 72.80, 0.225, 44.01, 94.07, -0.082, 78.0},
+                           {"NC10", 617.7, 20.82, 0.4923, 142.285, 624.0, 0.085, 433.5}};
+
+TEST(E300Import, EveryUnitSetGivesTheSameFluid) {
+  const struct {
+    const char* file;
+    int units;
+  } decks[] = {{"metric.data", e300_metric},
+               {"lab.data", e300_lab},
+               {"field.data", e300_field},
+               {"pvtm.data", e300_pvt}};
+  for (const auto& d : decks) {
+    SCOPED_TRACE(d.file);
+    e300_fluid rec;
+    std::string reason;
+    int status = -9;
+    parse_e300_file(fixture(d.file), 1, rec, reason, status);
+    ASSERT_EQ(status, 0) << reason;
+    EXPECT_EQ(rec.units, d.units);
+    EXPECT_EQ(rec.ncomp, 3);
+    EXPECT_EQ(rec.cells, 1);
+    EXPECT_EQ(rec.eos_code, 3);
+    EXPECT_NEAR(rec.t_res, 373.15, 1e-9);
+    for (int i = 1; i <= 3; ++i) {
+      const Comp& c = kDeckFluid[i - 1];
+      EXPECT_EQ(rec.names(i), c.name);
+      EXPECT_NEAR(rec.tc(i), c.tc, 1e-5);
+      // METRIC bars go to atm by the program's factor 0.986923.
+      EXPECT_NEAR(rec.pc(i), c.pc, 2e-5 * c.pc);
+      EXPECT_NEAR(rec.omega(i), c.omega, 1e-12);
+      EXPECT_NEAR(rec.mw(i), c.mw, 1e-12);
+      EXPECT_NEAR(rec.zcrit(i), c.vc * c.pc / R / c.tc, 1e-5);
+      EXPECT_NEAR(rec.vshift(i), c.shift, 1e-12);
+      EXPECT_TRUE(rec.has_parachor);
+      EXPECT_NEAR(rec.parachor(i), c.parachor, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(rec.bic(2, 1), 0.1);
+    EXPECT_DOUBLE_EQ(rec.bic(1, 3), 0.042);
+    EXPECT_DOUBLE_EQ(rec.bic(3, 2), 0.115);
+    EXPECT_DOUBLE_EQ(rec.bic(2, 2), 0.0);
+    EXPECT_DOUBLE_EQ(rec.z_oil(1), 0.6);
+    EXPECT_DOUBLE_EQ(rec.z_oil(3), 0.3);
+    EXPECT_DOUBLE_EQ(rec.z_gas(1), 0.95);
+    EXPECT_DOUBLE_EQ(rec.z_gas(2), 0.05);
+  }
+}
+
+TEST(E300Import, SurfaceEosCommentsAndUnknownKeywordsLeaveTheReservoirFluid) {
+  e300_fluid rec;
+  std::string reason;
+  int status = -9;
+  parse_e300_file(fixture("surface_eos.data"), 1, rec, reason, status);
+  ASSERT_EQ(status, 0) << reason;
+  EXPECT_EQ(rec.units, e300_metric);  // not LAB from the title, not FIELD
+  EXPECT_EQ(rec.ncomp, 4);
+  EXPECT_EQ(rec.cells, 300);
+  EXPECT_EQ(rec.eos_code, 2);  // EOSS SRK is the surface model; no PRCORR
+  EXPECT_NEAR(rec.t_res, 353.15, 1e-9);
+  const char* names[] = {"N2", "C1", "C2", "C7+"};
+  const double tc[] = {126.2, 190.6, 305.3, 640.0};
+  const double mw[] = {28.01, 16.04, 30.07, 180.0};
+  const double zc[] = {0.29, 0.286, 0.279, 0.25};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(rec.names(i), names[i - 1]);
+    EXPECT_DOUBLE_EQ(rec.tc(i), tc[i - 1]);
+    EXPECT_DOUBLE_EQ(rec.mw(i), mw[i - 1]);     // not MWS
+    EXPECT_DOUBLE_EQ(rec.zcrit(i), zc[i - 1]);  // ZCRIT, not VCRITVIS or ZCRITVIS
+  }
+  EXPECT_NEAR(rec.pc(1), 33.9 * 0.986923, 1e-9);
+  EXPECT_DOUBLE_EQ(rec.omega(4), 0.45);
+  EXPECT_DOUBLE_EQ(rec.vshift(1), -0.15);
+  // BIC packed on one line is read as the lower triangle in order.
+  EXPECT_DOUBLE_EQ(rec.bic(2, 1), 0.02);
+  EXPECT_DOUBLE_EQ(rec.bic(3, 1), 0.04);
+  EXPECT_DOUBLE_EQ(rec.bic(3, 2), 0.005);
+  EXPECT_DOUBLE_EQ(rec.bic(4, 1), 0.1);
+  EXPECT_DOUBLE_EQ(rec.bic(2, 4), 0.04);
+  EXPECT_DOUBLE_EQ(rec.bic(4, 3), 0.01);
+  EXPECT_DOUBLE_EQ(rec.z_oil(2), 0.6);
+  EXPECT_DOUBLE_EQ(rec.z_gas(2), 0.9);
+  EXPECT_DOUBLE_EQ(rec.z_gas(4), 0.0);
+  EXPECT_FALSE(rec.has_parachor);
+}
+
+// Decks of one rule each; head holds the unit set and the count.
+const std::string kHead = "METRIC\nNCOMPS\n 3 /\n";
+
+TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
+  // A title with LAB inside a word and after the first token.
+  EXPECT_EQ(parse_ok("TITLE\n LABORATORY and LAB data\nFIELD\nCOMPS\n 2 /\n").units, e300_field);
+  EXPECT_EQ(parse_ok("TITLE\nLAB sample\nFIELD\nCOMPS\n 2 /\n").units, e300_field);
+  EXPECT_EQ(parse_ok("PVTM\nCOMPS\n 2 /\n").units, e300_pvt);
+  EXPECT_EQ(parse_ok("PVT-M\nCOMPS\n 2 /\n").units, e300_pvt);
+  EXPECT_EQ(parse_ok("LAB /\nCOMPS\n 2 /\n").units, e300_lab);
+  // MWS and VCRITVIS are other keywords.
+  e300_fluid a = parse_ok(kHead + "MWS\n 1 2 3 /\nMW\n 16 30 44 /\nVCRITVIS\n 1 1 1 /\n");
+  EXPECT_DOUBLE_EQ(a.mw(2), 30.0);
+  EXPECT_FALSE(a.has_zcrit);
+  // SSH and SSHIFT both name the shifts.
+  EXPECT_DOUBLE_EQ(parse_ok(kHead + "SSH\n 0.1 0.2 0.3 /\n").vshift(3), 0.3);
+  // The first NCOMPS or COMPS record stands.
+  EXPECT_EQ(parse_ok("FIELD\nNCOMPS\n 2 /\nCOMPS\n 5 /\n").ncomp, 2);
+  EXPECT_EQ(parse_ok("FIELD\nCOMPS\n 4 /\nNCOMPS\n 2 /\n").ncomp, 4);
+  // A keyword beyond column 150 is not seen.
+  EXPECT_FALSE(parse_ok(kHead + std::string(150, ' ') + "TCRIT\n 1 2 3 /\n").has_tc);
+  // An indented comment is a comment; a comment after data is dropped.
+  e300_fluid b = parse_ok(kHead + " -- TCRIT\n 9 9 9 /\nTCRIT -- K\n 100 200 -- two\n 300 /\n");
+  EXPECT_DOUBLE_EQ(b.tc(1), 100.0);
+  EXPECT_DOUBLE_EQ(b.tc(3), 300.0);
+}
+
+TEST(E300Import, EquationOfStateRecord) {
+  const struct {
+    const char* deck;
+    int eos;
+  } cases[] = {
+      {"PRCORR\nEOS\n  PR/\n", 3},  // PRCORR anywhere, also before EOS
+      {"EOS\n  PR/\n", 2},
+      {"EOS\n  SRK/\n", 1},
+      {"EOS\n  SRK/\nPRCORR\n", 1},
+      {"EOS PR /\nPROPS\nPRCORR\n", 5},  // the name on the EOS line is not read; PROPS is no PR
+      {"EOSS\n PR /\n", 5},              // the surface model only
+      {"EOS\n 'PR' /\n", 2},
+      {"EOS\n RK /\n", 5},  // not one of ours: the current one stands
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_ok(kHead + c.deck, 5).eos_code, c.eos) << c.deck;
+  }
+}
+
+TEST(E300Import, UnitConversions) {
+  e300_fluid f = parse_ok(
+      "FIELD\nNCOMPS\n 1 /\nRTEMP\n 100 /\nTCRIT\n 671.67 /\nPCRIT\n 14.69595 /\nVCRIT\n 1.0 /\n");
+  EXPECT_NEAR(f.t_res, 310.928, 5e-4);
+  EXPECT_NEAR(f.tc(1), 373.15, 1e-9);
+  EXPECT_NEAR(f.pc(1), 1.0, 1e-12);
+  EXPECT_NEAR(f.zcrit(1), 62.4484351099851 * 1.0 / R / 373.15, 1e-12);
+  e300_fluid m = parse_ok("METRIC\nNCOMPS\n 1 /\nRTEMP\n 100 /\nPCRIT\n 1 /\n");
+  EXPECT_NEAR(m.t_res, 373.15, 1e-9);
+  EXPECT_NEAR(m.pc(1), 0.986923, 1e-12);
+  // VCRIT wins over ZCRIT also when ZCRIT comes first.
+  e300_fluid l =
+      parse_ok("LAB\nNCOMPS\n 1 /\nZCRIT\n 0.3 /\nTCRIT\n 300 /\nPCRIT\n 40 /\nVCRIT\n 150 /\n");
+  EXPECT_NEAR(l.zcrit(1), 150.0 * 40.0 / R / 300.0, 1e-12);
+}
+
+TEST(E300Import, ValueListRules) {
+  // Repeat counts, commas, a slash that ends a list early, quoted and bare names.
+  e300_fluid a = parse_ok(
+      "LAB\nNCOMPS\n 4 /\nCNAMES\n 'C1' N2 /\nACF\n 2*0.1, 0.3 /\n"
+      "MW\n 3* 44 /\n");
+  EXPECT_EQ(a.names(2), "N2");
+  EXPECT_EQ(a.names(3), "");  // a short list leaves blanks
+  EXPECT_DOUBLE_EQ(a.omega(2), 0.1);
+  EXPECT_DOUBLE_EQ(a.omega(3), 0.3);
+  EXPECT_DOUBLE_EQ(a.omega(4), 0.0);
+  EXPECT_DOUBLE_EQ(a.mw(1), 0.0);
+  EXPECT_DOUBLE_EQ(a.mw(4), 44.0);
+  // A name is cut to 20 characters.
+  EXPECT_EQ(parse_ok("LAB\nNCOMPS\n 1 /\nCNAMES\n ABCDEFGHIJKLMNOPQRSTUVWXYZ /\n").names(1),
+            "ABCDEFGHIJKLMNOPQRST");
+  // A value that is no number: the property is not given, the import goes on.
+  e300_fluid b = parse_ok(kHead + "TCRIT\n 100 abc 300 /\nMW\n 1 2 3 /\n");
+  EXPECT_FALSE(b.has_tc);
+  EXPECT_DOUBLE_EQ(b.tc(1), 0.0);
+  EXPECT_TRUE(b.has_mw);
+}
+
+TEST(E300Import, InteractionRows) {
+  // A slash ends a row; the next row starts on the next line.
+  e300_fluid a = parse_ok(kHead + "BIC\n 0.01 /\n 0.02, 0.03 /\n");
+  EXPECT_DOUBLE_EQ(a.bic(1, 2), 0.01);
+  EXPECT_DOUBLE_EQ(a.bic(3, 1), 0.02);
+  EXPECT_DOUBLE_EQ(a.bic(2, 3), 0.03);
+  // Rows that each close with a slash, and a row broken over two lines.
+  e300_fluid b = parse_ok("LAB\nNCOMPS\n 4 /\nBIC\n 0.01 /\n 0.02 0.03 /\n 0.04 0.05\n 0.06 /\n");
+  EXPECT_DOUBLE_EQ(b.bic(3, 2), 0.03);
+  EXPECT_DOUBLE_EQ(b.bic(4, 1), 0.04);
+  EXPECT_DOUBLE_EQ(b.bic(4, 3), 0.06);
+  // A row short of values before the next keyword: no BIC at all.
+  EXPECT_FALSE(parse_ok(kHead + "BIC\n 0.01\nMW\n 1 2 3 /\n").has_bic);
+}
+
+TEST(E300Import, CompositionForms) {
+  // Grid form: the first cell of each component, zeros included.
+  e300_fluid g = parse_ok("LAB\nDIMENS\n 1 1 1 /\nNCOMPS\n 3 /\nZMF\n 0.5 0.0\n 0.5 /\n");
+  EXPECT_DOUBLE_EQ(g.z_oil(1), 0.5);
+  EXPECT_DOUBLE_EQ(g.z_oil(2), 0.0);
+  EXPECT_DOUBLE_EQ(g.z_oil(3), 0.5);
+  e300_fluid g4 =
+      parse_ok("LAB\nDIMENS\n 2 2 1 /\nNCOMPS\n 3 /\nZMF\n 4*0.7\n 2*0.1 2*0.2\n 4*0.2 /\n");
+  EXPECT_DOUBLE_EQ(g4.z_oil(1), 0.7);
+  EXPECT_DOUBLE_EQ(g4.z_oil(2), 0.1);
+  EXPECT_DOUBLE_EQ(g4.z_oil(3), 0.2);
+  // A large grid is walked by its repeat counts.
+  e300_fluid big =
+      parse_ok("LAB\nDIMENS\n 1000 1000 10 /\nNCOMPS\n 2 /\nZMF\n 10000000*0.25 10000000*0.75 /\n");
+  EXPECT_DOUBLE_EQ(big.z_oil(2), 0.75);
+  // Without DIMENS the grid form cannot be read: equal fractions stand.
+  e300_fluid nodim = parse_ok(kHead + "ZMF\n 0.5 0.2 0.3 /\n");
+  EXPECT_FALSE(nodim.has_z_oil);
+  EXPECT_DOUBLE_EQ(nodim.z_oil(2), 1.0 / 3.0);
+  // Depth table: the depth alone on its line, the fractions four to a line.
+  e300_fluid d = parse_ok(
+      "LAB\nNCOMPS\n 5 /\nZMFVD\n100.0\n 0.1 0.2 0.3 0.2\n 0.2\n1000.0\n"
+      " 0.9 0.0 0.0 0.0\n 0.1\n/\n");
+  EXPECT_DOUBLE_EQ(d.z_oil(1), 0.1);
+  EXPECT_DOUBLE_EQ(d.z_oil(5), 0.2);
+  EXPECT_DOUBLE_EQ(parse_ok(kHead + "ZI\n 0.2 0.3 0.5 /\n").z_oil(3), 0.5);
+  EXPECT_DOUBLE_EQ(parse_ok(kHead + "COMPVD\n 50 0.2 0.3 0.5 /\n").z_oil(3), 0.5);
+}
+
+TEST(E300Import, InjectionStream) {
+  // The name alone on its line, the fractions on the following ones.
+  e300_fluid a = parse_ok(kHead + "WELLSTRE\n 'GAS'\n 0.7 0.2\n 0.1 /\n/\n");
+  EXPECT_DOUBLE_EQ(a.z_gas(3), 0.1);
+  // A line whose fractions make up 0.9995 ends the stream.
+  e300_fluid b = parse_ok(kHead + "WELLSTRE\n GAS 0.9 0.0995\n 0.4 /\n");
+  EXPECT_DOUBLE_EQ(b.z_gas(2), 0.0995);
+  EXPECT_DOUBLE_EQ(b.z_gas(3), 0.0);
+  // Missing or cut short: the pure first component.
+  const std::string short_stream = kHead + "WELLSTRE\n 'GAS' 0.1\n";
+  for (const std::string& deck : {kHead, short_stream}) {
+    e300_fluid c = parse_ok(deck);
+    EXPECT_FALSE(c.has_z_gas);
+    EXPECT_DOUBLE_EQ(c.z_gas(1), 1.0);
+    EXPECT_DOUBLE_EQ(c.z_gas(2), 0.0);
+  }
+}
+
+TEST(E300Import, DefaultsForWhatTheFileDoesNotGive) {
+  e300_fluid f = parse_ok("FIELD\nCOMPS\n 3 /\nACF\n 0.1 0.2 0.3 /\n", 4);
+  EXPECT_EQ(f.eos_code, 4);  // the current model
+  EXPECT_DOUBLE_EQ(f.t_res, 375.0);
+  EXPECT_EQ(f.cells, 0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(f.names(i), std::string(1, 'C').append(std::to_string(i)));
+    EXPECT_EQ(f.tc(i), 0.0);
+    EXPECT_EQ(f.pc(i), 0.0);
+    EXPECT_EQ(f.mw(i), 0.0);
+    EXPECT_EQ(f.vshift(i), 0.0);
+    EXPECT_NEAR(f.zcrit(i), 0.29056 - 0.08775 * f.omega(i), 1e-15);
+    EXPECT_DOUBLE_EQ(f.z_oil(i), 1.0 / 3.0);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(f.bic(i, j), 0.0);
+  }
+  EXPECT_EQ(f.z_gas(1), 1.0);
+  EXPECT_EQ(parse_ok("LAB\nCOMPS\n1/\n", 0).eos_code, 1);
+}
+
+TEST(E300Import, FailuresNameTheirReason) {
+  const struct {
+    std::string deck;
+    const char* reason_part;
+  } cases[] = {
+      {"", "unit set"},
+      {"-- only\n-- comments\n", "unit set"},
+      {"TITLE\n METRIC-like\n", "unit set"},
+      {"METRIC\n", "component count"},
+      {"METRIC\nNCOMPS\n three /\n", "component count"},
+      {"METRIC\nNCOMPS\n", "component count"},
+      {"METRIC\nNCOMPS\n 0 /\n", "outside 1 to 40"},
+      {"METRIC\nNCOMPS\n 41 /\n", "outside 1 to 40"},
+      {"METRIC\nNCOMPS\n -3 /\n", "outside 1 to 40"},
+      {"METRIC\nNCOMPS\n 99999999999999999999 /\n", "component count"},
+      {"METRIC\nDIMENS\n 0 1 1 /\nNCOMPS\n 3 /\n", "DIMENS"},
+      {"METRIC\nDIMENS\n 100000 100000 100000 /\nNCOMPS\n 3 /\n", "DIMENS"},
+      {kHead + "RTEMP\n Inf /\n", "RTEMP"},
+      {kHead + "TCRIT\n 100 NaN 300 /\n", "TCRIT"},
+      {kHead + "PCRIT\n 1e999 1 1 /\n", "PCRIT"},
+      {kHead + "BIC\n 0.1\n 0.1 nan /\n", "BIC"},
+      {kHead + "ZI\n 0.1 inf 0.2 /\n", "composition"},
+      {kHead + "WELLSTRE\n G 0.1 -Infinity 0.2 /\n", "WELLSTRE"},
+      {"LAB\nNCOMPS\n 1 /\nTCRIT\n 1e-300 /\nPCRIT\n 1e300 /\nVCRIT\n 1e300 /\n", "VCRIT"},
+  };
+  for (const auto& c : cases) {
+    int status = 0;
+    std::string reason;
+    parse_text(c.deck, status, &reason);
+    EXPECT_EQ(status, -1) << c.deck;
+    EXPECT_NE(reason.find(c.reason_part), std::string::npos) << c.deck << " -> " << reason;
+  }
+  e300_fluid rec;
+  std::string reason;
+  int status = 0;
+  parse_e300_file(fixture("no_such_file.data"), 1, rec, reason, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_FALSE(reason.empty());
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,249 @@
+#include "ui/e300_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "platform/script.h"
+#include "project/characterization_section.h"
+#include "tests/script_items.h"
+#include "thermo/fluid_record.h"
+#include "ui/main_widgets.h"
+#include "ui/mission.h"
+#include "ui/new_project.h"
+#include "ui_fixture.h"
+
+namespace varnok {
+namespace {
+
+using testing::count_prefix;
+
+std::string fixture(const std::string& name) {
+  return std::string(VARNOK_FIXTURES) + "/e300/" + name;
+}
+
+ScriptItem file_answer(const std::string& path) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::file_answer;
+  item.path = path;
+  return item;
+}
+
+std::string window_title() {
+  WidgetProp prop;
+  GMENQWIDGETPROP(main_widgets.master, prop);
+  return prop.title;
+}
+
+std::vector<std::string> list_entries(int list) {
+  std::vector<std::string> out;
+  std::string text;
+  for (int n = 1; GMENQLISTENTRY(list, n, text) != -1; ++n) out.push_back(text);
+  return out;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class E300Commands : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    testing::UiTest::SetUp();
+    reset_component_warning();
+  }
+  // Imports a deck of fewer than 4 components through the Tools command
+  // while no project is open; the once-per-run warning is answered.
+  void import_deck(const std::string& name) {
+    script_set({file_answer(fixture(name)), test::ok_reply()});
+    run_command(287);
+    ASSERT_FALSE(script_failed()) << script_diagnostic();
+    ASSERT_EQ(app_settings.project_open, 1);
+  }
+};
+
+TEST_F(E300Commands, PsiDeckBecomesTheOpenNewProject) {
+  open_window();
+  app_settings.p_unit = 2;  // psi
+  app_settings.t_unit = 3;
+  app_settings.task_index = 5;
+  feed_tables.n_gas = 3;
+  import_deck("field.data");
+  const app_settings_record& s = app_settings;
+  EXPECT_EQ(s.ncomp, 3);
+  EXPECT_EQ(s.eos_code, 3);
+  EXPECT_EQ(s.p_unit, 2);
+  EXPECT_DOUBLE_EQ(s.task_p, 200.0);
+  EXPECT_EQ(s.t_unit, 1);
+  EXPECT_NEAR(s.task_t, 373.15, 1e-9);
+  EXPECT_EQ(s.task_index, 1);
+  EXPECT_DOUBLE_EQ(s.slimtube_cfg.sor, 0.2);
+  EXPECT_DOUBLE_EQ(s.slimtube_cfg.pvi, 1.2);
+  EXPECT_NEAR(fluid.tc(3), 617.7, 1e-5);
+  EXPECT_NEAR(fluid.pc(2), 72.8, 1e-5);
+  EXPECT_EQ(fluid.comp_names[2], "NC10");
+  EXPECT_DOUBLE_EQ(fluid.kij(3, 2), 0.115);
+  EXPECT_DOUBLE_EQ(fluid.parachor(3), 433.5);
+  // A single injection gas, from WELLSTRE.
+  EXPECT_EQ(feed_tables.n_gas, 1);
+  EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(1, 1), 0.95);
+  EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(2, 1), 0.05);
+  EXPECT_EQ(feed_tables.gas_compositions(1, 2), 0.0);
+  EXPECT_EQ(list_entries(main_widgets.gas_a_list), std::vector<std::string>{"Gas 1"});
+  EXPECT_DOUBLE_EQ(feed_tables.oil_compositions(1, 1), 0.6);
+  // A new project in the working folder, never saved.
+  EXPECT_EQ(std::filesystem::path(file_path).filename(), "new.vnk");
+  EXPECT_NE(window_title().find(file_path), std::string::npos) << window_title();
+  std::string text = "x";
+  ASSERT_NE(main_widgets.tabs.text_field, 0);
+  GMENQTEXTSETTING(main_widgets.tabs.text_field, text);
+  EXPECT_EQ(text, "");
+  EXPECT_NE(main_widgets.tabs.crit_grid, 0);
+  EXPECT_EQ(count_prefix(transcript_lines(), "message"), 1);  // the 4-component warning
+}
+
+TEST_F(E300Commands, WithoutWellstreGasOneIsTheFirstComponent) {
+  open_window();
+  const std::filesystem::path deck = dir_ / "nogas.data";
+  std::ofstream(deck) << "LAB\nNCOMPS\n 2 /\nTCRIT\n 190 300 /\n";
+  script_set({file_answer(deck.string()), test::ok_reply()});
+  run_command(287);
+  ASSERT_EQ(app_settings.project_open, 1);
+  EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(1, 1), 1.0);
+  EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(2, 1), 0.0);
+  EXPECT_DOUBLE_EQ(app_settings.task_t, 375.0);
+}
+
+TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
+  open_window();
+  import_deck("metric.data");
+  // The open project as the user left it.
+  feed_tables.n_gas = 3;
+  app_settings.task_p = 321.0;
+  const std::string path_before = file_path, title_before = window_title();
+  const int grid_before = main_widgets.tabs.crit_grid;
+  const std::filesystem::path bad = dir_ / "bad.data";
+  std::ofstream(bad) << "METRIC\nNCOMPS\n 55 /\n";
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+    // No to the save question: the import goes on without closing.
+    script_set({testing::reply(7), file_answer(cancel ? "" : bad.string()), test::ok_reply()});
+    run_command(287);
+    const std::vector<std::string> lines = transcript_lines();
+    EXPECT_EQ(count_prefix(lines, "message: Import E300 Data | Could not import E300 file"),
+              cancel ? 0 : 1);
+    EXPECT_EQ(app_settings.project_open, 1);
+    EXPECT_EQ(app_settings.ncomp, 3);
+    EXPECT_EQ(feed_tables.n_gas, 3);
+    EXPECT_DOUBLE_EQ(app_settings.task_p, 321.0);
+    EXPECT_EQ(file_path, path_before);
+    EXPECT_EQ(window_title(), title_before);
+    EXPECT_EQ(main_widgets.tabs.crit_grid, grid_before);
+  }
+  // Cancel at the save question: no file is asked for.
+  script_set({testing::reply(1)});
+  run_command(287);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  // A good file after No replaces the project, its three gases and what
+  // closing a project resets.
+  hydrate_option = true;
+  char_input.characterized = 1;
+  fluid.cid(2) = 7;
+  fluid.crit_visc(1) = 0.5;
+  script_set({testing::reply(7), file_answer(fixture("surface_eos.data"))});
+  run_command(287);
+  EXPECT_EQ(app_settings.ncomp, 4);
+  EXPECT_EQ(feed_tables.n_gas, 1);
+  EXPECT_DOUBLE_EQ(app_settings.task_p, 200.0);
+  EXPECT_FALSE(hydrate_option);
+  EXPECT_EQ(char_input.characterized, 0);
+  EXPECT_EQ(fluid.cid(2), 0);
+  EXPECT_EQ(fluid.crit_visc(1), 0.0);
+  EXPECT_GT(fluid.parachor(4), 0.0);  // the correlation's, as the file gives none
+}
+
+TEST_F(E300Commands, NewProjectDialogImports) {
+  open_window();
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1),
+              file_answer(fixture("lab.data")), test::ok_reply()});
+  newproject();
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 3);
+  // A cancelled import leaves no project open.
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1), file_answer("")});
+  newproject();
+  EXPECT_EQ(app_settings.project_open, 0);
+}
+
+TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {
+  open_window();
+  import_deck("field.data");
+  const std::filesystem::path out = dir_ / "out.data";
+  script_set({test::showing(kE300ExportDialog, {test::toggled(1086, true)}, 1),
+              file_answer(out.string()), test::ok_reply()});
+  run_command(288);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, 0);
+  EXPECT_EQ(count_prefix(transcript_lines(),
+                         "message: Export project | The project was sucesfully exported"),
+            1);
+  const std::string text = read_file(out);
+  EXPECT_NE(text.find("\nFIELD   \n"), std::string::npos);
+  EXPECT_NE(text.find("\n   212.000/\n"), std::string::npos);  // 373.15 K in degF
+  EXPECT_NE(text.find("\nC1  CO2  NC10\n"), std::string::npos);
+  EXPECT_DOUBLE_EQ(fluid.parachor(3), 433.5);  // the fluid's own stay
+  // Export, then import: the same critical data.
+  const double tc3 = fluid.tc(3);
+  script_set({testing::reply(7), file_answer(out.string())});
+  run_command(287);
+  EXPECT_NEAR(fluid.tc(3), tc3, 5e-4);
+}
+
+TEST_F(E300Commands, ExportRefusesModelsItCannotWriteAndWritesNothing) {
+  open_window();
+  import_deck("lab.data");
+  const std::filesystem::path out = dir_ / "scpa.data";
+  app_settings.eos_code = 4;
+  script_set({test::showing(kE300ExportDialog, {test::toggled(1085, true)}, 1),
+              file_answer(out.string()), test::ok_reply()});
+  run_command(288);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(mission_status, -1);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "message: Export project | The fluid cannot be exported"), 1);
+  EXPECT_EQ(count_prefix(lines, "message: Export project | The project was"), 0);
+  // No unit set chosen, or Cancel: nothing is asked further.
+  app_settings.eos_code = 2;
+  for (int close_id : {1, 2}) {
+    script_set({test::showing(kE300ExportDialog, {}, close_id)});
+    run_command(288);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(mission_status, -1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(E300Commands, ExportStopsOnAGridThatDoesNotReadBack) {
+  open_window();
+  import_deck("lab.data");
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, "not a number");
+  const std::filesystem::path out = dir_ / "grid.data";
+  script_set({test::showing(kE300ExportDialog, {test::toggled(1087, true)}, 1),
+              file_answer(out.string()), test::ok_reply()});
+  run_command(288);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(mission_status, -1);
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Export project"), 0);
+}
+
+}  // namespace
+}  // namespace varnok
