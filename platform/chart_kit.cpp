@@ -129,6 +129,22 @@ std::string without_trailing_blanks(std::string_view s) {
   return std::string(s);
 }
 
+// Labels that would run into their neighbours are kept only at every n-th
+// tick, starting with the first; the ticks themselves all stay.
+void thin_labels(std::vector<AxisTick>& ticks, int axis, double length, std::size_t widest,
+                 double cw, double ch) {
+  if (ticks.size() < 3) return;
+  const double spacing = std::fabs(length) / static_cast<double>(ticks.size() - 1);
+  const double needed =
+      axis == 1 ? (static_cast<double>(widest) + 1.0) * kDigitWidth * cw : 1.2 * ch;
+  if (!(spacing > 0.0) || needed <= spacing) return;
+  const double n = std::ceil(needed / spacing);
+  const std::size_t stride =
+      n >= static_cast<double>(ticks.size()) ? ticks.size() : static_cast<std::size_t>(n);
+  for (std::size_t i = 0; i < ticks.size(); ++i)
+    if (i % stride != 0) ticks[i].label.clear();
+}
+
 }  // namespace
 
 void GRAF_F90_mp_GGENQPLOTFRAME(double& x1, double& x2, double& y1, double& y2) {
@@ -200,6 +216,7 @@ void GRAF_F90_mp_GGDRAWAXES(int, int tick_side, int label_side, int axis) {
     p.ticks.push_back({on_axis(axis, values[i]), values[i], labels[i]});
     widest = std::max(widest, labels[i].size());
   }
+  thin_labels(p.ticks, axis, a.length, widest, p.char_width, p.char_height);
   const double ch = p.char_height;
   a.label_side = p.label_side;
   a.label_extent = axis == 1 ? (kTick + kLabelGap + 1.0) * ch

@@ -312,10 +312,12 @@ TEST(ChartKitLabels, TickLabelsShowEnoughDecimals) {
       {672.75, 778.75, "672.8", "683.4", "778.8"},
       {0.0, 2e7, "0", "2e+06", "2e+07"},
   };
-  graphics_frame_created(kFrame + 2, 400, 300);
+  // Wide enough for every label to stand at its tick.
+  graphics_frame_created(kFrame + 2, 1200, 300);
   for (const LabelCase& c : cases) {
     graphics_clear_frame(kFrame + 2);
     graphics_select_frame(kFrame + 2);
+    GGSETAXESPOS(1, 50.0, 50.0, 1100.0, 1);
     GGSETAXESSCALING(32596, 10, c.min, c.max, 1);
     GGDRAWAXES(32569, 32760, 32760, 1);
     const Primitive& axis = display_list(kFrame + 2)->items.back();
@@ -325,6 +327,42 @@ TEST(ChartKitLabels, TickLabelsShowEnoughDecimals) {
     EXPECT_EQ(axis.ticks[10].label, c.last) << c.min << " to " << c.max;
   }
   graphics_frame_erased(kFrame + 2);
+}
+
+// Long labels on a short axis would run together: only every n-th keeps
+// its words, from the first tick on, n as small as keeps them apart, and
+// all ticks stay.
+TEST(ChartKitLabels, CrowdedLabelsAreThinned) {
+  struct Case {
+    int width;
+    double min, max;
+    bool thinned;
+  };
+  const Case cases[] = {
+      {1200, 0.0, 500.0, false}, {400, 1000.25, 5000.75, true}, {300, 0.0, 1.0, true}};
+  for (const Case& c : cases) {
+    graphics_frame_created(kFrame + 3, c.width, 300);
+    graphics_select_frame(kFrame + 3);
+    GSETCHARSIZEPOINT_INT(16);
+    GGSETAXESPOS(1, 50.0, 50.0, c.width - 100.0, 1);
+    GGSETAXESSCALING(32596, 10, c.min, c.max, 1);
+    GGDRAWAXES(32569, 32760, 32760, 1);
+    const Primitive& axis = display_list(kFrame + 3)->items.back();
+    ASSERT_EQ(axis.ticks.size(), 11u);
+    ASSERT_FALSE(axis.ticks[0].label.empty());
+    std::size_t stride = 1, widest = 0;
+    while (stride < axis.ticks.size() && axis.ticks[stride].label.empty()) ++stride;
+    for (std::size_t i = 0; i < axis.ticks.size(); ++i) {
+      EXPECT_EQ(axis.ticks[i].label.empty(), i % stride != 0) << "tick " << i << " of " << c.min;
+      widest = std::max(widest, axis.ticks[i].label.size());
+    }
+    EXPECT_EQ(stride > 1, c.thinned) << c.min << " to " << c.max;
+    const double needed = (widest + 1.0) * 0.55 * axis.char_width;
+    const double spacing = axis.ticks[1].at.x - axis.ticks[0].at.x;
+    EXPECT_GE(stride * spacing, needed) << c.min << " to " << c.max;
+    if (stride > 1) EXPECT_LT((stride - 1) * spacing, needed) << c.min << " to " << c.max;
+    graphics_frame_erased(kFrame + 3);
+  }
 }
 
 }  // namespace
