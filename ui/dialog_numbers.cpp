@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/fortran_format.h"
 #include "core/free_format.h"
 #include "core/text_buffers.h"
 
@@ -29,6 +30,16 @@ typed_number read_typed_int(const DialogRecord& dialog, int control, int& value)
   if (read_list_text(text, {v}) != 0 || v == kUnset) return typed_number::bad;
   value = v;
   return typed_number::ok;
+}
+
+std::string shown_f(double v, int w, int d) {
+  const std::string text = fmt_f(v, w, d);
+  return text.find('*') == std::string::npos ? text : fmt_f(v, 0, d);
+}
+
+std::string shown_i(long long v, int w) {
+  const std::string text = fmt_i(v, w);
+  return text.find('*') == std::string::npos ? text : fmt_i(v, 0);
 }
 
 }  // namespace varnok

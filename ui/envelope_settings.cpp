@@ -14,7 +14,7 @@ namespace varnok {
 std::string envelope_pressure_text(double p_atm) {
   double shown = 0.0;
   p_to_disp(app_settings.p_unit, p_atm, shown);
-  return std::string(trim_right(fmt_f(shown, 9, 2)));
+  return std::string(trim_right(shown_f(shown, 9, 2)));
 }
 
 std::string pore_radius_text(double r) { return fmt_e(r, 12, 4); }

@@ -171,7 +171,8 @@ void remove_gas(int& status) {
   dialog_init(kRemoveGasDialogId, dialog);
   for (int k = 1; k <= f.n_gas; ++k)
     dialog_set_text(dialog, kRemoveGasList, shown_name(k), DIALOG_ADD_ENTRY);
-  dialog_set_text(dialog, kRemoveGasList, shown_name(1));
+  // "Gas 1" shows first, but nothing starts highlighted: a Delete pressed
+  // straight away must not remove a gas the user never chose.
   if (dialog_modal(dialog) != 1) {
     dialog_uninit(dialog);
     return;

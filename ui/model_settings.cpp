@@ -16,7 +16,7 @@ namespace {
 
 bool no_project() { return app_settings.project_open == 0; }
 
-std::string lbc_text(double a) { return fmt_f(a, 12, 7); }
+std::string lbc_text(double a) { return shown_f(a, 12, 7); }
 
 void advanced_button_cb(DialogRecord& dialog, int control, int /*event*/) {
   if (control == kViscAdvancedButton) dialog_exit(dialog, kViscAdvancedButton);
@@ -43,7 +43,7 @@ bool accept_advanced_entries(const DialogRecord& dialog) {
 
 }  // namespace
 
-std::string kc_text(double kc) { return std::string(trim_right(fmt_f(kc, 9, 6))); }
+std::string kc_text(double kc) { return std::string(trim_right(shown_f(kc, 9, 6))); }
 
 void visc_model_dialog() {
   if (no_project()) return;

@@ -13,7 +13,7 @@
 namespace varnok {
 namespace {
 
-std::string f10_2(double v) { return std::string(trim_right(fmt_f(v, 10, 2))); }
+std::string f10_2(double v) { return std::string(trim_right(shown_f(v, 10, 2))); }
 
 void enable_sweep(DialogRecord& dialog, bool on) {
   dialog_set_logical(dialog, kSlimPLowEdit, on, DIALOG_ENABLED);
@@ -23,7 +23,7 @@ void enable_sweep(DialogRecord& dialog, bool on) {
 void load_slimtube_dialog(DialogRecord& dialog) {
   const slimtube_config& c = app_settings.slimtube_cfg;
   dialog_init(kSlimtubeDialogId, dialog);
-  dialog_set_text(dialog, kSlimCellsEdit, fmt_i(c.cells, 4));
+  dialog_set_text(dialog, kSlimCellsEdit, shown_i(c.cells, 4));
   dialog_set_text(dialog, kSlimPviEdit, f10_2(c.pvi));
   dialog_set_text(dialog, kSlimVmaxEdit, f10_2(c.vmax));
   dialog_set_text(dialog, kSlimSorEdit, f10_2(c.sor));
@@ -127,7 +127,7 @@ bool accept_slimtube_entries(const DialogRecord& dialog) {
 std::string slimtube_pressure_text(double p_atm) {
   double shown = 0.0;
   p_to_disp(app_settings.p_unit, p_atm, shown);
-  return fmt_f(shown, 12, 3);
+  return shown_f(shown, 12, 3);
 }
 
 void slimtube_config_dialog() {

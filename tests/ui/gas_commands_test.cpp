@@ -196,11 +196,21 @@ TEST_F(GasCommands, RemoveGasDialogDeletesTheHighlightedGas) {
   std::string text;
   EXPECT_EQ(GMENQLISTENTRY(main_widgets.gas_a_list, 1, text), 2);
 
+  // Delete with nothing highlighted removes nothing: no gas starts highlighted.
+  set_gases(3);
+  script_clear();
+  script_set({showing(kRemoveGasDialogId, {}, 1)});
+  remove_gas(status);
+  EXPECT_EQ(f.n_gas, 3);
+  EXPECT_DOUBLE_EQ(f.gas_compositions(2, 1), 0.01);
+  EXPECT_EQ(list_texts(main_widgets.gas_a_list),
+            (std::vector<std::string>{"Gas 1", "Gas 2", "Gas 3"}));
+
   // Cancel changes nothing; one gas is never removed and nothing is shown.
   script_clear();
   script_set({showing(kRemoveGasDialogId, {choose}, 2)});
   remove_gas(status);
-  EXPECT_EQ(f.n_gas, 2);
+  EXPECT_EQ(f.n_gas, 3);
   set_gases(1);
   script_clear();
   script_set({});

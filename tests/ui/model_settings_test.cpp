@@ -112,6 +112,18 @@ TEST_F(ModelSettings, KcRangeAndLbcTextsAreCheckedAllOrNothing) {
   EXPECT_DOUBLE_EQ(lbc_coefficients(1), 0.1);
 }
 
+TEST_F(ModelSettings, LargeKcAndCoefficientsShownReadBackOnOk) {
+  // Kc up to 1000 is accepted, but from 100 on it does not fit F9.6.
+  viscosity_input.ft_kc = 1000.0;
+  lbc_coefficients(2) = -12345.5;
+  script_set({showing(kViscAdvancedDialogId, {}, 1)});
+  visc_advanced_dialog();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_DOUBLE_EQ(viscosity_input.ft_kc, 1000.0);
+  EXPECT_DOUBLE_EQ(lbc_coefficients(2), -12345.5);
+  EXPECT_DOUBLE_EQ(lbc_coefficients(1), 0.1);
+}
+
 TEST_F(ModelSettings, UseDefaultButtonsFillTheTextsForOk) {
   viscosity_input.ft_kc = 2.0;
   script_set(

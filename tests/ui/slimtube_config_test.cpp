@@ -159,6 +159,16 @@ TEST_F(SlimtubeConfig, DefaultThenOkStoresTheDefaultsAndSinglePressure) {
   EXPECT_EQ(slimtube_p_range.p_sweep, 0);
 }
 
+TEST_F(SlimtubeConfig, TheLargestValuesShownReadBackOnOk) {
+  // 10000 cells do not fit four characters; OK on what is shown keeps them.
+  app_settings.slimtube_cfg = slimtube_config{10000, 2.5, 9.0, 0.5, 0.3, 0.4};
+  script_set({showing(kSlimtubeDialogId, {}, 1)});
+  slimtube_config_dialog();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(app_settings.slimtube_cfg.cells, 10000);
+  EXPECT_DOUBLE_EQ(app_settings.slimtube_cfg.pvi, 2.5);
+}
+
 TEST_F(SlimtubeConfig, CancelAndNoProjectChangeNothing) {
   script_set({showing(kSlimtubeDialogId,
                       {typed(kSlimCellsEdit, "5"), toggled(kSlimSweepRadio, true),
