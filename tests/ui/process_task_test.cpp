@@ -13,6 +13,7 @@
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
+#include "project/project_sections.h"
 #include "tasks/envelope_chart.h"
 #include "tasks/report_writer.h"
 #include "tasks/results_log.h"
@@ -141,6 +142,44 @@ TEST_F(ProcessTaskTest, EnvelopeIsReportedChartedAndLogged) {
   run_task(1);
   EXPECT_EQ(results_log.log_titles(1, 2), "Phase envelope 2");
   EXPECT_EQ(results_log.log_codes(1, 2), 10002);
+}
+
+// The chart of a run through the panel: the black envelope first, the red
+// dashed reservoir line only when the envelope reaches past T_res, the red
+// critical-point mark with its marker.
+TEST_F(ProcessTaskTest, EnvelopeChartColoursAndTheReservoirLine) {
+  struct Case {
+    double t_res;  // K
+    bool line;
+  };
+  for (const Case& k : {Case{350.0, true}, Case{2000.0, false}}) {
+    SCOPED_TRACE(k.t_res);
+    res_specs = res_specs_record{};
+    res_specs.has_t_psat = true;
+    res_specs.t_res = k.t_res;
+    run_task(1);
+    ASSERT_GT(envelope_result.env_crit_index, 0);
+    const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+    ASSERT_NE(list, nullptr);
+    std::vector<const Primitive*> lines;
+    int markers = 0;
+    for (const Primitive& p : list->items) {
+      if (p.kind == Primitive::Kind::polyline) lines.push_back(&p);
+      if (p.kind == Primitive::Kind::markers && p.colour == 2) ++markers;
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front()->colour, 1);
+    EXPECT_EQ(lines.front()->dash, 0);
+    int reservoir = 0;  // the critical mark, drawn last, is not counted
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      reservoir += lines[i]->colour == 2 && lines[i]->dash != 0;
+    EXPECT_EQ(reservoir, k.line ? 1 : 0);
+    // The critical mark: the last polyline, red, two points.
+    EXPECT_EQ(lines.back()->colour, 2);
+    EXPECT_EQ(lines.back()->points.size(), 2u);
+    EXPECT_EQ(markers, 1);
+  }
+  res_specs = res_specs_record{};
 }
 
 TEST_F(ProcessTaskTest, QualityLinesAndCapillaryBranchesShareTheirTemperatures) {
