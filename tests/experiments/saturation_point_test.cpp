@@ -194,6 +194,24 @@ TEST_F(SaturationPoint, CapillaryPressureSeparatesThePhasePressures) {
   EXPECT_GT(o.p_other - o.p_sat, 0.1);
   EXPECT_NEAR(o.p_other, bulk.p_sat, 0.2 * bulk.p_sat);
   expect_equal_fugacities(o, t);
+
+  // A dew point in the pore: the incipient liquid is the denser phase, at
+  // the lower (liquid) pressure; the feed stays the lighter phase.
+  CompVec g = load({4, 8, 15}, {0.92, 0.06, 0.02});
+  estimate_parachors();
+  const sat_out d = run(g, 300.0);
+  ASSERT_EQ(d.status, 0);
+  EXPECT_EQ(d.kind, 1);
+  EXPECT_LT(d.p_sat, d.p_other);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.y(i), g(i));
+  EXPECT_GT(d.x(3), g(3));
+  expect_equal_fugacities(d, 300.0);
+  double zl = 0.0;
+  ln_fugacity(d.x, 300.0, d.p_sat, 1, zl);
+  double c = 0.0;
+  for (int k = 1; k <= 3; ++k)
+    c += d.x(k) * fluid.vshift(k) * 0.08664034996495772 * kR * fluid.tc(k) / fluid.pc(k);
+  EXPECT_NEAR(d.v_dense, zl * kR * 300.0 / d.p_sat - c, 1e-9 * d.v_dense);
 }
 
 }  // namespace
