@@ -148,6 +148,14 @@ TEST_F(TaskRunner, QualityLinesAndCapillaryBranches) {
   finish(1);
 }
 
+TEST_F(TaskRunner, FailedCapillaryEnvelopeEndsTheTask) {
+  capillary_switch = true;
+  pore_radius = 0.0;  // no capillary pressure can be formed
+  EXPECT_EQ(run(1), 1);
+  EXPECT_EQ(message_buffer, kFailure);
+  finish(1);
+}
+
 TEST_F(TaskRunner, SingleComponentTracesTheBubbleSide) {
   for (int i = 2; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 1e-12;
   app_settings.env_from_bubble = false;
@@ -207,6 +215,29 @@ TEST_F(TaskRunner, PtFlashConservesMassAndReportsBothPhases) {
   EXPECT_EQ(f.flash_z_feed, f.flash_z_x);
   EXPECT_NEAR(f.flash_v_x, f.flash_z_x * 82.0575 * 350.0 / 50.0, 1e-9 * f.flash_v_x);
   finish(2);
+}
+
+// The panel's temperature and pressure in F and psi reach the flash in K
+// and atm; the saturation-point stores keep the temperature as shown.
+TEST_F(TaskRunner, TaskTemperatureAndPressureFromDisplayUnits) {
+  app_settings.t_unit = app_settings.p_unit = 2;
+  set_state(170.33, 734.7975);  // 350 K, 50 atm
+  ASSERT_EQ(run(2), 0);
+  EXPECT_NEAR(flash_result.flash_p, 50.0, 1e-12);
+  const flash_result_record f = flash_result;
+  finish(2);
+  app_settings.t_unit = app_settings.p_unit = 1;
+  set_state(350.0, 50.0);
+  ASSERT_EQ(run(2), 0);
+  finish(2);
+  EXPECT_NEAR(f.flash_beta, flash_result.flash_beta, 1e-9);
+
+  app_settings.t_unit = app_settings.p_unit = 2;
+  set_state(170.33, 734.7975);
+  ASSERT_EQ(run(4), 0);
+  EXPECT_EQ(bubble_result.bub_t, 170.33);
+  finish(4);
+  app_settings.t_unit = app_settings.p_unit = 1;
 }
 
 TEST_F(TaskRunner, PtFlashOfOnePhase) {
