@@ -336,6 +336,39 @@ TEST_F(TaskRunner, DewPointOfGasAndNoneOfOil) {
   finish(4);
 }
 
+// In a pore the saturation pressure is the feed's: the liquid's at a bubble
+// point, the vapour's (the higher one) at a dew point.
+TEST_F(TaskRunner, SaturationTasksInAPore) {
+  capillary_switch = true;
+  pore_radius = 2e-8;
+  ASSERT_EQ(run(4), 0);
+  const bubble_result_record b = bubble_result;
+  finish(4);
+  EXPECT_LT(b.bub_p, b.bub_p_inc);
+  EXPECT_NEAR(b.bub_pcap, b.bub_p_inc - b.bub_p, 1e-12);
+  EXPECT_GT(b.bub_pcap, 0.1);
+
+  app_settings.feed_type = 2;
+  set_state(300.0, 50.0);
+  ASSERT_EQ(run(5), 0);
+  const dew_result_record d = dew_result;
+  finish(5);
+  CompVec z, x, y;
+  z(1) = 0.92, z(2) = 0.06, z(3) = 0.02;
+  double psat = 0.0, pother = 0.0, v = 0.0;
+  int kind = -1, st = -1;
+  eos_setup(3, 1, 300.0);
+  saturation_point(3, z, 300.0, psat, pother, v, x, y, kind, st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(kind, 1);
+  EXPECT_EQ(d.dew_p, pother);
+  EXPECT_EQ(d.dew_p_inc, psat);
+  EXPECT_GT(d.dew_p, d.dew_p_inc);
+  EXPECT_NEAR(d.dew_v_liq, v, 1e-9 * v);
+  EXPECT_GT(d.dew_dens_liq, d.dew_dens_vap);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(d.dew_inc(i), x(i), 1e-12);
+}
+
 TEST_F(TaskRunner, EmptyGasFailsEveryTask) {
   for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = 0.0;
   for (int task = 1; task <= 12; ++task) {
