@@ -92,6 +92,30 @@ TEST_F(SaturationPoint, BubblePointOfAnOil) {
   EXPECT_NEAR(plain.v_dense, zf * kR * t / plain.p_sat, 1e-9 * plain.v_dense);
 }
 
+// Methane and n-butane (no interaction coefficient) at 160 F, 40 % methane:
+// the bubble point of a plain SRK successive substitution worked by hand
+// outside the program is 88.79 atm with 76.04 % methane in the first bubble
+// (measured data put it near 1300 psia).
+TEST_F(SaturationPoint, BubblePointOfMethaneButaneByHand) {
+  test::load_standard_fluid({4, 8}, 1);
+  const double tc[2] = {190.6, 425.2}, pc[2] = {45.4, 37.5}, w[2] = {0.008, 0.193};
+  for (int i = 1; i <= 2; ++i) {
+    fluid.tc(i) = tc[i - 1];
+    fluid.pc(i) = pc[i - 1];
+    fluid.omega(i) = w[i - 1];
+    for (int j = 1; j <= 2; ++j) fluid.kij(i, j) = 0.0;
+  }
+  eos_setup(2, 1, 300.0);
+  CompVec z;
+  z(1) = 0.4, z(2) = 0.6;
+  const sat_out o = run(z, 344.26);
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.kind, 0);
+  EXPECT_NEAR(o.p_sat, 88.793, 0.02);
+  EXPECT_NEAR(o.y(1), 0.76036, 2e-4);
+  EXPECT_NEAR(o.y(1) + o.y(2), 1.0, 1e-12);
+}
+
 TEST_F(SaturationPoint, DewPointOfAGas) {
   CompVec z = load({4, 8, 15}, {0.92, 0.06, 0.02});
   const double t = 300.0;
@@ -170,6 +194,24 @@ TEST_F(SaturationPoint, CapillaryPressureSeparatesThePhasePressures) {
   EXPECT_GT(o.p_other - o.p_sat, 0.1);
   EXPECT_NEAR(o.p_other, bulk.p_sat, 0.2 * bulk.p_sat);
   expect_equal_fugacities(o, t);
+
+  // A dew point in the pore: the incipient liquid is the denser phase, at
+  // the lower (liquid) pressure; the feed stays the lighter phase.
+  CompVec g = load({4, 8, 15}, {0.92, 0.06, 0.02});
+  estimate_parachors();
+  const sat_out d = run(g, 300.0);
+  ASSERT_EQ(d.status, 0);
+  EXPECT_EQ(d.kind, 1);
+  EXPECT_LT(d.p_sat, d.p_other);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.y(i), g(i));
+  EXPECT_GT(d.x(3), g(3));
+  expect_equal_fugacities(d, 300.0);
+  double zl = 0.0;
+  ln_fugacity(d.x, 300.0, d.p_sat, 1, zl);
+  double c = 0.0;
+  for (int k = 1; k <= 3; ++k)
+    c += d.x(k) * fluid.vshift(k) * 0.08664034996495772 * kR * fluid.tc(k) / fluid.pc(k);
+  EXPECT_NEAR(d.v_dense, zl * kR * 300.0 / d.p_sat - c, 1e-9 * d.v_dense);
 }
 
 }  // namespace

@@ -148,6 +148,14 @@ TEST_F(TaskRunner, QualityLinesAndCapillaryBranches) {
   finish(1);
 }
 
+TEST_F(TaskRunner, FailedCapillaryEnvelopeEndsTheTask) {
+  capillary_switch = true;
+  pore_radius = 0.0;  // no capillary pressure can be formed
+  EXPECT_EQ(run(1), 1);
+  EXPECT_EQ(message_buffer, kFailure);
+  finish(1);
+}
+
 TEST_F(TaskRunner, SingleComponentTracesTheBubbleSide) {
   for (int i = 2; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 1e-12;
   app_settings.env_from_bubble = false;
@@ -207,6 +215,29 @@ TEST_F(TaskRunner, PtFlashConservesMassAndReportsBothPhases) {
   EXPECT_EQ(f.flash_z_feed, f.flash_z_x);
   EXPECT_NEAR(f.flash_v_x, f.flash_z_x * 82.0575 * 350.0 / 50.0, 1e-9 * f.flash_v_x);
   finish(2);
+}
+
+// The panel's temperature and pressure in F and psi reach the flash in K
+// and atm; the saturation-point stores keep the temperature as shown.
+TEST_F(TaskRunner, TaskTemperatureAndPressureFromDisplayUnits) {
+  app_settings.t_unit = app_settings.p_unit = 2;
+  set_state(170.33, 734.7975);  // 350 K, 50 atm
+  ASSERT_EQ(run(2), 0);
+  EXPECT_NEAR(flash_result.flash_p, 50.0, 1e-12);
+  const flash_result_record f = flash_result;
+  finish(2);
+  app_settings.t_unit = app_settings.p_unit = 1;
+  set_state(350.0, 50.0);
+  ASSERT_EQ(run(2), 0);
+  finish(2);
+  EXPECT_NEAR(f.flash_beta, flash_result.flash_beta, 1e-9);
+
+  app_settings.t_unit = app_settings.p_unit = 2;
+  set_state(170.33, 734.7975);
+  ASSERT_EQ(run(4), 0);
+  EXPECT_EQ(bubble_result.bub_t, 170.33);
+  finish(4);
+  app_settings.t_unit = app_settings.p_unit = 1;
 }
 
 TEST_F(TaskRunner, PtFlashOfOnePhase) {
@@ -303,6 +334,39 @@ TEST_F(TaskRunner, DewPointOfGasAndNoneOfOil) {
   EXPECT_EQ(run(4), 1);
   EXPECT_EQ(message_buffer, " No bubble point found|| Please check phase envelope");
   finish(4);
+}
+
+// In a pore the saturation pressure is the feed's: the liquid's at a bubble
+// point, the vapour's (the higher one) at a dew point.
+TEST_F(TaskRunner, SaturationTasksInAPore) {
+  capillary_switch = true;
+  pore_radius = 2e-8;
+  ASSERT_EQ(run(4), 0);
+  const bubble_result_record b = bubble_result;
+  finish(4);
+  EXPECT_LT(b.bub_p, b.bub_p_inc);
+  EXPECT_NEAR(b.bub_pcap, b.bub_p_inc - b.bub_p, 1e-12);
+  EXPECT_GT(b.bub_pcap, 0.1);
+
+  app_settings.feed_type = 2;
+  set_state(300.0, 50.0);
+  ASSERT_EQ(run(5), 0);
+  const dew_result_record d = dew_result;
+  finish(5);
+  CompVec z, x, y;
+  z(1) = 0.92, z(2) = 0.06, z(3) = 0.02;
+  double psat = 0.0, pother = 0.0, v = 0.0;
+  int kind = -1, st = -1;
+  eos_setup(3, 1, 300.0);
+  saturation_point(3, z, 300.0, psat, pother, v, x, y, kind, st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(kind, 1);
+  EXPECT_EQ(d.dew_p, pother);
+  EXPECT_EQ(d.dew_p_inc, psat);
+  EXPECT_GT(d.dew_p, d.dew_p_inc);
+  EXPECT_NEAR(d.dew_v_liq, v, 1e-9 * v);
+  EXPECT_GT(d.dew_dens_liq, d.dew_dens_vap);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(d.dew_inc(i), x(i), 1e-12);
 }
 
 TEST_F(TaskRunner, EmptyGasFailsEveryTask) {
