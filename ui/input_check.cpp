@@ -121,9 +121,12 @@ void check_run_input(int& status) {
     }
     item = failed_item::component;
   }
-  // 8. Negative temperatures are real ones in degF and degC.
+  // 8. Negative temperatures are real ones in degF and degC, down to
+  // absolute zero.
   if (item == failed_item::none) {
-    if (s.task_t < 1e-4 && s.t_unit != 2 && s.t_unit != 3) {
+    double t_k = 0.0;
+    temp_from_disp(s.t_unit, s.task_t, t_k);
+    if (!(t_k >= 1e-4)) {
       item = failed_item::temperature;
       label = "(T)    ";
     } else if (s.task_p < 1e-4) {
