@@ -28,12 +28,21 @@ constexpr UnitSet kSets[] = {
     {"(PVT-M) ", "PVTM    ", 3, "(C)", 1, "(K)", 1, "(Atma) "},
 };
 
+// A number field w.d after what the line holds already. A value that fills
+// its whole field (a negative coefficient in 8.5) gets a blank in front, or
+// a reader would take it and the value before it for one word.
+std::string number_field(const std::string& line, double v, int w, int d) {
+  std::string f = fmt_f(v, w, d);
+  if (!line.empty() && !f.empty() && f.front() != ' ') f.insert(0, 1, ' ');
+  return f;
+}
+
 // Values four to a line; `last` is written straight after the final value.
 void four_per_line(std::vector<std::string>& out, const std::vector<double>& values, int w, int d,
                    const std::string& last = {}) {
   std::string line;
   for (std::size_t k = 0; k < values.size(); ++k) {
-    line += fmt_f(values[k], w, d);
+    line += number_field(line, values[k], w, d);
     if (k + 1 == values.size()) line += last;
     if ((k + 1) % 4 == 0 || k + 1 == values.size()) {
       out.push_back(line);
@@ -159,11 +168,13 @@ void build_e300_records(const std::vector<std::string>& names, int unit_set,
   for (int i = 2; i <= n; ++i) {
     line.clear();
     for (int j = 1; j < i; ++j) {
-      line += fmt_f(fluid.kij(i, j), 8, 5);
-      if (j % kE300BicPerLine == 0 && j + 1 < i) {
+      const double k = fluid.kij(i, j);
+      if (line.size() + number_field(line, k, 8, 5).size() >
+          static_cast<std::size_t>(kE300MaxLine)) {
         r.push_back(line);
         line.clear();
       }
+      line += number_field(line, k, 8, 5);
     }
     r.push_back(line);
   }

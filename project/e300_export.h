@@ -19,7 +19,6 @@ inline constexpr int kE300ExportLab = 3;
 inline constexpr int kE300ExportPvtm = 4;
 
 inline constexpr int kE300MaxLine = 132;
-inline constexpr int kE300BicPerLine = 16;
 
 // Whether an equation of state can be written (SRK, PR76, PR78).
 bool e300_eos_exportable(int eos_code);

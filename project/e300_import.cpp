@@ -83,17 +83,14 @@ class Cursor {
     return item;
   }
 
-  // Whether nothing but separators and at most one slash remain on the line
-  // (the slash is then taken).
+  // Whether nothing but separators remain on the line, or a slash with
+  // whatever note follows it (the line is then taken).
   bool finish_line() {
     if (line_ >= lines_.size()) return true;
     const std::string& s = lines_[line_];
     std::size_t p = pos_;
     while (p < s.size() && is_separator(s[p])) ++p;
     if (p < s.size() && s[p] == '/') {
-      ++p;
-      while (p < s.size() && is_separator(s[p])) ++p;
-      if (p < s.size()) return false;
       skip_line();
       return true;
     }
@@ -416,7 +413,8 @@ void read_e300_bic(const e300_lines& lines, e300_fluid& rec, int& status) {
       }
     }
     // After a slash the next row starts on a new line; after a full row it
-    // goes on along the line unless only its closing slash is left there.
+    // goes on along the line unless only its closing slash (and a note
+    // after it) is left there.
     if (ended)
       cur.skip_line();
     else

@@ -203,6 +203,35 @@ TEST(E300Export, ExportThenImportGivesTheFluidBack) {
   }
 }
 
+TEST(E300Export, NegativeAndLargeCoefficientsStaySeparateValues) {
+  // "-0.01500" fills its field of 8; the next value must not run into it.
+  std::vector<std::string> names = set_fluid(20, 2, 1);
+  for (int i = 2; i <= 20; ++i)
+    for (int j = 1; j < i; ++j)
+      fluid.kij(i, j) = fluid.kij(j, i) = (j % 2 ? -0.015 : 0.0) - 0.001 * j;
+  fluid.kij(3, 2) = fluid.kij(2, 3) = 12.5;
+  fluid.mw(2) = 123456.789;  // fills its field of 10
+  for (int unit_set = 1; unit_set <= 4; ++unit_set) {
+    SCOPED_TRACE(unit_set);
+    std::vector<std::string> r;
+    int status = -9;
+    build_e300_records(names, unit_set, r, status);
+    ASSERT_EQ(status, 0);
+    for (const std::string& line : r) EXPECT_LE(line.size(), 132u) << line;
+    e300_fluid rec;
+    std::string reason;
+    parse_e300(e300_working_copy(joined(r)), 1, rec, reason, status);
+    ASSERT_EQ(status, 0) << reason;
+    ASSERT_TRUE(rec.has_bic);
+    for (int i = 1; i <= 20; ++i)
+      for (int j = 1; j <= 20; ++j)
+        EXPECT_NEAR(rec.bic(i, j), fluid.kij(i, j), 5e-6) << i << "," << j;
+    ASSERT_TRUE(rec.has_mw);
+    EXPECT_NEAR(rec.mw(2), 123456.789, 5e-4);
+    EXPECT_NEAR(rec.mw(3), fluid.mw(3), 5e-4);
+  }
+}
+
 TEST(E300Export, ModelsThatCannotBeWrittenGiveNoRecords) {
   for (int eos : {0, 4, 5}) {
     const std::vector<std::string> names = set_fluid(3, eos, 1);

@@ -217,6 +217,14 @@ TEST(E300Import, InteractionRows) {
   EXPECT_DOUBLE_EQ(b.bic(3, 2), 0.03);
   EXPECT_DOUBLE_EQ(b.bic(4, 1), 0.04);
   EXPECT_DOUBLE_EQ(b.bic(4, 3), 0.06);
+  // Text after a row's closing slash is a note; the next row is on the next line.
+  e300_fluid c =
+      parse_ok("LAB\nNCOMPS\n 4 /\nBIC\n 0.01 / C2\n 0.02 0.03 / C3 row\n 0.04 0.05 0.06 / C4\n");
+  EXPECT_DOUBLE_EQ(c.bic(2, 1), 0.01);
+  EXPECT_DOUBLE_EQ(c.bic(3, 1), 0.02);
+  EXPECT_DOUBLE_EQ(c.bic(3, 2), 0.03);
+  EXPECT_DOUBLE_EQ(c.bic(4, 1), 0.04);
+  EXPECT_DOUBLE_EQ(c.bic(4, 3), 0.06);
   // A row short of values before the next keyword: no BIC at all.
   EXPECT_FALSE(parse_ok(kHead + "BIC\n 0.01\nMW\n 1 2 3 /\n").has_bic);
 }

@@ -11,6 +11,7 @@
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "project/characterization_section.h"
+#include "tasks/results_log.h"
 #include "tests/script_items.h"
 #include "thermo/fluid_record.h"
 #include "ui/main_widgets.h"
@@ -128,6 +129,7 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
   // The open project as the user left it.
   feed_tables.n_gas = 3;
   app_settings.task_p = 321.0;
+  results_log.log_counts(2) = 1;  // a run in the log
   const std::string path_before = file_path, title_before = window_title();
   const int grid_before = main_widgets.tabs.crit_grid;
   const std::filesystem::path bad = dir_ / "bad.data";
@@ -147,6 +149,7 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
     EXPECT_EQ(file_path, path_before);
     EXPECT_EQ(window_title(), title_before);
     EXPECT_EQ(main_widgets.tabs.crit_grid, grid_before);
+    EXPECT_EQ(log_entry_total(), 1);
   }
   // Cancel at the save question: no file is asked for.
   script_set({testing::reply(1)});
@@ -163,6 +166,7 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
   EXPECT_EQ(app_settings.ncomp, 4);
   EXPECT_EQ(feed_tables.n_gas, 1);
   EXPECT_DOUBLE_EQ(app_settings.task_p, 200.0);
+  EXPECT_EQ(log_entry_total(), 0);
   EXPECT_FALSE(hydrate_option);
   EXPECT_EQ(char_input.characterized, 0);
   EXPECT_EQ(fluid.cid(2), 0);
