@@ -214,10 +214,15 @@ bool all_finite(const DynVec<double>& v) {
   return true;
 }
 
+// Editors on Windows often start a text file with a UTF-8 byte-order mark;
+// it would glue itself to the first keyword.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 e300_lines e300_working_copy(std::string_view text) {
   e300_lines lines;
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -236,7 +241,11 @@ void e300_read_lines(const std::filesystem::path& path, e300_lines& lines, int& 
     return;
   }
   std::string line;
-  while (std::getline(in, line)) add_line(lines, std::move(line));
+  for (bool first = true; std::getline(in, line); first = false) {
+    if (first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+      line.erase(0, kByteOrderMark.size());
+    add_line(lines, std::move(line));
+  }
   status = 0;
 }
 

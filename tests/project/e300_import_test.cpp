@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/test_dirs.h"
 
 namespace varnok {
 namespace {
@@ -147,6 +151,20 @@ TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
   e300_fluid b = parse_ok(kHead + " -- TCRIT\n 9 9 9 /\nTCRIT -- K\n 100 200 -- two\n 300 /\n");
   EXPECT_DOUBLE_EQ(b.tc(1), 100.0);
   EXPECT_DOUBLE_EQ(b.tc(3), 300.0);
+  // A byte-order mark before the first keyword, in a text and in a file.
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(parse_ok(bom + "FIELD\nCOMPS\n 2 /\n").units, e300_field);
+  const std::filesystem::path dir = test::unique_test_dir("varnok_e300_bom");
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path path = dir / "bom.data";
+  std::ofstream(path, std::ios::binary) << bom << "LAB\r\nCOMPS\r\n 2 /\r\n";
+  e300_fluid from_file;
+  std::string reason;
+  int status = -9;
+  parse_e300_file(path, 1, from_file, reason, status);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(status, 0) << reason;
+  EXPECT_EQ(from_file.units, e300_lab);
 }
 
 TEST(E300Import, EquationOfStateRecord) {
