@@ -5,8 +5,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "project/e300_import.h"
+#include "tests/project/text_mutation.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -36,50 +38,9 @@ const char* const kRecords[] = {"DIMENS\n 100000 1000 1 /\n",
                                 "RTEMP\n",
                                 "FIELD\n"};
 
-std::string mutate(std::string text, std::mt19937& rng) {
-  auto pick = [&](std::size_t n) {
-    return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
-  };
-  const int steps = 1 + static_cast<int>(pick(3));
-  for (int s = 0; s < steps && !text.empty(); ++s) {
-    switch (pick(6)) {
-      case 0:  // cut
-        text.resize(pick(text.size()));
-        break;
-      case 1:  // bytes flipped to any value
-        for (int k = 0, n = 1 + static_cast<int>(pick(4)); k < n && !text.empty(); ++k)
-          text[pick(text.size())] = static_cast<char>(pick(256));
-        break;
-      case 2:  // bytes replaced by ones the reader looks at
-        for (int k = 0, n = 1 + static_cast<int>(pick(4)); k < n && !text.empty(); ++k)
-          text[pick(text.size())] = kInteresting[pick(kInteresting.size())];
-        break;
-      case 3: {  // a run of lines duplicated
-        const std::size_t a = text.rfind('\n', pick(text.size()));
-        const std::size_t from = a == std::string::npos ? 0 : a + 1;
-        std::size_t to = from;
-        for (int k = 0, n = 1 + static_cast<int>(pick(6)); k < n && to < text.size(); ++k) {
-          const std::size_t e = text.find('\n', to);
-          to = e == std::string::npos ? text.size() : e + 1;
-        }
-        text.insert(to, text.substr(from, to - from));
-        break;
-      }
-      case 4: {  // a special record put in at the start of a line
-        const std::size_t a = text.rfind('\n', pick(text.size()));
-        text.insert(a == std::string::npos ? 0 : a + 1, kRecords[pick(std::size(kRecords))]);
-        break;
-      }
-      default: {  // a line removed
-        const std::size_t a = text.rfind('\n', pick(text.size()));
-        const std::size_t from = a == std::string::npos ? 0 : a + 1;
-        const std::size_t e = text.find('\n', from);
-        text.erase(from, e == std::string::npos ? std::string::npos : e - from + 1);
-        break;
-      }
-    }
-  }
-  return text;
+std::string mutate(const std::string& text, std::mt19937& rng) {
+  return test::mutate_text(text, rng, kInteresting,
+                           std::vector<std::string_view>(std::begin(kRecords), std::end(kRecords)));
 }
 
 bool finite_list(const DynVec<double>& v, int n) {
