@@ -22,25 +22,14 @@ namespace {
 
 using testing::count_lines;
 using testing::count_prefix;
+using testing::file_answer;
 using testing::joined;
+using testing::window_title;
 
 void bring_to_front(int page) {
   WidgetInfo info;
   info.on_view = 1;
   GMSETWIDGETINFO(page, info);
-}
-
-ScriptItem file_answer(const std::string& path) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::file_answer;
-  item.path = path;
-  return item;
-}
-
-std::string window_title() {
-  WidgetProp prop;
-  GMENQWIDGETPROP(main_widgets.master, prop);
-  return prop.title;
 }
 
 class CopyCommand : public testing::UiTest {};

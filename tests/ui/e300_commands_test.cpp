@@ -23,22 +23,11 @@ namespace varnok {
 namespace {
 
 using testing::count_prefix;
+using testing::file_answer;
+using testing::window_title;
 
 std::string fixture(const std::string& name) {
   return std::string(VARNOK_FIXTURES) + "/e300/" + name;
-}
-
-ScriptItem file_answer(const std::string& path) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::file_answer;
-  item.path = path;
-  return item;
-}
-
-std::string window_title() {
-  WidgetProp prop;
-  GMENQWIDGETPROP(main_widgets.master, prop);
-  return prop.title;
 }
 
 std::vector<std::string> list_entries(int list) {

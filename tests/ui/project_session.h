@@ -31,13 +31,6 @@ inline ScriptItem standard_components(const std::vector<int>& codes, int radio =
   return test::showing(kStandardComponentsDialog, steps, 1);
 }
 
-inline ScriptItem file_answer(const std::string& path) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::file_answer;
-  item.path = path;
-  return item;
-}
-
 inline constexpr int kSrk = 1043, kPr76 = 1044, kPr78 = 1135, kScpa = 1052;
 
 }  // namespace varnok::testing

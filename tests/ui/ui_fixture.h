@@ -75,6 +75,20 @@ inline ScriptItem dialog(int template_id, int close_id) {
   return item;
 }
 
+inline ScriptItem file_answer(const std::string& path) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::file_answer;
+  item.path = path;
+  return item;
+}
+
+// The master window's title as shown.
+inline std::string window_title() {
+  WidgetProp prop;
+  GMENQWIDGETPROP(main_widgets.master, prop);
+  return prop.title;
+}
+
 inline ScriptItem reply(int value) {
   ScriptItem item;
   item.kind = ScriptItem::Kind::message_reply;
