@@ -9,6 +9,7 @@
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
+#include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project_session.h"
 #include "tasks/results_log.h"
@@ -284,6 +285,7 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   hydrate_option = true;
   results_log.log_counts(2) = 1;
   results_log.log_titles(2, 1) = "PT-flash 1";
+  res_specs = {true, true, 380.0, 250.0, 300.0};
   close_project();
   EXPECT_EQ(app_settings.project_open, 0);
   EXPECT_EQ(results_log.log_counts(2), 0);
@@ -296,6 +298,9 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.0);
   EXPECT_EQ(pore_radius, 1.0);
   EXPECT_FALSE(hydrate_option);
+  // The reservoir point of the closed fluid is not drawn or saved with the next.
+  EXPECT_FALSE(res_specs.has_t_psat);
+  EXPECT_FALSE(res_specs.has_pres);
   EXPECT_EQ(main_widgets.tabs.crit_grid, 0);
   EXPECT_EQ(main_widgets.tabs.text_field, 0);
   WidgetProp win;
