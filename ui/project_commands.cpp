@@ -340,6 +340,7 @@ void save_project_as() {
   }
   project_file_on_disk = target;
   set_project_title(file_path);
+  if (results_log.log_cat_at[0] != 0) GMSETTREEVIEWLABEL(results_log.log_cat_at[0], project_name);
   set_current_dir_reg(folder, status);
 }
 

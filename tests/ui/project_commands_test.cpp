@@ -232,7 +232,10 @@ TEST_F(ProjectCommands, SaveAsRefusedReplaceThenCancelChangesNothing) {
   EXPECT_EQ(file_path, own);
   EXPECT_NE(transcript_lines().back().find(path("gone/x.vnk")), std::string::npos);
 
-  // Replacing with Yes: the project takes the new name, path and title.
+  // Replacing with Yes: the project takes the new name, path, title and log root.
+  main_widgets.tabs.log_tree =
+      GMCREATETREEVIEWBOX(main_widgets.tabs.log_page, 2, 2, 300, 200, 2, 0, 0, 0, 2, 0);
+  results_log.log_cat_at[0] = GMCREATETREEENTRY(main_widgets.tabs.log_tree, 1, name);
   script_set({file_answer(path("other.vnk")), reply(6)});
   run_command(155);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
@@ -242,6 +245,9 @@ TEST_F(ProjectCommands, SaveAsRefusedReplaceThenCancelChangesNothing) {
   WidgetProp win;
   GMENQWIDGETPROP(main_widgets.master, win);
   EXPECT_EQ(win.title, std::string(trim_right(program_title)) + "  -  " + path("other.vnk"));
+  WidgetProp root;
+  GMENQWIDGETPROP(results_log.log_cat_at[0], root);
+  EXPECT_EQ(root.title, path("other.vnk"));
 }
 
 TEST_F(ProjectCommands, FirstSaveAsksBeforeReplacingAFileOfTheSameName) {
