@@ -92,6 +92,9 @@ void check_backupfile(int& flag) {
   // project opened from the command line keeps its own when nothing is
   // restored.
   const std::string own_path = file_path;
+  // A project opened from the command line gives way to the copy; its grids
+  // would otherwise be read back over the restored fluid when it is shown.
+  close_project();
   file_path = path;
   int status = 0;
   load_project_file(status);

@@ -10,6 +10,7 @@
 #include "platform/gui_kit.h"
 #include "project/characterization_section.h"
 #include "project/project_file.h"
+#include "project/project_sections.h"
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
 #include "tasks/results_log.h"
@@ -74,6 +75,7 @@ void clear_project_stores() {
   project_file_on_disk.clear();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
+  res_specs = res_specs_record{};
   reset_log();
   fluid_record& f = fluid;
   for (std::string& name : f.comp_names) name.clear();
@@ -338,6 +340,7 @@ void save_project_as() {
   }
   project_file_on_disk = target;
   set_project_title(file_path);
+  if (results_log.log_cat_at[0] != 0) GMSETTREEVIEWLABEL(results_log.log_cat_at[0], project_name);
   set_current_dir_reg(folder, status);
 }
 

@@ -137,6 +137,38 @@ TEST_F(BackupFile, NormalExitLeavesNoCopy) {
   EXPECT_FALSE(fs::exists(copy()));
 }
 
+// Started with a project path while a copy is present: Yes shows the copy's
+// fluid, not the grids of the project the command line opened.
+TEST_F(BackupFile, RestoreReplacesAProjectOpenedFromTheCommandLine) {
+  open_window();
+  script_set({testing::new_project_choice(1048),
+              testing::standard_components({1, 2, 3, 4}, testing::kSrk)});
+  newproject();
+  ASSERT_EQ(app_settings.project_open, 1);
+  file_path = (dir_ / "start.vnk").string();
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  close_project();
+  close_master_window();
+  script_clear();
+  write_copy();  // Methane, Ethane, Propane, nC7
+
+  script_set({reply(6), action(150), action(-1), reply(7)});
+  EXPECT_EQ(main_program((dir_ / "start.vnk").string()), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  const fs::path restored = dir_ / "New(Backup).vnk";
+  ASSERT_TRUE(fs::exists(restored)) << joined(transcript_lines());
+  close_master_window();
+  script_clear();
+  open_window();
+  open_project(restored.string());
+  ASSERT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 4);
+  EXPECT_EQ(fluid.comp_names[0], "Methane");
+  EXPECT_EQ(fluid.comp_names[3], "nC7");
+}
+
 TEST_F(BackupFile, CopyKeepsTheProjectsOwnPath) {
   open_window();
   app_settings.project_open = 1;

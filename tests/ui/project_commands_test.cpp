@@ -9,6 +9,7 @@
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
+#include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project_session.h"
 #include "tasks/results_log.h"
@@ -231,7 +232,10 @@ TEST_F(ProjectCommands, SaveAsRefusedReplaceThenCancelChangesNothing) {
   EXPECT_EQ(file_path, own);
   EXPECT_NE(transcript_lines().back().find(path("gone/x.vnk")), std::string::npos);
 
-  // Replacing with Yes: the project takes the new name, path and title.
+  // Replacing with Yes: the project takes the new name, path, title and log root.
+  main_widgets.tabs.log_tree =
+      GMCREATETREEVIEWBOX(main_widgets.tabs.log_page, 2, 2, 300, 200, 2, 0, 0, 0, 2, 0);
+  results_log.log_cat_at[0] = GMCREATETREEENTRY(main_widgets.tabs.log_tree, 1, name);
   script_set({file_answer(path("other.vnk")), reply(6)});
   run_command(155);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
@@ -241,6 +245,9 @@ TEST_F(ProjectCommands, SaveAsRefusedReplaceThenCancelChangesNothing) {
   WidgetProp win;
   GMENQWIDGETPROP(main_widgets.master, win);
   EXPECT_EQ(win.title, std::string(trim_right(program_title)) + "  -  " + path("other.vnk"));
+  WidgetProp root;
+  GMENQWIDGETPROP(results_log.log_cat_at[0], root);
+  EXPECT_EQ(root.title, path("other.vnk"));
 }
 
 TEST_F(ProjectCommands, FirstSaveAsksBeforeReplacingAFileOfTheSameName) {
@@ -284,6 +291,7 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   hydrate_option = true;
   results_log.log_counts(2) = 1;
   results_log.log_titles(2, 1) = "PT-flash 1";
+  res_specs = {true, true, 380.0, 250.0, 300.0};
   close_project();
   EXPECT_EQ(app_settings.project_open, 0);
   EXPECT_EQ(results_log.log_counts(2), 0);
@@ -296,6 +304,9 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.0);
   EXPECT_EQ(pore_radius, 1.0);
   EXPECT_FALSE(hydrate_option);
+  // The reservoir point of the closed fluid is not drawn or saved with the next.
+  EXPECT_FALSE(res_specs.has_t_psat);
+  EXPECT_FALSE(res_specs.has_pres);
   EXPECT_EQ(main_widgets.tabs.crit_grid, 0);
   EXPECT_EQ(main_widgets.tabs.text_field, 0);
   WidgetProp win;
