@@ -727,6 +727,8 @@ int GMCREATETEXTENTRY(int parent, int x, int y, int width, int height, std::stri
   if (mode == GTEXT_MULTILINE) {
     auto* field = new QTextEdit(container_of(parent));
     field->setAcceptRichText(false);
+    // The reports are laid out line by line; wrapping would break their tables.
+    field->setLineWrapMode(QTextEdit::NoWrap);
     field->setPlainText(with_breaks(text));
     w = field;
   } else if (mode == GTEXT_EDIT) {

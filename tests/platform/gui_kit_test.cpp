@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -490,6 +491,10 @@ TEST(GuiKit, TextFieldSavesAndCopiesItsText) {
   std::string text;
   GMENQTEXTSETTING(field, text);
   EXPECT_EQ(text, "Report\nline 2\n\nend");
+  // Report lines are longer than the field is wide: they scroll, never wrap.
+  auto* edit = qobject_cast<QTextEdit*>(gui::find(field)->w.data());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->lineWrapMode(), QTextEdit::NoWrap);
   FontAttribs font;
   GMENQFONTATTRIBS(field, font);
   font.name = "Courier New";
