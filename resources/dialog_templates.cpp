@@ -41,6 +41,29 @@ DialogControl make_control(int id, ControlKind kind, std::string caption, int x,
   return c;
 }
 
+DialogTemplate make_dialog(int id, std::string title, int width, int height) {
+  DialogTemplate t;
+  t.id = id;
+  t.title = std::move(title);
+  t.width = width;
+  t.height = height;
+  return t;
+}
+
+DialogControl make_radio(int id, std::string caption, int x, int y, int width, int height,
+                         bool first) {
+  DialogControl c = make_control(id, ControlKind::radio_button, std::move(caption), x, y, width,
+                                 height);
+  c.group_start = first;
+  return c;
+}
+
+DialogControl make_read_only_edit(int id, int x, int y, int width, int height) {
+  DialogControl c = make_control(id, ControlKind::edit, "", x, y, width, height);
+  c.read_only = true;
+  return c;
+}
+
 const DialogTemplate* find_dialog_template(int id) {
   auto it = registry().find(id);
   return it == registry().end() ? nullptr : &it->second;

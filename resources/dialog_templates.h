@@ -45,6 +45,14 @@ struct DialogTemplate {
 DialogControl make_control(int id, ControlKind kind, std::string caption, int x, int y, int width,
                            int height, std::vector<std::string> entries = {});
 
+// An empty template: its id, title and size in dialog units.
+DialogTemplate make_dialog(int id, std::string title, int width, int height);
+// The first (first true) or a further radio button of a group.
+DialogControl make_radio(int id, std::string caption, int x, int y, int width, int height,
+                         bool first);
+// An edit box that shows a value the user cannot change.
+DialogControl make_read_only_edit(int id, int x, int y, int width, int height);
+
 // The template with this id, or null.
 const DialogTemplate* find_dialog_template(int id);
 // Adds a template, or replaces the one with the same id.

@@ -6,11 +6,7 @@ namespace {
 // "Export in E300 format" (217): the unit set of the exported file; no
 // button is on when the dialog opens.
 DialogTemplate export_e300() {
-  DialogTemplate t;
-  t.id = 217;
-  t.title = "Export in E300 format";
-  t.width = 162;
-  t.height = 98;
+  DialogTemplate t = make_dialog(217, "Export in E300 format", 162, 98);
   t.controls.push_back(
       make_control(-1, ControlKind::group_box, "Select export units", 9, 4, 142, 69));
   const struct {
@@ -18,11 +14,8 @@ DialogTemplate export_e300() {
     const char* text;
     int y;
   } buttons[] = {{1085, "Metric", 20}, {1086, "Field", 32}, {1087, "Lab", 44}, {1088, "PVT-M", 56}};
-  for (const auto& b : buttons) {
-    DialogControl c = make_control(b.id, ControlKind::radio_button, b.text, 63, b.y, 35, 10);
-    c.group_start = b.id == 1085;
-    t.controls.push_back(c);
-  }
+  for (const auto& b : buttons)
+    t.controls.push_back(make_radio(b.id, b.text, 63, b.y, 35, 10, b.id == 1085));
   t.controls.push_back(make_control(1, ControlKind::default_button, "OK", 26, 79, 50, 14));
   t.controls.push_back(make_control(2, ControlKind::push_button, "Cancel", 86, 79, 50, 14));
   return t;

@@ -6,11 +6,7 @@ namespace {
 
 // 143: how a new project is made; one of six choices, then OK or Cancel.
 DialogTemplate new_project_dialog() {
-  DialogTemplate t;
-  t.id = 143;
-  t.title = "Create a new project";
-  t.width = 260;
-  t.height = 150;
+  DialogTemplate t = make_dialog(143, "Create a new project", 260, 150);
   t.controls.push_back(make_control(-1, ControlKind::group_box, "Project type", 7, 7, 246, 110));
   const struct {
     int id;
@@ -25,10 +21,9 @@ DialogTemplate new_project_dialog() {
   };
   int y = 20;
   for (const auto& c : choices) {
-    t.controls.push_back(make_control(c.id, ControlKind::radio_button, c.text, 15, y, 230, 12));
+    t.controls.push_back(make_radio(c.id, c.text, 15, y, 230, 12, c.id == 1048));
     y += 15;
   }
-  t.controls[1].group_start = true;
   t.controls.push_back(make_control(1, ControlKind::default_button, "OK", 140, 126, 50, 14));
   t.controls.push_back(make_control(2, ControlKind::push_button, "Cancel", 200, 126, 50, 14));
   return t;

@@ -7,11 +7,7 @@ namespace {
 // 116: standard components moved from "Components" to "Selected", and the
 // equation of state.
 DialogTemplate standard_components_dialog() {
-  DialogTemplate t;
-  t.id = 116;
-  t.title = "Standard and/or user defined components";
-  t.width = 300;
-  t.height = 230;
+  DialogTemplate t = make_dialog(116, "Standard and/or user defined components", 300, 230);
   t.controls.push_back(make_control(-1, ControlKind::label, "Components", 10, 8, 100, 10));
   DialogControl all = make_control(1010, ControlKind::list_box, "", 10, 20, 110, 150);
   all.multi_select = true;
@@ -24,9 +20,7 @@ DialogTemplate standard_components_dialog() {
   t.controls.push_back(selected);
   t.controls.push_back(
       make_control(-1, ControlKind::label, "Number of standard components", 10, 178, 120, 10));
-  DialogControl count = make_control(1014, ControlKind::edit, "", 132, 176, 25, 12);
-  count.read_only = true;
-  t.controls.push_back(count);
+  t.controls.push_back(make_read_only_edit(1014, 132, 176, 25, 12));
   t.controls.push_back(
       make_control(-1, ControlKind::group_box, "Equation of state", 10, 193, 200, 28));
   const struct {
@@ -35,9 +29,7 @@ DialogTemplate standard_components_dialog() {
   } models[] = {{1043, "SRK"}, {1044, "PR76"}, {1135, "PR78"}, {1052, "sCPA"}};
   int x = 16;
   for (const auto& m : models) {
-    DialogControl radio = make_control(m.id, ControlKind::radio_button, m.text, x, 205, 45, 12);
-    radio.group_start = m.id == 1043;
-    t.controls.push_back(radio);
+    t.controls.push_back(make_radio(m.id, m.text, x, 205, 45, 12, m.id == 1043));
     x += 48;
   }
   t.controls.push_back(make_control(1, ControlKind::default_button, "OK", 235, 205, 50, 14));
@@ -46,11 +38,7 @@ DialogTemplate standard_components_dialog() {
 
 // 242: associating components added to an opened fluid.
 DialogTemplate polar_components_dialog() {
-  DialogTemplate t;
-  t.id = 242;
-  t.title = "Add polar components";
-  t.width = 160;
-  t.height = 120;
+  DialogTemplate t = make_dialog(242, "Add polar components", 160, 120);
   DialogControl list = make_control(1134, ControlKind::list_box, "", 10, 10, 80, 95);
   list.multi_select = true;
   t.controls.push_back(list);

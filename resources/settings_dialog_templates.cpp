@@ -5,25 +5,9 @@ namespace {
 
 using K = ControlKind;
 
-DialogControl radio(int id, std::string caption, int x, int y, int w, int h, bool first) {
-  DialogControl c = make_control(id, K::radio_button, std::move(caption), x, y, w, h);
-  c.group_start = first;
-  return c;
-}
-
-DialogControl read_only_edit(int id, int x, int y, int w, int h) {
-  DialogControl c = make_control(id, K::edit, "", x, y, w, h);
-  c.read_only = true;
-  return c;
-}
-
 // "Slimtube configuration" (106).
 DialogTemplate slimtube_configuration() {
-  DialogTemplate t;
-  t.id = 106;
-  t.title = "Slimtube configuration";
-  t.width = 208;
-  t.height = 244;
+  DialogTemplate t = make_dialog(106, "Slimtube configuration", 208, 244);
   auto& c = t.controls;
   c.push_back(make_control(-1, K::group_box, "Numerical settings", 7, 7, 140, 62));
   c.push_back(make_control(1000, K::label, "Number of cells", 14, 20, 70, 8));
@@ -33,8 +17,8 @@ DialogTemplate slimtube_configuration() {
   c.push_back(make_control(1011, K::label, "Maximum wave speed", 14, 52, 75, 8));
   c.push_back(make_control(1012, K::edit, "", 90, 50, 50, 12));
   c.push_back(make_control(-1, K::group_box, "Pressure", 7, 73, 194, 62));
-  c.push_back(radio(1057, "Single pressure", 14, 85, 70, 10, true));
-  c.push_back(radio(1058, "Recovery vs. P", 14, 99, 70, 10, false));
+  c.push_back(make_radio(1057, "Single pressure", 14, 85, 70, 10, true));
+  c.push_back(make_radio(1058, "Recovery vs. P", 14, 99, 70, 10, false));
   c.push_back(make_control(-1, K::label, "P(low)", 90, 86, 30, 8));
   c.push_back(make_control(1005, K::edit, "", 122, 84, 50, 12));
   c.push_back(make_control(1059, K::label, "atm", 176, 86, 22, 8));
@@ -58,11 +42,7 @@ DialogTemplate slimtube_configuration() {
 
 // "Remove gas from project" (112): several gases can be highlighted.
 DialogTemplate remove_gas() {
-  DialogTemplate t;
-  t.id = 112;
-  t.title = "Remove gas from project";
-  t.width = 160;
-  t.height = 120;
+  DialogTemplate t = make_dialog(112, "Remove gas from project", 160, 120);
   DialogControl list = make_control(1015, K::list_box, "", 7, 7, 90, 106);
   list.multi_select = true;
   t.controls.push_back(list);
@@ -73,11 +53,7 @@ DialogTemplate remove_gas() {
 
 // "Phase envelope calculation" (121).
 DialogTemplate phase_envelope() {
-  DialogTemplate t;
-  t.id = 121;
-  t.title = "Phase envelope calculation";
-  t.width = 187;
-  t.height = 229;
+  DialogTemplate t = make_dialog(121, "Phase envelope calculation", 187, 229);
   auto& c = t.controls;
   c.push_back(
       make_control(1029, K::check_box, "Start calculation from bubblepoint side", 7, 7, 170, 10));
@@ -106,14 +82,10 @@ DialogTemplate phase_envelope() {
 
 // "Add new injection gas" (141).
 DialogTemplate add_gas() {
-  DialogTemplate t;
-  t.id = 141;
-  t.title = "Add new injection gas";
-  t.width = 186;
-  t.height = 120;
+  DialogTemplate t = make_dialog(141, "Add new injection gas", 186, 120);
   auto& c = t.controls;
-  c.push_back(radio(1038, "New (user defined)", 10, 10, 100, 10, true));
-  c.push_back(radio(1039, "Mix two gases", 10, 26, 100, 10, false));
+  c.push_back(make_radio(1038, "New (user defined)", 10, 10, 100, 10, true));
+  c.push_back(make_radio(1039, "Mix two gases", 10, 26, 100, 10, false));
   c.push_back(make_control(-1, K::label, "Gas A", 20, 46, 30, 8));
   c.push_back(make_control(1040, K::combo_box, "", 55, 44, 60, 60));
   c.push_back(make_control(-1, K::label, "Gas B", 20, 64, 30, 8));
@@ -127,11 +99,7 @@ DialogTemplate add_gas() {
 
 // "Peneloux correction" (176).
 DialogTemplate peneloux() {
-  DialogTemplate t;
-  t.id = 176;
-  t.title = "Peneloux correction";
-  t.width = 160;
-  t.height = 60;
+  DialogTemplate t = make_dialog(176, "Peneloux correction", 160, 60);
   t.controls.push_back(make_control(1054, K::check_box, "Use  volume translation", 10, 12, 90, 10));
   t.controls.push_back(make_control(1, K::default_button, "OK", 104, 8, 50, 14));
   t.controls.push_back(make_control(2, K::push_button, "Cancel", 104, 26, 50, 14));
@@ -141,17 +109,13 @@ DialogTemplate peneloux() {
 // "Advanced settings" (178): Kc of the friction theory and the five LBC
 // coefficients, each beside its default.
 DialogTemplate advanced_viscosity() {
-  DialogTemplate t;
-  t.id = 178;
-  t.title = "Advanced settings";
-  t.width = 230;
-  t.height = 210;
+  DialogTemplate t = make_dialog(178, "Advanced settings", 230, 210);
   auto& c = t.controls;
   c.push_back(make_control(-1, K::group_box, "Friction theory parameter:", 7, 7, 216, 50));
   c.push_back(make_control(-1, K::label, "Current value of Kc", 14, 20, 70, 8));
   c.push_back(make_control(1119, K::edit, "", 90, 18, 55, 12));
   c.push_back(make_control(-1, K::label, "Default value of Kc", 14, 38, 70, 8));
-  DialogControl kc_default = read_only_edit(1120, 90, 36, 55, 12);
+  DialogControl kc_default = make_read_only_edit(1120, 90, 36, 55, 12);
   c.push_back(kc_default);
   c.push_back(make_control(3, K::push_button, "Use default", 155, 36, 60, 14));
   c.push_back(make_control(-1, K::group_box, "Lohrenz-Bray-Clark parameters:", 7, 62, 216, 122));
@@ -161,7 +125,7 @@ DialogTemplate advanced_viscosity() {
     const int y = 86 + 16 * k;
     c.push_back(make_control(-1, K::label, std::to_string(k + 1), 20, y + 2, 10, 8));
     c.push_back(make_control(1108 + k, K::edit, "", 50, y, 60, 12));
-    c.push_back(read_only_edit(1114 + k, 120, y, 60, 12));
+    c.push_back(make_read_only_edit(1114 + k, 120, y, 60, 12));
   }
   c.push_back(make_control(4, K::push_button, "Use default", 155, 166, 60, 14));
   c.push_back(make_control(1, K::default_button, "&OK", 60, 190, 50, 14));
@@ -171,14 +135,10 @@ DialogTemplate advanced_viscosity() {
 
 // "Select viscosity model" (229); "&Advanced" closes it with its own id.
 DialogTemplate viscosity_model() {
-  DialogTemplate t;
-  t.id = 229;
-  t.title = "Select viscosity model";
-  t.width = 200;
-  t.height = 70;
+  DialogTemplate t = make_dialog(229, "Select viscosity model", 200, 70);
   auto& c = t.controls;
-  c.push_back(radio(1105, "Lohrenz-Bray-Clark (LBC) correlation", 10, 10, 130, 10, true));
-  c.push_back(radio(1106, "Friction theory  (F-theory)     ", 10, 26, 130, 10, false));
+  c.push_back(make_radio(1105, "Lohrenz-Bray-Clark (LBC) correlation", 10, 10, 130, 10, true));
+  c.push_back(make_radio(1106, "Friction theory  (F-theory)     ", 10, 26, 130, 10, false));
   c.push_back(make_control(1, K::default_button, "&OK", 145, 8, 50, 14));
   c.push_back(make_control(2, K::push_button, "&Cancel", 145, 26, 50, 14));
   c.push_back(make_control(1107, K::push_button, "&Advanced", 145, 44, 50, 14));
@@ -187,15 +147,11 @@ DialogTemplate viscosity_model() {
 
 // "sCPA combining rules" (244).
 DialogTemplate cpa_combining_rules() {
-  DialogTemplate t;
-  t.id = 244;
-  t.title = "sCPA combining rules";
-  t.width = 200;
-  t.height = 70;
+  DialogTemplate t = make_dialog(244, "sCPA combining rules", 200, 70);
   auto& c = t.controls;
   c.push_back(make_control(-1, K::group_box, "Combining rules and reccomendations", 7, 7, 130, 50));
-  c.push_back(radio(1139, "Elliot (Water - MeOH)", 14, 20, 115, 10, true));
-  c.push_back(radio(1140, "CR1 (Water - MEG, DEG, TEG)", 14, 36, 115, 10, false));
+  c.push_back(make_radio(1139, "Elliot (Water - MeOH)", 14, 20, 115, 10, true));
+  c.push_back(make_radio(1140, "CR1 (Water - MEG, DEG, TEG)", 14, 36, 115, 10, false));
   c.push_back(make_control(1, K::default_button, "OK", 145, 8, 50, 14));
   c.push_back(make_control(2, K::push_button, "Cancel", 145, 26, 50, 14));
   return t;
@@ -203,14 +159,10 @@ DialogTemplate cpa_combining_rules() {
 
 // "Select Hydrate Type" (245).
 DialogTemplate hydrate_type() {
-  DialogTemplate t;
-  t.id = 245;
-  t.title = "Select Hydrate Type";
-  t.width = 150;
-  t.height = 60;
+  DialogTemplate t = make_dialog(245, "Select Hydrate Type", 150, 60);
   auto& c = t.controls;
-  c.push_back(radio(1141, "Type I ", 10, 10, 60, 10, true));
-  c.push_back(radio(1142, "Type II", 10, 26, 60, 10, false));
+  c.push_back(make_radio(1141, "Type I ", 10, 10, 60, 10, true));
+  c.push_back(make_radio(1142, "Type II", 10, 26, 60, 10, false));
   c.push_back(make_control(1, K::default_button, "&OK", 94, 8, 50, 14));
   c.push_back(make_control(2, K::push_button, "&Cancel", 94, 26, 50, 14));
   return t;
@@ -218,11 +170,7 @@ DialogTemplate hydrate_type() {
 
 // "Set pore radius (meters)" (249).
 DialogTemplate pore_radius() {
-  DialogTemplate t;
-  t.id = 249;
-  t.title = "Set pore radius (meters)";
-  t.width = 186;
-  t.height = 97;
+  DialogTemplate t = make_dialog(249, "Set pore radius (meters)", 186, 97);
   auto& c = t.controls;
   c.push_back(make_control(-1, K::group_box, "Set pore radius", 7, 7, 172, 50));
   c.push_back(make_control(-1, K::label, "pore radius", 15, 26, 50, 8));

@@ -6,11 +6,7 @@ namespace {
 // "Select Units" (182): one editable drop-down list per quantity, its
 // entries the unit names in code order.
 DialogTemplate select_units() {
-  DialogTemplate t;
-  t.id = 182;
-  t.title = "Select Units";
-  t.width = 232;
-  t.height = 183;
+  DialogTemplate t = make_dialog(182, "Select Units", 232, 183);
   t.controls.push_back(make_control(-1, ControlKind::group_box, "", 7, 7, 150, 169));
   struct row {
     int id;
@@ -42,11 +38,7 @@ DialogTemplate select_units() {
 // "Standard Conditions" (247): the standard temperature and pressure in the
 // display units, each with its unit label.
 DialogTemplate standard_conditions() {
-  DialogTemplate t;
-  t.id = 247;
-  t.title = "Standard Conditions";
-  t.width = 186;
-  t.height = 97;
+  DialogTemplate t = make_dialog(247, "Standard Conditions", 186, 97);
   t.controls.push_back(
       make_control(-1, ControlKind::group_box, "Set Standard Conditions", 7, 7, 172, 58));
   t.controls.push_back(make_control(-1, ControlKind::label, "Temperature", 15, 24, 50, 8));
