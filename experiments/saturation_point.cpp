@@ -7,7 +7,7 @@
 #include "core/app_settings.h"
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/phase_envelope.h"
-#include "tasks/task_stores.h"
+#include "stores/task_stores.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"

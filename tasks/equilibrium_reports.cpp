@@ -6,10 +6,10 @@
 
 #include "core/app_settings.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
 #include "tasks/report_fields.h"
 #include "tasks/report_writer.h"
-#include "tasks/task_stores.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

@@ -7,17 +7,16 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
+#include "stores/text_page.h"
 #include "tasks/envelope_chart.h"
 #include "tasks/equilibrium_reports.h"
 #include "tasks/report_fields.h"
 #include "tasks/results_log.h"
 #include "tasks/scratch_text.h"
-#include "tasks/task_stores.h"
 #include "tasks/viscosity_report.h"
 #include "thermo/viscosity/viscosity_task.h"
-#include "ui/gas_commands.h"
-#include "ui/main_widgets.h"
-#include "ui/text_page.h"
 
 namespace varnok {
 
@@ -50,7 +49,7 @@ void offer_vapour_as_gas() {
                                       PLAIN_ICON_QUESTION, PLAIN_BUTTONS_YES_NO);
   if (reply != 6) return;
   kept_vapour_composition = flash_result.flash_y;
-  add_injection_gas(1);
+  if (add_injection_gas_hook) add_injection_gas_hook(1);
 }
 
 void task_ending(int task) {

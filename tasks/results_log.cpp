@@ -7,9 +7,9 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "tasks/report_fields.h"
 #include "thermo/fluid_record.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

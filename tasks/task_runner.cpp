@@ -16,7 +16,9 @@
 #include "platform/gui_kit.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
-#include "tasks/task_stores.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
+#include "stores/text_page.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -25,8 +27,6 @@
 #include "thermo/viscosity/lbc_viscosity.h"
 #include "thermo/viscosity/viscosity_dialog.h"
 #include "thermo/viscosity/viscosity_task.h"
-#include "ui/main_widgets.h"
-#include "ui/text_page.h"
 
 namespace varnok {
 

@@ -5,7 +5,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
-#include "ui/main_widgets.h"
+#include "stores/main_widgets.h"
 
 namespace varnok {
 

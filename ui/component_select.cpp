@@ -8,13 +8,13 @@
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
 #include "thermo/phase_properties.h"
 #include "thermo/standard_components.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

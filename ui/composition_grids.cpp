@@ -6,8 +6,8 @@
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "ui/crit_grid.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

@@ -7,10 +7,10 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "stores/main_widgets.h"
 #include "thermo/cmr_file.h"
 #include "thermo/component_library.h"
 #include "thermo/fluid_record.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

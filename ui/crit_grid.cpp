@@ -12,9 +12,9 @@
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
 #include "thermo/phase_properties.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

@@ -11,13 +11,13 @@
 #include "platform/system_dialogs.h"
 #include "project/characterization_section.h"
 #include "project/e300_export.h"
+#include "stores/main_widgets.h"
+#include "stores/text_page.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
-#include "ui/main_widgets.h"
 #include "ui/project_commands.h"
-#include "ui/text_page.h"
 
 namespace varnok {
 

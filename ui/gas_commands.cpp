@@ -7,13 +7,11 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "stores/main_widgets.h"
 #include "ui/composition_grids.h"
 #include "ui/dialog_numbers.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
-
-CompVec kept_vapour_composition{};
 
 namespace {
 

@@ -19,10 +19,6 @@ inline constexpr int kAddGasFraction = 1042;
 // The list of "Remove gas from project".
 inline constexpr int kRemoveGasList = 1015;
 
-// The vapour composition the task runner keeps after a flash (components
-// 1..ncomp), which the flash report can add as a new gas.
-extern CompVec kept_vapour_composition;
-
 // The name of gas k by its position: "Gas 1 " .. "Gas 10" (six characters).
 std::string positional_gas_name(int k);
 

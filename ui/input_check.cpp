@@ -6,11 +6,11 @@
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

@@ -5,9 +5,9 @@
 
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
 #include "ui/crit_grid.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

@@ -7,8 +7,8 @@
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

@@ -11,10 +11,10 @@
 #include "platform/system_dialogs.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "thermo/viscosity/viscosity_dialog.h"
 #include "ui/crit_grid.h"
 #include "ui/input_check.h"
-#include "ui/main_widgets.h"
 #include "ui/mission.h"
 
 namespace varnok {

@@ -8,13 +8,13 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "stores/main_widgets.h"
+#include "stores/text_page.h"
 #include "ui/component_select.h"
 #include "ui/e300_commands.h"
-#include "ui/main_widgets.h"
 #include "ui/master_window.h"
 #include "ui/program_start.h"
 #include "ui/project_commands.h"
-#include "ui/text_page.h"
 
 namespace varnok {
 

@@ -8,10 +8,10 @@
 #include "experiments/saturation_point.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/numerics.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 

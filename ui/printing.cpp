@@ -6,7 +6,7 @@
 
 #include "platform/gui_kit.h"
 #include "platform/system_services.h"
-#include "ui/main_widgets.h"
+#include "stores/main_widgets.h"
 
 namespace varnok {
 namespace {

@@ -11,6 +11,7 @@
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "tasks/results_log.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
@@ -18,7 +19,7 @@
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/backup_file.h"
 #include "ui/debug_log.h"
-#include "ui/main_widgets.h"
+#include "ui/gas_commands.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
 #include "ui/model_settings.h"
@@ -71,6 +72,7 @@ void init_program() {
   // title and the viscosity task's section.
   crit_grid_link = &crit_grid_text;
   main_title_hook = set_main_title;
+  add_injection_gas_hook = add_injection_gas;
   read_visc_data_hook = read_visc_data;
   write_visc_data_hook = write_visc_data;
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;

@@ -13,12 +13,12 @@
 #include "project/project_sections.h"
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
+#include "stores/main_widgets.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
-#include "ui/main_widgets.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
 

@@ -7,8 +7,8 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "ui/dialog_numbers.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 namespace {

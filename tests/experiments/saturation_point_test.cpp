@@ -6,7 +6,7 @@
 
 #include "core/app_settings.h"
 #include "equilibrium/phase_envelope.h"
-#include "tasks/task_stores.h"
+#include "stores/task_stores.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"

@@ -17,13 +17,13 @@
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
 #include "tasks/report_writer.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
-#include "tasks/task_stores.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 namespace {

@@ -8,11 +8,11 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
 #include "tasks/results_log.h"
 #include "tasks/scratch_text.h"
-#include "tasks/task_stores.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 namespace {

@@ -14,11 +14,11 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
 #include "tasks/report_writer.h"
 #include "tasks/scratch_text.h"
-#include "tasks/task_stores.h"
 #include "thermo/viscosity/viscosity_task.h"
-#include "ui/main_widgets.h"
 #include "ui/program_start.h"
 
 namespace varnok {

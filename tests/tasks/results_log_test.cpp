@@ -9,12 +9,12 @@
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
+#include "stores/text_page.h"
 #include "tasks/scratch_text.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
-#include "ui/main_widgets.h"
 #include "ui/program_start.h"
-#include "ui/text_page.h"
 
 namespace varnok {
 namespace {

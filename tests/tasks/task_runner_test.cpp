@@ -13,7 +13,8 @@
 #include "experiments/saturation_point.h"
 #include "platform/gui_kit.h"
 #include "project/pvt_sim_input.h"
-#include "tasks/task_stores.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
 #include "tests/script_items.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "tests/ui/ui_fixture.h"
@@ -22,7 +23,6 @@
 #include "thermo/viscosity/lbc_viscosity.h"
 #include "thermo/viscosity/viscosity_dialog.h"
 #include "thermo/viscosity/viscosity_task.h"
-#include "ui/main_widgets.h"
 
 namespace varnok {
 namespace {

@@ -1,4 +1,4 @@
-#include "tasks/task_stores.h"
+#include "stores/task_stores.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include "platform/script.h"
 #include "platform/settings_store.h"
 #include "platform/system_services.h"
+#include "stores/main_widgets.h"
+#include "stores/text_page.h"
 #include "ui/doc_commands.h"
-#include "ui/main_widgets.h"
 #include "ui/mission.h"
-#include "ui/text_page.h"
 #include "ui_fixture.h"
 
 namespace varnok {

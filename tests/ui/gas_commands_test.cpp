@@ -7,9 +7,9 @@
 
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "tests/ui/settings_fixture.h"
 #include "ui/composition_grids.h"
-#include "ui/main_widgets.h"
 
 namespace varnok::testing {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "tests/ui/settings_fixture.h"
 #include "thermo/fluid_record.h"
-#include "ui/main_widgets.h"
 #include "ui/mission.h"
 
 namespace varnok::testing {

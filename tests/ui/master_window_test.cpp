@@ -14,8 +14,8 @@
 #include "platform/gui_widgets.h"
 #include "platform/window_snapshot.h"
 #include "project/registry_settings.h"
+#include "stores/text_page.h"
 #include "ui/mission.h"
-#include "ui/text_page.h"
 #include "ui_fixture.h"
 
 namespace varnok {

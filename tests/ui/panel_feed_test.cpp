@@ -8,11 +8,11 @@
 #include "core/text_buffers.h"
 #include "experiments/saturation_point.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/viscosity/viscosity_dialog.h"
-#include "ui/main_widgets.h"
 
 namespace varnok::testing {
 namespace {

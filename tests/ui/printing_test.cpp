@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/script.h"
-#include "ui/main_widgets.h"
+#include "stores/main_widgets.h"
+#include "stores/text_page.h"
 #include "ui/mission.h"
-#include "ui/text_page.h"
 #include "ui_fixture.h"
 
 namespace varnok {

@@ -6,11 +6,11 @@
 
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 #include "tests/ui/settings_fixture.h"
 #include "ui/cpa_dialogs.h"
 #include "ui/envelope_settings.h"
 #include "ui/gas_commands.h"
-#include "ui/main_widgets.h"
 #include "ui/mission.h"
 #include "ui/model_settings.h"
 #include "ui/slimtube_config.h"

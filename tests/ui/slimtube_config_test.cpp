@@ -7,8 +7,8 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "stores/main_widgets.h"
 #include "tests/ui/settings_fixture.h"
-#include "ui/main_widgets.h"
 
 namespace varnok::testing {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_dirs.h"
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "platform/settings_store.h"
-#include "ui/main_widgets.h"
+#include "stores/main_widgets.h"
+#include "tests/test_dirs.h"
 #include "ui/master_window.h"
 #include "ui/program_start.h"
 

@@ -1,10 +1,10 @@
-#include "ui/text_page.h"
+#include "stores/text_page.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/gui_kit.h"
-#include "ui/main_widgets.h"
+#include "stores/main_widgets.h"
 
 namespace varnok {
 

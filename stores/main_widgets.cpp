@@ -1,4 +1,4 @@
-#include "ui/main_widgets.h"
+#include "stores/main_widgets.h"
 
 namespace varnok {
 
@@ -10,6 +10,8 @@ const std::array<std::string, kTaskCount> task_names = {
     "Dispersive Distance", "Slimtube simulation", "PVT-Simulation", "Viscosity calculation"};
 Mat<std::string, 40, 8> crit_grid_text;
 slimtube_p_range_record slimtube_p_range;
+CompVec kept_vapour_composition{};
+void (*add_injection_gas_hook)(int source) = nullptr;
 
 namespace {
 int lookup(const std::map<int, int>& handles, int code) {

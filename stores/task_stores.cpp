@@ -1,5 +1,5 @@
 // Work arrays of the tasks: taken for one request, given back at its end.
-#include "tasks/task_stores.h"
+#include "stores/task_stores.h"
 
 #include <new>
 

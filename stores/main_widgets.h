@@ -8,6 +8,7 @@
 
 #include "core/arrays.h"
 #include "project/registry_settings.h"
+#include "thermo/fluid_record.h"
 
 namespace varnok {
 
@@ -82,5 +83,13 @@ struct slimtube_p_range_record {
   double p_low = 0.0;   // atm
 };
 extern slimtube_p_range_record slimtube_p_range;
+
+// The vapour composition the task runner keeps after a flash (components
+// 1..ncomp), which the flash report can add as a new gas.
+extern CompVec kept_vapour_composition;
+
+// "Add new injection gas" of the interface, which the flash report offers;
+// bound at start-up (nullptr: the offer adds nothing).
+extern void (*add_injection_gas_hook)(int source);
 
 }  // namespace varnok
