@@ -8,7 +8,7 @@
 // The caller sets `fluid` up with eos_setup first. There is no status: a
 // line that cannot be traced has count 0, and a trace that stops early keeps
 // the points stored so far. No non-finite value is ever stored. The
-// envelope result stores that the tasks fill live in tasks/task_stores.h.
+// envelope result stores that the tasks fill live in stores/task_stores.h.
 #pragma once
 
 #include <string>

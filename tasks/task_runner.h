@@ -1,7 +1,7 @@
 // The task runner of "Process task": reads the panel's temperature,
 // pressure and feeds, checks and normalises the compositions, sets the
 // equation of state up and runs the selected task into its result store
-// (tasks/task_stores.h).
+// (stores/task_stores.h).
 #pragma once
 
 #include <functional>
