@@ -38,6 +38,11 @@ void clear_text_buffers();
 
 // Text without trailing blanks, as a fixed-width field is read back.
 std::string_view trim_right(std::string_view text);
+// Text without trailing blanks (line feeds and other characters stay).
+inline std::string_view trim_blanks(std::string_view text) {
+  const std::size_t n = text.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
+}
 // Text without leading and trailing blanks.
 std::string_view trim(std::string_view text);
 

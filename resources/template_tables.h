@@ -13,5 +13,6 @@ std::vector<DialogTemplate> units_dialog_templates();  // units and standard con
 std::vector<DialogTemplate> project_dialog_templates();  // component selection of a new project
 std::vector<DialogTemplate> settings_dialog_templates();  // settings and tool dialogs
 std::vector<DialogTemplate> e300_dialog_templates();   // E300 export
+std::vector<DialogTemplate> regression_dialog_templates();  // regression settings
 
 }  // namespace varnok

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "core/text_buffers.h"
 
 namespace varnok {
 
@@ -19,11 +20,6 @@ inline std::string rep_e(double v, int w, int d) {
 inline std::string rep_i(long long v, int w) { return fmt_i(v, w); }
 // A text right-aligned in w characters, or cut to its leftmost w.
 inline std::string rep_a(std::string_view text, int w) { return fmt_a(text, w); }
-// Text without trailing blanks (line feeds and other characters stay).
-inline std::string_view trim_blanks(std::string_view text) {
-  const std::size_t n = text.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
-}
 inline std::string blanks(int n) {
   return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
 }

@@ -14,7 +14,7 @@
 #include "tasks/equilibrium_reports.h"
 #include "tasks/report_fields.h"
 #include "tasks/results_log.h"
-#include "tasks/scratch_text.h"
+#include "stores/scratch_text.h"
 #include "tasks/viscosity_report.h"
 #include "thermo/viscosity/viscosity_task.h"
 

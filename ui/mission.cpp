@@ -8,6 +8,7 @@
 #include "project/registry_settings.h"
 #include "project/unit_dialogs.h"
 #include "project/units.h"
+#include "regression/strategy_dialog.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_writer.h"
@@ -453,7 +454,7 @@ const command_row kCommands[] = {
     {20003, 20003, G::none, nullptr},
     {20004, 20004, G::none, clear_graphics},
     {24000, 24000, G::none, nullptr},  // regression dialogs
-    {24500, 24500, G::none, nullptr},
+    {24500, 24500, G::none, [](int) { regr_strategy_dialog(); }},
     {24600, 24600, G::none, nullptr},
     // Match Psat and regression end when the input check fails, as Process task does.
     {25000, 25000, G::none, nullptr},

@@ -8,6 +8,7 @@
 #include "core/text_buffers.h"
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
+#include "platform/numerical_library.h"
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
@@ -64,6 +65,8 @@ void init_program() {
     bg_unit_names(k) = std::string(unit_name(unit_kind::bg, k));
     rs_unit_names(k) = std::string(unit_name(unit_kind::rs, k));
   }
+  // The numerical library reports, never stops the program.
+  ERSET(0, 0, 0);
   hydrate_option = false;
   capillary_switch = true;
   slimtube_p_range = slimtube_p_range_record{};

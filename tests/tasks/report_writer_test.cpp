@@ -11,7 +11,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/results_log.h"
-#include "tasks/scratch_text.h"
+#include "stores/scratch_text.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace varnok {

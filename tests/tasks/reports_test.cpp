@@ -17,7 +17,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_writer.h"
-#include "tasks/scratch_text.h"
+#include "stores/scratch_text.h"
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/program_start.h"
 

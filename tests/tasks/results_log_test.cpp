@@ -11,7 +11,7 @@
 #include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/text_page.h"
-#include "tasks/scratch_text.h"
+#include "stores/scratch_text.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
 #include "ui/program_start.h"

@@ -1,11 +1,10 @@
-#include "tasks/scratch_text.h"
+#include "stores/scratch_text.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/text_buffers.h"
-#include "tasks/report_fields.h"
 
 namespace varnok {
 
