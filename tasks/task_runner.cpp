@@ -153,12 +153,22 @@ void run_envelope(run_inputs& in, int& status) {
     }
   }
 
-  if (app_settings.eos_code >= 4 && hydrate_option) {
+  if (hydrate_option) {
     e.hyd_structure = hydrate_type;
-    CompVec z = in.feed;
-    for (int i = 1; i <= nc; ++i) z(i) += 1e-30;
     e.hyd_npts = 0;
-    hydrate_curve(nc, z, in.water, hydrate_type, e.hyd_t.view(), e.hyd_p.view(), e.hyd_npts);
+    e.hyd_failed_p = 0.0;
+    if (app_settings.eos_code >= 4) {
+      CompVec z = in.feed;
+      for (int i = 1; i <= nc; ++i) z(i) += 1e-30;
+      hydrate_curve(nc, z, in.water, hydrate_type, e.hyd_t.view(), e.hyd_p.view(), e.hyd_npts,
+                    e.hyd_status);
+      e.hyd_note = hydrate_work.note;
+      e.hyd_failed_p = hydrate_work.failed_p;
+    } else {
+      // No stale curve of an earlier run is reported for a cubic model.
+      e.hyd_status = kHydrateNoModel;
+      e.hyd_note = kHydrateNoteNeedsScpa;
+    }
   }
 }
 
