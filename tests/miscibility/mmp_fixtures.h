@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "miscibility/initial_tielines.h"
 #include "miscibility/mmp_work.h"
@@ -158,6 +160,51 @@ inline DynMat<double> assemble_jacobian(int nc) {
     j(nunk + m, nunk + nc - 1) = w.tl_dfdalpha(m, nc);
   }
   return j;
+}
+
+struct fluid_case {
+  const char* name;
+  std::vector<int> codes;
+  std::vector<double> oil;
+  double t, p;  // K, atm
+};
+
+inline std::vector<fluid_case> fluids() {
+  return {
+      {"C1-C4 binary", {kC1, kNC4}, {0.3, 0.7}, 344.26, 60.0},
+      {"C1-nC4-nC10", {kC1, kNC4, kNC10}, {0.2, 0.4, 0.4}, 344.26, 80.0},
+      {"five", {kC1, kC3, kNC4, kNC7, kNC10}, {0.3, 0.1, 0.2, 0.2, 0.2}, 350.0, 100.0},
+      {"eight", {kN2, kCO2, kC1, kC2, kC3, kNC5, kNC8, kNC16}, {0.01, 0.02, 0.3, 0.08, 0.07, 0.12, 0.2, 0.2},
+       360.0, 120.0},
+  };
+}
+
+// Loads the case under PR78, forms the calculation state, allocates and
+// fills the working unknowns with a synthetic state.
+inline void load_case(const fluid_case& c) {
+  fluid = fluid_record{};
+  CompVec oil;
+  for (std::size_t i = 0; i < c.codes.size(); ++i) oil(int(i) + 1) = c.oil[i];
+  const int nc = int(c.codes.size());
+  for (int i = 1; i <= nc; ++i) {
+    const standard_component& s = standard_component_table[std::size_t(c.codes[i - 1] - 1)];
+    fluid.cid(i) = s.code;
+    fluid.tc(i) = s.tc;
+    fluid.pc(i) = s.pc;
+    fluid.omega(i) = s.omega;
+    fluid.mw(i) = s.mw;
+    fluid.zcrit(i) = s.zcrit;
+    for (int j = 1; j <= nc; ++j) {
+      const int a = c.codes[i - 1], b = c.codes[j - 1];
+      fluid.kij(i, j) = standard_kij_pr(std::max(a, b), std::min(a, b));
+    }
+  }
+  fluid.nc = nc;
+  eos_setup(nc, 3, c.t);
+  CompVec gas;
+  set_state(nc, c.t, oil, gas);
+  allocate_mmp(nc);
+  synthetic_state(nc);
 }
 
 }  // namespace varnok::mmp_test
