@@ -200,7 +200,9 @@ TEST_F(Cvd, CondensateFromItsDewPoint) {
     EXPECT_NEAR(z0(k) / sum, n_cell * r.z(k) + balance(k), 1e-12) << "component " << k;
   // Without a viscosity model column 15 keeps the flash's vapour fraction.
   for (int i = 1; i <= r.n; ++i)
-    if (r.phases(i) == 1) EXPECT_EQ(r.beta(i), r.table(i, 15));
+    if (r.phases(i) == 1) {
+      EXPECT_EQ(r.beta(i), r.table(i, 15));
+    }
 }
 
 TEST_F(Cvd, ShortfallTakesVapourInAndNoSaturationPointGivesNoDropout) {
