@@ -73,8 +73,7 @@ void BM_DdeOil15(benchmark::State& state) {
   int status = 0;
   for (auto _ : state) {
     CompVec z = z0;
-    simulate_dde(fluid.nc, z, kT, 10, p, p_phase, phases, x, y, released, table, ps, v_sat,
-                 status);
+    simulate_dde(fluid.nc, z, kT, 10, p, p_phase, phases, x, y, released, table, ps, v_sat, status);
     benchmark::DoNotOptimize(table);
   }
   state.counters["bo_first"] = table(1, 10);

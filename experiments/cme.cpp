@@ -25,8 +25,7 @@ void flash_rows(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpV
   int start_mode = 0;
   for (int i = 1; i <= n; ++i) {
     int flag = 0;
-    flash_with_props(nc, start_mode, t, p(i), p_phase(i), z, w.x, w.y, beta(i), flag, 0,
-                     w.props);
+    flash_with_props(nc, start_mode, t, p(i), p_phase(i), z, w.x, w.y, beta(i), flag, 0, w.props);
     phases(i) = flag;
     for (int k = 1; k <= nc; ++k) {
       x_rows(i, k) = w.x(k);
@@ -50,8 +49,7 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   flash_rows(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table);
   // The feed's molar volume at the first pressure; nothing to measure
   // without a pressure.
-  const double v_first =
-      n >= 1 ? beta(1) * table(1, 6) + (1.0 - beta(1)) * table(1, 5) : 0.0;
+  const double v_first = n >= 1 ? beta(1) * table(1, 6) + (1.0 - beta(1)) * table(1, 5) : 0.0;
 
   status = 0;
   if (experiment_saturation(nc, z, t)) {
@@ -68,8 +66,8 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
     v_ref = v_first;
     if (!sim_quiet) {
       int reply = 0;
-      GUIMSG("Warning", "The saturation pressure could not be located|Check phase envelope", 3,
-             0, reply);
+      GUIMSG("Warning", "The saturation pressure could not be located|Check phase envelope", 3, 0,
+             reply);
     }
   }
 
@@ -107,9 +105,9 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   end_model_check(saved_flag, status);
 }
 
-void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p,
-                      ExpVec& p_phase, ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows,
-                      ExpVec& beta, ExpTable& table) {
+void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                      ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
+                      ExpTable& table) {
   n = row_count(n);
   experiment_work.step_beta.fill(0.0);
   flash_rows(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table);

@@ -42,8 +42,8 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 // nothing removed: p_phase, phases, x_rows, y_rows and beta as above, table
 // columns 1 to 9 (9: vapour mass fraction, or the vapour indicator with one
 // phase). No saturation point, no viscosities.
-void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p,
-                      ExpVec& p_phase, ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows,
-                      ExpVec& beta, ExpTable& table);
+void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                      ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
+                      ExpTable& table);
 
 }  // namespace varnok

@@ -91,9 +91,9 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   }
 
   // Stages: all gas formed leaves, the liquid stays.
-  double n_liq = 1.0;     // liquid in the cell per mole charged
-  double g_std = 0.0;     // standard gas volume liberated so far, cm3 per mole charged
-  double rho_sum = 0.0;   // sum of the stages' gas densities at standard conditions
+  double n_liq = 1.0;    // liquid in the cell per mole charged
+  double g_std = 0.0;    // standard gas volume liberated so far, cm3 per mole charged
+  double rho_sum = 0.0;  // sum of the stages' gas densities at standard conditions
   for (int i = 1; i <= n; ++i) {
     double beta = 0.0;
     const int flag = stage_flash(nc, t, p(i), p_phase(i), z, beta);

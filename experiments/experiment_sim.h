@@ -30,9 +30,8 @@ namespace varnok {
 // columns a kind does not write must read as zero.
 void simulate_experiment(int nc, CompVec& z, double t, int kind, int n, const ExpVec& p,
                          ExpVec& p_phase, int m, const ExpVec& t_rows, ExpVec& p_rows,
-                         ExpIntVec& phases, ExpTable& x_comp, ExpTable& y_comp,
-                         ExpVec& row_values, ExpTable& table, double& sat_value_1,
-                         double& sat_value_2, CompVec& x_sat, CompVec& y_sat, int& gas_flag,
-                         int& status, ExpVec& step_vapour_fraction);
+                         ExpIntVec& phases, ExpTable& x_comp, ExpTable& y_comp, ExpVec& row_values,
+                         ExpTable& table, double& sat_value_1, double& sat_value_2, CompVec& x_sat,
+                         CompVec& y_sat, int& gas_flag, int& status, ExpVec& step_vapour_fraction);
 
 }  // namespace varnok

@@ -17,7 +17,7 @@ struct experiment_work_record {
   CompVec phase;          // one phase handed to a viscosity model
   CompVec cell;           // copy of the feed that a routine depletes
   // Saturation point of the run.
-  double p_sat = 0.0, p_other = 0.0;  // atm
+  double p_sat = 0.0, p_other = 0.0;   // atm
   double v_dense = 0.0, v_feed = 0.0;  // cm3/mol
   CompVec x_sat, y_sat;
   int incipient_dense = 0;

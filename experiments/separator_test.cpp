@@ -13,8 +13,8 @@
 namespace varnok {
 
 void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec& t_rows,
-                        ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols,
-                        ExpCompMat& y_cols, ExpVec& beta, ExpTable& table, int& status) {
+                        ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
+                        ExpVec& beta, ExpTable& table, int& status) {
   experiment_work_record& w = experiment_work;
   const int saved_flag = begin_model_check();
   m = std::clamp(m, 0, kExpRows);

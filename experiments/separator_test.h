@@ -26,7 +26,7 @@ namespace varnok {
 // viscosities are then not written); -1 a failed association or
 // water-model evaluation.
 void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec& t_rows,
-                        ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols,
-                        ExpCompMat& y_cols, ExpVec& beta, ExpTable& table, int& status);
+                        ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
+                        ExpVec& beta, ExpTable& table, int& status);
 
 }  // namespace varnok

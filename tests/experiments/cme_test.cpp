@@ -49,8 +49,7 @@ TEST_P(Cme, RelativeVolumeAndDropoutAroundTheSaturationPoint) {
   for (int i = 1; i <= r.n; ++i) {
     const double b = r.beta(i);
     EXPECT_EQ(r.table(i, 12), b * r.table(i, 2) + (1.0 - b) * r.table(i, 1));
-    EXPECT_EQ(r.table(i, 11),
-              ((1.0 - b) * r.table(i, 5) + b * r.table(i, 6)) / r.v_ref);
+    EXPECT_EQ(r.table(i, 11), ((1.0 - b) * r.table(i, 5) + b * r.table(i, 6)) / r.v_ref);
   }
   EXPECT_EQ(pvt_results.cme.p_sat, ps);
   EXPECT_EQ(pvt_results.cme.v_ref, r.v_ref);

@@ -80,7 +80,7 @@ TEST_F(Dde, OilFromItsBubblePoint) {
   EXPECT_NEAR(r.table(3, 20), props(3), 1e-9 * props(3));
   EXPECT_GT(r.table(1, 20), 0.0);  // the oil is compressible
   EXPECT_LT(r.table(1, 20), 1e-2);
-  EXPECT_GT(r.table(4, 20), 0.5);  // kg/m3 of standard gas
+  EXPECT_GT(r.table(4, 20), 0.5);    // kg/m3 of standard gas
   EXPECT_GT(r.table(r.n, 10), 1.0);  // Bo of the last stage: residual oil above stock tank
   for (int k = 1; k <= fluid.nc; ++k) EXPECT_EQ(r.z(k), r.x(k, r.n));
 
@@ -153,9 +153,9 @@ struct cvd_run {
 cvd_run run_cvd(CompVec z, double t, const std::vector<double>& p) {
   cvd_run r;
   for (double v : p) r.p(++r.n) = v;
-  simulate_experiment(fluid.nc, z, t, 3, r.n, r.p, r.p_phase, 0, r.t_rows, r.p_rows, r.phases,
-                      r.x, r.y, r.produced, r.table, r.v_sat, r.v_cell, r.x_sat, r.y_sat,
-                      r.gas_flag, r.status, r.beta);
+  simulate_experiment(fluid.nc, z, t, 3, r.n, r.p, r.p_phase, 0, r.t_rows, r.p_rows, r.phases, r.x,
+                      r.y, r.produced, r.table, r.v_sat, r.v_cell, r.x_sat, r.y_sat, r.gas_flag,
+                      r.status, r.beta);
   r.z = z;
   return r;
 }

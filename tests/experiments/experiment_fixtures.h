@@ -24,18 +24,18 @@ struct exp_fluid {
   std::initializer_list<int> codes;
   std::initializer_list<double> z;
   int eos_code;
-  double t;  // K
+  double t;      // K
   int gas_flag;  // 1 gas condensate, 0 oil
 };
 
 inline const exp_fluid kOil{"oil C1/nC4/nC10 PR78", {4, 8, 15}, {0.45, 0.20, 0.35}, 3, 360.0, 0};
-inline const exp_fluid kCondensate{"condensate C1..nC10 SRK",
-                                   {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                                   {0.85, 0.06, 0.03, 0.01, 0.01, 0.005, 0.005, 0.007, 0.008,
-                                    0.006, 0.004, 0.005},
-                                   1,
-                                   330.0,
-                                   1};
+inline const exp_fluid kCondensate{
+    "condensate C1..nC10 SRK",
+    {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+    {0.85, 0.06, 0.03, 0.01, 0.01, 0.005, 0.005, 0.007, 0.008, 0.006, 0.004, 0.005},
+    1,
+    330.0,
+    1};
 
 // Everything the experiments read besides their arguments, at its defaults.
 class ExperimentTest : public ::testing::Test {

@@ -22,9 +22,9 @@ struct sim_call {
 sim_call simulate(CompVec z, double t, int kind, std::initializer_list<double> p) {
   sim_call c;
   for (double v : p) c.p(++c.n) = v;
-  simulate_experiment(fluid.nc, z, t, kind, c.n, c.p, c.p_phase, c.m, c.t_rows, c.p_rows,
-                      c.phases, c.x, c.y, c.row_values, c.table, c.sat1, c.sat2, c.x_sat,
-                      c.y_sat, c.gas_flag, c.status, c.vapour);
+  simulate_experiment(fluid.nc, z, t, kind, c.n, c.p, c.p_phase, c.m, c.t_rows, c.p_rows, c.phases,
+                      c.x, c.y, c.row_values, c.table, c.sat1, c.sat2, c.x_sat, c.y_sat, c.gas_flag,
+                      c.status, c.vapour);
   c.z = z;
   return c;
 }
@@ -83,9 +83,9 @@ TEST_F(SimulateExperiment, WithoutSaturationPointKindsReportStatusTen) {
     c.t_rows(1) = c.t_rows(2) = 1500.0, c.t_rows(3) = 288.15;
     c.p_rows(1) = 300.0, c.p_rows(2) = 150.0, c.p_rows(3) = 1.0;
     CompVec feed = z;
-    simulate_experiment(fluid.nc, feed, 1500.0, kind, c.n, c.p, c.p_phase, c.m, c.t_rows,
-                        c.p_rows, c.phases, c.x, c.y, c.row_values, c.table, c.sat1, c.sat2,
-                        c.x_sat, c.y_sat, c.gas_flag, c.status, c.vapour);
+    simulate_experiment(fluid.nc, feed, 1500.0, kind, c.n, c.p, c.p_phase, c.m, c.t_rows, c.p_rows,
+                        c.phases, c.x, c.y, c.row_values, c.table, c.sat1, c.sat2, c.x_sat, c.y_sat,
+                        c.gas_flag, c.status, c.vapour);
     EXPECT_EQ(c.status, 10) << "kind " << kind;
   }
 }

@@ -26,8 +26,8 @@ sep_run run_separator(const CompVec& z, double t, double p_res) {
     r.t_rows(i) = rows[i - 1][0];
     r.p_rows(i) = rows[i - 1][1];
   }
-  simulate_separator(fluid.nc, z, t, r.m, r.t_rows, r.p_rows, r.phases, r.x, r.y, r.beta,
-                     r.table, r.status);
+  simulate_separator(fluid.nc, z, t, r.m, r.t_rows, r.p_rows, r.phases, r.x, r.y, r.beta, r.table,
+                     r.status);
   return r;
 }
 
