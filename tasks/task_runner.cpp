@@ -270,11 +270,11 @@ void run_saturation(int task, run_inputs& in, int& status) {
   const double t = in.t;
   double sum = 0.0;
   normalize_comp(nc, in.feed.view(), sum);
-  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0;
+  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0, v_sat_feed = 0.0;
   CompVec x_dense, y_light;
   int incipient_dense = 0, sat_status = 0;
-  saturation_point(nc, in.feed, t, p_sat, p_other, v_dense, x_dense, y_light, incipient_dense,
-                   sat_status);
+  saturation_point(nc, in.feed, t, p_sat, p_other, v_dense, v_sat_feed, x_dense, y_light,
+                   incipient_dense, sat_status);
   const bool bubble = task == 4;
   if (sat_status != 0 || incipient_dense != (bubble ? 0 : 1)) {
     set_message(bubble ? " No bubble point found|| Please check phase envelope"

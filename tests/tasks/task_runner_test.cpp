@@ -298,10 +298,10 @@ TEST_F(TaskRunner, BubblePointEqualsTheSaturationPoint) {
   // A copy: the saturation point's own allocation zeroes bub_t and bub_p.
   const bubble_result_record b = bubble_result;
   CompVec z = oil(), x, y;
-  double psat = 0.0, pother = 0.0, v = 0.0;
+  double psat = 0.0, pother = 0.0, v = 0.0, v_feed = 0.0;
   int kind = -1, st = -1;
   eos_setup(3, 1, 350.0);
-  saturation_point(3, z, 350.0, psat, pother, v, x, y, kind, st);
+  saturation_point(3, z, 350.0, psat, pother, v, v_feed, x, y, kind, st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(b.bub_t, 350.0);
   EXPECT_EQ(b.bub_p, psat);
@@ -359,10 +359,10 @@ TEST_F(TaskRunner, SaturationTasksInAPore) {
   finish(5);
   CompVec z, x, y;
   z(1) = 0.92, z(2) = 0.06, z(3) = 0.02;
-  double psat = 0.0, pother = 0.0, v = 0.0;
+  double psat = 0.0, pother = 0.0, v = 0.0, v_feed = 0.0;
   int kind = -1, st = -1;
   eos_setup(3, 1, 300.0);
-  saturation_point(3, z, 300.0, psat, pother, v, x, y, kind, st);
+  saturation_point(3, z, 300.0, psat, pother, v, v_feed, x, y, kind, st);
   ASSERT_EQ(st, 0);
   ASSERT_EQ(kind, 1);
   EXPECT_EQ(d.dew_p, pother);

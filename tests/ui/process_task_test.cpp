@@ -307,10 +307,10 @@ TEST_F(ProcessTaskTest, BubblePointEqualsTheSaturationPoint) {
   const double reported = bubble_result.bub_p;  // atm, the display unit here
   CompVec z, x, y;
   for (int i = 1; i <= 3; ++i) z(i) = kOil[i - 1];
-  double psat = 0.0, p_inc = 0.0, v_liq = 0.0;
+  double psat = 0.0, p_inc = 0.0, v_liq = 0.0, v_feed = 0.0;
   int flag = -1, status = -1;
   eos_setup(3, 1, 350.0);
-  saturation_point(3, z, 350.0, psat, p_inc, v_liq, x, y, flag, status);
+  saturation_point(3, z, 350.0, psat, p_inc, v_liq, v_feed, x, y, flag, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(flag, 0);
   EXPECT_DOUBLE_EQ(reported, psat);
