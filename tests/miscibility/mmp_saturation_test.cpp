@@ -50,9 +50,9 @@ TEST(MmpSaturation, AgreesWithTheSaturationPoint) {
 
     CompVec z2, xd, yl;
     for (int i = 1; i <= nc; ++i) z2(i) = c.z[std::size_t(i - 1)];
-    double p_sat = 0.0, p_other = 0.0, v = 0.0;
+    double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
     int incipient = 0, st = 0;
-    saturation_point(nc, z2, c.t, p_sat, p_other, v, xd, yl, incipient, st);
+    saturation_point(nc, z2, c.t, p_sat, p_other, v, v_feed, xd, yl, incipient, st);
     ASSERT_EQ(st, 0);
     EXPECT_NEAR(p, p_sat, 0.01);
   }
