@@ -17,7 +17,7 @@ namespace varnok {
 
 namespace {
 
-constexpr int kPrintCode = 300;           // "Print" in the File menu and the icon bar
+constexpr int kPrintCode = 300;            // "Print" in the File menu and the icon bar
 constexpr std::size_t kWorkNameLen = 100;  // what the rename dialog reads and the tree shows
 
 int& node(int c, int e) {
@@ -29,8 +29,7 @@ bool selected_entry(int& c, int& e) {
   const results_log_record& lg = results_log;
   c = lg.log_selection(1);
   e = lg.log_selection(2);
-  return c >= 1 && c <= kLogCategories && e >= 1 &&
-         e <= std::min(lg.log_counts(c), kLogEntries);
+  return c >= 1 && c <= kLogCategories && e >= 1 && e <= std::min(lg.log_counts(c), kLogEntries);
 }
 
 std::string first(std::string_view text, std::size_t n) {
@@ -64,8 +63,8 @@ void build_log_tree() {
       ++m;
       const std::string label = first(
           std::string(trim_blanks(lg.log_cat_names(name_at))) + " " + std::to_string(e), kNameLen);
-      node(c, e) = GMCREATETREEENTRY(node(name_at, 0), -2, label, kLogCodeClick + m,
-                                     kLogCodeDouble + m);
+      node(c, e) =
+          GMCREATETREEENTRY(node(name_at, 0), -2, label, kLogCodeClick + m, kLogCodeDouble + m);
       lg.log_codes(c, e) = kLogCodeClick + m;
       lg.log_codes2(c, e) = kLogCodeDouble + m;
     }
@@ -129,8 +128,9 @@ void rename_log_entry() {
     typed = first(typed.substr(0, typed.find_first_of("\r\n")), kWorkNameLen);
     const std::string title(trim_blanks(first(typed, kNameLen)));
     if (title == " STOPLOG") {
-      GMDISPLAYINFOBOX("Error", " STOPLOG ends the results log in the project file|and cannot "
-                                "name a log entry.");
+      GMDISPLAYINFOBOX("Error",
+                       " STOPLOG ends the results log in the project file|and cannot "
+                       "name a log entry.");
       dialog_set_text(dialog, kRenameNewName, typed);
       continue;
     }

@@ -18,7 +18,8 @@
 namespace varnok {
 namespace {
 
-const std::string kZeros = "           0           0           0           0           0           0";
+const std::string kZeros =
+    "           0           0           0           0           0           0";
 const std::string kEmptyBlock = "\n" + kZeros + "\n" + kZeros + "\n STOPLOG\n";
 
 struct Entry {
@@ -90,7 +91,8 @@ TEST_F(LogBlock, EmptyLogIsThreeLinesAndReadsBackEmpty) {
 
 TEST_F(LogBlock, EntriesRoundTripInTheirCategories) {
   const std::vector<Entry> entries = {
-      {1, "Phase envelope 1", " Phase envelope   Tue Dec 15 10:53:55 2026\n  T(K)  P(atm)\n 300.0  12.5\n"},
+      {1, "Phase envelope 1",
+       " Phase envelope   Tue Dec 15 10:53:55 2026\n  T(K)  P(atm)\n 300.0  12.5\n"},
       {1, "Phase envelope 2", " Phase envelope\n\n after an empty line"},
       {2, "my own title", " PT-flash\n"},
       {9, "Dispersive Distance 1", " Dispersive Distance\n x"},
@@ -145,8 +147,8 @@ TEST_F(LogBlock, ReadingRules) {
        {{6, "t", " Swelling\n\n x"}},
        " STOPLOG"},
       {"keyword at character 29 counts, at 30 not",
-       hand_block(2, {"a", std::string(28, 'x') + "Slim", " STOP", "b", std::string(29, 'x') + "Slim",
-                      " STOP", " STOPLOG"}),
+       hand_block(2, {"a", std::string(28, 'x') + "Slim", " STOP", "b",
+                      std::string(29, 'x') + "Slim", " STOP", " STOPLOG"}),
        {{10, "a", std::string(28, 'x') + "Slim"}},
        " STOPLOG"},
       {"the first category in order wins",
@@ -169,7 +171,8 @@ TEST_F(LogBlock, ReadingRules) {
        hand_block(1, {long_title, long_line, " STOP", " STOPLOG"}),
        {{2, std::string(50, 't'), long_line.substr(0, 500)}},
        " STOPLOG"},
-      {"end of file inside an entry drops it", hand_block(2, {"t", " PT-", " STOP", "u", " Dew"}),
+      {"end of file inside an entry drops it",
+       hand_block(2, {"t", " PT-", " STOP", "u", " Dew"}),
        {{2, "t", " PT-"}},
        ""},
       {"unreadable counts read nothing", "\n x 1\n t\n PT-\n STOP\n STOPLOG\n", {}, " t"},
@@ -207,7 +210,8 @@ TEST_F(LogBlock, LongTextsAndCapacities) {
 
   // 100 entries a category and 999 in all; the rest is read and dropped.
   std::vector<std::string> many;
-  const char* keys[] = {"Phas", "PT-", "Mul", "Bub", "Dew", "Swel", "MMP", "MME", "istance", "Slim"};
+  const char* keys[] = {"Phas", "PT-", "Mul", "Bub",     "Dew",
+                        "Swel", "MMP", "MME", "istance", "Slim"};
   for (const char* key : keys)
     for (int e = 1; e <= 101; ++e) many.insert(many.end(), {"e", key, " STOP"});
   many.insert(many.end(), {"last", " Visc", " STOP", " STOPLOG"});

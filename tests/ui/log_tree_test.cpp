@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -218,7 +217,8 @@ TEST_F(LogTree, RenameKeepsFiftyCharactersAndLabelsTheItemWithAHundred) {
   EXPECT_TRUE(refused) << joined(transcript_lines());
 
   // The new title goes into the file and comes back.
-  deliver({action(12002), test::showing(kRenameLogDialog, {test::typed(kRenameNewName, "kept")}, 1)});
+  deliver(
+      {action(12002), test::showing(kRenameLogDialog, {test::typed(kRenameNewName, "kept")}, 1)});
   file_path = path("renamed.vnk");
   int status = 0;
   save_project(status);
