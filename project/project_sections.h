@@ -48,7 +48,9 @@ extern GridTexts* crit_grid_link;
 // examined by the load.
 using SectionReader = void (*)(RecordSource& src, int& status);
 // A writer appends its whole section, tag included; it writes nothing when
-// its store holds nothing to save.
+// its store holds nothing to save. A writer that cannot write its section
+// marks the writer failed (RecordWriter::fail): the save then fails and the
+// old file stays.
 using SectionWriter = void (*)(RecordWriter& out);
 
 extern SectionReader read_log_hook;  // results-log block, after the main body

@@ -13,6 +13,7 @@
 #include "project/registry_settings.h"
 #include "project/units.h"
 #include "stores/main_widgets.h"
+#include "tasks/log_block.h"
 #include "tasks/results_log.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
@@ -72,9 +73,11 @@ void init_program() {
   slimtube_p_range = slimtube_p_range_record{};
   reset_component_warning();
   // The project file reads and writes through the window's grid texts, its
-  // title and the viscosity task's section.
+  // title, the results log's block and the viscosity task's section.
   crit_grid_link = &crit_grid_text;
   main_title_hook = set_main_title;
+  read_log_hook = read_log;
+  write_log_hook = write_log;
   add_injection_gas_hook = add_injection_gas;
   read_visc_data_hook = read_visc_data;
   write_visc_data_hook = write_visc_data;

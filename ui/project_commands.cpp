@@ -14,6 +14,7 @@
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
 #include "stores/main_widgets.h"
+#include "tasks/log_tree.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
@@ -154,6 +155,7 @@ void disp_new_proj(int& status) {
   disp_crit_prop(status);
   disp_kij(status);
   disp_fluid_grids(status);
+  build_log_tree();
   normalize_feed(status);
   // 2.
   s.project_open = 1;

@@ -16,6 +16,8 @@
 #include "project/characterization_section.h"
 #include "project/project_file.h"
 #include "project/project_sections.h"
+#include "tasks/log_block.h"
+#include "tasks/results_log.h"
 #include "tests/project/text_mutation.h"
 #include "thermo/fluid_record.h"
 
@@ -32,13 +34,26 @@ std::string golden_text() {
 // Bytes that matter to the free-format reader, and some that do not.
 constexpr std::string_view kInteresting = "0123456789 ,/'\"*.+-eEdD\n\t[]xNaI\r";
 
+// Whole records that end or start parts of the file, the log block's among them.
+const std::vector<std::string_view> kRecords = {" STOP\n", " STOPLOG\n", "[STD]\n",
+                                                "START CHARACTERIZATION\n", "         999\n",
+                                                " PT-flash\n", "\n"};
+
 std::string mutate(const std::string& text, std::mt19937& rng) {
-  return test::mutate_text(text, rng, kInteresting);
+  return test::mutate_text(text, rng, kInteresting, kRecords);
+}
+
+int log_total() {
+  int total = 0;
+  for (int c = 1; c <= kLogCategories; ++c) total += results_log.log_counts(c);
+  return total;
 }
 
 TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReader) {
   use_memory_settings();
   script_set({});  // every box answers at once
+  read_log_hook = &read_log, write_log_hook = &write_log;
+  list_log_categories();
   const std::string golden = golden_text();
   ASSERT_FALSE(golden.empty());
   std::mt19937 rng(20261215u);
@@ -59,6 +74,15 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReader) {
     for (int i = 1; i <= a.ncomp; ++i) ASSERT_TRUE(fluid.cid(i) >= 0 && fluid.cid(i) <= 40);
     ASSERT_LE(char_input.n_grouped, kCharGroups);
     ASSERT_TRUE(pore_radius > 0.0 && std::isfinite(pore_radius));
+    for (int c = 1; c <= kLogCategories; ++c) {
+      ASSERT_TRUE(results_log.log_counts(c) >= 0 && results_log.log_counts(c) <= 100);
+      for (int e = 1; e <= results_log.log_counts(c); ++e) {
+        ASSERT_LE(results_log.log_titles(c, e).size(), 50u);
+        ASSERT_LE(results_log.log_texts(c, e).size(), 20000u);
+      }
+    }
+    ASSERT_LE(log_total(), 999);
+    const int entries = log_total();
 
     // What was loaded saves to a file that reads back the same body.
     RecordWriter out;
@@ -69,8 +93,10 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReader) {
     read_project_file(back, status);
     ASSERT_EQ(status, 0) << "run " << run << "\n" << again;
     ASSERT_EQ(app_settings.ncomp, ncomp);
+    ASSERT_EQ(log_total(), entries) << "run " << run << "\n" << again;
   }
   script_clear();
+  read_log_hook = nullptr, write_log_hook = nullptr;
   // The mutations leave a fair share of readable files.
   EXPECT_GT(loaded, 300);
 }

@@ -22,6 +22,8 @@
 #include "thermo/lbc_coefficients.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
+#include "tasks/log_block.h"
+#include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -70,7 +72,14 @@ void reset_stores() {
   pore_radius = 1.0;
   project_name.clear();
   *crit_grid_link = GridTexts{};
+  reset_log();
+  list_log_categories();
 }
+
+const char* const kGoldenLogText =
+    " PT-flash   Tue Dec 15 10:53:55 2026\n"
+    "  Temperature (K)      373.15\n"
+    "  Pressure (atm)       100.00\n";
 
 // The stores behind tests/fixtures/project/golden3.vnk.
 void set_golden_stores() {
@@ -118,6 +127,9 @@ void set_golden_stores() {
   fluid.cid(1) = 2, fluid.cid(2) = 1, fluid.cid(3) = 0;
   hydrate_option = true;
   pore_radius = 1e-8;
+  results_log.log_counts(2) = 1;
+  results_log.log_titles(2, 1) = "PT-flash 1";
+  results_log.log_texts(2, 1) = kGoldenLogText;
 }
 
 class ProjectFile : public testing::Test {
@@ -127,6 +139,7 @@ class ProjectFile : public testing::Test {
     script_set({});
     titles_set.clear();
     main_title_hook = &record_title;
+    read_log_hook = &read_log, write_log_hook = &write_log;
     program_title = " Varnok v3.0";
     dir_ = test::unique_test_dir("varnok_project_file");
     std::filesystem::create_directories(dir_);
@@ -134,6 +147,7 @@ class ProjectFile : public testing::Test {
   }
   void TearDown() override {
     set_safe_write_fault(0);
+    set_log_write_fault(0);
     script_clear();
     main_title_hook = nullptr;
     read_log_hook = nullptr, write_log_hook = nullptr;
@@ -229,6 +243,9 @@ TEST_F(ProjectFile, GoldenProjectLoadsEveryStoreAndSavesAgainByteForByte) {
   EXPECT_EQ(f.aqueous_compositions(3, 1), 0.999);
   EXPECT_EQ(pore_radius, 1e-8);
   EXPECT_FALSE(pvt_exp.defined);
+  EXPECT_EQ(log_entry_total(), 1);
+  EXPECT_EQ(results_log.log_titles(2, 1), "PT-flash 1");
+  EXPECT_EQ(results_log.log_texts(2, 1), kGoldenLogText);
 
   file_path = path("again.vnk");
   write_project_file(status);
@@ -614,6 +631,100 @@ TEST_F(ProjectFile, ProjectNameIsRecordOneUpToItsLastNonBlank) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(project_name, std::string(name).substr(0, std::string(name).find_first_of(" \r\n")));
   }
+}
+
+// ---- The results log's block -------------------------------------------------
+
+TEST_F(ProjectFile, EmptyLogBlockStandsBetweenBodyAndCharacterization) {
+  set_golden_stores();
+  reset_log();
+  RecordWriter out;
+  build_project_records(out);
+  const std::string text = out.text();
+  const std::string zeros(6 * 12, ' ');
+  std::string line = zeros;
+  for (int k = 0; k < 6; ++k) line[static_cast<std::size_t>(12 * k + 11)] = '0';
+  EXPECT_NE(text.find(" 1.20000000000000\n\n" + line + "\n" + line +
+                      "\n STOPLOG\nSTART CHARACTERIZATION\n"),
+            std::string::npos);
+  set_golden_stores();
+  TextRecords src(text);
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(log_entry_total(), 0);
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.cz(13), 0.04);
+}
+
+// A log line that looks like a tag is never taken for the section.
+TEST_F(ProjectFile, LogEntryHoldingATagLineKeepsTheSectionsOwnValues) {
+  set_golden_stores();
+  results_log.log_texts(2, 1) = " PT-flash\n[STD]\n 999.0\n 999.0\n[rpore]\n 0.5\n";
+  file_path = path("tagged.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  reset_stores();
+  read_project_file(12, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(app_settings.t_std, 288.15);
+  EXPECT_EQ(app_settings.p_std, 1.0);
+  EXPECT_EQ(pore_radius, 1e-8);
+  EXPECT_EQ(results_log.log_texts(2, 1), " PT-flash\n[STD]\n 999.0\n 999.0\n[rpore]\n 0.5\n");
+}
+
+TEST_F(ProjectFile, LogCountsThatDisagreeWithTheEntries) {
+  const std::string golden = file_text(kGolden);
+  const std::string counts = "           0           1           0           0           0           0";
+  struct Case {
+    const char* name;
+    std::string first_counts;
+    int entries;
+  };
+  const Case cases[] = {
+      {"more than the entries", "           7           1           0          30           0           0", 1},
+      {"fewer than the entries", "           0           0           0           0           0           0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = golden;
+    text.replace(text.find(counts), counts.size(), c.first_counts);
+    reset_stores();
+    TextRecords src(text);
+    int status = -9;
+    read_project_file(src, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(log_entry_total(), c.entries);
+    EXPECT_EQ(char_input.characterized, 1);
+    EXPECT_EQ(char_input.cdens(12), 0.89);
+    EXPECT_EQ(pore_radius, 1e-8);
+    EXPECT_TRUE(hydrate_option);
+  }
+}
+
+TEST_F(ProjectFile, FailedWriteInsideTheLogBlockLeavesThePreviousFile) {
+  set_golden_stores();
+  file_path = path("kept.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  const std::string before = file_text(file_path);
+  results_log.log_titles(2, 1) = "changed";
+  for (int record : {1, 4, 6, 9}) {
+    SCOPED_TRACE(record);
+    set_log_write_fault(record);
+    write_project_file(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(file_text(file_path), before);
+  }
+  set_log_write_fault(0);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+  write_project_file(status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(file_text(file_path), before);
 }
 
 // ---- Saving ----------------------------------------------------------------------
