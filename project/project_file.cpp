@@ -319,7 +319,14 @@ void load_failed() {
 void read_sections(RecordSource& src) {
   // The log block and the characterization section are read in place.
   int status = 0;
+  const std::size_t body_end = src.records_read();
   if (read_log_hook) read_log_hook(src, status);
+  if (status == 1) {
+    // No block: the sections start right after the main body.
+    src.rewind();
+    std::string record;
+    for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
+  }
   const std::size_t log_end = src.records_read();
   read_char_section(src);
 

@@ -107,9 +107,14 @@ void read_log(RecordSource& src, int& status) {
   // 1.
   list_log_categories();
   for (int c = 1; c <= kLogCategories; ++c) lg.log_counts(c) = 0;
-  // 2. The empty line.
+  // 2. The empty line. A file saved without the block (by an earlier build)
+  // has none: status 1 tells the reader that nothing was taken.
   std::string record;
   if (read_record(src, record) != 0) return;
+  if (!trim(record).empty()) {
+    status = 1;
+    return;
+  }
   // 3. The counts give only the total; those not read stay 0.
   std::array<int, kLogCategories> counts{};
   std::vector<ListTarget> targets;

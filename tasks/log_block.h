@@ -25,7 +25,9 @@ void write_log(RecordWriter& out);
 // and dropped when none does, or when its category holds 100 entries or the
 // log 999. The reading ends after the file's total of entries, at a title
 // line " STOPLOG", at a text line " STOPLOG" (after that entry), or at a read
-// that fails; what was read before stays. status is always 0.
+// that fails; what was read before stays. status is 0, or 1 when the first
+// record is not the block's empty line (a file saved without a block): the
+// caller then reads on from the start of that record.
 void read_log(RecordSource& src, int& status);
 
 // Test hook: the n-th record of the next blocks written fails (0: none).

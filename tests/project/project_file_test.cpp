@@ -657,6 +657,25 @@ TEST_F(ProjectFile, EmptyLogBlockStandsBetweenBodyAndCharacterization) {
   EXPECT_EQ(char_input.cz(13), 0.04);
 }
 
+// A file written before projects carried the block keeps its sections.
+TEST_F(ProjectFile, FileWithoutALogBlockKeepsItsSections) {
+  const std::string golden = file_text(kGolden);
+  const std::size_t from = golden.find(" 1.20000000000000\n") + std::string(" 1.20000000000000\n").size();
+  const std::size_t to = golden.find("START CHARACTERIZATION");
+  ASSERT_LT(from, to);
+  const std::string text = golden.substr(0, from) + golden.substr(to);
+  reset_stores();
+  TextRecords src(text);
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(log_entry_total(), 0);
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.cz(13), 0.04);
+  EXPECT_EQ(app_settings.t_std, 288.15);
+  EXPECT_EQ(pore_radius, 1e-8);
+}
+
 // A log line that looks like a tag is never taken for the section.
 TEST_F(ProjectFile, LogEntryHoldingATagLineKeepsTheSectionsOwnValues) {
   set_golden_stores();
