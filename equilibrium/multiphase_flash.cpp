@@ -173,6 +173,14 @@ int finish_converged(Outputs& out, DynVec<double>& work) {
   multiphase_state_record& st = multiphase_state;
   double gap = 0.0;
   bool ok = result_converged(gap);
+  // The phases with the smallest gap so far, returned when none converges.
+  struct Kept {
+    int np;
+    MpPhaseMat n;
+    MpPhaseVec beta;
+    Vec<int, MP_MAXPH> sel;
+  };
+  Kept kept{st.np, st.n, st.beta, st.sel};
   double best_gap = gap;
   double g_prev = std::numeric_limits<double>::infinity();
   int stalled = 0;
@@ -190,12 +198,20 @@ int finish_converged(Outputs& out, DynVec<double>& work) {
     // Gibbs energy nor a smaller gap.
     const bool lower_g = st.dg_best < g_prev - 1e-12;
     g_prev = std::fmin(g_prev, st.dg_best);
+    if (gap < best_gap) kept = Kept{st.np, st.n, st.beta, st.sel};
     if (gap < best_gap || lower_g) {
       best_gap = std::fmin(best_gap, gap);
       stalled = 0;
     } else if (++stalled >= kStalledRounds) {
       break;
     }
+  }
+  if (!ok && best_gap < gap) {
+    st.np = kept.np;
+    st.n = kept.n;
+    st.beta = kept.beta;
+    st.sel = kept.sel;
+    evaluate_and_output(out);
   }
   return ok ? 0 : 1;
 }
