@@ -67,6 +67,7 @@ struct flash_result_record {
   double flash_ift = 0.0;
   // Multiphase flash (task 3).
   int mp_nphase = 0;
+  int mp_status = 0;  // status of the multiphase flash: 0 converged
   Mat<double, MAXNC, kMaxPhases> mp_comp;  // (component, phase)
   Vec<double, kMaxPhases> mp_v, mp_dens, mp_beta, mp_volfrac, mp_z, mp_mw;
 };

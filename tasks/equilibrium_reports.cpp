@@ -235,6 +235,8 @@ void report_multiphase_flash() {
   report_line(" Multiphase (PT) flash Calculation||" + blanks(1) + report_date + "||");
   report_line(temperature_line());
   report_line(" Pressure     = " + p_field(f.flash_p) + "||");
+  if (f.mp_status != 0)
+    report_line(" Warning: the multiphase flash did not converge; the result is the best found||");
   // Three phases fill 80 characters; phases 4 and 5 follow in a table of
   // their own so that no value or line break falls beyond the page's width.
   constexpr int kPhasesPerTable = 3;

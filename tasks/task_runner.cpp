@@ -251,6 +251,7 @@ void run_multiphase(run_inputs& in, int& status) {
   f.flash_p = p;
   f.flash_feed = in.feed;
   f.mp_nphase = np;
+  f.mp_status = flash_status;
   double vt = 0.0;
   for (int k = 1; k <= np; ++k) {
     f.mp_z(k) = zfac(k);
@@ -261,7 +262,7 @@ void run_multiphase(run_inputs& in, int& status) {
     vt += f.mp_beta(k) * f.mp_v(k);
   }
   for (int k = 1; k <= np; ++k) f.mp_volfrac(k) = f.mp_beta(k) * f.mp_v(k) / vt;
-  status = 0;  // the flash's own status is not the task's
+  status = 0;  // the flash's own status is not the task's; the report shows it
 }
 
 // Tasks 4 and 5: bubble and dew point of the feed at T.

@@ -288,6 +288,34 @@ TEST_F(ReportsTest, MultiphaseTablesKeepEveryRecordWithin80Characters) {
   }
 }
 
+// A flash that did not converge says so in one line under the conditions;
+// a converged one has no such line.
+TEST_F(ReportsTest, MultiphaseReportSaysWhenTheFlashDidNotConverge) {
+  use_units(kUnits[0]);
+  const std::string warning =
+      " Warning: the multiphase flash did not converge; the result is the best found";
+  fill_multiphase(3);
+  EXPECT_EQ(body(3).find("did not converge"), std::string::npos);
+  fill_multiphase(3);
+  flash_result.mp_status = 1;
+  const std::string text = body(3);
+  std::istringstream lines(text);
+  std::string line;
+  int found = 0;
+  bool after_pressure = false, pressure_seen = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind(" Pressure", 0) == 0) pressure_seen = true;
+    if (line.find("did not converge") != std::string::npos) {
+      ++found;
+      after_pressure = pressure_seen;
+      EXPECT_EQ(line.substr(0, warning.size()), warning);
+      EXPECT_LE(line.size(), 80u);
+    }
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_TRUE(after_pressure);
+}
+
 TEST_F(ReportsTest, LimitsOfTheEnvelopeTablesAndNonFiniteValues) {
   use_units(kUnits[0]);
   allocate_task(1);

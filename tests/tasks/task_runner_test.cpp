@@ -276,6 +276,7 @@ TEST_F(TaskRunner, MultiphaseFractionsSumToOne) {
   ASSERT_EQ(run(3), 0);
   const flash_result_record& f = flash_result;
   ASSERT_EQ(f.mp_nphase, 2);
+  EXPECT_EQ(f.mp_status, 0);
   double beta = 0.0, vol = 0.0;
   for (int k = 1; k <= f.mp_nphase; ++k) {
     beta += f.mp_beta(k);
