@@ -58,7 +58,8 @@ std::string read_block(const std::string& block) {
   TextRecords src(block + "NEXT\n");
   int status = -9;
   read_log(src, status);
-  EXPECT_EQ(status, 0);
+  // Without its empty first line there is no block (a file of an earlier build).
+  EXPECT_EQ(status, block.empty() || block[0] != '\n' ? 1 : 0);
   std::string next;
   read_record(src, next);
   return next;
