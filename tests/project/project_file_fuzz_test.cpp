@@ -36,14 +36,19 @@ std::string mutate(const std::string& text, std::mt19937& rng) {
   return test::mutate_text(text, rng, kInteresting);
 }
 
+constexpr int kRuns = 12000;
+
 TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReader) {
   use_memory_settings();
   script_set({});  // every box answers at once
   const std::string golden = golden_text();
   ASSERT_FALSE(golden.empty());
+  // The unit codes a running program holds before its first load.
+  app_settings_record& units = app_settings;
+  units.bo_unit = units.bg_unit = units.rs_unit = units.v_unit = units.n_unit = units.m_unit = 1;
   std::mt19937 rng(20261215u);
   int loaded = 0;
-  for (int run = 0; run < 3000; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
     const std::string text = mutate(golden, rng);
     TextRecords src(text);
     int status = -9;
@@ -60,19 +65,35 @@ TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReader) {
     ASSERT_LE(char_input.n_grouped, kCharGroups);
     ASSERT_TRUE(pore_radius > 0.0 && std::isfinite(pore_radius));
 
-    // What was loaded saves to a file that reads back the same body.
+    // Every value read is a possible one.
+    double oil = 0.0;
+    for (int i = 1; i <= a.ncomp; ++i) {
+      ASSERT_TRUE(fluid.tc(i) > 0.0 && std::isfinite(fluid.tc(i))) << "run " << run;
+      ASSERT_TRUE(fluid.pc(i) > 0.0 && std::isfinite(fluid.pc(i))) << "run " << run;
+      ASSERT_TRUE(fluid.mw(i) > 0.0 && std::isfinite(fluid.mw(i))) << "run " << run;
+      ASSERT_GE(feed_tables.oil_compositions(i, 1), 0.0) << "run " << run;
+      oil += feed_tables.oil_compositions(i, 1);
+    }
+    ASSERT_GT(oil, 0.0) << "run " << run;
+    ASSERT_TRUE(a.t_std > 0.0 && a.p_std > 0.0) << "run " << run;
+    ASSERT_TRUE(a.slimtube_cfg.cells >= 1 && a.slimtube_cfg.cells <= 10000) << "run " << run;
+
+    // What was loaded saves to a file that reads back clean and saves again
+    // to the same text.
     RecordWriter out;
     build_project_records(out);
-    const int ncomp = a.ncomp;
     const std::string again = out.text();
     TextRecords back(again);
     read_project_file(back, status);
     ASSERT_EQ(status, 0) << "run " << run << "\n" << again;
-    ASSERT_EQ(app_settings.ncomp, ncomp);
+    ASSERT_TRUE(load_notices.empty()) << "run " << run << "\n" << load_notices.front();
+    RecordWriter out2;
+    build_project_records(out2);
+    ASSERT_EQ(out2.text(), again) << "run " << run;
   }
   script_clear();
   // The mutations leave a fair share of readable files.
-  EXPECT_GT(loaded, 300);
+  EXPECT_GT(loaded, kRuns / 10);
 }
 
 }  // namespace
