@@ -337,6 +337,24 @@ TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
   }
 }
 
+// "[units]" read after the body may change the display units: the grid
+// texts then follow, so that a save writes the temperatures that were read.
+TEST_F(ProjectSections, UnitsOfTheSectionAreThoseOfTheGridTexts) {
+  auto records = golden_records();
+  set_record(records, "[units]", 2, "           3");  // degC
+  load(records);
+  EXPECT_EQ(app_settings.t_unit, 3);
+  EXPECT_EQ((*crit_grid_link)(1, 2), "31.0500");  // 304.2 K
+  EXPECT_EQ(fluid.tc(1), 304.2);
+  RecordWriter out;
+  build_project_records(out);
+  TextRecords written(out.text());
+  int status = -9;
+  read_project_file(written, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(fluid.tc(1), 304.2, 1e-9);
+}
+
 // Values of any size are written so that they read back as written.
 TEST_F(ProjectSections, LargeValuesSaveAndReadBackAsWritten) {
   auto records = golden_records();
