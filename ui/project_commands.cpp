@@ -125,6 +125,12 @@ void load_project_file(int& status) {
   clear_project_stores();
   read_project_file(12, status);
   if (status == 0) project_file_on_disk = file_path;
+  // What the load repaired or could not read, before anything is saved over it.
+  if (status == 0 && !load_notices.empty()) {
+    std::string text;
+    for (const std::string& line : load_notices) text += (text.empty() ? "" : "|") + line;
+    GMDISPLAYMESSAGEBOX("Loading project", text, 3, 0);
+  }
 }
 
 void set_project_title(std::string_view path) {

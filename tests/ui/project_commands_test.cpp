@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "stores/main_widgets.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
+#include "ui/crit_grid.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/program_start.h"
@@ -409,6 +411,123 @@ TEST_F(ProjectCommands, ProjectNamedOnTheCommandLineStaysOpen) {
   std::string current;
   get_current_dir_reg(current, status);
   EXPECT_EQ(current, dir_.string());
+}
+
+// ---- What a load repaired or could not read -----------------------------------
+
+std::string golden_project() {
+  return read_file(fs::path(VARNOK_FIXTURES) / "project" / "golden3.vnk");
+}
+
+WidgetChange cell_edit(int column, int row, std::string text) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::edit_cell;
+  c.widget = main_widgets.tabs.crit_grid;
+  c.column = column;
+  c.row = row;
+  c.text = std::move(text);
+  return c;
+}
+
+// The actions of the script through the command table, until a non-action.
+void run_actions(std::vector<ScriptItem> items) {
+  script_set(std::move(items));
+  while (script_peek() && script_peek()->kind == ScriptItem::Kind::action) {
+    const int code = GMACTION();
+    GMENQACTIONSTATE(action_state);
+    run_command(code);
+  }
+}
+
+// The golden project's quoted name "n C10" is one the grid refuses: it is
+// repaired when read, the load says so once, and the project can be edited
+// and saved.
+TEST_F(ProjectCommands, RepairedComponentNameLeavesTheProjectUsable) {
+  write_file(path("golden3.vnk"), golden_project());
+  script_set({reply(4)});
+  open_project(path("golden3.vnk"));
+  ASSERT_EQ(app_settings.project_open, 1);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_lines(lines, "message: Loading project | " + path("golden3.vnk") +
+                                   ": component names may hold no blank, comma or /; they were "
+                                   "renamed: 'n C10' to n_C10"),
+            1)
+      << joined(lines);
+  EXPECT_EQ(fluid.comp_names[2], "n_C10");
+  script_set({reply(4), reply(4), reply(4)});  // whatever the display asks
+  int mode = 0;
+  disp_new_proj(mode);
+  script_clear();
+
+  // A Tc edit is checked and saved with the repaired name.
+  run_actions({action(999, cell_edit(2, 1, "305.5")), action(150)});
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Input error"), 0)
+      << joined(transcript_lines());
+  EXPECT_EQ(mission_status, 0);
+  const std::string saved = read_file(path("golden3.vnk"));
+  EXPECT_NE(saved.find("\n n_C10 "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\n 305.5 "), std::string::npos) << saved;
+  EXPECT_DOUBLE_EQ(fluid.tc(1), 305.5);
+}
+
+// A name refused in the grid keeps the other edits of the same step: once
+// the name is corrected they are saved.
+TEST_F(ProjectCommands, RefusedNameKeepsTheOtherEdits) {
+  write_file(path("golden3.vnk"), golden_project());
+  script_set({reply(4)});
+  open_project(path("golden3.vnk"));
+  script_set({reply(4), reply(4), reply(4)});
+  int mode = 0;
+  disp_new_proj(mode);
+  script_clear();
+  run_actions({action(999, cell_edit(2, 1, "299.25")), action(999, cell_edit(1, 2, "C 1")),
+               reply(4), action(150), reply(4)});
+  EXPECT_EQ(count_prefix(transcript_lines(),
+                         "message: Input error | Invalid component name:|Blanks, comma, and / "
+                         "are not allowed"),
+            2)
+      << joined(transcript_lines());
+  EXPECT_EQ(read_file(path("golden3.vnk")), golden_project());  // nothing saved yet
+  run_actions({action(999, cell_edit(1, 2, "C1x")), action(150)});
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::string saved = read_file(path("golden3.vnk"));
+  EXPECT_NE(saved.find("\n 299.25 "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\n C1x "), std::string::npos) << saved;
+}
+
+// A project cut a few lines after "[shift_data]" opens with its defaults
+// and one notice that names the section, before anything is written.
+TEST_F(ProjectCommands, TruncatedSectionIsNamedWhenTheProjectOpens) {
+  std::string text = golden_project();
+  text.resize(text.find("[shift_data]"));
+  text += "[shift_data]\n       -0.100000000000000\n";
+  write_file(path("cut.vnk"), text);
+  script_set({reply(4)});
+  open_project(path("cut.vnk"));
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_EQ(app_settings.project_open, 1);
+  const std::string box = "message: Loading project | " + path("cut.vnk") +
+                          ": component names may hold no blank, comma or /; they were "
+                          "renamed: 'n C10' to n_C10|" + path("cut.vnk") +
+                          ": section [shift_data] could not be read; defaults are used";
+  EXPECT_EQ(count_lines(transcript_lines(), box), 1) << joined(transcript_lines());
+  EXPECT_EQ(read_file(path("cut.vnk")), text);
+  EXPECT_DOUBLE_EQ(fluid.vshift(1), 1.0 - 2.258 / std::pow(44.01, 0.1823));
+}
+
+// A body that cannot be read names the file and the line.
+TEST_F(ProjectCommands, UnreadableProjectNamesFileAndLine) {
+  std::string text = golden_project();
+  text.replace(text.find(" 72.8000 "), 8, " -72.800");
+  write_file(path("bad.vnk"), text);
+  script_set({reply(4)});
+  open_project(path("bad.vnk"));
+  EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(count_lines(transcript_lines(), "message: Error while loading file | Invalid input "
+                                            "format|" + path("bad.vnk") + ", line 12"),
+            1)
+      << joined(transcript_lines());
 }
 
 }  // namespace
