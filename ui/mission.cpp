@@ -11,6 +11,7 @@
 #include "regression/strategy_dialog.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
+#include "stores/text_page.h"
 #include "tasks/log_tree.h"
 #include "tasks/report_writer.h"
 #include "tasks/results_log.h"
@@ -150,6 +151,7 @@ void resize_sequence(int) {
   set_width(mw.tabs.tab_box, w - 312);
   set_width(mw.icon_panel, w);
   set_width(mw.progress_bar, w - 360);
+  fit_text_window();
   GMSETTEXTPANES(mw.status_bar, 3, {300, w - 200, -1});
   GMDRAWWINDOW(mw.master);
 }

@@ -150,6 +150,8 @@ void open_master_window() {
   const int w = win.width;
   mw.status_bar = GMCREATESTATUSBAR(mw.master, 3, {200, w - 200, -1});
   GMSETSTATUSBARTEXT(mw.status_bar, 2, status_date_text());
+  // The task state is shown from the start, not only after the first run.
+  GMSETSTATUSBARTEXT(mw.status_bar, 0, "Ready");
   mw.progress_bar = GMCREATEPROGRESSBAR(mw.icon_panel, 351, 2, w - 360, 15, 0, 1000);
   mw.panel.pause = GMCREATETOGGLEBUTTON(mw.main_panel, 580, 1, 120, 24, "Pause", 123, 0);
   mw.panel.abort = GMCREATETOGGLEBUTTON(mw.main_panel, 720, 1, 120, 24, "Abort", 124, 0);

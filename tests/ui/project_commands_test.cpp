@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/app_settings.h"
@@ -184,6 +185,140 @@ TEST_F(ProjectCommands, OpenOfAMissingFileLeavesTheRecentList) {
   EXPECT_EQ(app_settings.project_open, 0);
   EXPECT_EQ(recent_files_list.files(1), before.files(1));
   EXPECT_EQ(main_widgets.recent_count, 1);
+}
+
+// A file that does not read never enters the recent list nor moves in it.
+TEST_F(ProjectCommands, RecentListHoldsOnlyFilesThatOpened) {
+  write_file(path("bad.vnk"), "not a project\n");
+  script_set({file_answer(path("bad.vnk")), reply(4)});
+  run_command(100);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Error while loading file"), 1);
+  EXPECT_EQ(app_settings.project_open, 0);
+  int status = 0;
+  read_recent_files(status);
+  EXPECT_EQ(recent_files_list.count, 0);
+
+  for (const char* name : {"a.vnk", "b.vnk"}) {
+    new_project();
+    file_path = path(name);
+    save_project(status);
+    ASSERT_EQ(status, 0);
+    close_project();
+    script_set({file_answer(path(name))});
+    run_command(100);
+    ASSERT_EQ(app_settings.project_open, 1) << name;
+    close_project();
+  }
+  read_recent_files(status);
+  ASSERT_EQ(recent_files_list.count, 2);
+  EXPECT_EQ(recent_files_list.files(1), path("b.vnk"));
+  // The older entry, spoilt since: the reader's box, and it stays second.
+  write_file(path("a.vnk"), "not a project\n");
+  script_set({reply(4)});
+  run_command(9001);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 0);
+  read_recent_files(status);
+  EXPECT_EQ(recent_files_list.files(1), path("b.vnk"));
+  EXPECT_EQ(recent_files_list.files(2), path("a.vnk"));
+}
+
+// Save as gives a name without an extension ".vnk", so Open lists the file.
+TEST_F(ProjectCommands, SaveAsAddsTheExtensionToANameWithoutOne) {
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"mine", "mine.vnk"}, {"mine2.", "mine2.vnk"}, {"fluid.dat", "fluid.dat"}};
+  new_project();
+  for (const auto& c : cases) {
+    script_set({file_answer(path(c.typed))});
+    run_command(155);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(file_path, path(c.written)) << c.typed;
+    EXPECT_EQ(project_name, path(c.written)) << c.typed;
+    EXPECT_TRUE(fs::exists(path(c.written))) << c.typed;
+  }
+  EXPECT_FALSE(fs::exists(path("mine")));
+}
+
+// Closing a project greys what needs one, as at start-up; "Process task"
+// can then not be chosen at all.
+TEST_F(ProjectCommands, ControlsAfterCloseAreAsAfterStartUp) {
+  const main_widgets_record& mw = main_widgets;
+  auto states = [&] {
+    std::vector<int> s;
+    for (const auto& [code, icon] : mw.icons) s.push_back(state(icon));
+    for (const auto& [code, entry] : mw.menu_entries) s.push_back(state(entry));
+    for (int m = 1; m <= kMenuCount; ++m) s.push_back(state(mw.menus(m)));
+    for (int w :
+         {mw.process_button, mw.eos_list, mw.ncomp_list, mw.t_entry, mw.p_entry, mw.t_unit_list,
+          mw.p_unit_list, mw.oil_toggle, mw.gas_toggle, mw.gas_a_list, mw.gas_b_list, mw.oil_list})
+      s.push_back(state(w));
+    return s;
+  };
+  activate(0);  // as start-up leaves the window without a project
+  for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
+  const std::vector<int> at_start = states();
+  new_project();
+  EXPECT_EQ(state(mw.process_button), 1);
+  script_set({reply(7)});
+  run_command(250);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(states(), at_start);
+  EXPECT_EQ(state(mw.process_button), 0);
+  EXPECT_EQ(state(icon_bar_icon(7001)), 0);
+  EXPECT_EQ(state(mw.menus(5)), 0);  // "Run"
+  EXPECT_EQ(state(icon_bar_icon(100)), 1);
+}
+
+// Right after Save (or Save as) nothing is asked; a change in the stores or
+// an edit still in a grid brings the question back.
+TEST_F(ProjectCommands, NoSaveQuestionRightAfterASave) {
+  new_project();
+  file_path = path("p.vnk");
+  script_set({});
+  run_command(150);
+  ASSERT_EQ(mission_status, 0);
+  EXPECT_TRUE(run_command(-1));  // Exit without a question
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Closing project"), 0);
+  EXPECT_EQ(app_settings.project_open, 0);
+
+  const std::function<void()> changes[] = {
+      [] { app_settings.task_t += 10.0; },
+      [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, "200.0"); },
+      [] { GMSETCELLSETTING(main_widgets.tabs.oil_grid, 1, 2, 0.75); },
+  };
+  int n = 0;
+  for (const auto& change : changes) {
+    const std::string name = "q" + std::to_string(++n);
+    new_project();
+    script_set({file_answer(path(name))});
+    run_command(155);
+    ASSERT_EQ(file_path, path(name + ".vnk"));
+    script_clear();
+    script_set({});
+    run_command(250);  // unchanged since Save as: closed without a question
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(app_settings.project_open, 0);
+
+    open_project(path(name + ".vnk"));
+    int mode = 0;
+    disp_new_proj(mode);
+    script_set({});
+    run_command(150);
+    change();
+    script_clear();
+    script_set({reply(1)});
+    run_command(250);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(
+        count_lines(transcript_lines(), "message: Closing project | Save changes to project ?"), 1);
+    EXPECT_EQ(app_settings.project_open, 1);
+    script_clear();
+  }
 }
 
 TEST_F(ProjectCommands, RecentFileOpensAndMakesItsFolderCurrent) {
