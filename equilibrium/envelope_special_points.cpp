@@ -125,9 +125,43 @@ void extreme_and_crossings(const envelope_cubic& c, int j, double h, double old_
 // Brings a point taken from the cubic onto the line with the corrector,
 // holding u_fixed at value; the trace's own state is left as it was. False
 // (and u untouched) when the correction does not converge.
+// What the corrector changes in the trace state, kept over the used columns
+// of the Jacobian only (a whole copy of the state costs more than a short
+// correction).
+struct corrector_snapshot {
+  EnvVec u, f, rhs, w;
+  CompVec k, d, x, y;
+  double t = 0.0, p = 0.0;
+  int s = 0, iterations = 0, flag_x = 1, flag_y = 1;
+  Vec<int, kEnvelopeVars> ipvt;
+  EnvMat jac;
+
+  void save(const envelope_trace_state& st) {
+    u = st.u, f = st.f, rhs = st.rhs, w = st.w;
+    k = st.k, d = st.d, x = st.x, y = st.y;
+    t = st.t, p = st.p;
+    s = st.s, iterations = st.iterations, flag_x = st.flag_x, flag_y = st.flag_y;
+    ipvt = st.ipvt;
+    copy_columns(st.jac, jac, st.nc + 2);
+  }
+  void restore(envelope_trace_state& st) const {
+    st.u = u, st.f = f, st.rhs = rhs, st.w = w;
+    st.k = k, st.d = d, st.x = x, st.y = y;
+    st.t = t, st.p = p;
+    st.s = s, st.iterations = iterations, st.flag_x = flag_x, st.flag_y = flag_y;
+    st.ipvt = ipvt;
+    copy_columns(jac, st.jac, st.nc + 2);
+  }
+  static void copy_columns(const EnvMat& from, EnvMat& to, int n) {
+    std::copy(from.data(), from.data() + static_cast<std::ptrdiff_t>(n) * kEnvelopeVars,
+              to.data());
+  }
+};
+
 bool polish_on_line(int fixed, double value, EnvVec& u) {
   envelope_trace_state& st = envelope_work;
-  const envelope_trace_state saved = st;
+  static corrector_snapshot saved;
+  saved.save(st);
   const int n2 = st.nc + 2;
   for (int j = 1; j <= n2; ++j) st.u(j) = u(j);
   st.u(fixed) = value;
@@ -139,7 +173,7 @@ bool polish_on_line(int fixed, double value, EnvVec& u) {
   for (int j = 1; j <= n2 && ok; ++j) ok = std::isfinite(st.u(j));
   if (ok)
     for (int j = 1; j <= n2; ++j) u(j) = st.u(j);
-  st = saved;
+  saved.restore(st);
   return ok;
 }
 

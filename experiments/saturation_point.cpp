@@ -2,6 +2,7 @@
 // dew line first, the bubble line when the dew line does not get there.
 #include "experiments/saturation_point.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app_settings.h"
@@ -22,6 +23,9 @@ constexpr double kOmegaSrk = 0.08664034996495772;
 constexpr double kOmegaPr = 0.07779607390388846;
 constexpr double kMaxStep = 3.0;
 constexpr double kTolerance = 0.1;  // K
+// A located crossing holds the listed temperature to rounding; a traced
+// point lands this close only by chance, and is then as good.
+constexpr double kCrossingTolerance = 1e-12;
 
 struct phase_state {
   double z = 0.0;  // compressibility factor of lowest Gibbs energy
@@ -61,12 +65,28 @@ phase_state evaluate(int nc, const CompVec& x, double t, double p) {
   return s;
 }
 
+// Points of the arrays written by the traces of one call: the next
+// allocation zeroes only these.
+struct written_extent {
+  int points = 0;
+  int pressures = 0;
+  void note(int n_points, int n_pressures) {
+    points = std::max(points, n_points);
+    pressures = std::max(pressures, n_pressures);
+  }
+};
+
 // One line of vapour fraction beta into the task-4 arrays; the capillary
-// trace replaces the plain one when the switch is on.
-void trace_line(int nc, CompVec& z, double t, double beta) {
+// trace replaces the plain one when the switch is on. The only located
+// crossing is that of t: a listed pressure would be crossed by the line as
+// a point of its own, which could lie within the tolerance of t.
+// The arrays are taken for the first line only; the second line of the call
+// overwrites what it reads.
+void trace_line(int nc, CompVec& z, double t, double beta, bool take, written_extent& written) {
   double sum = 0.0;
   normalize_comp(nc, z.view(), sum);
-  allocate_task(4);
+  if (take) allocate_task(4);
+  if (!task_arrays_allocated(4)) return;
   sat_envelope_record& w = sat_envelope_work;
   Vec<double, 1> t_list;
   t_list(1) = t;
@@ -74,21 +94,46 @@ void trace_line(int nc, CompVec& z, double t, double beta) {
   const VecView<const double> feed = z.head(nc);
   w.sat_env_npts = 0;
   phase_envelope(nc, feed, beta, app_settings.env_p_start, app_settings.env_p_max, kMaxStep, 1,
-                 t_list.view(), 0, p_list.view(), w.sat_env_npts, w.sat_env_t.view(),
+                 t_list.view(), -1, p_list.view(), w.sat_env_npts, w.sat_env_t.view(),
                  w.sat_env_p.view(), w.sat_env_label.view(), w.sat_env_comp.view());
+  written.note(w.sat_env_npts, w.sat_env_npts);
   if (capillary_switch) {
-    w.sat_env_t.fill(0.0);
-    w.sat_env_p.fill(0.0);
-    w.sat_env_comp.fill(0.0);
+    // Cleared over what the plain trace wrote; the rest is still clear.
+    for (int i = 1; i <= w.sat_env_npts; ++i) {
+      w.sat_env_t(i) = 0.0;
+      w.sat_env_p(i) = 0.0;
+      for (int k = 1; k <= MAXNC; ++k) w.sat_env_comp(k, i) = 0.0;
+    }
     w.sat_env_npts = 0;
     double r = pore_radius;
     int cap_status = 0;
     phase_envelope_capillary(nc, r, feed, beta, app_settings.env_p_start, app_settings.env_p_max,
-                             kMaxStep, 1, t_list.view(), 0, p_list.view(), w.sat_env_npts,
+                             kMaxStep, 1, t_list.view(), -1, p_list.view(), w.sat_env_npts,
                              w.sat_env_t.view(), w.sat_env_p.view(), w.sat_env_label.view(),
                              w.sat_env_comp.view(), cap_status);
+    written.note(w.sat_env_npts, 2 * w.sat_env_npts);
     if (cap_status != 0) w.sat_env_npts = 0;
   }
+}
+
+// The point taken for t among points 1..n: the last crossing of t located
+// on the line (its temperature is t to rounding), else the last point
+// within the tolerance of t; 0 when there is none.
+int choose_point(const sat_envelope_record& w, int n, double t) {
+  int crossing = 0, near = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double d = std::abs(w.sat_env_t(i) - t);
+    if (!(d < kTolerance)) continue;
+    near = i;
+    if (d <= kCrossingTolerance * t && w.sat_env_label(i).empty()) crossing = i;
+  }
+  return crossing > 0 ? crossing : near;
+}
+
+void release(const written_extent& written) {
+  if (!task_arrays_allocated(4)) return;
+  sat_envelope_written(written.points, written.pressures);
+  deallocate_task(4);
 }
 
 }  // namespace
@@ -99,20 +144,19 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
   eos_temp_matrix(t);
   double beta = 1.0;
   int chosen = 0, n = 0;
+  written_extent written;
   const sat_envelope_record& w = sat_envelope_work;
   while (true) {
-    trace_line(nc, z, t, beta);
+    trace_line(nc, z, t, beta, beta > 0.99, written);
     n = task_arrays_allocated(4) ? w.sat_env_npts : 0;
-    chosen = 0;
-    for (int i = 1; i <= n; ++i)
-      if (std::abs(w.sat_env_t(i) - t) < kTolerance) chosen = i;
+    chosen = choose_point(w, n, t);
     if (chosen > 0) break;
     if (beta > 0.99) {
       beta = 0.0;
       continue;
     }
     status = 10;
-    deallocate_task(4);
+    release(written);
     return;
   }
 
@@ -150,7 +194,7 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
   p_sat = p_liq;
   p_other = p_vap;
   status = 0;
-  deallocate_task(4);
+  release(written);
 }
 
 }  // namespace varnok

@@ -32,7 +32,26 @@ double water_kij(int cid, double t) {
   }
 }
 
+// d k_ij/dT of the same correlations, 1/K
+double water_kij_dt(int cid, double t) {
+  switch (cid) {
+    case 1:
+      return 368.3 / (t * t);
+    case 2:
+      return 7.2e-05;
+    case 4:
+      return 0.004;
+    case 5:
+      return 0.000995;
+    case 6:
+      return 0.00089;
+    default:
+      return 0.0;
+  }
+}
+
 SiteVec elliott_d, elliott_dlnd_dt;
+CompVec water_dk;  // d k_wj/dT of the water row, 1/K
 
 void renew_temperature_terms(double t, int nc) {
   cpa_table_store& ct = cpa_tables;
@@ -51,19 +70,31 @@ void renew_temperature_terms(double t, int nc) {
     if (ct.comp_cid(i) == kWaterCid) water = i;
   if (water > 0) {
     for (int j = 1; j <= nc; ++j) {
-      const double k = water_kij(ct.comp_cid(j), t);
+      const int cid = ct.comp_cid(j);
+      const double k = water_kij(cid, t);
       ct.cpa_kij(water, j) = k;
       ct.cpa_kij(j, water) = k;
+      water_dk(j) = water_kij_dt(cid, t);
     }
   }
-  // 4.3
+  // 4.3; the water pairs' k_ij moves with T, and its slope belongs to dA_ij/dT
+  // so that the derivatives are those of the ln phi actually computed.
   for (int j = 1; j <= nc; ++j) {
     for (int i = 1; i <= nc; ++i) {
       const double one_k = 1.0 - ct.cpa_kij(i, j);
-      tt.a_mat(i, j) = tt.comp_sqrt_at(i) * tt.comp_sqrt_at(j) * one_k;
+      const double aa = tt.comp_sqrt_at(i) * tt.comp_sqrt_at(j);
+      tt.a_mat(i, j) = aa * one_k;
+      double dk = 0.0;
+      if (water > 0 && i != j) {
+        if (i == water)
+          dk = water_dk(j);
+        else if (j == water)
+          dk = water_dk(i);
+      }
       tt.a_mat_dt(i, j) = (tt.comp_sqrt_at_dt(i) * tt.comp_sqrt_at(j) +
                            tt.comp_sqrt_at(i) * tt.comp_sqrt_at_dt(j)) *
-                          one_k;
+                              one_k -
+                          aa * dk;
     }
   }
   // 4.4: strengths; the Elliott terms once per site type

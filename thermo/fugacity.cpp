@@ -208,56 +208,75 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
   const bool derivs = level >= 2;
   const bool second = level >= 4;
 
-  // 6: mixing sums
+  // 6: mixing sums. Z and ln phi alone take U_i from the interaction matrix
+  // cached for this temperature when it is there; the derivatives need the
+  // k_ij sums with the temperature slopes as well.
   double qs = 0.0, q1s = 0.0, q2s = 0.0, b = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    const double xi = w.x(i);
-    qs += xi * f.sqrt_at(i);
-    b += xi * f.eos_b(i);
-    w.si(i) = 0.0;
-  }
-  if (derivs) {
+  double corr = 0.0;  // sum over i < j of k_ij (q''_i q_j + 2 q'_i q'_j + q_i q''_j)
+  double a = 0.0, at = 0.0;
+  if (!derivs && !temperature_differs(t, matrix_cache.t)) {
+    // U = aij2 x column by column (aij2 is symmetric): each U_i is summed
+    // over j in order, as a row sum would be, but the loop vectorises.
+    double* u = &w.u(1);
+    for (int i = 0; i < nc; ++i) u[i] = 0.0;
+    for (int j = 1; j <= nc; ++j) {
+      const double xj = w.x(j);
+      const double* col = &f.aij2(1, j);
+      for (int i = 0; i < nc; ++i) u[i] += xj * col[i];
+    }
+    for (int i = 1; i <= nc; ++i) {
+      b += w.x(i) * f.eos_b(i);
+      a += w.x(i) * w.u(i);
+    }
+    a *= 0.5;
+  } else {
     for (int i = 1; i <= nc; ++i) {
       const double xi = w.x(i);
-      w.q1(i) = xi * f.sqrt_at_dt(i);
-      w.q2(i) = xi * f.sqrt_at_dt2(i);
-      q1s += w.q1(i);
-      q2s += w.q2(i);
-      w.s1i(i) = 0.0;
+      qs += xi * f.sqrt_at(i);
+      b += xi * f.eos_b(i);
+      w.si(i) = 0.0;
     }
-  }
-  double corr = 0.0;  // sum over i < j of k_ij (q''_i q_j + 2 q'_i q'_j + q_i q''_j)
-  int k = 0;
-  for (int i = 1; i <= nc; ++i) {
-    ++k;  // the packed diagonal is not used
-    const double qi = w.x(i) * f.sqrt_at(i);
-    double si = 0.0;
-    for (int j = i + 1; j <= nc; ++j) {
-      const double kij = f.kij_packed(++k);
-      if (kij == 0.0) continue;
-      const double qj = w.x(j) * f.sqrt_at(j);
-      si += kij * qj;
-      w.si(j) += kij * qi;
-      if (derivs) {
-        w.s1i(i) += kij * w.q1(j);
-        w.s1i(j) += kij * w.q1(i);
-        if (second) corr += kij * (w.q2(i) * qj + 2.0 * w.q1(i) * w.q1(j) + qi * w.q2(j));
+    if (derivs) {
+      for (int i = 1; i <= nc; ++i) {
+        const double xi = w.x(i);
+        w.q1(i) = xi * f.sqrt_at_dt(i);
+        w.q2(i) = xi * f.sqrt_at_dt2(i);
+        q1s += w.q1(i);
+        q2s += w.q2(i);
+        w.s1i(i) = 0.0;
       }
     }
-    w.si(i) += si;
-  }
-  double a = 0.0, at = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    w.u(i) = 2.0 * f.sqrt_at(i) * (qs - w.si(i));
-    a += w.x(i) * w.u(i);
-  }
-  a *= 0.5;
-  if (derivs) {
+    int k = 0;
     for (int i = 1; i <= nc; ++i) {
-      w.ut(i) = 2.0 * f.sqrt_at_dt(i) * (qs - w.si(i)) + 2.0 * f.sqrt_at(i) * (q1s - w.s1i(i));
-      at += w.x(i) * w.ut(i);
+      ++k;  // the packed diagonal is not used
+      const double qi = w.x(i) * f.sqrt_at(i);
+      double si = 0.0;
+      for (int j = i + 1; j <= nc; ++j) {
+        const double kij = f.kij_packed(++k);
+        if (kij == 0.0) continue;
+        const double qj = w.x(j) * f.sqrt_at(j);
+        si += kij * qj;
+        w.si(j) += kij * qi;
+        if (derivs) {
+          w.s1i(i) += kij * w.q1(j);
+          w.s1i(j) += kij * w.q1(i);
+          if (second) corr += kij * (w.q2(i) * qj + 2.0 * w.q1(i) * w.q1(j) + qi * w.q2(j));
+        }
+      }
+      w.si(i) += si;
     }
-    at *= 0.5;
+    for (int i = 1; i <= nc; ++i) {
+      w.u(i) = 2.0 * f.sqrt_at(i) * (qs - w.si(i));
+      a += w.x(i) * w.u(i);
+    }
+    a *= 0.5;
+    if (derivs) {
+      for (int i = 1; i <= nc; ++i) {
+        w.ut(i) = 2.0 * f.sqrt_at_dt(i) * (qs - w.si(i)) + 2.0 * f.sqrt_at(i) * (q1s - w.s1i(i));
+        at += w.x(i) * w.ut(i);
+      }
+      at *= 0.5;
+    }
   }
 
   // 7: failure on a negative or non-finite mixture term
@@ -336,16 +355,20 @@ void normalise_into_work(int nc, VecView<const double> src) {
 void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
                        VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt,
                        CompVec& dlnphi_dp, CompMat& dlnphi_dn, CompVec& aux) {
-  // 1: cleared outputs and the private copy of x
+  // 1: the private copy of x, and aux cleared (each level writes only some
+  // of its elements)
   z = 0.0;
   for (int i = 1; i <= nc; ++i) {
     aux(i) = 0.0;
     w.buf(i) = x(i);
   }
-  clear_outputs(nc, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn);
 
   // 2: by model
   const int model = fluid.eos_model;
+  if (model == 4 || model > 5) {
+    // sCPA leaves the outputs as they are when its volume root fails.
+    clear_outputs(nc, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn);
+  }
   if (model == 4) {
     // sCPA works in bar and always at the full derivative level; a failed
     // volume root (Z = -1) raises the model error flag.
@@ -360,21 +383,33 @@ void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p
     return;
   }
   if (model == 5) {
+    clear_outputs(nc, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn);
     eos5_dispatch(nc, sel, flag, t, p, z, w.buf.head(nc), lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn,
                   aux);
     return;
   }
   if (model > 5) return;
 
-  // 3: clear over the set-up's component count if it differs
+  // 3: the cubic path writes ln phi at every level and the derivatives from
+  // level 2 on, over the set-up's component count; only the rest is cleared
+  // here, and everything on failure.
   const int nf = fluid.nc;
-  if (nf != nc) {
-    for (int i = 1; i <= nf; ++i) aux(i) = 0.0;
-    clear_outputs(nf, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn);
+  const bool derivs = level >= 2;
+  for (int i = nc + 1; i <= nf; ++i) aux(i) = 0.0;
+  for (int i = nf + 1; i <= nc; ++i) {
+    lnphi(i) = 0.0;
+    if (!derivs) continue;
+    dlnphi_dt(i) = 0.0;
+    dlnphi_dp(i) = 0.0;
+    for (int j = 1; j <= nc; ++j) dlnphi_dn(i, j) = dlnphi_dn(j, i) = 0.0;
   }
   // 5: normalise the copy
   normalise_into_work(nf, w.buf.head(nf));
-  cubic_path(level, sel, flag, t, p, z, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
+  if (!cubic_path(level, sel, flag, t, p, z, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux)) {
+    const int n = std::max(nc, nf);
+    for (int i = 1; i <= n; ++i) aux(i) = 0.0;
+    clear_outputs(n, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn);
+  }
 }
 
 void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,

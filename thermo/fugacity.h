@@ -30,7 +30,11 @@ namespace varnok {
 
 // Level: 1 Z and ln phi; 2, 3 add the T, P and composition derivatives and
 // aux 3, 4, 6, 7, 9; 4 adds aux 5; below 1 counts as 1. x need not be
-// normalised and must not share storage with an output.
+// normalised and must not share storage with an output. aux is cleared
+// before it is filled; under the cubic models level 1 leaves dlnphi_dt,
+// dlnphi_dp and dlnphi_dn as they were, and a failure (Z = 0) returns every
+// output cleared. The sCPA and water-and-salt branches start from cleared
+// outputs at every level.
 void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
                        VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt,
                        CompVec& dlnphi_dp, CompMat& dlnphi_dn, CompVec& aux);

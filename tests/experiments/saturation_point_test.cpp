@@ -6,7 +6,9 @@
 
 #include "core/app_settings.h"
 #include "equilibrium/phase_envelope.h"
+#include "equilibrium/pt_flash.h"
 #include "stores/task_stores.h"
+#include "tests/equilibrium/envelope_fluids.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -230,6 +232,106 @@ TEST_F(SaturationPoint, CapillaryPressureSeparatesThePhasePressures) {
   EXPECT_NEAR(d.v_dense, zl * kR * 300.0 / d.p_sat - c, 1e-9 * d.v_dense);
   // The feed stands at the vapour pressure.
   EXPECT_NEAR(d.v_feed, shifted_volume(g, 300.0, d.p_other), 1e-9 * d.v_feed);
+}
+
+// The pressure at which the PT flash of z at t changes between one and two
+// phases inside [lo, hi] (one end of each kind), by bisection. Each flash
+// starts from the phases x, y of the saturation point, which lets it see a
+// split of a few 1e-8 of vapour or liquid.
+double flash_saturation_pressure(const CompVec& z, const CompVec& x0, const CompVec& y0, double t,
+                                 double lo, double hi) {
+  auto two_phase = [&](double p) {
+    CompVec x = x0, y = y0;
+    double beta = 0.0, zx = 0.0, zy = 0.0;
+    int flag = 0, mode = 1;
+    pt_flash(t, p, z, x, y, beta, zx, zy, flag, mode);
+    return flag == 1;
+  };
+  const bool lo_two = two_phase(lo);
+  EXPECT_NE(lo_two, two_phase(hi)) << "no phase change in [" << lo << ", " << hi << "]";
+  while (hi - lo > 1e-10 * hi) {
+    const double mid = 0.5 * (lo + hi);
+    (two_phase(mid) == lo_two ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// Temperature (K) at which the line of vapour fraction beta traced with the
+// default lists crosses the listed pressure p_listed (atm), taking the
+// crossing within 5 K of t_rough.
+double listed_pressure_crossing(const CompVec& z, double beta, double p_listed, double t_rough) {
+  DynVec<double> te(2000), pe(2000);
+  DynVec<std::string> labels(2000);
+  DynMat<double> k(MAXNC, 2000);
+  Vec<double, 1> tl, pl;
+  int n = 0;
+  phase_envelope(fluid.nc, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, 0, tl.view(), 0, pl.view(),
+                 n, te.view(), pe.view(), labels.view(), k.view());
+  for (int i = 1; i <= n; ++i)
+    if (std::abs(pe(i) - p_listed) < 1e-9 * p_listed && std::abs(te(i) - t_rough) < 5.0)
+      return te(i);
+  ADD_FAILURE() << "the line does not cross " << p_listed << " atm near " << t_rough << " K";
+  return t_rough;
+}
+
+// Temperature (K) of the converged point of the line of vapour fraction beta
+// nearest t_rough on a stretch where the temperature falls by more than
+// 0.1 K from the point before: t 0.05 K above it is crossed in the interval
+// that this point closes, and the point follows that crossing.
+double traced_point_after_crossing(const CompVec& z, double beta, double t_rough) {
+  DynVec<double> te(2000), pe(2000);
+  DynVec<std::string> labels(2000);
+  DynMat<double> k(MAXNC, 2000);
+  Vec<double, 1> tl, pl;
+  int n = 0;
+  phase_envelope(fluid.nc, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, -1, tl.view(), -1,
+                 pl.view(), n, te.view(), pe.view(), labels.view(), k.view());
+  int best = 0;
+  for (int i = 2; i <= n; ++i)
+    if (labels(i).empty() && labels(i - 1).empty() && te(i - 1) - te(i) > 0.1 &&
+        (best == 0 || std::abs(te(i) - t_rough) < std::abs(te(best) - t_rough)))
+      best = i;
+  if (best == 0) ADD_FAILURE() << "no falling stretch of the line";
+  return best > 0 ? te(best) : t_rough;
+}
+
+// 0.05 K away from the line's crossing of a pressure of the tracer's
+// default list (140 atm on the oil's bubble side, 100 atm on the gas's upper
+// dew branch), on the side where that crossing follows the one of t, and
+// 0.05 K from an ordinary traced point that follows the crossing of t: such
+// points must not stand in for the point at t itself.
+TEST_F(SaturationPoint, NextToAListedPressureCrossingAgreesWithTheFlash) {
+  struct Case {
+    const char* name;
+    envelope_test::reservoir_fluid rf;
+    double p_listed;  // 0: next to a traced point instead
+    double t_rough;
+    int kind;
+  };
+  const Case cases[] = {{"oil15 bubble point", envelope_test::oil15(), 140.0, 348.0, 0},
+                        {"gas4 upper dew point", envelope_test::gas4(), 100.0, 271.0, 1},
+                        {"oil15 next to a traced point", envelope_test::oil15(), 0.0, 330.0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompVec z = envelope_test::load(c.rf, 1);
+    app_settings.eos_code = 1;
+    double s = 0.0;
+    for (int i = 1; i <= c.rf.nc(); ++i) s += z(i);
+    for (int i = 1; i <= c.rf.nc(); ++i) z(i) /= s;
+    const double t = (c.p_listed > 0.0 ? listed_pressure_crossing(z, 1.0, c.p_listed, c.t_rough)
+                                        : traced_point_after_crossing(z, 1.0, c.t_rough)) +
+                     0.05;
+    const sat_out o = run(z, t);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.kind, c.kind);
+    if (c.p_listed > 0.0) {
+      EXPECT_GT(std::abs(o.p_sat - c.p_listed), 1e-3);
+    }
+    const double p_flash =
+        flash_saturation_pressure(z, o.x, o.y, t, 0.99 * o.p_sat, 1.01 * o.p_sat);
+    EXPECT_NEAR(o.p_sat / p_flash, 1.0, 1e-7) << "p_sat " << o.p_sat << " flash " << p_flash;
+    expect_equal_fugacities(o, t);
+  }
 }
 
 }  // namespace

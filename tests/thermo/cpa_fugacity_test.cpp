@@ -93,24 +93,22 @@ struct State {
   double x[3];
   double t, p_atm;
   int sel;
-  bool kij_moves_with_t;  // a water pair with a temperature-dependent kij
 };
 
+// Most states hold a water pair whose kij moves with temperature (N2, CO2,
+// C1-C3), so dlnphi/dT must carry the slope of that kij.
 const State kStates[] = {
-    {"water-methane liquid 300 K 100 atm", {36, 4}, {0.99, 0.01, 0}, 300.0, 100.0, 1, true},
-    {"water-methane gas 350 K 50 atm", {36, 4}, {0.01, 0.99, 0}, 350.0, 50.0, -1, true},
-    {"water-methanol liquid 320 K 5 atm", {36, 37}, {0.7, 0.3, 0}, 320.0, 5.0, 0, false},
-    {"water-methane-decane liquid 400 K 200 atm",
-     {36, 4, 15},
-     {0.3, 0.2, 0.5},
-     400.0,
-     200.0,
-     1,
-     true},
-    {"CO2-water-MEG liquid 310 K 80 atm", {2, 36, 38}, {0.05, 0.75, 0.2}, 310.0, 80.0, 1, true},
-    {"water-decane-MEG liquid 350 K 30 atm", {36, 15, 38}, {0.6, 0.1, 0.3}, 350.0, 30.0, 1, false},
-    {"methanol-methane gas 300 K 20 atm", {37, 4}, {0.05, 0.95, 0}, 300.0, 20.0, 0, false},
-    {"water-decane gas 500 K 5 atm", {36, 15}, {0.7, 0.3, 0}, 500.0, 5.0, -1, false},
+    {"water-methane liquid 300 K 100 atm", {36, 4}, {0.99, 0.01, 0}, 300.0, 100.0, 1},
+    {"water-methane gas 350 K 50 atm", {36, 4}, {0.01, 0.99, 0}, 350.0, 50.0, -1},
+    {"water-CO2 liquid 320 K 60 atm", {36, 2}, {0.98, 0.02, 0}, 320.0, 60.0, 1},
+    {"water-CO2 gas 330 K 40 atm", {36, 2}, {0.02, 0.98, 0}, 330.0, 40.0, 0},
+    {"water-methanol liquid 320 K 5 atm", {36, 37}, {0.7, 0.3, 0}, 320.0, 5.0, 0},
+    {"water-methane-decane liquid 400 K 200 atm", {36, 4, 15}, {0.3, 0.2, 0.5}, 400.0, 200.0, 1},
+    {"CO2-water-MEG liquid 310 K 80 atm", {2, 36, 38}, {0.05, 0.75, 0.2}, 310.0, 80.0, 1},
+    {"water-nitrogen-propane gas 300 K 30 atm", {36, 1, 6}, {0.01, 0.6, 0.39}, 300.0, 30.0, -1},
+    {"water-decane-MEG liquid 350 K 30 atm", {36, 15, 38}, {0.6, 0.1, 0.3}, 350.0, 30.0, 1},
+    {"methanol-methane gas 300 K 20 atm", {37, 4}, {0.05, 0.95, 0}, 300.0, 20.0, 0},
+    {"water-decane gas 500 K 5 atm", {36, 15}, {0.7, 0.3, 0}, 500.0, 5.0, -1},
 };
 
 double rel_err(double num, double ana, double scale) {
@@ -133,10 +131,7 @@ TEST(CpaFugacity, AnalyticDerivativesMatchCentralDifferences) {
     for (int i = 1; i <= nc; ++i) {
       const double ndt = (tp.lnphi(i) - tm.lnphi(i)) / (2 * ht);
       const double ndp = (pp.lnphi(i) - pm.lnphi(i)) / (2 * hp);
-      // the temperature slope of the water kij is left out of dlnphi/dT on purpose
-      if (!s.kij_moves_with_t) {
-        EXPECT_LT(rel_err(ndt, e.dt(i), 1e-4), 1e-6) << s.name << " dlnphi/dT i=" << i;
-      }
+      EXPECT_LT(rel_err(ndt, e.dt(i), 1e-4), 1e-6) << s.name << " dlnphi/dT i=" << i;
       EXPECT_LT(rel_err(ndp, e.dp(i), 1e-4), 1e-6) << s.name << " dlnphi/dP i=" << i;
     }
     for (int j = 1; j <= nc; ++j) {

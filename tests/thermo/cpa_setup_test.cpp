@@ -195,10 +195,14 @@ TEST_F(CpaSetup, WaterStrengthAndTemperatureCache) {
   cpa_reset_cache();
   cpa_assoc_deriv(300.0, 2, composition({0.2, 0.8}), m);
   EXPECT_TRUE(cpa_terms.t_changed);
-  // dA/dT holds kij constant
+  // dA/dT carries the slope 0.004 of the water-methane kij
   const double a1 = cpa_terms.comp_sqrt_at(1), a2 = cpa_terms.comp_sqrt_at(2);
   const double d1 = cpa_terms.comp_sqrt_at_dt(1), d2 = cpa_terms.comp_sqrt_at_dt(2);
-  EXPECT_NEAR(cpa_terms.a_mat_dt(1, 2), (d1 * a2 + a1 * d2) * (1.0 - ct.cpa_kij(1, 2)), 1e-15);
+  const double slope = (d1 * a2 + a1 * d2) * (1.0 - ct.cpa_kij(1, 2)) - a1 * a2 * 0.004;
+  EXPECT_NEAR(cpa_terms.a_mat_dt(1, 2), slope, 1e-14 * std::fabs(slope));
+  EXPECT_EQ(cpa_terms.a_mat_dt(1, 2), cpa_terms.a_mat_dt(2, 1));
+  // water with itself: no interaction slope
+  EXPECT_NEAR(cpa_terms.a_mat_dt(1, 1), 2.0 * d1 * a1, 1e-14 * std::fabs(d1 * a1));
 }
 
 }  // namespace

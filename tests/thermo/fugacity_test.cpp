@@ -251,6 +251,53 @@ TEST(FugacityDispatch, NegativeAttractionSetsError) {
   EXPECT_EQ(e.lnphi(1), 0.0);
 }
 
+// Level 1 leaves the derivative outputs alone, but a failure at any level
+// clears every output, whatever the caller's arrays held.
+TEST(FugacityDispatch, LevelOneFailureStillClearsEveryOutput) {
+  test::load_standard_fluid({4, 12}, 1);
+  fluid.kij(1, 2) = fluid.kij(2, 1) = 10.0;
+  eos_setup(2, 1, 350.0);
+  CompVec x;
+  x(1) = 0.5;
+  x(2) = 0.5;
+  for (int level : {1, 3}) {
+    Eval e;
+    e.lnphi.fill(7.0);
+    e.dt.fill(7.0);
+    e.dp.fill(7.0);
+    e.aux.fill(7.0);
+    e.dn.fill(7.0);
+    fluid.eos_error = 0;
+    fugacity_dispatch(2, level, 0, e.flag, 350.0, 50.0, e.z, x, e.lnphi, e.dt, e.dp, e.dn, e.aux);
+    EXPECT_EQ(fluid.eos_error, 1);
+    EXPECT_EQ(e.z, 0.0);
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(e.lnphi(i), 0.0) << level;
+      EXPECT_EQ(e.dt(i), 0.0) << level;
+      EXPECT_EQ(e.dp(i), 0.0) << level;
+      EXPECT_EQ(e.aux(i), 0.0) << level;
+      for (int j = 1; j <= 2; ++j) EXPECT_EQ(e.dn(i, j), 0.0) << level;
+    }
+  }
+}
+
+// Z and ln phi at level 1 come from the interaction matrix cached for the
+// temperature when it is there, else from the k_ij sums: the same values.
+TEST(FugacityDispatch, LevelOneWithAndWithoutTheMatrixCache) {
+  test::load_forty(3);
+  eos_setup(40, 3, 350.0);
+  const CompVec x = test::decaying_composition(40);
+  for (int sel : {0, 1, -1}) {
+    const Eval cached = dispatch(1, sel, 350.0, 100.0, x);
+    eos_temp_matrix(300.0);
+    const Eval sums = dispatch(1, sel, 350.0, 100.0, x);
+    eos_temp_matrix(350.0);
+    EXPECT_NEAR(cached.z, sums.z, 1e-13 * sums.z);
+    for (int i = 1; i <= 40; ++i)
+      EXPECT_NEAR(cached.lnphi(i), sums.lnphi(i), 1e-12 * std::max(1.0, std::fabs(sums.lnphi(i))));
+  }
+}
+
 // Non-finite or zero input must come back at once with the failure signal.
 TEST(FugacityDispatch, BadInputFailsInBoundedTime) {
   const State& s = kStates[3];
