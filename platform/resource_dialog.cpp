@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -435,12 +437,51 @@ int scripted_modal(int slot) {
   return after.result;
 }
 
-// A modeless dialog on show: let the user's presses through.
+// Drops the user's input to every window but one while a modeless dialog
+// is pumped from inside a calculation: its own buttons work, nothing else
+// can start.
+class InputFence : public QObject {
+ public:
+  explicit InputFence(QWidget* keep) : keep_(keep) {}
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::Close:
+        break;
+      default:
+        return false;
+    }
+    if (!keep_) return true;
+    if (auto* window = qobject_cast<QWindow*>(obj)) return window != keep_->windowHandle();
+    auto* widget = qobject_cast<QWidget*>(obj);
+    if (!widget) return false;
+    return widget != keep_ && !keep_->isAncestorOf(widget);
+  }
+
+ private:
+  QPointer<QWidget> keep_;
+};
+
+// A modeless dialog on show: let the user's presses on it through.
 void pump(int slot) {
   DialogState* d = dialogs().count(slot) ? &dialogs()[slot] : nullptr;
   if (!d || !d->modeless || !d->running || d->syncing) return;
   if (!script_active()) {
+    InputFence fence(d->dialog.data());
+    qApp->installEventFilter(&fence);
     QApplication::processEvents();
+    qApp->removeEventFilter(&fence);
     return;
   }
   const ScriptItem* next = script_peek();

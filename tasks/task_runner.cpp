@@ -13,6 +13,9 @@
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
 #include "experiments/saturation_point.h"
+#include "miscibility/mme_calculation.h"
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "platform/gui_kit.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
@@ -342,18 +345,16 @@ void run_swelling(run_inputs& in, int& status) {
 // Tasks 7 and 9: the key tie-line MMP, tried again 1 K below and then 1 K
 // above the task temperature when the tie-line solution fails.
 void run_mmp(int task, run_inputs& in, int& status) {
-  if (!task_hooks.mmp_key_tielines || !task_hooks.allocate_mmp || !task_hooks.deallocate_mmp)
-    return refuse(task, status);
   const double t0 = in.t;
   double t = t0, p_mmp = 0.0, distance = 0.0;
   int gas_warning = 0, oil_warning = 0, key_index = 0;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     status = 0;
-    task_hooks.allocate_mmp(in.nc);
-    task_hooks.mmp_key_tielines(in.nc, t, in.oil, in.gas, p_mmp, status, gas_warning, oil_warning,
-                                distance, key_index);
-    task_hooks.deallocate_mmp();
-    if (status == 1) return;
+    allocate_mmp(in.nc);
+    mmp_key_tielines(in.nc, t, in.oil, in.gas, p_mmp, status, gas_warning, oil_warning, distance,
+                     key_index);
+    deallocate_mmp();
+    if (status == 1 || status == -10) return;
     if (status == 0) break;
     t = attempt == 1 ? t0 - 1.0 : t0 + 1.0;
   }
@@ -373,7 +374,6 @@ void run_mmp(int task, run_inputs& in, int& status) {
 }
 
 void run_mme(run_inputs& in, int& status) {
-  if (!task_hooks.mme_next_enrichment) return refuse(8, status);
   mme_result_record& m = mme_result;
   if (!task_arrays_allocated(8)) {
     set_message(kFailureText);
@@ -383,8 +383,8 @@ void run_mme(run_inputs& in, int& status) {
   int& frame = main_widgets.tabs.graphics_frame_1;
   if (frame != 0) GMERASEWIDGET(frame);
   frame = 0;
-  task_hooks.mme_next_enrichment(in.nc, in.t, in.oil, in.gas, in.gas_b, m.mme_enrichment,
-                                 m.mme_mmp, m.mme_mass_frac, m.mme_n, status);
+  mme_calculation(in.nc, in.t, in.oil, in.gas, in.gas_b, m.mme_enrichment, m.mme_mmp,
+                  m.mme_mass_frac, m.mme_n, status);
   m.mme_oil = in.oil;
   m.mme_gas = in.gas;
   m.mme_gas_b = in.gas_b;

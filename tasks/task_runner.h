@@ -22,9 +22,8 @@ namespace varnok {
 // work arrays and set capillary_switch.
 void process_task(int& status);
 
-// The computations of the swelling, miscibility, slimtube and PVT tasks
-// (tasks 6 to 11) join the program with their own folders and bind
-// themselves here. While a service is unbound its task is refused with
+// The computations of the swelling, slimtube and PVT tasks (tasks 6, 10
+// and 11) join the program with their own folders and bind themselves here. While a service is unbound its task is refused with
 // "<task name> is not available yet".
 struct task_services {
   // Swelling test: points (gas fraction, Psat, Vsat, label), first-contact
@@ -34,18 +33,6 @@ struct task_services {
                      DynVec<std::string>& labels, int& found, double& fcmp, int& crit_index,
                      int& status)>
       mcm_mmp_search;
-  std::function<void(int nc)> allocate_mmp;
-  std::function<void()> deallocate_mmp;
-  // status in: 0 search for the pressure; out: 0 found, 1 no MMP of this
-  // kind (message filled), other values a failed tie-line solution.
-  std::function<void(int nc, double t, const CompVec& oil, const CompVec& gas, double& p_mmp,
-                     int& status, int& gas_warning, int& oil_warning, double& disp_distance,
-                     int& key_index)>
-      mmp_key_tielines;
-  std::function<void(int nc, double t, const CompVec& oil, const CompVec& gas,
-                     const CompVec& gas_b, DynVec<double>& enrichment, DynVec<double>& mmp,
-                     DynVec<double>& mass_frac, int& n, int& status)>
-      mme_next_enrichment;
   std::function<void(int progress_bar, int pause_toggle, int abort_toggle, int nc,
                      const slimtube_config& cfg, double t, Vec<double, 11>& p_list,
                      const CompVec& oil, const CompVec& gas, Vec<double, 11>& recovery,

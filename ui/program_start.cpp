@@ -26,6 +26,7 @@
 #include "ui/mission.h"
 #include "ui/model_settings.h"
 #include "ui/panel_feed.h"
+#include "ui/progress_dialog.h"
 #include "ui/project_commands.h"
 
 namespace varnok {
@@ -83,6 +84,7 @@ void init_program() {
   write_visc_data_hook = write_visc_data;
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
   viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
+  bind_progress_dialog();
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);

@@ -13,6 +13,7 @@
 #include "equilibrium/phase_envelope.h"
 #include "experiments/saturation_point.h"
 #include "platform/gui_kit.h"
+#include "platform/script.h"
 #include "project/pvt_sim_input.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
@@ -444,8 +445,7 @@ TEST_F(TaskRunner, InputDialogsThatLeaveTheInputUndefined) {
 
 TEST_F(TaskRunner, TasksWithoutTheirComputationAreRefused) {
   const std::vector<std::pair<int, std::string>> cases = {
-      {6, "Swelling test"}, {7, "MMP calculation"}, {8, "MME calculation"},
-      {9, "Dispersive Distance"}, {10, "Slimtube simulation"}, {11, "PVT-Simulation"}};
+      {6, "Swelling test"}, {10, "Slimtube simulation"}, {11, "PVT-Simulation"}};
   for (const auto& [task, name] : cases) {
     EXPECT_EQ(run(task), -1);
     EXPECT_EQ(message_buffer, name + " is not available yet");
@@ -453,53 +453,54 @@ TEST_F(TaskRunner, TasksWithoutTheirComputationAreRefused) {
   }
 }
 
-TEST_F(TaskRunner, MmpRetriesBelowAndAboveTheTemperature) {
-  std::vector<double> temps;
-  std::vector<int> replies;
-  int allocations = 0, releases = 0;
-  task_hooks.allocate_mmp = [&](int nc) {
-    EXPECT_EQ(nc, 3);
-    ++allocations;
-  };
-  task_hooks.deallocate_mmp = [&] { ++releases; };
-  task_hooks.mmp_key_tielines = [&](int, double t, const CompVec&, const CompVec&, double& p,
-                                    int& status, int& gw, int& ow, double& dd, int& key) {
-    EXPECT_EQ(status, 0);
-    temps.push_back(t);
-    status = replies[temps.size() - 1];
-    p = 200.0 + t;
-    gw = 1, ow = 0, dd = 0.3, key = 2;
-  };
-  struct retry_case {
-    std::vector<int> replies;
-    int calls, status;
-  };
-  const std::vector<retry_case> cases = {
-      {{-1, -4, -1}, 3, -1}, {{-4, 0, 9}, 2, 0}, {{1, 0, 0}, 1, 1}, {{-1, 1, 0}, 2, 1}};
+// Tasks 7 and 9 run the same MMP and keep different results.
+TEST_F(TaskRunner, MmpTasksFillTheirRecords) {
+  mmp_result = mmp_result_record{};
+  dispersion_result = dispersion_result_record{};
+  ASSERT_EQ(run(7), 0) << message_buffer;
+  const double p_mmp = mmp_result.mmp_p;
+  EXPECT_GT(p_mmp, 50.0);
+  EXPECT_LT(p_mmp, 1000.0);
+  EXPECT_GE(mmp_result.mmp_key_index, 1);
+  EXPECT_LE(mmp_result.mmp_key_index, 2);
+  EXPECT_EQ(mmp_result.mmp_oil(1), 0.5);
+  EXPECT_NEAR(mmp_result.mmp_gas(1), 0.92, 1e-12);
+  finish(7);
+  ASSERT_EQ(run(9), 0) << message_buffer;
+  EXPECT_TRUE(std::isfinite(dispersion_result.disp_distance));
+  EXPECT_GE(dispersion_result.disp_distance, 0.0);
+  EXPECT_EQ(dispersion_result.disp_oil(3), 0.3);
+  EXPECT_EQ(mmp_result.mmp_p, p_mmp);  // task 9 leaves the MMP record alone
+  finish(9);
+}
+
+// A refused input is not retried and leaves the records as they were.
+TEST_F(TaskRunner, MmpRefusalIsReportedWithoutAResult) {
+  const double gas[3] = {0.4, 0.0, 0.6};  // a bubble-point "gas"
+  for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = gas[i - 1];
   for (int task : {7, 9}) {
-    for (const retry_case& c : cases) {
-      replies = c.replies;
-      temps.clear();
-      allocations = releases = 0;
-      mmp_result.mmp_p = dispersion_result.disp_distance = -1.0;
-      EXPECT_EQ(run(task), c.status);
-      ASSERT_EQ(static_cast<int>(temps.size()), c.calls);
-      const double expected[3] = {350.0, 349.0, 351.0};
-      for (int k = 0; k < c.calls; ++k) EXPECT_EQ(temps[k], expected[k]);
-      EXPECT_EQ(allocations, c.calls);
-      EXPECT_EQ(releases, c.calls);
-      const bool stored = c.status != 1;
-      if (task == 7) {
-        EXPECT_EQ(mmp_result.mmp_p, stored ? 200.0 + temps.back() : -1.0);
-        if (stored) {
-          EXPECT_EQ(mmp_result.mmp_key_index, 2);
-        }
-      } else {
-        EXPECT_EQ(dispersion_result.disp_distance, stored ? 0.3 : -1.0);
-      }
-      finish(task);
-    }
+    mmp_result.mmp_p = dispersion_result.disp_distance = -1.0;
+    EXPECT_EQ(run(task), 1);
+    EXPECT_EQ(message_buffer,
+              " You are trying to inject a bubble point system!|| Please check the phase "
+              "envelope of the injected gas");
+    EXPECT_EQ(mmp_result.mmp_p, -1.0);
+    EXPECT_EQ(dispersion_result.disp_distance, -1.0);
+    finish(task);
   }
+}
+
+// Identical injection and enrichment gases: the notice, and no series.
+TEST_F(TaskRunner, MmeRefusesIdenticalGases) {
+  script_set({test::ok_reply()});
+  mme_result.mme_n = -5;
+  EXPECT_EQ(run(8), -1);
+  EXPECT_EQ(mme_result.mme_n, -5);
+  ASSERT_FALSE(transcript().empty());
+  EXPECT_EQ(transcript().back().title, "Select another enrichment gas");
+  EXPECT_EQ(transcript().back().text, "Selected injection and enrichment gas are identical");
+  EXPECT_EQ(mme_result.mme_gas_b(1), mme_result.mme_gas(1));
+  finish(8);
 }
 
 TEST_F(TaskRunner, SlimtubeHidesItsControlsAfterAFailure) {

@@ -1,0 +1,188 @@
+// Injection-gas continuation: the gas of the key tie-line system moves from
+// the pure light component to the injection gas by a fraction ds of the
+// remaining difference per step.
+#include <algorithm>
+#include <cmath>
+
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
+#include "miscibility/tieline_solver.h"
+#include "miscibility/tieline_system.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr double kDsMin = 0.001, kDsMax = 0.1;
+constexpr double kGasSet = 1e-8;     // remaining difference below which the gas is set exactly
+constexpr int kMaxSteps = 200000;    // ds at its floor needs about 18,400
+constexpr int kMaxMoves = 10000;     // moves away from the critical point within one step
+constexpr double kPMax = 3000.0;     // atm
+
+struct scan_result {
+  int k = 1, i = 1;
+  double length = 0.0, lnk = 0.0;
+};
+
+void scan(int nc, double t, double p, scan_result& s) {
+  CompVec lengths;
+  mmp_tieline_extremum(nc, t, p, lengths.view(), s.k, s.length, s.i, s.lnk);
+}
+
+void keep_accepted(const mmp_work_record& w) {
+  mmp_work_record& m = mmp_work;
+  for (int j = 1; j <= w.mmp_nunk; ++j) m.tl_unknowns_saved(j) = m.tl_unknowns(j);
+  for (int t = 1; t <= w.mmp_ntl; ++t) m.tl_alpha_saved(t) = m.tl_alpha(t);
+}
+
+bool usable(double p) { return std::isfinite(p) && p > 0.0 && p <= kPMax; }
+
+}  // namespace
+
+int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, double& length,
+                         int& i, double& lnk) {
+  constexpr int kFailed = -4;
+  mmp_work_record& w = mmp_work;
+  const int nb = w.mmp_nb, nunk = w.mmp_nunk, ntl = w.mmp_ntl;
+
+  keep_accepted(w);
+  bool done = false;
+  double p_c = p, ds = kDsMin;
+  scan_result c;
+  scan(nc, t, p, c);
+  CompVec g_base = mmp_light_gas, d, a;
+  for (int j = 1; j <= nc; ++j) d(j) = mmp_gas_z(j) - mmp_light_gas(j);
+  int n = 0, iterations = 0, st = 0;
+
+  for (;;) {
+    if (n >= kMaxSteps) return kFailed;
+    int k_prev = c.k;
+    scan(nc, t, p, c);
+
+    // Keep the shortest tie-line off its critical point.
+    double p_new = p;
+    for (int moves = 0; std::fabs(c.lnk) < 3.0; ++moves) {
+      if (moves >= kMaxMoves) return kFailed;
+      p_c = p;
+      const double target = 1.05 * c.lnk;
+      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, target, c.k, c.i, c.lnk, iterations,
+                         st);
+      if (st != 0) {
+        p = p_c;
+        p_new = p_c;
+        break;
+      }
+      if (!usable(p)) return kFailed;
+      if (c.k == k_prev) {
+        // Another 5 % in ln K from the step's start.
+        k_prev = c.k;
+        scan(nc, t, p, c);
+        p_new = p;
+        continue;
+      }
+      // The shortest tie-line changed: back off in pressure instead.
+      for (int drops = 0;; ++drops) {
+        if (drops >= kMaxMoves) return kFailed;
+        p -= 1.0;
+        if (!(p > 0.0)) return kFailed;
+        mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+        scan(nc, t, p, c);
+        if (st != 0 || std::fabs(c.lnk) >= 5.0) break;
+      }
+      p_new = p;
+      break;
+    }
+    p = p_new;
+    ++n;
+
+    // Step fraction from the secant rates of the last step.
+    if (n == 1) {
+      ds *= 1.5;
+    } else {
+      double m = 0.0;
+      for (int j = 1; j <= nunk; ++j) {
+        w.tl_secant(j) = (w.tl_unknowns(j) - w.tl_unknowns_saved(j)) / ds;
+        m = std::max(m, std::fabs(w.tl_secant(j)));
+      }
+      for (int tl = 1; tl <= ntl; ++tl) {
+        a(tl) = std::fabs(w.tl_alpha(tl) - w.tl_alpha_saved(tl)) / ds;
+        m = std::max(m, a(tl));
+      }
+      ds = 0.05 / m * (iterations > 3 ? 0.5 : 1.5);
+    }
+    // A rate of zero takes the longest step, one that is not a number the shortest.
+    if (std::isnan(ds)) ds = kDsMin;
+    ds = std::max(kDsMin, std::min(kDsMax, ds));
+
+    g_base = mmp_light_gas;
+    keep_accepted(w);
+    p_c = p;
+
+    double lowest = 1.0;
+    for (int j = 1; j <= nc; ++j) {
+      mmp_light_gas(j) = g_base(j) + ds * d(j);
+      lowest = std::min(lowest, mmp_light_gas(j));
+    }
+    if (lowest < 0.0) {
+      mmp_light_gas = mmp_gas_z;
+      d.fill(0.0);
+      done = true;
+    }
+
+    if (n >= 2) {
+      for (int j = 1; j <= nunk; ++j) {
+        const double v = w.tl_unknowns_saved(j) + ds * w.tl_secant(j);
+        if (v >= 0.0 || j == nb) w.tl_unknowns(j) = v;
+      }
+      for (int tl = 1; tl <= ntl; ++tl) {
+        const double v = w.tl_alpha_saved(tl) + ds * a(tl);
+        if (v >= -2.0 && v <= 2.0) w.tl_alpha(tl) = v;
+      }
+    }
+
+    // Corrector, with two fallbacks.
+    bool solved = false;
+    if (c.length < 0.2 && c.k == k_prev) {
+      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, 0.99 * c.lnk, c.k, c.i, c.lnk,
+                         iterations, st);
+      solved = st == 0;
+    } else {
+      mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+      solved = st == 0;
+    }
+    if (!solved) {
+      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, c.lnk + 0.1, c.k, c.i, c.lnk,
+                         iterations, st);
+      solved = st == 0;
+    }
+    if (!solved) {
+      mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+      if (st != 0) return kFailed;
+    }
+    if (!usable(p)) return kFailed;
+    if (c.lnk > -1.0) return kFailed;
+
+    double r2 = 0.0;
+    for (int j = 1; j <= nc; ++j) {
+      d(j) = mmp_gas_z(j) - mmp_light_gas(j);
+      r2 += d(j) * d(j);
+    }
+    if (done) d.fill(0.0);
+    p_c = p;
+    scan(nc, t, p, c);
+    if (done) break;
+    if (std::sqrt(r2) <= kGasSet) {
+      mmp_light_gas = mmp_gas_z;
+      d.fill(0.0);
+      done = true;
+    }
+  }
+
+  scan_result out;
+  scan(nc, t, p, out);
+  k = out.k, length = out.length, i = out.i, lnk = out.lnk;
+  mmp_save_state(p, p_prev);
+  return 0;
+}
+
+}  // namespace varnok

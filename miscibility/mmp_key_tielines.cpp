@@ -1,0 +1,441 @@
+// The key tie-line MMP driver: checks of the two fluids, the start at 0.75
+// of the oil's saturation pressure for the pure light component, the
+// pressure march with the switch to the injection gas, the final approach at
+// prescribed ln K, and the results.
+#include "miscibility/mmp_key_tielines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/text_buffers.h"
+#include "miscibility/initial_tielines.h"
+#include "miscibility/mmp_saturation.h"
+#include "miscibility/mmp_work.h"
+#include "miscibility/tieline_solver.h"
+#include "miscibility/tieline_system.h"
+#include "thermo/eos_setup.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr char kBubbleGasText[] =
+    " You are trying to inject a bubble point system!|| Please check the phase envelope of the "
+    "injected gas";
+constexpr char kLleText[] =
+    " LLE found above the VLE saturation pressure|| This MMP algorithm is designed to handle VLE "
+    "systems only|| if the problem persists please contact vendor";
+constexpr char kFailureText[] =
+    " An error occured during the calculation!|| if the problem persists, please contact the "
+    "vendor";
+constexpr char kTooFewText[] = " MMP calculation needs at least two components";
+
+constexpr double kLleTop = 1000.0;  // atm, end of the liquid-liquid search
+constexpr double kLleStep = 25.0;   // atm
+constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
+constexpr double kPMax = 3000.0;    // atm
+constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
+constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
+
+struct scan_result {
+  int k = 1, i = 1;
+  double length = 0.0, lnk = 0.0;
+};
+
+void scan(int nc, double t, double p, scan_result& s) {
+  CompVec lengths;
+  mmp_tieline_extremum(nc, t, p, lengths.view(), s.k, s.length, s.i, s.lnk);
+}
+
+void restore(mmp_work_record& w) {
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
+  for (int t = 1; t <= w.mmp_ntl; ++t) w.tl_alpha(t) = w.tl_alpha_saved(t);
+}
+
+// Pressure step of the march: no block unknown moves by more than 0.03.
+double march_step(const mmp_work_record& w) {
+  double m = 0.0;
+  for (int j = 1; j <= w.mmp_nunk; ++j) m = std::max(m, std::fabs(w.tl_dxdp(j)));
+  double dp = 0.03 / m;
+  if (std::isnan(dp)) dp = 0.01;
+  return std::max(0.01, std::min(7.5, dp));
+}
+
+bool usable(double p) { return std::isfinite(p) && p > 0.0 && p <= kPMax; }
+
+// The accepted state of the march that a late continuation starts from.
+struct march_state {
+  bool held = false;
+  std::vector<double> u, a;
+  double p = 0.0, dp = 0.0;
+  void keep(const mmp_work_record& w, double p_now, double dp_now) {
+    u.assign(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
+    a.assign(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
+    p = p_now, dp = dp_now, held = true;
+  }
+  void put(mmp_work_record& w) const {
+    for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = u[std::size_t(j - 1)];
+    for (int t = 1; t <= w.mmp_ntl; ++t) w.tl_alpha(t) = a[std::size_t(t - 1)];
+  }
+};
+
+double gas_distance(int nc) {
+  double r2 = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    const double d = mmp_gas_z(j) - mmp_light_gas(j);
+    r2 += d * d;
+  }
+  return std::sqrt(r2);
+}
+
+}  // namespace
+
+double mmp_dispersive_distance(int nc, const CompVec& oil, const CompVec& gas, const CompVec& x) {
+  double gg = 0.0, xx = 0.0, gx = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    const double dg = gas(j) - oil(j), dx = x(j) - oil(j);
+    gg += dg * dg;
+    xx += dx * dx;
+    gx += dg * dx;
+  }
+  if (gg == 0.0) return std::sqrt(xx);
+  if (xx == 0.0) return 0.0;
+  const double c = gx / (std::sqrt(gg) * std::sqrt(xx));
+  if (c >= -1.0 && c <= 1.0) return std::sqrt(xx) * std::sin(std::acos(c));
+  return std::sqrt(std::max(0.0, xx - gx * gx / gg));
+}
+
+void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
+                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
+                      double& disp_distance, int& crit_tieline) {
+  p_mmp = 0.0;
+  if (nc < 2) {
+    set_message(kTooFewText);
+    status = 1;
+    return;
+  }
+  int alloc_status = 0;
+  if (!mmp_arrays_ready(alloc_status)) {
+    status = alloc_status;
+    return;
+  }
+  mmp_work_record& w = mmp_work;
+  const int nb = w.mmp_nb, nunk = w.mmp_nunk, ntl = w.mmp_ntl;
+  auto fail = [&](int code) {
+    set_message(kFailureText);
+    status = code;
+    p_mmp = 0.0;
+  };
+
+  // Preparation
+  w.tl_unknowns.fill(0.0);
+  w.tl_alpha.fill(0.0);
+  bool continued = false;
+  {
+    double s = 0.0;
+    mmp_oil_z.fill(0.0);
+    for (int j = 1; j <= nc; ++j) s += z_oil(j) + 1e-5;
+    for (int j = 1; j <= nc; ++j) mmp_oil_z(j) = (z_oil(j) + 1e-5) / s;
+    s = 0.0;
+    mmp_gas_z.fill(0.0);
+    for (int j = 1; j <= nc; ++j) {
+      mmp_gas_z(j) = z_gas(j) < 0.001 ? 1e-20 : z_gas(j);
+      s += mmp_gas_z(j);
+    }
+    for (int j = 1; j <= nc; ++j) mmp_gas_z(j) /= s;
+  }
+  // Light component: methane where there is one, else the largest Wilson K at 50 atm.
+  {
+    int light = 0, methane = 0;
+    double k_max = 0.0;
+    for (int j = 1; j <= nc; ++j) {
+      double tc = 0.0, pc = 0.0, omega = 0.0;
+      int flag = 0;
+      get_component_props(j, tc, pc, omega, flag);
+      const double k = (pc / 50.0) * std::exp(5.371 * (1.0 + omega) * (1.0 - tc / t));
+      if (k > k_max) {
+        k_max = k;
+        light = j;
+      }
+      if (std::fabs(tc - 190.0) < 2.0) methane = j;
+    }
+    mmp_light_comp = methane != 0 ? methane : (light != 0 ? light : 1);
+  }
+  mmp_light_gas.fill(0.0);
+  for (int j = 1; j <= nc; ++j) mmp_light_gas(j) = 1e-20;
+  mmp_light_gas(mmp_light_comp) = 1.0;
+
+  // Checks: the saturation pressures, a bubble-point gas, a liquid-liquid split.
+  CompVec scratch_y, scratch_k, scratch_x;
+  double psat_oil = 0.0;
+  int oil_kind = 0, oil_status = 0;
+  mmp_saturation_pressure(nc, t, psat_oil, mmp_oil_z, scratch_y, scratch_k, oil_kind, oil_status);
+  if (oil_status != 0 || !(psat_oil > 0.0) || !std::isfinite(psat_oil)) return fail(-1);
+
+  int present = 0;
+  for (int j = 1; j <= nc; ++j)
+    if (mmp_gas_z(j) > 1e-4) ++present;
+  int gas_kind = 1, gas_status = 0;
+  if (present >= 2) {
+    double psat_gas = 0.0;
+    mmp_saturation_pressure(nc, t, psat_gas, mmp_gas_z, scratch_y, scratch_k, gas_kind,
+                            gas_status);
+  }
+  if (gas_status == 0 && gas_kind == 0) {
+    set_message(kBubbleGasText);
+    status = 1;
+    return;
+  }
+
+  for (double p = psat_oil; p < kLleTop;) {
+    p += kLleStep;
+    double beta = 0.0, zx = 0.0, zy = 0.0;
+    int flag = 0, mode = 0;
+    mmp_sat_calls.flash(t, p, mmp_oil_z.head(nc), scratch_x.head(nc), scratch_y.head(nc), beta,
+                        zx, zy, flag, mode);
+    if (flag == 1) {
+      set_message(kLleText);
+      status = 1;
+      return;
+    }
+  }
+  set_message(kFailureText);
+
+  // Start
+  double p = 0.75 * psat_oil, p_prev = p;
+  int st = 0, iterations = 0;
+  mmp_initial_tielines(nc, t, p, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
+                       w.tl_start_y.view(), w.tl_start_beta, st);
+  if (st != 0) return fail(-1);
+  w.tl_alpha(1) = w.tl_start_beta(1);
+  for (int tl = 2; tl <= ntl; ++tl) w.tl_alpha(tl) = 0.5;
+  for (int tl = 1; tl <= ntl; ++tl) {
+    VecView<double> u = w.block(w.tl_unknowns, tl);
+    for (int j = 1; j <= nc; ++j) {
+      u(j) = w.tl_start_x(j, tl);
+      u(nc + j) = w.tl_start_y(j, tl);
+    }
+    u(nb) = 0.5;
+  }
+  w.block(w.tl_unknowns, 1)(nb) = w.tl_start_beta(1);
+  mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+  if (st != 0) return fail(-1);
+
+  scan_result s;
+  scan(nc, t, p, s);
+  // The injection gas differs from the light component: the key tie-lines
+  // must be moved to it before the MMP can be the gas's.
+  const bool gas_differs = gas_distance(nc) > kGasSame;
+  march_state back;  // the last accepted march state with L >= 0.05
+
+  enum class stage { march, decide, half, approach, results };
+  stage next = s.length > 0.05 ? stage::march : stage::approach;
+  double dp = 0.0;
+
+  // A continuation that the march did not reach: from the last march state
+  // with long enough tie-lines, or from a lower start pressure. Returns the
+  // stage to go on with, or the results stage with status set on failure.
+  bool failed = false;
+  auto late_continuation = [&]() -> stage {
+    continued = true;
+    if (back.held) {
+      back.put(w);
+      p = back.p;
+      dp = back.dp;
+    } else {
+      // Lower the pressure until the tie-lines are long enough.
+      const double p_top = p, drop = 0.025 * p;
+      int tries = 0;
+      for (; tries < kMaxLowerings && s.length < 0.1; ++tries) {
+        const double p_try = p - drop;
+        if (!(p_try > 0.01 * p_top)) break;
+        mmp_tieline_update(nc, p_try, t, mmp_oil_z, mmp_light_gas, iterations, st);
+        if (st != 0) break;
+        p = p_try;
+        scan(nc, t, p, s);
+      }
+      if (s.length < 0.1) {
+        fail(-1);
+        failed = true;
+        return stage::results;
+      }
+      dp = march_step(w);
+    }
+    mmp_save_state(p, p_prev);
+    if (mmp_gas_continuation(nc, t, p, p_prev, s.k, s.length, s.i, s.lnk) != 0) {
+      fail(-4);
+      failed = true;
+      return stage::results;
+    }
+    return stage::decide;
+  };
+
+  int passes = 0;
+  while (next != stage::results) {
+    if (++passes > kMaxPasses || !usable(p)) {
+      fail(-1);
+      return;
+    }
+    switch (next) {
+      case stage::march: {
+        dp = march_step(w);
+        if (!continued && s.length >= 0.05) back.keep(w, p, dp);
+        for (int j = 1; j <= nunk; ++j) {
+          w.tl_unknowns_saved(j) = w.tl_unknowns(j);
+          const double v = w.tl_unknowns(j) + dp * w.tl_dxdp(j);
+          if ((v > 0.0 && v < 1.0) || j == nb) w.tl_unknowns(j) = v;
+        }
+        for (int tl = 1; tl <= ntl; ++tl) {
+          w.tl_alpha_saved(tl) = w.tl_alpha(tl);
+          const double v = w.tl_alpha(tl) + dp * w.tl_dxdp(nunk + tl);
+          if ((v > 0.0 && v < 1.0) || tl == ntl) w.tl_alpha(tl) = v;
+        }
+        p_prev = p;
+        p += dp;
+        mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+        if (st != 0) {
+          next = stage::half;
+          break;
+        }
+        const double lnk_before = s.lnk;
+        scan(nc, t, p, s);
+        mmp_dp_dlnk = (p - p_prev) / (s.lnk - lnk_before);
+        mmp_save_state(p, p_prev);
+        if (s.length < 0.01) {
+          next = stage::results;
+          break;
+        }
+        if (!continued) {
+          if (s.length >= 0.4) break;  // next pass
+          if (mmp_gas_continuation(nc, t, p, p_prev, s.k, s.length, s.i, s.lnk) != 0) {
+            fail(-4);
+            return;
+          }
+          continued = true;
+        }
+        next = stage::decide;
+        break;
+      }
+      case stage::decide:
+        if ((s.length > 0.05 && std::fabs(s.lnk) > 1.0) || std::fabs(mmp_dp_dlnk) > 100.0)
+          next = s.length > 0.05 ? stage::march : stage::approach;
+        else
+          next = stage::half;
+        break;
+      case stage::half: {
+        restore(w);
+        p = p_prev + dp / 2.0;
+        mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+        if (st == 0) {
+          mmp_save_state(p, p_prev);
+          scan(nc, t, p, s);
+          next = s.length > 0.05 ? stage::march : stage::approach;
+        } else if (s.length < 0.05) {
+          next = stage::results;
+        } else {
+          restore(w);
+          p = p_prev;
+          scan(nc, t, p, s);
+          next = stage::approach;
+        }
+        break;
+      }
+      case stage::approach:
+        break;
+      case stage::results:
+        break;
+    }
+    // The march may end only once the tie-lines belong to the injection gas.
+    if ((next == stage::approach || next == stage::results) && gas_differs && !continued) {
+      next = late_continuation();
+      if (failed) return;
+      continue;
+    }
+    if (next != stage::approach) continue;
+
+    // Final approach: the pressure free, ln K of the shortest tie-line prescribed.
+    double target = 0.999 * s.lnk, p_est = 0.0;
+    int failures = 0, successes = 0;
+    for (int pass = 1;; ++pass) {
+      if (pass > kMaxPasses || !usable(p)) {
+        fail(-1);
+        return;
+      }
+      scan(nc, t, p, s);
+      const double lnk_b = s.lnk;
+      const int k_b = s.k;
+      p += 0.01;
+      mmp_save_state(p, p_prev);
+      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, target, s.k, s.i, s.lnk, iterations,
+                         st);
+      if (st != 0) {
+        if (++failures >= 2) {
+          fail(-1);
+          return;
+        }
+        restore(w);
+        p = p_prev + 0.001;
+        target = mmp_dp_dlnk > 0.0 ? 0.9999 * lnk_b : 1.0001 * lnk_b;
+        continue;
+      }
+      failures = 0;
+      scan(nc, t, p, s);
+      if (s.length < 0.01) break;
+      ++successes;
+      const double p_est_old = p_est;
+      p_est = p + 0.5 * std::fabs(s.lnk * mmp_dp_dlnk);
+      if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
+        p = p_est;
+        break;
+      }
+      p_prev = p;
+      if (s.k != k_b) {
+        target = 0.995 * s.lnk;
+        continue;
+      }
+      // Secant predictor in ln K
+      const double d = 1.0 / (s.lnk - lnk_b);
+      double m = 0.0;
+      for (int j = 1; j <= nunk; ++j) {
+        w.tl_unknowns_work(j) = (w.tl_unknowns(j) - w.tl_unknowns_saved(j)) * d;
+        m = std::max(m, std::fabs(w.tl_unknowns_work(j)));
+      }
+      for (int tl = 1; tl <= ntl; ++tl) {
+        w.tl_alpha_work(tl) = (w.tl_alpha(tl) - w.tl_alpha_saved(tl)) * d;
+        m = std::max(m, std::fabs(w.tl_alpha_work(tl)));
+      }
+      double delta = std::min(0.01 / m + 0.0005, 0.025);
+      if (std::isnan(delta)) delta = 0.0005;
+      target = s.lnk + delta;
+      for (int j = 1; j <= nunk; ++j) {
+        w.tl_unknowns_saved(j) = w.tl_unknowns(j);
+        const double v = w.tl_unknowns(j) + delta * w.tl_unknowns_work(j);
+        if (v > 1e-15 || j == nb) w.tl_unknowns(j) = v;
+      }
+      for (int tl = 1; tl <= ntl; ++tl) {
+        w.tl_alpha_saved(tl) = w.tl_alpha(tl);
+        const double v = w.tl_alpha(tl) + delta * w.tl_alpha_work(tl);
+        if (v > 0.0 || tl == ntl) w.tl_alpha(tl) = v;
+      }
+    }
+    next = stage::results;
+  }
+
+  // Results
+  if (!usable(p)) return fail(-1);
+  scan(nc, t, p, s);
+  CompVec x_crit;
+  VecView<double> u = w.block(w.tl_unknowns, s.k);
+  for (int j = 1; j <= nc; ++j) x_crit(j) = u(j);
+  const double distance = mmp_dispersive_distance(nc, mmp_oil_z, mmp_light_gas, x_crit);
+  if (!std::isfinite(distance)) return fail(-1);
+  crit_tieline = s.k;
+  p_mmp = p;
+  disp_distance = distance;
+  below_gas_psat = w.tl_alpha(ntl) < 1.0 ? 1 : 0;
+  const double s1 = w.block(w.tl_unknowns, 1)(nb);
+  below_oil_psat = (s1 > 0.0 && s1 < 1.0) ? 1 : 0;
+}
+
+}  // namespace varnok

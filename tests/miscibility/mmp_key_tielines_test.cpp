@@ -1,0 +1,305 @@
+#include "miscibility/mmp_key_tielines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/text_buffers.h"
+#include "equilibrium/phase_envelope.h"
+#include "equilibrium/pt_flash.h"
+#include "miscibility/initial_tielines.h"
+#include "miscibility/mmp_saturation.h"
+#include "miscibility/mmp_work.h"
+#include "tests/miscibility/mmp_fixtures.h"
+
+namespace varnok {
+namespace {
+
+using namespace mmp_test;
+
+constexpr char kFailureText[] =
+    " An error occured during the calculation!|| if the problem persists, please contact the "
+    "vendor";
+
+struct mmp_outcome {
+  double p = -1.0, distance = -1.0;
+  int status = 0, gas_warn = -1, oil_warn = -1, crit = -1;
+};
+
+mmp_outcome run_mmp(int nc, double t, const CompVec& oil, const CompVec& gas, int status_in = 0) {
+  mmp_outcome r;
+  r.status = status_in;
+  message_buffer.clear();
+  allocate_mmp(nc);
+  mmp_key_tielines(nc, t, oil, gas, r.p, r.status, r.gas_warn, r.oil_warn, r.distance, r.crit);
+  deallocate_mmp();
+  return r;
+}
+
+CompVec comp(std::initializer_list<double> z) {
+  CompVec v;
+  int i = 0;
+  for (double a : z) v(++i) = a;
+  return v;
+}
+
+// Top of the isothermal P-x loop of a binary by flashes: each pressure is
+// flashed at the middle of the last split found, and the pressure bisected
+// between the last split and the first single phase.
+double binary_critical_pressure(double t, double p_low, double z1) {
+  CompVec z = comp({z1, 1.0 - z1}), x, y;
+  double beta = 0.0, zx = 0.0, zy = 0.0;
+  int flag = 0, mode = 0;
+  pt_flash(t, p_low, z, x, y, beta, zx, zy, flag, mode);
+  EXPECT_EQ(flag, 1) << "no split at the lower pressure";
+  double lo = p_low, hi = p_low;
+  for (;;) {  // bracket
+    hi += 20.0;
+    CompVec mid = comp({0.5 * (x(1) + y(1)), 0.5 * (x(2) + y(2))}), xn, yn;
+    mode = 0;
+    pt_flash(t, hi, mid, xn, yn, beta, zx, zy, flag, mode);
+    if (flag != 1 || std::fabs(xn(1) - yn(1)) < 1e-6) break;
+    lo = hi, x = xn, y = yn;
+  }
+  while (hi - lo > 1e-4 * lo) {
+    const double p = 0.5 * (lo + hi);
+    CompVec mid = comp({0.5 * (x(1) + y(1)), 0.5 * (x(2) + y(2))}), xn, yn;
+    mode = 0;
+    pt_flash(t, p, mid, xn, yn, beta, zx, zy, flag, mode);
+    if (flag == 1 && std::fabs(xn(1) - yn(1)) > 1e-6) {
+      lo = p, x = xn, y = yn;
+    } else {
+      hi = p;
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+TEST(MmpKeyTielines, BinaryMmpIsTheCriticalPressure) {
+  const double t = 344.26;
+  CompVec oil = load({kC1, kNC10}, {0.3, 0.7}, 3, t);
+  const CompVec gas = comp({1.0, 0.0});
+  const double pc = binary_critical_pressure(t, 100.0, 0.6);
+  const mmp_outcome r = run_mmp(2, t, oil, gas, 7);
+  EXPECT_EQ(r.status, 7) << message_buffer;  // a success leaves the status alone
+  EXPECT_NEAR(r.p, pc, 1e-3 * pc);
+  EXPECT_EQ(r.crit, 1);
+  EXPECT_TRUE(std::isfinite(r.distance));
+  EXPECT_EQ(r.gas_warn, 0);
+}
+
+// Pressure at which the tie-line whose extension passes through feed
+// shrinks to a point, by negative flashes in rising pressure and the
+// extrapolation of the squared length, linear in pressure near the point.
+double closing_pressure(int nc, const CompVec& feed, double t, double p0) {
+  CompVec x, y;
+  double beta = 0.5;
+  int st = 0;
+  mmp_tieline_newton_a(nc, feed, t, p0, beta, x, y, 0, st);
+  EXPECT_EQ(st, 0) << "no tie-line through the feed at the start pressure";
+  auto length2 = [&](const CompVec& a, const CompVec& b) {
+    double s = 0.0;
+    for (int j = 1; j <= nc; ++j) s += (a(j) - b(j)) * (a(j) - b(j));
+    return s;
+  };
+  double p1 = p0, l1 = length2(x, y), p2 = p0, l2 = l1, dp = 10.0;
+  while (dp > 1e-3) {
+    CompVec xn = x, yn = y;
+    double bn = beta;
+    mmp_tieline_newton_a(nc, feed, t, p2 + dp, bn, xn, yn, 1, st);
+    const double l = length2(xn, yn);
+    if (st == 0 && l > 4e-4 && l < l2) {
+      p1 = p2, l1 = l2;
+      p2 += dp, l2 = l;
+      x = xn, y = yn, beta = bn;
+    } else {
+      dp /= 2.0;
+    }
+  }
+  return p2 + l2 * (p2 - p1) / (l1 - l2);
+}
+
+struct ternary_case {
+  const char* name;
+  CompVec oil, gas;
+  bool through_gas;  // the gas tie-line closes first
+  int crit;
+};
+
+TEST(MmpKeyTielines, TernaryMmpIsWhereTheControllingTielineCloses) {
+  const double t = 344.26;
+  const std::vector<ternary_case> cases = {
+      {"C1 into C1/nC4/nC10", comp({0.3, 0.3, 0.4}), comp({1.0, 0.0, 0.0}), false, 1},
+      {"C1/nC4 into C1/nC10", comp({0.2, 0.0, 0.8}), comp({0.65, 0.35, 0.0}), true, 2},
+  };
+  for (const ternary_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load({kC1, kNC4, kNC10}, {}, 3, t);
+    const mmp_outcome r = run_mmp(3, t, c.oil, c.gas);
+    ASSERT_EQ(r.status, 0) << message_buffer;
+    // The fluids as the calculation forms them
+    const CompVec feed = c.through_gas ? mmp_gas_z : mmp_oil_z;
+    const double p_close = closing_pressure(3, feed, t, 100.0);
+    EXPECT_NEAR(r.p, p_close, 5e-3 * p_close);
+    EXPECT_EQ(r.crit, c.crit);
+  }
+}
+
+// The gas's own MMP: trace components below 0.001 drop out, a little more
+// moves the MMP a little, another injection gas runs the continuation.
+TEST(MmpKeyTielines, ContinuationGivesTheInjectionGasMmp) {
+  const double t = 344.26;
+  const CompVec oil = load({kCO2, kC1, kC2, kNC4, kNC10}, {0.0, 0.3, 0.05, 0.25, 0.4}, 3, t);
+  const mmp_outcome pure = run_mmp(5, t, oil, comp({0.0, 1.0, 0.0, 0.0, 0.0}));
+  ASSERT_EQ(pure.status, 0) << message_buffer;
+  const mmp_outcome trace = run_mmp(5, t, oil, comp({0.0, 0.9995, 0.0005, 0.0, 0.0}));
+  ASSERT_EQ(trace.status, 0) << message_buffer;
+  EXPECT_EQ(trace.p, pure.p);
+  const mmp_outcome some = run_mmp(5, t, oil, comp({0.0, 0.998, 0.002, 0.0, 0.0}));
+  ASSERT_EQ(some.status, 0) << message_buffer;
+  EXPECT_NE(some.p, pure.p);
+  EXPECT_NEAR(some.p, pure.p, 0.01 * pure.p);
+  const mmp_outcome co2 = run_mmp(5, t, oil, comp({1.0, 0.0, 0.0, 0.0, 0.0}));
+  ASSERT_EQ(co2.status, 0) << message_buffer;
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(mmp_light_gas(i), mmp_gas_z(i)) << i;
+  EXPECT_GT(std::fabs(co2.p - pure.p), 1.0);
+  EXPECT_TRUE(std::isfinite(co2.distance));
+}
+
+// Stand-ins for the saturation calls: a scripted envelope point for the
+// oil, and a flash that records its pressures.
+struct scripted_fluids {
+  static inline double oil_psat = 0.0;     // 0: the oil's envelope has no point
+  static inline bool lle = false;          // flashes above oil_psat split
+  static inline bool real_oil = false;     // the oil goes to the real routines
+  static inline std::vector<double> flashes_above;
+  static bool is_gas(VecView<const double> z) { return z(1) > 0.5; }  // C1 first
+  static void envelope(int nc, VecView<const double> z, double beta, double p0, double p_max,
+                       double step, int n_t, VecView<const double> t_list, int n_p,
+                       VecView<const double> p_list, int& count, VecView<double> t_out,
+                       VecView<double> p_out, VecView<std::string> labels, MatView<double> k) {
+    if (real_oil && !is_gas(z)) {
+      phase_envelope(nc, z, beta, p0, p_max, step, n_t, t_list, n_p, p_list, count, t_out, p_out,
+                     labels, k);
+      return;
+    }
+    count = 0;
+    if (is_gas(z) || oil_psat <= 0.0) return;
+    count = 1;
+    t_out(1) = t_list(1);
+    p_out(1) = oil_psat;
+    labels(1) = "    ";
+  }
+  static void flash(double t, double p, VecView<const double> z, VecView<double> x,
+                    VecView<double> y, double& beta, double& zx, double& zy, int& flag,
+                    int& mode) {
+    if (real_oil && !is_gas(z)) return pt_flash(t, p, z, x, y, beta, zx, zy, flag, mode);
+    if (oil_psat > 0.0 && p > oil_psat) flashes_above.push_back(p);
+    const std::ptrdiff_t n = z.size();
+    for (std::ptrdiff_t j = 1; j <= n; ++j) x(j) = y(j) = z(j);
+    beta = 0.5, zx = zy = 1.0;
+    flag = is_gas(z) ? 0 : (p < oil_psat || lle ? 1 : 0);
+  }
+};
+
+class MmpChecks : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = mmp_sat_calls;
+    mmp_sat_calls = {&scripted_fluids::envelope, &scripted_fluids::flash};
+    scripted_fluids::flashes_above.clear();
+    scripted_fluids::oil_psat = 0.0;
+    scripted_fluids::lle = scripted_fluids::real_oil = false;
+  }
+  void TearDown() override { mmp_sat_calls = saved_; }
+  mmp_saturation_calls saved_{};
+};
+
+constexpr char kLleText[] =
+    " LLE found above the VLE saturation pressure|| This MMP algorithm is designed to handle VLE "
+    "systems only|| if the problem persists please contact vendor";
+
+TEST_F(MmpChecks, LiquidLiquidSearchFlashesEvery25AtmTo1000) {
+  const double t = 344.26;
+  const CompVec oil = load({kC1, kNC10}, {0.3, 0.7}, 3, t);
+  const CompVec gas = comp({1.0, 0.0});
+  scripted_fluids::lle = true;
+  scripted_fluids::oil_psat = 990.0;
+  mmp_outcome r = run_mmp(2, t, oil, gas);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(message_buffer, kLleText);
+  EXPECT_EQ(r.p, 0.0);
+  EXPECT_EQ(scripted_fluids::flashes_above, std::vector<double>{1015.0});
+  for (double psat : {1000.0, 1200.0}) {
+    scripted_fluids::flashes_above.clear();
+    scripted_fluids::oil_psat = psat;
+    r = run_mmp(2, t, oil, gas);
+    EXPECT_NE(message_buffer, kLleText);
+    EXPECT_TRUE(scripted_fluids::flashes_above.empty());
+  }
+}
+
+// No saturation pressure of the oil: a failure to retry, not a refusal.
+TEST_F(MmpChecks, OilWithoutSaturationPressureFails) {
+  const double t = 344.26;
+  const CompVec oil = load({kC1, kNC10}, {0.3, 0.7}, 3, t);
+  const mmp_outcome r = run_mmp(2, t, oil, comp({1.0, 0.0}));
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(message_buffer, kFailureText);
+  EXPECT_EQ(r.p, 0.0);
+  EXPECT_EQ(r.crit, -1);  // outputs untouched
+}
+
+// A gas whose search finds no two phases gets no bubble-point verdict.
+TEST_F(MmpChecks, FailedGasSearchIsNoBubblePoint) {
+  const double t = 344.26;
+  const CompVec oil = load({kC1, kNC4, kNC10}, {0.3, 0.3, 0.4}, 3, t);
+  scripted_fluids::real_oil = true;
+  const mmp_outcome r = run_mmp(3, t, oil, comp({0.9, 0.1, 0.0}));
+  EXPECT_EQ(r.status, 0) << message_buffer;
+  EXPECT_GT(r.p, 0.0);
+}
+
+TEST(MmpKeyTielines, RefusalsLeaveNoMmp) {
+  const char* bubble =
+      " You are trying to inject a bubble point system!|| Please check the phase envelope of the "
+      "injected gas";
+  const double t = 344.26;
+  CompVec oil = load({kC1}, {1.0}, 3, t);
+  mmp_outcome r = run_mmp(1, t, oil, comp({1.0}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(message_buffer, " MMP calculation needs at least two components");
+  EXPECT_EQ(r.p, 0.0);
+  oil = load({kC1, kNC4, kNC10}, {0.3, 0.3, 0.4}, 3, t);
+  r = run_mmp(3, t, oil, comp({0.4, 0.0, 0.6}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(message_buffer, bubble);
+  EXPECT_EQ(r.p, 0.0);
+  EXPECT_EQ(r.crit, -1);
+}
+
+TEST(DispersiveDistance, DistanceFromTheOilGasLine) {
+  struct dd_case {
+    CompVec oil, gas, x;
+    double d;
+  };
+  const std::vector<dd_case> cases = {
+      {comp({0.0, 0.5, 0.5}), comp({1.0, 0.0, 0.0}), comp({0.3, 0.4, 0.3}), 1.0 / std::sqrt(200.0)},
+      {comp({0.0, 0.5, 0.5}), comp({0.0, 0.5, 0.5}), comp({0.3, 0.4, 0.3}), std::sqrt(0.14)},
+      {comp({0.0, 0.5, 0.5}), comp({1.0, 0.0, 0.0}), comp({0.0, 0.5, 0.5}), 0.0},
+      // On the line, where rounding may put the cosine past 1
+      {comp({0.1, 0.7, 0.2}), comp({0.9, 0.05, 0.05}), comp({0.3, 0.5375, 0.1625}), 0.0},
+  };
+  for (const dd_case& c : cases) {
+    const double d = mmp_dispersive_distance(3, c.oil, c.gas, c.x);
+    EXPECT_TRUE(std::isfinite(d));
+    EXPECT_GE(d, 0.0);
+    EXPECT_NEAR(d, c.d, 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
