@@ -365,16 +365,19 @@ void resample_swelling_curve(int& n, VecView<double> gas_frac, VecView<double> p
   grid_v[points] = vsat(n);
   ++points;
 
-  // Rows written back in grid order, the critical row in its place
+  // Rows written back in grid order, the critical row before the first grid
+  // point past it in the grid's direction (a falling pressure grid keeps the
+  // oil's row first)
   for (int row = 1; row <= n; ++row) {
     gas_frac(row) = psat(row) = vsat(row) = 0.0;
     labels(row).clear();
   }
   const double x_c = in_fraction ? s_c : p_c;
+  const double dir = h > 0.0 ? 1.0 : -1.0;
   crit = 0;
   int out = 0;
   for (int kp = 0; kp < points; ++kp) {
-    if (s_c > 0.0 && crit == 0 && grid_x[kp] > x_c) {
+    if (s_c > 0.0 && crit == 0 && (grid_x[kp] - x_c) * dir > 0.0) {
       ++out;
       gas_frac(out) = s_c;
       psat(out) = p_c;
