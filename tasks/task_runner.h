@@ -22,18 +22,11 @@ namespace varnok {
 // work arrays and set capillary_switch.
 void process_task(int& status);
 
-// The computations of the swelling, miscibility, slimtube and PVT tasks
-// (tasks 6 to 11) join the program with their own folders and bind
+// The computations of the miscibility, slimtube and PVT tasks (tasks 7 to
+// 11) join the program with their own folders and bind
 // themselves here. While a service is unbound its task is refused with
 // "<task name> is not available yet".
 struct task_services {
-  // Swelling test: points (gas fraction, Psat, Vsat, label), first-contact
-  // miscibility pressure with found = 1, index of the critical point.
-  std::function<void(int nc, double t, const CompVec& oil, const CompVec& gas, int& n,
-                     DynVec<double>& psat, DynVec<double>& vsat, DynVec<double>& gas_frac,
-                     DynVec<std::string>& labels, int& found, double& fcmp, int& crit_index,
-                     int& status)>
-      mcm_mmp_search;
   std::function<void(int nc)> allocate_mmp;
   std::function<void()> deallocate_mmp;
   // status in: 0 search for the pressure; out: 0 found, 1 no MMP of this
