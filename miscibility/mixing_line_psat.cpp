@@ -16,9 +16,9 @@ constexpr double kPMin = 0.01, kPMax = 3000.0;  // atm
 
 }  // namespace
 
-void mixing_psat_residual(int nc, double t, const CompVec& z, const CompVec& d,
-                          const mixing_vec& x, CompVec& zmix, int mode, double s_spec, int idx,
-                          mixing_vec& f, double& norm) {
+void mixing_psat_residual(int nc, double t, const CompVec& z, const CompVec& d, const mixing_vec& x,
+                          CompVec& zmix, int mode, double s_spec, int idx, mixing_vec& f,
+                          double& norm) {
   const double s = x(nc + 2);
   const double p = std::exp(x(nc + 1));
   CompVec w;
@@ -39,8 +39,8 @@ void mixing_psat_residual(int nc, double t, const CompVec& z, const CompVec& d,
   double z_mix = 0.0, z_inc = 0.0;
   eos_fugacity(3, 1, flag, t, p, z_mix, zmix, mix.lnphi, mix.dlnphi_dt, mix.dlnphi_dp,
                mix.dlnphi_dn, mix.aux);
-  eos_fugacity(3, -1, flag, t, p, z_inc, w, inc.lnphi, inc.dlnphi_dt, inc.dlnphi_dp,
-               inc.dlnphi_dn, inc.aux);
+  eos_fugacity(3, -1, flag, t, p, z_inc, w, inc.lnphi, inc.dlnphi_dt, inc.dlnphi_dp, inc.dlnphi_dn,
+               inc.aux);
 
   for (int i = 1; i <= nc; ++i) f(i) = x(i) + inc.lnphi(i) - mix.lnphi(i);
   f(nc + 1) = g;

@@ -20,9 +20,9 @@ using mixing_mat = Mat<double, kMixingDim, kMixingDim>;
 
 // t: K; z, d: base composition and mixing direction over 1..nc; zmix out:
 // the normalised mixture; F out: nc + 2 residuals; norm: their 2-norm.
-void mixing_psat_residual(int nc, double t, const CompVec& z, const CompVec& d,
-                          const mixing_vec& x, CompVec& zmix, int mode, double s_spec, int idx,
-                          mixing_vec& f, double& norm);
+void mixing_psat_residual(int nc, double t, const CompVec& z, const CompVec& d, const mixing_vec& x,
+                          CompVec& zmix, int mode, double s_spec, int idx, mixing_vec& f,
+                          double& norm);
 
 // The Jacobian of the residuals at x, from the zmix and the fugacities of the
 // residual call made at the same x. Exact where sum K_j zmix_j = 1.
@@ -32,8 +32,8 @@ void mixing_psat_jacobian(int nc, const mixing_vec& x, const CompVec& zmix, int 
 // Newton iteration from x (in/out). status: the number of iterations (1 to
 // 99) when converged; -1 the trivial solution (also a singular Jacobian at
 // ln K = 0); -2 divergence (residual or step norm above 100, not finite, a
-// failed evaluation or a singular Jacobian elsewhere); -3 a pressure outside 0.01 to 3000 atm; -4 no convergence in
-// 100 iterations. A failed iteration leaves x at its last iterate.
+// failed evaluation or a singular Jacobian elsewhere); -3 a pressure outside 0.01 to 3000 atm; -4
+// no convergence in 100 iterations. A failed iteration leaves x at its last iterate.
 void mixing_psat_newton(int nc, double t, const CompVec& z, const CompVec& d, mixing_vec& x,
                         int mode, double s_spec, int idx, int& status);
 

@@ -21,23 +21,23 @@ constexpr char kCurveFailText[] =
     "An error occured during the calculation|Check input and phase envelopes and rerun task";
 
 // Envelope passes and flash scan of the initial fluid
-constexpr double kEnvPStart = 0.1;     // atm
-constexpr double kEnvPMax = 1500.0;    // atm
+constexpr double kEnvPStart = 0.1;   // atm
+constexpr double kEnvPMax = 1500.0;  // atm
 constexpr double kEnvMaxStep = 5.0;
-constexpr double kMatchT = 0.001;      // K, a trace point at the temperature
-constexpr double kScanStart = 0.01;    // atm
-constexpr double kScanTop = 1000.0;    // atm
-constexpr double kScanStep = 1.0;      // atm, in one phase
-constexpr double kScanFine = 0.1;      // atm, in two phases
+constexpr double kMatchT = 0.001;    // K, a trace point at the temperature
+constexpr double kScanStart = 0.01;  // atm
+constexpr double kScanTop = 1000.0;  // atm
+constexpr double kScanStep = 1.0;    // atm, in one phase
+constexpr double kScanFine = 0.1;    // atm, in two phases
 
 // Continuation of the curve
-constexpr double kFirstS = 0.001;      // gas fraction of the first mixture
-constexpr double kLastS = 0.99;        // the curve ends past this gas fraction
-constexpr double kPStop = 2500.0;      // atm, the curve ends above it
+constexpr double kFirstS = 0.001;        // gas fraction of the first mixture
+constexpr double kLastS = 0.99;          // the curve ends past this gas fraction
+constexpr double kPStop = 2500.0;        // atm, the curve ends above it
 constexpr double kSlopeStop = -10000.0;  // atm per unit gas fraction
-constexpr double kFirstSlope = 500.0;  // atm per unit gas fraction, before three rows
-constexpr int kMaxTries = 3;           // failed attempts at one point
-constexpr int kMinRows = 10;           // rows that make a curve worth keeping
+constexpr double kFirstSlope = 500.0;    // atm per unit gas fraction, before three rows
+constexpr int kMaxTries = 3;             // failed attempts at one point
+constexpr int kMinRows = 10;             // rows that make a curve worth keeping
 
 void default_flash(double t, double p, VecView<const double> z, VecView<double> x,
                    VecView<double> y, double& beta, double& z_x, double& z_y, int& phase_flag,
@@ -106,8 +106,7 @@ void psat_from_envelope(int nc, double t, double& p, CompVec& z, CompVec& k, int
   for (;;) {
     double beta = 0.0, z_x = 0.0, z_y = 0.0;
     int flag = 0, mode = 0;
-    swelling_calls.flash(t, p_scan, z.head(nc), x.head(nc), y.head(nc), beta, z_x, z_y, flag,
-                         mode);
+    swelling_calls.flash(t, p_scan, z.head(nc), x.head(nc), y.head(nc), beta, z_x, z_y, flag, mode);
     double next = 0.0;
     if (flag == 1) {
       for (int i = 1; i <= nc; ++i) k_two(i) = y(i) / x(i);
@@ -150,8 +149,7 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
   fcmp = 0.0;
   crit = 0;
   const int rows = static_cast<int>(std::min<std::ptrdiff_t>(
-      kSwellingMaxRows,
-      std::min({psat.size(), vsat.size(), gas_frac.size(), labels.size()})));
+      kSwellingMaxRows, std::min({psat.size(), vsat.size(), gas_frac.size(), labels.size()})));
   for (int r = 1; r <= rows; ++r) {
     psat(r) = vsat(r) = gas_frac(r) = 0.0;
     labels(r).clear();
@@ -180,8 +178,8 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
     CompVec x, y;
     double beta = 0.0, z_x = 0.0, z_y = 0.0;
     int flag = 0, mode = 0;
-    swelling_calls.flash(t, std::max(p_sat - 10.0, 1.0), z.head(nc), x.head(nc), y.head(nc),
-                         beta, z_x, z_y, flag, mode);
+    swelling_calls.flash(t, std::max(p_sat - 10.0, 1.0), z.head(nc), x.head(nc), y.head(nc), beta,
+                         z_x, z_y, flag, mode);
     crit = beta > 0.5 ? 1 : 0;
   }
   const bool gas_like = crit == 1;

@@ -24,12 +24,11 @@ using swelling_envelope_call = void (*)(int nc, VecView<const double> z, double 
                                         VecView<const double> p_list, int& count,
                                         VecView<double> t_out, VecView<double> p_out,
                                         VecView<std::string> labels, MatView<double> k_out);
-using swelling_flash_call = void (*)(double t, double p, VecView<const double> z,
-                                     VecView<double> x, VecView<double> y, double& beta,
-                                     double& z_x, double& z_y, int& phase_flag, int& start_mode);
+using swelling_flash_call = void (*)(double t, double p, VecView<const double> z, VecView<double> x,
+                                     VecView<double> y, double& beta, double& z_x, double& z_y,
+                                     int& phase_flag, int& start_mode);
 using swelling_newton_call = void (*)(int nc, double t, const CompVec& z, const CompVec& d,
-                                      mixing_vec& x, int mode, double s_spec, int idx,
-                                      int& status);
+                                      mixing_vec& x, int mode, double s_spec, int idx, int& status);
 struct swelling_calls_record {
   swelling_envelope_call envelope;
   swelling_flash_call flash;
@@ -63,7 +62,7 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
 // pressure when the curve turns back), with the last "crit" row inserted in
 // its place (52 rows); fcmp from a pressure maximum inside a gas-fraction
 // grid. Fewer than 2 rows or a zero grid step keep the rows as they are,
-// with no FCMP. Units are kept (cm3/mol).
+// with no FCMP. Units are kept (cm3/mol). The arrays must hold 52 rows.
 void resample_swelling_curve(int& n, VecView<double> gas_frac, VecView<double> psat,
                              VecView<double> vsat, VecView<std::string> labels, int& fcmp_found,
                              double& fcmp, int& crit);

@@ -127,8 +127,7 @@ TEST(MixingLinePsat, NewtonOutcomes) {
   mixing_psat_newton(nc, kT, c.z, c.d, x, 0, 0.1, nc, status);
   EXPECT_EQ(status, -2);
   x = solution;
-  mixing_psat_newton(nc, kT, c.z, c.d, x, 0, std::numeric_limits<double>::infinity(), nc,
-                     status);
+  mixing_psat_newton(nc, kT, c.z, c.d, x, 0, std::numeric_limits<double>::infinity(), nc, status);
   EXPECT_EQ(status, -2);
 }
 

@@ -26,8 +26,8 @@ struct solved_point {
 std::vector<solved_point> solved;
 int newton_budget = -1;  // successes allowed before every attempt fails; -1 no limit
 
-void recording_newton(int nc, double t, const CompVec& z, const CompVec& d, mixing_vec& x,
-                      int mode, double s_spec, int idx, int& status) {
+void recording_newton(int nc, double t, const CompVec& z, const CompVec& d, mixing_vec& x, int mode,
+                      double s_spec, int idx, int& status) {
   if (newton_budget == 0) {
     status = -2;
     return;
@@ -86,10 +86,16 @@ void load_curve_case(const curve_case& c, CompVec& oil, CompVec& gas) {
 // the "crit" row, dew points after it, and a pressure maximum inside.
 TEST_F(SwellingCurve, CurveThroughTheCriticalMixture) {
   const curve_case cases[] = {
-      {"C1-nC4-nC10 oil with CO2", {kCO2, kC1, kNC4, kNC10}, {0.0, 0.2, 0.4, 0.4}, {1, 0, 0, 0},
+      {"C1-nC4-nC10 oil with CO2",
+       {kCO2, kC1, kNC4, kNC10},
+       {0.0, 0.2, 0.4, 0.4},
+       {1, 0, 0, 0},
        344.26},
-      {"five-component oil with a rich gas", {kC1, kC3, kNC4, kNC7, kNC10},
-       {0.3, 0.1, 0.2, 0.2, 0.2}, {0.7, 0.2, 0.1, 0.0, 0.0}, 350.0},
+      {"five-component oil with a rich gas",
+       {kC1, kC3, kNC4, kNC7, kNC10},
+       {0.3, 0.1, 0.2, 0.2, 0.2},
+       {0.7, 0.2, 0.1, 0.0, 0.0},
+       350.0},
   };
   for (const curve_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,8 +169,11 @@ TEST_F(SwellingCurve, CurveThroughTheCriticalMixture) {
 
 // A gas as the initial fluid: dew points from the start, no crossing.
 TEST_F(SwellingCurve, GasLikeInitialFluid) {
-  const curve_case c{"lean gas with N2", {kN2, kC1, kC2, kC3, kNC4}, {0.0, 0.8, 0.1, 0.05, 0.05},
-                     {1, 0, 0, 0, 0}, 250.0};
+  const curve_case c{"lean gas with N2",
+                     {kN2, kC1, kC2, kC3, kNC4},
+                     {0.0, 0.8, 0.1, 0.05, 0.05},
+                     {1, 0, 0, 0, 0},
+                     250.0};
   CompVec oil, gas;
   load_curve_case(c, oil, gas);
   const int nc = 5;
@@ -195,8 +204,11 @@ TEST_F(SwellingCurve, CurveThatTurnsBack) {
 }
 
 TEST_F(SwellingCurve, FailureBeforeTenRowsAndAfter) {
-  const curve_case c{"C1-nC4-nC10 oil with CO2", {kCO2, kC1, kNC4, kNC10}, {0.0, 0.2, 0.4, 0.4},
-                     {1, 0, 0, 0}, 344.26};
+  const curve_case c{"C1-nC4-nC10 oil with CO2",
+                     {kCO2, kC1, kNC4, kNC10},
+                     {0.0, 0.2, 0.4, 0.4},
+                     {1, 0, 0, 0},
+                     344.26};
   CompVec oil, gas;
   load_curve_case(c, oil, gas);
   newton_budget = 8;  // rows 2 to 9, then every attempt fails

@@ -27,9 +27,9 @@ inline void load_oil15_co2(double t, CompVec& oil, CompVec& gas) {
 
 struct saturation {
   int status = 0;
-  double p = 0.0;    // atm
-  double v = 0.0;    // feed's molar volume at p, cm3/mol
-  int dew = 0;       // 1 dew point, 0 bubble point
+  double p = 0.0;  // atm
+  double v = 0.0;  // feed's molar volume at p, cm3/mol
+  int dew = 0;     // 1 dew point, 0 bubble point
 };
 
 // saturation_point of z at t over the envelope range 1 to 1000 atm.
@@ -46,8 +46,8 @@ inline saturation reference_saturation(int nc, CompVec z, double t) {
 
 // Variables of a state on the mixing line's saturation condition: ln K of
 // the given shape shifted so that sum K_j zmix_j = 1.
-inline mixing_vec state_on_condition(int nc, const CompVec& z, const CompVec& d,
-                                     const CompVec& lnk, double p, double s) {
+inline mixing_vec state_on_condition(int nc, const CompVec& z, const CompVec& d, const CompVec& lnk,
+                                     double p, double s) {
   mixing_vec x;
   double sum = 0.0;
   for (int i = 1; i <= nc; ++i) sum += std::exp(lnk(i)) * (z(i) + s * d(i));
