@@ -16,6 +16,7 @@
 #include "miscibility/mme_calculation.h"
 #include "miscibility/mmp_key_tielines.h"
 #include "miscibility/mmp_work.h"
+#include "miscibility/swelling_curve.h"
 #include "platform/gui_kit.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
@@ -328,16 +329,15 @@ void run_saturation(int task, run_inputs& in, int& status) {
 }
 
 void run_swelling(run_inputs& in, int& status) {
-  if (!task_hooks.mcm_mmp_search) return refuse(6, status);
   swelling_result_record& s = swelling_result;
   if (!task_arrays_allocated(6)) {
     set_message(kFailureText);
     status = -1;
     return;
   }
-  task_hooks.mcm_mmp_search(in.nc, in.t, in.oil, in.gas, s.swell_n, s.swell_psat, s.swell_vsat,
-                            s.swell_gas_frac, s.swell_label, s.swell_fcmp_found, s.swell_fcmp,
-                            s.swell_crit_index, status);
+  swelling_psat_curve(in.nc, in.t, in.oil, in.gas, s.swell_n, s.swell_psat.view(),
+                      s.swell_vsat.view(), s.swell_gas_frac.view(), s.swell_label.view(),
+                      s.swell_fcmp_found, s.swell_fcmp, s.swell_crit_index, status);
   s.swell_oil = in.oil;
   s.swell_gas = in.gas;
 }

@@ -22,17 +22,10 @@ namespace varnok {
 // work arrays and set capillary_switch.
 void process_task(int& status);
 
-// The computations of the swelling, slimtube and PVT tasks (tasks 6, 10
-// and 11) join the program with their own folders and bind themselves here. While a service is unbound its task is refused with
-// "<task name> is not available yet".
+// The computations of the slimtube and PVT tasks (tasks 10 and 11) join the
+// program with their own folders and bind themselves here. While a service
+// is unbound its task is refused with "<task name> is not available yet".
 struct task_services {
-  // Swelling test: points (gas fraction, Psat, Vsat, label), first-contact
-  // miscibility pressure with found = 1, index of the critical point.
-  std::function<void(int nc, double t, const CompVec& oil, const CompVec& gas, int& n,
-                     DynVec<double>& psat, DynVec<double>& vsat, DynVec<double>& gas_frac,
-                     DynVec<std::string>& labels, int& found, double& fcmp, int& crit_index,
-                     int& status)>
-      mcm_mmp_search;
   std::function<void(int progress_bar, int pause_toggle, int abort_toggle, int nc,
                      const slimtube_config& cfg, double t, Vec<double, 11>& p_list,
                      const CompVec& oil, const CompVec& gas, Vec<double, 11>& recovery,

@@ -12,6 +12,7 @@
 #include "equilibrium/hydrate_curve.h"
 #include "equilibrium/phase_envelope.h"
 #include "experiments/saturation_point.h"
+#include "miscibility/swelling_curve.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "project/pvt_sim_input.h"
@@ -445,7 +446,7 @@ TEST_F(TaskRunner, InputDialogsThatLeaveTheInputUndefined) {
 
 TEST_F(TaskRunner, TasksWithoutTheirComputationAreRefused) {
   const std::vector<std::pair<int, std::string>> cases = {
-      {6, "Swelling test"}, {10, "Slimtube simulation"}, {11, "PVT-Simulation"}};
+      {10, "Slimtube simulation"}, {11, "PVT-Simulation"}};
   for (const auto& [task, name] : cases) {
     EXPECT_EQ(run(task), -1);
     EXPECT_EQ(message_buffer, name + " is not available yet");
@@ -531,25 +532,41 @@ TEST_F(TaskRunner, SlimtubeHidesItsControlsAfterAFailure) {
 
 TEST_F(TaskRunner, FailedAssociationModelEndsTheTask) {
   test::load_standard_fluid({4, 8, 15}, 4);
-  task_hooks.mcm_mmp_search = [](int, double, const CompVec&, const CompVec&, int& n,
-                                 DynVec<double>& psat, DynVec<double>&, DynVec<double>&,
-                                 DynVec<std::string>&, int&, double&, int&, int& status) {
-    n = 1;
-    psat(1) = 0.0;
+  pvt_exp.defined = true;
+  task_hooks.pvt_simulation_dialog = [](int) {};
+  task_hooks.run_pvt_simulation = [](int, const CompVec&, const CompVec&, double, int& status) {
     fluid.eos_error = 1;  // an evaluation that failed on the way
     status = 0;
   };
-  EXPECT_EQ(run(6), -1);
+  EXPECT_EQ(run(11), -1);
   EXPECT_EQ(message_buffer, kFailure);
-  finish(6);
+  finish(11);
   // The flag of an earlier run does not carry over.
-  task_hooks.mcm_mmp_search = [](int, double, const CompVec&, const CompVec&, int& n,
-                                 DynVec<double>&, DynVec<double>&, DynVec<double>&,
-                                 DynVec<std::string>&, int&, double&, int&, int& status) {
-    n = 0;
+  task_hooks.run_pvt_simulation = [](int, const CompVec&, const CompVec&, double, int& status) {
     status = 0;
   };
-  EXPECT_EQ(run(6), 0);
+  EXPECT_EQ(run(11), 0);
+  finish(11);
+  pvt_exp.defined = false;
+}
+
+// Task 6 runs the swelling curve of the oil with Gas A into its store,
+// molar volumes in cm3/mol.
+TEST_F(TaskRunner, SwellingTestFillsItsStore) {
+  ASSERT_EQ(run(6), 0) << message_buffer;
+  const swelling_result_record& s = swelling_result;
+  ASSERT_GE(s.swell_n, 10);
+  EXPECT_EQ(s.swell_gas_frac(1), 0.0);
+  EXPECT_GT(s.swell_psat(1), 1.0);
+  EXPECT_GT(s.swell_gas_frac(s.swell_n), 0.5);
+  const CompVec z = oil();
+  EXPECT_NEAR(s.swell_vsat(1), phase_molar_volume(3, 350.0, s.swell_psat(1), z),
+              1e-6 * s.swell_vsat(1));
+  if (s.swell_crit_index > 0) {
+    EXPECT_EQ(s.swell_label(s.swell_crit_index), "crit");
+  }
+  EXPECT_EQ(s.swell_oil(1), 0.5);
+  EXPECT_NEAR(s.swell_gas(1), 0.92, 1e-12);
   finish(6);
 }
 
