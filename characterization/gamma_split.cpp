@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/numerical_library.h"
 #include "regression/regression_driver.h"
@@ -112,12 +113,25 @@ void gamma_equal_mass_split(int n, double sz, double mavg, VecView<double> z_out
   auto g = [&](double upper) { return mass_integral(lower, upper) / mavg - t; };
   for (int k = 1; k <= n - 1; ++k) {
     // Newton on the upper bound: the pseudo-component holds 1/n of the mass.
+    // g rises with the bound, so the passes so far bracket the root; a
+    // step that leaves the bracket (from the flat foot or the flat tail of
+    // the distribution) bisects it, or widens the search while it is open.
     double upper = lower + 5.0;
+    double low = lower, high = std::numeric_limits<double>::infinity();
     for (int pass = 1; pass <= 100; ++pass) {
       const double gu = g(upper);
+      if (gu < 0.0) {
+        low = std::max(low, upper);
+      } else {
+        high = std::min(high, upper);
+      }
       const double slope = (g(upper + 1e-4) - gu) / 1e-4;
       const double step = std::fabs(slope) <= 1e-12 ? 10.0 : -gu / slope;
-      upper += step;
+      double next = upper + step;
+      if (!(next > low && next < high)) {
+        next = std::isfinite(high) ? 0.5 * (low + high) : low + 2.0 * (low - lower) + 10.0;
+      }
+      upper = next;
       if (std::fabs(gu) <= 1e-6) break;
     }
     const double dp = gamma_cdf(upper) - gamma_cdf(lower);
