@@ -76,11 +76,6 @@ bool renumber_groups() {
   return true;
 }
 
-// Watson characterization factor 12: Kw = 4.5579 M^0.15178 SG^-0.84573.
-double estimated_density(double mw) {
-  return std::pow(4.5579 * std::pow(mw, 0.15178) / 12.0, 1.0 / 0.84573);
-}
-
 double standard_vshift(int char_eos, int k) {
   if (k < 1 || k > kStandardCuts) return 0.0;
   const standard_component& s = standard_component_table[static_cast<std::size_t>(k - 1)];
@@ -129,8 +124,15 @@ void user_group_shift(int g, int char_eos, const char_cut_arrays& cuts, double& 
   }
 }
 
-void continuity_check(int n_total, int n_user_groups, const CompVec& x_dense,
-                      const CompVec& y_light) {
+}  // namespace
+
+// Watson characterization factor 12: Kw = 4.5579 M^0.15178 SG^-0.84573.
+double char_density_estimate(double mw) {
+  return std::pow(4.5579 * std::pow(mw, 0.15178) / 12.0, 1.0 / 0.84573);
+}
+
+void char_continuity_check(int n_total, int n_user_groups, const CompVec& x_dense,
+                           const CompVec& y_light) {
   CompVec ln_k;
   for (int i = 1; i <= n_total; ++i) ln_k(i) = std::log(y_light(i) / x_dense(i) + 1e-25);
   for (int i = n_total - 1; i >= n_user_groups + 1; --i) {
@@ -143,8 +145,6 @@ void continuity_check(int n_total, int n_user_groups, const CompVec& x_dense,
     }
   }
 }
-
-}  // namespace
 
 void characterize_fluid(int& status) {
   char_input_record& c = char_input;
@@ -194,11 +194,11 @@ void characterize_fluid(int& status) {
   for (int k = 12; k <= nplus + 4; ++k) {
     cuts.cut_z(k) = c.cz(k);
     cuts.cut_mw(k) = c.cmw(k);
-    cuts.cut_dens(k) = c.est_density != 0 ? estimated_density(c.cmw(k)) : c.cdens(k);
+    cuts.cut_dens(k) = c.est_density != 0 ? char_density_estimate(c.cmw(k)) : c.cdens(k);
   }
   double z_plus = c.cz(nplus + 5);
   const double m_plus = c.cmw(nplus + 5);
-  const double d_plus = c.est_density != 0 ? estimated_density(m_plus) : c.cdens(nplus + 5);
+  const double d_plus = c.est_density != 0 ? char_density_estimate(m_plus) : c.cdens(nplus + 5);
   const double d_last = nplus >= 8 ? cuts.cut_dens(nplus + 4) : 0.659;
   for (int m = 0; m <= c.nchrom - nplus; ++m) cuts.cut_z(nplus + 5 + m) = c.cz(nplus + 6 + m);
 
@@ -305,7 +305,7 @@ void characterize_fluid(int& status) {
   temp_from_disp(app_settings.t_unit, app_settings.task_t, t);
   CompVec x_dense, y_light;
   oil_saturation_point(n, t, x_dense, y_light, status);
-  if (status == 0) continuity_check(n, nu, x_dense, y_light);
+  if (status == 0) char_continuity_check(n, nu, x_dense, y_light);
 }
 
 }  // namespace varnok

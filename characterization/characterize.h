@@ -37,4 +37,13 @@ extern std::array<std::string, MAXNC> char_result_names;  // at most 20 characte
 // a message).
 void characterize_fluid(int& status);
 
+// Density (g/cm3) of a cut of molar mass mw (g/mol) at Watson factor 12.
+double char_density_estimate(double mw);
+
+// One box "Continuity problem in characterization" for each adjacent pair
+// of the program's pseudo-components whose heavier member has the larger
+// K-value between the lighter (y) and the denser (x) saturation phase.
+void char_continuity_check(int n_total, int n_user_groups, const CompVec& x_dense,
+                           const CompVec& y_light);
+
 }  // namespace varnok
