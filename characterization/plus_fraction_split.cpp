@@ -109,13 +109,15 @@ bool group_equal_mass(int n_total, int n_user_groups, int n_grouped, int last_cu
   return true;
 }
 
-bool finite_results(int n_total, const CompVec& z_out, const CompVec& tc_out,
+bool usable_results(int n_total, const CompVec& z_out, const CompVec& tc_out,
                     const CompVec& pc_out, const CompVec& omega_out, const CompVec& mw_out,
                     const CompMat& kij_out, const CompVec& dens_out) {
   for (int i = 1; i <= n_total; ++i) {
     for (double v : {z_out(i), tc_out(i), pc_out(i), omega_out(i), mw_out(i), dens_out(i)}) {
       if (!std::isfinite(v)) return false;
     }
+    // The equation of state divides by all three.
+    if (!(tc_out(i) > 0.0 && pc_out(i) > 0.0 && mw_out(i) > 0.0)) return false;
     for (int j = 1; j <= n_total; ++j) {
       if (!std::isfinite(kij_out(i, j))) return false;
     }
@@ -307,7 +309,7 @@ void plus_fraction_split(int n_total, int& n_user_groups, int nplus, int nchrom,
     }
   }
 
-  if (!finite_results(n_total, z_out, tc_out, pc_out, omega_out, mw_out, kij_out, dens_out)) {
+  if (!usable_results(n_total, z_out, tc_out, pc_out, omega_out, mw_out, kij_out, dens_out)) {
     return;
   }
   status = 0;

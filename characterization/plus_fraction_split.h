@@ -36,8 +36,9 @@ void fit_exponential_distribution(int n_first, int n_max, double z_sum, double q
 // molar distribution, 102 the density trend did not converge; 103
 // (kFailedSplit) the input gives no usable pseudo-components: method 3
 // with program pseudo-components, method 4 with more than 29 of them, more
-// pseudo-components than cuts, a failed gamma split or a result that is not
-// a finite number. Reads char_method and split_equal_mass of char_input.
+// pseudo-components than cuts, a failed gamma split, a result that is not
+// a finite number or a component without a positive Tc, Pc and molar
+// mass. Reads char_method and split_equal_mass of char_input.
 void plus_fraction_split(int n_total, int& n_user_groups, int nplus, int nchrom, int use_chrom,
                          int est_density, char_cut_arrays& cuts, int n_grouped, int char_eos,
                          int use_kij, double& z_plus, double m_plus, double d_plus, double d_last,
