@@ -27,6 +27,8 @@ struct char_input_record {
   int use_kij = 0;                 // non-zero interaction parameters used
   int nplus = 0;                   // carbon number of the plus fraction, at least 7
   int nchrom = 0;                  // highest carbon number of the chromatographic data
+  int n_prog_pseudo = 0;           // pseudo-components formed by the program (not kept in the file)
+  bool chrom_available = false;    // compositions given beyond the plus fraction (not kept)
   int char_method = 0;             // characterization method
   bool split_equal_mass = true;    // pseudo-components of equal mass, else by quadrature points
   // By entry: 1..11 N2, CO2, H2S, C1, C2, C3, iC4, nC4, iC5, nC5, C6 (cz only);
