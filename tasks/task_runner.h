@@ -22,8 +22,8 @@ namespace varnok {
 // work arrays and set capillary_switch.
 void process_task(int& status);
 
-// The computations of the swelling, miscibility, slimtube and PVT tasks
-// (tasks 6 to 11) join the program with their own folders and bind
+// The computations of the swelling, miscibility and slimtube tasks (tasks 6
+// to 10) join the program with their own folders and bind
 // themselves here. While a service is unbound its task is refused with
 // "<task name> is not available yet".
 struct task_services {
@@ -51,9 +51,6 @@ struct task_services {
                      const CompVec& oil, const CompVec& gas, Vec<double, 11>& recovery,
                      int& status)>
       slimtube_mmp;
-  std::function<void(int parent)> pvt_simulation_dialog;
-  std::function<void(int nc, const CompVec& feed, const CompVec& gas, double t, int& status)>
-      run_pvt_simulation;
 };
 extern task_services task_hooks;
 
