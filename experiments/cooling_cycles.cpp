@@ -70,7 +70,7 @@ void normalise_plain(int nc, CompVec& z) {
 
 // The state of the cell between steps.
 struct cell_state {
-  CompVec z;  // mole fractions
+  CompVec z;       // mole fractions
   double n = 0.0;  // moles
   double p = 0.0;  // atm
   double beta = 0.0, s_liq = 0.0;
@@ -153,8 +153,8 @@ bool inject(int nc, cell_state& s, const CompVec& z_inj, output_file& file, bool
       run_failed(status, "the cell pressure could not be found");
       return false;
     }
-    std::string rec = f16(q_new * 1e-12, 6) + f16(s.p * cfg.psi_per_atm, 6) + f16(s.s_liq, 6) +
-                      f16(s.beta, 6);
+    std::string rec =
+        f16(q_new * 1e-12, 6) + f16(s.p * cfg.psi_per_atm, 6) + f16(s.s_liq, 6) + f16(s.beta, 6);
     if (with_comp) rec += "  " + f16(s.z(2), 10) + f16(s.z(3), 10);
     file.record(rec);
     if (!file.ok()) return file.fail(status);
@@ -230,9 +230,8 @@ bool write_composition(int nc, const CompVec& z, const std::string& name, int& s
 }  // namespace
 
 void cell_pressure_for_volume(int nc, double v_target, double n_moles, double t, double& p,
-                              const CompVec& z, CompVec& x, CompVec& y, double& beta,
-                              double& s_liq, int& flag, int& status,
-                              const cooling_cycle_settings& cfg) {
+                              const CompVec& z, CompVec& x, CompVec& y, double& beta, double& s_liq,
+                              int& flag, int& status, const cooling_cycle_settings& cfg) {
   status = 0;
   int start_mode = 0;
   const double dp = cfg.search_dp;
@@ -248,8 +247,8 @@ void cell_pressure_for_volume(int nc, double v_target, double n_moles, double t,
     int flag_up = 0, flag_down = 0;
     const double v_up =
         cell_volume(nc, t, p + dp, n_moles, z, x_up, y_up, beta_up, s_up, flag_up, start_mode);
-    const double v_down = cell_volume(nc, t, p - dp, n_moles, z, x_down, y_down, beta_down,
-                                      s_down, flag_down, start_mode);
+    const double v_down = cell_volume(nc, t, p - dp, n_moles, z, x_down, y_down, beta_down, s_down,
+                                      flag_down, start_mode);
     double p_new = p - d / ((v_up - v_down) / (2.0 * dp));
     if (!std::isfinite(p_new) || !std::isfinite(d)) {
       status = -1;

@@ -217,8 +217,8 @@ void build(int parent) {
   const app_settings_record& s = app_settings;
   w = pvt_dialog_widgets{};
   GMSETGUIGRIDMODE(1);
-  w.window = GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 6, 28, 23, "PVT- Simulation", "MSML1008",
-                                        kPvtDlgClose);
+  w.window =
+      GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 6, 28, 23, "PVT- Simulation", "MSML1008", kPvtDlgClose);
   w.panel = GMCREATEPANEL(w.window, 0, 0, 28, 23);
   w.radio_box = GMCREATERADIOBOX(w.panel, 1, 1, 17, 8, "Experiments");
   int y = 1;
@@ -226,10 +226,13 @@ void build(int parent) {
     w.toggles(t.code) = GMCREATETOGGLEBUTTON(w.radio_box, 1, y++, t.width, 1, t.caption, t.code, 0);
 
   std::string rows;
-  for (int r = 1; r <= kPvtDlgRows; ++r) rows += (r > 1 ? "|" : "") + std::to_string(r);
-  const std::string titles =
-      "Pressure [" + std::string(unit_name(unit_kind::pressure, s.p_unit)) + "]| Temperature [" +
-      std::string(unit_name(unit_kind::temperature, s.t_unit)) + "]";
+  for (int r = 1; r <= kPvtDlgRows; ++r) {
+    if (r > 1) rows += '|';
+    rows += std::to_string(r);
+  }
+  const std::string titles = "Pressure [" + std::string(unit_name(unit_kind::pressure, s.p_unit)) +
+                             "]| Temperature [" +
+                             std::string(unit_name(unit_kind::temperature, s.t_unit)) + "]";
   w.grid = GMCREATEVALUEARRAY(w.panel, 1, 10, 22, 12, 2, kPvtDlgRows, 0, 0, titles, rows);
   w.ok = GMCREATEPUSHBUTTON(w.panel, 24, 21, 3, 1, "OK", "", kPvtDlgOk);
   w.cancel = GMCREATEPUSHBUTTON(w.panel, 24, 20, 3, 1, "Cancel", "", kPvtDlgCancel);
@@ -334,8 +337,10 @@ bool pvt_dialog_act(int code) {
       use_volume_translation = on == 1;
       return false;
     }
-    case kPvtDlgOk: return accept();
-    default: return false;
+    case kPvtDlgOk:
+      return accept();
+    default:
+      return false;
   }
 }
 

@@ -26,8 +26,8 @@ constexpr char kCheckInput[] = "Check input to the PVT simulation";
 
 // Working lists kept from one run to the next: the experiment's pressures
 // and the separator rows (written only by a separator test).
-ExpVec run_p;          // atm
-ExpVec row_p, row_t;   // atm, K
+ExpVec run_p;         // atm
+ExpVec row_p, row_t;  // atm, K
 
 // The experiment's own outputs.
 struct run_outputs {
@@ -42,12 +42,18 @@ run_outputs out;
 
 int internal_kind(int code) {
   switch (code) {
-    case kPvtSeparator: return 6;
-    case kPvtCmeOil: return 4;
-    case kPvtDde: return 5;
-    case kPvtCvd: return 3;
-    case kPvtCmeGas: return 2;
-    default: return 0;
+    case kPvtSeparator:
+      return 6;
+    case kPvtCmeOil:
+      return 4;
+    case kPvtDde:
+      return 5;
+    case kPvtCvd:
+      return 3;
+    case kPvtCmeGas:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -67,7 +73,6 @@ void refuse(const char* text, int& status) {
   set_message(text);
   status = -1;
 }
-
 
 void copy_rows(ExpVec& dst, const ExpVec& src, int n) {
   for (int i = 1; i <= n; ++i) dst(i) = src(i);

@@ -11,11 +11,16 @@ pvt_exp_record pvt_exp;
 
 PvtList* pvt_pressure_list(int code) {
   switch (code) {
-    case kPvtCmeOil: return &pvt_exp.cme_oil_p;
-    case kPvtDde: return &pvt_exp.dde_p;
-    case kPvtCvd: return &pvt_exp.cvd_p;
-    case kPvtCmeGas: return &pvt_exp.cme_gas_p;
-    default: return nullptr;
+    case kPvtCmeOil:
+      return &pvt_exp.cme_oil_p;
+    case kPvtDde:
+      return &pvt_exp.dde_p;
+    case kPvtCvd:
+      return &pvt_exp.cvd_p;
+    case kPvtCmeGas:
+      return &pvt_exp.cme_gas_p;
+    default:
+      return nullptr;
   }
 }
 

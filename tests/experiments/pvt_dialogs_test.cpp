@@ -52,11 +52,10 @@ class ReservoirDialog : public ::testing::Test {
   // pressure), then Cancel when the dialog comes back.
   static void ok_then_cancel(const std::string& psat, const std::string& t,
                              const std::string& pres) {
-    script_set({showing(kResSpecsDialog,
-                        {typed(kResPsatEdit, psat), typed(kResTempEdit, t),
-                         typed(kResPresEdit, pres)},
-                        1),
-                ok_reply(), showing(kResSpecsDialog, {}, 2)});
+    script_set(
+        {showing(kResSpecsDialog,
+                 {typed(kResPsatEdit, psat), typed(kResTempEdit, t), typed(kResPresEdit, pres)}, 1),
+         ok_reply(), showing(kResSpecsDialog, {}, 2)});
     res_temp_psat_dialog();
   }
 };
@@ -96,10 +95,9 @@ TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrder) {
 TEST_F(ReservoirDialog, DisplayUnitsAreConvertedAndCancelKeepsTheStore) {
   app_settings.t_unit = 3;  // degC
   app_settings.p_unit = 3;  // bar
-  script_set({showing(kResSpecsDialog,
-                      {typed(kResPsatEdit, "200"), typed(kResTempEdit, "90"),
-                       typed(kResPresEdit, "300")},
-                      1)});
+  script_set({showing(
+      kResSpecsDialog,
+      {typed(kResPsatEdit, "200"), typed(kResTempEdit, "90"), typed(kResPresEdit, "300")}, 1)});
   res_temp_psat_dialog();
   EXPECT_TRUE(script_exhausted());
   EXPECT_TRUE(res_specs.has_t_psat && res_specs.has_pres);
@@ -195,7 +193,8 @@ class PvtDialog : public ::testing::Test {
   // box answered).
   static bool enter(int count_entry, int count_code, int column, const std::vector<std::string>& v,
                     bool expect_refusal) {
-    std::vector<ScriptItem> items{act(count_code, typed_into(count_entry, std::to_string(v.size())))};
+    std::vector<ScriptItem> items{
+        act(count_code, typed_into(count_entry, std::to_string(v.size())))};
     for (std::size_t r = 0; r < v.size(); ++r)
       items.push_back(act(0, cell_edit(column, static_cast<int>(r) + 1, v[r])));
     items.push_back(act(kPvtDlgOk));
@@ -267,20 +266,21 @@ TEST_F(PvtDialog, PressureListsMustFallFromAtLeastOne) {
     bool accepted;
   };
   const list_case cases[] = {
-      {{"300", "200", "100"}, true}, {{"300", "300", "100"}, false},
+      {{"300", "200", "100"}, true},  {{"300", "300", "100"}, false},
       {{"300", "100", "150"}, false}, {{"0.5"}, false},
       {{"300", "0"}, false},          {{}, false},
   };
   for (const list_case& c : cases) {
-    const std::string name = "list of " + std::to_string(c.p.size()) +
-                             (c.p.empty() ? "" : " from " + c.p.front());
+    const std::string name =
+        "list of " + std::to_string(c.p.size()) + (c.p.empty() ? "" : " from " + c.p.front());
     pvt_exp = pvt_exp_record{};
     ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
-    const bool closed =
-        enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, c.p, !c.accepted);
+    const bool closed = enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, c.p, !c.accepted);
     EXPECT_EQ(closed, c.accepted) << name;
     EXPECT_EQ(pvt_exp.defined, c.accepted) << name;
-    if (!c.accepted) EXPECT_EQ(boxes().back(), kRefusal) << name;
+    if (!c.accepted) {
+      EXPECT_EQ(boxes().back(), kRefusal) << name;
+    }
     if (c.accepted) {
       EXPECT_EQ(pvt_exp.npts, 3);
       EXPECT_EQ(pvt_exp.cme_oil_p(3), 100.0);
@@ -330,9 +330,8 @@ TEST_F(PvtDialog, CoolingTemperaturesFallBelowTheFeedInDegC) {
     pvt_exp.list_t_unit = 3;
     ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
     EXPECT_EQ(state(pvt_dialog.pressure_count), 0);
-    EXPECT_EQ(
-        enter(pvt_dialog.stage_count, kPvtDlgStageCount, 2, {first, "20", "0"}, !accepted),
-        accepted)
+    EXPECT_EQ(enter(pvt_dialog.stage_count, kPvtDlgStageCount, 2, {first, "20", "0"}, !accepted),
+              accepted)
         << first;
     EXPECT_EQ(pvt_exp.defined, accepted) << first;
     EXPECT_NEAR(pvt_exp.feed_t, 373.15, 1e-12);

@@ -112,10 +112,8 @@ TEST_F(PvtSections, UnusableSectionsLeaveTheInputUndefined) {
     TextRecords in(c.text);
     read_pvt_exp(in);
     EXPECT_FALSE(pvt_exp.defined) << c.name;
-    for (int k = 1; k <= kPvtListLen; ++k)
-      ASSERT_GE(pvt_exp.pvt_counts(k), 0) << c.name;
-    for (int k = 1; k <= kPvtListLen; ++k)
-      ASSERT_LE(pvt_exp.pvt_counts(k), kPvtListLen) << c.name;
+    for (int k = 1; k <= kPvtListLen; ++k) ASSERT_GE(pvt_exp.pvt_counts(k), 0) << c.name;
+    for (int k = 1; k <= kPvtListLen; ++k) ASSERT_LE(pvt_exp.pvt_counts(k), kPvtListLen) << c.name;
   }
   // Counts up to 40 are read.
   std::string text = "[pvt_exp]\n2\n1\n1\n0\n40\n";
@@ -152,7 +150,9 @@ TEST_F(PvtSections, ReservoirConditionsRoundTripWithTheirWriteConditions) {
       EXPECT_EQ(res_specs.t_res, 373.15);
       EXPECT_EQ(res_specs.psat_exp, 245.5);
     }
-    if (c.pres_section) EXPECT_EQ(res_specs.p_res, 310.25);
+    if (c.pres_section) {
+      EXPECT_EQ(res_specs.p_res, 310.25);
+    }
   }
   TextRecords bad("[res_specs]\n  373.150\nabc\n[pres]\n\n");
   EXPECT_EQ(read_res_specs(bad), SectionOutcome::unreadable);
