@@ -5,9 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "core/app_settings.h"
 #include "experiments/cme.h"
+#include "experiments/cooling_cycles.h"
 #include "experiments/depletion.h"
 #include "experiments/saturation_point.h"
 #include "tests/equilibrium/envelope_fluids.h"
@@ -81,6 +83,29 @@ void BM_DdeOil15(benchmark::State& state) {
   if (status != 0) state.SkipWithError("depletion failed");
 }
 
+// One full run of the iso-baric cooling cycles (the fixed settings) on a
+// lean condensate with a methane-rich injection gas, in a scratch folder.
+void BM_CoolingCyclesFull(benchmark::State& state) {
+  const envelope_test::reservoir_fluid rf = envelope_test::lean_condensate();
+  const CompVec z = envelope_test::load(rf, 1, 338.71);
+  app_settings.eos_code = 1;
+  app_settings.t_std = 288.15;
+  app_settings.p_std = 1.0;
+  capillary_switch = false;
+  CompVec gas;
+  gas(1) = 0.01, gas(2) = 0.01, gas(3) = 0.9, gas(4) = 0.06, gas(5) = 0.02;
+  const std::filesystem::path old = std::filesystem::current_path();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "varnok_ibc_bench";
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  int status = 0;
+  for (auto _ : state) run_injection_cycles(rf.nc(), z, gas, status);
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+  if (status != 0) state.SkipWithError("cooling cycles failed");
+}
+
+BENCHMARK(BM_CoolingCyclesFull)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CmeOil15)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DdeOil15)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 

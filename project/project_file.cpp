@@ -494,11 +494,7 @@ void read_sections(RecordSource& src, const std::string& file) {
   }
 
   RecordsAfter tail(src, log_end);
-  if (read_pvt_exp_hook) {
-    read_hooked_section(tail, "[pvt_exp]", read_pvt_exp_hook);
-  } else {
-    pvt_exp.defined = false;
-  }
+  read_pvt_exp(tail);
   read_hooked_section(tail, "[visc_data]", read_visc_data_hook);
   note_section(read_lbc(tail), file, "[LBC]", kDefaults);
   note_section(read_crit_visc(tail), file, "[crit_visc]", kDefaults);
@@ -535,7 +531,7 @@ void build_project_records(RecordWriter& out) {
   write_main_body(out);
   if (write_log_hook) write_log_hook(out);
   if (char_input.characterized == 1) write_char_section(out);
-  if (pvt_exp.defined && write_pvt_exp_hook) write_pvt_exp_hook(out);
+  if (pvt_exp.defined) write_pvt_exp(out);
   if (write_visc_data_hook) write_visc_data_hook(out);
   write_lbc(out);
   write_shift_data(out);

@@ -21,8 +21,6 @@ GridTexts* crit_grid_link = &own_grid_texts;
 
 SectionReader read_log_hook = nullptr;
 SectionWriter write_log_hook = nullptr;
-SectionReader read_pvt_exp_hook = nullptr;
-SectionWriter write_pvt_exp_hook = nullptr;
 SectionReader read_visc_data_hook = nullptr;
 SectionWriter write_visc_data_hook = nullptr;
 SectionReader read_exp_data_hook = nullptr;

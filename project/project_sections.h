@@ -5,7 +5,7 @@
 // be read. No reader fails the load and none shows a message.
 //
 // Also here: the links to stores and routines of later subsystems that the
-// project file reads and writes (results log, experiments, PVT input,
+// project file reads and writes (results log, experiments,
 // viscosity data, the "Critical prop." grid texts, the window title).
 #pragma once
 
@@ -55,8 +55,6 @@ using SectionWriter = void (*)(RecordWriter& out);
 
 extern SectionReader read_log_hook;  // results-log block, after the main body
 extern SectionWriter write_log_hook;
-extern SectionReader read_pvt_exp_hook;  // "[pvt_exp]" (written only when pvt_exp.defined)
-extern SectionWriter write_pvt_exp_hook;
 extern SectionReader read_visc_data_hook;  // "[visc_data]"
 extern SectionWriter write_visc_data_hook;
 extern SectionReader read_exp_data_hook;  // "[Exp_data]"

@@ -12,6 +12,8 @@
 #include "equilibrium/phase_envelope.h"
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
+#include "experiments/pvt_input_dialog.h"
+#include "experiments/pvt_simulation.h"
 #include "experiments/saturation_point.h"
 #include "miscibility/mme_calculation.h"
 #include "miscibility/mmp_key_tielines.h"
@@ -409,16 +411,15 @@ void run_slimtube(run_inputs& in, int& status) {
 }
 
 void run_pvt(run_inputs& in, int& status) {
-  if (!task_hooks.pvt_simulation_dialog || !task_hooks.run_pvt_simulation)
-    return refuse(11, status);
-  if (!pvt_exp.defined) task_hooks.pvt_simulation_dialog(main_widgets.master);
+  if (!pvt_exp.defined) pvt_simulation_dialog(main_widgets.master);
   if (!pvt_exp.defined) {
     set_message("Please check your input for the PVT-simulation and retry");
     status = -1;
     return;
   }
   status = 0;
-  task_hooks.run_pvt_simulation(in.nc, in.feed, in.gas, in.t, status);
+  double t = in.t;
+  run_pvt_simulation(in.nc, in.feed, in.gas, t, status);
   if (status != 0) {
     int reply = 0;
     GUIMSG("PVT error", "Error in PVT simulation", 3, 0, reply);

@@ -22,18 +22,15 @@ namespace varnok {
 // work arrays and set capillary_switch.
 void process_task(int& status);
 
-// The computations of the slimtube and PVT tasks (tasks 10 and 11) join the
-// program with their own folders and bind themselves here. While a service
-// is unbound its task is refused with "<task name> is not available yet".
+// The computation of the slimtube task (task 10) joins the program with its
+// own folder and binds itself here. While it is unbound the task is refused
+// with "<task name> is not available yet".
 struct task_services {
   std::function<void(int progress_bar, int pause_toggle, int abort_toggle, int nc,
                      const slimtube_config& cfg, double t, Vec<double, 11>& p_list,
                      const CompVec& oil, const CompVec& gas, Vec<double, 11>& recovery,
                      int& status)>
       slimtube_mmp;
-  std::function<void(int parent)> pvt_simulation_dialog;
-  std::function<void(int nc, const CompVec& feed, const CompVec& gas, double t, int& status)>
-      run_pvt_simulation;
 };
 extern task_services task_hooks;
 

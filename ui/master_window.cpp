@@ -7,6 +7,7 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/pvt_input_dialog.h"
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
 #include "project/registry_settings.h"
@@ -16,6 +17,7 @@
 #include "ui/crit_grid.h"
 #include "ui/input_check.h"
 #include "ui/mission.h"
+#include "ui/panel_feed.h"
 
 namespace varnok {
 namespace {
@@ -254,6 +256,8 @@ void build_main_panel() {
   convert_panel_pressure_hook = &convert_panel_pressure;
   link_crit_grid();
   viscosity_dialog_hooks.check_run_input = &check_run_input;
+  pvt_dialog_hooks.check_run_input = &check_run_input;
+  pvt_dialog_hooks.get_feed_psat = &get_feed_psat;
 }
 
 void create_main_tabs() {

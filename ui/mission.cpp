@@ -5,6 +5,8 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/pvt_input_dialog.h"
+#include "experiments/reservoir_conditions_dialog.h"
 #include "project/registry_settings.h"
 #include "project/unit_dialogs.h"
 #include "project/units.h"
@@ -342,7 +344,7 @@ void task_settings_sequence(int) {
     if (on != 1) return;
     if (t == 1) envelope_dialog();
     if (t == 10) slimtube_config_dialog();
-    // Task 11's dialog comes with the PVT simulation.
+    if (t == 11) pvt_simulation_dialog(mw.master);
     if (t == 12) viscosity_dialog(mw.master);
     return;
   }
@@ -421,12 +423,12 @@ const command_row kCommands[] = {
     {278, 278, G::open, [](int) { remove_gas(mission_status); }},
     {279, 279, G::none, [](int) { envelope_dialog(); }},
     {280, 280, G::none, documentation_command},  // documentation (EN)
-    {281, 281, G::none, nullptr},  // PVT-simulation dialog
+    {281, 281, G::none, [](int) { pvt_simulation_dialog(main_widgets.master); }},
     {282, 282, G::none, [](int) { volume_translation_dialog(); }},
     {283, 283, G::none, [](int) { viscosity_dialog(main_widgets.master); }},
     {284, 284, G::none, [](int) { units_dialog(); }},
     {285, 285, G::none, web_page_command},  // web page
-    {286, 286, G::none, nullptr},  // reservoir T, P and Psat dialog
+    {286, 286, G::none, [](int) { res_temp_psat_dialog(); }},
     {287, 287, G::none, import_e300_command},
     {288, 288, G::open, [](int) { export_e300_dialog(mission_status); }},
     {289, 289, G::none, [](int) { visc_model_dialog(); }},
@@ -436,6 +438,7 @@ const command_row kCommands[] = {
     {293, 293, G::none, documentation_command},  // documentation (CH)
     {294, 294, G::none, [](int) { pore_radius_dialog(); }},
     {300, 300, G::text_field, print_text_window},  // print
+    {321, 321, G::none, [](int) { pvt_simulation_dialog(main_widgets.master); }},
     {301, 301, G::open, lumping_sequence},
     {302, 302, G::none, [](int) { std_conditions_dialog(); }},
     {998, 1001, G::none, grid_cell_edited},

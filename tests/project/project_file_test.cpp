@@ -151,7 +151,6 @@ class ProjectFile : public testing::Test {
     script_clear();
     main_title_hook = nullptr;
     read_log_hook = nullptr, write_log_hook = nullptr;
-    read_pvt_exp_hook = nullptr, write_pvt_exp_hook = nullptr;
     read_visc_data_hook = nullptr, write_visc_data_hook = nullptr;
     read_exp_data_hook = nullptr, write_exp_data_hook = nullptr;
     sample_records = nullptr;
@@ -275,13 +274,8 @@ void write_tagged(RecordWriter& out, const char* tag, double v) {
   w.put(v);
   out.add(w.records());
 }
-void write_pvt(RecordWriter& out) { write_tagged(out, "[pvt_exp]", hooked.pvt); }
 void write_visc(RecordWriter& out) { write_tagged(out, "[visc_data]", hooked.visc); }
 void write_exp(RecordWriter& out) { write_tagged(out, "[Exp_data]", hooked.exp); }
-void read_pvt(RecordSource& src, int& status) {
-  status = read_list(src, {hooked.pvt});
-  pvt_exp.defined = status == 0;
-}
 void read_visc(RecordSource& src, int& status) {
   status = read_list(src, {hooked.visc});
   hooked.visc_status = status;
@@ -357,11 +351,17 @@ void set_fifteen_component_stores() {
   res_specs = res_specs_record{true, true, 373.15 + 1.0 / 3.0, 245.5, 310.25};
   hydrate_option = false;
   pore_radius = 2.5e-7;
+  pvt_exp = pvt_exp_record{};
   pvt_exp.defined = true;
+  pvt_exp.code = 3;
+  pvt_exp.list_p_unit = 2;  // the display unit of these stores
+  pvt_exp.list_t_unit = 2;
+  pvt_exp.pvt_counts(3) = 2;
+  pvt_exp.dde_p(1) = 3000.0 + 1.0 / 3.0;
+  pvt_exp.dde_p(2) = 1500.0;
   hooked = HookedValues{};
   hooked.pvt = 1.25, hooked.visc = -2.5, hooked.exp = 1.0 / 9.0;
   write_log_hook = &write_fake_log, read_log_hook = &read_fake_log;
-  write_pvt_exp_hook = &write_pvt, read_pvt_exp_hook = &read_pvt;
   write_visc_data_hook = &write_visc, read_visc_data_hook = &read_visc;
   write_exp_data_hook = &write_exp, read_exp_data_hook = &read_exp;
 }
@@ -445,7 +445,8 @@ TEST_F(ProjectFile, FifteenComponentsWithEverySectionRoundTrip) {
   EXPECT_EQ(pore_radius, 2.5e-7);
   EXPECT_FALSE(hydrate_option);
   EXPECT_TRUE(pvt_exp.defined);
-  EXPECT_EQ(hooked.pvt, 1.25);
+  EXPECT_EQ(pvt_exp.npts, 2);
+  EXPECT_EQ(pvt_exp.dde_p(1), 3000.0 + 1.0 / 3.0);
   EXPECT_EQ(hooked.visc, -2.5);
   EXPECT_EQ(hooked.exp, 1.0 / 9.0);
   // The fake log's "[STD]" line is not taken for the section.

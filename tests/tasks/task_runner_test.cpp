@@ -11,6 +11,7 @@
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/hydrate_curve.h"
 #include "equilibrium/phase_envelope.h"
+#include "experiments/pvt_input_dialog.h"
 #include "experiments/saturation_point.h"
 #include "miscibility/swelling_curve.h"
 #include "platform/gui_kit.h"
@@ -417,36 +418,35 @@ TEST_F(TaskRunner, InputDialogsThatLeaveTheInputUndefined) {
   EXPECT_TRUE(script_exhausted());
   finish(12);
 
-  int dialogs = 0;
-  pvt_exp.defined = false;
-  task_hooks.pvt_simulation_dialog = [&](int parent) {
-    EXPECT_EQ(parent, main_widgets.master);
-    ++dialogs;
-  };
-  task_hooks.run_pvt_simulation = [](int, const CompVec&, const CompVec&, double, int& status) {
-    status = 7;
-  };
+  // Task 11: the input dialogue opens while the input is undefined;
+  // cancelling it leaves the task refused.
+  pvt_exp = pvt_exp_record{};
+  ScriptItem cancel;
+  cancel.code = kPvtDlgCancel;
+  script_set({cancel});
   EXPECT_EQ(run(11), -1);
-  EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(message_buffer, "Please check your input for the PVT-simulation and retry");
+  EXPECT_TRUE(script_exhausted());
   finish(11);
 
-  // A defined input skips the dialog; a failed simulation shows its box and
-  // keeps the simulation's status.
+  // A defined input skips the dialogue; a failed simulation shows its box
+  // and keeps the simulation's status.
   pvt_exp.defined = true;
+  pvt_exp.code = 2;
+  pvt_exp.npts = 0;
   script_set({test::ok_reply()});
-  EXPECT_EQ(run(11), 7);
-  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(run(11), -1);
+  EXPECT_EQ(message_buffer, "Check input to the PVT simulation");
   const std::vector<std::string> lines = transcript_lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("PVT error | Error in PVT simulation"), std::string::npos);
-  pvt_exp.defined = false;
+  pvt_exp = pvt_exp_record{};
   finish(11);
 }
 
 TEST_F(TaskRunner, TasksWithoutTheirComputationAreRefused) {
   const std::vector<std::pair<int, std::string>> cases = {
-      {10, "Slimtube simulation"}, {11, "PVT-Simulation"}};
+      {10, "Slimtube simulation"}};
   for (const auto& [task, name] : cases) {
     EXPECT_EQ(run(task), -1);
     EXPECT_EQ(message_buffer, name + " is not available yet");

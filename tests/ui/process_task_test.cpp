@@ -375,7 +375,7 @@ TEST_F(ProcessTaskTest, ViscosityWithoutItsInputAndTasksNotYetAvailable) {
   // The viscosity dialog is cancelled: the input stays undefined.
   run_task(12, {test::showing(kViscosityDialogId, {}, kViscCancel)});
   EXPECT_EQ(page(), "Please check your input for the viscosity calculation and retry");
-  for (int task : {10, 11}) {
+  for (int task : {10}) {
     run_task(task);
     EXPECT_NE(page().find("not available yet"), std::string::npos) << "task " << task;
   }

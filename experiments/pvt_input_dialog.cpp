@@ -1,0 +1,361 @@
+#include "experiments/pvt_input_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "experiments/reservoir_conditions_dialog.h"
+#include "platform/gui_kit.h"
+#include "project/project_sections.h"
+#include "project/pvt_sim_input.h"
+#include "project/units.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+
+pvt_dialog_widgets pvt_dialog;
+pvt_dialog_services pvt_dialog_hooks;
+
+namespace {
+
+constexpr char kInputError[] =
+    "Please check your input:|Pressures must be in decreasing order |Temperatures must be > 0";
+
+// Rows shown in the grid for the current code.
+int shown_rows = 0;
+
+// The toggles from top to bottom: their codes, captions and widths.
+struct toggle_row {
+  int code;
+  const char* caption;
+  int width;
+};
+constexpr toggle_row kToggles[] = {
+    {kPvtCmeOil, "Constant Mass Expansion (CME) for an oil", 14},
+    {kPvtDde, "Differential Depletion Experiment (DDE) for an oil", 14},
+    {kPvtCvd, "Constant Volume Depletion (CVD) for gas/condensate", 15},
+    {kPvtCmeGas, "Constant Mass Expansion (CME) for gas/condensate", 15},
+    {kPvtSeparator, "Separator test (sequential)", 15},
+    {kPvtCooling, "Iso-baric cooling (IBC) of gas/condensate", 15},
+};
+
+bool stage_code(int code) { return code == kPvtSeparator || code == kPvtCooling; }
+
+void lock_cells(int column, int first_row, int last_row, bool locked) {
+  CellAttribs a;
+  a.code = locked ? 12 : 10;
+  a.editable = locked ? 0 : 1;
+  for (int r = first_row; r <= last_row; ++r) GMSETCELLATTRIBS(pvt_dialog.grid, column, r, a);
+}
+
+void lock_all() {
+  lock_cells(1, 1, kPvtDlgRows, true);
+  lock_cells(2, 1, kPvtDlgRows, true);
+}
+
+void show_column(int column, const PvtList& list, int n) {
+  lock_cells(column, 1, n, false);
+  for (int r = 1; r <= n; ++r) GMSETCELLSETTING(pvt_dialog.grid, column, r, list(r));
+}
+
+double cell(int column, int row) {
+  double v = 0.0;
+  std::string text;
+  GMENQCELLSETTING(pvt_dialog.grid, column, row, v, text);
+  return v;
+}
+
+void read_column(int column, PvtList& list, int n) {
+  for (int r = 1; r <= n; ++r) list(r) = cell(column, r);
+}
+
+// The grid's rows 1..shown_rows into the lists of the current code.
+void read_grid() {
+  pvt_exp_record& e = pvt_exp;
+  const int n = std::clamp(shown_rows, 0, kPvtDlgRows);
+  if (e.code == kPvtSeparator) {
+    read_column(1, e.sep_p, n);
+    read_column(2, e.sep_t, n);
+  } else if (e.code == kPvtCooling) {
+    read_column(2, e.ibc_t, n);
+  } else if (PvtList* list = pvt_pressure_list(e.code)) {
+    read_column(1, *list, n);
+  }
+}
+
+int count_entry(int entry) {
+  double v = 0.0;
+  GMENQVALUESETTING(entry, v);
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(static_cast<int>(v), 0, kPvtDlgRows);
+}
+
+// The cells of the current code's rows 1..n unlocked and filled.
+void show_code_rows(int n) {
+  pvt_exp_record& e = pvt_exp;
+  shown_rows = n;
+  if (e.code == kPvtSeparator) {
+    show_column(1, e.sep_p, n);
+    show_column(2, e.sep_t, n);
+  } else if (e.code == kPvtCooling) {
+    show_column(2, e.ibc_t, n);
+  } else if (PvtList* list = pvt_pressure_list(e.code)) {
+    show_column(1, *list, n);
+  }
+}
+
+void select_counts(bool stages) {
+  GMSETWIDGETSTATUS(pvt_dialog.stage_count, stages ? 1 : 0);
+  GMSETWIDGETSTATUS(pvt_dialog.pressure_count, stages ? 0 : 1);
+}
+
+void panel_conditions(double& t_k, double& p_atm) {
+  const app_settings_record& s = app_settings;
+  double t_shown = s.task_t, p_shown = s.task_p;
+  if (main_widgets.t_entry != 0) GMENQVALUESETTING(main_widgets.t_entry, t_shown);
+  if (main_widgets.p_entry != 0) GMENQVALUESETTING(main_widgets.p_entry, p_shown);
+  temp_from_disp(s.t_unit, t_shown, t_k);
+  p_from_disp(s.p_unit, p_shown, p_atm);
+}
+
+std::string psat_text() {
+  const pvt_dialog_services& h = pvt_dialog_hooks;
+  if (!h.get_feed_psat) return "Psat  N/A";
+  allocate_task(4);
+  double psat = 0.0;
+  int kind = 0, status = 1;
+  h.get_feed_psat(psat, kind, status);
+  deallocate_task(4);
+  double shown = 0.0;
+  p_to_disp(app_settings.p_unit, psat, shown);
+  if (status != 0 || !(shown > 0.001)) return "Psat  N/A";
+  return "Psat = " + fmt_f(shown, 7, 2) + " " +
+         std::string(unit_name(unit_kind::pressure, app_settings.p_unit));
+}
+
+// The checks of OK, in display units for pressures and in K for
+// temperatures.
+bool pressures_pass(const PvtList& p, int n) {
+  if (n < 1 || !(p(1) >= 1.0)) return false;
+  for (int i = 2; i <= n; ++i)
+    if (!(p(i) < p(i - 1)) || !(p(i) > 0.0)) return false;
+  return true;
+}
+
+bool stages_pass(int n) {
+  const pvt_exp_record& e = pvt_exp;
+  for (int i = 1; i <= n; ++i) {
+    double t_k = 0.0;
+    temp_from_disp(app_settings.t_unit, e.sep_t(i), t_k);
+    if (!(e.sep_p(i) > 0.0) || !(t_k > 0.0)) return false;
+  }
+  return true;
+}
+
+bool cooling_passes(int n) {
+  const pvt_exp_record& e = pvt_exp;
+  if (!(e.feed_t >= 1e-30)) return false;
+  double before = e.feed_t;
+  for (int i = 1; i <= n; ++i) {
+    double t_k = 0.0;
+    temp_from_disp(app_settings.t_unit, e.ibc_t(i), t_k);
+    if (!(t_k > 0.001) || !(t_k < before)) return false;
+    before = t_k;
+  }
+  return true;
+}
+
+// OK: true when the input passed its checks (the dialogue then closes).
+bool accept() {
+  pvt_exp_record& e = pvt_exp;
+  for (const toggle_row& t : kToggles) {
+    int on = 0;
+    GMENQTOGGLESWITCH(pvt_dialog.toggles(t.code), on);
+    if (on == 1) e.code = t.code;
+  }
+  e.defined = false;
+  bool passed = false;
+  if (PvtList* list = pvt_pressure_list(e.code)) {
+    e.npts = count_entry(pvt_dialog.pressure_count);
+    read_column(1, e.work_p, e.npts);
+    *list = e.work_p;
+    passed = pressures_pass(e.work_p, e.npts);
+  } else if (e.code == kPvtSeparator) {
+    panel_conditions(e.feed_t, e.work_p(1));
+    e.npts = count_entry(pvt_dialog.stage_count);
+    read_column(1, e.sep_p, e.npts);
+    read_column(2, e.sep_t, e.npts);
+    passed = stages_pass(e.npts);
+    if (passed) {
+      e.defined = true;
+      if (!res_specs.has_t_psat) res_temp_psat_dialog();
+      if (!res_specs.has_pres) res_temp_psat_dialog();
+      return true;
+    }
+  } else if (e.code == kPvtCooling) {
+    panel_conditions(e.feed_t, e.work_p(1));
+    e.npts = count_entry(pvt_dialog.stage_count);
+    read_column(2, e.ibc_t, e.npts);
+    passed = cooling_passes(e.npts);
+  } else {
+    return true;
+  }
+  if (!passed) {
+    GMDISPLAYMESSAGEBOX("Error in input", kInputError, 3, 0);
+    return false;
+  }
+  e.defined = true;
+  return true;
+}
+
+void build(int parent) {
+  pvt_dialog_widgets& w = pvt_dialog;
+  const app_settings_record& s = app_settings;
+  w = pvt_dialog_widgets{};
+  GMSETGUIGRIDMODE(1);
+  w.window =
+      GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 6, 28, 23, "PVT- Simulation", "MSML1008", kPvtDlgClose);
+  w.panel = GMCREATEPANEL(w.window, 0, 0, 28, 23);
+  w.radio_box = GMCREATERADIOBOX(w.panel, 1, 1, 17, 8, "Experiments");
+  int y = 1;
+  for (const toggle_row& t : kToggles)
+    w.toggles(t.code) = GMCREATETOGGLEBUTTON(w.radio_box, 1, y++, t.width, 1, t.caption, t.code, 0);
+
+  std::string rows;
+  for (int r = 1; r <= kPvtDlgRows; ++r) {
+    if (r > 1) rows += '|';
+    rows += std::to_string(r);
+  }
+  const std::string titles = "Pressure [" + std::string(unit_name(unit_kind::pressure, s.p_unit)) +
+                             "]| Temperature [" +
+                             std::string(unit_name(unit_kind::temperature, s.t_unit)) + "]";
+  w.grid = GMCREATEVALUEARRAY(w.panel, 1, 10, 22, 12, 2, kPvtDlgRows, 0, 0, titles, rows);
+  w.ok = GMCREATEPUSHBUTTON(w.panel, 24, 21, 3, 1, "OK", "", kPvtDlgOk);
+  w.cancel = GMCREATEPUSHBUTTON(w.panel, 24, 20, 3, 1, "Cancel", "", kPvtDlgCancel);
+
+  w.count_panel = GMCREATEPANEL(w.panel, 19, 1, 8, 4);
+  GMCREATETEXTENTRY(w.count_panel, 0, 1, 6, 1, "Num. of stages ");
+  GMCREATETEXTENTRY(w.count_panel, 0, 2, 6, 1, "Num. of pressures ");
+  w.stage_count =
+      GMCREATEVALUEENTRY(w.count_panel, 6, 1, 2, 1, 0.0, 3, 0, 0.0, 20.0, kPvtDlgStageCount);
+  w.pressure_count =
+      GMCREATEVALUEENTRY(w.count_panel, 6, 2, 2, 1, 0.0, 3, 0, 0.0, 20.0, kPvtDlgPressureCount);
+
+  w.volume_shift = GMCREATETOGGLEBUTTON(w.panel, 19, 5, 8, 1, "Use volume translation",
+                                        kPvtDlgVolumeShift, use_volume_translation ? 1 : 0);
+  w.compare = GMCREATETOGGLEBUTTON(w.panel, 19, 6, 8, 1, "Compare with exp. data", 0, 0);
+  w.plot = GMCREATETOGGLEBUTTON(w.panel, 19, 7, 8, 1, "Plot simulation results", 0, 0);
+  for (int h : {w.compare, w.plot, w.toggles(kPvtCooling)}) GMSETWIDGETSTATUS(h, 0);
+}
+
+void show_input() {
+  pvt_exp_record& e = pvt_exp;
+  pvt_dialog_widgets& w = pvt_dialog;
+  const app_settings_record& s = app_settings;
+  lock_all();
+  if (e.defined) {
+    convert_pvt_sim_units();
+    if (e.code < 1 || e.code > 6) e.code = kPvtCmeOil;
+    for (const toggle_row& t : kToggles) GMSETWIDGETSTATUS(w.toggles(t.code), 1);
+    GMSETTOGGLESWITCH(w.toggles(e.code), 1);
+    const int n = std::clamp(e.pvt_counts(e.code), 0, kPvtDlgRows);
+    const bool stages = stage_code(e.code);
+    select_counts(stages);
+    GMSETVALUESETTING(stages ? w.stage_count : w.pressure_count, n);
+    show_code_rows(n);
+  } else {
+    e.list_p_unit = s.p_unit;
+    e.list_t_unit = s.t_unit;
+    e.code = kPvtCmeOil;
+    shown_rows = 0;
+    GMSETVALUESETTING(w.pressure_count, 0.0);
+    select_counts(false);
+    GMSETTOGGLESWITCH(w.toggles(kPvtCmeOil), 1);
+  }
+  w.psat_text = GMCREATETEXTENTRY(w.panel, 10, 9, 6, 1, psat_text());
+}
+
+}  // namespace
+
+bool pvt_dialog_open(int parent) {
+  int status = 0;
+  if (pvt_dialog_hooks.check_run_input) {
+    pvt_dialog_hooks.check_run_input(status);
+    if (status != 0) return false;
+  }
+  build(parent);
+  show_input();
+  GMDRAWWINDOW(pvt_dialog.window);
+  return true;
+}
+
+bool pvt_dialog_act(int code) {
+  pvt_exp_record& e = pvt_exp;
+  pvt_dialog_widgets& w = pvt_dialog;
+  if (code == kPvtDlgCancel) return true;
+  read_grid();
+  if (code >= 1 && code <= 8) lock_all();
+  switch (code) {
+    case kPvtCmeOil:
+    case kPvtDde:
+    case kPvtCvd:
+    case kPvtCmeGas:
+    case kPvtDlgPressureCount: {
+      if (code != kPvtDlgPressureCount) e.code = code;
+      select_counts(false);
+      if (code == kPvtDlgPressureCount && pvt_pressure_list(e.code))
+        e.pvt_counts(e.code) = count_entry(w.pressure_count);
+      const int n = std::clamp(e.pvt_counts(e.code), 0, kPvtDlgRows);
+      GMSETVALUESETTING(w.pressure_count, n);
+      show_code_rows(n);
+      return false;
+    }
+    case kPvtSeparator:
+    case kPvtCooling:
+    case kPvtDlgStageCount: {
+      if (code != kPvtDlgStageCount) e.code = code;
+      select_counts(true);
+      if (code == kPvtDlgStageCount && stage_code(e.code))
+        e.pvt_counts(e.code) = count_entry(w.stage_count);
+      const int n = std::clamp(e.pvt_counts(e.code), 0, kPvtDlgRows);
+      GMSETVALUESETTING(w.stage_count, n);
+      show_code_rows(n);
+      return false;
+    }
+    case kPvtDlgClose: {
+      ActionState state;
+      GMENQACTIONSTATE(state);
+      return state.reason == 2;
+    }
+    case kPvtDlgVolumeShift: {
+      int on = 0;
+      GMENQTOGGLESWITCH(w.volume_shift, on);
+      use_volume_translation = on == 1;
+      return false;
+    }
+    case kPvtDlgOk:
+      return accept();
+    default:
+      return false;
+  }
+}
+
+void pvt_dialog_close() {
+  GMSETGUIGRIDMODE(0);
+  GMREMOVEWINDOW(pvt_dialog.window);
+  GMERASEWIDGET(pvt_dialog.window);
+  pvt_dialog = pvt_dialog_widgets{};
+}
+
+void pvt_simulation_dialog(const int& parent) {
+  if (!pvt_dialog_open(parent)) return;
+  while (!pvt_dialog_act(GMACTION())) {
+  }
+  pvt_dialog_close();
+}
+
+}  // namespace varnok

@@ -1,0 +1,101 @@
+#include "experiments/reservoir_conditions_dialog.h"
+
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/free_format.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "platform/resource_dialog.h"
+#include "project/project_sections.h"
+#include "project/units.h"
+
+namespace varnok {
+
+namespace {
+
+// F12.3, wider where the value does not fit, so that what is shown reads back.
+std::string shown_value(double v) {
+  std::string s = fmt_f(v, 12, 3);
+  if (s.find('*') != std::string::npos) s = fmt_f(v, 0, 3);
+  return std::string(trim(s));
+}
+
+// One real of a field in the display unit; false when it cannot be read or
+// is not above 1e-12 (a zero or negative pressure, or temperature in its unit).
+bool field_value(const DialogRecord& d, int control, double& v) {
+  std::string text;
+  dialog_get_text(d, control, text);
+  if (text.size() > 20) text.resize(20);
+  double typed = 0.0;
+  if (read_list_text(text, {typed}) != 0 || !(typed >= 1e-12)) return false;
+  v = typed;
+  return true;
+}
+
+void refuse(const char* text) {
+  set_message(text);
+  GMDISPLAYINFOBOX("Error", text);
+}
+
+void show_stored(DialogRecord& d) {
+  const app_settings_record& s = app_settings;
+  const res_specs_record& r = res_specs;
+  dialog_set_text(d, kResTempUnit, unit_name(unit_kind::temperature, s.t_unit));
+  dialog_set_text(d, kResPsatUnit, unit_name(unit_kind::pressure, s.p_unit));
+  dialog_set_text(d, kResPresUnit, unit_name(unit_kind::pressure, s.p_unit));
+  double v = 0.0;
+  if (r.has_t_psat) {
+    temp_to_disp(s.t_unit, r.t_res, v);
+    dialog_set_text(d, kResTempEdit, shown_value(v));
+    p_to_disp(s.p_unit, r.psat_exp, v);
+    dialog_set_text(d, kResPsatEdit, shown_value(v));
+  }
+  if (r.has_pres) {
+    p_to_disp(s.p_unit, r.p_res, v);
+    dialog_set_text(d, kResPresEdit, shown_value(v));
+  }
+}
+
+// The fields of OK in their order; true when all three were stored.
+bool store_fields(const DialogRecord& d) {
+  const app_settings_record& s = app_settings;
+  res_specs_record& r = res_specs;
+  double v = 0.0;
+  if (!field_value(d, kResPsatEdit, v)) {
+    refuse("Invalid pressure");
+    return false;
+  }
+  p_from_disp(s.p_unit, v, r.psat_exp);
+  if (!field_value(d, kResTempEdit, v)) {
+    refuse("Invalid temperature");
+    return false;
+  }
+  temp_from_disp(s.t_unit, v, r.t_res);
+  r.has_t_psat = true;
+  if (!field_value(d, kResPresEdit, v)) {
+    refuse("Invalid pressure");
+    return false;
+  }
+  p_from_disp(s.p_unit, v, r.p_res);
+  r.has_pres = true;
+  return true;
+}
+
+}  // namespace
+
+void res_temp_psat_dialog() {
+  if (app_settings.project_open == 0) return;
+  for (;;) {
+    DialogRecord d;
+    if (!dialog_init(kResSpecsDialog, d)) return;
+    show_stored(d);
+    const int result = dialog_modal(d);
+    const bool done = result != 1 || store_fields(d);
+    dialog_uninit(d);
+    if (done) return;
+  }
+}
+
+}  // namespace varnok

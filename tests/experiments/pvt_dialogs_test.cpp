@@ -1,0 +1,372 @@
+// The input dialogues of the PVT-simulation task, scripted: the reservoir
+// conditions (dialog 188) and "PVT- Simulation".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "experiments/pvt_input_dialog.h"
+#include "experiments/reservoir_conditions_dialog.h"
+#include "platform/gui_kit.h"
+#include "platform/script.h"
+#include "project/project_sections.h"
+#include "project/pvt_sim_input.h"
+#include "stores/main_widgets.h"
+#include "tests/script_items.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok::test {
+namespace {
+
+std::vector<std::string> boxes() {
+  std::vector<std::string> out;
+  for (const TranscriptEntry& e : transcript())
+    if (e.kind == "info" || e.kind == "message") out.push_back(e.title + " | " + e.text);
+  return out;
+}
+
+int showings_of(int id) {
+  int n = 0;
+  for (const TranscriptEntry& e : transcript())
+    n += e.kind == "dialog" && e.text == std::to_string(id);
+  return n;
+}
+
+class ReservoirDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_settings.project_open = 1;
+    app_settings.t_unit = app_settings.p_unit = 1;
+    res_specs = res_specs_record{};
+  }
+  void TearDown() override {
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    script_clear();
+    res_specs = res_specs_record{};
+    app_settings.project_open = 0;
+    app_settings.t_unit = app_settings.p_unit = 1;
+  }
+  // OK with the three fields (saturation pressure, temperature, reservoir
+  // pressure), then Cancel when the dialog comes back.
+  static void ok_then_cancel(const std::string& psat, const std::string& t,
+                             const std::string& pres) {
+    script_set(
+        {showing(kResSpecsDialog,
+                 {typed(kResPsatEdit, psat), typed(kResTempEdit, t), typed(kResPresEdit, pres)}, 1),
+         ok_reply(), showing(kResSpecsDialog, {}, 2)});
+    res_temp_psat_dialog();
+  }
+};
+
+TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrder) {
+  struct refusal {
+    const char* name;
+    int t_unit;
+    const char *psat, *t, *pres;
+    const char* box;
+    bool psat_stored, t_stored;
+  };
+  const refusal cases[] = {
+      {"empty psat", 1, "", "350", "300", "Error | Invalid pressure", false, false},
+      {"text psat", 1, "abc", "350", "300", "Error | Invalid pressure", false, false},
+      {"zero psat", 1, "0", "350", "300", "Error | Invalid pressure", false, false},
+      {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature", true, false},
+      {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature", true, false},
+      {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature", true, false},
+      {"empty pres", 1, "200", "350", "", "Error | Invalid pressure", true, true},
+      {"negative pres", 1, "200", "350", "-1", "Error | Invalid pressure", true, true},
+  };
+  for (const refusal& c : cases) {
+    res_specs = res_specs_record{};
+    app_settings.t_unit = c.t_unit;
+    ok_then_cancel(c.psat, c.t, c.pres);
+    EXPECT_TRUE(script_exhausted()) << c.name;
+    EXPECT_EQ(showings_of(kResSpecsDialog), 2) << c.name;
+    EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.name;
+    EXPECT_EQ(res_specs.psat_exp == 200.0, c.psat_stored) << c.name;
+    EXPECT_EQ(res_specs.has_t_psat, c.t_stored) << c.name;
+    EXPECT_FALSE(res_specs.has_pres) << c.name;
+    script_clear();
+  }
+}
+
+TEST_F(ReservoirDialog, DisplayUnitsAreConvertedAndCancelKeepsTheStore) {
+  app_settings.t_unit = 3;  // degC
+  app_settings.p_unit = 3;  // bar
+  script_set({showing(
+      kResSpecsDialog,
+      {typed(kResPsatEdit, "200"), typed(kResTempEdit, "90"), typed(kResPresEdit, "300")}, 1)});
+  res_temp_psat_dialog();
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_TRUE(res_specs.has_t_psat && res_specs.has_pres);
+  EXPECT_NEAR(res_specs.t_res, 363.15, 1e-12);
+  EXPECT_NEAR(res_specs.psat_exp, 200.0 * 0.986923, 1e-12);
+  EXPECT_NEAR(res_specs.p_res, 300.0 * 0.986923, 1e-12);
+
+  const res_specs_record before = res_specs;
+  script_set({showing(kResSpecsDialog, {typed(kResPsatEdit, "1"), typed(kResTempEdit, "1")}, 2)});
+  res_temp_psat_dialog();
+  EXPECT_EQ(res_specs.psat_exp, before.psat_exp);
+  EXPECT_EQ(res_specs.t_res, before.t_res);
+
+  // No project open: nothing is shown.
+  app_settings.project_open = 0;
+  script_set({});
+  res_temp_psat_dialog();
+  EXPECT_EQ(showings_of(kResSpecsDialog), 0);
+}
+
+// ---- "PVT- Simulation" ----------------------------------------------------
+
+ScriptItem act(int code, WidgetChange change = {}) {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::action;
+  item.code = code;
+  item.change = std::move(change);
+  return item;
+}
+WidgetChange typed_into(int widget, std::string text) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::type_text;
+  c.widget = widget;
+  c.text = std::move(text);
+  return c;
+}
+WidgetChange cell_edit(int column, int row, std::string text) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::edit_cell;
+  c.widget = pvt_dialog.grid;
+  c.column = column;
+  c.row = row;
+  c.text = std::move(text);
+  return c;
+}
+WidgetChange click(int widget) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::click_toggle;
+  c.widget = widget;
+  return c;
+}
+
+class PvtDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GMINITIALIZEMENU();
+    main_widgets = main_widgets_record{};
+    main_widgets.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
+    app_settings.project_open = 1;
+    app_settings.t_unit = app_settings.p_unit = 1;
+    app_settings.task_t = 375.0;
+    app_settings.task_p = 100.0;
+    pvt_exp = pvt_exp_record{};
+    res_specs = res_specs_record{true, true, 370.0, 120.0, 300.0};
+    pvt_dialog_hooks = {};
+    script_set({});
+  }
+  void TearDown() override {
+    if (pvt_dialog.window != 0) pvt_dialog_close();
+    script_clear();
+    pvt_dialog_hooks = {};
+    pvt_exp = pvt_exp_record{};
+    res_specs = res_specs_record{};
+    app_settings.project_open = 0;
+    app_settings.t_unit = app_settings.p_unit = 1;
+    use_volume_translation = true;
+    main_widgets = main_widgets_record{};
+    GMCLOSEMENU();
+  }
+  // Runs the items through GMACTION and the dialogue; true when the last
+  // action closed it.
+  static bool run(std::vector<ScriptItem> items) {
+    int actions = 0;
+    for (const ScriptItem& i : items) actions += i.kind == ScriptItem::Kind::action;
+    script_set(std::move(items));
+    bool closed = false;
+    for (int k = 0; k < actions && !closed; ++k) closed = pvt_dialog_act(GMACTION());
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+    return closed;
+  }
+  // A count, then column `column` typed row by row, then OK (a refusal's
+  // box answered).
+  static bool enter(int count_entry, int count_code, int column, const std::vector<std::string>& v,
+                    bool expect_refusal) {
+    std::vector<ScriptItem> items{
+        act(count_code, typed_into(count_entry, std::to_string(v.size())))};
+    for (std::size_t r = 0; r < v.size(); ++r)
+      items.push_back(act(0, cell_edit(column, static_cast<int>(r) + 1, v[r])));
+    items.push_back(act(kPvtDlgOk));
+    if (expect_refusal) items.push_back(ok_reply());
+    return run(items);
+  }
+  static int state(int widget) {
+    int s = 0;
+    GMENQWIDGETSTATUS(widget, s);
+    return s;
+  }
+  static bool all_locked() {
+    for (int c = 1; c <= 2; ++c)
+      for (int r = 1; r <= kPvtDlgRows; ++r) {
+        CellAttribs a;
+        GMENQCELLATTRIBS(pvt_dialog.grid, c, r, a);
+        if (a.code != 12) return false;
+      }
+    return true;
+  }
+};
+
+constexpr char kRefusal[] =
+    "Error in input | Please check your input:|Pressures must be in decreasing order "
+    "|Temperatures must be > 0";
+
+TEST_F(PvtDialog, FirstOpeningShowsTheOilExpansionWithNothingToType) {
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  const pvt_dialog_widgets& w = pvt_dialog;
+  int on = 0;
+  GMENQTOGGLESWITCH(w.toggles(kPvtCmeOil), on);
+  EXPECT_EQ(on, 1);
+  double count = -1.0;
+  GMENQVALUESETTING(w.pressure_count, count);
+  EXPECT_EQ(count, 0.0);
+  EXPECT_EQ(state(w.stage_count), 0);
+  EXPECT_EQ(state(w.toggles(kPvtCooling)), 0);
+  EXPECT_TRUE(all_locked());
+  EXPECT_EQ(pvt_exp.code, kPvtCmeOil);
+  std::string text;
+  GMENQTEXTSETTING(w.psat_text, text);
+  EXPECT_EQ(text, "Psat  N/A");
+  WidgetProp prop;
+  GMENQWIDGETPROP(w.window, prop);
+  EXPECT_EQ(prop.title, "PVT- Simulation");
+  pvt_dialog_close();
+
+  // With the feed's saturation pressure, in the display unit.
+  app_settings.p_unit = 3;
+  pvt_dialog_hooks.get_feed_psat = [](double& psat, int& kind, int& status) {
+    psat = 123.456 * 0.986923;
+    kind = 1;
+    status = 0;
+  };
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  GMENQTEXTSETTING(pvt_dialog.psat_text, text);
+  EXPECT_EQ(text, "Psat =  123.46 bar");
+  pvt_dialog_close();
+
+  // A failed input check shows no dialogue.
+  pvt_dialog_hooks.check_run_input = [](int& status) { status = -1; };
+  EXPECT_FALSE(pvt_dialog_open(main_widgets.master));
+  EXPECT_EQ(pvt_dialog.window, 0);
+}
+
+TEST_F(PvtDialog, PressureListsMustFallFromAtLeastOne) {
+  struct list_case {
+    std::vector<std::string> p;
+    bool accepted;
+  };
+  const list_case cases[] = {
+      {{"300", "200", "100"}, true},  {{"300", "300", "100"}, false},
+      {{"300", "100", "150"}, false}, {{"0.5"}, false},
+      {{"300", "0"}, false},          {{}, false},
+  };
+  for (const list_case& c : cases) {
+    const std::string name =
+        "list of " + std::to_string(c.p.size()) + (c.p.empty() ? "" : " from " + c.p.front());
+    pvt_exp = pvt_exp_record{};
+    ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+    const bool closed = enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, c.p, !c.accepted);
+    EXPECT_EQ(closed, c.accepted) << name;
+    EXPECT_EQ(pvt_exp.defined, c.accepted) << name;
+    if (!c.accepted) {
+      EXPECT_EQ(boxes().back(), kRefusal) << name;
+    }
+    if (c.accepted) {
+      EXPECT_EQ(pvt_exp.npts, 3);
+      EXPECT_EQ(pvt_exp.cme_oil_p(3), 100.0);
+    }
+    pvt_dialog_close();
+  }
+}
+
+TEST_F(PvtDialog, SeparatorStagesNeedPositivePressureAndTemperature) {
+  struct stage_case {
+    const char* p;
+    const char* t;
+    bool accepted;
+  };
+  const stage_case cases[] = {
+      {"-1", "300", false}, {"0", "300", false}, {"10", "0", false}, {"10", "300", true}};
+  for (const stage_case& c : cases) {
+    pvt_exp = pvt_exp_record{};
+    ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+    run({act(kPvtSeparator, click(pvt_dialog.toggles(kPvtSeparator))),
+         act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "2")),
+         act(0, cell_edit(1, 1, "30")), act(0, cell_edit(2, 1, "320")),
+         act(0, cell_edit(1, 2, c.p)), act(0, cell_edit(2, 2, c.t))});
+    std::vector<ScriptItem> ok{act(kPvtDlgOk)};
+    if (!c.accepted) ok.push_back(ok_reply());
+    EXPECT_EQ(run(ok), c.accepted) << c.p << " atm, " << c.t << " K";
+    EXPECT_EQ(pvt_exp.defined, c.accepted);
+    EXPECT_EQ(pvt_exp.code, kPvtSeparator);
+    if (c.accepted) {
+      EXPECT_EQ(pvt_exp.npts, 2);
+      EXPECT_EQ(pvt_exp.feed_t, 375.0);
+      EXPECT_EQ(pvt_exp.work_p(1), 100.0);
+      EXPECT_EQ(pvt_exp.sep_t(1), 320.0);
+    }
+    pvt_dialog_close();
+  }
+}
+
+TEST_F(PvtDialog, CoolingTemperaturesFallBelowTheFeedInDegC) {
+  app_settings.t_unit = 3;
+  app_settings.task_t = 100.0;
+  for (auto [first, accepted] : {std::pair{"50", true}, std::pair{"120", false}}) {
+    pvt_exp = pvt_exp_record{};
+    pvt_exp.defined = true;
+    pvt_exp.code = kPvtCooling;
+    pvt_exp.list_p_unit = 1;
+    pvt_exp.list_t_unit = 3;
+    ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+    EXPECT_EQ(state(pvt_dialog.pressure_count), 0);
+    EXPECT_EQ(enter(pvt_dialog.stage_count, kPvtDlgStageCount, 2, {first, "20", "0"}, !accepted),
+              accepted)
+        << first;
+    EXPECT_EQ(pvt_exp.defined, accepted) << first;
+    EXPECT_NEAR(pvt_exp.feed_t, 373.15, 1e-12);
+    pvt_dialog_close();
+  }
+}
+
+TEST_F(PvtDialog, AnotherExperimentKeepsTheListTypedSoFar) {
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "2")),
+       act(0, cell_edit(1, 1, "300")), act(0, cell_edit(1, 2, "200")),
+       act(kPvtDde, click(pvt_dialog.toggles(kPvtDde)))});
+  EXPECT_EQ(pvt_exp.cme_oil_p(1), 300.0);
+  EXPECT_EQ(pvt_exp.cme_oil_p(2), 200.0);
+  EXPECT_EQ(pvt_exp.code, kPvtDde);
+  EXPECT_TRUE(all_locked());  // DDE has no count yet
+  EXPECT_TRUE(enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, {"250", "150"}, false));
+  EXPECT_EQ(pvt_exp.dde_p(1), 250.0);
+  EXPECT_EQ(pvt_exp.dde_p(2), 150.0);
+  EXPECT_EQ(pvt_exp.cme_oil_p(1), 300.0);
+  EXPECT_EQ(pvt_exp.cme_oil_p(2), 200.0);
+  pvt_dialog_close();
+
+  // Shown again: the stored input, its cells open, the toggles all active.
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  EXPECT_EQ(state(pvt_dialog.toggles(kPvtCooling)), 1);
+  double v = 0.0;
+  std::string text;
+  GMENQCELLSETTING(pvt_dialog.grid, 1, 2, v, text);
+  EXPECT_EQ(v, 150.0);
+  // The volume-translation toggle acts at once; Cancel keeps the input.
+  EXPECT_TRUE(run({act(kPvtDlgVolumeShift, click(pvt_dialog.volume_shift)), act(kPvtDlgCancel)}));
+  EXPECT_FALSE(use_volume_translation);
+  EXPECT_TRUE(pvt_exp.defined);
+}
+
+}  // namespace
+}  // namespace varnok::test
