@@ -336,7 +336,8 @@ void read_sections(RecordSource& src) {
   read_parachor(tail);
   read_res_specs(tail);
   read_pres(tail);
-  read_hooked_section(tail, "[Exp_data]", read_exp_data_hook);
+  // The experiment section looks for its own tag, and for the older one.
+  if (read_exp_data_hook) read_exp_data_hook(tail, status);
   read_units(tail);
   read_std(tail);
   write_units_reg(status);  // the project's units become the user's; status not examined

@@ -14,5 +14,6 @@ std::vector<DialogTemplate> project_dialog_templates();  // component selection 
 std::vector<DialogTemplate> settings_dialog_templates();  // settings and tool dialogs
 std::vector<DialogTemplate> e300_dialog_templates();   // E300 export
 std::vector<DialogTemplate> regression_dialog_templates();  // regression settings
+std::vector<DialogTemplate> experiment_dialog_templates();  // the experiment store
 
 }  // namespace varnok

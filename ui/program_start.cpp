@@ -6,6 +6,7 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/exp_store.h"
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
 #include "platform/numerical_library.h"
@@ -75,6 +76,8 @@ void init_program() {
   // title and the viscosity task's section.
   crit_grid_link = &crit_grid_text;
   main_title_hook = set_main_title;
+  read_exp_data_hook = read_exp_data;
+  write_exp_data_hook = write_exp_data;
   add_injection_gas_hook = add_injection_gas;
   read_visc_data_hook = read_visc_data;
   write_visc_data_hook = write_visc_data;
