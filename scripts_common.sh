@@ -1,5 +1,5 @@
 # Shared by run.sh and test.sh: install what is missing, then build into build/.
-VARNOK_PACKAGES="cmake g++ make qt6-base-dev libgsl-dev libgtest-dev libgmock-dev libbenchmark-dev"
+VARNOK_PACKAGES="cmake g++ make qt6-base-dev libgsl-dev libgtest-dev libgmock-dev libbenchmark-dev locales"
 
 varnok_install() {
   local missing=()
@@ -24,4 +24,18 @@ varnok_build() {
   for t in "$@"; do targets+=(--target "$t"); done
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=ON -DVARNOK_BENCH=ON &&
     cmake --build build -j "$jobs" "${targets[@]}"
+}
+
+# varnok_comma_locale: generates de_DE.UTF-8 when it is missing, for the test
+# that runs the interface under a comma-decimal locale (it skips without it).
+varnok_comma_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "Cannot generate de_DE.UTF-8 (run as root or install sudo); the locale test will skip" >&2; return 0; }
+    sudo="sudo"
+  fi
+  echo "Generating the locale de_DE.UTF-8"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 ||
+    echo "Could not generate de_DE.UTF-8; the locale test will skip" >&2
 }

@@ -6,6 +6,7 @@ set -eu
 cd "$(dirname "$0")"
 . ./scripts_common.sh
 varnok_install
+varnok_comma_locale
 varnok_build
 jobs=$(nproc 2>/dev/null || echo 2)
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")

@@ -16,12 +16,12 @@ void saturation(benchmark::State& state, const envelope_test::reservoir_fluid& r
   app_settings.env_p_start = 1.0;
   app_settings.env_p_max = 1000.0;
   capillary_switch = false;
-  double p_sat = 0.0, p_other = 0.0, v = 0.0;
+  double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
   CompVec x, y;
   int kind = 0, status = 0;
   for (auto _ : state) {
     CompVec z = z0;
-    saturation_point(rf.nc(), z, t, p_sat, p_other, v, x, y, kind, status);
+    saturation_point(rf.nc(), z, t, p_sat, p_other, v, v_feed, x, y, kind, status);
     benchmark::DoNotOptimize(p_sat);
   }
   state.counters["psat"] = p_sat;

@@ -97,6 +97,7 @@ void RecordWriter::add(const std::vector<std::string>& records) {
 }
 
 int RecordWriter::commit(const std::filesystem::path& target) const {
+  if (failed_) return kSafeWriteFailed;
   return safe_write_file(target, text_);
 }
 

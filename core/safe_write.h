@@ -19,18 +19,23 @@ inline constexpr int kSafeWriteFailed = 1;
 int safe_write_file(const std::filesystem::path& target, std::string_view content);
 
 // Collects the records of one file and writes them, each ended by '\n', in
-// one safe write.
+// one safe write. A part of the file that could not be composed marks the
+// writer failed; a failed writer commits nothing, so the old file stays.
 class RecordWriter {
  public:
   void add(std::string_view record);
   void add(const std::vector<std::string>& records);
   const std::string& text() const { return text_; }
   std::size_t size() const { return count_; }
+  void fail() { failed_ = true; }
+  bool failed() const { return failed_; }
+  // 0, or kSafeWriteFailed (also when the writer was marked failed).
   int commit(const std::filesystem::path& target) const;
 
  private:
   std::string text_;
   std::size_t count_ = 0;
+  bool failed_ = false;
 };
 
 // Test hook: makes the next safe writes fail at one stage (0 none, 1 while

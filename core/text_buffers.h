@@ -17,6 +17,11 @@ inline constexpr std::size_t kNameLen = 50;            // component, gas and log
 inline constexpr std::size_t kLogTextLen = 20000;      // one results-log text
 inline constexpr std::size_t kReportLimit = 32768;     // longer reports become "Output to large"
 
+// The shared message text of a calculation that failed inside the models.
+inline constexpr char kCalculationErrorText[] =
+    " An error occured during the calculation!|| if the problem persists, please contact the "
+    "vendor";
+
 extern std::string text_buffer;     // report and "Text output" page text
 extern std::string message_buffer;  // the shared message text of a failing routine
 extern std::string file_path;       // path of the open project

@@ -152,15 +152,17 @@ int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std:
   return static_cast<int>(n);
 }
 
-void envelope_special_points(int nc, int s, double h, const envelope_cubic& c, double us_old,
+bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, double us_old,
                              double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
                              const envelope_crossings& lists, int& count, VecView<double> t_out,
                              VecView<double> p_out, VecView<std::string> labels,
-                             MatView<double> k_out, bool on_line) {
+                             MatView<double> k_out, bool on_line, bool end_at_crit) {
   const int n1 = nc + 1, n2 = nc + 2;
   entry_list list;
   // 1. Critical point: the specified ln K passes through zero.
-  if (s <= nc && us_old * c.c1(s) <= 0.0) list.add(-c.c1(s), "CRIT");
+  const bool crit = s <= nc && us_old * c.c1(s) <= 0.0;
+  const double t_crit = crit ? -c.c1(s) : 0.0;
+  if (crit) list.add(t_crit, "CRIT");
   // 2.-5. Extremes and crossings of ln T, then of ln P.
   extreme_and_crossings(c, n1, h, lnt_old, dlnt_old, "TMAX", "TMIN", lists.n_t, lists.ln_t, list);
   extreme_and_crossings(c, n2, h, lnp_old, dlnp_old, "PMAX", "PMIN", lists.n_p, lists.ln_p, list);
@@ -176,10 +178,15 @@ void envelope_special_points(int nc, int s, double h, const envelope_cubic& c, d
   // equilibrium point; the critical point keeps the cubic's T and P with all
   // K-values 1.
   const int cap = envelope_capacity(t_out, p_out, labels, k_out);
+  const bool cut = end_at_crit && crit;
   for (int k = 1; k <= list.n; ++k) {
-    if (count >= cap) return;
+    if (count >= cap) return crit;
     const double t = list.t(k);
     const char* label = list.label[static_cast<std::size_t>(k - 1)];
+    if (cut) {
+      const std::string_view lab(label);
+      if (lab != "CRIT" && (!lab.empty() || std::fabs(t) <= std::fabs(t_crit))) continue;
+    }
     EnvVec u;
     for (int j = 1; j <= n2; ++j) u(j) = cubic_at(c, j, t);
     const std::string_view lab(label);
@@ -208,6 +215,7 @@ void envelope_special_points(int nc, int s, double h, const envelope_cubic& c, d
     labels(count) = label;
     for (int i = 1; i <= nc; ++i) k_out(i, count) = kv(i);
   }
+  return crit;
 }
 
 }  // namespace varnok

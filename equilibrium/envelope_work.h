@@ -92,11 +92,16 @@ void correct_envelope_point(bool first, int& outcome);
 // "CRIT" is stored with every K-value 1.
 // us_old, lnt_old, lnp_old: the previous point's u_s, ln T, ln P;
 // dlnt_old, dlnp_old: its slopes of ln T and ln P with respect to u_s.
-void envelope_special_points(int nc, int s, double h, const envelope_cubic& c, double us_old,
+// end_at_crit: the line ends at its critical point (the 0.5 line, which
+// beyond it runs back over itself): in an interval with "CRIT" only the
+// crossings before it and "CRIT" itself are stored; an extreme there is the
+// line's turn onto itself and is left out. Returns whether the interval
+// holds the critical point.
+bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, double us_old,
                              double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
                              const envelope_crossings& lists, int& count, VecView<double> t_out,
                              VecView<double> p_out, VecView<std::string> labels,
-                             MatView<double> k_out, bool on_line);
+                             MatView<double> k_out, bool on_line, bool end_at_crit = false);
 
 // Number of points the output views can take (at most 999).
 int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std::string> labels,

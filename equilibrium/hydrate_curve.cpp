@@ -11,7 +11,9 @@ namespace varnok {
 
 hydrate_work_record hydrate_work;
 
-// Hydrate parameters of the water and salt model (A in K/bar, B in K).
+// Hydrate parameters of the water and salt model (A in K/bar, B in K). They
+// give about the same cavity filling as the sCPA set near 273 to 285 K; the
+// curve itself refuses that model (see hydrate_curve).
 const hydrate_param_row eos5_hydrate_params[51] = {
     {},
     {1, 1, 0.06915, 1740, 0.03342, 2028, 0.06558, 1444, 1.53, 229},       // N2
@@ -31,6 +33,10 @@ constexpr int kUserEntry = 30;
 constexpr double kBarPerAtm = 1.01325;
 constexpr int kTemperatureIterations = 50;
 constexpr int kTemperatureRestarts = 20;
+constexpr double kStepTolerance = 0.01;      // K
+constexpr double kResidualTolerance = 1e-6;  // relative, of the water fugacity
+constexpr int kScpaModel = 4;
+constexpr int kWaterSaltModel = 5;
 
 void size_all(int n) {
   hydrate_work_record& w = hydrate_work;
@@ -79,8 +85,12 @@ double residual(int nc, hydrate_flash_state& s, double t, double p_bar) {
   return f(iw) / hydrate_water_potential(nc, t, p_bar, f) - 1.0;
 }
 
-// The formation temperature at p_bar from the start temperature.
-double point_temperature(int nc, hydrate_flash_state& s, double t_start, double p_bar) {
+// Newton search of r(T) = 0 at p_bar from t_start. True, with the formation
+// temperature in t_out, once a step of at most 0.01 K comes with a relative
+// water-fugacity residual below 1e-6; false when the residual or its slope is
+// not finite or flat, or the iterations and their restarts run out.
+bool point_temperature(int nc, hydrate_flash_state& s, double t_start, double p_bar,
+                       double& t_out) {
   double t = t_start, t_prev = t_start;
   int n = 0, restarts = 0;
   while (true) {
@@ -89,24 +99,28 @@ double point_temperature(int nc, hydrate_flash_state& s, double t_start, double 
     const double r1 = residual(nc, s, t + 1e-6, p_bar);
     const double slope = (r1 - r0) * 1e6;
     double dt = -r0 / slope;
+    if (!std::isfinite(dt)) return false;
     if (std::abs(dt) > 10.0) dt *= 0.1;
-    const bool converged = std::abs(r0) <= 1e-7 || std::abs(dt) <= 0.01;
-    if (converged && n > 1) return t;
+    // The first iteration never counts, so every point takes at least one step.
+    if (n > 1 && std::abs(dt) <= kStepTolerance && std::abs(r0) < kResidualTolerance) {
+      t_out = t;
+      return true;
+    }
     if (n < kTemperatureIterations) {
       t_prev = t;
-      if (!std::isfinite(dt)) dt = 0.0;  // a flat residual: restart from where we are
       t = (t + dt <= 0.0) ? t - t / 2.0 : t + dt;
+      if (!std::isfinite(t)) return false;
       continue;
     }
     // Out of iterations: restart from the midpoint of the last two, a
-    // limited number of times, or take that midpoint.
+    // limited number of times.
     if (std::abs(t - t_prev) > 0.1 && restarts < kTemperatureRestarts) {
       ++restarts;
       t = 0.5 * (t + t_prev);
       n = 0;
       continue;
     }
-    return std::abs(t - t_prev) == 0.1 ? t : 0.5 * (t + t_prev);
+    return false;
   }
 }
 
@@ -186,12 +200,24 @@ double hydrate_water_potential(int nc, double t, double p, const CompVec& f) {
 }
 
 void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int structure,
-                   VecView<double> t_out, VecView<double> p_out, int& npts) {
+                   VecView<double> t_out, VecView<double> p_out, int& npts, int& status) {
   npts = 0;
+  status = kHydrateComplete;
+  hydrate_work.note = kHydrateNoteNone;
+  hydrate_work.failed_p = 0.0;
+  if (fluid.eos_model != kScpaModel) {
+    status = kHydrateNoModel;
+    hydrate_work.note =
+        fluid.eos_model == kWaterSaltModel ? kHydrateNoteWaterSaltModel : kHydrateNoteNeedsScpa;
+    return;
+  }
   int iw = 0;
   for (int i = 1; i <= nc; ++i)
     if (fluid.cid(i) == kWaterCode && z_aq(i) > 1e-9) iw = i;
-  if (iw == 0) return;
+  if (iw == 0) {
+    hydrate_work.note = kHydrateNoteNoWater;
+    return;
+  }
 
   hydrate_flash_state s;
   for (int i = 1; i <= nc; ++i) s.z(i) = (z_fluid(i) + z_aq(i)) * 0.5;
@@ -211,7 +237,11 @@ void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int stru
   bool any_former = false;
   for (int i = 1; i <= nc; ++i) any_former = any_former || hydrate_work.former[i - 1] == 1;
   const int capacity = static_cast<int>(std::min(t_out.size(), p_out.size()));
-  if (any_former && p_start < p_max && capacity > 0) {
+  if (!any_former) {
+    hydrate_work.note = kHydrateNoteNoFormer;
+  } else if (!(p_start < p_max)) {
+    hydrate_work.note = kHydrateNoteNoRange;
+  } else if (capacity > 0) {
     s.trial(iw) = true;
     double t_1 = 0.0, t_2 = 0.0, p_1 = 0.0, p_2 = 0.0;
     for (int k = 1;; ++k) {
@@ -225,7 +255,14 @@ void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int stru
         s.zfac(j) = 0.0;
         for (int i = 1; i <= MAXNC; ++i) s.x(i, j) = 0.0;
       }
-      const double tk = point_temperature(nc, s, t_start, pk);
+      double tk = 0.0;
+      if (!point_temperature(nc, s, t_start, pk, tk)) {
+        // A later point would start from this one: the curve ends here.
+        status = kHydrateCut;
+        hydrate_work.note = kHydrateNoteNoConvergence;
+        hydrate_work.failed_p = pk / kBarPerAtm;
+        break;
+      }
       t_out(k) = tk;
       p_out(k) = pk;
       npts = k;

@@ -12,11 +12,27 @@ namespace varnok {
 
 inline constexpr int kHydrateMaxPoints = 500;
 
+// Status of hydrate_curve.
+inline constexpr int kHydrateComplete = 0;  // every pressure has its point (or none was asked for)
+inline constexpr int kHydrateCut = 1;       // the curve ends before the first point that failed
+inline constexpr int kHydrateNoModel = 2;   // the fluid's model cannot give a hydrate curve
+
+// Why a curve has no points or ends early (hydrate_work.note).
+inline constexpr int kHydrateNoteNone = 0;
+inline constexpr int kHydrateNoteNoWater = 1;         // no water in the aqueous feed
+inline constexpr int kHydrateNoteNoFormer = 2;        // no former of the chosen structure
+inline constexpr int kHydrateNoteNoRange = 3;         // start pressure not below the maximum
+inline constexpr int kHydrateNoteNoConvergence = 4;   // a point's temperature search failed
+inline constexpr int kHydrateNoteWaterSaltModel = 5;  // equation-of-state code 5
+inline constexpr int kHydrateNoteNeedsScpa = 6;       // any model other than sCPA
+
 // Working state of one curve. The per-component arrays exist only during a
 // hydrate_curve call.
 struct hydrate_work_record {
   int water_index = 0;                                 // component number of water in the feed
   int structure = 1;                                   // 1 structure I, 2 structure II
+  int note = kHydrateNoteNone;                         // why the last curve is short or empty
+  double failed_p = 0.0;                               // pressure of the failed point, atm
   std::vector<int> former1, former2;                   // former flags of structure I and II
   std::vector<double> p1, p2, p3, p4, p5, p6, p7, p8;  // Langmuir parameters as loaded
   std::vector<int> former;                             // former flag of the chosen structure
@@ -50,8 +66,16 @@ double hydrate_water_potential(int nc, double t, double p, const CompVec& f);
 
 // z_fluid, z_aq: fluid and aqueous feeds (normalised); structure 1 or 2.
 // t_out (K) and p_out (atm) receive points 1..npts (at most 500; 0 for no
-// curve). The caller sets `fluid` up for the model first.
+// curve); only converged points are stored. status: kHydrateComplete,
+// kHydrateCut or kHydrateNoModel; hydrate_work.note says why a curve is
+// short or empty. The caller sets `fluid` up for the model first.
+//
+// Only sCPA gives the curve. Under the water and salt model the liquid
+// water of the cubic is 12 to 17 % low in fugacity between 285 and 273 K,
+// and with the model's own Langmuir table the methane + water residual
+// has no root at all near 26 bar and one about 15 K low near 85 bar, so
+// that model is refused rather than drawn.
 void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int structure,
-                   VecView<double> t_out, VecView<double> p_out, int& npts);
+                   VecView<double> t_out, VecView<double> p_out, int& npts, int& status);
 
 }  // namespace varnok

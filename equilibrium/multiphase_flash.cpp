@@ -1,10 +1,12 @@
 #include "equilibrium/multiphase_flash.h"
 
 #include <cmath>
+#include <limits>
 
 #include "equilibrium/multiphase_newton.h"
 #include "equilibrium/multiphase_split.h"
 #include "equilibrium/multiphase_stability.h"
+#include "equilibrium/pt_flash.h"
 
 namespace varnok {
 
@@ -94,6 +96,126 @@ double evaluate_given(const MpPhaseMat& x) {
   return g;
 }
 
+// Whether the phases of multiphase_state, as evaluate_and_output left them,
+// are an equilibrium: finite, amounts that balance the feed, and equal
+// fugacities of every component in all phases that hold it, to within
+// kFugacityGap in ln f. gap gets the largest difference found.
+constexpr double kFugacityGap = 1e-8;
+constexpr double kBalance = 1e-12;  // in units of the normalised feed
+constexpr int kPolishRounds = 30;
+constexpr int kStalledRounds = 4;
+
+bool result_converged(double& gap) {
+  const multiphase_state_record& st = multiphase_state;
+  const int nc = st.nc, np = st.np;
+  gap = 0.0;
+  MpPhaseVec sum;
+  for (int j = 1; j <= np; ++j) {
+    if (!(st.beta(j) > 0.0) || !std::isfinite(st.beta(j)) || !(st.zfac(j) > 0.0) ||
+        !std::isfinite(st.zfac(j)))
+      return false;
+    sum(j) = 0.0;
+    for (int i = 1; i <= nc; ++i) sum(j) += st.n(i, j) / st.beta(j);
+  }
+  bool ok = true;
+  for (int i = 1; i <= nc; ++i) {
+    double held = 0.0, lo = 0.0, hi = 0.0;
+    bool any = false;
+    for (int j = 1; j <= np; ++j) {
+      const double nij = st.n(i, j);
+      if (!(nij >= 0.0) || !std::isfinite(nij)) return false;
+      held += nij;
+      if (nij == 0.0) continue;
+      const double lnf = std::log(nij / st.beta(j) / sum(j)) + st.lnphi(i, j);
+      if (!std::isfinite(lnf)) return false;
+      if (!any || lnf < lo) lo = lnf;
+      if (!any || lnf > hi) hi = lnf;
+      any = true;
+    }
+    if (!(std::fabs(held - st.z(i)) <= kBalance)) ok = false;
+    gap = std::fmax(gap, hi - lo);
+  }
+  return ok && gap < kFugacityGap;
+}
+
+// One substitution step for the trace amounts (mole fraction at most 1e-8
+// in their phase): each takes the fugacity of the phase that holds most of
+// the component, at the ln phi of the last evaluation; that phase keeps the
+// balance.
+void substitute_traces() {
+  multiphase_state_record& st = multiphase_state;
+  const int nc = st.nc, np = st.np;
+  for (int i = 1; i <= nc; ++i) {
+    int r = 1;
+    for (int j = 2; j <= np; ++j)
+      if (st.n(i, j) > st.n(i, r)) r = j;
+    if (!(st.n(i, r) > 0.0)) continue;
+    double others = 0.0;
+    for (int j = 1; j <= np; ++j) {
+      if (j == r) continue;
+      if (st.n(i, j) > 0.0 && st.n(i, j) <= 1e-8 * st.beta(j)) {
+        const double v = st.n(i, r) * (st.beta(j) / st.beta(r)) *
+                         std::exp(st.lnphi(i, r) - st.lnphi(i, j));
+        if (std::isfinite(v)) st.n(i, j) = std::fmin(v, 0.1 * st.n(i, r));
+      }
+      others += st.n(i, j);
+    }
+    st.n(i, r) = st.z(i) - others;
+  }
+}
+
+// Final stage: the substitution split stops on a feed-weighted residual
+// and the Newton stage on its limits, either of which can leave trace
+// components or near-critical phases short of equal fugacity. Further
+// Newton stages from the result, to a tighter gradient, bring them in.
+// Returns the engine's status: 0 when the result is an equilibrium, else 1.
+int finish_converged(Outputs& out, DynVec<double>& work) {
+  multiphase_state_record& st = multiphase_state;
+  double gap = 0.0;
+  bool ok = result_converged(gap);
+  // The phases with the smallest gap so far, returned when none converges.
+  struct Kept {
+    int np;
+    MpPhaseMat n;
+    MpPhaseVec beta;
+    Vec<int, MP_MAXPH> sel;
+  };
+  Kept kept{st.np, st.n, st.beta, st.sel};
+  double best_gap = gap;
+  double g_prev = std::numeric_limits<double>::infinity();
+  int stalled = 0;
+  for (int round = 1; round <= kPolishRounds && st.np >= 2 && !(ok && gap < 1e-2 * kFugacityGap);
+       ++round) {
+    substitute_traces();
+    st.n_best = st.n;
+    st.dg_best = std::numeric_limits<double>::infinity();
+    int stage_status = 0;
+    multiphase_second_order(st.np == 2 ? 0.5 : 0.2, work, stage_status, 1e-24);
+    evaluate_and_output(out);
+    ok = result_converged(gap);
+    // Far from the solution the gap need not fall at every round while the
+    // Gibbs energy does; stop after several rounds with neither a lower
+    // Gibbs energy nor a smaller gap.
+    const bool lower_g = st.dg_best < g_prev - 1e-12;
+    g_prev = std::fmin(g_prev, st.dg_best);
+    if (gap < best_gap) kept = Kept{st.np, st.n, st.beta, st.sel};
+    if (gap < best_gap || lower_g) {
+      best_gap = std::fmin(best_gap, gap);
+      stalled = 0;
+    } else if (++stalled >= kStalledRounds) {
+      break;
+    }
+  }
+  if (!ok && best_gap < gap) {
+    st.np = kept.np;
+    st.n = kept.n;
+    st.beta = kept.beta;
+    st.sel = kept.sel;
+    evaluate_and_output(out);
+  }
+  return ok ? 0 : 1;
+}
+
 // One phase: the feed itself, each fraction raised by 1e-20.
 void feed_start(Outputs& out) {
   multiphase_state_record& st = multiphase_state;
@@ -125,6 +247,33 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
                       DynVec<double>& work) {
   multiphase_state_record& st = multiphase_state;
   Outputs out{beta, vapour_index, vapour_amount, x, zfac, phase_flags};
+
+  // Input that no flash can use (the guard of pt_flash): one empty phase,
+  // status 1.
+  MpCompVec feed;
+  double s = 0.0;
+  const bool usable = nc >= 1 && nc <= MAXNC && std::isfinite(t) && t > 0.0 &&
+                      std::isfinite(p) && p > 0.0 && flash_feed_usable(nc, z.view(), feed, s);
+  if (!usable) {
+    np = 1;
+    beta(1) = 0.0;
+    for (int i = 1; i <= MAXNC; ++i) x(i, 1) = 0.0;
+    zfac(1) = 0.0;
+    phase_flags(1) = 1;
+    vapour_index = 0;
+    vapour_amount = 0.0;
+    status = 1;
+    return;
+  }
+  // One component present: at fixed T and P its stable state is the one
+  // phase of the root of lowest Gibbs energy (two phases only exactly at its
+  // saturation pressure). The stability test would otherwise add phases of
+  // the absent components, present only by the raise of 1e-20.
+  int present = 0;
+  for (int i = 1; i <= nc; ++i)
+    if (feed(i) > 0.0) ++present;
+  const bool single = present == 1;
+
   st.free_threshold = 1e-8;
   status = 0;
   st.first_test = true;
@@ -133,14 +282,12 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
   st.nc = nc;
   const int m = mode < 0 ? 0 : (mode > 2 ? 2 : mode);
 
-  double s = 0.0;
-  for (int i = 1; i <= nc; ++i) s += z(i);
   st.s = s;
-  for (int i = 1; i <= MAXNC; ++i) st.z(i) = i <= nc ? z(i) / s : 0.0;
+  for (int i = 1; i <= MAXNC; ++i) st.z(i) = i <= nc ? feed(i) / s : 0.0;
 
-  bool from_feed = m == 0;
+  bool from_feed = m == 0 || single;
   bool written = false;
-  if (m >= 1) {
+  if (!from_feed) {
     // Given phases; a count outside 1..5 cannot index the phase arrays.
     const int given = np > MP_MAXPH ? MP_MAXPH : np;
     double bsum = 0.0;
@@ -176,12 +323,13 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
         written = true;
       } else {
         from_feed = true;
-        for (int i = 1; i <= nc; ++i) st.z(i) = z(i) / s;
+        for (int i = 1; i <= nc; ++i) st.z(i) = feed(i) / s;
       }
     }
     if (from_feed) feed_start(out);
 
-    for (int pass = 1;; ++pass) {
+    if (single) evaluate_and_output(out);
+    for (int pass = 1; !single; ++pass) {
       multiphase_stability(st.first_test, nc, pure_trial, x, st.trial, st.tm);
       if (st.tm > -0.01 || pass > kMaxPasses) {
         if (!written) evaluate_and_output(out);
@@ -203,6 +351,7 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
       if (st.np >= max_phases) break;
     }
   }
+  if (status != 2) status = finish_converged(out, work);
 
   for (int j = 1; j <= st.np; ++j) beta(j) *= s;
   np = st.np;

@@ -25,8 +25,14 @@ namespace varnok {
 //   phase_flags +1 liquid-like, -1 vapour-like. vapour_index: highest phase
 //   with flag -1 (0 if none); vapour_amount its amount as a fraction of the
 //   normalised feed (not times s).
-// status: 0 converged; 1 the last second-order stage ended on a limit; 2 a
-//   sixth phase was asked for (five are returned).
+// status: 0 converged: every component has the same ln f in all phases
+//   that hold it to within 1e-8 and the amounts balance the feed; 1 not
+//   converged (the best result found is returned); 2 a sixth phase was
+//   asked for (five are returned).
+// A feed with a non-finite amount, an amount below -1e-12 of its sum or no
+//   positive sum, or a non-finite or non-positive T or P, gives at once one
+//   phase with beta, x and zfac 0 and status 1; smaller negative amounts
+//   count as 0. A feed with one component present gives its one phase.
 // work: scratch for the Hessian, ((max_phases - 1) nc)^2 values; grown when
 //   it is smaller.
 void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial,

@@ -255,7 +255,8 @@ void multiphase_gibbs(int& nv, const int& mode, double& dg, MpVarVec& grad, DynV
   }
 }
 
-void multiphase_second_order(const double& bound, DynVec<double>& work, int& status) {
+void multiphase_second_order(const double& bound, DynVec<double>& work, int& status,
+                             double gg_tol) {
   multiphase_state_record& st = multiphase_state;
   if (st.np < 2) {
     status = 0;
@@ -277,7 +278,7 @@ void multiphase_second_order(const double& bound, DynVec<double>& work, int& sta
   for (int a = 1; a <= n; ++a) gg += grad(a) * grad(a);
   n_acc = st.n;
   beta_acc = st.beta;
-  if (gg < 1e-14) {
+  if (gg < gg_tol) {
     status = 0;
     return;
   }
@@ -360,7 +361,7 @@ void multiphase_second_order(const double& bound, DynVec<double>& work, int& sta
       st.n = n_acc;
       st.beta = beta_acc;
       var = x0;
-      status = gg_acc <= 1e-14 ? 0 : 1;
+      status = gg_acc <= gg_tol ? 0 : 1;
       return;
     }
     const double pred = alpha * (gp - 0.5 * alpha * (pep + gp));
@@ -370,7 +371,7 @@ void multiphase_second_order(const double& bound, DynVec<double>& work, int& sta
     n_acc = st.n;
     beta_acc = st.beta;
     gg_acc = gg_new;
-    if (gg_new < 1e-14) {
+    if (gg_new < gg_tol) {
       status = 0;
       return;
     }

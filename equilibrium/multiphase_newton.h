@@ -21,8 +21,9 @@ void multiphase_gibbs(int& nv, const int& mode, double& dg, MpVarVec& grad, DynV
 
 // Newton stage from the best mole numbers of the split with the step bound
 // (largest change of any free mole number in one step). status 0 when the
-// squared gradient norm ends at most 1e-14, else 1. work is grown when it
+// squared gradient norm ends at most gg_tol, else 1. work is grown when it
 // holds fewer than ((np - 1) nc)^2 values.
-void multiphase_second_order(const double& bound, DynVec<double>& work, int& status);
+void multiphase_second_order(const double& bound, DynVec<double>& work, int& status,
+                             double gg_tol = 1e-14);
 
 }  // namespace varnok

@@ -183,6 +183,9 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   refresh_envelope_phases(st);
   refine_envelope_start(st);
 
+  // Beyond its critical point the 0.5 line is the 1 - 0.5 line, the same
+  // points again: it ends there. Other qualities go on as their 1 - beta line.
+  const bool half_line = std::fabs(beta - 0.5) < 1e-12;
   envelope_cubic c;
   bool first = true;
   for (;;) {
@@ -203,9 +206,12 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     const int iterations = st.iterations;
 
     const envelope_interval iv = envelope_interval_step(st, c, ds);
-    if (iv.made)
-      envelope_special_points(nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old, iv.dlnt_old,
-                              iv.dlnp_old, lists, count, t_out, p_out, labels, k_out, true);
+    if (iv.made &&
+        envelope_special_points(nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old, iv.dlnt_old,
+                                iv.dlnp_old, lists, count, t_out, p_out, labels, k_out, true,
+                                half_line) &&
+        half_line)
+      return;
     if (count >= cap) return;
     ++count;
     t_out(count) = st.t;

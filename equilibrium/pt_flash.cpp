@@ -364,6 +364,24 @@ void run_flash(FlashCall& c, int& start_mode) {
 
 }  // namespace
 
+bool flash_feed_usable(int nc, VecView<const double> z, CompVec& cleaned, double& sum) {
+  sum = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    if (!std::isfinite(z(i))) return false;
+    sum += z(i);
+  }
+  if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+  const double floor = -1e-12 * sum;
+  double cleaned_sum = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    if (z(i) < floor) return false;
+    cleaned(i) = z(i) < 0.0 ? 0.0 : z(i);
+    cleaned_sum += cleaned(i);
+  }
+  sum = cleaned_sum;
+  return sum > 0.0;
+}
+
 void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, VecView<double> y,
               double& beta, double& z_x, double& z_y, int& phase_flag, int& start_mode) {
   const int nc = fluid.nc;
@@ -380,17 +398,11 @@ void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, Ve
 
   // 1: normalised copy of the feed
   double sum = 0.0;
-  bool feed_finite = true;
-  for (int i = 1; i <= nc; ++i) {
-    c.feed(i) = z(i);
-    feed_finite = feed_finite && std::isfinite(z(i));
-    sum += z(i);
-  }
+  const bool feed_ok = flash_feed_usable(nc, z, c.feed, sum);
   const double divisor = sum + 1e-50;
-  for (int i = 1; i <= nc; ++i) c.feed(i) /= divisor;
+  for (int i = 1; i <= nc; ++i) c.feed(i) = feed_ok ? c.feed(i) / divisor : 0.0;
 
-  const bool valid = std::isfinite(t) && t > 0.0 && std::isfinite(p) && p > 0.0 && feed_finite &&
-                     sum > 0.0 && std::isfinite(sum);
+  const bool valid = std::isfinite(t) && t > 0.0 && std::isfinite(p) && p > 0.0 && feed_ok;
   if (valid) {
     for (int i = 1; i <= nc; ++i) {
       c.x(i) = x(i);

@@ -31,12 +31,18 @@ namespace varnok {
 // is asked for under sCPA or the water and salt model (eos_model 4, 5),
 // falls back to the general path with the given phases and the mode is
 // written back as 1; in every other case it is left unchanged.
-// A non-finite or non-positive T or P, or a feed with a non-finite element
-// or no positive sum, gives at once a one-phase result with beta = 0 and
-// Zx = Zy = 0.
+// A non-finite or non-positive T or P gives at once a one-phase result with
+// beta = 0 and Zx = Zy = 0; so does a feed that flash_feed_usable rejects,
+// whose x and y are then 0 (it has no composition to report).
 void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, VecView<double> y,
               double& beta, double& z_x, double& z_y, int& phase_flag, int& start_mode);
 void pt_flash(double t, double p, const CompVec& z, CompVec& x, CompVec& y, double& beta,
               double& z_x, double& z_y, int& phase_flag, int& start_mode);
+
+// Feed check of the flashes. False for a feed with a non-finite amount, an
+// amount below -1e-12 of the sum, or no positive sum. Otherwise cleaned
+// holds the amounts 1..nc with the smaller negatives that balance arithmetic
+// leaves set to 0, and sum their sum.
+bool flash_feed_usable(int nc, VecView<const double> z, CompVec& cleaned, double& sum);
 
 }  // namespace varnok

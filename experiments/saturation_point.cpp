@@ -94,8 +94,8 @@ void trace_line(int nc, CompVec& z, double t, double beta) {
 }  // namespace
 
 void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
-                      double& v_dense, CompVec& x_dense, CompVec& y_light, int& incipient_dense,
-                      int& status) {
+                      double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
+                      int& incipient_dense, int& status) {
   eos_temp_matrix(t);
   double beta = 1.0;
   int chosen = 0, n = 0;
@@ -138,11 +138,13 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
     x_dense = inc;
     y_light = z;
     v_dense = dense.v;
+    v_feed = p_vap == p_liq ? feed.v : evaluate(nc, z, t, p_vap).v;
     incipient_dense = 1;
   } else {
     x_dense = z;
     y_light = inc;
     v_dense = feed.v;
+    v_feed = feed.v;
     incipient_dense = 0;
   }
   p_sat = p_liq;

@@ -12,7 +12,8 @@ namespace varnok {
 // t: temperature, K.
 // Out: p_sat, the pressure of the denser phase (atm); p_other, that of the
 // lighter phase (equal to p_sat unless capillary_switch is on); v_dense,
-// the shifted molar volume of the denser phase (cm3/mol); x_dense and
+// the shifted molar volume of the denser phase (cm3/mol); v_feed, that of
+// the feed at its own pressure (equal to v_dense at a bubble point); x_dense and
 // y_light the compositions of the denser and the lighter phase (y_light is
 // also work space); incipient_dense 1 when the incipient phase is the denser
 // (a dew point), 0 when the feed is (a bubble point).
@@ -20,7 +21,7 @@ namespace varnok {
 // within 0.1 K of t, and then p_sat .. incipient_dense are not written.
 // The task-4 work arrays are taken and always released again before return.
 void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
-                      double& v_dense, CompVec& x_dense, CompVec& y_light, int& incipient_dense,
-                      int& status);
+                      double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
+                      int& incipient_dense, int& status);
 
 }  // namespace varnok

@@ -166,7 +166,7 @@ std::unique_ptr<Widget> placed(Kind kind, int parent, QWidget* w, int x, int y, 
 }
 
 QString with_mnemonic(std::string_view text, char mnemonic) {
-  QString t = qs(text);
+  QString t = title_text(text);
   t.replace("&", "&&");
   if (mnemonic == 0) return t;
   int at = t.indexOf(QChar(mnemonic));
@@ -178,6 +178,7 @@ QString with_mnemonic(std::string_view text, char mnemonic) {
 QStringList split_titles(std::string_view titles) {
   QStringList list = qs(titles).split('|');
   if (!list.isEmpty() && list.last().isEmpty()) list.removeLast();
+  for (QString& title : list) title = title_text(ss(title));
   return list;
 }
 
@@ -209,6 +210,30 @@ QTableWidgetItem* cell_item(Widget& grid, int column, int row) {
   return item;
 }
 
+// Width a column needs to show a text whole, with the cell's margins.
+int text_width(const QTableWidget& t, const QString& text) {
+  return text.isEmpty() ? 0 : t.fontMetrics().horizontalAdvance(text) + 12;
+}
+
+// Widest text of a column and its title.
+int content_width(const QTableWidget& t, int column) {
+  int width = 0;
+  if (const QTableWidgetItem* head = t.horizontalHeaderItem(column - 1))
+    width = t.horizontalHeader()->fontMetrics().horizontalAdvance(head->text()) + 12;
+  for (int r = 0; r < t.rowCount(); ++r)
+    if (const QTableWidgetItem* item = t.item(r, column - 1))
+      width = std::max(width, text_width(t, item->text()));
+  return width;
+}
+
+// A column grows to show a new cell text whole; it never shrinks for one.
+void fit_cell_text(Widget& grid, int column, const QString& text) {
+  QTableWidget* t = table_of(grid);
+  if (!t || column < 1 || column > t->columnCount()) return;
+  const int need = text_width(*t, text);
+  if (need > t->columnWidth(column - 1)) t->setColumnWidth(column - 1, need);
+}
+
 void apply_cell_attribs(Widget& grid, int column, int row) {
   QTableWidgetItem* item = cell_item(grid, column, row);
   if (!item) return;
@@ -218,7 +243,8 @@ void apply_cell_attribs(Widget& grid, int column, int row) {
   item->setFlags(flags);
   item->setBackground(a.highlight != 0 ? QBrush(colour_of(a.colour)) : QBrush());
   QTableWidget* t = table_of(grid);
-  if (a.width > 0) t->setColumnWidth(column - 1, a.width);
+  // The width asked for, or what the column's texts need when that is more.
+  if (a.width > 0) t->setColumnWidth(column - 1, std::max(a.width, content_width(*t, column)));
   if (a.height > 0) t->setRowHeight(row - 1, a.height);
 }
 
@@ -227,6 +253,7 @@ void set_value_cell(Widget& grid, int column, int row, double value) {
   if (!item) return;
   item->setData(Qt::UserRole, value);
   item->setText(format_value(value, grid.chars, grid.decimals));
+  fit_cell_text(grid, column, item->text());
 }
 
 bool parse_double(const QString& text, double& value) {
@@ -256,6 +283,8 @@ void grid_cell_changed(int handle, QTableWidgetItem* item) {
       return;
     }
     set_value_cell(*grid, column, row, v);
+  } else {
+    fit_cell_text(*grid, column, item->text());
   }
   if (grid->code != 0 && grid->edit_action != 0)
     queue_action({.code = grid->code, .widget = handle, .column = column, .row = row});
@@ -416,6 +445,11 @@ int handle_of(const QObject* object) {
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+QString title_text(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  return qs(text);
+}
+
 std::string ss(const QString& text) { return text.toStdString(); }
 
 QString with_breaks(std::string_view text) {
@@ -505,6 +539,7 @@ bool user_edit_cell(Widget& grid, int column, int row, std::string_view text) {
     set_value_cell(grid, column, row, v);
   } else {
     item->setText(qs(text));
+    fit_cell_text(grid, column, item->text());
   }
   t->setCurrentCell(row - 1, column - 1);
   return true;
@@ -570,7 +605,7 @@ int GMCREATEMASTERWINDOW(int x, int y, int width, int height, std::string_view t
   Geometry g = to_pixels(x, y, width, height);
   w->program_size = QSize(g.width, g.height);
   w->resize_code = resize_code;
-  w->setWindowTitle(qs(title));
+  w->setWindowTitle(title_text(title));
   w->setGeometry(g.x, g.y, g.width, g.height);
   auto* client = new QWidget(w);
   w->setCentralWidget(client);
@@ -594,7 +629,7 @@ int GMCREATECOMPLEXDIALOGUEBOX(int parent, int x, int y, int width, int height,
   if (owner) {
     w->setParent(owner, Qt::Dialog);
   }
-  w->setWindowTitle(qs(title));
+  w->setWindowTitle(title_text(title));
   Geometry g = to_pixels(x, y, width, height);
   w->setGeometry(g.x, g.y, g.width, g.height);
   w->code = code;
@@ -615,7 +650,7 @@ int GMCREATEPANEL(int parent, int x, int y, int width, int height, std::string_v
     auto* page = new QWidget;
     {
       QSignalBlocker block(tab);
-      tab->addTab(page, qs(title));
+      tab->addTab(page, title_text(title));
     }
     auto rec = std::make_unique<Widget>();
     rec->kind = Kind::page;
@@ -625,7 +660,7 @@ int GMCREATEPANEL(int parent, int x, int y, int width, int height, std::string_v
   }
   QWidget* w;
   if (!title.empty()) {
-    w = new QGroupBox(qs(title), container_of(parent));
+    w = new QGroupBox(title_text(title), container_of(parent));
   } else {
     auto* frame = new QFrame(container_of(parent));
     w = frame;
@@ -686,7 +721,7 @@ void connect_click(QAbstractButton* b, int h) {
 
 int GMCREATEPUSHBUTTON(int parent, int x, int y, int width, int height, std::string_view text,
                        std::string_view tooltip, int code) {
-  auto* b = new QPushButton(qs(text), container_of(parent));
+  auto* b = new QPushButton(title_text(text), container_of(parent));
   if (!tooltip.empty()) b->setToolTip(qs(tooltip));
   auto rec = placed(Kind::push_button, parent, b, x, y, width, height);
   rec->code = code;
@@ -700,10 +735,10 @@ int GMCREATETOGGLEBUTTON(int parent, int x, int y, int width, int height, std::s
   Widget* p = find(parent);
   QAbstractButton* b;
   if (p && p->kind == Kind::radio_box) {
-    b = new QRadioButton(qs(text), container_of(parent));
+    b = new QRadioButton(title_text(text), container_of(parent));
     p->group->addButton(b);
   } else {
-    b = new QCheckBox(qs(text), container_of(parent));
+    b = new QCheckBox(title_text(text), container_of(parent));
   }
   b->setChecked(on != 0);
   auto rec = placed(Kind::toggle, parent, b, x, y, width, height);
@@ -714,7 +749,7 @@ int GMCREATETOGGLEBUTTON(int parent, int x, int y, int width, int height, std::s
 }
 
 int GMCREATERADIOBOX(int parent, int x, int y, int width, int height, std::string_view title) {
-  auto* box = new QGroupBox(qs(title), container_of(parent));
+  auto* box = new QGroupBox(title_text(title), container_of(parent));
   auto rec = placed(Kind::radio_box, parent, box, x, y, width, height);
   rec->group = new QButtonGroup(box);
   rec->group->setExclusive(true);
@@ -909,7 +944,7 @@ int GMCREATETREEVIEWBOX(int parent, int x, int y, int width, int height, int, in
 int GMCREATETREEENTRY(int parent, int entry_code, std::string_view label, int code, int code2) {
   Widget* p = find_kind(parent, {Kind::tree_box, Kind::tree_entry});
   if (!p) return 0;
-  auto* item = new QTreeWidgetItem(QStringList{qs(label)});
+  auto* item = new QTreeWidgetItem(QStringList{title_text(label)});
   QTreeWidget* tree = nullptr;
   if (p->kind == Kind::tree_box || entry_code == 1) {
     // A root goes to the top of its tree.
@@ -957,7 +992,7 @@ void GMTREEVIEWACTION(int entry, int action) {
 
 void GMSETTREEVIEWLABEL(int entry, std::string_view label) {
   if (Widget* e = find_kind(entry, {Kind::tree_entry}); e && e->item)
-    e->item->setText(0, qs(label));
+    e->item->setText(0, title_text(label));
 }
 
 int GMCREATEGRAPHICSFRAME(int parent, int x, int y, int width, int height, double x1, double x2,
@@ -1118,7 +1153,7 @@ void GMENQWIDGETPROP(int widget, WidgetProp& prop) {
 void GMSETWIDGETPROP(int widget, const WidgetProp& prop) {
   Widget* rec = find(widget);
   if (!rec) return;
-  QString title = qs(prop.title);
+  QString title = title_text(prop.title);
   switch (rec->kind) {
     case Kind::master: {
       auto* w = static_cast<MasterWindow*>(rec->w.data());
@@ -1126,7 +1161,7 @@ void GMSETWIDGETPROP(int widget, const WidgetProp& prop) {
       w->setGeometry(prop.x, prop.y, prop.width, prop.height);
       if (w->windowTitle() != title) {
         w->setWindowTitle(title);
-        transcript_add("title", prop.title);
+        transcript_add("title", ss(title));
       }
       return;
     }
@@ -1292,7 +1327,7 @@ void GMSETTEXTSETTING(int widget, std::string_view text) {
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(qs(text));
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-    b->setText(qs(text));
+    b->setText(title_text(text));
   }
 }
 
@@ -1347,8 +1382,10 @@ void GMSETVALUEARRAY(int grid, int first_column, int first_row, int columns, int
       double v = values[std::size_t(c) * rows + r];
       if (g->kind == Kind::value_array)
         set_value_cell(*g, first_column + c, first_row + r, v);
-      else if (QTableWidgetItem* item = cell_item(*g, first_column + c, first_row + r))
+      else if (QTableWidgetItem* item = cell_item(*g, first_column + c, first_row + r)) {
         item->setText(format_value(v, g->chars, g->decimals));
+        fit_cell_text(*g, first_column + c, item->text());
+      }
     }
 }
 
@@ -1388,8 +1425,10 @@ void GMSETCELLSETTING(int grid, int column, int row, double value) {
   QSignalBlocker block(g->w);
   if (g->kind == Kind::value_array)
     set_value_cell(*g, column, row, value);
-  else if (QTableWidgetItem* item = cell_item(*g, column, row))
+  else if (QTableWidgetItem* item = cell_item(*g, column, row)) {
     item->setText(format_value(value, g->chars, g->decimals));
+    fit_cell_text(*g, column, item->text());
+  }
 }
 
 void GMSETCELLSETTING(int grid, int column, int row, std::string_view text) {
@@ -1401,6 +1440,7 @@ void GMSETCELLSETTING(int grid, int column, int row, std::string_view text) {
     if (parse_double(qs(text), v)) set_value_cell(*g, column, row, v);
   } else if (QTableWidgetItem* item = cell_item(*g, column, row)) {
     item->setText(qs(text));
+    fit_cell_text(*g, column, item->text());
   }
 }
 

@@ -60,6 +60,9 @@ int add(std::unique_ptr<Widget> widget);
 void queue_action(const ActionState& state);
 
 QString qs(std::string_view text);
+// A title, caption, menu text or tree label as shown: without trailing blanks,
+// as the graphics texts are drawn.
+QString title_text(std::string_view text);
 std::string ss(const QString& text);
 // "|" as line breaks.
 QString with_breaks(std::string_view text);

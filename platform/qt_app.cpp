@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <clocale>
+
 namespace varnok {
 
 QApplication* qt_app() {
@@ -10,6 +12,11 @@ QApplication* qt_app() {
   static char name[] = "varnok";
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
+  // Qt takes the C library's locale from the environment; the numbers in
+  // files, dialogs and charts and the status date are always written and
+  // read with a point and English month names.
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_TIME, "C");
   return app;
 }
 

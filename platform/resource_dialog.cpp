@@ -102,6 +102,42 @@ void check_radio(DialogState& d, ControlState& on) {
   on.checked = true;
 }
 
+int to_px(int units) { return int(std::lround(units * kDialogUnitPixels)); }
+
+// Static texts, check boxes and radio buttons grow to show their text whole,
+// as far as the next control to their right, the group box around them and
+// the dialog's edge allow; they never shrink below their template width.
+void fit_texts(DialogState& d) {
+  const int dialog_right = to_px(d.tmpl->width) - 3;
+  for (ControlState& c : d.controls) {
+    const DialogControl& def = *c.def;
+    if (!c.widget || (def.kind != ControlKind::label && def.kind != ControlKind::check_box &&
+                      def.kind != ControlKind::radio_button))
+      continue;
+    const int x = to_px(def.x), width = to_px(def.width);
+    const int need = c.widget->sizeHint().width();
+    if (need <= width) {
+      if (c.widget->width() != width) c.widget->resize(width, c.widget->height());
+      continue;
+    }
+    int right = dialog_right;
+    for (const ControlState& o : d.controls) {
+      const DialogControl& od = *o.def;
+      if (&o == &c) continue;
+      const bool overlaps_rows = od.y < def.y + def.height && def.y < od.y + od.height;
+      if (!overlaps_rows) continue;
+      const int ox = to_px(od.x), oright = to_px(od.x + od.width);
+      if (od.kind == ControlKind::group_box) {
+        if (ox <= x && oright >= x + width) right = std::min(right, oright - 4);
+      } else if (ox >= x + width - 1) {
+        right = std::min(right, ox - 2);
+      }
+    }
+    const int fitted = std::max(width, std::min(need, right - x));
+    if (c.widget->width() != fitted) c.widget->resize(fitted, c.widget->height());
+  }
+}
+
 // Shows the model's values in the widgets.
 void sync(DialogState& d) {
   if (!d.dialog) return;
@@ -165,6 +201,7 @@ void sync(DialogState& d) {
       }
     }
   }
+  fit_texts(d);
   --d.syncing;
 }
 

@@ -54,8 +54,10 @@ bool starts_with(std::string_view record, std::string_view head) {
   return h == head;
 }
 
-// Records 2 to 14 into c; false at the first that cannot be taken.
-bool read_entries(RecordSource& src, char_input_record& c) {
+// Records 2 to 14 into c; false at the first that cannot be taken, and
+// after record 11 when the user defined every component (short_form).
+bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
+  short_form = false;
   if (read_list(src, {c.n_user_groups, c.n_grouped}) != 0) return false;
   if (c.n_grouped < 0 || c.n_grouped > kCharGroups) return false;
   for (int k = 1; k <= c.n_grouped; ++k) {
@@ -69,7 +71,10 @@ bool read_entries(RecordSource& src, char_input_record& c) {
   for (int k = 1; k <= 11; ++k) {
     if (read_list(src, {c.cz(k)}) != 0) return false;
   }
-  if (c.n_user_groups >= c.n_total) return false;
+  if (c.n_user_groups >= c.n_total) {
+    short_form = true;
+    return false;
+  }
   for (int k = 12; k <= c.nplus + 5; ++k) {
     if (!get_entry(src, c, k)) return false;
   }
@@ -95,6 +100,9 @@ bool read_tail(RecordSource& src, char_input_record& c, int& split) {
   if (st == 0) {
     if (read_record(src, record) != 0) return false;
   }
+  // The method is written in one column (I1): a code it cannot hold would
+  // not read back.
+  if (c.char_method < 0 || c.char_method > 9) return false;
   return starts_with(record, "STOP CHARA");
 }
 
@@ -119,26 +127,28 @@ void write_char_section(RecordWriter& out) {
   char_input.characterized = 1;
 }
 
-void read_char_section(RecordSource& src) {
+bool read_char_section(RecordSource& src) {
   char_input.characterized = 0;
   std::string record;
   for (;;) {
-    if (read_record(src, record) != 0) return;
+    if (read_record(src, record) != 0) return true;
     if (starts_with(record, "START CHAR")) break;
   }
   char_input_record c = char_input;
   int split = 0;
-  const bool whole = read_entries(src, c) && read_tail(src, c, split);
+  bool short_form = false;
+  const bool whole = read_entries(src, c, short_form) && read_tail(src, c, split);
   // Fields read stay even when the section is not usable, unless its
   // counts would not fit the store.
   if (counts_fit(c)) char_input = c;
   if (!whole) {
     char_input.characterized = 0;
-    return;
+    return short_form;
   }
   for (int k = 1; k <= 3; ++k) char_page_flags(k) = true;
   char_input.split_equal_mass = split == 0;
   char_input.characterized = 1;
+  return true;
 }
 
 }  // namespace varnok

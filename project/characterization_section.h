@@ -47,6 +47,8 @@ extern Vec<bool, 3> char_page_flags;
 void write_char_section(RecordWriter& out);
 // Reads forward from the current record to "START CHAR..." and reads the
 // section; characterized is 1 when it was read whole and 0 otherwise.
-void read_char_section(RecordSource& src);
+// False when a section is there but damaged (not the short form the writer
+// leaves when the user defined every component).
+bool read_char_section(RecordSource& src);
 
 }  // namespace varnok

@@ -364,10 +364,12 @@ void read_e300_vcrit_zcrit(const e300_lines& lines, e300_fluid& rec, int& status
       }
     }
     store_if(rc, z, rec.zcrit, rec.has_zcrit, status);
+    if (rc == 0) rec.zcrit_keyword = "VCRIT";
     return;
   }
   store_if(read_family(lines, {"ZCRIT", "Zcrit", "zcrit"}, rec.ncomp, z), z, rec.zcrit,
            rec.has_zcrit, status);
+  if (status == 0) rec.zcrit_keyword = "ZCRIT";
 }
 
 void read_e300_sshift(const e300_lines& lines, e300_fluid& rec, int& status) {
@@ -486,8 +488,11 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
     }
     for (int k = 1; k <= n; ++k) z(k) = row(k + lead);
   }
+  static constexpr const char* kForms[] = {"ZMF",   "ZMFVD", "XMF",    "XMFVD", "YMF",
+                                           "YMFVD", "ZI",    "COMPVD", "NEI"};
   rec.z_oil = z;
   rec.has_z_oil = true;
+  rec.z_oil_keyword = kForms[form];
   status = 0;
 }
 
@@ -673,6 +678,71 @@ void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fl
     return;
   }
   parse_e300(lines, current_eos, rec, reason, status);
+  if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+}
+
+bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
+  const int n = rec.ncomp;
+  struct Given {
+    bool given;
+    const DynVec<double>& values;
+    const char* keyword;
+    const char* what;
+    const char* whats;
+  };
+  const Given needed[] = {
+      {rec.has_tc, rec.tc, "TCRIT", "critical temperature", "critical temperatures"},
+      {rec.has_pc, rec.pc, "PCRIT", "critical pressure", "critical pressures"},
+      {rec.has_mw, rec.mw, "MW", "molar mass", "molar masses"}};
+  for (const Given& g : needed) {
+    if (!g.given) {
+      reason = std::string("The file gives no ") + g.whats + " (" + g.keyword +
+               "), or they cannot be read.";
+      return false;
+    }
+    for (int i = 1; i <= n; ++i) {
+      if (!(g.values(i) > 0.0)) {
+        reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " +
+                 g.what + " of zero or below.";
+        return false;
+      }
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (!(rec.zcrit(i) > 0.0 && rec.zcrit(i) < 1.5)) {
+      const std::string from =
+          rec.has_zcrit ? rec.zcrit_keyword : std::string("ACF (Zc from the acentric factor)");
+      reason = from + " gives component " + std::to_string(i) +
+               " a critical compressibility factor outside 0 to 1.5.";
+      return false;
+    }
+  }
+  struct Feed {
+    const DynVec<double>& z;
+    std::string keyword;
+  };
+  const Feed feeds[] = {{rec.z_oil, rec.has_z_oil ? rec.z_oil_keyword : "the oil composition"},
+                        {rec.z_gas, "WELLSTRE"}};
+  for (const Feed& f : feeds) {
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      if (f.z(i) < 0.0) {
+        reason = f.keyword + " gives component " + std::to_string(i) +
+                 " a negative mole fraction.";
+        return false;
+      }
+      sum += f.z(i);
+    }
+    if (!(sum > 0.0)) {
+      reason = "The mole fractions of " + f.keyword + " sum to zero.";
+      return false;
+    }
+  }
+  if (!(rec.t_res > 0.0)) {
+    reason = "RTEMP gives a reservoir temperature at or below 0 K.";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace varnok

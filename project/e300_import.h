@@ -52,6 +52,8 @@ struct e300_fluid {
   bool has_t_res = false, has_eos = false, has_names = false, has_tc = false, has_pc = false,
        has_omega = false, has_mw = false, has_zcrit = false, has_vshift = false,
        has_parachor = false, has_bic = false, has_z_oil = false, has_z_gas = false;
+  // The keywords that gave zcrit and z_oil (for messages).
+  std::string zcrit_keyword, z_oil_keyword;
 };
 
 // The lines of the file that are read: at most kE300LineWidth columns each,
@@ -82,8 +84,16 @@ int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string
 // or -1 with reason saying why (the record is then of no use).
 void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
                 int& status);
+// Reads the file with parse_e300 and then refuses, with check_e300_fluid,
+// a fluid that cannot be used.
 void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
                      std::string& reason, int& status);
+
+// Whether an imported fluid can be used: critical temperatures, pressures
+// and molar masses given and positive, Zc within (0, 1.5), no negative mole
+// fraction and compositions that hold something, a reservoir temperature
+// above 0 K. false with reason naming the keyword otherwise.
+bool check_e300_fluid(const e300_fluid& rec, std::string& reason);
 
 // Keyword readers: each stores its field (status 0) or leaves it (-1, or
 // kE300NonFinite). They need rec.ncomp and rec.units; vcrit_zcrit needs tc and

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,6 +25,7 @@
 namespace varnok {
 
 RecordSource* sample_records = nullptr;
+std::vector<std::string> load_notices;
 
 namespace {
 
@@ -121,39 +124,138 @@ bool from_text(const std::string& text, T& v) {
   return read_list_text(text, {v}) == 0;
 }
 
-// Grid texts rewritten from the values read; never asterisks, so that the
-// next save reads back.
+// Grid texts rewritten from the values read; never asterisks and never
+// longer than the reader keeps, so that the next save reads back the same.
 std::string grid_number(double v) {
   std::string s = fmt_f(v, 9, 4);
   if (s.find('*') != std::string::npos) s = fmt_f(v, 0, 4);
+  if (trim(s).size() > kCompTextLen) s = list_real_text(v, true);
   return std::string(trim(s));
 }
 
+// A name that the grid's name check would refuse, made usable: blanks,
+// tabs, commas and slashes become "_", and so do a leading quote and the
+// "*" of a leading repeat count ("2*C7").
+std::string usable_comp_name(std::string name) {
+  for (char& c : name) {
+    if (c == ' ' || c == '\t' || c == ',' || c == '/') c = '_';
+  }
+  if (!name.empty() && (name.front() == '\'' || name.front() == '"')) name.front() = '_';
+  std::size_t digits = 0;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  if (digits > 0 && digits < name.size() && name[digits] == '*') name[digits] = '_';
+  return name;
+}
+
+// The records of a body read, with where reading stopped.
+class TrackedRecords : public RecordSource {
+ public:
+  explicit TrackedRecords(RecordSource& base) : base_(base) {}
+  int next_record(std::string& record) override {
+    last_status_ = base_.next_record(record);
+    if (last_status_ == 0 && first_data_ == 0 && !trim(record).empty()) {
+      first_data_ = base_.records_read();
+    }
+    return last_status_;
+  }
+  void rewind() override {
+    base_.rewind();
+    last_status_ = 0;
+  }
+  std::size_t records_read() const override { return base_.records_read(); }
+  bool at_end() const { return last_status_ == kReadEnd; }
+  // The first record holding values from here on.
+  void mark() { first_data_ = 0; }
+  std::size_t first_data_line() const { return first_data_ != 0 ? first_data_ : records_read(); }
+
+ private:
+  RecordSource& base_;
+  int last_status_ = 0;
+  std::size_t first_data_ = 0;
+};
+
 enum class BodyRead { ok, retry_five_texts, failed };
 
-// One component record into row i of the grid and the fluid.
-bool read_component(RecordSource& src, int i, bool six_texts) {
+// Where a body read stopped: the record (1-based) and whether the file
+// ended there; past_components tells that the component records were read.
+struct BodyFailure {
+  std::size_t line = 0;
+  bool at_end = false;
+  bool past_components = false;
+};
+
+BodyRead stopped(const TrackedRecords& src, BodyFailure& where) {
+  where.line = src.records_read();
+  where.at_end = src.at_end();
+  return BodyRead::failed;
+}
+
+BodyRead stopped_at(std::size_t line, BodyFailure& where) {
+  where.line = line;
+  where.at_end = false;
+  return BodyRead::failed;
+}
+
+bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
+
+// Names repaired while the body was read: as in the file, as stored.
+std::vector<std::pair<std::string, std::string>> renamed;
+
+// The record (1-based) that holds text k of the list that starts after
+// record `after`: the same read once more, stopped after k texts.
+std::size_t line_of_text(TrackedRecords& src, std::size_t after, int k) {
+  src.rewind();
+  std::string record;
+  for (std::size_t n = 0; n < after && src.next_record(record) == 0; ++n) {
+  }
+  std::vector<std::string> texts(static_cast<std::size_t>(k));
+  std::vector<ListTarget> targets;
+  for (std::string& t : texts) targets.emplace_back(t, kCompTextLen);
+  read_list(src, targets);
+  return src.records_read();
+}
+
+// One component record into row i of the grid and the fluid. Critical
+// temperature and pressure (converted), and molar mass, must be positive.
+// false: the record cannot be taken; bad_text is then the text (1 name, 2
+// Tc, ...) that failed, or 0 when the record itself could not be read.
+bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
+  bad_text = 0;
   std::array<std::string, 6> t;
   std::vector<ListTarget> targets;
   for (int c = 0; c < (six_texts ? 6 : 5); ++c) targets.emplace_back(t[c], kCompTextLen);
   if (read_list(src, targets) != 0) return false;
-  double tc = 0.0, pc = 0.0, omega = 0.0, mw = 0.0, zc = 0.0;
-  if (!from_text(t[1], tc) || !from_text(t[2], pc) || !from_text(t[3], omega) ||
-      !from_text(t[4], mw) || (six_texts && !from_text(t[5], zc))) {
-    return false;
+  double v[6] = {};
+  for (int c = 1; c < (six_texts ? 6 : 5); ++c) {
+    if (!from_text(t[c], v[c])) {
+      bad_text = c + 1;
+      return false;
+    }
   }
+  const double tc = v[1], pc = v[2], omega = v[3], mw = v[4];
+  double zc = v[5];
   if (!six_texts || zc < 1e-15) zc = 0.29056 - 0.08775 * omega;
+  double tc_k = 0.0, pc_atm = 0.0;
+  temp_from_disp(app_settings.t_unit, tc, tc_k);
+  p_from_disp(app_settings.p_unit, pc, pc_atm);
+  if (!positive_finite(tc_k)) bad_text = 2;
+  else if (!positive_finite(pc_atm)) bad_text = 3;
+  else if (!std::isfinite(omega)) bad_text = 4;
+  else if (!positive_finite(mw)) bad_text = 5;
+  if (bad_text != 0) return false;
   // The name field was read as one token (quoted when it holds blanks).
-  fluid.comp_names[i - 1] = t[0];
+  const std::string name = usable_comp_name(t[0]);
+  if (name != t[0]) renamed.emplace_back(t[0], name);
+  fluid.comp_names[i - 1] = name;
   fluid_shown.tc(i) = tc;
   fluid_shown.pc(i) = pc;
-  temp_from_disp(app_settings.t_unit, tc, fluid.tc(i));
-  p_from_disp(app_settings.p_unit, pc, fluid.pc(i));
+  fluid.tc(i) = tc_k;
+  fluid.pc(i) = pc_atm;
   fluid.omega(i) = omega;
   fluid.mw(i) = mw;
   fluid.zcrit(i) = zc;
   GridTexts& grid = *crit_grid_link;
-  grid(i, 1) = t[0];
+  grid(i, 1) = name;
   grid(i, 2) = grid_number(tc);
   grid(i, 3) = grid_number(pc);
   grid(i, 4) = grid_number(omega);
@@ -162,22 +264,22 @@ bool read_component(RecordSource& src, int i, bool six_texts) {
   return true;
 }
 
-BodyRead read_main_body(RecordSource& src, bool six_texts) {
+BodyRead read_main_body(TrackedRecords& src, bool six_texts, BodyFailure& where) {
   auto& a = app_settings;
   src.rewind();
+  renamed.clear();
+  where = BodyFailure{};
   std::string name;
-  if (read_record(src, name) != 0) return BodyRead::failed;
+  if (read_record(src, name) != 0) return stopped(src, where);
   project_name = std::string(trim_right(name));
   int ncomp = 0, task_index = 0, eos_code = 0, t_unit = 0, p_unit = 0;
   double task_t = 0.0, task_p = 0.0;
-  if (!get(src, ncomp) || !get(src, task_t) || !get(src, task_p) || !get(src, task_index) ||
-      !get(src, eos_code) || !get(src, t_unit) || !get(src, p_unit) || skip_record(src) != 0) {
-    return BodyRead::failed;
-  }
   // Counts and codes index the stores and the unit tables.
-  if (ncomp < 1 || ncomp > MAXNC || eos_code < 1 || eos_code > 5 || t_unit < 1 || t_unit > 4 ||
-      p_unit < 1 || p_unit > 4) {
-    return BodyRead::failed;
+  if (!get(src, ncomp) || ncomp < 1 || ncomp > MAXNC || !get(src, task_t) || !get(src, task_p) ||
+      !get(src, task_index) || !get(src, eos_code) || eos_code < 1 || eos_code > 5 ||
+      !get(src, t_unit) || t_unit < 1 || t_unit > 4 || !get(src, p_unit) || p_unit < 1 ||
+      p_unit > 4 || skip_record(src) != 0) {
+    return stopped(src, where);
   }
   a.ncomp = ncomp;
   a.task_t = task_t;
@@ -188,43 +290,70 @@ BodyRead read_main_body(RecordSource& src, bool six_texts) {
   a.task_index = 1;  // a loaded project starts with "Phase envelope"
 
   for (int i = 1; i <= ncomp; ++i) {
-    if (!read_component(src, i, six_texts)) {
-      return six_texts ? BodyRead::retry_five_texts : BodyRead::failed;
+    const std::size_t before = src.records_read();
+    int bad_text = 0;
+    if (read_component(src, i, six_texts, bad_text)) continue;
+    if (bad_text == 0) {
+      stopped(src, where);
+    } else {
+      stopped_at(line_of_text(src, before, bad_text), where);
     }
+    return six_texts ? BodyRead::retry_five_texts : BodyRead::failed;
   }
+  where.past_components = true;
 
   // Lower triangle of the interaction matrix, mirrored; the diagonal stays.
-  if (skip_record(src) != 0) return BodyRead::failed;
+  if (skip_record(src) != 0) return stopped(src, where);
   for (int i = 2; i <= ncomp; ++i) {
     std::vector<ListTarget> row;
     for (int j = 1; j < i; ++j) row.emplace_back(fluid.kij(i, j));
-    if (read_list(src, row) != 0) return BodyRead::failed;
+    if (read_list(src, row) != 0) return stopped(src, where);
   }
   for (int i = 1; i <= ncomp; ++i) {
     for (int j = 1; j <= ncomp; ++j) fluid.kij(i, j) = fluid.kij(j, i);
   }
 
+  // Amounts are never negative, and a feed holds something.
   auto& f = feed_tables;
-  if (skip_record(src) != 0) return BodyRead::failed;
+  if (skip_record(src) != 0) return stopped(src, where);
+  src.mark();
+  double oil_sum = 0.0;
   for (int i = 1; i <= ncomp; ++i) {
-    if (!get(src, f.oil_compositions(i, 1))) return BodyRead::failed;
+    if (!get(src, f.oil_compositions(i, 1))) return stopped(src, where);
+    if (f.oil_compositions(i, 1) < 0.0) return stopped(src, where);
+    oil_sum += f.oil_compositions(i, 1);
   }
+  if (!positive_finite(oil_sum)) return stopped_at(src.first_data_line(), where);
   f.n_oil = 1;
   f.sel_oil = 1;
   int n_gas = 0;
-  if (!get(src, n_gas) || n_gas < 0 || n_gas > kMaxGas) return BodyRead::failed;
+  if (!get(src, n_gas) || n_gas < 0 || n_gas > kMaxGas) return stopped(src, where);
   f.n_gas = n_gas;
+  src.mark();
+  std::array<double, kMaxGas> gas_sums{};
   for (int i = 1; i <= ncomp; ++i) {
     std::vector<ListTarget> row;
     for (int g = 1; g <= n_gas; ++g) row.emplace_back(f.gas_compositions(i, g));
-    if (read_list(src, row) != 0) return BodyRead::failed;
+    if (read_list(src, row) != 0) return stopped(src, where);
+    for (int g = 1; g <= n_gas; ++g) {
+      if (f.gas_compositions(i, g) < 0.0) return stopped(src, where);
+      gas_sums[std::size_t(g - 1)] += f.gas_compositions(i, g);
+    }
+  }
+  for (int g = 1; g <= n_gas; ++g) {
+    if (!positive_finite(gas_sums[std::size_t(g - 1)])) {
+      return stopped_at(src.first_data_line(), where);
+    }
   }
 
+  // The slimtube settings within the ranges of their dialog.
   slimtube_config& s = a.slimtube_cfg;
   s = slimtube_config{200, 1.2, 5.0, 0.2, 1.0, 1.0};
-  if (skip_record(src) != 0 || !get(src, s.cells) || read_list(src, {s.sor, s.kroe}) != 0 ||
-      read_list(src, {s.krge, s.vmax}) != 0 || !get(src, s.pvi)) {
-    return BodyRead::failed;
+  if (skip_record(src) != 0 || !get(src, s.cells) || s.cells < 1 || s.cells > 10000 ||
+      read_list(src, {s.sor, s.kroe}) != 0 || s.sor < 0.0 || s.sor > 1.0 || s.kroe < 0.0 ||
+      s.kroe > 1.0 || read_list(src, {s.krge, s.vmax}) != 0 || s.krge < 0.0 || s.krge > 1.0 ||
+      !(s.vmax > 0.0) || !get(src, s.pvi) || !(s.pvi > 0.0)) {
+    return stopped(src, where);
   }
   if (s.vmax == 1.0) s.vmax = 5.0;
   return BodyRead::ok;
@@ -310,18 +439,59 @@ struct LoadingBox {
   }
 };
 
-void load_failed() {
-  plain_message_box("Error while loading file", "Invalid input format       ",
+// where: the file and the place where reading stopped.
+void load_failed(const std::string& where) {
+  plain_message_box("Error while loading file", "Invalid input format|" + where,
                     PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
   if (main_title_hook) main_title_hook(program_title, static_cast<int>(program_title.size()));
 }
 
-void read_sections(RecordSource& src) {
+std::string failure_place(const std::string& file, const BodyFailure& f) {
+  if (!f.at_end) return file + ", line " + std::to_string(f.line);
+  if (f.line == 0) return file + ": the file is empty";
+  return file + ": the file ends after line " + std::to_string(f.line);
+}
+
+// A present section that could not be read, for the notice after the load.
+void note_section(SectionOutcome outcome, const std::string& file, std::string_view tag,
+                  std::string_view fallback) {
+  if (outcome != SectionOutcome::unreadable) return;
+  load_notices.push_back(file + ": section " + std::string(tag) + " could not be read; " +
+                         std::string(fallback));
+}
+
+constexpr std::string_view kDefaults = "defaults are used";
+constexpr std::string_view kKept = "what it could not give is left as it was";
+
+// After "[units]" changed the display units, the grid texts of Tc and Pc
+// are expressed in the new ones, so that a save writes what was loaded.
+void express_in_display_units() {
+  GridTexts& grid = *crit_grid_link;
+  for (int i = 1; i <= std::clamp(app_settings.ncomp, 0, MAXNC); ++i) {
+    temp_to_disp(app_settings.t_unit, fluid.tc(i), fluid_shown.tc(i));
+    p_to_disp(app_settings.p_unit, fluid.pc(i), fluid_shown.pc(i));
+    grid(i, 2) = grid_number(fluid_shown.tc(i));
+    grid(i, 3) = grid_number(fluid_shown.pc(i));
+  }
+}
+
+void read_sections(RecordSource& src, const std::string& file) {
   // The log block and the characterization section are read in place.
   int status = 0;
+  const std::size_t body_end = src.records_read();
   if (read_log_hook) read_log_hook(src, status);
+  if (status == 1) {
+    // No block: the sections start right after the main body.
+    src.rewind();
+    std::string record;
+    for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
+  }
   const std::size_t log_end = src.records_read();
-  read_char_section(src);
+  if (!read_char_section(src)) {
+    load_notices.push_back(file +
+                           ": the characterization section could not be read; the "
+                           "characterization input is not kept");
+  }
 
   RecordsAfter tail(src, log_end);
   if (read_pvt_exp_hook) {
@@ -330,21 +500,34 @@ void read_sections(RecordSource& src) {
     pvt_exp.defined = false;
   }
   read_hooked_section(tail, "[visc_data]", read_visc_data_hook);
-  read_lbc(tail);
-  read_crit_visc(tail);
-  read_shift_data(tail);
-  read_parachor(tail);
-  read_res_specs(tail);
-  read_pres(tail);
+  note_section(read_lbc(tail), file, "[LBC]", kDefaults);
+  note_section(read_crit_visc(tail), file, "[crit_visc]", kDefaults);
+  note_section(read_shift_data(tail), file, "[shift_data]", kDefaults);
+  note_section(read_parachor(tail), file, "[parachor]", kDefaults);
+  note_section(read_res_specs(tail), file, "[res_specs]", "its values are not used");
+  note_section(read_pres(tail), file, "[pres]", "its value is not used");
   // The experiment section looks for its own tag, and for the older one.
   if (read_exp_data_hook) read_exp_data_hook(tail, status);
-  read_units(tail);
-  read_std(tail);
+  const int t_unit = app_settings.t_unit, p_unit = app_settings.p_unit;
+  note_section(read_units(tail), file, "[units]", kKept);
+  if (app_settings.t_unit != t_unit || app_settings.p_unit != p_unit) express_in_display_units();
+  note_section(read_std(tail), file, "[STD]", kDefaults);
   write_units_reg(status);  // the project's units become the user's; status not examined
-  read_cid(tail);
-  read_hyd(tail);
-  read_wat(tail);
-  read_rpore(tail);
+  note_section(read_cid(tail), file, "[CID]", kKept);
+  note_section(read_hyd(tail), file, "[HYD]", kDefaults);
+  note_section(read_wat(tail), file, "[WAT]", kKept);
+  note_section(read_rpore(tail), file, "[rpore]", kKept);
+}
+
+// The notice of the names the load repaired.
+void note_renamed(const std::string& file) {
+  if (renamed.empty()) return;
+  std::string text =
+      file + ": component names may hold no blank, comma or /; they were renamed:";
+  for (std::size_t k = 0; k < renamed.size(); ++k) {
+    text += (k == 0 ? " '" : ", '") + renamed[k].first + "' to " + renamed[k].second;
+  }
+  load_notices.push_back(text);
 }
 
 }  // namespace
@@ -377,8 +560,9 @@ void write_project_file(int& status) {
   status = 0;
 }
 
-void read_project_file(RecordSource& src, int& status) {
+void read_project_file(RecordSource& src, int& status, std::string_view source_name) {
   status = -1;
+  load_notices.clear();
   LoadingBox box;
   auto before = std::make_unique<BodyStores>();
   before->take();
@@ -386,19 +570,36 @@ void read_project_file(RecordSource& src, int& status) {
   for (int i = 1; i <= 40; ++i) {
     for (int c = 1; c <= 8; ++c) grid(i, c).clear();
   }
-  BodyRead r = read_main_body(src, true);
-  if (r == BodyRead::retry_five_texts) r = read_main_body(src, false);
+  std::string file(source_name);
+  if (file.empty()) {
+    src.rewind();
+    read_record(src, file);
+    file = std::string(trim(file));
+    if (file.empty()) file = "project file";
+  }
+  TrackedRecords tracked(src);
+  BodyFailure six, five;
+  BodyRead r = read_main_body(tracked, true, six);
+  if (r == BodyRead::retry_five_texts) r = read_main_body(tracked, false, five);
   if (r != BodyRead::ok) {
+    // A five-text read that got past the components stopped nearer the fault.
+    const BodyFailure& where = five.past_components ? five : six;
     before->put_back();
-    load_failed();
+    renamed.clear();
+    load_failed(failure_place(file, where));
     return;
   }
-  read_sections(src);
+  note_renamed(file);
+  renamed.clear();
+  read_sections(src, file);
   status = 0;
 }
 
+void read_project_file(RecordSource& src, int& status) { read_project_file(src, status, {}); }
+
 void read_project_file(const int& unit, int& status) {
   status = -1;
+  load_notices.clear();
   if (unit == 11) {
     if (sample_records) {
       read_project_file(*sample_records, status);
@@ -407,12 +608,13 @@ void read_project_file(const int& unit, int& status) {
   } else {
     FileRecords file(file_path);
     if (file.open_status() == 0) {
-      read_project_file(file, status);
+      read_project_file(file, status, file_path);
       return;
     }
   }
   LoadingBox box;
-  load_failed();
+  const std::string name = unit == 11 ? std::string("sample fluid") : file_path;
+  load_failed(name + ": the file cannot be read");
 }
 
 }  // namespace varnok

@@ -4,6 +4,10 @@
 // recent files and the built-in sample fluids.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/free_format.h"
 #include "core/safe_write.h"
 
@@ -18,14 +22,23 @@ void build_project_records(RecordWriter& out);
 void write_project_file(int& status);
 
 // Replaces the project stores with the project in src. status: 0 loaded, -1
-// the main body cannot be read: the box "Invalid input format" has been
-// shown, the title reset and every store left as it was before the call.
-// A missing or unreadable section never fails the load; it falls back.
+// the main body cannot be read or holds an impossible value: the box
+// "Invalid input format" naming the file and the line has been shown, the
+// title reset and every store left as it was before the call. A missing or
+// unreadable section never fails the load; it falls back. source_name names
+// the file in messages (empty: the project name of its first record).
+void read_project_file(RecordSource& src, int& status, std::string_view source_name);
 void read_project_file(RecordSource& src, int& status);
 
 // unit 11: the sample-fluid text in sample_records; any other unit: the
 // file named by file_path.
 void read_project_file(const int& unit, int& status);
+
+// What the last load that succeeded changed or could not read (component
+// names repaired, sections present but unreadable), one line each, each
+// naming the file; empty when the file was read as it stands. The caller
+// shows them in one notice before anything is saved.
+extern std::vector<std::string> load_notices;
 
 // The sample-fluid text being loaded on channel 11 (set by the sample
 // database); null when none is open.

@@ -86,6 +86,14 @@ std::string grid_number(double v, int w, int d) {
   return std::string(trim(s));
 }
 
+// F12.3, or wider where the value does not fit (never asterisks: each value
+// is read back by a free-format read).
+std::string f12_3(double v) {
+  std::string s = fmt_f(v, 12, 3);
+  if (s.find('*') != std::string::npos) s = fmt_f(v, 0, 3);
+  return s;
+}
+
 }  // namespace
 
 bool find_section(RecordSource& src, std::string_view tag) {
@@ -116,11 +124,11 @@ void write_crit_visc(RecordWriter& out) { put_reals(out, "[crit_visc]", fluid.cr
 void write_res_specs(RecordWriter& out) {
   if (!res_specs.has_t_psat) return;
   out.add("[res_specs]");
-  out.add(fmt_f(res_specs.t_res, 12, 3));
-  out.add(fmt_f(res_specs.psat_exp, 12, 3));
+  out.add(f12_3(res_specs.t_res));
+  out.add(f12_3(res_specs.psat_exp));
   if (!res_specs.has_pres) return;
   out.add("[pres]");
-  out.add(fmt_f(res_specs.p_res, 12, 3));
+  out.add(f12_3(res_specs.p_res));
 }
 
 void write_units(RecordWriter& out) {
@@ -162,53 +170,77 @@ void write_rpore(RecordWriter& out) {
 
 // ---- Readers ------------------------------------------------------------------
 
-void read_lbc(RecordSource& src) {
+namespace {
+
+using O = SectionOutcome;
+
+O outcome(bool found, bool ok) { return !found ? O::missing : ok ? O::read : O::unreadable; }
+
+}  // namespace
+
+SectionOutcome read_lbc(RecordSource& src) {
   Vec<double, 5> c = lbc_default_coefficients;
-  bool ok = find_section(src, "[LBC]");
+  const bool found = find_section(src, "[LBC]");
+  bool ok = found;
   for (int k = 1; ok && k <= 5; ++k) ok = get_real(src, c(k));
   lbc_coefficients = ok ? c : lbc_default_coefficients;
+  return outcome(found, ok);
 }
 
-void read_shift_data(RecordSource& src) {
+SectionOutcome read_shift_data(RecordSource& src) {
   const int n = ncomp_in_range();
   CompVec v = fluid.vshift;
-  if (find_section(src, "[shift_data]") && get_reals(src, v, n)) {
+  const bool found = find_section(src, "[shift_data]");
+  const bool ok = found && get_reals(src, v, n);
+  if (ok) {
     fluid.vshift = v;
   } else {
     default_volume_shifts();
   }
   for (int i = 1; i <= n; ++i) (*crit_grid_link)(i, 7) = grid_number(fluid.vshift(i), 8, 4);
+  return outcome(found, ok);
 }
 
-void read_parachor(RecordSource& src) {
+SectionOutcome read_parachor(RecordSource& src) {
   CompVec v = fluid.parachor;
-  if (find_section(src, "[parachor]") && get_reals(src, v, ncomp_in_range())) {
+  const bool found = find_section(src, "[parachor]");
+  const bool ok = found && get_reals(src, v, ncomp_in_range());
+  if (ok) {
     fluid.parachor = v;
   } else {
     estimate_parachors();
   }
+  return outcome(found, ok);
 }
 
-void read_crit_visc(RecordSource& src) {
+SectionOutcome read_crit_visc(RecordSource& src) {
   CompVec v = fluid.crit_visc;
-  if (find_section(src, "[crit_visc]") && get_reals(src, v, ncomp_in_range())) {
+  const bool found = find_section(src, "[crit_visc]");
+  const bool ok = found && get_reals(src, v, ncomp_in_range());
+  if (ok) {
     fluid.crit_visc = v;
   } else {
     for (int i = 1; i <= MAXNC; ++i) fluid.crit_visc(i) = 0.0;
   }
+  return outcome(found, ok);
 }
 
-void read_res_specs(RecordSource& src) {
-  res_specs.has_t_psat = find_section(src, "[res_specs]") && get_real(src, res_specs.t_res) &&
-                         get_real(src, res_specs.psat_exp);
+// Reservoir temperature and pressures are absolute: zero or below is no value.
+SectionOutcome read_res_specs(RecordSource& src) {
+  const bool found = find_section(src, "[res_specs]");
+  res_specs.has_t_psat = found && get_real(src, res_specs.t_res) && res_specs.t_res > 0.0 &&
+                         get_real(src, res_specs.psat_exp) && res_specs.psat_exp > 0.0;
+  return outcome(found, res_specs.has_t_psat);
 }
 
-void read_pres(RecordSource& src) {
-  res_specs.has_pres = find_section(src, "[pres]") && get_real(src, res_specs.p_res);
+SectionOutcome read_pres(RecordSource& src) {
+  const bool found = find_section(src, "[pres]");
+  res_specs.has_pres = found && get_real(src, res_specs.p_res) && res_specs.p_res > 0.0;
+  return outcome(found, res_specs.has_pres);
 }
 
-void read_units(RecordSource& src) {
-  if (!find_section(src, "[units]")) return;
+SectionOutcome read_units(RecordSource& src) {
+  if (!find_section(src, "[units]")) return O::missing;
   auto& a = app_settings;
   struct Code {
     int& target;
@@ -220,47 +252,62 @@ void read_units(RecordSource& src) {
   for (const Code& c : codes) {
     int v = 0;
     // A code outside its range would index nothing valid: as unreadable.
-    if (!get_int(src, v) || v < 1 || v > c.count) return;
+    if (!get_int(src, v) || v < 1 || v > c.count) return O::unreadable;
     c.target = v;
   }
+  return O::read;
 }
 
-void read_std(RecordSource& src) {
+SectionOutcome read_std(RecordSource& src) {
   double t = 0.0, p = 0.0;
-  if (find_section(src, "[STD]") && get_real(src, t) && get_real(src, p)) {
+  const bool found = find_section(src, "[STD]");
+  const bool ok = found && get_real(src, t) && t > 0.0 && get_real(src, p) && p > 0.0;
+  if (ok) {
     app_settings.t_std = t;
     app_settings.p_std = p;
   } else {
     app_settings.t_std = 288.15;
     app_settings.p_std = 1.0;
   }
+  return outcome(found, ok);
 }
 
-void read_cid(RecordSource& src) {
-  if (!find_section(src, "[CID]")) return;
+SectionOutcome read_cid(RecordSource& src) {
+  if (!find_section(src, "[CID]")) return O::missing;
   for (int i = 1; i <= ncomp_in_range(); ++i) {
     int v = 0;
-    if (!get_int(src, v) || v < 0 || v > 40) return;
+    if (!get_int(src, v) || v < 0 || v > 40) return O::unreadable;
     fluid.cid(i) = v;
   }
+  return O::read;
 }
 
-void read_hyd(RecordSource& src) {
+SectionOutcome read_hyd(RecordSource& src) {
   hydrate_option = false;
   int v = 0;
-  if (find_section(src, "[HYD]") && get_int(src, v)) hydrate_option = v == 1;
+  const bool found = find_section(src, "[HYD]");
+  const bool ok = found && get_int(src, v);
+  if (ok) hydrate_option = v == 1;
+  return outcome(found, ok);
 }
 
-void read_wat(RecordSource& src) {
-  if (!find_section(src, "[WAT]")) return;
+// Amounts of the aqueous feed are never negative.
+SectionOutcome read_wat(RecordSource& src) {
+  if (!find_section(src, "[WAT]")) return O::missing;
   for (int i = 1; i <= ncomp_in_range(); ++i) {
-    if (!get_real(src, feed_tables.aqueous_compositions(i, 1))) return;
+    double v = 0.0;
+    if (!get_real(src, v) || v < 0.0) return O::unreadable;
+    feed_tables.aqueous_compositions(i, 1) = v;
   }
+  return O::read;
 }
 
-void read_rpore(RecordSource& src) {
+SectionOutcome read_rpore(RecordSource& src) {
   double r = 0.0;
-  if (find_section(src, "[rpore]") && get_real(src, r) && r > 0.0) pore_radius = r;
+  const bool found = find_section(src, "[rpore]");
+  const bool ok = found && get_real(src, r) && r > 0.0;
+  if (ok) pore_radius = r;
+  return outcome(found, ok);
 }
 
 }  // namespace varnok

@@ -48,7 +48,9 @@ extern GridTexts* crit_grid_link;
 // examined by the load.
 using SectionReader = void (*)(RecordSource& src, int& status);
 // A writer appends its whole section, tag included; it writes nothing when
-// its store holds nothing to save.
+// its store holds nothing to save. A writer that cannot write its section
+// marks the writer failed (RecordWriter::fail): the save then fails and the
+// old file stays.
 using SectionWriter = void (*)(RecordWriter& out);
 
 extern SectionReader read_log_hook;  // results-log block, after the main body
@@ -72,6 +74,11 @@ bool find_section(RecordSource& src, std::string_view tag);
 
 // ---- Writers and readers of the sections ----------------------------------
 
+// What a reader found: its section read, no section (the fallback applies
+// quietly), or a section that is there but could not be read or held a value
+// out of range (the fallback applies and the load names the section).
+enum class SectionOutcome { read, missing, unreadable };
+
 void write_lbc(RecordWriter& out);
 void write_shift_data(RecordWriter& out);
 void write_parachor(RecordWriter& out);
@@ -84,18 +91,18 @@ void write_hyd(RecordWriter& out);
 void write_wat(RecordWriter& out);
 void write_rpore(RecordWriter& out);
 
-void read_lbc(RecordSource& src);
-void read_shift_data(RecordSource& src);
-void read_parachor(RecordSource& src);
-void read_crit_visc(RecordSource& src);
-void read_res_specs(RecordSource& src);
-void read_pres(RecordSource& src);
-void read_units(RecordSource& src);
-void read_std(RecordSource& src);
-void read_cid(RecordSource& src);
-void read_hyd(RecordSource& src);
-void read_wat(RecordSource& src);
-void read_rpore(RecordSource& src);
+SectionOutcome read_lbc(RecordSource& src);
+SectionOutcome read_shift_data(RecordSource& src);
+SectionOutcome read_parachor(RecordSource& src);
+SectionOutcome read_crit_visc(RecordSource& src);
+SectionOutcome read_res_specs(RecordSource& src);
+SectionOutcome read_pres(RecordSource& src);
+SectionOutcome read_units(RecordSource& src);
+SectionOutcome read_std(RecordSource& src);
+SectionOutcome read_cid(RecordSource& src);
+SectionOutcome read_hyd(RecordSource& src);
+SectionOutcome read_wat(RecordSource& src);
+SectionOutcome read_rpore(RecordSource& src);
 
 // Appends the records of one free-format write (the project file writes
 // its reals with ListWriter(true): the digits that read back as the same

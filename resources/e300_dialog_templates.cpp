@@ -15,7 +15,7 @@ DialogTemplate export_e300() {
     int y;
   } buttons[] = {{1085, "Metric", 20}, {1086, "Field", 32}, {1087, "Lab", 44}, {1088, "PVT-M", 56}};
   for (const auto& b : buttons)
-    t.controls.push_back(make_radio(b.id, b.text, 63, b.y, 35, 10, b.id == 1085));
+    t.controls.push_back(make_radio(b.id, b.text, 63, b.y, 60, 10, b.id == 1085));
   t.controls.push_back(make_control(1, ControlKind::default_button, "OK", 26, 79, 50, 14));
   t.controls.push_back(make_control(2, ControlKind::push_button, "Cancel", 86, 79, 50, 14));
   return t;

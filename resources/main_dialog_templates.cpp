@@ -29,8 +29,22 @@ DialogTemplate new_project_dialog() {
   return t;
 }
 
+// 115: a new title for the selected results-log entry.
+DialogTemplate rename_log_dialog() {
+  DialogTemplate t = make_dialog(115, "Rename log entry", 187, 98);
+  t.controls.push_back(make_control(1, ControlKind::default_button, "OK", 42, 77, 50, 14));
+  t.controls.push_back(make_control(2, ControlKind::push_button, "Cancel", 99, 77, 50, 14));
+  t.controls.push_back(make_control(-1, ControlKind::label, "Current name", 30, 13, 49, 7));
+  t.controls.push_back(make_read_only_edit(1016, 31, 25, 125, 12));
+  t.controls.push_back(make_control(-1, ControlKind::label, "New name", 31, 41, 49, 7));
+  t.controls.push_back(make_control(1017, ControlKind::edit, "", 31, 52, 125, 12));
+  return t;
+}
+
 }  // namespace
 
-std::vector<DialogTemplate> main_dialog_templates() { return {new_project_dialog()}; }
+std::vector<DialogTemplate> main_dialog_templates() {
+  return {new_project_dialog(), rename_log_dialog()};
+}
 
 }  // namespace varnok

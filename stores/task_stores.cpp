@@ -90,6 +90,9 @@ void allocate_task(int code) {
         take(e.env_comp, MAXNC, kTaskPoints, 0.0);
         take(e.hyd_t, kTaskPoints, 0.0, false);
         take(e.hyd_p, kTaskPoints, 0.0, false);
+        e.hyd_status = 0;
+        e.hyd_note = 0;
+        e.hyd_failed_p = 0.0;
         break;
       }
       case 4:

@@ -36,6 +36,9 @@ struct envelope_result_record {
   DynVec<double> hyd_p;               // hydrate curve pressure, 2000
   int hyd_npts = 0;                   // hydrate curve points
   int hyd_structure = 0;              // hydrate structure (1 or 2) of the stored curve
+  int hyd_status = 0;                 // status of the hydrate curve (kHydrateComplete, ...)
+  int hyd_note = 0;                   // why it is short or empty (kHydrateNote...)
+  double hyd_failed_p = 0.0;          // pressure of the point that failed, atm
 };
 
 // Envelope arrays of the saturation point (codes 4 and 5). With capillary
@@ -64,6 +67,7 @@ struct flash_result_record {
   double flash_ift = 0.0;
   // Multiphase flash (task 3).
   int mp_nphase = 0;
+  int mp_status = 0;  // status of the multiphase flash: 0 converged
   Mat<double, MAXNC, kMaxPhases> mp_comp;  // (component, phase)
   Vec<double, kMaxPhases> mp_v, mp_dens, mp_beta, mp_volfrac, mp_z, mp_mw;
 };

@@ -8,10 +8,34 @@
 
 namespace varnok {
 
+namespace {
+
+// The field's size on its page: the tab box less the page margins of 10
+// pixels, the frame and the row of tabs, so that report tables show whole.
+void field_size(int& width, int& height) {
+  WidgetProp box;
+  GMENQWIDGETPROP(main_widgets.tabs.tab_box, box);
+  width = std::max(500, box.width - 26);
+  height = std::max(400, box.height - 60);
+}
+
+}  // namespace
+
 void create_text_window() {
   gui_tab_handles_record& tabs = main_widgets.tabs;
-  tabs.text_field = GMCREATETEXTENTRY(tabs.text_page, 10, 10, 500, 400, "",
+  int width = 0, height = 0;
+  field_size(width, height);
+  tabs.text_field = GMCREATETEXTENTRY(tabs.text_page, 10, 10, width, height, "",
                                       static_cast<int>(kTextFieldCap), GTEXT_MULTILINE);
+}
+
+void fit_text_window() {
+  const int field = main_widgets.tabs.text_field;
+  if (field == 0) return;
+  WidgetProp prop;
+  GMENQWIDGETPROP(field, prop);
+  field_size(prop.width, prop.height);
+  GMSETWIDGETPROP(field, prop);
 }
 
 void set_text_window(std::string_view text, int mode, int length) {

@@ -167,9 +167,13 @@ void plot_phase_envelope() {
   points.shrink_to_fit();
   GSETBROKENLINE(0);
   GSETLINECOLOUR(1);
-  const char* title = hydrate_option     ? "PT Envelope and Hydrate Curve (green)"
-                      : capillary_switch ? "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"
-                                         : "Phase Envelope";
+  // The title names only the curves that are drawn.
+  const bool hydrate_drawn = hydrate_option && drawn(hydrate_slot);
+  auto branch_drawn = [&](int k) { return drawn(k) && k != reservoir_slot && k != hydrate_slot; };
+  const bool capillary_drawn = capillary_switch && (branch_drawn(nq + 2) || branch_drawn(nq + 3));
+  const char* title = hydrate_drawn     ? "PT Envelope and Hydrate Curve (green)"
+                      : capillary_drawn ? "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"
+                                        : "Phase Envelope";
   draw_chart_title(title, kTitleWidth);
   set_page_tab_title(tabs.graphics_page_1, "Phase envelope");
   draw_axis_title("Temperature (" + t_letter() + ")", 20.0, 1, kTitleWidth);

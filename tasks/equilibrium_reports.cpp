@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "equilibrium/hydrate_curve.h"
 #include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
@@ -68,6 +69,33 @@ std::string capillary_temperature_line() {
 std::string pore_radius_line() { return " Pore radius (m) = " + rep_e(pore_radius, 9, 3) + "||"; }
 std::string p_field(double p) { return rep_f(p, 8, 2) + p_name(6); }
 
+// Why the hydrate curve is missing or short; empty for a full curve.
+std::string hydrate_reason(const envelope_result_record& env) {
+  const std::string missing = " Hydrate curve not computed: ";
+  switch (env.hyd_note) {
+    case kHydrateNoteWaterSaltModel:
+      return missing + "the water and salt model gives no reliable hydrate temperatures; use sCPA";
+    case kHydrateNoteNeedsScpa:
+      return missing + "hydrate curves need the sCPA model";
+    case kHydrateNoteNoWater:
+      return missing + "no water in the aqueous feed";
+    case kHydrateNoteNoFormer:
+      return missing + "no component forms structure " + (hydrate_type == 1 ? "I" : "II") +
+             " hydrate";
+    case kHydrateNoteNoRange:
+      return missing + "the start pressure is not below the maximum pressure";
+    case kHydrateNoteNoConvergence: {
+      const std::string p = rep_f(disp_p(env.hyd_failed_p), 12, 2);
+      const std::string at = p.substr(std::min(p.find_first_not_of(' '), p.size())) + " " +
+                             std::string(trim_blanks(p_name(3)));
+      const std::string why = "the hydrate temperature did not converge at " + at;
+      return env.hyd_npts > 0 ? " Hydrate curve cut short: " + why : missing + why;
+    }
+    default:
+      return env.hyd_npts > 0 ? std::string() : missing + "no points were found";
+  }
+}
+
 }  // namespace
 
 void report_phase_envelope() {
@@ -107,6 +135,11 @@ void report_phase_envelope() {
       report_line(blanks(5) + rep_f(env.env_t(i, c), 10, 4) + blanks(5) +
                   rep_f(env.env_p(i, c), 10, 4) + blanks(5) + rep_f(env.env_p(i, c + 1), 10, 4) +
                   "|");
+    // Hydrate projects skip the capillary envelope by design.
+    if (nc == 0)
+      report_line(hydrate_option
+                      ? " Envelope including Pc not computed: it is not traced in hydrate projects|"
+                      : " Envelope including Pc not computed: no points were found|");
   }
   if (hydrate_option) {
     report_line("|| Hydrate formation curve: Type" + blanks(1) + rep_i(hydrate_type, 2) + "||");
@@ -115,6 +148,7 @@ void report_phase_envelope() {
     for (int i = 1; i <= nh; ++i)
       report_line(blanks(5) + rep_f(env.hyd_t(i), 10, 4) + blanks(5) + rep_f(env.hyd_p(i), 10, 4) +
                   "|");
+    if (const std::string why = hydrate_reason(env); !why.empty()) report_line(why + "|");
   }
 }
 
@@ -201,6 +235,8 @@ void report_multiphase_flash() {
   report_line(" Multiphase (PT) flash Calculation||" + blanks(1) + report_date + "||");
   report_line(temperature_line());
   report_line(" Pressure     = " + p_field(f.flash_p) + "||");
+  if (f.mp_status != 0)
+    report_line(" Warning: the multiphase flash did not converge; the result is the best found||");
   // Three phases fill 80 characters; phases 4 and 5 follow in a table of
   // their own so that no value or line break falls beyond the page's width.
   constexpr int kPhasesPerTable = 3;

@@ -153,12 +153,22 @@ void run_envelope(run_inputs& in, int& status) {
     }
   }
 
-  if (app_settings.eos_code >= 4 && hydrate_option) {
+  if (hydrate_option) {
     e.hyd_structure = hydrate_type;
-    CompVec z = in.feed;
-    for (int i = 1; i <= nc; ++i) z(i) += 1e-30;
     e.hyd_npts = 0;
-    hydrate_curve(nc, z, in.water, hydrate_type, e.hyd_t.view(), e.hyd_p.view(), e.hyd_npts);
+    e.hyd_failed_p = 0.0;
+    if (app_settings.eos_code >= 4) {
+      CompVec z = in.feed;
+      for (int i = 1; i <= nc; ++i) z(i) += 1e-30;
+      hydrate_curve(nc, z, in.water, hydrate_type, e.hyd_t.view(), e.hyd_p.view(), e.hyd_npts,
+                    e.hyd_status);
+      e.hyd_note = hydrate_work.note;
+      e.hyd_failed_p = hydrate_work.failed_p;
+    } else {
+      // No stale curve of an earlier run is reported for a cubic model.
+      e.hyd_status = kHydrateNoModel;
+      e.hyd_note = kHydrateNoteNeedsScpa;
+    }
   }
 }
 
@@ -241,6 +251,7 @@ void run_multiphase(run_inputs& in, int& status) {
   f.flash_p = p;
   f.flash_feed = in.feed;
   f.mp_nphase = np;
+  f.mp_status = flash_status;
   double vt = 0.0;
   for (int k = 1; k <= np; ++k) {
     f.mp_z(k) = zfac(k);
@@ -251,7 +262,7 @@ void run_multiphase(run_inputs& in, int& status) {
     vt += f.mp_beta(k) * f.mp_v(k);
   }
   for (int k = 1; k <= np; ++k) f.mp_volfrac(k) = f.mp_beta(k) * f.mp_v(k) / vt;
-  status = 0;  // the flash's own status is not the task's
+  status = 0;  // the flash's own status is not the task's; the report shows it
 }
 
 // Tasks 4 and 5: bubble and dew point of the feed at T.
@@ -260,11 +271,11 @@ void run_saturation(int task, run_inputs& in, int& status) {
   const double t = in.t;
   double sum = 0.0;
   normalize_comp(nc, in.feed.view(), sum);
-  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0;
+  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0, v_sat_feed = 0.0;
   CompVec x_dense, y_light;
   int incipient_dense = 0, sat_status = 0;
-  saturation_point(nc, in.feed, t, p_sat, p_other, v_dense, x_dense, y_light, incipient_dense,
-                   sat_status);
+  saturation_point(nc, in.feed, t, p_sat, p_other, v_dense, v_sat_feed, x_dense, y_light,
+                   incipient_dense, sat_status);
   const bool bubble = task == 4;
   if (sat_status != 0 || incipient_dense != (bubble ? 0 : 1)) {
     set_message(bubble ? " No bubble point found|| Please check phase envelope"

@@ -8,6 +8,7 @@
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "platform/system_dialogs.h"
 #include "project/project_file.h"
@@ -88,22 +89,36 @@ void check_backupfile(int& flag) {
     remove_copy(path);
     return;
   }
-  // Read through the open project's path only for the load, so that a
-  // project opened from the command line keeps its own when nothing is
-  // restored.
-  const std::string own_path = file_path;
-  // A project opened from the command line gives way to the copy; its grids
-  // would otherwise be read back over the restored fluid when it is shown.
-  close_project();
+  // A project opened from the command line gives way to the copy only once
+  // the copy has been read; until then its records are kept, to be put back
+  // when the copy does not read.
+  const bool had_project = app_settings.project_open == 1;
+  const std::string own_path = file_path, own_name = project_name, own_file = project_file_on_disk;
+  RecordWriter own_records;
+  if (had_project) build_project_records(own_records);
   file_path = path;
   int status = 0;
   load_project_file(status);
   if (status != 0) {
-    file_path = own_path;
     remove_copy(path);
-    set_title_text(program_title);
+    file_path = own_path;
+    if (!had_project) {
+      set_title_text(program_title);
+      return;
+    }
+    // Its pages still show it; the stores come back from its records.
+    int back = 0;
+    load_project_text(own_records.text(), back);
+    file_path = own_path;
+    project_name = own_name;
+    project_file_on_disk = own_file;
+    app_settings.project_open = 1;
+    set_project_title(file_path);
     return;
   }
+  // The open project's grids would otherwise be read back over the restored
+  // fluid when it is shown.
+  if (had_project) erase_project_pages();
   // A later Save writes a new file beside the start folder, never the copy.
   project_name = backup_project_name(project_name);
   std::filesystem::path restored(project_name);

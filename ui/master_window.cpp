@@ -190,8 +190,10 @@ void build_main_panel() {
         GMCREATEICON(mw.icon_panel, icon.x, 2, 20, 19, icon.name, icon.tooltip, icon.code);
 
   mw.pore_label = GMCREATETEXTENTRY(mw.icon_panel, 380, 1, 120, 20, "||    Pore radius (m)");
-  mw.pore_entry = GMCREATEVALUEENTRY(mw.icon_panel, 510, 2, 80, 20, pore_radius, 8, -1, 5e-9,
-                                     1e300, 2350);
+  // No lower limit in the entry itself: the main loop refuses a radius below
+  // 5e-9 m with its message, which a silent clamp would never let appear.
+  mw.pore_entry =
+      GMCREATEVALUEENTRY(mw.icon_panel, 510, 2, 80, 20, pore_radius, 8, -1, -1e300, 1e300, 2350);
 
   set_icons({300, 150, 200, 277, 275, 279, 175, 276, 51, 7001, 281, 283}, 0);
   set_entries({300, 51}, 0);
@@ -295,7 +297,8 @@ void activate(int s) {
   for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, s);
   // 5. The miscibility tasks need at least 4 components.
   if (st.ncomp < 4 && !hydrate_option) {
-    if (!component_warning_shown) {
+    // The warning concerns an open project, not the greying after a close.
+    if (!component_warning_shown && s != 0) {
       component_warning_shown = true;
       plain_message_box("Some options will  be disabled",
                         "A minimum of 4 components is required for some calculations",

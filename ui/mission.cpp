@@ -13,7 +13,10 @@
 #include "regression/strategy_dialog.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
+#include "stores/text_page.h"
+#include "tasks/log_tree.h"
 #include "tasks/report_writer.h"
+#include "tasks/results_log.h"
 #include "tasks/task_runner.h"
 #include "thermo/fluid_record.h"
 #include "thermo/viscosity/viscosity_dialog.h"
@@ -156,6 +159,7 @@ void resize_sequence(int) {
   set_width(mw.tabs.tab_box, w - 312);
   set_width(mw.icon_panel, w);
   set_width(mw.progress_bar, w - 360);
+  fit_text_window();
   GMSETTEXTPANES(mw.status_bar, 3, {300, w - 200, -1});
   GMDRAWWINDOW(mw.master);
 }
@@ -183,7 +187,7 @@ void tab_change_sequence(int) {
   if (page_on_view(tabs.oil_page)) return disp_oil_grid(mode);
   if (page_on_view(tabs.gas_page)) return disp_gas_grid(mode);
   if (page_on_view(tabs.log_page)) {
-    // Selecting the log tree's root comes with the results log.
+    GMTREEVIEWACTION(results_log.log_cat_at[0], 0);
     mission_status = 1;
   }
 }
@@ -385,6 +389,12 @@ void process_task_command(int) {
   deallocate_task(task);
 }
 
+// A double click selects the entry as a click does, then shows it.
+void show_log_item(int code) {
+  select_log_item(code - 1000);
+  show_log_entry();
+}
+
 void clear_graphics(int) {
   main_widgets_record& mw = main_widgets;
   for (int i = 1; i <= kResultSlots; ++i) {
@@ -412,7 +422,7 @@ const command_row kCommands[] = {
     {175, 175, G::none, save_text_file},  // save text to file
     {200, 200, G::none, edit_copy},  // copy
     {250, 250, G::not_closed, close_command},
-    {274, 274, G::none, nullptr},  // clear log (results log)
+    {274, 274, G::none, [](int) { clear_log(); }},
     {275, 275, G::none, [](int) { slimtube_config_dialog(); }},
     {276, 276, G::open, add_gas_command},
     {277, 277, G::none, [](int) { normalize_feed(mission_status); }},
@@ -451,11 +461,11 @@ const command_row kCommands[] = {
     {7500, 7500, G::none, task_settings_sequence},
     {8001, 8012, G::none, task_toggle_sequence},
     {9000, 9003, G::none, recent_file_command},
-    {10001, 10999, G::none, nullptr},    // log tree entries
-    {11001, 11999, G::none, nullptr},
-    {12001, 12001, G::none, nullptr},    // log commands
-    {12002, 12002, G::none, nullptr},
-    {12003, 12003, G::none, nullptr},
+    {10001, 10999, G::none, [](int code) { select_log_item(code); }},  // log tree entries
+    {11001, 11999, G::none, show_log_item},
+    {12001, 12001, G::none, [](int) { show_log_entry(); }},  // log commands
+    {12002, 12002, G::none, [](int) { rename_log_entry(); }},
+    {12003, 12003, G::none, [](int) { delete_log_entry(); }},
     {14001, 14499, G::none, exp_tree_entry_command},  // experiment tree entries
     {20001, 20001, G::none, [](int) {
        int k = 0;

@@ -52,10 +52,10 @@ void get_feed_psat(double& psat, int& kind, int& status) {
   }
   CompVec z = s.feed_type == 1 ? x : y;
   eos_setup(n, s.eos_code, t);
-  double p_other = 0.0, v_dense = 0.0;
+  double p_other = 0.0, v_dense = 0.0, v_feed = 0.0;
   CompVec x_dense{}, y_light{};
   int incipient = 0, found = 0;
-  saturation_point(n, z, t, psat, p_other, v_dense, x_dense, y_light, incipient, found);
+  saturation_point(n, z, t, psat, p_other, v_dense, v_feed, x_dense, y_light, incipient, found);
   if (found != 0) {
     psat = 0.0;
     status = -1;

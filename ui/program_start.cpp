@@ -14,6 +14,7 @@
 #include "project/registry_settings.h"
 #include "project/units.h"
 #include "stores/main_widgets.h"
+#include "tasks/log_block.h"
 #include "tasks/results_log.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
@@ -73,9 +74,11 @@ void init_program() {
   slimtube_p_range = slimtube_p_range_record{};
   reset_component_warning();
   // The project file reads and writes through the window's grid texts, its
-  // title and the viscosity task's section.
+  // title, the results log's block and the viscosity task's section.
   crit_grid_link = &crit_grid_text;
   main_title_hook = set_main_title;
+  read_log_hook = read_log;
+  write_log_hook = write_log;
   read_exp_data_hook = read_exp_data;
   write_exp_data_hook = write_exp_data;
   add_injection_gas_hook = add_injection_gas;
@@ -150,6 +153,8 @@ void open_master_window() {
   const int w = win.width;
   mw.status_bar = GMCREATESTATUSBAR(mw.master, 3, {200, w - 200, -1});
   GMSETSTATUSBARTEXT(mw.status_bar, 2, status_date_text());
+  // The task state is shown from the start, not only after the first run.
+  GMSETSTATUSBARTEXT(mw.status_bar, 0, "Ready");
   mw.progress_bar = GMCREATEPROGRESSBAR(mw.icon_panel, 351, 2, w - 360, 15, 0, 1000);
   mw.panel.pause = GMCREATETOGGLEBUTTON(mw.main_panel, 580, 1, 120, 24, "Pause", 123, 0);
   mw.panel.abort = GMCREATETOGGLEBUTTON(mw.main_panel, 720, 1, 120, 24, "Abort", 124, 0);

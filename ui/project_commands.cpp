@@ -16,6 +16,7 @@
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
 #include "stores/main_widgets.h"
+#include "tasks/log_tree.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
@@ -29,6 +30,33 @@ namespace varnok {
 std::string project_file_on_disk;
 
 namespace {
+
+// The project's records as last written by Save or Save as (empty when it
+// has not been saved since it was opened), so that the save question is
+// not asked while nothing has changed.
+std::string saved_records;
+
+// The project as it would be written now, followed by the texts of the
+// grids (which reach the stores only when they are read back).
+std::string current_records() {
+  RecordWriter out;
+  build_project_records(out);
+  std::string text = out.text();
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+  for (int grid : {tabs.crit_grid, tabs.kij_grid, tabs.oil_grid, tabs.gas_grid, tabs.water_grid}) {
+    text += "|grid\n";
+    if (grid == 0) continue;
+    for (int c = 1; c <= MAXNC; ++c)
+      for (int r = 1; r <= MAXNC; ++r) {
+        double value = 0.0;
+        std::string cell;
+        GMENQCELLSETTING(grid, c, r, value, cell);
+        text += cell;
+        text += '\n';
+      }
+  }
+  return text;
+}
 
 constexpr std::string_view kProjectFilter = "*.vnk|VNK Files|*.*|All Files";
 constexpr std::string_view kHydrateTitle = "PT envelope and Hydrate curve";
@@ -75,6 +103,7 @@ void write_failed_box(const std::string& path) {
 void clear_project_stores() {
   app_settings.project_open = 0;
   project_file_on_disk.clear();
+  saved_records.clear();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
   res_specs = res_specs_record{};
@@ -111,6 +140,16 @@ std::string feed_name(const std::string& stored, std::string_view kind, int k) {
   return std::string(kind) + " " + std::to_string(k);
 }
 
+// A name typed without an extension gets ".vnk", so that the Open dialog's
+// filter shows the file.
+std::string with_project_extension(const std::string& name) {
+  const std::filesystem::path p(name);
+  if (!p.extension().empty() && p.extension() != ".") return name;
+  std::string base = name;
+  if (!base.empty() && base.back() == '.') base.pop_back();
+  return base + ".vnk";
+}
+
 // Reads every grid back; false when the critical-properties grid cannot be read.
 bool read_grids_back() {
   int status = 0;
@@ -121,12 +160,31 @@ bool read_grids_back() {
   return true;
 }
 
+// True when the project was saved here and neither the stores nor the grids
+// differ from what was written then.
+bool unchanged_since_save() {
+  if (saved_records.empty() || !same_file(file_path, project_file_on_disk)) return false;
+  return current_records() == saved_records;
+}
+
 }  // namespace
 
 void load_project_file(int& status) {
   clear_project_stores();
   read_project_file(12, status);
   if (status == 0) project_file_on_disk = file_path;
+  // What the load repaired or could not read, before anything is saved over it.
+  if (status == 0 && !load_notices.empty()) {
+    std::string text;
+    for (const std::string& line : load_notices) text += (text.empty() ? "" : "|") + line;
+    GMDISPLAYMESSAGEBOX("Loading project", text, 3, 0);
+  }
+}
+
+void load_project_text(std::string_view text, int& status) {
+  clear_project_stores();
+  TextRecords records(text);
+  read_project_file(records, status);
 }
 
 void set_project_title(std::string_view path) {
@@ -157,6 +215,7 @@ void disp_new_proj(int& status) {
   disp_crit_prop(status);
   disp_kij(status);
   disp_fluid_grids(status);
+  build_log_tree();
   build_exp_tree();
   normalize_feed(status);
   // 2.
@@ -205,11 +264,23 @@ void close_project() {
   app_settings_record& s = app_settings;
   if (s.project_open == 0) return;
   main_widgets_record& mw = main_widgets;
+  // 1. and 2.
+  erase_project_pages();
+  // 3. to 5.
+  clear_project_stores();
+  set_title_text(program_title);
+  // Without a project its controls are greyed, as at start-up.
+  activate(0);
+  for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
+  GMDRAWWINDOW(mw.master);
+}
+
+void erase_project_pages() {
+  main_widgets_record& mw = main_widgets;
   gui_tab_handles_record& tabs = mw.tabs;
-  // 1.
   set_task_title_text("Phase envelope");
   for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
-  // 2. The pages' widgets, in the order they were made for the project.
+  // The pages' widgets, in the order they were made for the project.
   erase(tabs.crit_grid);
   erase(tabs.kij_grid);
   erase(tabs.graphics_frame_1);
@@ -224,10 +295,6 @@ void close_project() {
     erase(mw.result_widgets(i));
     mw.result_frames(i) = 0;
   }
-  // 3. to 5.
-  clear_project_stores();
-  set_title_text(program_title);
-  GMDRAWWINDOW(mw.master);
 }
 
 void open_project(std::string_view path) {
@@ -251,13 +318,15 @@ void open_project(std::string_view path) {
     missing_file_box();
     return;
   }
-  add_recent_file(project_name);
-  rebuild_recent_menu();
   int status = 0;
   if (!folder.empty()) set_current_dir_reg(folder, status);
   file_path = project_name;
+  const std::string opened = file_path;  // the reader sets project_name from the file
   load_project_file(status);
   if (status != 0) return;
+  // Only a file that opened is remembered.
+  add_recent_file(opened);
+  rebuild_recent_menu();
   GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
   if (hydrate_option) set_task_title_text(kHydrateTitle);
   s.project_open = 1;
@@ -273,12 +342,12 @@ void open_recent_file(int code) {
   }
   file_path = path;
   set_project_title(file_path);
-  add_recent_file(file_path);
-  rebuild_recent_menu();
   int status = 0;
   set_current_dir_reg(std::filesystem::path(file_path).parent_path().string(), status);
   load_project_file(status);
   if (status != 0) return;
+  add_recent_file(path);
+  rebuild_recent_menu();
   GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
   int mode = 0;
   disp_new_proj(mode);
@@ -314,6 +383,7 @@ void save_project(int& status) {
     return;
   }
   project_file_on_disk = file_path;
+  saved_records = current_records();
 }
 
 void save_project_as() {
@@ -327,7 +397,7 @@ void save_project_as() {
     GMFILEBROWSER(name, folder, kProjectFilter, 1, "Save Project As");
     if (trim(name).empty()) return;
     if (!read_grids_back()) return;
-    target = joined_path(folder, name);
+    target = joined_path(folder, with_project_extension(name));
     if (!file_exists(target)) break;
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", 3, 3) == 6) break;
   }
@@ -343,12 +413,15 @@ void save_project_as() {
     return;
   }
   project_file_on_disk = target;
+  saved_records = current_records();
   set_project_title(file_path);
   if (results_log.log_cat_at[0] != 0) GMSETTREEVIEWLABEL(results_log.log_cat_at[0], project_name);
   set_current_dir_reg(folder, status);
 }
 
 int save_question(std::string_view title, std::string_view text) {
+  // Nothing to save: the file written last holds the project as it is.
+  if (unchanged_since_save()) return 7;
   int reply = 0;
   GUIMSG(title, text, 3, 4, reply);
   if (reply == 1) return 0;

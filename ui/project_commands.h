@@ -14,8 +14,13 @@ void disp_new_proj(int& status);
 
 // Empties every project store (fluid, per-component data, aqueous feed, pore
 // radius, characterization, PVT input, hydrate option), erases the project's
-// widgets and marks no project open. Does nothing while none is open.
+// widgets, marks no project open and greys what needs a project. Does
+// nothing while none is open.
 void close_project();
+
+// Erases the widgets that show a project on the pages (grids, text field,
+// charts, trees) without reading them back; the stores stay as they are.
+void erase_project_pages();
 
 // Opens the project file at path; an empty path asks with the file browser.
 // project_open is 1 afterwards only when the file was read.
@@ -31,13 +36,15 @@ void rebuild_recent_menu();
 // reason has been shown or the user refused to replace a file).
 void save_project(int& status);
 
-// Asks for a new file and writes the project there; name, path, title and
-// log root change only when the file was written.
+// Asks for a new file (".vnk" added to a name without an extension) and
+// writes the project there; name, path, title and log root change only when
+// the file was written.
 void save_project_as();
 
 // The save question before a command that closes the project (Yes, No,
 // Cancel). Returns 6 saved, 7 answered No, 0 the command stops (Cancel, or
-// Yes and the save failed).
+// Yes and the save failed). Not asked (7) while the project and its grids
+// are as the last Save or Save as wrote them.
 int save_question(std::string_view title, std::string_view text);
 
 // Sets file_path and project_name to path and shows it in the window title;
@@ -53,6 +60,9 @@ void name_loaded_project();
 // Empties the project stores and reads the project file at file_path;
 // status 0 loaded, -1 not (the reader has shown why).
 void load_project_file(int& status);
+
+// As load_project_file, from the records of a project file held in text.
+void load_project_text(std::string_view text, int& status);
 
 // The window title of an open project: program_title, "  -  ", path.
 void set_project_title(std::string_view path);

@@ -111,6 +111,13 @@ TEST_F(SafeWrite, RecordWriterCommitsItsRecords) {
   const auto target = folder_ / "p.vnk";
   ASSERT_EQ(w.commit(target), 0);
   EXPECT_EQ(slurp(target), "Tevrand fluid 1 (TV1).vnk\n          15\n\n");
+
+  // A writer marked failed leaves the file as it was.
+  RecordWriter broken;
+  broken.add("half a project");
+  broken.fail();
+  EXPECT_EQ(broken.commit(target), kSafeWriteFailed);
+  EXPECT_EQ(slurp(target), "Tevrand fluid 1 (TV1).vnk\n          15\n\n");
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 
 #include "../thermo/thermo_fixtures.h"
 #include "core/app_settings.h"
+#include "thermo/component_library.h"
 #include "thermo/eos_setup.h"
 
 namespace varnok {
 namespace {
 
-constexpr int kWater = 36, kMethane = 4, kPropane = 6;
+constexpr int kWater = 36, kMethane = 4, kEthane = 5, kPropane = 6;
 
 class HydrateCurve : public testing::Test {
  protected:
@@ -55,29 +56,34 @@ TEST_F(HydrateCurve, WaterPotentialFollowsTheLatticeFormulas) {
 
 TEST_F(HydrateCurve, NoPointsWithoutWaterOrWithoutFormers) {
   Vec<double, 500> tk, pk;
-  int npts = -1;
+  int npts = -1, status = -1;
   test::load_standard_fluid({kWater, kMethane}, 4);
   eos_setup(2, 4, 280.0);
   CompVec zf, za;
   zf(1) = 1e-30, zf(2) = 1.0;
   za(1) = 1e-9, za(2) = 1.0 - 1e-9;  // at most 1e-9 water is no water
-  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts);
+  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts, status);
   EXPECT_EQ(npts, 0);
+  EXPECT_EQ(status, kHydrateComplete);
+  EXPECT_EQ(hydrate_work.note, kHydrateNoteNoWater);
   // Propane forms structure II only.
   test::load_standard_fluid({kWater, kPropane}, 4);
   eos_setup(2, 4, 280.0);
   za(1) = 1.0, za(2) = 0.0;
   npts = -1;
-  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts);
+  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts, status);
   EXPECT_EQ(npts, 0);
+  EXPECT_EQ(hydrate_work.note, kHydrateNoteNoFormer);
   EXPECT_TRUE(hydrate_work.former.empty());  // work arrays released
   // Start pressure not below the maximum.
   test::load_standard_fluid({kWater, kMethane}, 4);
   eos_setup(2, 4, 280.0);
   app_settings.env_p_start = 1000.0;
   npts = -1;
-  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts);
+  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts, status);
   EXPECT_EQ(npts, 0);
+  EXPECT_EQ(status, kHydrateComplete);
+  EXPECT_EQ(hydrate_work.note, kHydrateNoteNoRange);
 }
 
 // The A values are stored x 1000 in the library (sCPA) and as used in the
@@ -117,9 +123,10 @@ TEST_F(HydrateCurve, PropaneFormsStructureTwo) {
   zf(1) = 1e-30, zf(2) = 1.0 + 1e-30;
   za(1) = 1.0;
   Vec<double, 500> tk, pk;
-  int npts = 0;
-  hydrate_curve(2, zf, za, 2, tk.view(), pk.view(), npts);
+  int npts = 0, status = -1;
+  hydrate_curve(2, zf, za, 2, tk.view(), pk.view(), npts, status);
   ASSERT_EQ(npts, 101);
+  EXPECT_EQ(status, kHydrateComplete);
   EXPECT_NEAR(pk(101), 10.0, 1e-12);
   // Propane hydrate forms a little above the ice point at a few bar.
   EXPECT_GT(tk(50), 270.0);
@@ -140,14 +147,88 @@ TEST_F(HydrateCurve, MethaneWaterFollowsPublishedEquilibrium) {
   zf(1) = 1e-30, zf(2) = 1.0 + 1e-30;
   za(1) = 1.0;
   Vec<double, 500> tk, pk;
-  int npts = 0;
-  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts);
+  int npts = 0, status = -1;
+  hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts, status);
   ASSERT_EQ(npts, 101);
+  EXPECT_EQ(status, kHydrateComplete);
+  EXPECT_EQ(hydrate_work.note, kHydrateNoteNone);
   for (int k = 1; k <= npts; ++k) EXPECT_NEAR(pk(k), 1.0 + (k - 1) * 9.99, 1e-9) << k;
   EXPECT_NEAR(pk(101), 1000.0, 1e-9);
   EXPECT_NEAR(curve_at(tk, pk, npts, 26.0 / 1.01325), 273.0, 1.5);
   EXPECT_NEAR(curve_at(tk, pk, npts, 85.0 / 1.01325), 285.0, 1.5);
   for (int k = 2; k <= npts; ++k) EXPECT_GT(tk(k), tk(k - 1)) << k;
+}
+
+// Under the water and salt model the cubic's liquid water is too low in
+// fugacity for the lattice formulas (no methane root near 26 bar, one about
+// 15 K low near 85 bar), so the curve is refused rather than drawn; a cubic
+// model is refused the same way.
+TEST_F(HydrateCurve, OnlyScpaGivesACurve) {
+  for (int code : {5, 2}) {
+    SCOPED_TRACE(testing::Message() << "eos " << code);
+    test::load_standard_fluid({kWater, kMethane}, code);
+    eos_setup(2, code, 280.0);
+    CompVec zf, za;
+    zf(1) = 1e-30, zf(2) = 1.0 + 1e-30;
+    za(1) = 1.0;
+    Vec<double, 500> tk, pk;
+    tk.fill(-1.0);
+    int npts = -1, status = -1;
+    hydrate_curve(2, zf, za, 1, tk.view(), pk.view(), npts, status);
+    EXPECT_EQ(status, kHydrateNoModel);
+    EXPECT_EQ(npts, 0);
+    EXPECT_EQ(tk(1), -1.0);
+    EXPECT_EQ(hydrate_work.note, code == 5 ? kHydrateNoteWaterSaltModel : kHydrateNoteNeedsScpa);
+    EXPECT_TRUE(hydrate_work.former.empty());
+  }
+}
+
+// A negative small-cavity constant for ethane (1 % of the gas) keeps the
+// cavity sum positive at 1 atm but not from 10.99 atm on, where the hydrate
+// water fugacity has no value at any temperature the search can reach.
+TEST_F(HydrateCurve, FailedSearchCutsTheCurve) {
+  const component_library saved = complib;
+  complib.lib_hyd_p1(kEthane) = -14000.0 * 1000.0;  // A small I, K/bar, stored x 1000
+  complib.lib_hyd_p3(kEthane) = 0.0;
+  complib.lib_hyd_p5(kEthane) = 0.0;  // ethane kept out of the large cavity
+  test::load_standard_fluid({kWater, kMethane, kEthane}, 4);
+  eos_setup(3, 4, 280.0);
+  CompVec zf, za;
+  zf(1) = 1e-30, zf(2) = 0.99, zf(3) = 0.01;
+  za(1) = 1.0;
+  struct cut_case {
+    double p_start, p_max;
+    int npts, status;
+    double failed_p;
+  };
+  Vec<double, 500> reference;
+  for (const cut_case& c : {cut_case{1.0, 1.5, 101, kHydrateComplete, 0.0},
+                            cut_case{1.0, 1000.0, 1, kHydrateCut, 10.99},
+                            cut_case{10.99, 1000.0, 0, kHydrateCut, 10.99}}) {
+    SCOPED_TRACE(testing::Message() << c.p_start << " to " << c.p_max << " atm");
+    app_settings.env_p_start = c.p_start;
+    app_settings.env_p_max = c.p_max;
+    Vec<double, 500> tk, pk;
+    tk.fill(-1.0);
+    pk.fill(-1.0);
+    int npts = -1, status = -1;
+    hydrate_curve(3, zf, za, 1, tk.view(), pk.view(), npts, status);
+    EXPECT_EQ(status, c.status);
+    ASSERT_EQ(npts, c.npts);
+    EXPECT_NEAR(hydrate_work.failed_p, c.failed_p, 1e-9);
+    EXPECT_EQ(hydrate_work.note,
+              c.status == kHydrateCut ? kHydrateNoteNoConvergence : kHydrateNoteNone);
+    // Nothing is stored past the last converged point.
+    EXPECT_EQ(tk(npts + 1), -1.0);
+    EXPECT_EQ(pk(npts + 1), -1.0);
+    if (c.npts == 101) reference = tk;
+    // The point kept before the cut is the converged point of the full curve.
+    if (c.npts == 1) EXPECT_EQ(tk(1), reference(1));
+    EXPECT_TRUE(hydrate_work.former.empty());
+  }
+  EXPECT_GT(reference(1), 200.0);
+  EXPECT_LT(reference(1), 273.15);
+  complib = saved;
 }
 
 }  // namespace

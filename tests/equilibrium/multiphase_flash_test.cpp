@@ -111,6 +111,38 @@ TEST(MultiphaseFlash, StableFeedReturnsOnePhase) {
   EXPECT_DOUBLE_EQ(r.vapour_amount, 1.0);
 }
 
+// A feed with one component present is one phase at fixed T and P (two only
+// exactly at its vapour pressure). At 1 K the absent components, present
+// only by the raise of 1e-20, would form phases of their own with unequal
+// fugacities.
+TEST(MultiphaseFlash, OneComponentPresentAtOneKelvin) {
+  std::vector<int> codes;
+  for (int code = 1; code <= 40; ++code) codes.push_back(code);
+  struct Case {
+    int nc, present;
+  } cases[] = {{1, 1}, {40, 1}, {40, 2}, {40, 9}, {40, 36}};
+  const double t = 1.0;
+  for (const Case& c : cases) {
+    if (c.nc == 1)
+      load_standard({2});
+    else
+      load_standard(codes);
+    for (double p : {0.01, 1.0, 100.0, 1000.0}) {
+      SCOPED_TRACE("nc " + std::to_string(c.nc) + " component " + std::to_string(c.present) +
+                   " P " + std::to_string(p));
+      eos_setup(c.nc, 1, t);
+      CompVec z;
+      z(c.present) = 2.0;
+      const FlashResult r = run_flash(0, c.nc, all_trials(c.nc), t, p, z);
+      ASSERT_GE(r.np, 1);
+      EXPECT_LE(r.np, 2) << describe(c.nc, r);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_LT(max_fugacity_gap(c.nc, t, p, r), 1e-8);
+      EXPECT_LT(max_balance_error(c.nc, z, r), 1e-12);
+    }
+  }
+}
+
 // The cap is tested only after a split: a start from the feed always makes
 // its first stability test, so a cap of 1 still gives two phases.
 TEST(MultiphaseFlash, PhaseCapOfOneStillSplitsOnce) {

@@ -274,6 +274,54 @@ TEST(PhaseEnvelope, QualityLineLiesInsideTheEnvelope) {
   EXPECT_GT(checked, 10);
 }
 
+// Beyond its critical point the 0.5 line is the same line again: it ends
+// at "CRIT", stores each crossing once and has no extreme at its turn onto
+// itself. Other qualities go on past the critical point as the 1 - beta line.
+TEST(PhaseEnvelope, HalfQualityLineEndsAtTheCriticalPoint) {
+  for (int which = 1; which <= 2; ++which) {
+    int nc = 3;
+    CompVec z;
+    if (which == 1) {
+      const flash_test::TestFluid tf = flash_test::ternary();
+      flash_test::setup(tf, 1, 350.0);
+      z = flash_test::feed_of(tf);
+    } else {
+      nc = envelope_test::oil15().nc();
+      z = envelope_test::load(envelope_test::oil15(), 1);
+    }
+    SCOPED_TRACE(which == 1 ? "ternary" : "oil15");
+    const traced_line q = trace(nc, z, 0.5, 1.0, 1000.0, 1.75, {350.0}, 0);
+    ASSERT_GT(q.n, 10);
+    EXPECT_EQ(q.label(q.n), "CRIT");
+    for (int i = 1; i < q.n; ++i) EXPECT_NE(q.label(i), "CRIT") << i;
+    const double tc = q.t(q.n), pc = q.p(q.n);
+    for (int i = 1; i <= q.n; ++i) {
+      for (int k = i + 1; k <= q.n; ++k)
+        EXPECT_FALSE(std::fabs(q.t(i) - q.t(k)) < 1e-6 * q.t(i) &&
+                     std::fabs(q.p(i) - q.p(k)) < 1e-6 * q.p(i))
+            << "points " << i << " and " << k << " at " << q.t(i) << " K, " << q.p(i) << " atm";
+      if (q.label(i) == "TMAX" || q.label(i) == "PMAX") {
+        EXPECT_FALSE(std::fabs(q.t(i) - tc) < 0.5 && std::fabs(q.p(i) - pc) < 0.5)
+            << q.label(i) << " at the turning point";
+      }
+    }
+    // The listed 350 K is crossed once at most, on the way up.
+    int at_350 = 0;
+    for (int i = 1; i <= q.n; ++i) at_350 += std::fabs(q.t(i) - 350.0) < 1e-3;
+    EXPECT_LE(at_350, 1);
+    if (which == 1) {
+      EXPECT_EQ(at_350, 1);
+    }
+
+    const traced_line other = trace(nc, z, 0.3, 1.0, 1000.0, 1.75, {350.0}, 0);
+    int crit = 0;
+    for (int i = 1; i <= other.n; ++i)
+      if (other.label(i) == "CRIT") crit = i;
+    ASSERT_GT(crit, 0);
+    EXPECT_GT(other.n, crit + 5);
+  }
+}
+
 TEST(PhaseEnvelope, EndsAndCapacity) {
   const flash_test::TestFluid tf = flash_test::ternary();
   flash_test::setup(tf, 1, 350.0);

@@ -18,7 +18,7 @@ namespace {
 constexpr double kR = 82.0575;
 
 struct sat_out {
-  double p_sat = -1.0, p_other = -2.0, v_dense = -3.0;
+  double p_sat = -1.0, p_other = -2.0, v_dense = -3.0, v_feed = -6.0;
   CompVec x, y;
   int kind = -4, status = -5;
 };
@@ -47,7 +47,8 @@ class SaturationPoint : public ::testing::Test {
   }
   sat_out run(CompVec& z, double t) {
     sat_out o;
-    saturation_point(fluid.nc, z, t, o.p_sat, o.p_other, o.v_dense, o.x, o.y, o.kind, o.status);
+    saturation_point(fluid.nc, z, t, o.p_sat, o.p_other, o.v_dense, o.v_feed, o.x, o.y, o.kind,
+                     o.status);
     return o;
   }
   static double ln_fugacity(const CompVec& x, double t, double p, int i, double& zf) {
@@ -56,6 +57,15 @@ class SaturationPoint : public ::testing::Test {
     int flag = 0;
     fugacity_dispatch(fluid.nc, 0, 0, flag, t, p, zf, x, lnphi, dt, dp, dn, aux);
     return std::log(x(i) * p) + lnphi(i);
+  }
+  // Z R T / P - c of composition x at (t, p), with the SRK shift.
+  static double shifted_volume(const CompVec& x, double t, double p) {
+    double zf = 0.0;
+    ln_fugacity(x, t, p, 1, zf);
+    double c = 0.0;
+    for (int k = 1; k <= fluid.nc; ++k)
+      c += x(k) * fluid.vshift(k) * 0.08664034996495772 * kR * fluid.tc(k) / fluid.pc(k);
+    return zf * kR * t / p - c;
   }
   static void expect_equal_fugacities(const sat_out& o, double t) {
     for (int i = 1; i <= fluid.nc; ++i) {
@@ -85,6 +95,7 @@ TEST_F(SaturationPoint, BubblePointOfAnOil) {
   for (int k = 1; k <= 3; ++k)
     c += z(k) * fluid.vshift(k) * 0.08664034996495772 * kR * fluid.tc(k) / fluid.pc(k);
   EXPECT_NEAR(o.v_dense, zf * kR * t / o.p_sat - c, 1e-9 * o.v_dense);
+  EXPECT_EQ(o.v_feed, o.v_dense);  // the feed is the denser phase
   EXPECT_FALSE(task_arrays_allocated(4));
 
   use_volume_translation = false;
@@ -126,6 +137,9 @@ TEST_F(SaturationPoint, DewPointOfAGas) {
   EXPECT_GT(o.x(3), z(3));  // the first drop is rich in the heavy end
   EXPECT_EQ(o.p_sat, o.p_other);
   expect_equal_fugacities(o, t);
+  // The feed's own volume, not that of the first drop.
+  EXPECT_NEAR(o.v_feed, shifted_volume(z, t, o.p_sat), 1e-9 * o.v_feed);
+  EXPECT_GT(o.v_feed, o.v_dense);
 }
 
 TEST_F(SaturationPoint, LastCrossingOfTheTracedLineWins) {
@@ -162,6 +176,7 @@ TEST_F(SaturationPoint, NothingFoundLeavesTheOutputsAlone) {
   EXPECT_EQ(o.p_sat, untouched.p_sat);
   EXPECT_EQ(o.p_other, untouched.p_other);
   EXPECT_EQ(o.v_dense, untouched.v_dense);
+  EXPECT_EQ(o.v_feed, untouched.v_feed);
   EXPECT_EQ(o.kind, untouched.kind);
   EXPECT_EQ(o.x(1), 0.0);
   EXPECT_EQ(o.y(1), 0.0);
@@ -192,6 +207,7 @@ TEST_F(SaturationPoint, CapillaryPressureSeparatesThePhasePressures) {
   // The denser (liquid) phase stands below the vapour by the capillary pressure.
   EXPECT_LT(o.p_sat, o.p_other);
   EXPECT_GT(o.p_other - o.p_sat, 0.1);
+  EXPECT_EQ(o.v_feed, o.v_dense);
   EXPECT_NEAR(o.p_other, bulk.p_sat, 0.2 * bulk.p_sat);
   expect_equal_fugacities(o, t);
 
@@ -212,6 +228,8 @@ TEST_F(SaturationPoint, CapillaryPressureSeparatesThePhasePressures) {
   for (int k = 1; k <= 3; ++k)
     c += d.x(k) * fluid.vshift(k) * 0.08664034996495772 * kR * fluid.tc(k) / fluid.pc(k);
   EXPECT_NEAR(d.v_dense, zl * kR * 300.0 / d.p_sat - c, 1e-9 * d.v_dense);
+  // The feed stands at the vapour pressure.
+  EXPECT_NEAR(d.v_feed, shifted_volume(g, 300.0, d.p_other), 1e-9 * d.v_feed);
 }
 
 }  // namespace

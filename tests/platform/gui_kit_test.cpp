@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +294,50 @@ TEST(GuiKit, GridCellsReadBackExactlyWhatWasSet) {
   EXPECT_EQ(got.colour, 3);
   GMENQCELLATTRIBS(win.grid, 1, 4, got);
   EXPECT_EQ(got.highlight, 0);
+}
+
+// Texts padded to their fixed width show without the padding, and a grid
+// column grows to show its widest value whole.
+TEST(GuiKit, TitlesLoseTrailingBlanksAndColumnsFitTheirTexts) {
+  TestWindow win;
+  const std::string padded = "Log" + std::string(97, ' ');
+  const int page = GMCREATEPANEL(win.tab, 1, 1, 690, 560, padded);
+  auto* tab = qobject_cast<QTabWidget*>(gui::find(win.tab)->w.data());
+  ASSERT_NE(tab, nullptr);
+  const int index = tab->indexOf(gui::find(page)->w);
+  EXPECT_EQ(tab->tabText(index).toStdString(), "Log");
+  EXPECT_LT(tab->tabBar()->tabRect(index).width(), 150);
+  WidgetProp prop;
+  GMENQWIDGETPROP(page, prop);
+  prop.title = "Text output" + std::string(20, ' ');
+  GMSETWIDGETPROP(page, prop);
+  EXPECT_EQ(tab->tabText(index).toStdString(), "Text output");
+
+  const int entry = GMCREATEMENUENTRY(win.file_menu, "Previous files ", 0, 0);
+  EXPECT_EQ(gui::find(entry)->action->text().toStdString(), "Previous files");
+  GMSETTREEVIEWLABEL(win.leaf, "PT-flash 1" + std::string(40, ' '));
+  EXPECT_EQ(gui::find(win.leaf)->item->text(0).toStdString(), "PT-flash 1");
+  const int toggle = GMCREATETOGGLEBUTTON(win.radio, 10, 80, 180, 24, "Swelling test      ", 8006);
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(gui::find(toggle)->w.data())->text().toStdString(),
+            "Swelling test");
+
+  // A vapour fraction in a 60-pixel value column, and a long name in a text column.
+  auto* grid = qobject_cast<QTableWidget*>(gui::find(win.grid)->w.data());
+  CellAttribs narrow;
+  narrow.width = 40;
+  GMSETCELLATTRIBS(win.grid, 0, 0, narrow);
+  const double fraction = 0.1234567891;
+  GMSETVALUEARRAY(win.grid, 2, 1, 1, 1, &fraction);
+  const QString shown = grid->item(0, 1)->text();
+  EXPECT_EQ(shown.toStdString(), "0.1234567891");
+  EXPECT_GT(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(shown));
+  EXPECT_EQ(grid->columnWidth(0), 40);       // short texts keep the width asked for
+  GMSETCELLATTRIBS(win.grid, 2, 1, narrow);  // asking again does not cut it
+  EXPECT_GT(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(shown));
+  auto* names = qobject_cast<QTableWidget*>(gui::find(win.text_grid)->w.data());
+  GMSETCELLSETTING(win.text_grid, 1, 2, "2-Methylpentane-heavy-end");
+  EXPECT_GT(names->columnWidth(0),
+            names->fontMetrics().horizontalAdvance("2-Methylpentane-heavy-end"));
 }
 
 TEST(GuiKit, ErasingNothingOrAStaleHandleIsHarmless) {

@@ -51,12 +51,12 @@ bool finite_list(const DynVec<double>& v, int n) {
 }
 
 TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
-  int imported = 0, runs = 0;
+  int imported = 0, runs = 0, usable = 0;
   for (const char* base : {"metric.data", "surface_eos.data", "export_15_field.data"}) {
     const std::string golden = fixture_text(base);
     ASSERT_FALSE(golden.empty()) << base;
     std::mt19937 rng(20261215u);
-    for (int run = 0; run < 2000; ++run, ++runs) {
+    for (int run = 0; run < 5000; ++run, ++runs) {
       const std::string text = mutate(golden, rng);
       e300_fluid rec;
       std::string reason;
@@ -88,8 +88,24 @@ TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
           ASSERT_EQ(rec.bic(i, j), rec.bic(j, i));
         }
       }
+      // A fluid the import accepts is one the models can use.
+      if (!check_e300_fluid(rec, reason)) {
+        ASSERT_FALSE(reason.empty());
+        continue;
+      }
+      ++usable;
+      double oil = 0.0, gas = 0.0;
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_TRUE(rec.tc(i) > 0.0 && rec.pc(i) > 0.0 && rec.mw(i) > 0.0) << base << " " << run;
+        ASSERT_TRUE(rec.zcrit(i) > 0.0 && rec.zcrit(i) < 1.5) << base << " run " << run;
+        ASSERT_TRUE(rec.z_oil(i) >= 0.0 && rec.z_gas(i) >= 0.0) << base << " run " << run;
+        oil += rec.z_oil(i);
+        gas += rec.z_gas(i);
+      }
+      ASSERT_TRUE(oil > 0.0 && gas > 0.0 && rec.t_res > 0.0) << base << " run " << run;
     }
   }
+  EXPECT_GT(usable, runs / 10);
   // The mutations leave a fair share of files that still import.
   EXPECT_GT(imported, runs / 4);
 }

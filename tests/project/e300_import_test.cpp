@@ -157,7 +157,9 @@ TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
   const std::filesystem::path dir = test::unique_test_dir("varnok_e300_bom");
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / "bom.data";
-  std::ofstream(path, std::ios::binary) << bom << "LAB\r\nCOMPS\r\n 2 /\r\n";
+  std::ofstream(path, std::ios::binary)
+      << bom << "LAB\r\nCOMPS\r\n 2 /\r\nTCRIT\r\n 190 304 /\r\nPCRIT\r\n 45 72 /\r\n"
+      << "MW\r\n 16 44 /\r\n";
   e300_fluid from_file;
   std::string reason;
   int status = -9;
@@ -351,6 +353,78 @@ TEST(E300Import, FailuresNameTheirReason) {
   parse_e300_file(fixture("no_such_file.data"), 1, rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_FALSE(reason.empty());
+}
+
+// Decks that read but give a fluid that cannot be used are refused, the
+// reason naming the keyword; the LAB fixture itself is usable.
+TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
+  std::ifstream in(fixture("lab.data"), std::ios::binary);
+  const std::string lab((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto with = [&](const std::string& from, const std::string& to, std::string deck = {}) {
+    if (deck.empty()) deck = lab;
+    const std::size_t at = deck.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) deck.replace(at, from.size(), to);
+    return deck;
+  };
+  const std::string without_vcrit =
+      with("VCRIT\n   98.600000000 94.070000000 624.000000000  /\n", "");
+  const struct {
+    const char* name;
+    std::string deck;
+    const char* reason;
+  } cases[] = {
+      {"TCRIT missing", with("TCRIT", "TCRITX"), "The file gives no critical temperatures (TCRIT)"},
+      {"PCRIT unreadable", with("45.390000", "45.39x"), "(PCRIT)"},
+      {"MW missing", with("MW\n", "MWX\n"), "The file gives no molar masses (MW)"},
+      {"TCRIT ended early", with("304.120000  617.700000 /", "304.12 /"),
+       "TCRIT gives component 3 a critical temperature of zero or below"},
+      {"Tc negative", with("190.560000", "-190.56"),
+       "TCRIT gives component 1 a critical temperature of zero or below"},
+      {"Pc zero", with("72.800000", "0.0"),
+       "PCRIT gives component 2 a critical pressure of zero or below"},
+      {"Mw negative", with("142.285", "-142.285"),
+       "MW gives component 3 a molar mass of zero or below"},
+      {"Zc from VCRIT above 1.5", with("624.000000000", "62400.0"),
+       "VCRIT gives component 3 a critical compressibility factor outside 0 to 1.5"},
+      {"Zc zero", with("0.1 0.1 0.1", "0.1 0.0 0.1", without_vcrit),
+       "ZCRIT gives component 2 a critical compressibility factor outside 0 to 1.5"},
+      {"Zc from a large acentric factor", with("0.4923", "3.5", with("ZCRIT", "ZCRITX", without_vcrit)),
+       "ACF (Zc from the acentric factor) gives component 3"},
+      {"negative oil fraction", with("1000.0  0.6 0.1 0.3", "1000.0  0.6 -0.1 0.3"),
+       "ZMFVD gives component 2 a negative mole fraction"},
+      {"oil sums to zero", with("1000.0  0.6 0.1 0.3", "1000.0  0 0 0"),
+       "The mole fractions of ZMFVD sum to zero"},
+      {"negative gas fraction", with("0.95 0.05 0.0", "0.95 0.05 -0.01"),
+       "WELLSTRE gives component 3 a negative mole fraction"},
+      {"reservoir below 0 K", with("100.0 /", "-300.0 /"),
+       "RTEMP gives a reservoir temperature at or below 0 K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e300_fluid rec;
+    std::string reason;
+    int status = -9;
+    parse_e300(e300_working_copy(c.deck), 1, rec, reason, status);
+    EXPECT_EQ(status, 0) << "the deck must read; only the check refuses it";
+    EXPECT_FALSE(check_e300_fluid(rec, reason));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+  // The import itself refuses through its own failure.
+  const std::filesystem::path dir = test::unique_test_dir("varnok_e300_unusable");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "no_mw.data", std::ios::binary) << with("MW\n", "MWX\n");
+  e300_fluid rec;
+  std::string reason;
+  int status = -9;
+  parse_e300_file(dir / "no_mw.data", 1, rec, reason, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(reason.find("(MW)"), std::string::npos) << reason;
+  status = -9;
+  parse_e300_file(fixture("lab.data"), 1, rec, reason, status);
+  EXPECT_EQ(status, 0) << reason;
+  EXPECT_TRUE(check_e300_fluid(parse_ok(without_vcrit), reason)) << reason;  // ZCRIT 0.1
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

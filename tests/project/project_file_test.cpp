@@ -22,6 +22,8 @@
 #include "thermo/lbc_coefficients.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
+#include "tasks/log_block.h"
+#include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -70,7 +72,14 @@ void reset_stores() {
   pore_radius = 1.0;
   project_name.clear();
   *crit_grid_link = GridTexts{};
+  reset_log();
+  list_log_categories();
 }
+
+const char* const kGoldenLogText =
+    " PT-flash   Tue Dec 15 10:53:55 2026\n"
+    "  Temperature (K)      373.15\n"
+    "  Pressure (atm)       100.00\n";
 
 // The stores behind tests/fixtures/project/golden3.vnk.
 void set_golden_stores() {
@@ -118,6 +127,9 @@ void set_golden_stores() {
   fluid.cid(1) = 2, fluid.cid(2) = 1, fluid.cid(3) = 0;
   hydrate_option = true;
   pore_radius = 1e-8;
+  results_log.log_counts(2) = 1;
+  results_log.log_titles(2, 1) = "PT-flash 1";
+  results_log.log_texts(2, 1) = kGoldenLogText;
 }
 
 class ProjectFile : public testing::Test {
@@ -127,6 +139,7 @@ class ProjectFile : public testing::Test {
     script_set({});
     titles_set.clear();
     main_title_hook = &record_title;
+    read_log_hook = &read_log, write_log_hook = &write_log;
     program_title = " Varnok v3.0";
     dir_ = test::unique_test_dir("varnok_project_file");
     std::filesystem::create_directories(dir_);
@@ -134,6 +147,7 @@ class ProjectFile : public testing::Test {
   }
   void TearDown() override {
     set_safe_write_fault(0);
+    set_log_write_fault(0);
     script_clear();
     main_title_hook = nullptr;
     read_log_hook = nullptr, write_log_hook = nullptr;
@@ -181,14 +195,19 @@ TEST_F(ProjectFile, GoldenProjectLoadsEveryStoreAndSavesAgainByteForByte) {
   EXPECT_EQ(a.t_unit, 1);
   EXPECT_EQ(a.p_unit, 1);
   EXPECT_EQ(fluid.comp_names[0], "CO2");
-  EXPECT_EQ(fluid.comp_names[2], "n C10");
+  // A name the grid would refuse is made usable, and the load says so.
+  EXPECT_EQ(fluid.comp_names[2], "n_C10");
+  EXPECT_EQ(load_notices, std::vector<std::string>{
+                              kGolden +
+                              ": component names may hold no blank, comma or /; they were "
+                              "renamed: 'n C10' to n_C10"});
   EXPECT_EQ(fluid.tc(1), 304.2);
   EXPECT_EQ(fluid_shown.tc(3), 617.7);
   EXPECT_EQ(fluid.pc(2), 45.4);
   EXPECT_EQ(fluid.omega(3), 0.49);
   EXPECT_EQ(fluid.mw(2), 16.043);
   EXPECT_EQ(fluid.zcrit(1), 0.274);
-  EXPECT_EQ((*crit_grid_link)(3, 1), "n C10");
+  EXPECT_EQ((*crit_grid_link)(3, 1), "n_C10");
   EXPECT_EQ((*crit_grid_link)(1, 2), "304.2000");
   EXPECT_EQ((*crit_grid_link)(3, 7), "0.1235");
   EXPECT_EQ((*crit_grid_link)(1, 7), "-0.1000");
@@ -229,11 +248,17 @@ TEST_F(ProjectFile, GoldenProjectLoadsEveryStoreAndSavesAgainByteForByte) {
   EXPECT_EQ(f.aqueous_compositions(3, 1), 0.999);
   EXPECT_EQ(pore_radius, 1e-8);
   EXPECT_FALSE(pvt_exp.defined);
+  EXPECT_EQ(log_entry_total(), 1);
+  EXPECT_EQ(results_log.log_titles(2, 1), "PT-flash 1");
+  EXPECT_EQ(results_log.log_texts(2, 1), kGoldenLogText);
 
   file_path = path("again.vnk");
   write_project_file(status);
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(file_text(file_path), file_text(kGolden));
+  std::string golden = file_text(kGolden);
+  const std::string quoted = " 'n C10'" + std::string(43, ' ');
+  golden.replace(golden.find(quoted), quoted.size(), " n_C10" + std::string(45, ' '));
+  EXPECT_EQ(file_text(file_path), golden);
 }
 
 // ---- Sections of later subsystems, through their links ----------------------
@@ -371,10 +396,14 @@ TEST_F(ProjectFile, FifteenComponentsWithEverySectionRoundTrip) {
   EXPECT_EQ(a.t_std, 289.0);
   EXPECT_EQ(a.slimtube_cfg.vmax, 1.5);
   EXPECT_EQ(a.slimtube_cfg.kroe, 0.9);
+  // Names that the grid's check would refuse come back usable.
+  const char* usable[15] = {"N2",  "CO2",   "it's", "a_b", "x_y",  "3_C1", "C3",    "i_C4",
+                            "nC4", "_q\"", "C6",   "C7",  "C8+9", "C10",  "C20-29"};
   for (int i = 1; i <= 15; ++i) {
     SCOPED_TRACE("component " + std::to_string(i));
-    EXPECT_EQ(fluid.comp_names[i - 1], (*crit_grid_link)(i, 1));
-    for (int c = 1; c <= 6; ++c) EXPECT_EQ((*crit_grid_link)(i, c), grid_before(i, c));
+    EXPECT_EQ(fluid.comp_names[i - 1], usable[i - 1]);
+    EXPECT_EQ((*crit_grid_link)(i, 1), usable[i - 1]);
+    for (int c = 2; c <= 6; ++c) EXPECT_EQ((*crit_grid_link)(i, c), grid_before(i, c));
     double tc_k = 0.0, pc_atm = 0.0;
     temp_from_disp(2, fluid_shown.tc(i), tc_k);
     p_from_disp(2, fluid_shown.pc(i), pc_atm);
@@ -395,9 +424,11 @@ TEST_F(ProjectFile, FifteenComponentsWithEverySectionRoundTrip) {
       }
     }
   }
-  EXPECT_EQ(fluid.comp_names[2], "it's");
-  EXPECT_EQ(fluid.comp_names[5], "3*C1");
-  EXPECT_EQ(fluid.comp_names[9], "\"q\"");
+  ASSERT_EQ(load_notices.size(), 1u);
+  EXPECT_EQ(load_notices[0], file_path +
+                                 ": component names may hold no blank, comma or /; they were "
+                                 "renamed: 'a,b' to a_b, 'x/y' to x_y, '3*C1' to 3_C1, 'i C4' "
+                                 "to i_C4, '\"q\"' to _q\"");
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(lbc_coefficients(k), lbc_before(k));
   EXPECT_EQ(char_input.characterized, 1);
   EXPECT_EQ(char_input.char_method, 2);
@@ -420,10 +451,20 @@ TEST_F(ProjectFile, FifteenComponentsWithEverySectionRoundTrip) {
   // The fake log's "[STD]" line is not taken for the section.
   EXPECT_NE(a.t_std, 999.0);
 
+  // The file written again differs only in the repaired names.
   file_path = path("fifteen2.vnk");
   write_project_file(status);
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(file_text(file_path), first);
+  std::string expected = first;
+  const char* quoted[][2] = {{"'a,b'", "a_b"},  {"'x/y'", "x_y"},   {"'3*C1'", "3_C1"},
+                             {"'i C4'", "i_C4"}, {"'\"q\"'", "'_q\"'"}};
+  for (const auto& [from, to] : quoted) {
+    const std::string a = " " + std::string(from), b = " " + std::string(to);
+    const std::size_t at = expected.find(a + " ");
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, a.size(), b + std::string(a.size() - b.size(), ' '));
+  }
+  EXPECT_EQ(file_text(file_path), expected);
 }
 
 TEST_F(ProjectFile, MissingHookedSectionGivesItsReaderRecordsAtTheirEnd) {
@@ -486,28 +527,62 @@ std::string golden_with_line(std::size_t line, const std::string& text) {
   return golden_lines(1, line - 1) + text + "\n" + golden_lines(line + 1, 1000);
 }
 
+// The golden file with several lines replaced.
+std::string golden_with_lines(std::vector<std::pair<std::size_t, std::string>> lines) {
+  TextRecords golden(file_text(kGolden));
+  std::string out, record;
+  for (std::size_t k = 1; golden.next_record(record) == 0; ++k) {
+    for (const auto& [line, text] : lines) {
+      if (line == k) record = text;
+    }
+    out += record + "\n";
+  }
+  return out;
+}
+
+// Values that read but cannot be: refused like unreadable ones, after the
+// unit conversion. The box names the file and the line where reading stopped.
 TEST_F(ProjectFile, UnreadableBodyShowsTheBoxAndLeavesTheStores) {
   struct Case {
     const char* name;
     std::string text;
+    const char* where;
   };
   const Case cases[] = {
-      {"empty file", ""},
-      {"bad Tc text", golden_with_line(11, " abc")},
-      {"non-finite Tc", golden_with_line(11, " NaN")},
-      {"ncomp 41", golden_with_line(2, "          41")},
-      {"ncomp 0", golden_with_line(2, "           0")},
-      {"n_gas 11", golden_with_line(35, "          11")},
-      {"n_gas -1", golden_with_line(35, "          -1")},
-      {"eos code 6", golden_with_line(6, "           6")},
-      {"pressure unit 5", golden_with_line(8, "           5")},
-      {"ncomp as a real", golden_with_line(2, " 3.0")},
-      {"ends in the header", golden_lines(1, 5)},
-      {"ends in the components", golden_lines(1, 20)},
-      {"ends in the interaction rows", golden_lines(1, 29)},
-      {"ends in the gas records", golden_lines(1, 37)},
-      {"ends before the pore volumes", golden_lines(1, 42)},
-      {"bad kij", golden_with_line(30, " 0.1 x")},
+      {"empty file", "", "project file: the file is empty"},
+      {"bad Tc text", golden_with_line(11, " abc"), "golden3, line 11"},
+      {"non-finite Tc", golden_with_line(11, " NaN"), "golden3, line 11"},
+      {"ncomp 41", golden_with_line(2, "          41"), "golden3, line 2"},
+      {"ncomp 0", golden_with_line(2, "           0"), "golden3, line 2"},
+      {"n_gas 11", golden_with_line(35, "          11"), "golden3, line 35"},
+      {"n_gas -1", golden_with_line(35, "          -1"), "golden3, line 35"},
+      {"eos code 6", golden_with_line(6, "           6"), "golden3, line 6"},
+      {"pressure unit 5", golden_with_line(8, "           5"), "golden3, line 8"},
+      {"ncomp as a real", golden_with_line(2, " 3.0"), "golden3, line 2"},
+      {"ends in the header", golden_lines(1, 5), "golden3: the file ends after line 5"},
+      {"ends in the components", golden_lines(1, 20), "golden3: the file ends after line 20"},
+      {"ends in the interaction rows", golden_lines(1, 29),
+       "golden3: the file ends after line 29"},
+      {"ends in the gas records", golden_lines(1, 37), "golden3: the file ends after line 37"},
+      {"ends before the pore volumes", golden_lines(1, 42),
+       "golden3: the file ends after line 42"},
+      {"bad kij", golden_with_line(30, " 0.1 x"), "golden3, line 30"},
+      {"Tc zero", golden_with_line(17, " 0.0"), "golden3, line 17"},
+      {"Tc below absolute zero in degF", golden_with_lines({{7, " 2"}, {23, " -470.0"}}),
+       "golden3, line 23"},
+      {"Pc negative", golden_with_line(12, " -72.8"), "golden3, line 12"},
+      {"Pc of 1e308 MPa is infinite in atm", golden_with_lines({{8, " 4"}, {18, " 1e308"}}),
+       "golden3, line 18"},
+      {"Mw zero", golden_with_line(26, " 0"), "golden3, line 26"},
+      {"negative oil amount", golden_with_line(33, " -0.6"), "golden3, line 33"},
+      {"oil sums to zero", golden_with_lines({{32, " 0"}, {33, " 0"}, {34, " 0"}}),
+       "golden3, line 32"},
+      {"negative gas amount", golden_with_line(37, " -0.1"), "golden3, line 37"},
+      {"gas sums to zero", golden_with_lines({{36, " 0"}, {37, " 0"}}), "golden3, line 36"},
+      {"no slimtube cells", golden_with_line(40, " 0"), "golden3, line 40"},
+      {"negative slimtube cells", golden_with_line(40, " -200"), "golden3, line 40"},
+      {"residual oil above 1", golden_with_line(41, " 1.5 1.0"), "golden3, line 41"},
+      {"no pore volumes injected", golden_with_line(43, " 0.0"), "golden3, line 43"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -525,7 +600,7 @@ TEST_F(ProjectFile, UnreadableBodyShowsTheBoxAndLeavesTheStores) {
     const auto shown = messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Error while loading file");
-    EXPECT_EQ(shown[0].text, "Invalid input format       ");
+    EXPECT_EQ(shown[0].text, std::string("Invalid input format|") + c.where);
     EXPECT_FALSE(script_failed());
     EXPECT_EQ(titles_set, std::vector<std::string>{program_title});
     EXPECT_EQ(project_name, "Fifteen, with blanks");
@@ -614,6 +689,119 @@ TEST_F(ProjectFile, ProjectNameIsRecordOneUpToItsLastNonBlank) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(project_name, std::string(name).substr(0, std::string(name).find_first_of(" \r\n")));
   }
+}
+
+// ---- The results log's block -------------------------------------------------
+
+TEST_F(ProjectFile, EmptyLogBlockStandsBetweenBodyAndCharacterization) {
+  set_golden_stores();
+  reset_log();
+  RecordWriter out;
+  build_project_records(out);
+  const std::string text = out.text();
+  const std::string zeros(6 * 12, ' ');
+  std::string line = zeros;
+  for (int k = 0; k < 6; ++k) line[static_cast<std::size_t>(12 * k + 11)] = '0';
+  EXPECT_NE(text.find(" 1.20000000000000\n\n" + line + "\n" + line +
+                      "\n STOPLOG\nSTART CHARACTERIZATION\n"),
+            std::string::npos);
+  set_golden_stores();
+  TextRecords src(text);
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(log_entry_total(), 0);
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.cz(13), 0.04);
+}
+
+// A file written before projects carried the block keeps its sections.
+TEST_F(ProjectFile, FileWithoutALogBlockKeepsItsSections) {
+  const std::string golden = file_text(kGolden);
+  const std::size_t from = golden.find(" 1.20000000000000\n") + std::string(" 1.20000000000000\n").size();
+  const std::size_t to = golden.find("START CHARACTERIZATION");
+  ASSERT_LT(from, to);
+  const std::string text = golden.substr(0, from) + golden.substr(to);
+  reset_stores();
+  TextRecords src(text);
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(log_entry_total(), 0);
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.cz(13), 0.04);
+  EXPECT_EQ(app_settings.t_std, 288.15);
+  EXPECT_EQ(pore_radius, 1e-8);
+}
+
+// A log line that looks like a tag is never taken for the section.
+TEST_F(ProjectFile, LogEntryHoldingATagLineKeepsTheSectionsOwnValues) {
+  set_golden_stores();
+  results_log.log_texts(2, 1) = " PT-flash\n[STD]\n 999.0\n 999.0\n[rpore]\n 0.5\n";
+  file_path = path("tagged.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  reset_stores();
+  read_project_file(12, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(app_settings.t_std, 288.15);
+  EXPECT_EQ(app_settings.p_std, 1.0);
+  EXPECT_EQ(pore_radius, 1e-8);
+  EXPECT_EQ(results_log.log_texts(2, 1), " PT-flash\n[STD]\n 999.0\n 999.0\n[rpore]\n 0.5\n");
+}
+
+TEST_F(ProjectFile, LogCountsThatDisagreeWithTheEntries) {
+  const std::string golden = file_text(kGolden);
+  const std::string counts = "           0           1           0           0           0           0";
+  struct Case {
+    const char* name;
+    std::string first_counts;
+    int entries;
+  };
+  const Case cases[] = {
+      {"more than the entries", "           7           1           0          30           0           0", 1},
+      {"fewer than the entries", "           0           0           0           0           0           0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = golden;
+    text.replace(text.find(counts), counts.size(), c.first_counts);
+    reset_stores();
+    TextRecords src(text);
+    int status = -9;
+    read_project_file(src, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(log_entry_total(), c.entries);
+    EXPECT_EQ(char_input.characterized, 1);
+    EXPECT_EQ(char_input.cdens(12), 0.89);
+    EXPECT_EQ(pore_radius, 1e-8);
+    EXPECT_TRUE(hydrate_option);
+  }
+}
+
+TEST_F(ProjectFile, FailedWriteInsideTheLogBlockLeavesThePreviousFile) {
+  set_golden_stores();
+  file_path = path("kept.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  const std::string before = file_text(file_path);
+  results_log.log_titles(2, 1) = "changed";
+  for (int record : {1, 4, 6, 9}) {
+    SCOPED_TRACE(record);
+    set_log_write_fault(record);
+    write_project_file(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(file_text(file_path), before);
+  }
+  set_log_write_fault(0);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+  write_project_file(status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(file_text(file_path), before);
 }
 
 // ---- Saving ----------------------------------------------------------------------

@@ -260,6 +260,125 @@ TEST_F(ProjectSections, EachSectionFallsBackOnItsOwn) {
   }
 }
 
+// A section that is there but cannot be read, or holds an impossible value,
+// falls back as when it is missing, and the load names it; a missing one is
+// not named.
+TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
+  using R = std::vector<std::string>;
+  auto notice = [](const char* tag, const char* fallback) {
+    return std::string("golden3: section ") + tag + " could not be read; " + fallback;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(R&)> edit;
+    std::vector<std::string> notices;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"cut two lines after [shift_data]",
+       [](R& r) { r.resize(index_of(r, "[shift_data]") + 3); },
+       {notice("[shift_data]", "defaults are used")},
+       [] {
+         // Every shift falls back, the two still in the file too.
+         for (int i = 1; i <= 3; ++i)
+           EXPECT_DOUBLE_EQ(fluid.vshift(i), 1.0 - 2.258 / std::pow(fluid.mw(i), 0.1823)) << i;
+         EXPECT_EQ(app_settings.t_std, 288.15);  // missing from here on: no notice
+       }},
+      {"section missing", [](R& r) { drop_section(r, "[LBC]", 5); }, {}, [] {}},
+      {"STD temperature zero", [](R& r) { set_record(r, "[STD]", 1, " 0.0"); },
+       {notice("[STD]", "defaults are used")},
+       [] {
+         EXPECT_EQ(app_settings.t_std, 288.15);
+         EXPECT_EQ(app_settings.p_std, 1.0);
+       }},
+      {"STD pressure negative", [](R& r) { set_record(r, "[STD]", 2, " -1.0"); },
+       {notice("[STD]", "defaults are used")}, [] { EXPECT_EQ(app_settings.p_std, 1.0); }},
+      {"res_specs saturation pressure zero", [](R& r) { set_record(r, "[res_specs]", 2, " 0.0"); },
+       {notice("[res_specs]", "its values are not used")},
+       [] { EXPECT_FALSE(res_specs.has_t_psat); }},
+      {"res_specs temperature negative",
+       [](R& r) { set_record(r, "[res_specs]", 1, "    -380.000"); },
+       {notice("[res_specs]", "its values are not used")},
+       [] { EXPECT_FALSE(res_specs.has_t_psat); }},
+      {"pres zero", [](R& r) { set_record(r, "[pres]", 1, "       0.000"); },
+       {notice("[pres]", "its value is not used")}, [] { EXPECT_FALSE(res_specs.has_pres); }},
+      {"WAT negative at the second", [](R& r) { set_record(r, "[WAT]", 2, " -0.001"); },
+       {notice("[WAT]", "what it could not give is left as it was")},
+       [] {
+         EXPECT_EQ(feed_tables.aqueous_compositions(1, 1), 0.0);
+         EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.3);
+       }},
+      {"units code 7", [](R& r) { set_record(r, "[units]", 7, "           7"); },
+       {notice("[units]", "what it could not give is left as it was")},
+       [] { EXPECT_EQ(app_settings.v_unit, 1); }},
+      {"characterization cut inside",
+       [](R& r) { r.erase(r.begin() + static_cast<long>(index_of(r, "STOP CHARACTERIZATION"))); },
+       {"golden3: the characterization section could not be read; the characterization input "
+        "is not kept"},
+       [] { EXPECT_EQ(char_input.characterized, 0); }},
+      {"two sections, in reading order",
+       [](R& r) {
+         set_record(r, "[rpore]", 1, " x");
+         set_record(r, "[LBC]", 1, " x");
+       },
+       {notice("[LBC]", "defaults are used"),
+        notice("[rpore]", "what it could not give is left as it was")},
+       [] { EXPECT_EQ(pore_radius, 2e-6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_sentinels();
+    auto records = golden_records();
+    set_record(records, "golden3", 21, " C10");  // no renamed name to report
+    c.edit(records);
+    load(records);
+    EXPECT_EQ(load_notices, c.notices);
+    c.check();
+  }
+}
+
+// "[units]" read after the body may change the display units: the grid
+// texts then follow, so that a save writes the temperatures that were read.
+TEST_F(ProjectSections, UnitsOfTheSectionAreThoseOfTheGridTexts) {
+  auto records = golden_records();
+  set_record(records, "[units]", 2, "           3");  // degC
+  load(records);
+  EXPECT_EQ(app_settings.t_unit, 3);
+  EXPECT_EQ((*crit_grid_link)(1, 2), "31.0500");  // 304.2 K
+  EXPECT_EQ(fluid.tc(1), 304.2);
+  RecordWriter out;
+  build_project_records(out);
+  TextRecords written(out.text());
+  int status = -9;
+  read_project_file(written, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(fluid.tc(1), 304.2, 1e-9);
+}
+
+// Values of any size are written so that they read back as written.
+TEST_F(ProjectSections, LargeValuesSaveAndReadBackAsWritten) {
+  auto records = golden_records();
+  set_record(records, "golden3", 10, " 1e308");  // Tc of component 1, K
+  set_record(records, "[res_specs]", 2, " 123456789");
+  load(records);
+  EXPECT_EQ(fluid.tc(1), 1e308);
+  EXPECT_TRUE(res_specs.has_t_psat);
+  EXPECT_TRUE(res_specs.has_pres);
+  RecordWriter first;
+  build_project_records(first);
+  TextRecords written(first.text());
+  int status = -9;
+  read_project_file(written, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(load_notices.empty());
+  EXPECT_EQ(fluid.tc(1), 1e308);
+  EXPECT_EQ(res_specs.psat_exp, 123456789.0);
+  EXPECT_TRUE(res_specs.has_pres);
+  RecordWriter second;
+  build_project_records(second);
+  EXPECT_EQ(second.text(), first.text());
+}
+
 TEST_F(ProjectSections, VolumeShiftDefaultsFollowTheBodysEosCode) {
   for (int eos : {1, 4, 5}) {
     SCOPED_TRACE(eos);
@@ -375,6 +494,8 @@ TEST_F(ProjectSections, CharacterizationSectionCases) {
       {"nchrom beyond the store", [](R& r) { r[10] = "          95"; }, 0, 0, true},
       {"user groups not below the total", [](R& r) { r[1] = " 3 2"; }, 0, 0, true},
       {"unreadable value", [](R& r) { r[15] = " 0.1x"; }, 0, 0, true},
+      // The method is written in one column and would not read back.
+      {"method of two digits", [&](R& r) { r[method] = "12 0"; }, 0, 0, true},
       {"cut after the marker", [](R& r) { r.resize(1); }, 0, 0, true},
   };
   for (const Case& c : cases) {
@@ -416,7 +537,7 @@ TEST_F(ProjectSections, CharacterizationWriterStopsWhenUsersDefinedEveryComponen
   EXPECT_EQ(first, "START CHARACTERIZATION");
   written.rewind();
   c.characterized = 1;
-  read_char_section(written);
+  EXPECT_TRUE(read_char_section(written));  // the writer's own form is not damaged
   EXPECT_EQ(c.characterized, 0);
 
   // Counts that do not fit the store write nothing.

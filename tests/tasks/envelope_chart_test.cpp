@@ -281,6 +281,42 @@ TEST_F(EnvelopeChart, HydrateCurveGreenAndItsTitle) {
   EXPECT_DOUBLE_EQ(c.y_max, 100.0);
 }
 
+// The title names only what is drawn: a hydrate project without a hydrate
+// curve, or a capillary run without its branches, is titled as a plain envelope.
+TEST_F(EnvelopeChart, TitleNamesOnlyTheCurvesDrawn) {
+  struct title_case {
+    bool hydrate, capillary, hydrate_points, branch_points;
+    const char* title;
+  };
+  for (const title_case& k :
+       {title_case{true, false, false, false, "Phase Envelope"},
+        title_case{true, true, false, false, "Phase Envelope"},
+        title_case{true, true, true, false, "PT Envelope and Hydrate Curve (green)"},
+        title_case{false, true, false, false, "Phase Envelope"},
+        title_case{false, true, false, true,
+                   "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"}}) {
+    SCOPED_TRACE(k.title);
+    hydrate_option = k.hydrate;
+    capillary_switch = k.capillary;
+    for (int s = 1; s <= 20; ++s) envelope_result.env_npts(s) = 0;
+    envelope_result.hyd_npts = 0;
+    set_line(1, kEnvelope);
+    if (k.branch_points) {
+      set_line(2, kLiquid);
+      set_line(3, kVapour);
+    }
+    if (k.hydrate_points) set_hydrate(kHydrate);
+    plot_phase_envelope();
+    const DrawnChart c = read_chart();
+    for (const char* t : {"Phase Envelope", "PT Envelope and Hydrate Curve (green)",
+                          "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"})
+      EXPECT_EQ(has_text(c, t), std::string_view(t) == k.title) << t;
+    std::size_t green = 0;
+    for (const auto& curve : c.curves) green += curve.colour == 5;
+    EXPECT_EQ(green, (k.hydrate_points || k.branch_points) ? 1u : 0u);
+  }
+}
+
 TEST_F(EnvelopeChart, FewerThanTwoPointsLeaveTheOldChart) {
   set_line(1, kEnvelope);
   plot_phase_envelope();

@@ -14,10 +14,11 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "equilibrium/hydrate_curve.h"
 #include "stores/main_widgets.h"
+#include "stores/scratch_text.h"
 #include "stores/task_stores.h"
 #include "tasks/report_writer.h"
-#include "stores/scratch_text.h"
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/program_start.h"
 
@@ -287,6 +288,34 @@ TEST_F(ReportsTest, MultiphaseTablesKeepEveryRecordWithin80Characters) {
   }
 }
 
+// A flash that did not converge says so in one line under the conditions;
+// a converged one has no such line.
+TEST_F(ReportsTest, MultiphaseReportSaysWhenTheFlashDidNotConverge) {
+  use_units(kUnits[0]);
+  const std::string warning =
+      " Warning: the multiphase flash did not converge; the result is the best found";
+  fill_multiphase(3);
+  EXPECT_EQ(body(3).find("did not converge"), std::string::npos);
+  fill_multiphase(3);
+  flash_result.mp_status = 1;
+  const std::string text = body(3);
+  std::istringstream lines(text);
+  std::string line;
+  int found = 0;
+  bool after_pressure = false, pressure_seen = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind(" Pressure", 0) == 0) pressure_seen = true;
+    if (line.find("did not converge") != std::string::npos) {
+      ++found;
+      after_pressure = pressure_seen;
+      EXPECT_EQ(line.substr(0, warning.size()), warning);
+      EXPECT_LE(line.size(), 80u);
+    }
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_TRUE(after_pressure);
+}
+
 TEST_F(ReportsTest, LimitsOfTheEnvelopeTablesAndNonFiniteValues) {
   use_units(kUnits[0]);
   allocate_task(1);
@@ -315,6 +344,64 @@ TEST_F(ReportsTest, LimitsOfTheEnvelopeTablesAndNonFiniteValues) {
   EXPECT_NE(text.find("     204.0000     **********"), std::string::npos);
   EXPECT_EQ(text.find("NaN"), std::string::npos);
   EXPECT_EQ(text.find("Inf"), std::string::npos);
+}
+
+// A hydrate curve or capillary envelope that is missing or short gets one
+// line saying why, after its table; a full curve gets none.
+TEST_F(ReportsTest, MissingCurvesSayWhy) {
+  struct why_case {
+    int status, note, npts;
+    double failed_p;  // atm
+    bool capillary;
+    const char* line;  // "" for none
+  };
+  const why_case cases[] = {
+      {kHydrateComplete, kHydrateNoteNone, 2, 0.0, false, ""},
+      {kHydrateNoModel, kHydrateNoteWaterSaltModel, 0, 0.0, false,
+       " Hydrate curve not computed: the water and salt model gives no reliable hydrate "
+       "temperatures; use sCPA|\n"},
+      {kHydrateNoModel, kHydrateNoteNeedsScpa, 0, 0.0, true,
+       " Hydrate curve not computed: hydrate curves need the sCPA model|\n"},
+      {kHydrateComplete, kHydrateNoteNoWater, 0, 0.0, false,
+       " Hydrate curve not computed: no water in the aqueous feed|\n"},
+      {kHydrateComplete, kHydrateNoteNoFormer, 0, 0.0, false,
+       " Hydrate curve not computed: no component forms structure II hydrate|\n"},
+      {kHydrateComplete, kHydrateNoteNoRange, 0, 0.0, false,
+       " Hydrate curve not computed: the start pressure is not below the maximum pressure|\n"},
+      {kHydrateCut, kHydrateNoteNoConvergence, 2, 160.5, false,
+       "     290.0000       150.0000|\n Hydrate curve cut short: the hydrate temperature did not "
+       "converge at 160.50 atm|\n"},
+      {kHydrateCut, kHydrateNoteNoConvergence, 0, 1.0, false,
+       "Pres(atm)|\n Hydrate curve not computed: the hydrate temperature did not converge at "
+       "1.00 atm|\n"},
+  };
+  use_units(kUnits[0]);
+  hydrate_option = true;
+  for (const why_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    fill_envelope();
+    envelope_result_record& e = envelope_result;
+    e.hyd_status = c.status;
+    e.hyd_note = c.note;
+    e.hyd_npts = c.npts;
+    e.hyd_failed_p = c.failed_p;
+    // A hydrate project traces no capillary envelope.
+    capillary_switch = c.capillary;
+    if (c.capillary) e.env_npts(2) = e.env_npts(3) = 0;
+    const std::string text = body(1);
+    if (*c.line) {
+      EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("not computed"), std::string::npos) << text;
+      EXPECT_EQ(text.find("cut short"), std::string::npos) << text;
+    }
+    const std::string pc_line =
+        "       Temp(K)         Px(atm)        Py(atm)|\n Envelope including Pc not computed: it "
+        "is "
+        "not traced in hydrate projects|\n";
+    EXPECT_EQ(text.find(pc_line) != std::string::npos, c.capillary) << text;
+  }
+  capillary_switch = hydrate_option = false;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "equilibrium/capillary_envelope.h"
+#include "equilibrium/hydrate_curve.h"
 #include "equilibrium/phase_envelope.h"
 #include "experiments/saturation_point.h"
 #include "platform/gui_kit.h"
@@ -189,7 +190,10 @@ TEST_F(TaskRunner, HydrateOptionKeepsTheCapillaryEnvelopeOut) {
   ASSERT_EQ(run(1), 0);
   EXPECT_EQ(envelope_result.env_npts(2), 0);
   EXPECT_EQ(envelope_result.env_npts(3), 0);
-  EXPECT_EQ(envelope_result.hyd_npts, -7);
+  // No points of an earlier run are left to be reported, and the report learns why.
+  EXPECT_EQ(envelope_result.hyd_npts, 0);
+  EXPECT_EQ(envelope_result.hyd_status, kHydrateNoModel);
+  EXPECT_EQ(envelope_result.hyd_note, kHydrateNoteNeedsScpa);
   finish(1);
 }
 
@@ -272,6 +276,7 @@ TEST_F(TaskRunner, MultiphaseFractionsSumToOne) {
   ASSERT_EQ(run(3), 0);
   const flash_result_record& f = flash_result;
   ASSERT_EQ(f.mp_nphase, 2);
+  EXPECT_EQ(f.mp_status, 0);
   double beta = 0.0, vol = 0.0;
   for (int k = 1; k <= f.mp_nphase; ++k) {
     beta += f.mp_beta(k);
@@ -294,10 +299,10 @@ TEST_F(TaskRunner, BubblePointEqualsTheSaturationPoint) {
   // A copy: the saturation point's own allocation zeroes bub_t and bub_p.
   const bubble_result_record b = bubble_result;
   CompVec z = oil(), x, y;
-  double psat = 0.0, pother = 0.0, v = 0.0;
+  double psat = 0.0, pother = 0.0, v = 0.0, v_feed = 0.0;
   int kind = -1, st = -1;
   eos_setup(3, 1, 350.0);
-  saturation_point(3, z, 350.0, psat, pother, v, x, y, kind, st);
+  saturation_point(3, z, 350.0, psat, pother, v, v_feed, x, y, kind, st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(b.bub_t, 350.0);
   EXPECT_EQ(b.bub_p, psat);
@@ -355,10 +360,10 @@ TEST_F(TaskRunner, SaturationTasksInAPore) {
   finish(5);
   CompVec z, x, y;
   z(1) = 0.92, z(2) = 0.06, z(3) = 0.02;
-  double psat = 0.0, pother = 0.0, v = 0.0;
+  double psat = 0.0, pother = 0.0, v = 0.0, v_feed = 0.0;
   int kind = -1, st = -1;
   eos_setup(3, 1, 300.0);
-  saturation_point(3, z, 300.0, psat, pother, v, x, y, kind, st);
+  saturation_point(3, z, 300.0, psat, pother, v, v_feed, x, y, kind, st);
   ASSERT_EQ(st, 0);
   ASSERT_EQ(kind, 1);
   EXPECT_EQ(d.dew_p, pother);
@@ -575,6 +580,7 @@ TEST_F(TaskRunner, HydrateCurveUnderAssociation) {
   ASSERT_EQ(run(1), 0);
   const envelope_result_record& e = envelope_result;
   EXPECT_EQ(e.hyd_structure, 1);
+  EXPECT_EQ(e.hyd_status, kHydrateComplete);
   ASSERT_GT(e.hyd_npts, 10);
   EXPECT_EQ(e.env_npts(2), 0);
   // Methane hydrate near 280 K at about 50 atm.
@@ -585,6 +591,32 @@ TEST_F(TaskRunner, HydrateCurveUnderAssociation) {
     }
     EXPECT_GT(e.hyd_t(i + 1), e.hyd_t(i));  // hotter hydrates need higher pressure
   }
+  finish(1);
+  hydrate_option = false;
+}
+
+// The same fluid under the water and salt model: the envelope task runs, the
+// hydrate curve is refused with its reason instead of a curve of wrong points.
+TEST_F(TaskRunner, HydrateCurveRefusedUnderTheWaterAndSaltModel) {
+  test::load_standard_fluid({36, 4}, 5);
+  estimate_parachors();
+  feed_tables_record& f = feed_tables;
+  f.gas_compositions.fill(0.0);
+  f.aqueous_compositions.fill(0.0);
+  f.oil_compositions.fill(0.0);
+  f.oil_compositions(2, 1) = f.gas_compositions(2, 1) = 1.0;
+  f.aqueous_compositions(1, 1) = 1.0;
+  app_settings.feed_type = 2;
+  app_settings.env_p_max = 200.0;
+  set_state(280.0, 50.0);
+  hydrate_option = true;
+  hydrate_type = 1;
+  capillary_switch = false;
+  ASSERT_EQ(run(1), 0);
+  const envelope_result_record& e = envelope_result;
+  EXPECT_EQ(e.hyd_status, kHydrateNoModel);
+  EXPECT_EQ(e.hyd_note, kHydrateNoteWaterSaltModel);
+  EXPECT_EQ(e.hyd_npts, 0);
   finish(1);
   hydrate_option = false;
 }

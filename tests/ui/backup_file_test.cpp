@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/app_settings.h"
@@ -167,6 +169,62 @@ TEST_F(BackupFile, RestoreReplacesAProjectOpenedFromTheCommandLine) {
   EXPECT_EQ(app_settings.ncomp, 4);
   EXPECT_EQ(fluid.comp_names[0], "Methane");
   EXPECT_EQ(fluid.comp_names[3], "nC7");
+}
+
+// Started with a project path while an unreadable copy is present: the copy
+// is read before the project gives way, so the project stays open as it was.
+TEST_F(BackupFile, UnreadableCopyLeavesTheProjectOpenedFromTheCommandLine) {
+  open_window();
+  script_set({testing::new_project_choice(1048),
+              testing::standard_components({1, 2, 3, 4}, testing::kSrk)});
+  newproject();
+  ASSERT_EQ(app_settings.project_open, 1);
+  const fs::path start = dir_ / "start.vnk";
+  file_path = start.string();
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  const std::string first_name = fluid.comp_names[0];
+  close_project();
+  close_master_window();
+  script_clear();
+  // The project as a start with it and a Save leave it (the feeds normalised).
+  script_set({action(150), action(-1)});
+  ASSERT_EQ(main_program(start.string()), 0);
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  script_clear();
+  std::ifstream in(start);
+  const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::ofstream(copy()) << "not a project\n";
+
+  // Yes, the reader's box, then Save writes the project to its own file.
+  script_set({reply(6), reply(4), action(150), action(-1)});  // no save question after the save
+  EXPECT_EQ(main_program(start.string()), 0);
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "message: Error while loading file"), 1) << joined(lines);
+  EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 0) << joined(lines);
+  const auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("message: Error while loading file", 0) == 0;
+  });
+  EXPECT_NE(std::find(failed, lines.end(), "title:  Varnok v3.0  -  " + start.string()),
+            lines.end())
+      << joined(lines);
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_FALSE(fs::exists(dir_ / "New(Backup).vnk"));
+  std::ifstream again(start);
+  const std::string after((std::istreambuf_iterator<char>(again)),
+                          std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, before);            // the project put back whole
+  EXPECT_EQ(fluid.comp_names[0], "");  // closed at the exit
+  close_master_window();
+  script_clear();
+  open_window();
+  open_project(start.string());
+  ASSERT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(fluid.comp_names[0], first_name);
 }
 
 TEST_F(BackupFile, CopyKeepsTheProjectsOwnPath) {

@@ -103,7 +103,7 @@ TEST_F(E300Commands, PsiDeckBecomesTheOpenNewProject) {
 TEST_F(E300Commands, WithoutWellstreGasOneIsTheFirstComponent) {
   open_window();
   const std::filesystem::path deck = dir_ / "nogas.data";
-  std::ofstream(deck) << "LAB\nNCOMPS\n 2 /\nTCRIT\n 190 300 /\n";
+  std::ofstream(deck) << "LAB\nNCOMPS\n 2 /\nTCRIT\n 190 300 /\nPCRIT\n 45 48 /\nMW\n 16 30 /\n";
   script_set({file_answer(deck.string()), test::ok_reply()});
   run_command(287);
   ASSERT_EQ(app_settings.project_open, 1);
@@ -121,16 +121,25 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
   results_log.log_counts(2) = 1;  // a run in the log
   const std::string path_before = file_path, title_before = window_title();
   const int grid_before = main_widgets.tabs.crit_grid;
-  const std::filesystem::path bad = dir_ / "bad.data";
+  const std::filesystem::path bad = dir_ / "bad.data", no_mw = dir_ / "no_mw.data";
   std::ofstream(bad) << "METRIC\nNCOMPS\n 55 /\n";
-  for (const bool cancel : {false, true}) {
-    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+  // A deck that reads but lacks what the models need.
+  std::ofstream(no_mw) << "METRIC\nNCOMPS\n 2 /\nTCRIT\n 190 300 /\nPCRIT\n 45 48 /\n";
+  for (const std::string& file : {bad.string(), no_mw.string(), std::string()}) {
+    const bool cancel = file.empty();
+    SCOPED_TRACE(cancel ? "cancelled" : file);
     // No to the save question: the import goes on without closing.
-    script_set({testing::reply(7), file_answer(cancel ? "" : bad.string()), test::ok_reply()});
+    script_set({testing::reply(7), file_answer(file), test::ok_reply()});
     run_command(287);
     const std::vector<std::string> lines = transcript_lines();
     EXPECT_EQ(count_prefix(lines, "message: Import E300 Data | Could not import E300 file"),
               cancel ? 0 : 1);
+    if (file == no_mw.string()) {
+      EXPECT_EQ(count_prefix(lines, "message: Import E300 Data | Could not import E300 file|The "
+                                    "file gives no molar masses (MW)"),
+                1)
+          << testing::joined(lines);
+    }
     EXPECT_EQ(app_settings.project_open, 1);
     EXPECT_EQ(app_settings.ncomp, 3);
     EXPECT_EQ(feed_tables.n_gas, 3);

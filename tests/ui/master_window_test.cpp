@@ -62,13 +62,14 @@ std::vector<std::string> menu_lines(int menu) {
 
 class MasterWindow : public testing::UiTest {};
 
+// Menu texts show without their trailing blanks ("Previous files ").
 TEST_F(MasterWindow, MenusHoldTheirEntriesMnemonicsAndCodes) {
   open_window();
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"File",
        {"New project|n|50", "Open project|o|100", "-", "Save project|s|150",
         "Save project as|a|155", "Save text to file|t|175", "-", "Close project|c|250",
-        "Print|p|300", "-", "Exit|x|-1", "-", "Previous files ||none"}},
+        "Print|p|300", "-", "Exit|x|-1", "-", "Previous files||none"}},
       {"Edit", {"Copy|c|200"}},
       {"Tools",
        {"Normalize feed|n|277", "-", "Add new injection gas|a|276", "Remove gas|r|278", "-",
@@ -82,7 +83,7 @@ TEST_F(MasterWindow, MenusHoldTheirEntriesMnemonicsAndCodes) {
         "Select hydrate type|h|292", "-", "Set pore radius|p|294"}},
       {"Run", {"Process task|p|7001", "-", "Simulate experiment(s)|s|7002"}},
       {"Exp. data",
-       {"Set Tres, Pres and Psat |s|286", "-", "Add experiment|a|20001",
+       {"Set Tres, Pres and Psat|s|286", "-", "Add experiment|a|20001",
         "Edit experiment|e|20002", "Delete experiment|d|20003", "-", "Clear graphics|c|20004"}},
       {"Regression",
        {"Select strategy|y|24500", "Select parameters|s|24000", "Select weights|w|24600", "-",
@@ -191,6 +192,40 @@ TEST_F(MasterWindow, StartUpLayoutAndStates) {
   EXPECT_DOUBLE_EQ(v, 375.0);
   GMENQVALUESETTING(mw.pore_entry, v);
   EXPECT_DOUBLE_EQ(v, 1.0);
+}
+
+// A radius typed into the icon bar reaches the main loop's check, which
+// says why it is refused.
+TEST_F(MasterWindow, PoreRadiusBelowFiveNanometresIsRefusedWithItsMessage) {
+  open_window();
+  const struct {
+    const char* typed;
+    double stored;
+    bool refused;
+  } cases[] = {{"1e-9", 5e-9, true}, {"0", 5e-9, true}, {"-1", 5e-9, true},
+               {"5e-9", 5e-9, false}, {"2.5e-6", 2.5e-6, false}};
+  for (const auto& c : cases) {
+    pore_radius = 1.0;
+    WidgetChange typed;
+    typed.kind = WidgetChange::Kind::type_text;
+    typed.widget = main_widgets.pore_entry;
+    typed.text = c.typed;
+    std::vector<ScriptItem> items = {testing::action(2350, typed)};
+    if (c.refused) items.push_back(testing::reply(4));
+    script_set(items);
+    run_command(GMACTION());
+    EXPECT_FALSE(script_failed()) << c.typed << ": " << script_diagnostic();
+    EXPECT_EQ(testing::count_lines(
+                  transcript_lines(),
+                  "info: Error | rpore must be greater than 5nm (Software not tested below 5nm)"),
+              c.refused ? 1 : 0)
+        << c.typed;
+    EXPECT_DOUBLE_EQ(pore_radius, c.stored) << c.typed;
+    double shown = 0;
+    GMENQVALUESETTING(main_widgets.pore_entry, shown);
+    EXPECT_DOUBLE_EQ(shown, c.stored) << c.typed;
+    script_clear();
+  }
 }
 
 TEST_F(MasterWindow, ActivateZeroLeavesOnlyNewOpenAndDocumentation) {

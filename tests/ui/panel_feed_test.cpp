@@ -58,10 +58,10 @@ class PanelFeed : public UiTest {
     CompVec z{};
     for (int i = 1; i <= 3; ++i) z(i) = m(i, c);
     eos_setup(3, 1, t);
-    double p = 0.0, p_other = 0.0, v = 0.0;
+    double p = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
     CompVec x{}, y{};
     int incipient = 0, status = 0;
-    saturation_point(3, z, t, p, p_other, v, x, y, incipient, status);
+    saturation_point(3, z, t, p, p_other, v, v_feed, x, y, incipient, status);
     EXPECT_EQ(status, 0);
     return p;
   }

@@ -215,6 +215,44 @@ TEST_F(ProcessTaskTest, QualityLinesAndCapillaryBranchesShareTheirTemperatures) 
   deallocate_task(1);
 }
 
+// A hydrate project under a cubic model with a pore radius for capillary
+// pressure: neither the capillary envelope nor the hydrate curve is traced,
+// the report says why under each heading, and the chart claims no hydrate curve.
+TEST_F(ProcessTaskTest, HydrateProjectSaysWhyItsCurvesAreMissing) {
+  hydrate_option = true;
+  hydrate_type = 1;
+  pore_radius = 1e-8;
+  run_task(1);
+  const std::string shown = page();
+  const std::size_t pc = shown.find(" Phase Envelope including Pc");
+  const std::size_t pc_why =
+      shown.find(" Envelope including Pc not computed: it is not traced in hydrate projects\n");
+  const std::size_t hyd = shown.find(" Hydrate formation curve: Type  1");
+  const std::size_t hyd_why =
+      shown.find(" Hydrate curve not computed: hydrate curves need the sCPA model\n");
+  ASSERT_NE(pc, std::string::npos) << shown;
+  ASSERT_NE(hyd, std::string::npos) << shown;
+  EXPECT_NE(pc_why, std::string::npos) << shown;
+  EXPECT_NE(hyd_why, std::string::npos) << shown;
+  EXPECT_LT(pc, pc_why);
+  EXPECT_LT(pc_why, hyd);
+  EXPECT_LT(hyd, hyd_why);
+  std::vector<std::string> texts;
+  if (const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1))
+    for (const Primitive& p : list->items)
+      if (p.kind == Primitive::Kind::text) texts.push_back(p.text);
+  auto has = [&](const std::string& t) {
+    for (const std::string& x : texts)
+      if (x.find(t) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Phase Envelope"));
+  EXPECT_FALSE(has("Hydrate Curve"));
+  EXPECT_FALSE(has("Green (vap)"));
+  hydrate_option = false;
+  pore_radius = 1.0;
+}
+
 TEST_F(ProcessTaskTest, PtFlashConservesMassAndShowsKValues) {
   set_conditions(350.0, 50.0);
   run_task(2, {reply(7)});
@@ -269,10 +307,10 @@ TEST_F(ProcessTaskTest, BubblePointEqualsTheSaturationPoint) {
   const double reported = bubble_result.bub_p;  // atm, the display unit here
   CompVec z, x, y;
   for (int i = 1; i <= 3; ++i) z(i) = kOil[i - 1];
-  double psat = 0.0, p_inc = 0.0, v_liq = 0.0;
+  double psat = 0.0, p_inc = 0.0, v_liq = 0.0, v_feed = 0.0;
   int flag = -1, status = -1;
   eos_setup(3, 1, 350.0);
-  saturation_point(3, z, 350.0, psat, p_inc, v_liq, x, y, flag, status);
+  saturation_point(3, z, 350.0, psat, p_inc, v_liq, v_feed, x, y, flag, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(flag, 0);
   EXPECT_DOUBLE_EQ(reported, psat);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/app_settings.h"
@@ -15,6 +17,7 @@
 #include "stores/main_widgets.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
+#include "ui/crit_grid.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/program_start.h"
@@ -182,6 +185,140 @@ TEST_F(ProjectCommands, OpenOfAMissingFileLeavesTheRecentList) {
   EXPECT_EQ(app_settings.project_open, 0);
   EXPECT_EQ(recent_files_list.files(1), before.files(1));
   EXPECT_EQ(main_widgets.recent_count, 1);
+}
+
+// A file that does not read never enters the recent list nor moves in it.
+TEST_F(ProjectCommands, RecentListHoldsOnlyFilesThatOpened) {
+  write_file(path("bad.vnk"), "not a project\n");
+  script_set({file_answer(path("bad.vnk")), reply(4)});
+  run_command(100);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Error while loading file"), 1);
+  EXPECT_EQ(app_settings.project_open, 0);
+  int status = 0;
+  read_recent_files(status);
+  EXPECT_EQ(recent_files_list.count, 0);
+
+  for (const char* name : {"a.vnk", "b.vnk"}) {
+    new_project();
+    file_path = path(name);
+    save_project(status);
+    ASSERT_EQ(status, 0);
+    close_project();
+    script_set({file_answer(path(name))});
+    run_command(100);
+    ASSERT_EQ(app_settings.project_open, 1) << name;
+    close_project();
+  }
+  read_recent_files(status);
+  ASSERT_EQ(recent_files_list.count, 2);
+  EXPECT_EQ(recent_files_list.files(1), path("b.vnk"));
+  // The older entry, spoilt since: the reader's box, and it stays second.
+  write_file(path("a.vnk"), "not a project\n");
+  script_set({reply(4)});
+  run_command(9001);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 0);
+  read_recent_files(status);
+  EXPECT_EQ(recent_files_list.files(1), path("b.vnk"));
+  EXPECT_EQ(recent_files_list.files(2), path("a.vnk"));
+}
+
+// Save as gives a name without an extension ".vnk", so Open lists the file.
+TEST_F(ProjectCommands, SaveAsAddsTheExtensionToANameWithoutOne) {
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"mine", "mine.vnk"}, {"mine2.", "mine2.vnk"}, {"fluid.dat", "fluid.dat"}};
+  new_project();
+  for (const auto& c : cases) {
+    script_set({file_answer(path(c.typed))});
+    run_command(155);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(file_path, path(c.written)) << c.typed;
+    EXPECT_EQ(project_name, path(c.written)) << c.typed;
+    EXPECT_TRUE(fs::exists(path(c.written))) << c.typed;
+  }
+  EXPECT_FALSE(fs::exists(path("mine")));
+}
+
+// Closing a project greys what needs one, as at start-up; "Process task"
+// can then not be chosen at all.
+TEST_F(ProjectCommands, ControlsAfterCloseAreAsAfterStartUp) {
+  const main_widgets_record& mw = main_widgets;
+  auto states = [&] {
+    std::vector<int> s;
+    for (const auto& [code, icon] : mw.icons) s.push_back(state(icon));
+    for (const auto& [code, entry] : mw.menu_entries) s.push_back(state(entry));
+    for (int m = 1; m <= kMenuCount; ++m) s.push_back(state(mw.menus(m)));
+    for (int w :
+         {mw.process_button, mw.eos_list, mw.ncomp_list, mw.t_entry, mw.p_entry, mw.t_unit_list,
+          mw.p_unit_list, mw.oil_toggle, mw.gas_toggle, mw.gas_a_list, mw.gas_b_list, mw.oil_list})
+      s.push_back(state(w));
+    return s;
+  };
+  activate(0);  // as start-up leaves the window without a project
+  for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
+  const std::vector<int> at_start = states();
+  new_project();
+  EXPECT_EQ(state(mw.process_button), 1);
+  script_set({reply(7)});
+  run_command(250);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(states(), at_start);
+  EXPECT_EQ(state(mw.process_button), 0);
+  EXPECT_EQ(state(icon_bar_icon(7001)), 0);
+  EXPECT_EQ(state(mw.menus(5)), 0);  // "Run"
+  EXPECT_EQ(state(icon_bar_icon(100)), 1);
+}
+
+// Right after Save (or Save as) nothing is asked; a change in the stores or
+// an edit still in a grid brings the question back.
+TEST_F(ProjectCommands, NoSaveQuestionRightAfterASave) {
+  new_project();
+  file_path = path("p.vnk");
+  script_set({});
+  run_command(150);
+  ASSERT_EQ(mission_status, 0);
+  EXPECT_TRUE(run_command(-1));  // Exit without a question
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Closing project"), 0);
+  EXPECT_EQ(app_settings.project_open, 0);
+
+  const std::function<void()> changes[] = {
+      [] { app_settings.task_t += 10.0; },
+      [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, "200.0"); },
+      [] { GMSETCELLSETTING(main_widgets.tabs.oil_grid, 1, 2, 0.75); },
+  };
+  int n = 0;
+  for (const auto& change : changes) {
+    const std::string name = "q" + std::to_string(++n);
+    new_project();
+    script_set({file_answer(path(name))});
+    run_command(155);
+    ASSERT_EQ(file_path, path(name + ".vnk"));
+    script_clear();
+    script_set({});
+    run_command(250);  // unchanged since Save as: closed without a question
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(app_settings.project_open, 0);
+
+    open_project(path(name + ".vnk"));
+    int mode = 0;
+    disp_new_proj(mode);
+    script_set({});
+    run_command(150);
+    change();
+    script_clear();
+    script_set({reply(1)});
+    run_command(250);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(
+        count_lines(transcript_lines(), "message: Closing project | Save changes to project ?"), 1);
+    EXPECT_EQ(app_settings.project_open, 1);
+    script_clear();
+  }
 }
 
 TEST_F(ProjectCommands, RecentFileOpensAndMakesItsFolderCurrent) {
@@ -409,6 +546,123 @@ TEST_F(ProjectCommands, ProjectNamedOnTheCommandLineStaysOpen) {
   std::string current;
   get_current_dir_reg(current, status);
   EXPECT_EQ(current, dir_.string());
+}
+
+// ---- What a load repaired or could not read -----------------------------------
+
+std::string golden_project() {
+  return read_file(fs::path(VARNOK_FIXTURES) / "project" / "golden3.vnk");
+}
+
+WidgetChange cell_edit(int column, int row, std::string text) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::edit_cell;
+  c.widget = main_widgets.tabs.crit_grid;
+  c.column = column;
+  c.row = row;
+  c.text = std::move(text);
+  return c;
+}
+
+// The actions of the script through the command table, until a non-action.
+void run_actions(std::vector<ScriptItem> items) {
+  script_set(std::move(items));
+  while (script_peek() && script_peek()->kind == ScriptItem::Kind::action) {
+    const int code = GMACTION();
+    GMENQACTIONSTATE(action_state);
+    run_command(code);
+  }
+}
+
+// The golden project's quoted name "n C10" is one the grid refuses: it is
+// repaired when read, the load says so once, and the project can be edited
+// and saved.
+TEST_F(ProjectCommands, RepairedComponentNameLeavesTheProjectUsable) {
+  write_file(path("golden3.vnk"), golden_project());
+  script_set({reply(4)});
+  open_project(path("golden3.vnk"));
+  ASSERT_EQ(app_settings.project_open, 1);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_lines(lines, "message: Loading project | " + path("golden3.vnk") +
+                                   ": component names may hold no blank, comma or /; they were "
+                                   "renamed: 'n C10' to n_C10"),
+            1)
+      << joined(lines);
+  EXPECT_EQ(fluid.comp_names[2], "n_C10");
+  script_set({reply(4), reply(4), reply(4)});  // whatever the display asks
+  int mode = 0;
+  disp_new_proj(mode);
+  script_clear();
+
+  // A Tc edit is checked and saved with the repaired name.
+  run_actions({action(999, cell_edit(2, 1, "305.5")), action(150)});
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Input error"), 0)
+      << joined(transcript_lines());
+  EXPECT_EQ(mission_status, 0);
+  const std::string saved = read_file(path("golden3.vnk"));
+  EXPECT_NE(saved.find("\n n_C10 "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\n 305.5 "), std::string::npos) << saved;
+  EXPECT_DOUBLE_EQ(fluid.tc(1), 305.5);
+}
+
+// A name refused in the grid keeps the other edits of the same step: once
+// the name is corrected they are saved.
+TEST_F(ProjectCommands, RefusedNameKeepsTheOtherEdits) {
+  write_file(path("golden3.vnk"), golden_project());
+  script_set({reply(4)});
+  open_project(path("golden3.vnk"));
+  script_set({reply(4), reply(4), reply(4)});
+  int mode = 0;
+  disp_new_proj(mode);
+  script_clear();
+  run_actions({action(999, cell_edit(2, 1, "299.25")), action(999, cell_edit(1, 2, "C 1")),
+               reply(4), action(150), reply(4)});
+  EXPECT_EQ(count_prefix(transcript_lines(),
+                         "message: Input error | Invalid component name:|Blanks, comma, and / "
+                         "are not allowed"),
+            2)
+      << joined(transcript_lines());
+  EXPECT_EQ(read_file(path("golden3.vnk")), golden_project());  // nothing saved yet
+  run_actions({action(999, cell_edit(1, 2, "C1x")), action(150)});
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::string saved = read_file(path("golden3.vnk"));
+  EXPECT_NE(saved.find("\n 299.25 "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\n C1x "), std::string::npos) << saved;
+}
+
+// A project cut a few lines after "[shift_data]" opens with its defaults
+// and one notice that names the section, before anything is written.
+TEST_F(ProjectCommands, TruncatedSectionIsNamedWhenTheProjectOpens) {
+  std::string text = golden_project();
+  text.resize(text.find("[shift_data]"));
+  text += "[shift_data]\n       -0.100000000000000\n";
+  write_file(path("cut.vnk"), text);
+  script_set({reply(4)});
+  open_project(path("cut.vnk"));
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_EQ(app_settings.project_open, 1);
+  const std::string box = "message: Loading project | " + path("cut.vnk") +
+                          ": component names may hold no blank, comma or /; they were "
+                          "renamed: 'n C10' to n_C10|" + path("cut.vnk") +
+                          ": section [shift_data] could not be read; defaults are used";
+  EXPECT_EQ(count_lines(transcript_lines(), box), 1) << joined(transcript_lines());
+  EXPECT_EQ(read_file(path("cut.vnk")), text);
+  EXPECT_DOUBLE_EQ(fluid.vshift(1), 1.0 - 2.258 / std::pow(44.01, 0.1823));
+}
+
+// A body that cannot be read names the file and the line.
+TEST_F(ProjectCommands, UnreadableProjectNamesFileAndLine) {
+  std::string text = golden_project();
+  text.replace(text.find(" 72.8000 "), 8, " -72.800");
+  write_file(path("bad.vnk"), text);
+  script_set({reply(4)});
+  open_project(path("bad.vnk"));
+  EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(count_lines(transcript_lines(), "message: Error while loading file | Invalid input "
+                                            "format|" + path("bad.vnk") + ", line 12"),
+            1)
+      << joined(transcript_lines());
 }
 
 }  // namespace

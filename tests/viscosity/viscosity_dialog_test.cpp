@@ -3,7 +3,11 @@
 #include "thermo/viscosity/viscosity_dialog.h"
 
 #include <gtest/gtest.h>
+#include <langinfo.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -277,6 +281,47 @@ TEST_F(ViscosityDialog, SaturationLine) {
   viscosity_dialog_hooks.get_feed_psat = nullptr;
   run({showing({pressed(kViscChange)}, kViscCancel)});
   EXPECT_EQ(line, "Psat  N/A");
+}
+
+// Under a comma-decimal locale the pressures written into the dialogue come
+// back whole, and month names stay English: the application object must not
+// hand the environment's number and time formats to the C library.
+TEST(ViscosityDialogLocaleDeathTest, PressuresRoundTripUnderACommaDecimalLocale) {
+  const char* name = "de_DE.UTF-8";
+  locale_t probe = newlocale(LC_ALL_MASK, name, locale_t(0));
+  if (!probe) GTEST_SKIP() << "locale " << name << " not installed (test.sh generates it)";
+  freelocale(probe);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* old = std::getenv("LC_ALL");
+  const std::string kept = old ? old : "";
+  setenv("LC_ALL", name, 1);
+  // A process of its own, so that the application is made under this locale.
+  EXPECT_EXIT(
+      {
+        GMINITIALIZEMENU();
+        const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+        app_settings.p_unit = 1;
+        reset_viscosity_input();
+        viscosity_dialog_hooks = {};
+        viscosity_input_record& v = viscosity_input;
+        v.defined = true;
+        v.p_unit = 1;
+        v.npts = 2;
+        v.p(1) = 250.5;
+        v.p(2) = 100.25;
+        script_set({showing({pressed(kViscOk)}, kViscCancel)});
+        viscosity_dialog(0);
+        const std::string month = nl_langinfo(ABMON_3);
+        std::fprintf(stderr, "ctype %s, p %.17g %.17g, month %s, script %s\n", ctype.c_str(),
+                     v.p(1), v.p(2), month.c_str(), script_diagnostic().c_str());
+        const bool whole = !script_failed() && v.defined && v.p(1) == 250.5 && v.p(2) == 100.25;
+        std::exit(ctype == name && whole && month == "Mar" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (old)
+    setenv("LC_ALL", kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -51,10 +51,10 @@ DialogTemplate viscosity_template() {
   DialogTemplate t;
   t.id = kViscosityDialogId;
   t.title = "Viscosity calculation";
-  t.width = 250;
+  t.width = 296;
   t.height = 345;
   auto& c = t.controls;
-  c.push_back(make_control(-1, ControlKind::group_box, "Viscosity model:", 7, 7, 236, 88));
+  c.push_back(make_control(-1, ControlKind::group_box, "Viscosity model:", 7, 7, 282, 88));
   DialogControl name = make_control(kViscModelName, ControlKind::edit, "", 14, 19, 100, 12);
   name.read_only = true;
   c.push_back(name);
@@ -68,21 +68,23 @@ DialogTemplate viscosity_template() {
       make_control(kViscPlot, ControlKind::check_box, "Plot simulation results", 14, 72, 140, 10));
   c.push_back(make_control(kViscDde, ControlKind::check_box, "Differential depletion", 14, 83, 140, 10));
   c.push_back(make_control(kViscPsatLine, ControlKind::label, "", 70, 99, 150, 10));
+  // Each column as wide as its title ("Pressure [MPa]", "Viscosity [cp]").
   for (int block = 0; block < 2; ++block) {
-    const int x0 = 7 + block * 120;
-    c.push_back(make_control(block == 0 ? kViscPressureTitle : -1, ControlKind::label, "Pressure [atm]",
-                        x0 + 16, 112, 50, 10));
-    c.push_back(make_control(-1, ControlKind::label, "Viscosity [cp]", x0 + 66, 112, 50, 10));
+    const int x0 = 7 + block * 144;
+    c.push_back(make_control(block == 0 ? kViscPressureTitle : -1, ControlKind::label,
+                             "Pressure [atm]", x0 + 16, 112, 62, 10));
+    c.push_back(make_control(-1, ControlKind::label, "Viscosity [cp]", x0 + 80, 112, 62, 10));
     for (int r = 1; r <= 20; ++r) {
       const int row = block * 20 + r;
       const int y = 112 + 10 * r;
       c.push_back(make_control(-1, ControlKind::label, std::to_string(row), x0, y + 1, 14, 9));
-      c.push_back(make_control(kViscPressureCell + row, ControlKind::edit, "", x0 + 16, y, 48, 10));
-      c.push_back(make_control(kViscViscosityCell + row, ControlKind::edit, "", x0 + 66, y, 48, 10));
+      c.push_back(make_control(kViscPressureCell + row, ControlKind::edit, "", x0 + 16, y, 58, 10));
+      c.push_back(
+          make_control(kViscViscosityCell + row, ControlKind::edit, "", x0 + 80, y, 58, 10));
     }
   }
-  c.push_back(make_control(kViscOk, ControlKind::push_button, "OK", 70, 326, 50, 14));
-  c.push_back(make_control(kViscCancel, ControlKind::push_button, "Cancel", 130, 326, 50, 14));
+  c.push_back(make_control(kViscOk, ControlKind::push_button, "OK", 93, 326, 50, 14));
+  c.push_back(make_control(kViscCancel, ControlKind::push_button, "Cancel", 153, 326, 50, 14));
   return t;
 }
 

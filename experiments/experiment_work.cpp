@@ -1,0 +1,61 @@
+#include "experiments/experiment_work.h"
+
+#include "core/text_buffers.h"
+#include "experiments/saturation_point.h"
+#include "thermo/viscosity/friction_theory.h"
+#include "thermo/viscosity/lbc_viscosity.h"
+
+namespace varnok {
+
+experiment_work_record experiment_work;
+pvt_results_record pvt_results;
+
+bool experiment_saturation(int nc, CompVec& z, double t) {
+  experiment_work_record& w = experiment_work;
+  w.sat_status = 0;
+  saturation_point(nc, z, t, w.p_sat, w.p_other, w.v_dense, w.v_feed, w.x_sat, w.y_sat,
+                   w.incipient_dense, w.sat_status);
+  if (w.sat_status == 0) return true;
+  // Nothing of an earlier search may pass for this one.
+  w.p_sat = w.p_other = w.v_dense = w.v_feed = 0.0;
+  return false;
+}
+
+void spread_one_phase(phase_props& r) {
+  const double z = r(1), rho = r(2), v = r(3), mw = r(4), indicator = r(5), code = r(6);
+  r(1) = r(2) = z;
+  r(3) = r(4) = rho;
+  r(5) = r(6) = v;
+  r(7) = r(8) = mw;
+  r(9) = indicator;
+  r(10) = code;
+}
+
+double phase_viscosity(int model, int nc, double t, double p, const CompVec& x) {
+  Vec<double, 1> tv, pv, mu;
+  tv(1) = t;
+  pv(1) = p;
+  int status = 0;
+  if (model == 1)
+    viscosity_friction_theory(nc, 1, 1, tv.view(), pv.view(), x.head(nc), mu.view(), status);
+  else if (model == 2)
+    lbc_viscosity(0, nc, 1, tv.view(), pv.view(), x.head(nc), mu.view(), status);
+  return mu(1);
+}
+
+int begin_model_check() {
+  const int saved = fluid.eos_error;
+  fluid.eos_error = 0;
+  return saved;
+}
+
+void end_model_check(int saved_flag, int& status) {
+  const bool association = fluid.eos_model == 4 || fluid.eos_model == 5;
+  const bool failed = association && fluid.eos_error != 0;
+  if (saved_flag != 0) fluid.eos_error = saved_flag;
+  if (!failed) return;
+  set_message(kCalculationErrorText);
+  status = -1;
+}
+
+}  // namespace varnok

@@ -1,0 +1,167 @@
+#include "tasks/log_block.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fortran_format.h"
+#include "core/text_buffers.h"
+#include "tasks/report_fields.h"
+#include "tasks/results_log.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr std::string_view kStop = " STOP";
+constexpr std::string_view kStopLog = " STOPLOG";
+constexpr std::size_t kTitleReadLen = 100;  // characters of a title line read
+constexpr std::size_t kLineReadLen = 500;   // characters of a text line read
+constexpr std::size_t kKeywordSpan = 29;    // a keyword must begin within these
+
+// Category keywords, in category order; the first that begins early enough wins.
+constexpr std::array<std::string_view, kLogCategories> kKeywords = {
+    "Phas", "PT-", "Mul", "Bub", "Dew", "Swel", "MMP", "MME", "istance", "Slim", "PVT", "Visc"};
+
+int fault_record = 0;
+
+class BlockWriter {
+ public:
+  explicit BlockWriter(RecordWriter& out) : out_(out) {}
+  bool put(std::string_view record) {
+    if (++written_ == fault_record) return false;
+    out_.add(record);
+    return true;
+  }
+
+ private:
+  RecordWriter& out_;
+  int written_ = 0;
+};
+
+bool write_block(BlockWriter& w) {
+  const results_log_record& lg = results_log;
+  auto entries = [&](int c) { return std::clamp(lg.log_counts(c), 0, kLogEntries); };
+  // 1.-2. An empty line, then the counts six to a line.
+  if (!w.put("")) return false;
+  for (int first = 1; first <= kLogCategories; first += 6) {
+    std::string line;
+    for (int c = first; c < first + 6; ++c) line += fmt_i(entries(c), 12);
+    if (!w.put(line)) return false;
+  }
+  // 3. The entries; a text's line feeds end the lines of the file.
+  for (int c = 1; c <= kLogCategories; ++c) {
+    for (int e = 1; e <= entries(c); ++e) {
+      std::string_view title = lg.log_titles(c, e);
+      title = title.substr(0, title.find_first_of("\r\n"));  // one line, whatever it holds
+      if (!w.put(trim_blanks(title))) return false;
+      const std::string_view text = trim_blanks(lg.log_texts(c, e));
+      for (std::size_t from = 0;;) {
+        const std::size_t end = text.find('\n', from);
+        if (!w.put(text.substr(from, end == std::string_view::npos ? end : end - from)))
+          return false;
+        if (end == std::string_view::npos) break;
+        from = end + 1;
+      }
+      if (!w.put(kStop)) return false;
+    }
+  }
+  // 4.
+  return w.put(kStopLog);
+}
+
+// Category (1..12) of a rebuilt text, 0 when no keyword begins early enough.
+int text_category(std::string_view text) {
+  for (int i = 1; i <= kLogCategories; ++i) {
+    const std::size_t at = text.find(kKeywords[static_cast<std::size_t>(i - 1)]);
+    if (at != std::string_view::npos && at < kKeywordSpan) return i;
+  }
+  return 0;
+}
+
+std::string_view first(std::string_view text, std::size_t n) {
+  return text.substr(0, std::min(n, text.size()));
+}
+
+}  // namespace
+
+void set_log_write_fault(int record) { fault_record = record; }
+
+void write_log(RecordWriter& out) {
+  BlockWriter w(out);
+  bool ok = false;
+  try {
+    ok = write_block(w);
+  } catch (const std::exception&) {
+    ok = false;  // out of memory while composing: no block rather than half a one
+  }
+  if (!ok) out.fail();
+}
+
+void read_log(RecordSource& src, int& status) {
+  status = 0;
+  results_log_record& lg = results_log;
+  // 1.
+  list_log_categories();
+  for (int c = 1; c <= kLogCategories; ++c) lg.log_counts(c) = 0;
+  // 2. The empty line. A file saved without the block (by an earlier build)
+  // has none: status 1 tells the reader that nothing was taken.
+  std::string record;
+  if (read_record(src, record) != 0) return;
+  if (!trim(record).empty()) {
+    status = 1;
+    return;
+  }
+  // 3. The counts give only the total; those not read stay 0.
+  std::array<int, kLogCategories> counts{};
+  std::vector<ListTarget> targets;
+  append_targets(targets, counts);
+  read_list(src, targets);
+  long long total = 0;
+  for (int n : counts) total += n;
+
+  // 4. The entries.
+  int stored = 0;
+  for (long long k = 1; k <= total; ++k) {
+    std::string title;
+    if (read_record(src, title) != 0) return;
+    title = std::string(trim_blanks(first(title, kTitleReadLen)));
+    // A block whose counts exceed its entries ends at its closing line.
+    if (title == kStopLog) return;
+    std::string work;
+    bool log_ended = false;
+    for (;;) {
+      if (read_record(src, record) != 0) return;
+      const std::string_view line = trim_blanks(first(record, kLineReadLen));
+      if (line == kStop) break;
+      if (line == kStopLog) {
+        log_ended = true;
+        break;
+      }
+      // Empty lines before the first line with a character are dropped. A
+      // text beyond the work text's capacity (a file edited by hand) is cut.
+      if (work.empty()) {
+        work = line;
+      } else if (work.size() < kTextBufferLen) {
+        work += '\n';
+        work += line;
+        if (work.size() > kTextBufferLen) work.resize(kTextBufferLen);
+      }
+    }
+    const int c = text_category(work);
+    // Capacities: a tree item per entry of a category and a code the main
+    // loop accepts per entry of the log; the rest is read and dropped.
+    if (c != 0 && lg.log_counts(c) < kLogTreeItems && stored < kLogMaxRunning) {
+      const int n = ++lg.log_counts(c);
+      ++stored;
+      lg.log_texts(c, n) = std::string(trim_blanks(first(work, kLogTextLen)));
+      lg.log_titles(c, n) = std::string(trim_blanks(first(title, kNameLen)));
+    }
+    if (log_ended) return;
+  }
+}
+
+}  // namespace varnok
