@@ -361,7 +361,7 @@ void store_entries(int& k) {
 void close_form() {
   update_simulate_entry();
   GMERASEWIDGET(exp_form.box);
-  exp_form = exp_form_record{};
+  exp_form.box = 0;
   GMSETGUIGRIDMODE(0);
 }
 
