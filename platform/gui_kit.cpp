@@ -1130,6 +1130,15 @@ void GMENQWIDGETPROP(int widget, WidgetProp& prop) {
       if (auto* b = qobject_cast<QAbstractButton*>(rec->w.data())) prop.title = ss(b->text());
       break;
     case Kind::text_entry: GMENQTEXTSETTING(widget, prop.title); break;
+    case Kind::value_array:
+    case Kind::text_array: {
+      QTableWidget* t = table_of(*rec);
+      for (int c = 0; c < t->columnCount(); ++c)
+        prop.title += (t->horizontalHeaderItem(c) ? ss(t->horizontalHeaderItem(c)->text())
+                                                  : std::string()) +
+                      "|";
+      break;
+    }
     case Kind::pulldown:
     case Kind::menu_entry:
       if (rec->action) prop.title = ss(rec->action->text().remove('&'));
@@ -1170,6 +1179,11 @@ void GMSETWIDGETPROP(int widget, const WidgetProp& prop) {
     case Kind::tree_entry:
       if (rec->item) rec->item->setText(0, title);
       return;
+    case Kind::value_array:
+    case Kind::text_array:
+      // A grid's title is its column titles, joined by "|".
+      table_of(*rec)->setHorizontalHeaderLabels(split_titles(prop.title));
+      break;
     case Kind::menu_bar:
     case Kind::separator:
     case Kind::status_bar: return;

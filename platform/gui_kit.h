@@ -131,7 +131,9 @@ void GMREMOVEWINDOW(int window);  // hides it; GMERASEWIDGET destroys it
 
 struct WidgetProp {
   int x = 0, y = 0, width = 0, height = 0;  // pixels, within the parent
-  std::string title;  // window title, page tab text, caption or label
+  // Window title, page tab text, caption or label; a grid's column titles,
+  // each followed by "|".
+  std::string title;
 };
 void GMENQWIDGETPROP(int widget, WidgetProp& prop);
 void GMSETWIDGETPROP(int widget, const WidgetProp& prop);

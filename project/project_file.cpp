@@ -502,7 +502,8 @@ void read_sections(RecordSource& src, const std::string& file) {
   note_section(read_parachor(tail), file, "[parachor]", kDefaults);
   note_section(read_res_specs(tail), file, "[res_specs]", "its values are not used");
   note_section(read_pres(tail), file, "[pres]", "its value is not used");
-  read_hooked_section(tail, "[Exp_data]", read_exp_data_hook);
+  // The experiment section looks for its own tag, and for the older one.
+  if (read_exp_data_hook) read_exp_data_hook(tail, status);
   const int t_unit = app_settings.t_unit, p_unit = app_settings.p_unit;
   note_section(read_units(tail), file, "[units]", kKept);
   if (app_settings.t_unit != t_unit || app_settings.p_unit != p_unit) express_in_display_units();

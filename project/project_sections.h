@@ -57,7 +57,7 @@ extern SectionReader read_log_hook;  // results-log block, after the main body
 extern SectionWriter write_log_hook;
 extern SectionReader read_visc_data_hook;  // "[visc_data]"
 extern SectionWriter write_visc_data_hook;
-extern SectionReader read_exp_data_hook;  // "[Exp_data]"
+extern SectionReader read_exp_data_hook;  // "[Exp_data]": gets the whole file, finds its own tag
 extern SectionWriter write_exp_data_hook;
 
 // Sets the master window's title (text, length); null: no window.

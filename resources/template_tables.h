@@ -15,5 +15,6 @@ std::vector<DialogTemplate> settings_dialog_templates();  // settings and tool d
 std::vector<DialogTemplate> e300_dialog_templates();   // E300 export
 std::vector<DialogTemplate> regression_dialog_templates();  // regression settings
 std::vector<DialogTemplate> pvt_dialog_templates();  // reservoir conditions
+std::vector<DialogTemplate> experiment_dialog_templates();  // the experiment store
 
 }  // namespace varnok

@@ -5,6 +5,8 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/exp_entry_grid.h"
+#include "experiments/exp_tree.h"
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/reservoir_conditions_dialog.h"
 #include "project/registry_settings.h"
@@ -124,6 +126,12 @@ void open_command(int) {
   if (!close_before("Opening new project")) return;
   open_project();
   if (app_settings.project_open == 1) disp_new_proj(mission_status);
+}
+
+// A double click on an experiment's tree entry opens it in the entry form.
+void exp_tree_entry_command(int code) {
+  int k = exp_record_of_code(code);
+  if (k >= 1) edit_exp_dialog(k);
 }
 
 void recent_file_command(int code) {
@@ -461,10 +469,16 @@ const command_row kCommands[] = {
     {12001, 12001, G::none, [](int) { show_log_entry(); }},  // log commands
     {12002, 12002, G::none, [](int) { rename_log_entry(); }},
     {12003, 12003, G::none, [](int) { delete_log_entry(); }},
-    {14001, 14499, G::none, nullptr},    // experiment tree entries
-    {20001, 20001, G::none, nullptr},    // experiment commands
-    {20002, 20002, G::none, nullptr},
-    {20003, 20003, G::none, nullptr},
+    {14001, 14499, G::none, exp_tree_entry_command},  // experiment tree entries
+    {20001, 20001, G::none, [](int) {
+       int k = 0;
+       exp_entry_grid(main_widgets.master, k);
+     }},
+    {20002, 20002, G::none, [](int) {
+       int k = 0;
+       edit_exp_dialog(k);
+     }},
+    {20003, 20003, G::none, [](int) { delete_exp_dialog(); }},
     {20004, 20004, G::none, clear_graphics},
     {24000, 24000, G::none, nullptr},  // regression dialogs
     {24500, 24500, G::none, [](int) { regr_strategy_dialog(); }},

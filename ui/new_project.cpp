@@ -6,6 +6,8 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/exp_store.h"
+#include "experiments/exp_tree.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
 #include "stores/main_widgets.h"
@@ -82,6 +84,8 @@ void newproject() {
       // The experiments were measured on the fluid without the polar components.
       GMERASEWIDGET(main_widgets.tabs.exp_tree);
       main_widgets.tabs.exp_tree = 0;
+      clear_experiments();
+      build_exp_tree();
       status = 2;
       break;
     }

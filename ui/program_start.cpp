@@ -6,6 +6,7 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/exp_store.h"
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
 #include "platform/numerical_library.h"
@@ -79,6 +80,8 @@ void init_program() {
   main_title_hook = set_main_title;
   read_log_hook = read_log;
   write_log_hook = write_log;
+  read_exp_data_hook = read_exp_data;
+  write_exp_data_hook = write_exp_data;
   add_injection_gas_hook = add_injection_gas;
   read_visc_data_hook = read_visc_data;
   write_visc_data_hook = write_visc_data;

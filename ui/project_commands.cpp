@@ -7,6 +7,8 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/exp_store.h"
+#include "experiments/exp_tree.h"
 #include "platform/gui_kit.h"
 #include "project/characterization_section.h"
 #include "project/project_file.h"
@@ -106,6 +108,7 @@ void clear_project_stores() {
   pvt_exp = pvt_exp_record{};
   res_specs = res_specs_record{};
   reset_log();
+  clear_experiments();
   fluid_record& f = fluid;
   for (std::string& name : f.comp_names) name.clear();
   f.tc.fill(0.0);
@@ -213,6 +216,7 @@ void disp_new_proj(int& status) {
   disp_kij(status);
   disp_fluid_grids(status);
   build_log_tree();
+  build_exp_tree();
   normalize_feed(status);
   // 2.
   s.project_open = 1;

@@ -1,0 +1,451 @@
+#include "experiments/exp_entry_grid.h"
+
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/fortran_format.h"
+#include "core/free_format.h"
+#include "core/text_buffers.h"
+#include "experiments/exp_store.h"
+#include "experiments/exp_tree.h"
+#include "platform/gui_kit.h"
+#include "project/units.h"
+#include "stores/main_widgets.h"
+
+namespace varnok {
+
+exp_form_record exp_form;
+
+namespace {
+
+constexpr int kSeparatorTest = 6;
+constexpr int kMaxGases = 10;
+
+std::string unit_label(unit_kind kind, int code) {
+  return "[" + std::string(trim(unit_name(kind, code))) + "]";
+}
+
+// The labels of the codes shown in display units follow the current units.
+void rewrite_unit_labels() {
+  const app_settings_record& s = app_settings;
+  for (int code : {1, 2, 6}) exp_column_units[code - 1] = unit_label(unit_kind::pressure, s.p_unit);
+  exp_column_units[7] = unit_label(unit_kind::bo, s.bo_unit);
+  exp_column_units[8] = unit_label(unit_kind::rs, s.rs_unit);
+  exp_column_units[14] = unit_label(unit_kind::bg, s.bg_unit);
+  exp_column_units[15] = unit_label(unit_kind::temperature, s.t_unit);
+}
+
+std::string code_unit(int code) {
+  return code >= 1 && code <= kExpCodes ? std::string(trim_blanks(exp_column_units[code - 1]))
+                                        : std::string();
+}
+
+// Internal unit -> display unit of a column code, and back.
+double to_display(int code, double v) {
+  double out = v;
+  switch (code) {
+    case 1: case 2: case 6: p_to_disp(app_settings.p_unit, v, out); break;
+    case 9: rs_to_disp(v, out); break;
+    case 15: bg_to_disp(v, out); break;
+    case 16: temp_to_disp(app_settings.t_unit, v, out); break;
+    default: break;
+  }
+  return out;
+}
+double from_display(int code, double v) {
+  double out = v;
+  switch (code) {
+    case 1: case 2: case 6: p_from_disp(app_settings.p_unit, v, out); break;
+    case 9: rs_from_disp(v, out); break;
+    case 15: bg_from_disp(v, out); break;
+    case 16: temp_from_disp(app_settings.t_unit, v, out); break;
+    default: break;
+  }
+  return out;
+}
+
+int chosen_entry(int list) {
+  int entries = 0, state = 0, selected = 0;
+  GMENQLISTSTATUS(list, entries, state, selected);
+  return selected;
+}
+
+void fill_gas_list(int list) {
+  const int n_gas = feed_tables.n_gas < 0 ? 0 : (feed_tables.n_gas > kMaxGases ? kMaxGases : feed_tables.n_gas);
+  for (int g = 1; g <= n_gas; ++g) GMSETLISTENTRY(list, 0, 0, "Gas " + fmt_i(g, 2));
+  if (n_gas >= 1) GMSETLISTENTRY(list, 2, 1);
+}
+
+void fill_number_list(int list, int n) {
+  for (int i = 1; i <= n; ++i) GMSETLISTENTRY(list, 0, 0, std::to_string(i));
+}
+
+void choose(int list, int n) {
+  if (n >= 1) GMSETLISTENTRY(list, 2, n);
+}
+
+void rebuild_headers() {
+  std::string titles;
+  for (int j = 1; j <= kExpFormColumns; ++j) titles += code_unit(exp_form.codes(j)) + "|";
+  WidgetProp prop;
+  GMENQWIDGETPROP(exp_form.grid, prop);
+  prop.title = titles;
+  GMSETWIDGETPROP(exp_form.grid, prop);
+  GMDRAWWIDGET(exp_form.grid);
+}
+
+// The separator test's reservoir pressure entry, beside the temperature.
+void add_pressure_entry(double p_atm) {
+  exp_form_record& f = exp_form;
+  GMSETTEXTSETTING(f.t_label, "Reservoir T & P");
+  if (f.p_entry == 0) {
+    double p = 0.0;
+    p_to_disp(app_settings.p_unit, p_atm, p);
+    f.p_entry = GMCREATEVALUEENTRY(f.upper_left, 10, 4, 2, 1, p, 8, 2, 0.0, 10000.0);
+    f.p_unit = GMCREATETEXTENTRY(f.upper_left, 12, 4, 2, 1, code_unit(1));
+  }
+}
+
+void remove_pressure_entry() {
+  exp_form_record& f = exp_form;
+  GMSETTEXTSETTING(f.t_label, "Temperature");
+  GMERASEWIDGET(f.p_entry);
+  GMERASEWIDGET(f.p_unit);
+  f.p_entry = f.p_unit = 0;
+}
+
+void show_value(int column, int row, int code, double v) {
+  const int decimals = code >= 1 && code <= kExpCodes ? exp_column_decimals[code - 1] : 2;
+  GMSETCELLSETTING(exp_form.grid, column, row, std::string(trim(fmt_f(to_display(code, v), 0, decimals))));
+}
+
+void build_form(int parent) {
+  exp_form_record& f = exp_form;
+  GMSETGUIGRIDMODE(1);
+  f.box = GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 5, 29, 24, "Experimental data form", "MSML1008",
+                                     kExpFormClose);
+  f.panel = GMCREATEPANEL(f.box, 0, 0, 29, 24);
+  f.upper_left = GMCREATEPANEL(f.panel, 0, 0, 18, 6);
+  f.upper_right = GMCREATEPANEL(f.panel, 18, 0, 11, 6);
+
+  const int ul = f.upper_left;
+  GMCREATETEXTENTRY(ul, 1, 1, 6, 1, "Type of experiment ");
+  f.type_list = GMCREATECOMBOBOX(ul, 7, 1, 6, 1, kExpFormTypeList);
+  for (const std::string& name : exp_type_names) GMSETLISTENTRY(f.type_list, 0, 0, name);
+  GMCREATETEXTENTRY(ul, 1, 2, 6, 1, "Name of experiment ");
+  f.name_entry = GMCREATETEXTENTRY(ul, 7, 2, 10, 1, "Name ", 40, GTEXT_EDIT);
+  GMCREATETEXTENTRY(ul, 1, 3, 6, 1, "Number of columns ");
+  f.cols_list = GMCREATECOMBOBOX(ul, 7, 3, 2, 1, kExpFormColsList);
+  fill_number_list(f.cols_list, kExpCodes);
+  GMCREATETEXTENTRY(ul, 10, 3, 5, 1, "Number of rows ");
+  f.rows_list = GMCREATECOMBOBOX(ul, 15, 3, 2, 1, kExpFormRowsList);
+  // Only the rows the grid has.
+  fill_number_list(f.rows_list, kExpFormRows);
+  f.t_label = GMCREATETEXTENTRY(ul, 1, 4, 6, 1, "Temperature ");
+  f.t_entry = GMCREATEVALUEENTRY(ul, 7, 4, 2, 1, 0.0, 8, 2, -1000.0, 1000.0);
+  f.t_unit = GMCREATETEXTENTRY(ul, 9, 4, 2, 1, code_unit(16));
+
+  const int ur = f.upper_right;
+  GMCREATETEXTENTRY(ur, 1, 1, 8, 1, "Include in regression ");
+  f.regression_toggle = GMCREATETOGGLEBUTTON(ur, 9, 1, 1, 1, "", kExpFormRegression);
+  GMCREATETEXTENTRY(ur, 1, 2, 6, 1, "Injection gas ");
+  f.gas_list = GMCREATECOMBOBOX(ur, 7, 2, 3, 1, kExpFormGasList);
+  fill_gas_list(f.gas_list);
+  GMSETWIDGETSTATUS(f.gas_list, 0);
+  GMCREATETEXTENTRY(ur, 1, 3, 8, 1, "Mixture of res. oil and inj. gas ");
+  f.mixture_toggle = GMCREATETOGGLEBUTTON(ur, 9, 3, 1, 1, "", kExpFormMixture);
+  f.mix_gas_list = GMCREATECOMBOBOX(ur, 1, 4, 3, 1);
+  fill_gas_list(f.mix_gas_list);
+  GMSETWIDGETSTATUS(f.mix_gas_list, 0);
+  GMCREATETEXTENTRY(ur, 4, 4, 4, 1, "mole fraction ");
+  f.mix_fraction = GMCREATEVALUEENTRY(ur, 8, 4, 2, 1, 0.0, 8, 4);
+  GMSETWIDGETSTATUS(f.mix_fraction, 0);
+
+  for (int j = 1; j <= kExpFormColumns; ++j) {
+    f.column_lists(j) = GMCREATECOMBOBOX(f.panel, 3 + 4 * (j - 1), 6, 4, 1,
+                                         kExpFormFirstColumnList + j - 1);
+    for (const std::string& title : exp_column_titles) GMSETLISTENTRY(f.column_lists(j), 0, 0, title);
+  }
+  f.grid = GMCREATETEXTARRAY(f.panel, 1, 7, 27, 14, kExpFormColumns, kExpFormRows, 0, 0,
+                             "A|B|C|D|E|F|", "*digits");
+  GMCREATEPUSHBUTTON(f.panel, 11, 22, 3, 1, "OK", "", kExpFormOk);
+  GMCREATEPUSHBUTTON(f.panel, 15, 22, 3, 1, "Cancel", "", kExpFormCancel);
+  init_exp_cell_formats();
+}
+
+void fill_existing(int k) {
+  exp_form_record& f = exp_form;
+  const exp_record& r = exp_records(k);
+  f.type = r.type;
+  choose(f.type_list, r.type);
+  if (r.type == 4 || r.type == 5) GMSETWIDGETSTATUS(f.gas_list, 1);
+  if (r.type == kSeparatorTest) add_pressure_entry(r.p);
+  double t = 0.0;
+  temp_to_disp(app_settings.t_unit, r.t, t);
+  GMSETVALUESETTING(f.t_entry, t);
+  if (r.gas >= 1) choose(f.gas_list, r.gas);
+  GMSETTOGGLESWITCH(f.regression_toggle, r.in_regression ? 1 : 0);
+  if (r.is_mixture) {
+    GMSETTOGGLESWITCH(f.mixture_toggle, 1);
+    choose(f.mix_gas_list, r.mix_gas);
+    GMSETVALUESETTING(f.mix_fraction, r.mix_fraction);
+    GMSETWIDGETSTATUS(f.mix_gas_list, 1);
+    GMSETWIDGETSTATUS(f.mix_fraction, 1);
+  }
+  f.cols = r.cols;
+  f.rows = r.rows;
+  choose(f.cols_list, r.cols);
+  choose(f.rows_list, r.rows);
+  GMSETTEXTSETTING(f.name_entry, r.name);
+  for (int j = 1; j <= r.cols && j <= kExpFormColumns; ++j) {
+    f.codes(j) = r.col_code(j);
+    choose(f.column_lists(j), r.col_code(j));
+  }
+  set_exp_cell_formats(f.cols, f.rows);
+  for (int j = 1; j <= r.cols && j <= kExpFormColumns; ++j)
+    for (int i = 1; i <= r.rows && i <= kExpFormRows; ++i) show_value(j, i, r.col_code(j), r.table(i, j));
+}
+
+void fill_new() {
+  exp_form_record& f = exp_form;
+  f.type = 1;
+  choose(f.type_list, 1);
+  GMSETVALUESETTING(f.t_entry, app_settings.task_t);
+  f.cols = 3;
+  f.rows = 10;
+  choose(f.cols_list, 3);
+  choose(f.rows_list, 10);
+  const int codes[] = {1, 4, 5};
+  for (int j = 1; j <= 3; ++j) {
+    f.codes(j) = codes[j - 1];
+    choose(f.column_lists(j), codes[j - 1]);
+  }
+  set_exp_cell_formats(f.cols, f.rows);
+}
+
+void type_chosen() {
+  exp_form_record& f = exp_form;
+  const int s = chosen_entry(f.type_list);
+  f.type = s;
+  remove_pressure_entry();
+  struct Preset {
+    int cols, rows;
+    std::vector<int> codes;
+  };
+  Preset preset;
+  switch (s) {
+    case 4: preset = {2, 5, {7, 2}}; break;
+    case 5: preset = {1, 1, {6}}; break;
+    case kSeparatorTest: {
+      preset = {4, 5, {16, 1, 8, 9}};
+      const exp_record& r = exp_records(f.target);
+      add_pressure_entry(r.p);
+      double t = 0.0;
+      temp_to_disp(app_settings.t_unit, r.t, t);
+      GMSETVALUESETTING(f.t_entry, t);
+      break;
+    }
+    default: break;
+  }
+  GMSETWIDGETSTATUS(f.gas_list, s == 4 || s == 5 ? 1 : 0);
+  if (!preset.codes.empty()) {
+    f.cols = preset.cols;
+    f.rows = preset.rows;
+    choose(f.cols_list, f.cols);
+    choose(f.rows_list, f.rows);
+    for (int j = 1; j <= kExpFormColumns; ++j) {
+      f.codes(j) = j <= int(preset.codes.size()) ? preset.codes[std::size_t(j - 1)] : 0;
+      if (f.codes(j) >= 1)
+        choose(f.column_lists(j), f.codes(j));
+      else
+        GMSETLISTENTRY(f.column_lists(j), 2, 0);
+    }
+    set_exp_cell_formats(f.cols, f.rows);
+  }
+  rebuild_headers();
+}
+
+void error_box(std::string_view text) { GMDISPLAYMESSAGEBOX("Error in data set", text, 4, 0); }
+
+// A cell's number, false when it shows no readable value.
+bool cell_value(int column, int row, double& v) {
+  std::string text;
+  double shown = 0.0;
+  GMENQCELLSETTING(exp_form.grid, column, row, shown, text);
+  if (trim(text).empty()) return false;
+  return read_list_text(text, {v}) == 0;
+}
+
+// The seven checks of OK, in order; false after showing the first that fails.
+bool entries_pass() {
+  const exp_form_record& f = exp_form;
+  if (f.type < 1) return error_box("Select type of experiment"), false;
+  if (f.cols < 1) return error_box("Select number of columns"), false;
+  if (f.rows < 1) return error_box("Select number of rows"), false;
+  for (int j = 1; j <= f.cols; ++j)
+    if (j > kExpFormColumns || f.codes(j) < 1) return error_box("Select properties for each column"), false;
+  double t_disp = 0.0, t_k = 0.0;
+  GMENQVALUESETTING(f.t_entry, t_disp);
+  temp_from_disp(app_settings.t_unit, t_disp, t_k);
+  if (!(t_k >= 173.15 - 1e-9)) return error_box("Select relevant temperature"), false;
+  for (int j = 1; j <= f.cols; ++j)
+    for (int i = 1; i <= f.rows; ++i) {
+      double v = 0.0;
+      if (i > kExpFormRows || !cell_value(j, i, v))
+        return error_box("Please input data in all rows and columns"), false;
+    }
+  int mixture = 0;
+  GMENQTOGGLESWITCH(f.mixture_toggle, mixture);
+  if (mixture != 0) {
+    double fraction = 0.0;
+    GMENQVALUESETTING(f.mix_fraction, fraction);
+    if (fraction > 1.0 || fraction < 0.0) return error_box("mole fraction of gas > 1 or < 0"), false;
+  }
+  return true;
+}
+
+void store_entries(int& k) {
+  const exp_form_record& f = exp_form;
+  const bool is_new = k < 1;
+  if (is_new) k = ++exp_count;
+  exp_record& r = exp_records(k);
+  r.type = f.type;
+  std::string name;
+  GMENQTEXTSETTING(f.name_entry, name);
+  name = std::string(trim_blanks(name.substr(0, std::min<std::size_t>(40, name.size()))));
+  r.name = trim(name).empty() ? "No name" : name;
+  r.is_mixture = false;
+  r.mix_fraction = 0.0;
+  int mixture = 0;
+  GMENQTOGGLESWITCH(f.mixture_toggle, mixture);
+  if (mixture != 0) {
+    GMENQVALUESETTING(f.mix_fraction, r.mix_fraction);
+    r.mix_gas = chosen_entry(f.mix_gas_list);
+    r.is_mixture = true;
+  }
+  double v = 0.0;
+  GMENQVALUESETTING(f.t_entry, v);
+  temp_from_disp(app_settings.t_unit, v, r.t);
+  if (f.type == kSeparatorTest && f.p_entry != 0) {
+    GMENQVALUESETTING(f.p_entry, v);
+    p_from_disp(app_settings.p_unit, v, r.p);
+  }
+  r.rows = f.rows;
+  r.cols = f.cols;
+  for (int j = 1; j <= f.cols; ++j) {
+    r.col_code(j) = f.codes(j);
+    for (int i = 1; i <= f.rows; ++i) {
+      cell_value(j, i, v);
+      r.table(i, j) = from_display(f.codes(j), v);
+    }
+  }
+  int on = 0;
+  GMENQTOGGLESWITCH(f.regression_toggle, on);
+  r.in_regression = on != 0;
+  r.gas = chosen_entry(f.gas_list);
+  r.in_use = true;
+
+  // The tree entry.
+  if (is_new) {
+    exp_tree.code1(k) = kExpFirstCode + k;
+    exp_tree.code2(k) = kExpSecondCode + k;
+    if (exp_tree.root != 0)
+      exp_tree.entry(k) =
+          GMCREATETREEENTRY(exp_tree.root, -2, exp_tree_label(k), exp_tree.code1(k), exp_tree.code2(k));
+  } else {
+    GMSETTREEVIEWLABEL(exp_tree.entry(k), exp_tree_label(k));
+  }
+  GMTREEVIEWACTION(exp_tree.root, 2);
+}
+
+void close_form() {
+  update_simulate_entry();
+  GMERASEWIDGET(exp_form.box);
+  exp_form.box = 0;
+  GMSETGUIGRIDMODE(0);
+}
+
+// An experiment the form cannot show whole (more than 25 rows or 6
+// columns) is shown read-only: OK then stores nothing.
+bool too_large(int k) {
+  return k >= 1 && (exp_records(k).rows > kExpFormRows || exp_records(k).cols > kExpFormColumns);
+}
+
+}  // namespace
+
+void set_exp_cell_formats(int c, int r) {
+  const exp_form_record& f = exp_form;
+  CellAttribs normal;
+  normal.code = 10;
+  normal.editable = 1;
+  CellAttribs locked;
+  locked.code = 12;
+  locked.editable = 0;
+  GMSETCELLATTRIBS(f.grid, 0, 0, normal);
+  for (int j = 1; j <= kExpFormColumns; ++j) {
+    GMSETWIDGETSTATUS(f.column_lists(j), j <= c ? 1 : 0);
+    for (int i = 1; i <= kExpFormRows; ++i) {
+      const bool separator_total = f.type == kSeparatorTest && c > 2 && r > 1 && j >= 3 && i <= r - 1;
+      if (j > c || i > r || separator_total) GMSETCELLATTRIBS(f.grid, j, i, locked);
+    }
+  }
+}
+
+void init_exp_cell_formats() { set_exp_cell_formats(kExpFormColumns, kExpFormRows); }
+
+void exp_entry_grid(int parent, int& k) {
+  if (k < 1 && exp_count >= EXP_CAPACITY) {
+    GMDISPLAYINFOBOX("Experimental data form",
+                     "The project holds 40 experiments, the most it can keep. Delete one "
+                     "before adding another.");
+    return;
+  }
+  rewrite_unit_labels();
+  exp_form = exp_form_record{};
+  exp_form.target = k >= 1 ? k : exp_count + 1;
+  build_form(parent);
+  const bool read_only = too_large(k);
+  if (k >= 1)
+    fill_existing(k);
+  else
+    fill_new();
+  rebuild_headers();
+  if (read_only)
+    GMDISPLAYINFOBOX("Experimental data form",
+                     "This experiment has more rows or columns than the form can show. It is "
+                     "shown as far as it fits and cannot be changed here.");
+  GMDRAWWINDOW(exp_form.box);
+
+  for (;;) {
+    const int code = GMACTION();
+    exp_form_record& f = exp_form;
+    if (code == kExpFormCancel || code == kExpFormClose) break;
+    if (code == kExpFormOk) {
+      if (read_only) break;
+      if (!entries_pass()) continue;
+      store_entries(k);
+      break;
+    }
+    if (code == kExpFormTypeList) {
+      type_chosen();
+    } else if (code == kExpFormRowsList) {
+      f.rows = chosen_entry(f.rows_list);
+      set_exp_cell_formats(f.cols, f.rows);
+    } else if (code == kExpFormColsList) {
+      f.cols = chosen_entry(f.cols_list);
+      set_exp_cell_formats(f.cols, f.rows);
+    } else if (code >= kExpFormFirstColumnList && code < kExpFormFirstColumnList + kExpFormColumns) {
+      const int j = code - kExpFormFirstColumnList + 1;
+      f.codes(j) = chosen_entry(f.column_lists(j));
+      rebuild_headers();
+    } else if (code == kExpFormMixture) {
+      int on = 0;
+      GMENQTOGGLESWITCH(f.mixture_toggle, on);
+      GMSETWIDGETSTATUS(f.mix_gas_list, on != 0 ? 1 : 0);
+      GMSETWIDGETSTATUS(f.mix_fraction, on != 0 ? 1 : 0);
+    }
+  }
+  close_form();
+}
+
+}  // namespace varnok

@@ -1,0 +1,245 @@
+#include "experiments/exp_store.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/free_format.h"
+#include "core/safe_write.h"
+#include "tests/project/text_mutation.h"
+
+namespace varnok {
+namespace {
+
+std::vector<std::string> lines_of(const RecordWriter& out) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : out.text()) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string written() {
+  RecordWriter out;
+  write_exp_data(out);
+  return out.text();
+}
+
+int read_text(const std::string& text) {
+  TextRecords src(text);
+  int status = -9;
+  read_exp_data(src, status);
+  return status;
+}
+
+exp_record& add(int type, std::string name, int rows, int cols) {
+  exp_record& r = exp_records(++exp_count);
+  r = exp_record{};
+  r.type = type;
+  r.name = std::move(name);
+  r.rows = rows;
+  r.cols = cols;
+  r.in_use = true;
+  for (int j = 1; j <= cols; ++j) {
+    r.col_code(j) = j;
+    for (int i = 1; i <= rows; ++i) r.table(i, j) = 100.0 * i + j + 1.0 / 3.0;
+  }
+  return r;
+}
+
+class ExpStore : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_experiments(); }
+  void TearDown() override { clear_experiments(); }
+};
+
+// A one-record section with the given temperature line, type line and
+// flag, for the reader cases.
+std::string section(std::string_view tag, std::string_view conditions, std::string_view flag = "1",
+                    std::string_view size = "2 3", std::string_view codes = "1 4 5",
+                    std::string_view count = "1") {
+  std::string s = "[Std]\n 1.0\n";
+  s += std::string(tag) + "\n " + std::string(count) + "\n           1\nCME (377.55K)\n";
+  s += std::string(conditions) + "\n " + std::string(size) + "\n " + std::string(codes) + "\n";
+  s += " 300.0 650.5 1.0\n 250.0 640.0 1.02\n           1\n " + std::string(flag) + "\n";
+  return s;
+}
+
+TEST_F(ExpStore, EmptyStoreWritesTwoLinesAndReadsBackWithoutTheOlderTag) {
+  EXPECT_EQ(written(), "[Exp_data]\n           0\n");
+  // An older section after it is not looked at.
+  add(1, "left over", 1, 1);
+  const std::string text = "[Exp_data]\n           0\n" +
+                           section("[Exp_data1]", " 350.0 200.0");
+  exp_count = 0;
+  EXPECT_EQ(read_text(text), 0);
+  EXPECT_EQ(exp_count, 0);
+}
+
+TEST_F(ExpStore, MixtureRecordLayoutAndRoundTrip) {
+  exp_record& r = add(4, "Swelling with gas 1", 3, 2);
+  r.is_mixture = true;
+  r.mix_gas = 1;
+  r.mix_fraction = 0.09;
+  r.gas = 1;
+  r.in_regression = true;
+  exp_record& sep = add(6, "Separator", 4, 4);
+  sep.t = 360.25;
+  sep.p = 250.0;
+  sep.gas = 0;
+  add(7, "A name of exactly forty characters......", 1, 17);
+
+  RecordWriter out;
+  write_exp_data(out);
+  const std::vector<std::string> lines = lines_of(out);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "           3");
+  EXPECT_EQ(lines[2], "         104");
+  EXPECT_EQ(lines[3], "           1      0.090000");
+  EXPECT_EQ(lines[4].size(), 40u);
+
+  const std::string first = out.text();
+  const exp_record before = exp_records(2);
+  clear_experiments();
+  EXPECT_EQ(read_text(first), 0);
+  ASSERT_EQ(exp_count, 3);
+  EXPECT_EQ(exp_records(1).type, 4);
+  EXPECT_TRUE(exp_records(1).is_mixture);
+  EXPECT_EQ(exp_records(1).mix_gas, 1);
+  EXPECT_EQ(exp_records(1).mix_fraction, 0.09);
+  EXPECT_TRUE(exp_records(1).in_regression);
+  // The separator test keeps its reservoir pressure.
+  EXPECT_EQ(exp_records(2).p, 250.0);
+  EXPECT_EQ(exp_records(2).t, 360.25);
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(exp_records(2).table(i, j), before.table(i, j));
+  EXPECT_EQ(exp_records(3).cols, 17);
+  EXPECT_EQ(exp_records(3).name, "A name of exactly forty characters......");
+  EXPECT_TRUE(exp_records(3).in_use);
+  EXPECT_EQ(written(), first);
+}
+
+TEST_F(ExpStore, TemperatureLineAndOlderSection) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int count;
+    double t, p;
+  } cases[] = {
+      {"t alone", section("[Exp_data]", " 377.55"), 1, 377.55, 100.0},
+      {"t and p", section("[Exp_data]", " 377.55 250.0"), 1, 377.55, 250.0},
+      {"older tag", section("[Exp_data1]", " 350.0 200.0"), 1, 350.0, 200.0},
+      {"older tag, t alone", section("[Exp_data1]", " 350.0"), 1, 350.0, 100.0},
+  };
+  for (const Case& c : cases) {
+    clear_experiments();
+    EXPECT_EQ(read_text(c.text), 0) << c.what;
+    ASSERT_EQ(exp_count, c.count) << c.what;
+    EXPECT_EQ(exp_records(1).t, c.t) << c.what;
+    EXPECT_EQ(exp_records(1).p, c.p) << c.what;
+    EXPECT_EQ(exp_records(1).name, "CME (377.55K)") << c.what;
+  }
+  // The temperature line is one record: a missing p is not taken from the next.
+  clear_experiments();
+  read_text(section("[Exp_data]", " 377.55"));
+  EXPECT_EQ(exp_records(1).rows, 2);
+  EXPECT_EQ(exp_records(1).cols, 3);
+}
+
+TEST_F(ExpStore, UnreadableSectionsFallBackThenLeaveTheStoreEmpty) {
+  const std::string older = section("[Exp_data1]", " 350.0 200.0");
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"indented tag", section(" [Exp_data]", " 377.55")},
+      {"count 41", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "41")},
+      {"count -1", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "-1")},
+      {"41 rows", section("[Exp_data]", " 377.55", "1", "41 3")},
+      {"18 columns", section("[Exp_data]", " 377.55", "1", "2 18")},
+      {"code 18", section("[Exp_data]", " 377.55", "1", "2 3", "1 18 5")},
+      {"cut", section("[Exp_data]", " 377.55").substr(0, 80)},
+  };
+  for (const Case& c : cases) {
+    clear_experiments();
+    EXPECT_EQ(read_text(c.text), 1) << c.what;
+    EXPECT_EQ(exp_count, 0) << c.what;
+    // With an older section behind it, that one is read.
+    clear_experiments();
+    EXPECT_EQ(read_text(c.text + older), 0) << c.what;
+    ASSERT_EQ(exp_count, 1) << c.what;
+    EXPECT_EQ(exp_records(1).p, 200.0) << c.what;
+  }
+  // A swelling test needs its gas; a mixture needs its gas too.
+  std::string swelling = section("[Exp_data]", " 377.55");
+  swelling.replace(swelling.find("           1\nCME"), 12, "           4");
+  swelling.replace(swelling.rfind("           1\n"), 12, "          11");
+  clear_experiments();
+  EXPECT_EQ(read_text(swelling), 1);
+  // Regression flags other than 1 read as not included.
+  for (const char* flag : {"2", "-1", "0"}) {
+    clear_experiments();
+    read_text(section("[Exp_data]", " 377.55", flag));
+    ASSERT_EQ(exp_count, 1) << flag;
+    EXPECT_FALSE(exp_records(1).in_regression) << flag;
+  }
+  // A record of type 0 stays readable.
+  std::string type0 = section("[Exp_data]", " 377.55");
+  type0.replace(type0.find("           1\nCME"), 12, "           0");
+  clear_experiments();
+  EXPECT_EQ(read_text(type0), 0);
+  EXPECT_EQ(exp_records(1).type, 0);
+}
+
+TEST_F(ExpStore, SectionCutInsideTheThirdRecordGivesAnEmptyStore) {
+  for (int i = 0; i < 3; ++i) add(1 + i, "Exp " + std::to_string(i + 1), 2, 2);
+  const std::string text = written();
+  const std::size_t third = text.find("Exp 3");
+  clear_experiments();
+  EXPECT_EQ(read_text(text.substr(0, third + 20)), 1);
+  EXPECT_EQ(exp_count, 0);
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(exp_records(i).in_use) << i;
+}
+
+TEST_F(ExpStore, MutatedSectionsNeverBreakTheReaderAndSaveTheSameTwice) {
+  for (int i = 0; i < 4; ++i) {
+    exp_record& r = add(1 + i, "Exp " + std::to_string(i + 1), 3 + i, 2 + i);
+    r.is_mixture = i == 3;
+    r.mix_gas = 2;
+    r.mix_fraction = 0.25;
+    r.gas = 1;
+  }
+  const std::string golden = "[STD]\n 288.15\n" + written() + "[units]\n 1\n";
+  std::mt19937 rng(151226u);
+  int readable = 0;
+  for (int run = 0; run < 3000; ++run) {
+    const std::string text = test::mutate_text(golden, rng, "0123456789 -+.eE[]\n");
+    clear_experiments();
+    read_text(text);
+    ASSERT_TRUE(exp_count >= 0 && exp_count <= EXP_CAPACITY) << run;
+    for (int i = 1; i <= exp_count; ++i) {
+      const exp_record& r = exp_records(i);
+      ASSERT_TRUE(r.rows >= 1 && r.rows <= kExpRows && r.cols >= 1 && r.cols <= kExpCodes) << run;
+      for (int j = 1; j <= r.cols; ++j) ASSERT_TRUE(r.col_code(j) >= 1 && r.col_code(j) <= kExpCodes);
+    }
+    if (exp_count == 0) continue;
+    ++readable;
+    const std::string once = written();
+    clear_experiments();
+    read_text(once);
+    ASSERT_EQ(written(), once) << "run " << run;
+  }
+  EXPECT_GT(readable, 100);
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,365 @@
+// The experiment entry form, the experiment tree and the two choice dialogs,
+// driven as a person would through the script.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "experiments/exp_entry_grid.h"
+#include "experiments/exp_store.h"
+#include "experiments/exp_tree.h"
+#include "project/project_file.h"
+#include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok::testing {
+namespace {
+
+WidgetChange change(WidgetChange::Kind kind, int widget) {
+  WidgetChange c;
+  c.kind = kind;
+  c.widget = widget;
+  return c;
+}
+
+class ExpForms : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    open_window();
+    app_settings_record& s = app_settings;
+    s.t_unit = s.p_unit = s.bo_unit = s.bg_unit = s.rs_unit = 1;
+    s.task_t = 350.0;
+    feed_tables.n_gas = 2;
+    clear_experiments();
+    build_exp_tree();
+  }
+  void TearDown() override {
+    clear_experiments();
+    UiTest::TearDown();
+  }
+  static int probe() {
+    const int h = GMCREATEPUSHBUTTON(main_widgets.master, 0, 0, 1, 1, "probe");
+    GMERASEWIDGET(h);
+    return h;
+  }
+  // The form's widgets are made in one fixed order for one kind of opening,
+  // so a cancelled first showing gives the handles of the next one.
+  void learn(int k) {
+    const int before = probe();
+    script_set({action(kExpFormCancel)});
+    int kk = k;
+    exp_entry_grid(main_widgets.master, kk);
+    first_ = exp_form;
+    first_probe_ = before;
+    script_clear();
+  }
+  // Handles of the showing that starts now.
+  exp_form_record next() {
+    const int shift = probe() - first_probe_;
+    exp_form_record f = first_;
+    for (int* h : {&f.box, &f.type_list, &f.name_entry, &f.cols_list, &f.rows_list, &f.t_entry,
+                   &f.regression_toggle, &f.gas_list, &f.mixture_toggle, &f.mix_gas_list,
+                   &f.mix_fraction, &f.grid})
+      *h += shift;
+    for (int& h : f.column_lists) h += shift;
+    return f;
+  }
+  static ScriptItem choose(int code, int list, int entry) {
+    WidgetChange c = change(WidgetChange::Kind::choose_list_entry, list);
+    c.index = entry;
+    return action(code, c);
+  }
+  static ScriptItem type(int widget, std::string text) {
+    WidgetChange c = change(WidgetChange::Kind::type_text, widget);
+    c.text = std::move(text);
+    return action(0, c);
+  }
+  static ScriptItem cell(int grid, int column, int row, std::string text) {
+    WidgetChange c = change(WidgetChange::Kind::edit_cell, grid);
+    c.column = column;
+    c.row = row;
+    c.text = std::move(text);
+    return action(0, c);
+  }
+  static ScriptItem click(int toggle) { return action(0, change(WidgetChange::Kind::click_toggle, toggle)); }
+  // Cells of a new CME: 3 columns by rows of numbers.
+  static std::vector<ScriptItem> fill(const exp_form_record& f, int cols, int rows) {
+    std::vector<ScriptItem> items;
+    for (int j = 1; j <= cols; ++j)
+      for (int i = 1; i <= rows; ++i) items.push_back(cell(f.grid, j, i, std::to_string(100 * j + i)));
+    return items;
+  }
+  // The texts of the error boxes shown.
+  static std::vector<std::string> errors() {
+    std::vector<std::string> out;
+    for (const TranscriptEntry& e : transcript())
+      if (e.title == "Error in data set") out.push_back(e.text);
+    return out;
+  }
+  int add_new(std::vector<ScriptItem> items) {
+    items.push_back(action(kExpFormOk));
+    script_set(items);
+    int k = 0;
+    exp_entry_grid(main_widgets.master, k);
+    return k;
+  }
+  static int cell_state(int grid, int column, int row) {
+    CellAttribs a;
+    GMENQCELLATTRIBS(grid, column, row, a);
+    return a.code;
+  }
+
+  exp_form_record first_;
+  int first_probe_ = 0;
+};
+
+TEST_F(ExpForms, NewExperimentChecksInOrderAndStores) {
+  learn(0);
+  exp_form_record f = next();
+  // Four columns with no code for the fourth, a temperature below 173.15 K,
+  // empty cells: the checks speak one at a time, in order.
+  std::vector<ScriptItem> items = {choose(kExpFormColsList, f.cols_list, 4), action(kExpFormOk),
+                                   reply(4), choose(kExpFormColsList, f.cols_list, 3),
+                                   type(f.t_entry, "173.1"), action(kExpFormOk), reply(4),
+                                   type(f.t_entry, "173.15"), action(kExpFormOk), reply(4)};
+  for (const ScriptItem& c : fill(f, 3, 10)) items.push_back(c);
+  items.push_back(click(f.mixture_toggle));
+  items.push_back(action(kExpFormMixture));
+  items.push_back(type(f.mix_fraction, "1.01"));
+  items.push_back(action(kExpFormOk));
+  items.push_back(reply(4));
+  items.push_back(type(f.mix_fraction, "1.0"));
+  const int k = add_new(items);
+  EXPECT_EQ(errors(), (std::vector<std::string>{"Select properties for each column",
+                                                 "Select relevant temperature",
+                                                 "Please input data in all rows and columns",
+                                                 "mole fraction of gas > 1 or < 0"}));
+  ASSERT_EQ(k, 1);
+  ASSERT_EQ(exp_count, 1);
+  const exp_record& r = exp_records(1);
+  EXPECT_EQ(r.type, 1);
+  EXPECT_EQ(r.name, "Name");
+  EXPECT_EQ(r.t, 173.15);
+  EXPECT_EQ(r.rows, 10);
+  EXPECT_EQ(r.cols, 3);
+  EXPECT_EQ(r.col_code(1), 1);
+  EXPECT_EQ(r.col_code(2), 4);
+  EXPECT_EQ(r.col_code(3), 5);
+  EXPECT_EQ(r.table(7, 2), 207.0);
+  EXPECT_TRUE(r.is_mixture);
+  EXPECT_EQ(r.mix_fraction, 1.0);
+  EXPECT_EQ(r.mix_gas, 1);
+  EXPECT_TRUE(r.in_use);
+  // Its tree entry and the menu entry.
+  EXPECT_EQ(exp_tree.code1(1), 13001);
+  EXPECT_EQ(exp_tree.code2(1), 14001);
+  WidgetProp prop;
+  GMENQWIDGETPROP(exp_tree.entry(1), prop);
+  EXPECT_EQ(prop.title, "Exp # 1 - Name - Not included in regression");
+  EXPECT_EQ(state(menu_entry(kSimulateExpCode)), 1);
+}
+
+TEST_F(ExpForms, UnitsNameAndPresets) {
+  app_settings.rs_unit = 2;  // Scf/Stb
+  learn(0);
+  exp_form_record f = next();
+  std::vector<ScriptItem> items = {choose(kExpFormFirstColumnList + 2, f.column_lists(3), 9),
+                                   type(f.name_entry, "   ")};
+  for (const ScriptItem& c : fill(f, 3, 10)) items.push_back(c);
+  items.push_back(cell(f.grid, 3, 1, "561.4326"));
+  add_new(items);
+  ASSERT_EQ(exp_count, 1);
+  EXPECT_NEAR(exp_records(1).table(1, 3), 100.0, 1e-4);
+  EXPECT_EQ(exp_records(1).name, "No name");
+
+  // "MMP": one column and one row, the gas list active; the typed cell stays.
+  f = next();
+  script_set({cell(f.grid, 1, 1, "312.5"), choose(kExpFormTypeList, f.type_list, 5),
+              action(kExpFormOk)});
+  int k = 0;
+  exp_entry_grid(main_widgets.master, k);
+  ASSERT_EQ(exp_count, 2);
+  const exp_record& mmp = exp_records(2);
+  EXPECT_EQ(mmp.type, 5);
+  EXPECT_EQ(mmp.cols, 1);
+  EXPECT_EQ(mmp.rows, 1);
+  EXPECT_EQ(mmp.col_code(1), 6);
+  EXPECT_EQ(mmp.table(1, 1), 312.5);
+  EXPECT_EQ(mmp.gas, 1);
+
+  // "Separator test": four columns, five rows; Cancel stores nothing.
+  f = next();
+  script_set({choose(kExpFormTypeList, f.type_list, 6), action(kExpFormCancel)});
+  exp_entry_grid(main_widgets.master, k);
+  EXPECT_EQ(exp_form.cols, 4);
+  EXPECT_EQ(exp_form.rows, 5);
+  EXPECT_EQ(exp_form.codes(3), 8);
+  EXPECT_EQ(exp_form.codes(4), 9);
+  EXPECT_EQ(exp_count, 2);
+}
+
+TEST_F(ExpForms, SeparatorTestTakesBoAndRsInItsLastRowOnly) {
+  exp_form = exp_form_record{};
+  exp_form.grid = GMCREATETEXTARRAY(main_widgets.master, 0, 0, 300, 300, kExpFormColumns,
+                                    kExpFormRows, 0, 0, "A|B|C|D|E|F|", "*digits");
+  exp_form.type = 6;
+  set_exp_cell_formats(4, 5);
+  for (int j = 1; j <= kExpFormColumns; ++j)
+    for (int i = 1; i <= kExpFormRows; ++i) {
+      const bool open = j <= 4 && i <= 5 && (j <= 2 || i == 5);
+      EXPECT_EQ(cell_state(exp_form.grid, j, i), open ? 10 : 12) << j << " " << i;
+    }
+  exp_form.type = 1;
+  set_exp_cell_formats(4, 5);
+  EXPECT_EQ(cell_state(exp_form.grid, 3, 1), 10);
+  EXPECT_EQ(cell_state(exp_form.grid, 5, 1), 12);
+  GMERASEWIDGET(exp_form.grid);
+  exp_form = exp_form_record{};
+}
+
+TEST_F(ExpForms, EditKeepsTheCountAndTheFullStoreIsRefused) {
+  for (int i = 0; i < 3; ++i) {
+    exp_record& r = exp_records(++exp_count);
+    r = exp_record{};
+    r.type = 1;
+    r.name = "E" + std::to_string(i + 1);
+    r.rows = 2;
+    r.cols = 1;
+    r.col_code(1) = 1;
+    r.table(1, 1) = 300.0;
+    r.table(2, 1) = 200.0;
+    r.in_use = true;
+  }
+  build_exp_tree();
+  learn(3);
+  exp_form_record f = next();
+  script_set({type(f.name_entry, "Third"), click(f.regression_toggle), action(kExpFormOk)});
+  int k = 3;
+  exp_entry_grid(main_widgets.master, k);
+  EXPECT_EQ(exp_count, 3);
+  EXPECT_EQ(exp_records(3).name, "Third");
+  EXPECT_EQ(exp_records(3).table(2, 1), 200.0);
+  WidgetProp prop;
+  GMENQWIDGETPROP(exp_tree.entry(3), prop);
+  EXPECT_EQ(prop.title, "Exp # 3 - Third - Included in regression");
+
+  // A full store refuses a new experiment with a box.
+  exp_count = EXP_CAPACITY;
+  script_set({reply(4)});
+  k = 0;
+  exp_entry_grid(main_widgets.master, k);
+  EXPECT_EQ(exp_count, EXP_CAPACITY);
+  EXPECT_EQ(k, 0);
+  ASSERT_FALSE(transcript().empty());
+  EXPECT_EQ(transcript().front().title, "Experimental data form");
+}
+
+void store_records(int n) {
+  for (int i = 1; i <= n; ++i) {
+    exp_record& r = exp_records(i);
+    r = exp_record{};
+    r.type = 1 + (i - 1) % 7;
+    r.name = "E" + std::to_string(i);
+    r.rows = 1;
+    r.cols = 1;
+    r.col_code(1) = 1;
+    r.table(1, 1) = 100.0 + i;
+    r.in_use = true;
+  }
+  exp_count = n;
+}
+
+TEST_F(ExpForms, TreeLabelsAndDeletion) {
+  store_records(12);
+  exp_records(1).name = "CME (377.55K)";
+  exp_records(1).in_regression = true;
+  exp_records(12).name = "DDE";
+  EXPECT_EQ(exp_tree_label(1), "Exp # 1 - CME (377.55K) - Included in regression");
+  EXPECT_EQ(exp_tree_label(12), "Exp #12 - DDE - Not included in regression");
+  EXPECT_EQ(exp_list_entry(3), "Exp #  3");
+
+  store_records(3);
+  build_exp_tree();
+  EXPECT_EQ(state(menu_entry(kSimulateExpCode)), 1);
+  script_set({test::showing(kDeleteExpDialogId, {test::chosen(kExpChoiceList, 2)}, 1)});
+  delete_exp_dialog();
+  ASSERT_EQ(exp_count, 2);
+  EXPECT_EQ(exp_records(2).name, "E3");
+  EXPECT_EQ(exp_tree.code1(2), 13002);
+  EXPECT_EQ(exp_tree.code2(2), 14002);
+  EXPECT_EQ(exp_record_of_code(14002), 2);
+  EXPECT_EQ(exp_record_of_code(14003), 0);
+  WidgetProp prop;
+  GMENQWIDGETPROP(exp_tree.entry(2), prop);
+  EXPECT_EQ(prop.title.substr(0, 8), "Exp # 2 ");
+
+  // OK with nothing chosen deletes nothing; Cancel neither.
+  script_set({test::showing(kDeleteExpDialogId, {}, 1)});
+  delete_exp_dialog();
+  script_set({test::showing(kDeleteExpDialogId, {test::chosen(kExpChoiceList, 1)}, 2)});
+  delete_exp_dialog();
+  EXPECT_EQ(exp_count, 2);
+
+  // The last one goes: the menu entry greys, the root stays alone.
+  store_records(1);
+  build_exp_tree();
+  script_set({test::showing(kDeleteExpDialogId, {test::chosen(kExpChoiceList, 1)}, 1)});
+  delete_exp_dialog();
+  EXPECT_EQ(exp_count, 0);
+  EXPECT_EQ(state(menu_entry(kSimulateExpCode)), 0);
+  EXPECT_NE(exp_tree.root, 0);
+  EXPECT_EQ(exp_tree.entry(1), 0);
+}
+
+TEST_F(ExpForms, EditChoiceAndReadOnlyRecord) {
+  store_records(2);
+  build_exp_tree();
+  // Edit with OK and no choice opens the form for a new experiment.
+  learn(0);
+  exp_form_record f = next();
+  std::vector<ScriptItem> items = {test::showing(kEditExpDialogId, {}, 1)};
+  for (const ScriptItem& c : fill(f, 3, 10)) items.push_back(c);
+  items.push_back(action(kExpFormOk));
+  script_set(items);
+  int k = 0;
+  edit_exp_dialog(k);
+  EXPECT_EQ(exp_count, 3);
+  EXPECT_EQ(k, 3);
+
+  // A record of 30 rows opens read-only: OK stores nothing.
+  exp_records(2).rows = 30;
+  for (int i = 1; i <= 30; ++i) exp_records(2).table(i, 1) = i;
+  const exp_record before = exp_records(2);
+  script_set({reply(4), action(kExpFormOk)});
+  k = 2;
+  edit_exp_dialog(k);
+  EXPECT_EQ(exp_records(2).rows, 30);
+  EXPECT_EQ(exp_records(2).table(30, 1), before.table(30, 1));
+  bool told = false;
+  for (const TranscriptEntry& e : transcript()) told |= e.title == "Experimental data form";
+  EXPECT_TRUE(told);
+}
+
+TEST_F(ExpForms, StoreTravelsWithTheProjectFile) {
+  store_records(3);
+  exp_records(2).type = 6;
+  exp_records(2).p = 250.0;
+  RecordWriter out;
+  build_project_records(out);
+  const std::string text = out.text();
+  ASSERT_NE(text.find("[Exp_data]\n           3\n"), std::string::npos);
+  clear_experiments();
+  TextRecords src(text);
+  int status = -9;
+  read_project_file(src, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(exp_count, 3);
+  EXPECT_EQ(exp_records(2).p, 250.0);
+  EXPECT_EQ(exp_records(3).table(1, 1), 103.0);
+}
+
+}  // namespace
+}  // namespace varnok::testing
