@@ -94,9 +94,10 @@ double standard_crit_visc(int k) {
 void oil_saturation_point(int nc, double t, CompVec& x_dense, CompVec& y_light, int& status) {
   CompVec z;
   for (int i = 1; i <= nc; ++i) z(i) = feed_tables.oil_compositions(i, 1);
-  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0;
+  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0, v_feed = 0.0;
   int incipient_dense = 0;
-  saturation_point(nc, z, t, p_sat, p_other, v_dense, x_dense, y_light, incipient_dense, status);
+  saturation_point(nc, z, t, p_sat, p_other, v_dense, v_feed, x_dense, y_light, incipient_dense,
+                   status);
 }
 
 // Volume shift and critical viscosity of user group g: the standard values

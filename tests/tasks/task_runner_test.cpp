@@ -532,22 +532,22 @@ TEST_F(TaskRunner, SlimtubeHidesItsControlsAfterAFailure) {
 
 TEST_F(TaskRunner, FailedAssociationModelEndsTheTask) {
   test::load_standard_fluid({4, 8, 15}, 4);
-  pvt_exp.defined = true;
-  task_hooks.pvt_simulation_dialog = [](int) {};
-  task_hooks.run_pvt_simulation = [](int, const CompVec&, const CompVec&, double, int& status) {
+  task_hooks.slimtube_mmp = [](int, int, int, int, const slimtube_config&, double,
+                               Vec<double, 11>&, const CompVec&, const CompVec&,
+                               Vec<double, 11>&, int& status) {
     fluid.eos_error = 1;  // an evaluation that failed on the way
     status = 0;
   };
-  EXPECT_EQ(run(11), -1);
+  EXPECT_EQ(run(10), -1);
   EXPECT_EQ(message_buffer, kFailure);
-  finish(11);
+  finish(10);
   // The flag of an earlier run does not carry over.
-  task_hooks.run_pvt_simulation = [](int, const CompVec&, const CompVec&, double, int& status) {
-    status = 0;
-  };
-  EXPECT_EQ(run(11), 0);
-  finish(11);
-  pvt_exp.defined = false;
+  task_hooks.slimtube_mmp = [](int, int, int, int, const slimtube_config&, double,
+                               Vec<double, 11>&, const CompVec&, const CompVec&,
+                               Vec<double, 11>&, int& status) { status = 0; };
+  EXPECT_EQ(run(10), 0);
+  finish(10);
+  task_hooks.slimtube_mmp = nullptr;
 }
 
 // Task 6 runs the swelling curve of the oil with Gas A into its store,

@@ -344,6 +344,11 @@ TEST_F(ExpForms, EditChoiceAndReadOnlyRecord) {
 }
 
 TEST_F(ExpForms, StoreTravelsWithTheProjectFile) {
+  script_set({});  // any box answers at once
+  FileRecords golden(std::string(VARNOK_FIXTURES) + "/project/golden3.vnk");
+  int loaded = -9;
+  read_project_file(golden, loaded);
+  ASSERT_EQ(loaded, 0);
   store_records(3);
   exp_records(2).type = 6;
   exp_records(2).p = 250.0;
@@ -352,9 +357,11 @@ TEST_F(ExpForms, StoreTravelsWithTheProjectFile) {
   const std::string text = out.text();
   ASSERT_NE(text.find("[Exp_data]\n           3\n"), std::string::npos);
   clear_experiments();
+  script_set({});
   TextRecords src(text);
   int status = -9;
   read_project_file(src, status);
+  for (const std::string& line : transcript_lines()) ADD_FAILURE() << line;
   ASSERT_EQ(status, 0);
   ASSERT_EQ(exp_count, 3);
   EXPECT_EQ(exp_records(2).p, 250.0);
