@@ -283,6 +283,11 @@ TEST_F(Characterize, InputRoundTripsThroughTheProjectFile) {
   // As the wizard leaves it after a successful run.
   app_settings.eos_code = char_input.char_eos;
   app_settings.task_index = 1;
+  // A project holds at least one injection gas with a positive sum and a
+  // usable slimtube configuration.
+  feed_tables.n_gas = 1;
+  feed_tables.gas_compositions(2, 1) = 1.0;
+  app_settings.slimtube_cfg = {100, 1.2, 1.5, 0.2, 1.0, 1.0};
   write_project_file(status);
   ASSERT_EQ(status, 0);
   const char_input_record saved = char_input;
@@ -290,6 +295,7 @@ TEST_F(Characterize, InputRoundTripsThroughTheProjectFile) {
   char_input.split_equal_mass = false;
   read_project_file(12, status);
   std::filesystem::remove_all(dir);
+  for (const std::string& line : transcript_lines()) ADD_FAILURE() << line;
   ASSERT_EQ(status, 0);
   const char_input_record& c = char_input;
   EXPECT_EQ(c.characterized, 1);

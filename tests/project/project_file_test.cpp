@@ -280,7 +280,10 @@ void read_visc(RecordSource& src, int& status) {
   status = read_list(src, {hooked.visc});
   hooked.visc_status = status;
 }
-void read_exp(RecordSource& src, int& status) { status = read_list(src, {hooked.exp}); }
+// The experiment reader gets the whole file and finds its own tag.
+void read_exp(RecordSource& src, int& status) {
+  status = find_section(src, "[Exp_data]") ? read_list(src, {hooked.exp}) : kReadEnd;
+}
 
 // A log block of our own: lines up to "END LOG".
 void write_fake_log(RecordWriter& out) {
