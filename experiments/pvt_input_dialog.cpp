@@ -6,6 +6,7 @@
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
+#include "experiments/pvt_simulation.h"
 #include "experiments/reservoir_conditions_dialog.h"
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
@@ -111,15 +112,6 @@ void show_code_rows(int n) {
 void select_counts(bool stages) {
   GMSETWIDGETSTATUS(pvt_dialog.stage_count, stages ? 1 : 0);
   GMSETWIDGETSTATUS(pvt_dialog.pressure_count, stages ? 0 : 1);
-}
-
-void panel_conditions(double& t_k, double& p_atm) {
-  const app_settings_record& s = app_settings;
-  double t_shown = s.task_t, p_shown = s.task_p;
-  if (main_widgets.t_entry != 0) GMENQVALUESETTING(main_widgets.t_entry, t_shown);
-  if (main_widgets.p_entry != 0) GMENQVALUESETTING(main_widgets.p_entry, p_shown);
-  temp_from_disp(s.t_unit, t_shown, t_k);
-  p_from_disp(s.p_unit, p_shown, p_atm);
 }
 
 std::string psat_text() {

@@ -57,16 +57,6 @@ int internal_kind(int code) {
   }
 }
 
-// The panel's temperature (K) and pressure (atm) as the user sees them now.
-void panel_conditions(double& t_k, double& p_atm) {
-  const app_settings_record& s = app_settings;
-  double t_shown = s.task_t, p_shown = s.task_p;
-  if (main_widgets.t_entry != 0) GMENQVALUESETTING(main_widgets.t_entry, t_shown);
-  if (main_widgets.p_entry != 0) GMENQVALUESETTING(main_widgets.p_entry, p_shown);
-  temp_from_disp(s.t_unit, t_shown, t_k);
-  p_from_disp(s.p_unit, p_shown, p_atm);
-}
-
 bool usable_pressure(double p) { return std::isfinite(p) && p >= kMissingPressure; }
 
 void refuse(const char* text, int& status) {
@@ -218,6 +208,15 @@ void run_pvt_simulation(int nc, const CompVec& z, const CompVec& z_inj, double& 
                       out.y, out.row_values, out.table, out.sat_1, out.sat_2, out.x_sat, out.y_sat,
                       out.gas_flag, status, out.step_beta);
   copy_results(code, feed, t, nc, n, m);
+}
+
+void panel_conditions(double& t_k, double& p_atm) {
+  const app_settings_record& s = app_settings;
+  double t_shown = s.task_t, p_shown = s.task_p;
+  if (main_widgets.t_entry != 0) GMENQVALUESETTING(main_widgets.t_entry, t_shown);
+  if (main_widgets.p_entry != 0) GMENQVALUESETTING(main_widgets.p_entry, p_shown);
+  temp_from_disp(s.t_unit, t_shown, t_k);
+  p_from_disp(s.p_unit, p_shown, p_atm);
 }
 
 }  // namespace varnok

@@ -23,4 +23,7 @@ namespace varnok {
 // experiment's status. Code 6 writes no record.
 void run_pvt_simulation(int nc, const CompVec& z, const CompVec& z_inj, double& t, int& status);
 
+// The panel's temperature (K) and pressure (atm) as the user sees them now.
+void panel_conditions(double& t_k, double& p_atm);
+
 }  // namespace varnok
