@@ -8,6 +8,8 @@
 
 #include "core/text_buffers.h"
 #include "equilibrium/pt_flash.h"
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "tests/miscibility/swelling_fixtures.h"
 #include "thermo/numerics.h"
 
@@ -378,6 +380,46 @@ TEST_F(SwellingCurve, BinaryFcmpIsTheMmp) {
   ASSERT_EQ(found_, 1);
   const double mmp = binary_mmp_by_flashes(c.t, oil, gas, 50.0, 400.0);
   EXPECT_NEAR(fcmp_, mmp, 1e-3 * mmp);
+}
+
+// The key tie-line MMP of the same pair: equal to the FCMP for a binary, at
+// most the FCMP for multicomponent fluids (multiple contacts help).
+double key_tieline_mmp(int nc, double t, const CompVec& oil, const CompVec& gas) {
+  double p = 0.0, distance = 0.0;
+  int status = 0, gas_warn = 0, oil_warn = 0, crit = 0;
+  allocate_mmp(nc);
+  mmp_key_tielines(nc, t, oil, gas, p, status, gas_warn, oil_warn, distance, crit);
+  deallocate_mmp();
+  EXPECT_EQ(status, 0) << message_buffer;
+  return p;
+}
+
+TEST_F(SwellingCurve, FcmpAgainstTheKeyTieLineMmp) {
+  const curve_case cases[] = {
+      {"CO2 into nC10", {kCO2, kNC10}, {0.05, 0.95}, {1, 0}, 344.26},
+      {"C1-nC4-nC10 oil with CO2", {kCO2, kC1, kNC4, kNC10}, {0.0, 0.2, 0.4, 0.4}, {1, 0, 0, 0},
+       344.26},
+      {"five-component oil with a rich gas",
+       {kC1, kC3, kNC4, kNC7, kNC10},
+       {0.3, 0.1, 0.2, 0.2, 0.2},
+       {0.7, 0.2, 0.1, 0.0, 0.0},
+       350.0},
+  };
+  for (const curve_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompVec oil, gas;
+    load_curve_case(c, oil, gas);
+    const int nc = int(c.codes.size());
+    run(nc, c.t, oil, gas);
+    ASSERT_EQ(status_, 0) << message_buffer;
+    ASSERT_EQ(found_, 1);
+    load_curve_case(c, oil, gas);
+    const double mmp = key_tieline_mmp(nc, c.t, oil, gas);
+    if (nc == 2)
+      EXPECT_NEAR(mmp, fcmp_, 1e-3 * fcmp_);
+    else
+      EXPECT_LE(mmp, fcmp_ * (1.0 + 1e-6));
+  }
 }
 
 // The saturation-pressure search of the initial fluid on stand-in envelopes
