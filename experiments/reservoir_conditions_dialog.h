@@ -1,4 +1,4 @@
-// The reservoir specification of a project: reservoir temperature, the
+// The reservoir conditions of a project: reservoir temperature, the
 // saturation pressure measured there and the reservoir pressure, typed in
 // dialog 188 "Reservoir T, P and Psat" (display units) into res_specs (K,
 // atm).

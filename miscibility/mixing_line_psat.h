@@ -3,7 +3,7 @@
 // ln P, s), K_i = w_i / zmix_i for the incipient phase w.
 //
 // Equations: nc equal fugacities of the mixture and w, the incipient phase
-// summing to one, and one specification (mode 0: s = S; mode 2: X_idx = S).
+// summing to one, and one specified variable (mode 0: s = S; mode 2: X_idx = S).
 // The fugacities of the mixture go to fluid.eos_out1, those of the incipient
 // phase to fluid.eos_out2; the Jacobian reads them back. The fluid must be
 // set up with a cubic eos_setup at T.

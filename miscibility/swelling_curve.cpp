@@ -261,7 +261,7 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
     }
     if (slope < kSlopeStop) break;
 
-    // Next specification
+    // Next specified value
     const double x_q = x(idx);
     if (std::fabs(0.025 * slope) > 75.0 || (q > x_q && !gas_like)) {
       // Step in gas fraction, shorter where the pressure changes fast

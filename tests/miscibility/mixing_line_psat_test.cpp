@@ -42,7 +42,7 @@ mixing_case five_component_case() {
 }
 
 // The analytic Jacobian against central differences of the residuals, at
-// states on the saturation condition in both specification modes.
+// states on the saturation condition in both modes.
 TEST(MixingLinePsat, JacobianMatchesCentralDifferences) {
   const mixing_case c = five_component_case();
   const int nc = c.nc, n = nc + 2;
