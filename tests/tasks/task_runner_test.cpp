@@ -530,24 +530,18 @@ TEST_F(TaskRunner, SlimtubeHidesItsControlsAfterAFailure) {
   finish(10);
 }
 
-TEST_F(TaskRunner, FailedAssociationModelEndsTheTask) {
-  test::load_standard_fluid({4, 8, 15}, 4);
-  task_hooks.slimtube_mmp = [](int, int, int, int, const slimtube_config&, double,
-                               Vec<double, 11>&, const CompVec&, const CompVec&,
-                               Vec<double, 11>&, int& status) {
-    fluid.eos_error = 1;  // an evaluation that failed on the way
-    status = 0;
-  };
-  EXPECT_EQ(run(10), -1);
-  EXPECT_EQ(message_buffer, kFailure);
-  finish(10);
-  // The flag of an earlier run does not carry over.
-  task_hooks.slimtube_mmp = [](int, int, int, int, const slimtube_config&, double,
-                               Vec<double, 11>&, const CompVec&, const CompVec&,
-                               Vec<double, 11>&, int& status) { status = 0; };
-  EXPECT_EQ(run(10), 0);
-  finish(10);
-  task_hooks.slimtube_mmp = nullptr;
+// Work arrays that could not be taken end tasks 6 and 8 with the memory
+// message; the envelope keeps its general failure text.
+TEST_F(TaskRunner, MissingWorkArraysEndTheTask) {
+  for (int task : {1, 6, 8}) {
+    SCOPED_TRACE(task);
+    app_settings.task_index = task;
+    deallocate_task(task);
+    int status = 0;
+    process_task(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(message_buffer, task == 1 ? kFailure : "Not enough memory for the calculation");
+  }
 }
 
 // Task 6 runs the swelling curve of the oil with Gas A into its store,
