@@ -1,0 +1,145 @@
+#include "miscibility/slimtube_phase.h"
+
+#include <cmath>
+
+#include "equilibrium/pt_flash.h"
+#include "miscibility/slimtube_relperm.h"
+#include "miscibility/slimtube_run.h"
+#include "thermo/fugacity.h"
+#include "thermo/viscosity/lbc_viscosity.h"
+
+namespace varnok {
+
+double ref_z_over_p = 0.0;
+double ref_p_over_z = 0.0;
+
+namespace {
+
+// Saturation limits of the fractional flow.
+constexpr double kMobileOilLimit = 0.999999999999999;
+constexpr double kNoGas = 1e-12;
+
+// Compressibility factor of one phase, root of lowest Gibbs energy.
+double single_phase_z(double t, double p, VecView<const double> z) {
+  CompVec lnphi;
+  CompMat dlnphi_dn;
+  double zf = 0.0;
+  eos_phase(0, 0, 0, t, p, zf, z, lnphi, dlnphi_dn);
+  return zf;
+}
+
+void write_profiles(int nc, int i, VecView<const double> lnk, double sg) {
+  cell_mat& lk = lnk_profile;
+  if (lk.allocated && i >= lk.lo && i <= lk.hi && lk.nc == nc)
+    for (int c = 1; c <= nc; ++c) lk(c, i) = lnk.data() ? lnk(c) : 0.0;
+  cell_vec& sp = sg_profile;
+  if (sp.allocated && i >= sp.lo && i <= sp.hi) sp(i) = sg;
+}
+
+// Steps 2 to 6 of the evaluation on the normalised composition z; upstream_sg
+// names the phase of a one-phase cell.
+void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double upstream_sg) {
+  const int nc = rec.nc;
+  const double t = rec.temp;
+  const double p = rec.pressure(i);
+  double sg = rec.sg(i);
+  const double vap = rec.rho_vap(i) * sg;
+  double beta = vap / ((1.0 - sg) * rec.rho_liq(i) + vap);
+
+  // Skip rule: a cell that was one phase, like its upstream neighbour, stays so
+  bool flash = true;
+  int start = mode;
+  if (mode == 3 && (sg <= 0.0 || sg >= 1.0)) {
+    if (i > rec.first && sg == rec.sg(i - 1))
+      flash = false;
+    else
+      start = 0;
+  }
+
+  VecView<double> x = rec.x_liq.col(i);
+  VecView<double> y = rec.y_vap.col(i);
+  int two_phase = 0;
+  if (flash) {
+    double z_x = 0.0, z_y = 0.0;
+    pt_flash(t, p, z, x, y, beta, z_x, z_y, two_phase, start);
+    if (two_phase == 1) {
+      const double rl = ref_z_over_p * p / z_x;
+      const double rv = ref_z_over_p * p / z_y;
+      rec.rho_liq(i) = rl;
+      rec.rho_vap(i) = rv;
+      sg = beta / (beta + (1.0 - beta) * rv / rl);
+      rec.sg(i) = sg;
+      CompVec lnk;
+      for (int c = 1; c <= nc; ++c) lnk(c) = std::log(y(c) / x(c));
+      write_profiles(nc, i, lnk.head(nc), sg);
+      double mu_liq = 0.0, mu_vap = 0.0, dens = 0.0;
+      double zl = z_x, zv = z_y;
+      lbc_phase_viscosity(1, nc, x, zl, t, p, mu_liq, dens);
+      lbc_phase_viscosity(1, nc, y, zv, t, p, mu_vap, dens);
+      rec.mu_ratio(i) = mu_vap / mu_liq;
+      if (sg >= kMobileOilLimit - relperm_params.sor) {
+        rec.fg(i) = 1.0;
+      } else if (sg <= kNoGas) {
+        rec.fg(i) = 0.0;
+      } else {
+        double krg = 0.0, kro = 0.0;
+        relperm_gas(sg, krg);
+        relperm_oil(1.0 - sg, kro);
+        rec.fg(i) = krg / (rec.mu_ratio(i) * kro + krg);
+      }
+      return;
+    }
+  }
+
+  // One phase, named by the cell upstream
+  for (int c = 1; c <= nc; ++c) x(c) = y(c) = z(c);
+  const double rho = ref_z_over_p * p / single_phase_z(t, p, z);
+  rec.rho_liq(i) = rho;
+  rec.rho_vap(i) = rho;
+  rec.mu_ratio(i) = 1.0;
+  const double s = upstream_sg > 0.99 ? 1.0 : 0.0;
+  rec.sg(i) = s;
+  rec.fg(i) = s;
+  write_profiles(nc, i, VecView<const double>(), s);
+}
+
+void normalised(int nc, VecView<const double> src, CompVec& z) {
+  double sum = 0.0;
+  for (int c = 1; c <= nc; ++c) sum += src(c);
+  sum += 1e-15;
+  for (int c = 1; c <= nc; ++c) z(c) = src(c) / sum;
+}
+
+}  // namespace
+
+void slimtube_flash_cell(cell_record& rec, int j, VecView<const double> z) {
+  const double t = rec.temp;
+  const double p = rec.pressure(j);
+  double beta = 0.0, z_x = 0.0, z_y = 0.0;
+  int flag = 0, mode = 0;
+  pt_flash(t, p, z, rec.x_liq.col(j), rec.y_vap.col(j), beta, z_x, z_y, flag, mode);
+  const double zf = (flag == 1) ? (1.0 - beta) * z_x + beta * z_y : single_phase_z(t, p, z);
+  ref_p_over_z = p / zf;
+  ref_z_over_p = 1.0 / ref_p_over_z;
+}
+
+void slimtube_evaluate_cell(cell_record& rec, int i, VecView<const double> z, const int& mode) {
+  CompVec zn;
+  normalised(rec.nc, z, zn);
+  evaluate(rec, i, zn.head(rec.nc), mode, rec.sg(i - 1));
+}
+
+void slimtube_evaluate_cells(cell_record& rec, const cell_mat& compositions, const int& mode) {
+  const int first = rec.first, last = rec.last;
+  for (int g = first - 3; g <= first - 1; ++g) rec.sg(g) = 1.0;
+  CompVec zn;
+  for (int i = first - 1; i <= last; ++i) {
+    normalised(rec.nc, compositions.col(i), zn);
+    evaluate(rec, i, zn.head(rec.nc), mode, rec.sg(i - 1));
+  }
+  copy_cell_column(rec, first - 1, first - 2);
+  copy_cell_column(rec, first - 1, first - 3);
+  for (int g = last + 1; g <= last + 3; ++g) copy_cell_column(rec, last, g);
+}
+
+}  // namespace varnok
