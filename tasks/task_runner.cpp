@@ -19,6 +19,7 @@
 #include "miscibility/mme_calculation.h"
 #include "miscibility/mmp_key_tielines.h"
 #include "miscibility/mmp_work.h"
+#include "miscibility/slimtube_mmp.h"
 #include "miscibility/swelling_curve.h"
 #include "platform/gui_kit.h"
 #include "project/pvt_sim_input.h"
@@ -37,8 +38,6 @@
 
 namespace varnok {
 
-task_services task_hooks;
-
 namespace {
 
 constexpr char kFailureText[] =
@@ -55,11 +54,6 @@ struct run_inputs {
   double t = 0.0, p = 0.0;
   CompVec oil, gas, gas_b, water, feed;
 };
-
-void refuse(int task, int& status) {
-  set_message(task_names[static_cast<std::size_t>(task - 1)] + " is not available yet");
-  status = -1;
-}
 
 // The first selected entry of a panel list, or the old selection.
 void list_selection(int list, int count, int& selection) {
@@ -416,14 +410,13 @@ struct slimtube_controls_shown {
 };
 
 void run_slimtube(run_inputs& in, int& status) {
-  if (!task_hooks.slimtube_mmp) return refuse(10, status);
   slimtube_result_record& s = slimtube_result;
   main_widgets_record& w = main_widgets;
   s.slim_p(1) = in.p;
   const slimtube_controls_shown controls;
-  task_hooks.slimtube_mmp(w.progress_bar, w.panel.pause, w.panel.abort, app_settings.ncomp,
-                          app_settings.slimtube_cfg, in.t, s.slim_p, in.oil, in.gas,
-                          s.slim_recovery, status);
+  slimtube_mmp(w.progress_bar, w.panel.pause, w.panel.abort, app_settings.ncomp,
+               app_settings.slimtube_cfg, in.t, s.slim_p, in.oil, in.gas, s.slim_recovery,
+               status);
   s.slim_t = app_settings.task_t;
   s.slim_oil = in.oil;
   s.slim_gas = in.gas;

@@ -45,9 +45,11 @@ class RunnerWithDoubles : public testing::UiTest {
     GMSETVALUESETTING(main_widgets.p_entry, 50.0);
     capillary_switch = false;
     test::mmp_double = test::mmp_double_record{};
+    test::slimtube_double = test::slimtube_double_record{};
   }
   void TearDown() override {
     test::mmp_double = test::mmp_double_record{};
+    test::slimtube_double = test::slimtube_double_record{};
     UiTest::TearDown();
   }
   static int run(int task) {
@@ -114,6 +116,38 @@ TEST_F(RunnerWithDoubles, ReportAfterARetryShowsTheTaskTemperature) {
   EXPECT_NE(text.find(" P(MMP)       =   250.00   atm\n\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Pure condensing drive:"), std::string::npos) << text;
   EXPECT_NE(text.find("WARNING: MMP below Psat of gas"), std::string::npos) << text;
+}
+
+// The slimtube run sees its controls shown and active; they are hidden
+// again after an abort as after a success.
+TEST_F(RunnerWithDoubles, SlimtubeHidesItsControlsWhateverTheOutcome) {
+  const main_widgets_record& w = main_widgets;
+  for (int outcome : {-1, 0}) {
+    SCOPED_TRACE(outcome);
+    test::slimtube_double = test::slimtube_double_record{};
+    test::slimtube_double.status = outcome;
+    test::slimtube_double.message = "Simulation aborted by user";
+    test::slimtube_double.recovery = 0.875;
+    EXPECT_EQ(run(10), outcome);
+    const test::slimtube_double_record& d = test::slimtube_double;
+    EXPECT_EQ(d.calls, 1);
+    EXPECT_EQ(d.nc, 3);
+    EXPECT_EQ(d.t, 350.0);
+    EXPECT_EQ(d.p1, 50.0);
+    EXPECT_EQ(d.bar, w.progress_bar);
+    EXPECT_EQ(d.pause, w.panel.pause);
+    EXPECT_EQ(d.abort, w.panel.abort);
+    EXPECT_EQ(d.bar_state, 1);
+    EXPECT_EQ(d.pause_state, 1);
+    EXPECT_EQ(d.abort_state, 1);
+    for (int widget : {w.progress_bar, w.panel.pause, w.panel.abort}) EXPECT_EQ(state(widget), -1);
+    EXPECT_GE(state(w.tabs.graphics_page_1), 1);  // active, and shown
+    if (outcome != 0) EXPECT_EQ(message_buffer, "Simulation aborted by user");
+    EXPECT_EQ(slimtube_result.slim_t, 350.0);
+    EXPECT_EQ(slimtube_result.slim_recovery(1), 0.875);
+    EXPECT_EQ(slimtube_result.slim_oil(1), 0.5);
+    deallocate_task(10);
+  }
 }
 
 // Memory that runs out inside a computation ends the task with its message.
