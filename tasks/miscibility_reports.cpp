@@ -38,9 +38,9 @@ int stored_count(int n, const V& v) {
 
 void report_swelling() {
   swelling_result_record& s = swelling_result;
-  int n = std::min({stored_count(s.swell_n, s.swell_psat), stored_count(s.swell_n, s.swell_vsat),
-                    stored_count(s.swell_n, s.swell_gas_frac),
-                    stored_count(s.swell_n, s.swell_label)});
+  int n =
+      std::min({stored_count(s.swell_n, s.swell_psat), stored_count(s.swell_n, s.swell_vsat),
+                stored_count(s.swell_n, s.swell_gas_frac), stored_count(s.swell_n, s.swell_label)});
   for (int j = 1; j <= n; ++j) s.swell_psat(j) = disp_p(s.swell_psat(j));
   s.swell_fcmp = disp_p(s.swell_fcmp);
 
@@ -112,9 +112,8 @@ void report_mme() {
   temperature_line(app_settings.task_t, "||");
   report_line(blanks(20) + "Oil" + blanks(12) + "Base Gas" + blanks(8) + "Enrichment Gas|");
   for (int i = 1; i <= app_settings.ncomp; ++i)
-    report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_f(m.mme_oil(i), 8, 5) +
-                blanks(10) + rep_f(m.mme_gas(i), 8, 5) + blanks(10) +
-                rep_f(m.mme_gas_b(i), 8, 5) + "|");
+    report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_f(m.mme_oil(i), 8, 5) + blanks(10) +
+                rep_f(m.mme_gas(i), 8, 5) + blanks(10) + rep_f(m.mme_gas_b(i), 8, 5) + "|");
   report_line("|" + blanks(6) + " Enrichment " + blanks(3) + " MMP (" + p_name(3) + ")" +
               blanks(3) + "Mass fraction of gas 2" + "|");
   for (int j = 1; j <= n; ++j)
@@ -138,8 +137,7 @@ void report_slimtube() {
   const bool sweep = slimtube_p_range.p_sweep != 0;
   title_lines(" Slimtube simulation");
   temperature_line(s.slim_t, "|");
-  if (!sweep)
-    report_line(" Pressure     = " + rep_f(app_settings.task_p, 8, 2) + p_name(6) + "||");
+  if (!sweep) report_line(" Pressure     = " + rep_f(app_settings.task_p, 8, 2) + p_name(6) + "||");
   report_line(blanks(14) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y");
   report_line(blanks(21) + "|");
@@ -151,8 +149,8 @@ void report_slimtube() {
     report_line(" Pressure(" + p_name(3) + ")" + blanks(2) + "Recovery of OOIP" + "|");
     // slim_p stays in atm; each row shows its display pressure.
     for (int k = 1; k <= kSlimtubePressures; ++k)
-      report_line(rep_f(disp_p(s.slim_p(k)), 11, 3) + blanks(9) +
-                  rep_f(s.slim_recovery(k), 8, 4) + "|");
+      report_line(rep_f(disp_p(s.slim_p(k)), 11, 3) + blanks(9) + rep_f(s.slim_recovery(k), 8, 4) +
+                  "|");
   } else {
     report_line(" Recovery of OOIP       = " + rep_f(s.slim_recovery(1), 8, 4) + "|");
   }

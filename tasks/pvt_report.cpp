@@ -30,15 +30,15 @@ struct pvt_rows {
   ExpVec p, t;           // display units
   ExpVec gas_mole_frac, gas_mass_frac;
   ExpVec z_liq, z_gas, dens_liq, dens_gas, vol_liq, vol_gas, mw_liq, mw_gas;
-  ExpVec rel_vol, liq_dropout;                     // constant mass expansion
-  ExpVec bo, bg, rs;                               // depletion (display) and separator (stored)
-  ExpVec depleted_mole_frac, depleted_mass_frac;   // constant volume depletion
-  ExpVec depleted_volume;                          // cm3 per mole charged
-  ExpVec visc_liq, visc_gas;                       // cP
-  double psat = 0.0;                               // display unit
-  double vsat = 0.0, vstart = 0.0;                 // cm3/mol
-  double p_res = 0.0, t_res = 0.0;                 // separator; display units
-  const ExpCompMat* x = nullptr;                   // (component, stage)
+  ExpVec rel_vol, liq_dropout;                    // constant mass expansion
+  ExpVec bo, bg, rs;                              // depletion (display) and separator (stored)
+  ExpVec depleted_mole_frac, depleted_mass_frac;  // constant volume depletion
+  ExpVec depleted_volume;                         // cm3 per mole charged
+  ExpVec visc_liq, visc_gas;                      // cP
+  double psat = 0.0;                              // display unit
+  double vsat = 0.0, vstart = 0.0;                // cm3/mol
+  double p_res = 0.0, t_res = 0.0;                // separator; display units
+  const ExpCompMat* x = nullptr;                  // (component, stage)
   const ExpCompMat* y = nullptr;
   const std::array<std::string, kExpRows>* labels = nullptr;
 };
@@ -181,8 +181,9 @@ void composition_blocks(const pvt_rows& r, const ExpCompMat& comp, const std::st
   }
 }
 
-// The phase table shared by the depletion and expansion layouts, without its
-// rules; vol_w: the width of the vapour (and for code 2 the liquid) volume.
+// The rows of the phase table shared by the depletion and expansion layouts,
+// which differ only in the fields of the two molar volumes and the gap
+// between them.
 void phase_rows(const pvt_rows& r, int vol_liq_w, int vol_liq_d, int gap, int vol_gas_w,
                 int vol_gas_d) {
   for (int i = 1; i <= r.n_stages; ++i)
@@ -193,7 +194,8 @@ void phase_rows(const pvt_rows& r, int vol_liq_w, int vol_liq_d, int gap, int vo
                 rep_f(r.vol_gas(i), vol_gas_w, vol_gas_d) + "|");
 }
 void phase_heads() {
-  report_line(" " + std::string("  Pres     N    Z-liq   Z-gas   Dens(l)   Dens(g)   Vol(l)    Vol(g)|"));
+  report_line(" " +
+              std::string("  Pres     N    Z-liq   Z-gas   Dens(l)   Dens(g)   Vol(l)    Vol(g)|"));
   report_line(p_unit_head() + "  phase    -       -     [Kg/m3]   [Kg/m3] [ccm/mole] [ccm/mole]|");
 }
 void viscosity_heads() {
@@ -224,7 +226,8 @@ void report_cvd(const pvt_rows& r) {
   report_line(kLeadR70);
   phase_rows(r, 6, 2, 4, 6, 2);
   report_line(kLeadR70);
-  report_line(" " + std::string("  Pres     Mw(g)     Mw(l)   Depleted  Depleted   Volume    Liq. drop.|"));
+  report_line(
+      " " + std::string("  Pres     Mw(g)     Mw(l)   Depleted  Depleted   Volume    Liq. drop.|"));
   report_line(p_unit_head() + "   [g/mole]  [g/mole] mole frac mass frac depleted   [% of Vsat]|");
   report_line(kLeadR70);
   for (int i = 1; i <= r.n_stages; ++i)
@@ -248,8 +251,8 @@ void report_cvd(const pvt_rows& r) {
 void report_dde(const pvt_rows& r) {
   const app_settings_record& s = app_settings;
   title_lines(" PVT-Simulation: Differential Depletion (Oil)");
-  report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) +
-              t_letter(3) + "|");
+  report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) + t_letter(3) +
+              "|");
   report_line(" Standard pressure     = " + rep_f(disp_p(s.p_std), 8, 4) + blanks(3) + p_name(3) +
               "|");
   report_line(" Temperature           = " + rep_f(s.task_t, 8, 2) + blanks(1) + t_letter(3) + "|");
@@ -260,15 +263,16 @@ void report_dde(const pvt_rows& r) {
   report_line(kR70);
   phase_rows(r, 6, 2, 4, 8, 2);
   report_line(kR70);
-  report_line(" " + std::string("  Pres     Mw(g)     Mw(l)   Gas mole     Bo        Bg          Rs|"));
-  report_line(p_unit_head() + "   [g/mole]  [g/mole]   frac    [" + ratio_name(bo_unit_names, s.bo_unit) +
-              "] [" + ratio_name(bg_unit_names, s.bg_unit) + "]   [" +
-              ratio_name(rs_unit_names, s.rs_unit) + "]|");
+  report_line(" " +
+              std::string("  Pres     Mw(g)     Mw(l)   Gas mole     Bo        Bg          Rs|"));
+  report_line(p_unit_head() + "   [g/mole]  [g/mole]   frac    [" +
+              ratio_name(bo_unit_names, s.bo_unit) + "] [" + ratio_name(bg_unit_names, s.bg_unit) +
+              "]   [" + ratio_name(rs_unit_names, s.rs_unit) + "]|");
   report_line(kR70);
   for (int i = 1; i <= r.n_stages; ++i)
     report_line(rep_f(r.p(i), 8, 2) + blanks(4) + rep_f(r.mw_gas(i), 5, 1) + blanks(5) +
-                rep_f(r.mw_liq(i), 5, 1) + blanks(4) + rep_f(r.gas_mole_frac(i), 6, 4) +
-                blanks(4) + rep_f(r.bo(i), 6, 4) + blanks(4) + rep_f(r.bg(i), 7, 5) + blanks(5) +
+                rep_f(r.mw_liq(i), 5, 1) + blanks(4) + rep_f(r.gas_mole_frac(i), 6, 4) + blanks(4) +
+                rep_f(r.bo(i), 6, 4) + blanks(4) + rep_f(r.bg(i), 7, 5) + blanks(5) +
                 rep_f(r.rs(i), 7, 1) + "|");
   report_line(kR70);
   viscosity_heads();
@@ -295,14 +299,15 @@ void report_cme(const pvt_rows& r) {
   report_line(kLeadR70);
   phase_rows(r, 8, 2, 3, 8, 2);
   report_line(kLeadR70);
-  report_line(" " + std::string("  Pres     Mw(g)     Mw(l)   Gas mole  Gas mass  Rel.Vol.   Liq.drop.|"));
+  report_line(
+      " " + std::string("  Pres     Mw(g)     Mw(l)   Gas mole  Gas mass  Rel.Vol.   Liq.drop.|"));
   report_line(p_unit_head() + "   [g/mole]  [g/mole]   frac      frac     [Vsat]   [% of Vsat]|");
   report_line(kLeadR70);
   for (int i = 1; i <= r.n_stages; ++i)
     report_line(rep_f(r.p(i), 8, 2) + blanks(4) + rep_f(r.mw_gas(i), 5, 1) + blanks(5) +
-                rep_f(r.mw_liq(i), 5, 1) + blanks(4) + rep_f(r.gas_mole_frac(i), 6, 4) +
-                blanks(4) + rep_f(r.gas_mass_frac(i), 6, 4) + blanks(4) +
-                rep_f(r.rel_vol(i), 6, 4) + blanks(5) + rep_f(r.liq_dropout(i), 6, 2) + "|");
+                rep_f(r.mw_liq(i), 5, 1) + blanks(4) + rep_f(r.gas_mole_frac(i), 6, 4) + blanks(4) +
+                rep_f(r.gas_mass_frac(i), 6, 4) + blanks(4) + rep_f(r.rel_vol(i), 6, 4) +
+                blanks(5) + rep_f(r.liq_dropout(i), 6, 2) + "|");
   report_line(kLeadR70);
   viscosity_heads();
   report_line(kLeadR70);
@@ -347,8 +352,8 @@ void report_separator(const pvt_rows& r) {
   const app_settings_record& s = app_settings;
   auto label = [&](int i) { return rep_a((*r.labels)[static_cast<std::size_t>(i - 1)], 3); };
   title_lines(" PVT-Simulation: Separator test");
-  report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) +
-              t_letter(3) + "|");
+  report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) + t_letter(3) +
+              "|");
   report_line(" Standard pressure     = " + rep_f(disp_p(s.p_std), 8, 2) + blanks(3) + p_name(3) +
               "|");
   report_line(" Reservoir temperature = " + rep_f(r.t_res, 8, 2) + blanks(1) + t_letter(3) + "|");

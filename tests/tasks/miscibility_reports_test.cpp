@@ -137,8 +137,10 @@ TEST_F(MiscibilityReports, StoredUnitsAreConvertedOnce) {
   const std::string head = "|      Gas fraction   Psat [MPa]   Vsat [m3/kmole]   Swelling factor|";
   ASSERT_EQ(swelling[7], head);
   // Row 1 is the oil alone; 0.001 m3/kmole per cm3/mol.
-  EXPECT_EQ(swelling[8], "         0.0000        14.9961           0.1200         1.000000         |");
-  EXPECT_EQ(swelling[10], "         0.4000        25.3566           0.1455         2.020833     crit|");
+  EXPECT_EQ(swelling[8],
+            "         0.0000        14.9961           0.1200         1.000000         |");
+  EXPECT_EQ(swelling[10],
+            "         0.4000        25.3566           0.1455         2.020833     crit|");
   EXPECT_DOUBLE_EQ(swelling_result.swell_vsat(1), 120.0);
   EXPECT_NEAR(swelling_result.swell_psat(1), 148.0 / 0.986923 * 0.1, 1e-9);
 
@@ -146,7 +148,8 @@ TEST_F(MiscibilityReports, StoredUnitsAreConvertedOnce) {
   fill_slimtube(true);
   const std::vector<std::string> sweep = lines_of(body(10));
   bool found = false;
-  for (const std::string& line : sweep) found |= line == "   1469.595" + std::string(9, ' ') + "  0.5000|";
+  for (const std::string& line : sweep)
+    found |= line == "   1469.595" + std::string(9, ' ') + "  0.5000|";
   EXPECT_TRUE(found);
   EXPECT_DOUBLE_EQ(slimtube_result.slim_p(1), 100.0);
   for (const std::string& line : sweep) EXPECT_EQ(line.find(" Pressure     ="), std::string::npos);
@@ -181,7 +184,7 @@ TEST_F(MiscibilityReports, DriveMechanismOfTheKeyTieLine) {
     EXPECT_EQ(lines[rows + 1], c.first_line);
     const std::vector<std::string> tail(lines.end() - 4, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{" |", " WARNING: MMP below Psat of oil|", " |",
-                                               " WARNING: MMP below Psat of gas|"}));
+                                              " WARNING: MMP below Psat of gas|"}));
     if (c.ncomp == 10)
       EXPECT_EQ(lines[rows + 2], " Key tie line # 3 controls development of miscibility|");
   }

@@ -36,19 +36,32 @@ class PvtReport : public test::ReportTexts {
   // A table of plausible magnitudes: column c of row i.
   static double cell(int i, int c) {
     switch (c) {
-      case 1: return 0.9 + 0.01 * i;           // Z liquid
-      case 2: return 0.7 + 0.01 * i;           // Z vapour
-      case 3: return 600.0 + 5.5 * i;          // densities, kg/m3
-      case 4: return 100.0 + 2.25 * i;
-      case 5: return 110.0 + 0.5 * i;          // molar volumes, cm3/mol
-      case 6: return 300.0 + 25.75 * i;
-      case 7: return 80.0 + 0.3 * i;           // molar masses, g/mol
-      case 8: return 20.0 + 0.1 * i;
-      case 9: return 0.01 * i;                 // mass fractions
-      case 10: return 1.2 + 0.015 * i;         // dropout or Bo
-      case 11: return 0.005 + 0.0001 * i;      // relative volume, Bg or volume
-      case 12: return 120.0 - 4.5 * i;         // Rs
-      default: return 0.0;
+      case 1:
+        return 0.9 + 0.01 * i;  // Z liquid
+      case 2:
+        return 0.7 + 0.01 * i;  // Z vapour
+      case 3:
+        return 600.0 + 5.5 * i;  // densities, kg/m3
+      case 4:
+        return 100.0 + 2.25 * i;
+      case 5:
+        return 110.0 + 0.5 * i;  // molar volumes, cm3/mol
+      case 6:
+        return 300.0 + 25.75 * i;
+      case 7:
+        return 80.0 + 0.3 * i;  // molar masses, g/mol
+      case 8:
+        return 20.0 + 0.1 * i;
+      case 9:
+        return 0.01 * i;  // mass fractions
+      case 10:
+        return 1.2 + 0.015 * i;  // dropout or Bo
+      case 11:
+        return 0.005 + 0.0001 * i;  // relative volume, Bg or volume
+      case 12:
+        return 120.0 - 4.5 * i;  // Rs
+      default:
+        return 0.0;
     }
   }
   template <class Record>
@@ -105,7 +118,8 @@ class PvtReport : public test::ReportTexts {
     }
     s.labels[0] = "Res";
     s.labels[1] = "Sat";
-    for (int r = 3; r < m; ++r) s.labels[static_cast<std::size_t>(r - 1)] = " " + std::to_string(r - 2) + " ";
+    for (int r = 3; r < m; ++r)
+      s.labels[static_cast<std::size_t>(r - 1)] = " " + std::to_string(r - 2) + " ";
     s.labels[static_cast<std::size_t>(m - 1)] = "Std";
   }
   static std::string report(int code) {
@@ -191,8 +205,7 @@ TEST_F(PvtReport, SeparatorCompositionsInBlocksWithin80Characters) {
   }
   EXPECT_EQ(headings, 1);
   EXPECT_EQ(label_rows, 2);  // liquid and vapour, first block each
-  const std::string second_block =
-      std::string(14, ' ') + " 5        Std       |";
+  const std::string second_block = std::string(14, ' ') + " 5        Std       |";
   int second = 0;
   for (const std::string& line : lines) second += line == second_block;
   EXPECT_EQ(second, 2);

@@ -102,7 +102,8 @@ class TasksEndToEnd : public testing::UiTest {
     EXPECT_EQ(shown.rfind(heading, 0), 0u) << "task " << task << ":\n" << shown.substr(0, 400);
     ASSERT_EQ(results_log.log_counts(task), 1) << "task " << task << ": " << shown.substr(0, 400);
     EXPECT_EQ(results_log.log_titles(task, 1), title);
-    EXPECT_EQ(results_log.log_codes(task, 1), 10000 + log_entry_total());  // entries numbered in order
+    EXPECT_EQ(results_log.log_codes(task, 1),
+              10000 + log_entry_total());  // entries numbered in order
     EXPECT_EQ(results_log.log_texts(task, 1).rfind(shown.substr(0, 40), 0), 0u);
     EXPECT_EQ(state(main_widgets.process_button), 1);
   }

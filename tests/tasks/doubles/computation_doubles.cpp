@@ -13,11 +13,11 @@ namespace varnok {
 namespace test {
 mmp_double_record mmp_double;
 slimtube_double_record slimtube_double;
-}
+}  // namespace test
 
-void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
-                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
-                      double& disp_distance, int& crit_tieline) {
+void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas, double& p_mmp,
+                      int& status, int& below_gas_psat, int& below_oil_psat, double& disp_distance,
+                      int& crit_tieline) {
   static_cast<void>(nc);
   static_cast<void>(z_oil);
   static_cast<void>(z_gas);
@@ -41,9 +41,8 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
 }
 
 void slimtube_mmp(int progress_bar, int pause_toggle, int abort_toggle, int nc,
-                  const slimtube_config& cfg, double t, Vec<double, 11>& p_list,
-                  const CompVec& oil, const CompVec& gas, Vec<double, 11>& recovery,
-                  int& status) {
+                  const slimtube_config& cfg, double t, Vec<double, 11>& p_list, const CompVec& oil,
+                  const CompVec& gas, Vec<double, 11>& recovery, int& status) {
   static_cast<void>(cfg);
   static_cast<void>(oil);
   static_cast<void>(gas);
