@@ -185,8 +185,9 @@ TEST_F(MiscibilityReports, DriveMechanismOfTheKeyTieLine) {
     const std::vector<std::string> tail(lines.end() - 4, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{" |", " WARNING: MMP below Psat of oil|", " |",
                                               " WARNING: MMP below Psat of gas|"}));
-    if (c.ncomp == 10)
+    if (c.ncomp == 10) {
       EXPECT_EQ(lines[rows + 2], " Key tie line # 3 controls development of miscibility|");
+    }
   }
 }
 

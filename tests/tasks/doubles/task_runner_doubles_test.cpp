@@ -142,7 +142,9 @@ TEST_F(RunnerWithDoubles, SlimtubeHidesItsControlsWhateverTheOutcome) {
     EXPECT_EQ(d.abort_state, 1);
     for (int widget : {w.progress_bar, w.panel.pause, w.panel.abort}) EXPECT_EQ(state(widget), -1);
     EXPECT_GE(state(w.tabs.graphics_page_1), 1);  // active, and shown
-    if (outcome != 0) EXPECT_EQ(message_buffer, "Simulation aborted by user");
+    if (outcome != 0) {
+      EXPECT_EQ(message_buffer, "Simulation aborted by user");
+    }
     EXPECT_EQ(slimtube_result.slim_t, 350.0);
     EXPECT_EQ(slimtube_result.slim_recovery(1), 0.875);
     EXPECT_EQ(slimtube_result.slim_oil(1), 0.5);
