@@ -7,11 +7,12 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "experiments/exp_store.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
 
-inline constexpr int kExpRows = 40;  // pressures, stages or separator rows of one experiment
+// kExpRows (exp_store.h): also the pressures, stages or separator rows of one simulated experiment.
 
 using ExpVec = Vec<double, kExpRows>;  // one value per row
 using ExpIntVec = Vec<int, kExpRows>;

@@ -13,6 +13,7 @@
 #include "project/unit_dialogs.h"
 #include "project/units.h"
 #include "regression/strategy_dialog.h"
+#include "regression/tuning/psat_match.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
@@ -483,8 +484,11 @@ const command_row kCommands[] = {
     {24000, 24000, G::none, nullptr},  // regression dialogs
     {24500, 24500, G::none, [](int) { regr_strategy_dialog(); }},
     {24600, 24600, G::none, nullptr},
-    // Match Psat and regression end when the input check fails, as Process task does.
-    {25000, 25000, G::none, nullptr},
+    // Match Psat runs on the input as read back, whatever the input check found.
+    {25000, 25000, G::none, [](int) {
+       check_run_input(mission_status);
+       regress_psat();
+     }},
     {26000, 26000, G::none, nullptr},
 };
 

@@ -13,6 +13,7 @@
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_block.h"
 #include "tasks/results_log.h"
@@ -21,8 +22,11 @@
 #include "thermo/viscosity/viscosity_dialog.h"
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/backup_file.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
 #include "ui/debug_log.h"
 #include "ui/gas_commands.h"
+#include "ui/kij_grid.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
 #include "ui/model_settings.h"
@@ -88,6 +92,8 @@ void init_program() {
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
   viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
   bind_progress_dialog();
+  fluid_grid_hooks = {get_crit_grid, get_kij_grid, get_fluid_grids,
+                      disp_crit_prop, disp_kij,     disp_fluid_grids};
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);

@@ -70,11 +70,15 @@ void convert_visc_pressures() {
 }
 
 void run_viscosity_calc(int nc, double t, const CompVec& z, int& status) {
+  run_viscosity_calc(nc, t, z, status, viscosity_input.npts);
+}
+
+void run_viscosity_calc(int nc, double t, const CompVec& z, int& status, int count) {
   viscosity_input_record& v = viscosity_input;
   convert_visc_pressures();
   v.run_t = t;
   for (int i = 1; i <= nc; ++i) v.run_z(i) = z(i);
-  const int npts = std::clamp(v.npts, 0, kViscMaxPoints);
+  const int npts = std::clamp(count, 0, kViscMaxPoints);
   ViscPointVec temps, p_atm, mu;
   for (int k = 1; k <= npts; ++k) {
     p_from_disp(app_settings.p_unit, v.p(k), p_atm(k));

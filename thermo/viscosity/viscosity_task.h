@@ -62,6 +62,9 @@ void convert_visc_pressures();
 // not changed). status: 0, or 1 for a model code other than 1 or 2
 // (message_buffer holds the text).
 void run_viscosity_calc(int nc, double t, const CompVec& z, int& status);
+// The same for the first npts stored pressures (0..40) in place of the
+// stored count, which stays; the coefficient fit uses that count too.
+void run_viscosity_calc(int nc, double t, const CompVec& z, int& status, int npts);
 
 // The "[visc_data]" section. The reader starts just after the tag record;
 // status 0 when the section was read whole (defined true), otherwise the

@@ -1,0 +1,111 @@
+// "Match Psat" from the main window: its command row, the links to the
+// grids that start-up binds, and an accepted match that every grid shows.
+#include <cmath>
+#include <string>
+
+#include "characterization/char_input.h"
+#include "characterization/characterize.h"
+#include "core/app_settings.h"
+#include "project/characterization_section.h"
+#include "project/project_sections.h"
+#include "regression/tuning/psat_match.h"
+#include "stores/fluid_grid_hooks.h"
+#include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/fluid_record.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
+#include "ui/kij_grid.h"
+#include "ui/mission.h"
+
+namespace varnok {
+namespace {
+
+class PsatMatchCommand : public testing::UiTest {
+ protected:
+  // A characterized 15-component oil on the grids, with its measured
+  // saturation pressure 8 atm above its own at 350 K.
+  void open_characterized_oil() {
+    open_window();
+    app_settings.project_open = 1;
+    app_settings.t_unit = app_settings.p_unit = 1;
+    app_settings.eos_code = 1;
+    app_settings.task_t = 350.0;
+    feed_tables.n_oil = 1;
+    char_fresh_start();
+    char_input_record& c = char_input;
+    const double light[11] = {0.005, 0.02, 1e-25, 0.45, 0.07, 0.05, 0.01, 0.02, 0.01, 0.012, 0.02};
+    double sum = 0.0;
+    for (int k = 1; k <= 11; ++k) sum += (c.cz(k) = light[k - 1]);
+    c.nplus = 10;
+    c.nchrom = 9;
+    for (int k = 12; k <= 14; ++k) sum += (c.cz(k) = 0.03);
+    c.cz(15) = 1.0 - sum;
+    c.cmw(15) = 260.0;
+    c.cdens(15) = 0.86;
+    const int groups[11] = {1, 2, 3, 4, 1, 5, 6, 7, 8, 9, 10};
+    for (int k = 1; k <= 11; ++k) c.group_of(k) = groups[k - 1];
+    c.n_grouped = 11;
+    c.n_user_groups = 10;
+    c.n_total = 15;
+    c.use_kij = 1;
+    int status = 0;
+    characterize_fluid(status);
+    ASSERT_EQ(status, 0);
+    int mode = 2;
+    disp_crit_prop(mode);
+    mode = 2;
+    disp_kij(mode);
+    mode = 2;
+    disp_fluid_grids(mode);
+    res_specs = res_specs_record{};
+    res_specs.has_t_psat = true;
+    res_specs.t_res = 350.0;
+    res_specs.tune_param = 2;
+    psat_objective(1.0);
+    fluid = fluid_saved;
+    res_specs.obj_calls = 0;
+    res_specs.psat_exp = res_specs.psat_calc + 8.0;
+  }
+};
+
+TEST_F(PsatMatchCommand, StartUpBindsTheGridsAndTheCommand) {
+  open_window();
+  EXPECT_EQ(fluid_grid_hooks.get_crit_grid, &get_crit_grid);
+  EXPECT_EQ(fluid_grid_hooks.get_kij_grid, &get_kij_grid);
+  EXPECT_EQ(fluid_grid_hooks.get_fluid_grids, &get_fluid_grids);
+  EXPECT_EQ(fluid_grid_hooks.disp_crit_prop, &disp_crit_prop);
+  EXPECT_EQ(fluid_grid_hooks.disp_kij, &disp_kij);
+  EXPECT_EQ(fluid_grid_hooks.disp_fluid_grids, &disp_fluid_grids);
+  const command_row* row = find_command(25000);
+  ASSERT_NE(row, nullptr);
+  EXPECT_NE(row->run, nullptr);
+}
+
+// After Accept the grids hold the tuned fluid: reading them back keeps it.
+TEST_F(PsatMatchCommand, AcceptedMatchSurvivesTheNextReadBack) {
+  open_characterized_oil();
+  const double tc_before = fluid.tc(12);
+  script_set({test::showing(kPsatMethodDialog, {test::toggled(kTuneTcRadio, true)}, 1),
+              testing::action(kPsatAccept)});
+  regress_psat();
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const double d = res_specs.psat_calc - res_specs.psat_exp;
+  ASSERT_LE(d * d, kPsatMatchLimit);
+  const fluid_record tuned = fluid;
+  EXPECT_NE(tuned.tc(12), tc_before);
+
+  int status = 0;
+  get_crit_grid(status);
+  ASSERT_EQ(status, 0);
+  get_kij_grid(status);
+  get_fluid_grids(status);
+  for (int i = 1; i <= 15; ++i) {
+    SCOPED_TRACE("component " + std::to_string(i));
+    EXPECT_NEAR(fluid.tc(i), tuned.tc(i), 1e-5);
+    EXPECT_NEAR(feed_tables.oil_compositions(i, 1), tuned.char_z(i), 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
