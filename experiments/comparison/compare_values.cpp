@@ -164,6 +164,7 @@ void depletion_values(const exp_record& rec, int nc, double t, const compare_opt
       const saturation_outcome s = saturation_of(nc, z, t, -1.0);
       out.v_feed = s.v_feed;
       out.status = s.status;
+      out.status_set = true;
       v_feed_found = s.status == 0;
     }
   }
@@ -214,6 +215,7 @@ void swelling_values(const exp_record& rec, int nc, double t, compare_record_res
       }
       if (status_row(i) == 0) v_last = v_row(i);
       out.status = status_row(i);
+      out.status_set = true;
       b.x(i) = x;
       b.meas(i) = rec.table(i, m);
       b.calc(i) = code == 2 ? p_row(i) : 1000.0 * mass_row(i) / v_last;
@@ -239,6 +241,7 @@ void mmp_value(const exp_record& rec, int nc, double t, compare_record_result& o
     mmp_key_tielines(nc, t_try, out.z_feed, z_inj, p_mmp, status, below_gas, below_oil, distance,
                      crit);
     deallocate_mmp();
+    out.status_set = true;
     if (status == -10 || status == 1) {
       out.status = status;
       out.stops = true;
@@ -309,6 +312,7 @@ void viscosity_values(const exp_record& rec, int nc, double t, compare_record_re
   int status = 0;
   run_viscosity_calc(nc, t, out.z_feed, status, rec.rows);
   out.status = status;
+  out.status_set = true;
   compare_block& b = new_block(out, 1, 17, rec.rows);
   for (int i = 1; i <= rec.rows; ++i) {
     b.x(i) = viscosity_results.p_atm(i);
