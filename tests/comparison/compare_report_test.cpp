@@ -9,6 +9,10 @@
 #include "core/text_buffers.h"
 #include "experiments/comparison/compare_experiments.h"
 #include "experiments/comparison/compare_values.h"
+#include "experiments/comparison/simulate_exp_dialog.h"
+#include "experiments/exp_tree.h"
+#include "platform/script.h"
+#include "tests/script_items.h"
 #include "platform/gui_kit.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
@@ -215,6 +219,82 @@ TEST_F(CompareReport, ReloadedSeparatorReportsItsOwnReservoirPressure) {
   compare_experiments(6, status);
   EXPECT_TRUE(has_line(text_buffer, "Reservoir pressure    =       300.00    atm")) << text_buffer;
   EXPECT_TRUE(has_line(text_buffer, "  Deviation          =   0.00    %   "));
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+using test::chosen;
+using test::showing;
+
+// The simulate dialog, scripted.
+class SimulateDialog : public CompareReport {
+ protected:
+  void run_dialog(std::vector<DialogStep> steps, int button) {
+    set_text_window("earlier text", -2, 12);
+    script_set({showing(kSimulateExpDialogId, std::move(steps), button)});
+    simulate_exp_dialog();
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+  }
+  static std::string shown() {
+    std::string text;
+    GMENQTEXTSETTING(main_widgets.tabs.text_field, text);
+    return text;
+  }
+  static bool compared_all() {
+    return shown().find("Saturation pressure \n") != std::string::npos &&
+           shown().find("Experiment # 7") != std::string::npos;
+  }
+  static bool compared_only(int a) {
+    const std::string s = shown();
+    for (int k = 1; k <= 7; ++k) {
+      const bool has = s.find("Experiment #" + std::string(k < 10 ? " " : "") + std::to_string(k)) != std::string::npos;
+      if (has != (k == a)) return false;
+    }
+    return s.find("Saturation pressure \n") == std::string::npos;
+  }
+};
+
+TEST_F(SimulateDialog, OkWithoutAChoiceComparesNothing) {
+  run_dialog({}, 1);
+  EXPECT_EQ(shown(), "earlier text");
+  EXPECT_EQ(pages_made(), 0);
+}
+
+TEST_F(SimulateDialog, CancelComparesNothing) {
+  run_dialog({chosen(kExpChoiceList, 2)}, 2);
+  EXPECT_EQ(shown(), "earlier text");
+}
+
+TEST_F(SimulateDialog, SimulateAllWithoutAChoiceComparesAll) {
+  run_dialog({}, kSimulateAllButton);
+  EXPECT_TRUE(compared_all()) << shown();
+  EXPECT_EQ(pages_made(), 18);
+}
+
+TEST_F(SimulateDialog, AllExperimentsEntryWithOkComparesAll) {
+  run_dialog({chosen(kExpChoiceList, 8)}, 1);
+  EXPECT_TRUE(compared_all()) << shown();
+}
+
+TEST_F(SimulateDialog, AnEntryWithEitherButtonComparesThatOne) {
+  for (int button : {1, kSimulateAllButton}) {
+    run_dialog({chosen(kExpChoiceList, 2)}, button);
+    EXPECT_TRUE(compared_only(2)) << "button " << button << "\n" << shown();
+    EXPECT_EQ(pages_made(), 8);
+  }
+}
+
+TEST_F(SimulateDialog, EmptyStoreShowsNoDialog) {
+  clear_experiments();
+  script_set({showing(kSimulateExpDialogId, {}, kSimulateAllButton)});
+  simulate_exp_dialog();
+  EXPECT_FALSE(script_exhausted());
+  script_set({});
 }
 
 }  // namespace
