@@ -94,7 +94,8 @@ void plot_experiment_compare(int k, std::span<const double> x1, std::span<const 
   WidgetInfo page_info;
   GMENQWIDGETINFO(page, page_info);
   const int w = page_info.width, h = page_info.height;
-  const int frame = GMCREATEGRAPHICSFRAME(page, 1, 1, w, h, 1.0, double(w), 1.0, double(h), 0, 0, 0, 5, 0);
+  const int frame =
+      GMCREATEGRAPHICSFRAME(page, 1, 1, w, h, 1.0, double(w), 1.0, double(h), 0, 0, 0, 5, 0);
   mw.result_frames(k) = frame;
   GMACTIVATEGRAPHICSFRAME(frame);
   WidgetInfo frame_info;

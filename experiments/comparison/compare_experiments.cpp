@@ -31,7 +31,9 @@ compare_record_result values;
 
 // Layout items. A value that is not a finite number fills its field with
 // asterisks like one that does not fit.
-std::string F(double v, int w, int d) { return std::isfinite(v) ? fmt_f(v, w, d) : std::string(std::size_t(w), '*'); }
+std::string F(double v, int w, int d) {
+  return std::isfinite(v) ? fmt_f(v, w, d) : std::string(std::size_t(w), '*');
+}
 std::string I(int v, int w) { return fmt_i(v, w); }
 std::string A(std::string_view t, int w) { return fmt_a(t, w); }
 std::string X(int n) { return fmt_x(n); }
@@ -86,7 +88,9 @@ double error_percent(double measured, double calculated) {
   return 100.0 * w;
 }
 
-void temperature_line(double t) { put("Temperature  = " + F(t_disp(t), 8, 3) + A(t_letter(), 3) + "||"); }
+void temperature_line(double t) {
+  put("Temperature  = " + F(t_disp(t), 8, 3) + A(t_letter(), 3) + "||");
+}
 
 void experiment_header(int a, const exp_record& rec) {
   const int dashes = (rec.type == 1 || rec.type == 4 || rec.type == 5) ? 49 : 50;
@@ -124,30 +128,53 @@ struct property_text {
   Conv conv;
 };
 
+// By experiment type and column code: property line, column header, row
+// layout, chart suffix and y-axis title, each with the field width it is written in.
 const property_text kProperties[] = {
-    {1, 3, "Property : Global density [kg/m3] ||", Header::D, 1, " - CME cell density", 19, "Cell density [kg/m3]", 20, Conv::none},
-    {1, 4, "Property : Liquid density [kg/m3] ||", Header::D, 1, " - CME Liq density", 18, "Liquid density [kg/m3]", 22, Conv::none},
-    {1, 5, "Property : Relative volume ||", Header::N, 2, " - CME rel. vol.", 16, "Relative volume [-]", 19, Conv::none},
-    {1, 10, "Property : Liquid dropout [% of Vsat] ||", Header::N, 3, " - CME liq. drop", 16, "Liq. dropout [% of Vsat]", 24, Conv::none},
-    {1, 11, "Property : Liquid dropout [% of Vtot] ||", Header::N, 3, " - CME liq. drop", 16, "Liq. dropout [% of Vtot]", 24, Conv::none},
-    {1, 12, "Property : Vapor compressibility factor ||", Header::N, 4, " - CME z-gas", 12, "Gas compressibility factor [-]", 30, Conv::none},
-    {1, 13, "Property : Liquid compressibility factor ||", Header::N, 4, " - CME z-liq", 12, "Liq compressibility factor [-]", 30, Conv::none},
-    {1, 14, "Property : Total compressibility factor ||", Header::N, 4, " - CME z-tot", 12, "Tot compressibility factor [-]", 30, Conv::none},
-    {2, 3, "Property : Global density [kg/m3] ||", Header::D, 1, " - DDE cell density", 19, "Cell density [Kg/m3]", 20, Conv::none},
-    {2, 4, "Property : Liquid density [kg/m3] ||", Header::D, 1, " - DDE liq. density", 19, "Liquid density [Kg/m3]", 22, Conv::none},
-    {2, 5, "Property : Relative volume ||", Header::N, 5, " - DDE rel. vol.", 16, "Relative volume [-]", 19, Conv::none},
+    {1, 3, "Property : Global density [kg/m3] ||", Header::D, 1, " - CME cell density", 19,
+     "Cell density [kg/m3]", 20, Conv::none},
+    {1, 4, "Property : Liquid density [kg/m3] ||", Header::D, 1, " - CME Liq density", 18,
+     "Liquid density [kg/m3]", 22, Conv::none},
+    {1, 5, "Property : Relative volume ||", Header::N, 2, " - CME rel. vol.", 16,
+     "Relative volume [-]", 19, Conv::none},
+    {1, 10, "Property : Liquid dropout [% of Vsat] ||", Header::N, 3, " - CME liq. drop", 16,
+     "Liq. dropout [% of Vsat]", 24, Conv::none},
+    {1, 11, "Property : Liquid dropout [% of Vtot] ||", Header::N, 3, " - CME liq. drop", 16,
+     "Liq. dropout [% of Vtot]", 24, Conv::none},
+    {1, 12, "Property : Vapor compressibility factor ||", Header::N, 4, " - CME z-gas", 12,
+     "Gas compressibility factor [-]", 30, Conv::none},
+    {1, 13, "Property : Liquid compressibility factor ||", Header::N, 4, " - CME z-liq", 12,
+     "Liq compressibility factor [-]", 30, Conv::none},
+    {1, 14, "Property : Total compressibility factor ||", Header::N, 4, " - CME z-tot", 12,
+     "Tot compressibility factor [-]", 30, Conv::none},
+    {2, 3, "Property : Global density [kg/m3] ||", Header::D, 1, " - DDE cell density", 19,
+     "Cell density [Kg/m3]", 20, Conv::none},
+    {2, 4, "Property : Liquid density [kg/m3] ||", Header::D, 1, " - DDE liq. density", 19,
+     "Liquid density [Kg/m3]", 22, Conv::none},
+    {2, 5, "Property : Relative volume ||", Header::N, 5, " - DDE rel. vol.", 16,
+     "Relative volume [-]", 19, Conv::none},
     {2, 8, nullptr, Header::N, 4, " - DDE FVF (Bo) ", 16, "FVF (Bo) [Rm3/Sm3] ", 19, Conv::none},
-    {2, 9, nullptr, Header::N, 3, " - DDE GOR (Rs) ", 16, "Solution GOR (Rs) [Sm3/Sm3]", 27, Conv::rs},
-    {2, 10, "Property : Liquid dropout [% of Vsat] ||", Header::N, 3, " - DDE liquid dropout (%vsat)", 29, "Liquid dropout [% of vsat] ", 27, Conv::none},
-    {2, 12, "Property : Vapor compressibility factor ||", Header::N, 4, " - DDE gas compressibility ", 27, "Vapor z-factor [-]  ", 20, Conv::none},
-    {2, 13, "Property : Liquid compressibility factor ||", Header::N, 4, " - DDE Liq. compressibility", 27, "Liquid z-factor [-] ", 20, Conv::none},
-    {2, 14, "Property : Total compressibility factor ||", Header::N, 4, " - DDE Tot. compressibility", 27, "Total z-factor [-] ", 19, Conv::none},
+    {2, 9, nullptr, Header::N, 3, " - DDE GOR (Rs) ", 16, "Solution GOR (Rs) [Sm3/Sm3]", 27,
+     Conv::rs},
+    {2, 10, "Property : Liquid dropout [% of Vsat] ||", Header::N, 3,
+     " - DDE liquid dropout (%vsat)", 29, "Liquid dropout [% of vsat] ", 27, Conv::none},
+    {2, 12, "Property : Vapor compressibility factor ||", Header::N, 4,
+     " - DDE gas compressibility ", 27, "Vapor z-factor [-]  ", 20, Conv::none},
+    {2, 13, "Property : Liquid compressibility factor ||", Header::N, 4,
+     " - DDE Liq. compressibility", 27, "Liquid z-factor [-] ", 20, Conv::none},
+    {2, 14, "Property : Total compressibility factor ||", Header::N, 4,
+     " - DDE Tot. compressibility", 27, "Total z-factor [-] ", 19, Conv::none},
     {2, 15, nullptr, Header::N, 4, " - DDE FVF (Bg) ", 16, "FVF (Bg) [Rm3/Sm3] ", 19, Conv::bg},
-    {3, 4, "Property : Liquid density [kg/m3] ||", Header::D, 1, " - CVD liq. density", 20, "Liquid density [Kg/m3] ", 23, Conv::none},
-    {3, 10, "Property : Liquid dropout [% of Vsat] ||", Header::N, 6, " - CVD liq. dropout", 20, "Liquid dropout [% of vsat] ", 27, Conv::none},
-    {3, 12, "Property : Vapor compressibility factor ||", Header::N, 4, " - CVD gas z-factor", 20, "Gas z-factor [-]", 16, Conv::none},
-    {3, 13, "Property : Liquid compressibility factor ||", Header::N, 4, " - CVD liq z-factor", 20, "Liquid z-factor [-]", 19, Conv::none},
-    {3, 14, "Property : Total compressibility factor ||", Header::N, 4, " - CVD Tot z-factor", 20, "Total z-factor [-] ", 19, Conv::none},
+    {3, 4, "Property : Liquid density [kg/m3] ||", Header::D, 1, " - CVD liq. density", 20,
+     "Liquid density [Kg/m3] ", 23, Conv::none},
+    {3, 10, "Property : Liquid dropout [% of Vsat] ||", Header::N, 6, " - CVD liq. dropout", 20,
+     "Liquid dropout [% of vsat] ", 27, Conv::none},
+    {3, 12, "Property : Vapor compressibility factor ||", Header::N, 4, " - CVD gas z-factor", 20,
+     "Gas z-factor [-]", 16, Conv::none},
+    {3, 13, "Property : Liquid compressibility factor ||", Header::N, 4, " - CVD liq z-factor", 20,
+     "Liquid z-factor [-]", 19, Conv::none},
+    {3, 14, "Property : Total compressibility factor ||", Header::N, 4, " - CVD Tot z-factor", 20,
+     "Total z-factor [-] ", 19, Conv::none},
 };
 
 const property_text* property_of(int type, int code) {
@@ -160,12 +187,18 @@ const property_text* property_of(int type, int code) {
 std::string row_text(int layout, double x, double m, double c, double e) {
   std::string s = F(x, 9, 2);
   switch (layout) {
-    case 1: return s + X(5) + F(m, 7, 2) + X(3) + F(c, 7, 2) + X(3) + F(e, 6, 2) + "|";
-    case 2: return s + X(4) + F(m, 6, 3) + X(3) + F(c, 6, 3) + X(4) + F(e, 6, 2) + "|";
-    case 3: return s + X(5) + F(m, 6, 2) + X(3) + F(c, 6, 2) + X(3) + F(e, 6, 2) + "|";
-    case 4: return s + X(5) + F(m, 6, 4) + X(3) + F(c, 6, 4) + X(3) + F(e, 6, 2) + "|";
-    case 5: return s + X(5) + F(m, 5, 3) + X(4) + F(c, 5, 3) + X(4) + F(e, 6, 2) + "|";
-    default: return s + X(3) + F(m, 8, 4) + X(1) + F(c, 8, 4) + X(3) + F(e, 7, 2) + "|";
+    case 1:
+      return s + X(5) + F(m, 7, 2) + X(3) + F(c, 7, 2) + X(3) + F(e, 6, 2) + "|";
+    case 2:
+      return s + X(4) + F(m, 6, 3) + X(3) + F(c, 6, 3) + X(4) + F(e, 6, 2) + "|";
+    case 3:
+      return s + X(5) + F(m, 6, 2) + X(3) + F(c, 6, 2) + X(3) + F(e, 6, 2) + "|";
+    case 4:
+      return s + X(5) + F(m, 6, 4) + X(3) + F(c, 6, 4) + X(3) + F(e, 6, 2) + "|";
+    case 5:
+      return s + X(5) + F(m, 5, 3) + X(4) + F(c, 5, 3) + X(4) + F(e, 6, 2) + "|";
+    default:
+      return s + X(3) + F(m, 8, 4) + X(1) + F(c, 8, 4) + X(3) + F(e, 7, 2) + "|";
   }
 }
 
@@ -185,11 +218,10 @@ void chart(int a, const std::string& suffix, int suffix_width, const std::string
            const std::string& y_title) {
   const std::string title = A("Exp#", 4) + I(a, 2) + A(suffix, suffix_width);
   ++chart_count;
-  plot_experiment_compare(chart_count, std::span<const double>(&cmp_x(1), kExpRows),
-                          std::span<const double>(&cmp_calc(1), 100),
-                          std::span<const double>(&cmp_x(1), kExpRows),
-                          std::span<const double>(&cmp_meas(1), 100), padded(title),
-                          padded(x_title), padded(y_title));
+  plot_experiment_compare(
+      chart_count, std::span<const double>(&cmp_x(1), kExpRows),
+      std::span<const double>(&cmp_calc(1), 100), std::span<const double>(&cmp_x(1), kExpRows),
+      std::span<const double>(&cmp_meas(1), 100), padded(title), padded(x_title), padded(y_title));
 }
 
 void depletion_block(int a, const compare_block& b, const property_text& p) {
@@ -257,7 +289,8 @@ void swelling_report(int a, const exp_record& rec) {
       const double cv = psat ? p_disp(b.calc(i)) : b.calc(i);
       const double e = error_percent(mv, cv);
       if (b.found(i) == 0) {
-        put(F(b.x(i), 11, 3) + X(5) + F(mv, 7, 2) + X(4) + A("   na  ", 7) + X(4) + F(100.0, 6, 2) + "|");
+        put(F(b.x(i), 11, 3) + X(5) + F(mv, 7, 2) + X(4) + A("   na  ", 7) + X(4) + F(100.0, 6, 2) +
+            "|");
       } else {
         put(F(b.x(i), 11, 3) + X(5) + F(mv, 7, 2) + X(4) + F(cv, 7, 2) + X(4) + F(e, 6, 2) + "|");
       }
@@ -288,7 +321,8 @@ void separator_report(const exp_record& rec) {
   put("Reservoir pressure    = " + F(p_disp(v.sep_p_res), 12, 2) + X(2) + A(p_name(), 5) + "||");
   put("Stage  Temp [" + A(t_letter(), 1) + "]  Pres [" + A(p_name(), 3) + "]|");
   for (int k = 1; k <= v.sep_rows; ++k) {
-    put(X(2) + I(k, 1) + X(5) + F(t_disp(v.sep_t(k)), 6, 2) + X(5) + F(p_disp(v.sep_p(k)), 6, 2) + "|");
+    put(X(2) + I(k, 1) + X(5) + F(t_disp(v.sep_t(k)), 6, 2) + X(5) + F(p_disp(v.sep_p(k)), 6, 2) +
+        "|");
   }
   put("|");
   for (int n = 1; n <= v.n_blocks; ++n) {
@@ -387,8 +421,12 @@ void compare_experiments(int selection, int& status) {
     switch (rec.type) {
       case 1:
       case 2:
-      case 3: depletion_report(a, rec); break;
-      case 4: swelling_report(a, rec); break;
+      case 3:
+        depletion_report(a, rec);
+        break;
+      case 4:
+        swelling_report(a, rec);
+        break;
       case 5:
         if (values.stops) {
           close_scratch(kCompareChannel);
@@ -398,12 +436,15 @@ void compare_experiments(int selection, int& status) {
         }
         if (values.n_blocks >= 1) mmp_report(values.blocks(1));
         break;
-      case 6: separator_report(rec); break;
+      case 6:
+        separator_report(rec);
+        break;
       case 7:
         temperature_line(rec.t);
         if (values.n_blocks >= 1) viscosity_report(values.blocks(1));
         break;
-      default: break;
+      default:
+        break;
     }
   }
 

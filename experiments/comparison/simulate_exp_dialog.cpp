@@ -33,6 +33,7 @@ void run_comparison(int selection) {
   for (int k = 1; k <= kResultSlots; ++k) {
     GMERASEWIDGET(mw.result_widgets(k));
     mw.result_widgets(k) = 0;
+    mw.result_frames(k) = 0;  // the frame went with its page
   }
   GMDRAWWIDGET(mw.tabs.tab_box);
   GMSETGUICURSOR(-1, -1, 0);

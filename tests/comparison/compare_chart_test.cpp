@@ -54,7 +54,8 @@ TEST_F(CompareChart, ConstantMassExpansionDensityAndRelativeVolume) {
   EXPECT_EQ(marks[0]->colour, 2);
   EXPECT_EQ(marks[0]->marker, 7);
   std::vector<std::string> texts;
-  for (const Primitive* t : of_kind(*list, Primitive::Kind::text)) texts.push_back(std::string(trim_blanks(t->text)));
+  for (const Primitive* t : of_kind(*list, Primitive::Kind::text))
+    texts.push_back(std::string(trim_blanks(t->text)));
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Pressure [atm]"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Cell density [kg/m3]"), texts.end());
   // Every measured point lies inside the axes.
@@ -91,7 +92,8 @@ TEST_F(CompareChart, ShortSeriesAndChartsPastTheFiftiethMakeNoPage) {
   const std::vector<double> yn = {-5, -8, -2};
   plot_experiment_compare(2, x, yn, x, yn, "neg", "x", "y");
   ASSERT_EQ(pages_made(), 1);
-  for (const Primitive* a : of_kind(*display_list(main_widgets.result_frames(2)), Primitive::Kind::axis)) {
+  for (const Primitive* a :
+       of_kind(*display_list(main_widgets.result_frames(2)), Primitive::Kind::axis)) {
     if (a->axis != 2) continue;
     EXPECT_LT(a->axis_min, -8.0);
     EXPECT_GT(a->axis_max, -2.0);

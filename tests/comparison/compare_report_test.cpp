@@ -11,13 +11,13 @@
 #include "experiments/comparison/compare_values.h"
 #include "experiments/comparison/simulate_exp_dialog.h"
 #include "experiments/exp_tree.h"
-#include "platform/script.h"
-#include "tests/script_items.h"
 #include "platform/gui_kit.h"
+#include "platform/script.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/text_page.h"
 #include "tests/comparison/comparison_fixtures.h"
+#include "tests/script_items.h"
 
 namespace varnok {
 namespace {
@@ -87,7 +87,6 @@ class CompareReport : public test::ComparisonTest {
   double p_sat = 0.0;
 };
 
-
 std::vector<std::string> expected_report() {
   std::ifstream in(std::string(VARNOK_FIXTURES) + "/comparison/simulate_all_report.txt");
   std::vector<std::string> lines;
@@ -142,7 +141,8 @@ TEST_F(CompareReport, SimulateAllReportEqualsTheExpectedText) {
     }
   }
   EXPECT_GT(rows, 50);
-  EXPECT_TRUE(text_page_text().starts_with("Simulation of experimental data \n\n")) << text_page_text();
+  EXPECT_TRUE(text_page_text().starts_with("Simulation of experimental data \n\n"))
+      << text_page_text();
   // CME 3, DDE 8, CVD 5 and swelling 2 properties, each on its own page.
   EXPECT_EQ(chart_count, 18);
   EXPECT_EQ(pages_made(), 18);
@@ -176,7 +176,8 @@ TEST_F(CompareReport, ZeroMeasuredAgainstAPositiveValuePrintsAsterisks) {
 
 TEST_F(CompareReport, AnMmpRefusalDropsTheReport) {
   // A "gas" of the oil itself is a bubble-point system.
-  for (int k = 1; k <= 3; ++k) feed_tables.gas_compositions(k, 2) = feed_tables.oil_compositions(k, 1);
+  for (int k = 1; k <= 3; ++k)
+    feed_tables.gas_compositions(k, 2) = feed_tables.oil_compositions(k, 1);
   exp_records(5).gas = 2;
   int status = -1;
   compare_experiments(0, status);
@@ -252,7 +253,8 @@ class SimulateDialog : public CompareReport {
   static bool compared_only(int a) {
     const std::string s = shown();
     for (int k = 1; k <= 7; ++k) {
-      const bool has = s.find("Experiment #" + std::string(k < 10 ? " " : "") + std::to_string(k)) != std::string::npos;
+      const bool has = s.find("Experiment #" + std::string(k < 10 ? " " : "") +
+                              std::to_string(k)) != std::string::npos;
       if (has != (k == a)) return false;
     }
     return s.find("Saturation pressure \n") == std::string::npos;

@@ -13,8 +13,8 @@
 #include "experiments/comparison/compare_experiments.h"
 #include "experiments/exp_store.h"
 #include "platform/gui_kit.h"
-#include "stores/main_widgets.h"
 #include "project/project_sections.h"
+#include "stores/main_widgets.h"
 #include "tests/experiments/experiment_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/viscosity/viscosity_task.h"
@@ -91,7 +91,8 @@ class ComparisonTest : public ExperimentTest {
     r.cols = c;
     r.rows = static_cast<int>(rows.size());
     for (int i = 1; i <= r.rows; ++i) {
-      for (int j = 1; j <= static_cast<int>(rows[i - 1].size()); ++j) r.table(i, j) = rows[i - 1][j - 1];
+      for (int j = 1; j <= static_cast<int>(rows[i - 1].size()); ++j)
+        r.table(i, j) = rows[i - 1][j - 1];
     }
     return exp_count;
   }
