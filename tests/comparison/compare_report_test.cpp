@@ -301,3 +301,45 @@ TEST_F(SimulateDialog, EmptyStoreShowsNoDialog) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+TEST_F(CompareReport, DisplayUnitsLabelAndConvertTheValues) {
+  app_settings.p_unit = 2;   // psi
+  app_settings.rs_unit = 2;  // Scf/Stb
+  int status = -1;
+  compare_experiments(2, status);
+  EXPECT_TRUE(has_line(text_buffer, "Property : Solution GOR (Rs) [Scf/Stb] ")) << text_buffer;
+  EXPECT_TRUE(has_line(text_buffer, "   P [psi]     Exp.    Calc.    Error(%)"));
+  // Converted on both sides: the errors stay 0.00, and Rs of 170.73 Sm3/Sm3 reads in Scf/Stb.
+  bool rs_row = false;
+  for (const std::string& l : split_lines(text_buffer)) {
+    if (l.ends_with("Error(%)") || l.size() < 30) continue;
+    if (l.find('.') != std::string::npos && l.find(':') == std::string::npos) {
+      EXPECT_TRUE(l.ends_with(" 0.00")) << l;
+    }
+    rs_row = rs_row || l.find("958.") != std::string::npos;
+  }
+  EXPECT_TRUE(rs_row) << text_buffer;
+}
+
+TEST_F(CompareReport, ChartsPastTheFiftiethAreCountedButNotDrawn) {
+  clear_experiments();
+  // Four expansions of 16 compared columns each: 64 properties.
+  for (int a = 1; a <= 4; ++a) {
+    add_record(1, test::kOil.t, {1, 3, 4, 5, 10, 11, 12, 13, 14, 3, 4, 5, 10, 11, 12, 13, 14},
+               {{p_sat + 40.0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                {0.6 * p_sat, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}});
+  }
+  int status = -1;
+  compare_experiments(0, status);
+  EXPECT_EQ(chart_count, 64);
+  EXPECT_EQ(pages_made(), 50);
+  int tables = 0;
+  for (const std::string& l : split_lines(text_buffer)) tables += l.starts_with("Property : ");
+  EXPECT_EQ(tables, 64);
+}
+
+}  // namespace
+}  // namespace varnok
