@@ -160,11 +160,11 @@ bool state_sound(const cell_record& s, double limit) {
 
 }  // namespace
 
-void plot_slimtube_profiles(int& ncells, int& nc, double pvi, int mode) {
+void draw_slimtube_profiles(int& ncells, int& nc, double pvi, int mode) {
   if (slimtube_chart_hooks.plot_profiles) slimtube_chart_hooks.plot_profiles(ncells, nc, pvi, mode);
 }
 
-void plot_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
+void draw_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
                             Vec<double, 11>& recovery, int unused) {
   if (slimtube_chart_hooks.plot_recovery)
     slimtube_chart_hooks.plot_recovery(n, axis_min, axis_max, p_disp, recovery, unused);
@@ -219,7 +219,7 @@ void slimtube_progress(int nc, int ncells, double pvi) {
   }
   if (pvi - redraw_memory < kRedrawStep) return;
   redraw_memory = pvi;
-  plot_slimtube_profiles(ncells, nc, pvi, 1);
+  draw_slimtube_profiles(ncells, nc, pvi, 1);
 }
 
 void run_slimtube(int progress_bar, int pause_toggle, int abort_toggle, int /*nc*/, double pvi,

@@ -44,8 +44,9 @@ struct slimtube_chart_hooks_record {
 };
 extern slimtube_chart_hooks_record slimtube_chart_hooks;
 
-void plot_slimtube_profiles(int& ncells, int& nc, double pvi, int mode);
-void plot_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
+// The hooks' calls; nothing happens while a hook is unbound.
+void draw_slimtube_profiles(int& ncells, int& nc, double pvi, int mode);
+void draw_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
                             Vec<double, 11>& recovery, int unused);
 
 // Set-up of a run on state: cells 1..slimtube_ncells filled with the oil at
