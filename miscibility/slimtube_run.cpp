@@ -28,6 +28,8 @@ cell_mat lnk_profile;
 cell_vec sg_profile;
 double sto_initial = 0.0;
 double sto_produced = 0.0;
+int slimtube_steps = 0;
+double slimtube_time = 0.0;
 slimtube_chart_hooks_record slimtube_chart_hooks;
 
 namespace {
@@ -246,6 +248,8 @@ void run_slimtube(int progress_bar, int pause_toggle, int abort_toggle, int /*nc
   const int nc = state.nc;
   const int ncells = state.last;
   double t = 0.0;
+  slimtube_steps = 0;
+  slimtube_time = 0.0;
   sto_initial = 0.0;
   sto_produced = 0.0;
 
@@ -269,6 +273,8 @@ void run_slimtube(int progress_bar, int pause_toggle, int abort_toggle, int /*nc
   int poll_count = 0;
   while (t < pvi) {
     t += dt;
+    slimtube_time = t;
+    ++slimtube_steps;
     ++poll_count;
     copy_cell_record(work, state);
     int step_status = 0;

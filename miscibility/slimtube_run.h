@@ -28,6 +28,9 @@ extern cell_vec sg_profile;
 // Results of the last run, cm3 of stock-tank oil per litre of pore volume.
 extern double sto_initial;
 extern double sto_produced;
+// Steps taken and pore volumes injected by the last run.
+extern int slimtube_steps;
+extern double slimtube_time;
 
 // The charts of the slimtube task. Bound at start-up by the layer that owns
 // them; unbound, the calls draw nothing.
