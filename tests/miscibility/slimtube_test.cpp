@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "miscibility/slimtube_cells.h"
 #include "miscibility/slimtube_mmp.h"
 #include "miscibility/slimtube_phase.h"
@@ -436,6 +439,55 @@ TEST_F(Slimtube, AbortAndChartClick) {
   script_set({check(124, abort)});
   EXPECT_EQ(mmp(p, rec, gas_), -1);
   EXPECT_EQ(message_buffer, kAborted);
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Refinement study, not part of the suite (run with
+// --gtest_also_run_disabled_tests --gtest_filter='*RefinementStudy*'):
+// recoveries at 1.2 pore volumes around the key tie-line MMP of C1 into a
+// C1/nC4/nC10 oil for 50 to 400 cells.
+TEST_F(Slimtube, DISABLED_RefinementStudy) {
+  const CompVec gas = comp({1.0, 0.0, 0.0});
+  allocate_mmp(3);
+  double mmp = 0.0, dd = 0.0;
+  int status = 0, below_gas = 0, below_oil = 0, crit = 0;
+  mmp_key_tielines(3, kT, oil_, gas, mmp, status, below_gas, below_oil, dd, crit);
+  deallocate_mmp();
+  ASSERT_EQ(status, 0) << message_buffer;
+  std::printf("key tie-line MMP %.2f atm (T %.2f K)\n", mmp, kT);
+  const std::vector<double> factors = {0.6, 0.7, 0.8, 0.9, 0.95, 1.0, 1.05, 1.1, 1.2, 1.3};
+  for (int cells : {50, 100, 200, 400}) {
+    std::printf("cells %4d:", cells);
+    std::vector<double> rec;
+    for (double f : factors) {
+      prepare(oil_, gas, cells, 3.0, f * mmp);
+      int st = 0;
+      run_slimtube(0, 0, 0, 3, 1.2, st, false);
+      ASSERT_EQ(st, 0) << message_buffer;
+      rec.push_back(sto_produced / sto_initial);
+      std::printf(" %.4f", rec.back());
+      std::fflush(stdout);
+    }
+    // Apparent MMP at the break-over: the straight line through the four
+    // lowest pressures meets the plateau of the two highest
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      sx += factors[k];
+      sy += rec[k];
+      sxx += factors[k] * factors[k];
+      sxy += factors[k] * rec[k];
+    }
+    const double slope = (4.0 * sxy - sx * sy) / (4.0 * sxx - sx * sx);
+    const double icept = (sy - slope * sx) / 4.0;
+    const double plateau = 0.5 * (rec[rec.size() - 1] + rec[rec.size() - 2]);
+    const double apparent = mmp * (plateau - icept) / slope;
+    std::printf("  | break-over %.1f atm\n", apparent);
+  }
 }
 
 }  // namespace
