@@ -14,8 +14,14 @@ struct cell_vec {
   std::vector<double> data;
   int lo = 0, hi = -1;
   bool allocated = false;
-  double& operator()(int i) { return data[static_cast<std::size_t>(i - lo)]; }
-  double operator()(int i) const { return data[static_cast<std::size_t>(i - lo)]; }
+  double& operator()(int i) {
+    VARNOK_BOUNDS(i >= lo && i <= hi);
+    return data[static_cast<std::size_t>(i - lo)];
+  }
+  double operator()(int i) const {
+    VARNOK_BOUNDS(i >= lo && i <= hi);
+    return data[static_cast<std::size_t>(i - lo)];
+  }
 };
 
 // Reals over the components 1..nc and the cells lo..hi, a cell's components
@@ -25,9 +31,11 @@ struct cell_mat {
   int nc = 0, lo = 0, hi = -1;
   bool allocated = false;
   double& operator()(int c, int i) {
+    VARNOK_BOUNDS(c >= 1 && c <= nc && i >= lo && i <= hi);
     return data[static_cast<std::size_t>((i - lo) * nc + c - 1)];
   }
   double operator()(int c, int i) const {
+    VARNOK_BOUNDS(c >= 1 && c <= nc && i >= lo && i <= hi);
     return data[static_cast<std::size_t>((i - lo) * nc + c - 1)];
   }
   VecView<double> col(int i) { return VecView<double>(data.data() + (i - lo) * nc, nc); }

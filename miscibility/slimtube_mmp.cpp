@@ -131,11 +131,11 @@ void slimtube_mmp(int progress_bar, int pause_toggle, int abort_toggle, int nc,
     }
     title_page(tabs.graphics_page_1, "ln(K) - plot");
     title_page(tabs.graphics_page_2, "Saturation");
-    plot_slimtube_profiles(cells, comps, 0.0, 0);
+    draw_slimtube_profiles(cells, comps, 0.0, 0);
     slimtube_run_p = p;
     run_slimtube(progress_bar, pause_toggle, abort_toggle, nc, cfg.pvi, run_status, true);
     if (run_status >= 0) {
-      plot_slimtube_profiles(cells, comps, cfg.pvi, 2);
+      draw_slimtube_profiles(cells, comps, cfg.pvi, 2);
       recovery(1) = sto_produced / sto_initial;
       status = 0;
     } else {
@@ -171,7 +171,7 @@ void slimtube_mmp(int progress_bar, int pause_toggle, int abort_toggle, int nc,
     rec(k) = std::min(r, kMaxRecovery);
     // The chart may write into elements past k; keep the results apart
     Vec<double, 11> chart_p = p_disp, chart_rec = rec;
-    plot_slimtube_recovery(k, axis_min, axis_max, chart_p, chart_rec, 0);
+    draw_slimtube_recovery(k, axis_min, axis_max, chart_p, chart_rec, 0);
   }
   for (int k = 1; k <= kSweepPoints; ++k) {
     recovery(k) = rec(k);

@@ -28,6 +28,8 @@ cell_mat lnk_profile;
 cell_vec sg_profile;
 double sto_initial = 0.0;
 double sto_produced = 0.0;
+int slimtube_steps = 0;
+double slimtube_time = 0.0;
 slimtube_chart_hooks_record slimtube_chart_hooks;
 
 namespace {
@@ -160,11 +162,11 @@ bool state_sound(const cell_record& s, double limit) {
 
 }  // namespace
 
-void plot_slimtube_profiles(int& ncells, int& nc, double pvi, int mode) {
+void draw_slimtube_profiles(int& ncells, int& nc, double pvi, int mode) {
   if (slimtube_chart_hooks.plot_profiles) slimtube_chart_hooks.plot_profiles(ncells, nc, pvi, mode);
 }
 
-void plot_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
+void draw_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
                             Vec<double, 11>& recovery, int unused) {
   if (slimtube_chart_hooks.plot_recovery)
     slimtube_chart_hooks.plot_recovery(n, axis_min, axis_max, p_disp, recovery, unused);
@@ -219,7 +221,7 @@ void slimtube_progress(int nc, int ncells, double pvi) {
   }
   if (pvi - redraw_memory < kRedrawStep) return;
   redraw_memory = pvi;
-  plot_slimtube_profiles(ncells, nc, pvi, 1);
+  draw_slimtube_profiles(ncells, nc, pvi, 1);
 }
 
 void run_slimtube(int progress_bar, int pause_toggle, int abort_toggle, int /*nc*/, double pvi,
@@ -246,6 +248,8 @@ void run_slimtube(int progress_bar, int pause_toggle, int abort_toggle, int /*nc
   const int nc = state.nc;
   const int ncells = state.last;
   double t = 0.0;
+  slimtube_steps = 0;
+  slimtube_time = 0.0;
   sto_initial = 0.0;
   sto_produced = 0.0;
 
@@ -269,6 +273,8 @@ void run_slimtube(int progress_bar, int pause_toggle, int abort_toggle, int /*nc
   int poll_count = 0;
   while (t < pvi) {
     t += dt;
+    slimtube_time = t;
+    ++slimtube_steps;
     ++poll_count;
     copy_cell_record(work, state);
     int step_status = 0;

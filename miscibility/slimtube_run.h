@@ -28,6 +28,9 @@ extern cell_vec sg_profile;
 // Results of the last run, cm3 of stock-tank oil per litre of pore volume.
 extern double sto_initial;
 extern double sto_produced;
+// Steps taken and pore volumes injected by the last run.
+extern int slimtube_steps;
+extern double slimtube_time;
 
 // The charts of the slimtube task. Bound at start-up by the layer that owns
 // them; unbound, the calls draw nothing.
@@ -44,8 +47,9 @@ struct slimtube_chart_hooks_record {
 };
 extern slimtube_chart_hooks_record slimtube_chart_hooks;
 
-void plot_slimtube_profiles(int& ncells, int& nc, double pvi, int mode);
-void plot_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
+// The hooks' calls; nothing happens while a hook is unbound.
+void draw_slimtube_profiles(int& ncells, int& nc, double pvi, int mode);
+void draw_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double, 11>& p_disp,
                             Vec<double, 11>& recovery, int unused);
 
 // Set-up of a run on state: cells 1..slimtube_ncells filled with the oil at
