@@ -13,6 +13,9 @@
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "regression/regression_driver.h"
+#include "regression/tuning/regr_objective.h"
+#include "regression/tuning/regress_selected.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_block.h"
 #include "tasks/results_log.h"
@@ -21,8 +24,10 @@
 #include "thermo/viscosity/viscosity_dialog.h"
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/backup_file.h"
+#include "ui/crit_grid.h"
 #include "ui/debug_log.h"
 #include "ui/gas_commands.h"
+#include "ui/kij_grid.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
 #include "ui/model_settings.h"
@@ -87,6 +92,9 @@ void init_program() {
   write_visc_data_hook = write_visc_data;
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
   viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
+  // The regression of selected data: its residual function and the grids.
+  regression_residuals.objective = regr_objective;
+  regression_grid_hooks = {get_crit_grid, get_kij_grid, disp_crit_prop, disp_kij};
   bind_progress_dialog();
   // 9. The optional component override file.
   component_library* lib = nullptr;
