@@ -116,30 +116,41 @@ void clear_page(int nc) {
 
 }  // namespace
 
-void regr_params_dialog() {
-  const int nc = std::clamp(app_settings.ncomp, 0, MAXNC);
-  build_dialogue(nc);
+void open_regr_params_dialogue(int nc) {
+  build_dialogue(std::clamp(nc, 0, MAXNC));
   GMDRAWWINDOW(regr_params_form.box);
   WidgetInfo front;
   front.on_view = 1;
   GMSETWIDGETINFO(regr_params_form.page_props, front);
-  for (;;) {
-    const int code = GMACTION();
-    if (code == kRegrParamsOk) {
-      store_ticks(nc);
-      break;
-    }
-    if (code == kRegrParamsClearAll) clear_page(nc);
-    if (code == -1) break;
-    if (code == kRegrParamsClose) {
-      ActionState state;
-      GMENQACTIONSTATE(state);
-      if (state.reason == 2) break;
-    }
-  }
+}
+
+void close_regr_params_dialogue() {
   GMREMOVEWINDOW(regr_params_form.box);
   GMERASEWIDGET(regr_params_form.box);
   regr_params_form = regr_params_widgets{};
+}
+
+bool regr_params_act(int code) {
+  const int nc = std::clamp(app_settings.ncomp, 0, MAXNC);
+  bool closed = code == -1;
+  if (code == kRegrParamsOk) {
+    store_ticks(nc);
+    closed = true;
+  }
+  if (code == kRegrParamsClearAll) clear_page(nc);
+  if (code == kRegrParamsClose) {
+    ActionState state;
+    GMENQACTIONSTATE(state);
+    closed = state.reason == 2;
+  }
+  if (closed) close_regr_params_dialogue();
+  return closed;
+}
+
+void regr_params_dialog() {
+  open_regr_params_dialogue(app_settings.ncomp);
+  while (!regr_params_act(GMACTION())) {
+  }
 }
 
 }  // namespace varnok

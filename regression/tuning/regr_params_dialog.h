@@ -21,6 +21,13 @@ struct regr_params_widgets {
 };
 extern regr_params_widgets regr_params_form;
 
+// The dialogue for nc components, built, filled with the stored ticks and
+// drawn with its first page on show; closing removes and erases it.
+void open_regr_params_dialogue(int nc);
+void close_regr_params_dialogue();
+// One action of the open dialogue; true when it closed it.
+bool regr_params_act(int code);
+
 // Runs the dialogue until "Ok", "Cancel" or the window is closed. "Ok"
 // stores the ticks; "Clear All" empties the page on show and its stored
 // selection at once.
