@@ -29,6 +29,13 @@ struct res_specs_record {
   double t_res = 0.0;       // reservoir temperature, K
   double psat_exp = 0.0;    // measured saturation pressure, atm
   double p_res = 0.0;       // reservoir pressure, atm
+  // Working values of the saturation-pressure match; never saved.
+  double psat_calc = 0.0;     // saturation pressure of the last evaluation, atm
+  int tune_param = 0;         // 0 never chosen, 1 Mw of the plus fraction, 2 Tc, 3 Pc, 4 kij CH4 - pseudo
+  int obj_calls = 0;          // evaluations in the current match
+  int methane_index = 0;      // component taken as methane (Tc nearest 190 K)
+  double saved_param = 0.0;   // molar mass of the plus fraction before the match, g/mol
+  double psat_rel_err = 0.0;  // (psat_calc - psat_exp) / psat_exp x 100, %
 };
 extern res_specs_record res_specs;
 

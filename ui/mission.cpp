@@ -13,6 +13,7 @@
 #include "project/unit_dialogs.h"
 #include "project/units.h"
 #include "regression/strategy_dialog.h"
+#include "regression/tuning/psat_match.h"
 #include "regression/tuning/regr_params_dialog.h"
 #include "regression/tuning/regr_weights_dialog.h"
 #include "regression/tuning/regress_selected.h"
@@ -411,12 +412,12 @@ void clear_graphics(int) {
   GMDRAWWIDGET(mw.tabs.tab_box);
 }
 
-// "Regress selected data": the input check, the regression, and the shared
-// message text on the "Text output" page when the objective stopped the run.
+// "Regress selected data": the input check (the regression reads the grids
+// back itself, whatever it found), the regression, and the shared message
+// text on the "Text output" page when the objective stopped the run.
 void regress_command(int) {
   mission_status = 3;
   check_run_input(mission_status);
-  if (mission_status == -1) return;
   regress_selected_data(mission_status);
   if (mission_status == -1) write_task_report(mission_status);
 }
@@ -496,8 +497,11 @@ const command_row kCommands[] = {
     {24000, 24000, G::none, [](int) { regr_params_dialog(); }},  // regression dialogs
     {24500, 24500, G::none, [](int) { regr_strategy_dialog(); }},
     {24600, 24600, G::none, [](int) { regr_weights_dialog(); }},
-    // Match Psat and regression end when the input check fails, as Process task does.
-    {25000, 25000, G::none, nullptr},
+    // Match Psat runs on the input as read back, whatever the input check found.
+    {25000, 25000, G::none, [](int) {
+       check_run_input(mission_status);
+       regress_psat();
+     }},
     {26000, 26000, G::none, regress_command},
 };
 

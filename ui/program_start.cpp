@@ -15,7 +15,7 @@
 #include "project/units.h"
 #include "regression/regression_driver.h"
 #include "regression/tuning/regr_objective.h"
-#include "regression/tuning/regress_selected.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_block.h"
 #include "tasks/results_log.h"
@@ -24,6 +24,7 @@
 #include "thermo/viscosity/viscosity_dialog.h"
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/backup_file.h"
+#include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/debug_log.h"
 #include "ui/gas_commands.h"
@@ -92,10 +93,11 @@ void init_program() {
   write_visc_data_hook = write_visc_data;
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
   viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
-  // The regression of selected data: its residual function and the grids.
+  // The residual function of the regression of selected data.
   regression_residuals.objective = regr_objective;
-  regression_grid_hooks = {get_crit_grid, get_kij_grid, disp_crit_prop, disp_kij};
   bind_progress_dialog();
+  fluid_grid_hooks = {get_crit_grid, get_kij_grid, get_fluid_grids,
+                      disp_crit_prop, disp_kij,     disp_fluid_grids};
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);

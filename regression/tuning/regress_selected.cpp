@@ -12,6 +12,7 @@
 #include "regression/regression_settings.h"
 #include "regression/tuning/regr_objective.h"
 #include "regression/tuning/regr_params_dialog.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/text_page.h"
@@ -19,21 +20,19 @@
 
 namespace varnok {
 
-regression_grid_services regression_grid_hooks;
-
 namespace {
 
 void read_grids_back() {
   int status = 0;
-  if (regression_grid_hooks.get_crit_grid) regression_grid_hooks.get_crit_grid(status);
-  if (regression_grid_hooks.get_kij_grid) regression_grid_hooks.get_kij_grid(status);
+  if (fluid_grid_hooks.get_crit_grid) fluid_grid_hooks.get_crit_grid(status);
+  if (fluid_grid_hooks.get_kij_grid) fluid_grid_hooks.get_kij_grid(status);
 }
 
 void rebuild_grids() {
   int mode = 2;
-  if (regression_grid_hooks.disp_crit_prop) regression_grid_hooks.disp_crit_prop(mode);
+  if (fluid_grid_hooks.disp_crit_prop) fluid_grid_hooks.disp_crit_prop(mode);
   mode = 2;
-  if (regression_grid_hooks.disp_kij) regression_grid_hooks.disp_kij(mode);
+  if (fluid_grid_hooks.disp_kij) fluid_grid_hooks.disp_kij(mode);
 }
 
 void show_log() {

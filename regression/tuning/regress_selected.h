@@ -10,16 +10,6 @@ namespace varnok {
 
 inline constexpr int kRegressionDoneDialogId = 241;  // "Regression completed"
 
-// Services of the main window that the command calls; the user interface
-// installs them at start-up. Absent ones do nothing.
-struct regression_grid_services {
-  void (*get_crit_grid)(int& status) = nullptr;  // "Critical prop." grid into fluid
-  void (*get_kij_grid)(int& status) = nullptr;   // "Interaction para." grid into kij
-  void (*disp_crit_prop)(int& mode) = nullptr;   // rebuild "Critical prop." from fluid
-  void (*disp_kij)(int& mode) = nullptr;         // rebuild "Interaction para." from kij
-};
-extern regression_grid_services regression_grid_hooks;
-
 // Whether a record takes part in a regression: in use and marked for it.
 bool regr_record_selected(const exp_record& record);
 

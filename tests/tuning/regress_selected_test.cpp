@@ -86,8 +86,18 @@ TEST_F(RegressSelected, LumpedFitRecoversTheCriticalTemperatureOfThePseudoCompon
   EXPECT_TRUE(same_definition(fluid, accepted, 3));
 }
 
+// Calls of the grid links: read-backs and rebuilds (with their mode).
+int grid_reads = 0, grid_rebuilds = 0;
+void count_read(int& status) {
+  ++grid_reads;
+  status = 0;
+}
+void count_rebuild(int& mode) { grid_rebuilds += mode == 2 ? 1 : 100; }
+
 TEST_F(RegressSelected, RejectRestoresTheStartingFluidWithItsSeededKij) {
   measured_store();
+  grid_reads = grid_rebuilds = 0;
+  fluid_grid_hooks = {count_read, count_read, nullptr, count_rebuild, count_rebuild, nullptr};
   fluid.kij(3, 2) = fluid.kij(2, 3) = 0.0;
   const fluid_record start_unseeded = fluid;
   regression_setup.reg_strategy = 0;
@@ -98,6 +108,8 @@ TEST_F(RegressSelected, RejectRestoresTheStartingFluidWithItsSeededKij) {
   expected.kij(3, 2) = expected.kij(2, 3) = 0.001;
   EXPECT_TRUE(same_definition(fluid, expected, 3));
   EXPECT_TRUE(same_definition(fluid_saved, expected, 3));
+  EXPECT_EQ(grid_reads, 2);
+  EXPECT_EQ(grid_rebuilds, 2) << "both grids rebuilt without a read-back";
 }
 
 TEST_F(RegressSelected, RefusalsBeforeAnyFit) {

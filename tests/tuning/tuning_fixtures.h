@@ -14,6 +14,7 @@
 #include "regression/regression_settings.h"
 #include "regression/tuning/regr_objective.h"
 #include "regression/tuning/regress_selected.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "tests/comparison/comparison_fixtures.h"
 
@@ -29,7 +30,7 @@ class TuningTest : public ComparisonTest {
     fluid_saved = fluid;
     base = fluid;
     app_settings.project_open = 1;
-    regression_grid_hooks = {};
+    fluid_grid_hooks = {};
   }
   void TearDown() override {
     regression_setup = regression_setup_record{};

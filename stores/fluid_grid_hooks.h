@@ -1,0 +1,19 @@
+// The fluid's grids ("Critical prop.", "Interaction para.", "Oils", "Gases",
+// "Water") belong to the user interface; the computing layers above the
+// stores read them back and rebuild them through these links, which start-up
+// binds. A null link is skipped.
+#pragma once
+
+namespace varnok {
+
+struct fluid_grid_services {
+  void (*get_crit_grid)(int& status) = nullptr;
+  void (*get_kij_grid)(int& status) = nullptr;
+  void (*get_fluid_grids)(int& status) = nullptr;
+  void (*disp_crit_prop)(int& mode) = nullptr;    // mode 2: rebuilt without a read-back
+  void (*disp_kij)(int& mode) = nullptr;
+  void (*disp_fluid_grids)(int& mode) = nullptr;
+};
+extern fluid_grid_services fluid_grid_hooks;
+
+}  // namespace varnok
