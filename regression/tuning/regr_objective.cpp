@@ -18,31 +18,47 @@ namespace varnok {
 
 namespace {
 
-constexpr double kFailedPoint = 100.0;     // residual of a point that has no simulated value
+constexpr double kFailedPoint = 100.0;  // residual of a point that has no simulated value
 
 // Weight index of each column code of the depletion and swelling tables
 // (0: the code forms no residual there).
 int code_weight(int code) {
   switch (code) {
-    case 3: case 4: return 7;
-    case 5: return 3;
-    case 8: return 4;
-    case 9: return 2;
-    case 10: case 11: return 6;
-    case 12: case 13: case 14: return 5;
-    case 15: return 1;
-    default: return 0;
+    case 3:
+    case 4:
+      return 7;
+    case 5:
+      return 3;
+    case 8:
+      return 4;
+    case 9:
+      return 2;
+    case 10:
+    case 11:
+      return 6;
+    case 12:
+    case 13:
+    case 14:
+      return 5;
+    case 15:
+      return 1;
+    default:
+      return 0;
   }
 }
 
 // The codes a depletion record's comparison compares, and so the objective.
 bool depletion_code_compared(int type, int code) {
   switch (type) {
-    case 1: return code == 3 || code == 4 || code == 5 || (code >= 10 && code <= 14);
-    case 2: return (code >= 3 && code <= 5) || code == 8 || code == 9 || code == 10 ||
-                   (code >= 12 && code <= 15);
-    case 3: return code == 4 || code == 10 || code == 12 || code == 13 || code == 14;
-    default: return false;
+    case 1:
+      return code == 3 || code == 4 || code == 5 || (code >= 10 && code <= 14);
+    case 2:
+      return (code >= 3 && code <= 5) || code == 8 || code == 9 || code == 10 ||
+             (code >= 12 && code <= 15);
+    case 3:
+      return code == 4 || code == 10 || code == 12 || code == 13 || code == 14;
+    default:
+      return false;
   }
 }
 
@@ -80,6 +96,7 @@ void depletion_residuals(const compare_record_result& out, residual_sink& sink) 
   const Vec<double, kRegrWeights>& w = regression_setup.reg_weights;
   for (int b = 1; b <= out.n_blocks; ++b) {
     const compare_block& block = out.blocks(b);
+    if (code_weight(block.code) == 0) continue;
     const double weight = w(code_weight(block.code));
     for (int j = 1; j <= block.rows; ++j) {
       double m = block.meas(j), c = block.calc(j);
@@ -164,13 +181,16 @@ int regr_record_residuals(const exp_record& rec) {
   const int rows = table_rows(rec), cols = table_cols(rec);
   int columns = 0;
   switch (rec.type) {
-    case 1: case 2: case 3:
+    case 1:
+    case 2:
+    case 3:
       for (int c = 2; c <= cols; ++c) columns += depletion_code_compared(rec.type, rec.col_code(c));
       return rows * columns;
     case 4:
       for (int c = 2; c <= cols; ++c) columns += swelling_code_compared(rec.col_code(c));
       return rows * columns;
-    case 5: return 1;
+    case 5:
+      return 1;
     case 6: {
       bool bo = false, rs = false;
       for (int c = 1; c <= cols; ++c) {
@@ -179,8 +199,10 @@ int regr_record_residuals(const exp_record& rec) {
       }
       return rows >= 1 ? int(bo) + int(rs) : 0;
     }
-    case 7: return std::min(rows, kViscMaxPoints);
-    default: return 0;
+    case 7:
+      return std::min(rows, kViscMaxPoints);
+    default:
+      return 0;
   }
 }
 
@@ -243,12 +265,25 @@ void regr_objective(int m, int /*n*/, VecView<const double> x, VecView<double> f
       return;
     }
     switch (rec.type) {
-      case 1: case 2: case 3: depletion_residuals(out, sink); break;
-      case 4: swelling_residuals(out, sink); break;
-      case 5: row_residuals(out, sink, w(8)); break;
-      case 6: separator_residuals(out, sink); break;
-      case 7: row_residuals(out, sink, 1.0); break;
-      default: break;
+      case 1:
+      case 2:
+      case 3:
+        depletion_residuals(out, sink);
+        break;
+      case 4:
+        swelling_residuals(out, sink);
+        break;
+      case 5:
+        row_residuals(out, sink, w(8));
+        break;
+      case 6:
+        separator_residuals(out, sink);
+        break;
+      case 7:
+        row_residuals(out, sink, 1.0);
+        break;
+      default:
+        break;
     }
   }
 

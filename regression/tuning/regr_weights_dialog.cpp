@@ -18,9 +18,7 @@ constexpr int kFields = 8;
 
 std::string shown(double weight) { return fmt_f(weight, 10, 3); }
 
-bool blank(const std::string& text) {
-  return text.find_first_not_of(" \t") == std::string::npos;
-}
+bool blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
 // Reads the fields in order into the weights; false at the first field that
 // is not a number.

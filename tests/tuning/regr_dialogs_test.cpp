@@ -120,17 +120,16 @@ TEST_F(RegrDialogs, WeightsShowThreeDecimalsAndOkRoundsThem) {
 TEST_F(RegrDialogs, AnUnreadableFieldShowsTheDialogAgain) {
   // Too wide for its field: ten asterisks, which OK cannot read.
   regression_setup.reg_weights(8) = 1234567.0;
-  weights_run({test::showing(kRegrWeightsDialogId, {}, 1),
-               test::showing(kRegrWeightsDialogId, {}, 2)});
+  weights_run(
+      {test::showing(kRegrWeightsDialogId, {}, 1), test::showing(kRegrWeightsDialogId, {}, 2)});
   EXPECT_EQ(regression_setup.reg_weights(8), 1234567.0);
 
   // The fields before the bad one keep what was typed; a blank one keeps its weight.
   regression_setup.reg_weights(8) = 1000.0;
-  weights_run({test::showing(kRegrWeightsDialogId,
-                             {test::typed(1091, "5"), test::typed(1092, "7"),
-                              test::typed(1093, "x")},
-                             1),
-               test::showing(kRegrWeightsDialogId, {test::typed(1094, "  ")}, 2)});
+  weights_run(
+      {test::showing(kRegrWeightsDialogId,
+                     {test::typed(1091, "5"), test::typed(1092, "7"), test::typed(1093, "x")}, 1),
+       test::showing(kRegrWeightsDialogId, {test::typed(1094, "  ")}, 2)});
   EXPECT_EQ(regression_setup.reg_weights(8), 5.0);
   EXPECT_EQ(regression_setup.reg_weights(7), 7.0);
   EXPECT_EQ(regression_setup.reg_weights(6), 300.0);
@@ -143,7 +142,8 @@ TEST_F(RegrDialogs, DefaultPutsTheInitialWeightsIntoTheFields) {
   EXPECT_EQ(regression_setup.reg_weights(1), 2.5) << "Cancel keeps the weights";
   weights_run({test::showing(kRegrWeightsDialogId, {test::pressed(kRegrWeightsDefault)}, 1)});
   const double expected[] = {0.1, 1.0, 1.0, 10.0, 10.0, 300.0, 100.0, 1000.0};
-  for (int k = 1; k <= 8; ++k) EXPECT_DOUBLE_EQ(regression_setup.reg_weights(k), expected[k - 1]) << k;
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_DOUBLE_EQ(regression_setup.reg_weights(k), expected[k - 1]) << k;
 }
 
 }  // namespace

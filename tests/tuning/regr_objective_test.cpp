@@ -20,12 +20,12 @@ constexpr int kPlaces = 61;  // its data-point count
 
 // Weight of each formed place of the fixture store, in order.
 std::vector<double> fixture_weights() {
-  std::vector<double> w = {1000};                                          // Psat
-  for (double c : {100.0, 1.0, 10.0}) w.insert(w.end(), 3, c);             // CME 4, 5, 14
+  std::vector<double> w = {1000};                               // Psat
+  for (double c : {100.0, 1.0, 10.0}) w.insert(w.end(), 3, c);  // CME 4, 5, 14
   for (double c : {100.0, 1.0, 10.0, 1.0, 300.0, 10.0, 0.1}) w.insert(w.end(), 3, c);  // DDE
-  for (double c : {100.0, 300.0, 10.0}) w.insert(w.end(), 3, c);           // CVD 4, 10, 14
-  for (int row = 0; row < 2; ++row) w.insert(w.end(), {1000.0, 100.0});    // swelling
-  w.insert(w.end(), {1000.0, 10.0, 1.0, 1.0, 1.0, 1.0, 1.0});              // MMP, Bo, Rs, viscosity
+  for (double c : {100.0, 300.0, 10.0}) w.insert(w.end(), 3, c);         // CVD 4, 10, 14
+  for (int row = 0; row < 2; ++row) w.insert(w.end(), {1000.0, 100.0});  // swelling
+  w.insert(w.end(), {1000.0, 10.0, 1.0, 1.0, 1.0, 1.0, 1.0});            // MMP, Bo, Rs, viscosity
   return w;
 }
 
@@ -136,7 +136,8 @@ TEST_F(RegrObjective, MmpRefusalStopsAtTheBaseFluidAndScoresLaterTrials) {
   build_store();
   plant_measured([](int) { return 0.0; });
   // Injecting the oil itself, a bubble-point system: the MMP is refused.
-  for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 2) = feed_tables.oil_compositions(i, 1);
+  for (int i = 1; i <= 3; ++i)
+    feed_tables.gas_compositions(i, 2) = feed_tables.oil_compositions(i, 1);
   exp_records(5).gas = 2;
   regression_setup.reg_param_sel(1, kRegrTc) = 1;
   message_buffer.clear();
