@@ -7,6 +7,7 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/comparison/compare_experiments.h"
 #include "experiments/pvt_input_dialog.h"
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
@@ -14,8 +15,10 @@
 #include "project/units.h"
 #include "stores/main_widgets.h"
 #include "thermo/viscosity/viscosity_dialog.h"
+#include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/input_check.h"
+#include "ui/kij_grid.h"
 #include "ui/mission.h"
 #include "ui/panel_feed.h"
 
@@ -258,6 +261,7 @@ void build_main_panel() {
   viscosity_dialog_hooks.check_run_input = &check_run_input;
   pvt_dialog_hooks.check_run_input = &check_run_input;
   pvt_dialog_hooks.get_feed_psat = &get_feed_psat;
+  comparison_hooks = {&get_crit_grid, &get_kij_grid, &get_fluid_grids};
 }
 
 void create_main_tabs() {

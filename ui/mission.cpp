@@ -5,6 +5,7 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/comparison/simulate_exp_dialog.h"
 #include "experiments/exp_entry_grid.h"
 #include "experiments/exp_tree.h"
 #include "experiments/pvt_input_dialog.h"
@@ -474,7 +475,11 @@ const command_row kCommands[] = {
     {2550, 2550, G::none, pressure_entered},
     {2600, 2600, G::none, unit_list_changed},
     {7001, 7001, G::open, process_task_command},
-    {7002, 7002, G::exp_page, nullptr},  // simulate experiments
+    {7002, 7002, G::exp_page,
+     [](int) {
+       GMSETWIDGETSTATUS(main_widgets.tabs.exp_page, 1);
+       simulate_exp_dialog();
+     }},  // simulate experiments
     {7500, 7500, G::none, task_settings_sequence},
     {8001, 8012, G::none, task_toggle_sequence},
     {9000, 9003, G::none, recent_file_command},

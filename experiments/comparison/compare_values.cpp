@@ -29,8 +29,8 @@ struct compare_sim_record {
 compare_sim_record sim;
 
 struct saturation_outcome {
-  double p = 1000.0;      // atm; the preset stays when none is found
-  double v_feed = -1.0;   // cm3/mol
+  double p = 1000.0;     // atm; the preset stays when none is found
+  double v_feed = -1.0;  // cm3/mol
   int status = 0;
 };
 
@@ -102,13 +102,20 @@ double depletion_value(int type, int code, int i, double m, double v_feed) {
         const double q = vapour_volume_fraction(i, rv);
         return (1.0 - q) * r(i, 3) + q * r(i, 4);
       }
-      case 4: return r(i, 3);
-      case 5: return r(i, 11);
-      case 10: return r(i, 10);
-      case 11: return 100.0 * (1.0 - vapour_volume_fraction(i, rv));
-      case 12: return r(i, 2);
-      case 13: return r(i, 1);
-      case 14: return total_z(i, rv);
+      case 4:
+        return r(i, 3);
+      case 5:
+        return r(i, 11);
+      case 10:
+        return r(i, 10);
+      case 11:
+        return 100.0 * (1.0 - vapour_volume_fraction(i, rv));
+      case 12:
+        return r(i, 2);
+      case 13:
+        return r(i, 1);
+      case 14:
+        return total_z(i, rv);
     }
   } else if (type == 2) {
     switch (code) {
@@ -116,25 +123,39 @@ double depletion_value(int type, int code, int i, double m, double v_feed) {
         const double q = vapour_volume_fraction(i, b_stage);
         return (1.0 - q) * r(i, 3) + q * r(i, 4);
       }
-      case 4: return r(i, 3);
+      case 4:
+        return r(i, 3);
       // Remaining liquid per mole charged over the saturated oil's volume.
-      case 5: return (1.0 - rv) * r(i, 5) / v_feed;
-      case 8: return r(i, 10);
-      case 9: return r(i, 12);
-      case 10: return 100.0 * (1.0 - rv) * r(i, 5) / v_feed;
+      case 5:
+        return (1.0 - rv) * r(i, 5) / v_feed;
+      case 8:
+        return r(i, 10);
+      case 9:
+        return r(i, 12);
+      case 10:
+        return 100.0 * (1.0 - rv) * r(i, 5) / v_feed;
       // No gas measured and none liberated yet: nothing to compare.
-      case 12: return (m < 1e-12 && rv < 1e-12) ? m : r(i, 2);
-      case 13: return r(i, 1);
-      case 14: return total_z(i, b_stage);
-      case 15: return r(i, 11);
+      case 12:
+        return (m < 1e-12 && rv < 1e-12) ? m : r(i, 2);
+      case 13:
+        return r(i, 1);
+      case 14:
+        return total_z(i, b_stage);
+      case 15:
+        return r(i, 11);
     }
   } else if (type == 3) {
     switch (code) {
-      case 4: return r(i, 3);
-      case 10: return r(i, 10);
-      case 12: return r(i, 2);
-      case 13: return r(i, 1);
-      case 14: return total_z(i, b_stage);
+      case 4:
+        return r(i, 3);
+      case 10:
+        return r(i, 10);
+      case 12:
+        return r(i, 2);
+      case 13:
+        return r(i, 1);
+      case 14:
+        return total_z(i, b_stage);
     }
   }
   return 0.0;
@@ -164,6 +185,7 @@ void depletion_values(const exp_record& rec, int nc, double t, const compare_opt
       const saturation_outcome s = saturation_of(nc, z, t, -1.0);
       out.v_feed = s.v_feed;
       out.status = s.status;
+      out.status_set = true;
       v_feed_found = s.status == 0;
     }
   }
@@ -214,6 +236,7 @@ void swelling_values(const exp_record& rec, int nc, double t, compare_record_res
       }
       if (status_row(i) == 0) v_last = v_row(i);
       out.status = status_row(i);
+      out.status_set = true;
       b.x(i) = x;
       b.meas(i) = rec.table(i, m);
       b.calc(i) = code == 2 ? p_row(i) : 1000.0 * mass_row(i) / v_last;
@@ -239,6 +262,7 @@ void mmp_value(const exp_record& rec, int nc, double t, compare_record_result& o
     mmp_key_tielines(nc, t_try, out.z_feed, z_inj, p_mmp, status, below_gas, below_oil, distance,
                      crit);
     deallocate_mmp();
+    out.status_set = true;
     if (status == -10 || status == 1) {
       out.status = status;
       out.stops = true;
@@ -266,9 +290,14 @@ void separator_values(const exp_record& rec, int nc, double t, compare_record_re
       case 16:
         for (int i = 1; i <= n; ++i) sim.t_rows(i) = rec.table(i, c);
         break;
-      case 8: bo_col = c; break;
-      case 9: rs_col = c; break;
-      default: break;
+      case 8:
+        bo_col = c;
+        break;
+      case 9:
+        rs_col = c;
+        break;
+      default:
+        break;
     }
   }
   CompVec z_work = out.z_feed;
@@ -309,6 +338,7 @@ void viscosity_values(const exp_record& rec, int nc, double t, compare_record_re
   int status = 0;
   run_viscosity_calc(nc, t, out.z_feed, status, rec.rows);
   out.status = status;
+  out.status_set = true;
   compare_block& b = new_block(out, 1, 17, rec.rows);
   for (int i = 1; i <= rec.rows; ++i) {
     b.x(i) = viscosity_results.p_atm(i);
@@ -352,12 +382,23 @@ void compare_record_values(int a, const CompVec& z_oil, compare_record_result& o
   switch (rec.type) {
     case 1:
     case 2:
-    case 3: depletion_values(rec, nc, rec.t, options, out); break;
-    case 4: swelling_values(rec, nc, rec.t, out); break;
-    case 5: mmp_value(rec, nc, rec.t, out); break;
-    case 6: separator_values(rec, nc, rec.t, out); break;
-    case 7: viscosity_values(rec, nc, rec.t, out); break;
-    default: break;
+    case 3:
+      depletion_values(rec, nc, rec.t, options, out);
+      break;
+    case 4:
+      swelling_values(rec, nc, rec.t, out);
+      break;
+    case 5:
+      mmp_value(rec, nc, rec.t, out);
+      break;
+    case 6:
+      separator_values(rec, nc, rec.t, out);
+      break;
+    case 7:
+      viscosity_values(rec, nc, rec.t, out);
+      break;
+    default:
+      break;
   }
 }
 

@@ -41,6 +41,8 @@ struct compare_record_result {
   int sep_rows = 0;
   ExpVec sep_t, sep_p;
   double sep_p_res = 0.0;  // atm
+  // A saturation-point, MMP or viscosity calculation ran and left status.
+  bool status_set = false;
 };
 
 struct compare_options {

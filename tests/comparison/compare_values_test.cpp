@@ -30,7 +30,8 @@ const compare_block* find_block(const compare_record_result& r, int code) {
 
 // Mass over volume of the two phases of row i weighted by vapour mole fraction beta.
 double mixture_density(const ExpTable& r, int i, double beta) {
-  return 1000.0 * (beta * r(i, 8) + (1.0 - beta) * r(i, 7)) / (beta * r(i, 6) + (1.0 - beta) * r(i, 5));
+  return 1000.0 * (beta * r(i, 8) + (1.0 - beta) * r(i, 7)) /
+         (beta * r(i, 6) + (1.0 - beta) * r(i, 5));
 }
 
 TEST_F(CompareValues, ConstantMassExpansionCodes) {
@@ -146,9 +147,9 @@ TEST_F(CompareValues, SwellingRowsOfTheOilAndItsMixtures) {
 TEST_F(CompareValues, SeparatorComparesOnlyTheBoAndRsItsTableHolds) {
   const CompVec z = oil();
   // Reservoir, saturation, one stage, stock tank; Rs only.
-  const int a = add_record(6, test::kOil.t, {1, 16, 9},
-                           {{300.0, 360.0, 0.0}, {200.0, 360.0, 0.0}, {20.0, 310.0, 0.0},
-                            {1.0, 288.15, 95.0}});
+  const int a = add_record(
+      6, test::kOil.t, {1, 16, 9},
+      {{300.0, 360.0, 0.0}, {200.0, 360.0, 0.0}, {20.0, 310.0, 0.0}, {1.0, 288.15, 95.0}});
   exp_records(a).p = 300.0;
   compare_record_result r;
   compare_record_values(a, z, r);

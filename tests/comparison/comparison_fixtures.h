@@ -10,8 +10,11 @@
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/comparison/compare_experiments.h"
 #include "experiments/exp_store.h"
+#include "platform/gui_kit.h"
 #include "project/project_sections.h"
+#include "stores/main_widgets.h"
 #include "tests/experiments/experiment_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/viscosity/viscosity_task.h"
@@ -43,10 +46,33 @@ class ComparisonTest : public ExperimentTest {
     res_specs = res_specs_record{};
     viscosity_input = viscosity_input_record{};
     viscosity_input.model = 0;
+    // The master window with the tab box and the pages the comparison shows.
+    GMINITIALIZEMENU();
+    main_widgets = main_widgets_record{};
+    main_widgets_record& mw = main_widgets;
+    mw.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
+    mw.main_panel = GMCREATEPANEL(mw.master, 1, 1, 1020, 740);
+    gui_tab_handles_record& tabs = mw.tabs;
+    tabs.tab_box = GMCREATETABDIALOGUEBOX(mw.main_panel, 302, 25, 700, 660, 1234);
+    tabs.exp_page = GMCREATEPANEL(tabs.tab_box, 1, 1, 700, 599, "Exp. data");
+    tabs.text_page = GMCREATEPANEL(tabs.tab_box, 1, 1, 700, 599, "Text output");
+    chart_count = 0;
+    text_buffer.clear();
+    message_buffer.clear();
   }
   void TearDown() override {
     clear_experiments();
+    main_widgets = main_widgets_record{};
+    GMCLOSEMENU();
+    viscosity_input = viscosity_input_record{};
+    res_specs = res_specs_record{};
     ExperimentTest::TearDown();
+  }
+  // The charts made: the pages in the result slots.
+  static int pages_made() {
+    int n = 0;
+    for (int k = 1; k <= kResultSlots; ++k) n += main_widgets.result_widgets(k) != 0;
+    return n;
   }
   // Adds a record of type with the column codes and rows (each row a list
   // of values by column); returns its number.
@@ -65,7 +91,8 @@ class ComparisonTest : public ExperimentTest {
     r.cols = c;
     r.rows = static_cast<int>(rows.size());
     for (int i = 1; i <= r.rows; ++i) {
-      for (int j = 1; j <= static_cast<int>(rows[i - 1].size()); ++j) r.table(i, j) = rows[i - 1][j - 1];
+      for (int j = 1; j <= static_cast<int>(rows[i - 1].size()); ++j)
+        r.table(i, j) = rows[i - 1][j - 1];
     }
     return exp_count;
   }
