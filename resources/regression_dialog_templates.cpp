@@ -31,8 +31,49 @@ DialogTemplate regression_strategy() {
   return t;
 }
 
+
+// "Regression weights" (228): one edit field per kind of measured data.
+DialogTemplate regression_weights() {
+  DialogTemplate t = make_dialog(228, "Regression weights", 204, 148);
+  auto& c = t.controls;
+  c.push_back(make_control(-1, K::group_box, "", 2, 0, 200, 145));
+  c.push_back(make_control(1, K::default_button, "OK", 20, 120, 50, 14));
+  c.push_back(make_control(2, K::push_button, "Cancel", 76, 120, 50, 14));
+  c.push_back(make_control(3, K::push_button, "Default", 132, 120, 50, 14));
+  struct field {
+    const char* label;
+    int label_width;
+  };
+  const field fields[] = {{"Pressures (psat/mmp)", 86},
+                          {"Densities", 86},
+                          {"Liquid dropout", 86},
+                          {"Compressibility factors", 86},
+                          {"Relative volumes", 86},
+                          {"Formation volume factors (Bo)", 96},
+                          {"Formation volume factors (Bg)", 97},
+                          {"Solution gas-oil ratio (Rs)", 86}};
+  for (int f = 0; f < 8; ++f) {
+    c.push_back(make_control(-1, K::label, fields[f].label, 22, 14 + 12 * f,
+                             fields[f].label_width, 11));
+    c.push_back(make_control(1091 + f, K::edit, "", 123, 13 + 12 * f, 61, 12));
+  }
+  return t;
+}
+
+// "Regression completed" (241): the regression relabels its buttons.
+DialogTemplate regression_completed() {
+  DialogTemplate t = make_dialog(241, "Regression completed", 187, 42);
+  auto& c = t.controls;
+  c.push_back(make_control(1, K::default_button, "OK", 39, 16, 50, 14));
+  c.push_back(make_control(2, K::push_button, "Cancel", 97, 16, 50, 14));
+  c.push_back(make_control(-1, K::group_box, "", 1, 0, 185, 40));
+  return t;
+}
+
 }  // namespace
 
-std::vector<DialogTemplate> regression_dialog_templates() { return {regression_strategy()}; }
+std::vector<DialogTemplate> regression_dialog_templates() {
+  return {regression_strategy(), regression_weights(), regression_completed()};
+}
 
 }  // namespace varnok

@@ -15,6 +15,9 @@
 #include "project/units.h"
 #include "regression/strategy_dialog.h"
 #include "regression/tuning/psat_match.h"
+#include "regression/tuning/regr_params_dialog.h"
+#include "regression/tuning/regr_weights_dialog.h"
+#include "regression/tuning/regress_selected.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
@@ -410,6 +413,16 @@ void clear_graphics(int) {
   GMDRAWWIDGET(mw.tabs.tab_box);
 }
 
+// "Regress selected data": the input check (the regression reads the grids
+// back itself, whatever it found), the regression, and the shared message
+// text on the "Text output" page when the objective stopped the run.
+void regress_command(int) {
+  mission_status = 3;
+  check_run_input(mission_status);
+  regress_selected_data(mission_status);
+  if (mission_status == -1) write_task_report(mission_status);
+}
+
 using G = command_guard;
 
 // The command table. A null command belongs to a part of the program that is
@@ -486,15 +499,15 @@ const command_row kCommands[] = {
      }},
     {20003, 20003, G::none, [](int) { delete_exp_dialog(); }},
     {20004, 20004, G::none, clear_graphics},
-    {24000, 24000, G::none, nullptr},  // regression dialogs
+    {24000, 24000, G::none, [](int) { regr_params_dialog(); }},  // regression dialogs
     {24500, 24500, G::none, [](int) { regr_strategy_dialog(); }},
-    {24600, 24600, G::none, nullptr},
+    {24600, 24600, G::none, [](int) { regr_weights_dialog(); }},
     // Match Psat runs on the input as read back, whatever the input check found.
     {25000, 25000, G::none, [](int) {
        check_run_input(mission_status);
        regress_psat();
      }},
-    {26000, 26000, G::none, nullptr},
+    {26000, 26000, G::none, regress_command},
 };
 
 }  // namespace

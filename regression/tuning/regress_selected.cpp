@@ -1,0 +1,124 @@
+#include "regression/tuning/regress_selected.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "platform/resource_dialog.h"
+#include "project/project_sections.h"
+#include "regression/regression_driver.h"
+#include "regression/regression_settings.h"
+#include "regression/tuning/regr_objective.h"
+#include "regression/tuning/regr_params_dialog.h"
+#include "stores/fluid_grid_hooks.h"
+#include "stores/main_widgets.h"
+#include "stores/scratch_text.h"
+#include "stores/text_page.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+namespace {
+
+void read_grids_back() {
+  int status = 0;
+  if (fluid_grid_hooks.get_crit_grid) fluid_grid_hooks.get_crit_grid(status);
+  if (fluid_grid_hooks.get_kij_grid) fluid_grid_hooks.get_kij_grid(status);
+}
+
+void rebuild_grids() {
+  int mode = 2;
+  if (fluid_grid_hooks.disp_crit_prop) fluid_grid_hooks.disp_crit_prop(mode);
+  mode = 2;
+  if (fluid_grid_hooks.disp_kij) fluid_grid_hooks.disp_kij(mode);
+}
+
+void show_log() {
+  int length = 0;
+  load_scratch_text(kRegressionLogChannel, length, 0);
+  set_text_window(text_buffer, -1, length < 0 ? 0 : length);
+}
+
+// "Regression completed" with Accept and Reject: 1, 2, or another result.
+int ask_accept() {
+  DialogRecord dialog;
+  int result = 0;
+  if (dialog_init(kRegressionDoneDialogId, dialog)) {
+    dialog_set_text(dialog, 1, "Accept");
+    dialog_set_text(dialog, 2, "Reject");
+    result = dialog_modal(dialog);
+    dialog_uninit(dialog);
+  }
+  close_scratch(kRegressionLogChannel);
+  return result;
+}
+
+}  // namespace
+
+bool regr_record_selected(const exp_record& record) {
+  return record.in_use && record.in_regression;
+}
+
+int regr_record_points(const exp_record& record) {
+  const int rows = std::clamp(record.rows, 0, kExpRows);
+  const int cols = std::clamp(record.cols, 0, kExpCodes);
+  const int counted = cols == 1 ? rows : rows * (cols - 1);
+  return std::max(counted, regr_record_residuals(record));
+}
+
+int regr_data_points() {
+  int m = res_specs.has_t_psat ? 1 : 0;
+  for (int r = 1; r <= std::clamp(exp_count, 0, EXP_CAPACITY); ++r)
+    if (regr_record_selected(exp_records(r))) m += regr_record_points(exp_records(r));
+  return m;
+}
+
+void regress_selected_data(int& status) {
+  if (app_settings.project_open == 0) return;
+  read_grids_back();
+  regression_setup.reg_obj_calls = 0;
+  status = 0;
+
+  const int m = regr_data_points();
+  const int nc = std::clamp(app_settings.ncomp, 0, MAXNC);
+  const int n = static_cast<int>(regr_parameter_layout(nc).size());
+  seed_regr_kij(nc);
+  if (n == 0) {
+    regr_params_dialog();
+    return;
+  }
+  if (m < n) {
+    GMDISPLAYMESSAGEBOX("Data error", "Use of more variables than data points is not allowed", 3,
+                        0);
+    return;
+  }
+
+  DynVec<double> x(n);
+  x.fill(1.0);
+  text_buffer.clear();
+  set_text_window(text_buffer, 0, 1);
+  GMSETWIDGETSTATUS(main_widgets.tabs.text_page, 1);
+  open_scratch(kRegressionLogChannel);
+
+  regression_residuals.objective = regr_objective;
+  regression_active = true;
+  GMSETGUICURSOR(-1, -1);
+  regression_driver(m, n, x.view(), status);
+  GMSETGUICURSOR(-1, 0);
+
+  if (status == -1) {
+    // The grids still show the starting fluid: keep fluid with them.
+    if (regression_setup.reg_obj_calls >= 1) fluid = fluid_saved;
+    return;
+  }
+  write_scratch(kRegressionLogChannel, "Regression completed ");
+  show_log();
+  const int choice = ask_accept();
+  if (choice == 1) fluid_saved = fluid;
+  if (choice == 2) fluid = fluid_saved;
+  rebuild_grids();
+}
+
+}  // namespace varnok

@@ -1,0 +1,31 @@
+// "Regress selected data": counts the measured points of the experiments
+// marked for the regression and the selected parameters, runs the
+// least-squares fit of the regression objective, shows the iteration log and
+// lets the user accept or reject the fitted fluid.
+#pragma once
+
+#include "experiments/exp_store.h"
+
+namespace varnok {
+
+inline constexpr int kRegressionDoneDialogId = 241;  // "Regression completed"
+
+// Whether a record takes part in a regression: in use and marked for it.
+bool regr_record_selected(const exp_record& record);
+
+// The places a selected record takes in the residual vector: rows x
+// (cols - 1), or rows for a one-column table, but never fewer than the
+// residuals the objective forms for it (a one-row separator test with Bo and
+// Rs forms two).
+int regr_record_points(const exp_record& record);
+
+// m of a regression: 1 for the reservoir saturation pressure when it is set,
+// plus the places of every selected record.
+int regr_data_points();
+
+// status: untouched without an open project; 0 when the selection dialog
+// opened or the fit was refused; otherwise the solver's outcome (-1 when the
+// objective stopped the run, with the shared message text set).
+void regress_selected_data(int& status);
+
+}  // namespace varnok

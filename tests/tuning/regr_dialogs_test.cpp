@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/app_settings.h"
+#include "platform/gui_kit.h"
+#include "platform/script.h"
+#include "regression/regression_settings.h"
+#include "regression/tuning/regr_params_dialog.h"
+#include "regression/tuning/regr_weights_dialog.h"
+#include "stores/main_widgets.h"
+#include "tests/script_items.h"
+
+namespace varnok {
+namespace {
+
+class RegrDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GMINITIALIZEMENU();
+    main_widgets = main_widgets_record{};
+    main_widgets.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
+    regression_setup = regression_setup_record{};
+    app_settings.ncomp = 5;
+    script_set({});
+  }
+  void TearDown() override {
+    if (regr_params_form.box != 0) close_regr_params_dialogue();
+    script_clear();
+    regression_setup = regression_setup_record{};
+    main_widgets = main_widgets_record{};
+    GMCLOSEMENU();
+  }
+  static int units_high(int widget) {
+    int uw = 0, uh = 0;
+    GMENQGUIGRID(uw, uh);
+    WidgetProp prop;
+    GMENQWIDGETPROP(widget, prop);
+    return prop.height / uh;
+  }
+  static void weights_run(std::vector<ScriptItem> items) {
+    script_set(std::move(items));
+    regr_weights_dialog();
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+  }
+};
+
+TEST_F(RegrDialogs, ParameterDialogueSizesWithTheComponentCount) {
+  struct size_case {
+    int nc, dialogue, tab_box;
+  };
+  for (const size_case c : {size_case{12, 15, 17}, size_case{30, 32, 28}}) {
+    open_regr_params_dialogue(c.nc);
+    EXPECT_EQ(units_high(regr_params_form.box), c.dialogue) << c.nc;
+    EXPECT_EQ(units_high(regr_params_form.tab_box), c.tab_box) << c.nc;
+    close_regr_params_dialogue();
+  }
+}
+
+TEST_F(RegrDialogs, OnlyPairsBelowTheDiagonalCanBeTicked) {
+  regression_setup.reg_kij_sel(4, 2) = 1;
+  open_regr_params_dialogue(5);
+  const regr_params_widgets& f = regr_params_form;
+  int state = 0;
+  for (int j = 1; j <= 5; ++j)
+    for (int i = 1; i <= 5; ++i) {
+      GMENQWIDGETSTATUS(f.pair_toggles(j, i), state);
+      const int expected = j <= i ? 0 : (j == 4 && i == 2 ? 2 : 1);
+      EXPECT_EQ(state, expected) << j << "," << i;
+    }
+}
+
+TEST_F(RegrDialogs, OkStoresTheTicksOfTheComponentsShown) {
+  regression_setup.reg_param_sel(35, kRegrTc) = 1;
+  regression_setup.reg_param_sel(1, kRegrMw) = 1;
+  open_regr_params_dialogue(5);
+  GMSETTOGGLESWITCH(regr_params_form.prop_toggles(2, kRegrOmega), 1);
+  GMSETTOGGLESWITCH(regr_params_form.pair_toggles(5, 1), 1);
+  EXPECT_TRUE(regr_params_act(kRegrParamsOk));
+  EXPECT_EQ(regr_params_form.box, 0);
+  const regression_setup_record& s = regression_setup;
+  EXPECT_EQ(s.reg_param_sel(2, kRegrOmega), 1);
+  EXPECT_EQ(s.reg_param_sel(1, kRegrMw), 1);
+  EXPECT_EQ(s.reg_param_sel(35, kRegrTc), 1) << "components above ncomp keep their selection";
+  EXPECT_EQ(s.reg_kij_sel(5, 1), 1);
+  EXPECT_EQ(s.reg_kij_sel(1, 5), 0);
+}
+
+TEST_F(RegrDialogs, ClearAllActsAtOnceOnThePageOnShow) {
+  regression_setup.reg_param_sel(1, kRegrTc) = 1;
+  regression_setup.reg_kij_sel(3, 1) = 1;
+  open_regr_params_dialogue(5);
+  EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
+  EXPECT_TRUE(regr_params_act(-1));
+  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 0) << "cleared although cancelled";
+  EXPECT_EQ(regression_setup.reg_kij_sel(3, 1), 1) << "the other page's selection stays";
+
+  regression_setup.reg_param_sel(2, kRegrPc) = 1;
+  open_regr_params_dialogue(5);
+  WidgetInfo front;
+  front.on_view = 1;
+  GMSETWIDGETINFO(regr_params_form.page_pairs, front);
+  EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
+  int on = 1;
+  GMENQTOGGLESWITCH(regr_params_form.pair_toggles(3, 1), on);
+  EXPECT_EQ(on, 0);
+  EXPECT_TRUE(regr_params_act(-1));
+  EXPECT_EQ(regression_setup.reg_kij_sel(3, 1), 0);
+  EXPECT_EQ(regression_setup.reg_param_sel(2, kRegrPc), 1);
+}
+
+TEST_F(RegrDialogs, WeightsShowThreeDecimalsAndOkRoundsThem) {
+  regression_setup.reg_weights(1) = 0.12345;
+  weights_run({test::showing(kRegrWeightsDialogId, {}, 1)});
+  EXPECT_DOUBLE_EQ(regression_setup.reg_weights(1), 0.123);
+  EXPECT_DOUBLE_EQ(regression_setup.reg_weights(8), 1000.0);
+}
+
+TEST_F(RegrDialogs, AnUnreadableFieldShowsTheDialogAgain) {
+  // Too wide for its field: ten asterisks, which OK cannot read.
+  regression_setup.reg_weights(8) = 1234567.0;
+  weights_run(
+      {test::showing(kRegrWeightsDialogId, {}, 1), test::showing(kRegrWeightsDialogId, {}, 2)});
+  EXPECT_EQ(regression_setup.reg_weights(8), 1234567.0);
+
+  // The fields before the bad one keep what was typed; a blank one keeps its weight.
+  regression_setup.reg_weights(8) = 1000.0;
+  weights_run(
+      {test::showing(kRegrWeightsDialogId,
+                     {test::typed(1091, "5"), test::typed(1092, "7"), test::typed(1093, "x")}, 1),
+       test::showing(kRegrWeightsDialogId, {test::typed(1094, "  ")}, 2)});
+  EXPECT_EQ(regression_setup.reg_weights(8), 5.0);
+  EXPECT_EQ(regression_setup.reg_weights(7), 7.0);
+  EXPECT_EQ(regression_setup.reg_weights(6), 300.0);
+  EXPECT_EQ(regression_setup.reg_weights(5), 10.0);
+}
+
+TEST_F(RegrDialogs, DefaultPutsTheInitialWeightsIntoTheFields) {
+  for (int k = 1; k <= 8; ++k) regression_setup.reg_weights(k) = 2.5;
+  weights_run({test::showing(kRegrWeightsDialogId, {test::pressed(kRegrWeightsDefault)}, 2)});
+  EXPECT_EQ(regression_setup.reg_weights(1), 2.5) << "Cancel keeps the weights";
+  weights_run({test::showing(kRegrWeightsDialogId, {test::pressed(kRegrWeightsDefault)}, 1)});
+  const double expected[] = {0.1, 1.0, 1.0, 10.0, 10.0, 300.0, 100.0, 1000.0};
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_DOUBLE_EQ(regression_setup.reg_weights(k), expected[k - 1]) << k;
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,181 @@
+#include "regression/tuning/regress_selected.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/text_buffers.h"
+#include "platform/script.h"
+#include "tests/script_items.h"
+#include "tests/tuning/tuning_fixtures.h"
+
+namespace varnok {
+namespace {
+
+class RegressSelected : public test::TuningTest {
+ protected:
+  void SetUp() override {
+    TuningTest::SetUp();
+    GMINITIALIZEMENU();
+    main_widgets = main_widgets_record{};
+    main_widgets.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
+  }
+  void TearDown() override {
+    main_widgets = main_widgets_record{};
+    GMCLOSEMENU();
+    TuningTest::TearDown();
+  }
+
+  // Reservoir Psat, a CME with liquid densities and relative volumes and a
+  // DDE with Bo and Rs, measured on the fluid as it stands.
+  void measured_store() {
+    const double ps = base_psat();
+    res_specs.has_t_psat = true;
+    res_specs.t_res = test::kOil.t;
+    const double t = test::kOil.t;
+    add_record(1, t, {1, 4, 5}, {{ps + 40, 0, 0}, {0.8 * ps, 0, 0}, {0.5 * ps, 0, 0}});
+    add_record(2, t, {1, 8, 9}, {{0.8 * ps, 0, 0}, {0.5 * ps, 0, 0}, {0.3 * ps, 0, 0}});
+    for (int r = 1; r <= exp_count; ++r) exp_records(r).in_regression = true;
+    plant_measured([](int) { return 0.0; });
+  }
+
+  static int run(std::vector<ScriptItem> items) {
+    script_set(std::move(items));
+    int status = 77;
+    regress_selected_data(status);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+    return status;
+  }
+
+  static bool same_definition(const fluid_record& a, const fluid_record& b, int nc) {
+    for (int i = 1; i <= nc; ++i) {
+      if (a.tc(i) != b.tc(i) || a.pc(i) != b.pc(i) || a.omega(i) != b.omega(i) ||
+          a.mw(i) != b.mw(i) || a.zcrit(i) != b.zcrit(i) || a.vshift(i) != b.vshift(i))
+        return false;
+      for (int j = 1; j <= nc; ++j)
+        if (a.kij(i, j) != b.kij(i, j)) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(RegressSelected, LumpedFitRecoversTheCriticalTemperatureOfThePseudoComponents) {
+  // Measurements of a fluid whose heavy components have Tc x 1.03.
+  fluid.tc(2) *= 1.03;
+  fluid.tc(3) *= 1.03;
+  measured_store();
+  fluid = base;
+  regression_setup.reg_strategy = 1;
+  regression_setup.reg_param_sel(2, kRegrTc) = 1;
+  regression_setup.reg_param_sel(3, kRegrTc) = 1;
+  const int status = run({test::showing(kRegressionDoneDialogId, {}, 1)});
+  EXPECT_GT(status, 0);
+  EXPECT_NEAR(fluid.tc(2) / base.tc(2), 1.03, 1e-3);
+  EXPECT_NEAR(fluid.tc(3) / base.tc(3), 1.03, 1e-3);
+  EXPECT_EQ(fluid.tc(1), base.tc(1));
+  EXPECT_EQ(fluid_saved.tc(2), fluid.tc(2)) << "Accept keeps the fitted fluid";
+  EXPECT_NE(text_buffer.find("Iteration #      =    1"), std::string::npos);
+  EXPECT_NE(text_buffer.find("Regression completed"), std::string::npos);
+  EXPECT_FALSE(regression_active);
+
+  // A second run starts from the accepted fluid: rejecting it keeps that.
+  const fluid_record accepted = fluid;
+  run({test::showing(kRegressionDoneDialogId, {}, 2)});
+  EXPECT_TRUE(same_definition(fluid, accepted, 3));
+}
+
+// Calls of the grid links: read-backs and rebuilds (with their mode).
+int grid_reads = 0, grid_rebuilds = 0;
+void count_read(int& status) {
+  ++grid_reads;
+  status = 0;
+}
+void count_rebuild(int& mode) { grid_rebuilds += mode == 2 ? 1 : 100; }
+
+TEST_F(RegressSelected, RejectRestoresTheStartingFluidWithItsSeededKij) {
+  measured_store();
+  grid_reads = grid_rebuilds = 0;
+  fluid_grid_hooks = {count_read, count_read, nullptr, count_rebuild, count_rebuild, nullptr};
+  fluid.kij(3, 2) = fluid.kij(2, 3) = 0.0;
+  const fluid_record start_unseeded = fluid;
+  regression_setup.reg_strategy = 0;
+  regression_setup.reg_param_sel(3, kRegrPc) = 1;
+  regression_setup.reg_kij_sel(3, 2) = 1;
+  run({test::showing(kRegressionDoneDialogId, {}, 2)});
+  fluid_record expected = start_unseeded;
+  expected.kij(3, 2) = expected.kij(2, 3) = 0.001;
+  EXPECT_TRUE(same_definition(fluid, expected, 3));
+  EXPECT_TRUE(same_definition(fluid_saved, expected, 3));
+  EXPECT_EQ(grid_reads, 2);
+  EXPECT_EQ(grid_rebuilds, 2) << "both grids rebuilt without a read-back";
+}
+
+TEST_F(RegressSelected, RefusalsBeforeAnyFit) {
+  // Nothing selected: the selection dialogue opens (here cancelled).
+  measured_store();
+  ScriptItem cancel;
+  cancel.kind = ScriptItem::Kind::action;
+  cancel.code = -1;
+  EXPECT_EQ(run({cancel}), 0);
+  EXPECT_EQ(regression_setup.reg_obj_calls, 0);
+
+  // 3 data points, 4 parameters: refused, the kij seeds stay.
+  clear_experiments();
+  res_specs.has_t_psat = false;
+  add_record(1, test::kOil.t, {1, 4}, {{100, 700}, {90, 700}, {80, 700}});
+  exp_records(1).in_regression = true;
+  ASSERT_EQ(regr_data_points(), 3);
+  regression_setup.reg_strategy = 0;
+  regression_setup.reg_param_sel(1, kRegrTc) = 1;
+  regression_setup.reg_param_sel(2, kRegrTc) = 1;
+  regression_setup.reg_param_sel(3, kRegrTc) = 1;
+  regression_setup.reg_kij_sel(3, 2) = 1;
+  fluid.kij(3, 2) = fluid.kij(2, 3) = 0.0;
+  EXPECT_EQ(run({test::ok_reply()}), 0);
+  const std::vector<std::string> lines = transcript_lines();
+  bool shown = false;
+  for (const std::string& l : lines)
+    shown = shown || l.find("Data error | Use of more variables than data points is not allowed") !=
+                         std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(fluid.kij(3, 2), 0.001);
+  EXPECT_EQ(fluid.kij(2, 3), 0.001);
+
+  // Lumped: Tc on three components and Pc on two are two parameters.
+  regression_setup.reg_strategy = 1;
+  regression_setup.reg_param_sel(1, kRegrPc) = 1;
+  regression_setup.reg_param_sel(2, kRegrPc) = 1;
+  regression_setup.reg_kij_sel.fill(0);
+  EXPECT_EQ(regr_parameter_layout(3).size(), 2u);
+
+  // No open project: nothing happens.
+  app_settings.project_open = 0;
+  script_set({});
+  int status = 77;
+  regress_selected_data(status);
+  EXPECT_EQ(status, 77);
+}
+
+TEST_F(RegressSelected, CountOfTheReservoirPointAndAConstantMassExpansion) {
+  res_specs.has_t_psat = true;
+  std::vector<std::vector<double>> rows(8, std::vector<double>(3, 1.0));
+  add_record(1, test::kOil.t, {1, 4, 5}, rows);
+  exp_records(1).in_regression = true;
+  EXPECT_EQ(regr_data_points(), 17);
+}
+
+TEST_F(RegressSelected, OilOfZerosEndsWithTheMessageAndTheStartingFluid) {
+  measured_store();
+  for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 0.0;
+  regression_setup.reg_param_sel(2, kRegrTc) = 1;
+  EXPECT_EQ(run({}), -1);
+  EXPECT_EQ(message_buffer, " Please check your input composition");
+  EXPECT_TRUE(same_definition(fluid, base, 3));
+  EXPECT_FALSE(regression_active);
+  EXPECT_FALSE(sim_quiet);
+}
+
+}  // namespace
+}  // namespace varnok
