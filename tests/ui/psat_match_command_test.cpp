@@ -11,6 +11,7 @@
 #include "regression/tuning/psat_match.h"
 #include "stores/fluid_grid_hooks.h"
 #include "tests/script_items.h"
+#include "tests/tuning/char_oil_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
@@ -32,23 +33,7 @@ class PsatMatchCommand : public testing::UiTest {
     app_settings.eos_code = 1;
     app_settings.task_t = 350.0;
     feed_tables.n_oil = 1;
-    char_fresh_start();
-    char_input_record& c = char_input;
-    const double light[11] = {0.005, 0.02, 1e-25, 0.45, 0.07, 0.05, 0.01, 0.02, 0.01, 0.012, 0.02};
-    double sum = 0.0;
-    for (int k = 1; k <= 11; ++k) sum += (c.cz(k) = light[k - 1]);
-    c.nplus = 10;
-    c.nchrom = 9;
-    for (int k = 12; k <= 14; ++k) sum += (c.cz(k) = 0.03);
-    c.cz(15) = 1.0 - sum;
-    c.cmw(15) = 260.0;
-    c.cdens(15) = 0.86;
-    const int groups[11] = {1, 2, 3, 4, 1, 5, 6, 7, 8, 9, 10};
-    for (int k = 1; k <= 11; ++k) c.group_of(k) = groups[k - 1];
-    c.n_grouped = 11;
-    c.n_user_groups = 10;
-    c.n_total = 15;
-    c.use_kij = 1;
+    test::set_char_oil_input();
     int status = 0;
     characterize_fluid(status);
     ASSERT_EQ(status, 0);
