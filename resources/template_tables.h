@@ -16,5 +16,6 @@ std::vector<DialogTemplate> e300_dialog_templates();   // E300 export
 std::vector<DialogTemplate> regression_dialog_templates();  // regression settings
 std::vector<DialogTemplate> pvt_dialog_templates();  // reservoir conditions
 std::vector<DialogTemplate> experiment_dialog_templates();  // the experiment store
+std::vector<DialogTemplate> sample_dialog_templates();  // the sample fluid database
 
 }  // namespace varnok

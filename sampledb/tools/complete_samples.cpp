@@ -1,0 +1,488 @@
+// Completes the sample texts: reads resources/sample_fluids/src/fluidNN.txt,
+// where a "?" stands for each value the laboratory tables do not give, fills
+// those values and writes resources/sample_fluids/fluidNN.txt, and the list
+// of every completed value to completed_values.md beside them.
+//
+// Carbon-number rows C8..C18: molar mass and density from the default
+// single-carbon-number table, scaled linearly in carbon number to meet the
+// fluid's own C7 and C19 rows; amounts falling exponentially in carbon
+// number, each run of rows making up its pseudo-component's oil fraction
+// (and, where a positive decay allows, its molar mass), the rows that no
+// pseudo-component up to C19 covers sharing what the section total leaves.
+//
+// Experiment rows: pressures from a "[pvt_exp]" list of the same fluid that
+// matches the listed rows, otherwise evenly spaced between the listed rows;
+// the other columns interpolated monotonically (linearly in the first
+// column) between the listed rows on either side, rounded to the decimals
+// the listed rows of the column carry.
+//
+// Usage: complete_samples <folder of the sample texts> [fluid numbers...]
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "characterization/char_input.h"
+#include "project/units.h"
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+std::vector<std::string> tokens(const std::string& record) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : record) {
+    if (c == ' ' || c == '\t' || c == ',') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+double number(const std::string& record, std::size_t k = 0) {
+  return std::stod(tokens(record).at(k));
+}
+
+bool open_values(const std::string& record) {
+  for (const std::string& t : tokens(record))
+    if (t == "?") return true;
+  return false;
+}
+
+// The number form of the texts: 15 significant digits, fixed for 0.1 <= |x|
+// < 1e15, otherwise d.ddddddddddddddddE+ddd; zero as 0.000000000000000E+000.
+std::string fortran_g(double x) {
+  char buf[64];
+  const double a = std::fabs(x);
+  if (a >= 0.1 && a < 1e15) {
+    int k = int(std::floor(std::log10(a))) + 1;
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 15 - k), x);
+    // Rounding may carry into a further digit (0.99999.. -> 1.0000..).
+    std::string s = buf;
+    const std::size_t digits = std::count_if(s.begin(), s.end(), ::isdigit) - (a < 1 ? 1 : 0);
+    if (digits > 15 && s.find('.') != std::string::npos && s.back() == '0') s.pop_back();
+    return s;
+  }
+  std::snprintf(buf, sizeof buf, "%.15E", x);
+  std::string s = buf;
+  const std::size_t e = s.find('E');
+  std::string mant = s.substr(0, e);
+  const char sign = s[e + 1];
+  int exp = std::stoi(s.substr(e + 2));
+  std::snprintf(buf, sizeof buf, "%sE%c%03d", mant.c_str(), sign, exp);
+  return buf;
+}
+
+std::string record_of(const std::vector<std::string>& values) {
+  std::string r;
+  for (const std::string& v : values) r += (r.empty() ? " " : "  ") + v;
+  return r;
+}
+
+// Decimals the written value carries as meaningful digits: trailing zeros
+// and the noise past the tenth significant digit do not count.
+int meaningful_decimals(const std::string& text) {
+  const double v = std::stod(text);
+  if (v == 0.0) return 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  std::string s = buf;
+  if (s.find('e') != std::string::npos || s.find('E') != std::string::npos) {
+    const int e = int(std::floor(std::log10(std::fabs(v))));
+    std::snprintf(buf, sizeof buf, "%.9e", v);
+    std::string m = buf;
+    m = m.substr(0, m.find('e'));
+    while (!m.empty() && m.back() == '0') m.pop_back();
+    const std::size_t dot = m.find('.');
+    const int mdec = dot == std::string::npos ? 0 : int(m.size() - dot - 1);
+    return std::max(0, mdec - e);
+  }
+  const std::size_t dot = s.find('.');
+  return dot == std::string::npos ? 0 : int(s.size() - dot - 1);
+}
+
+double rounded(double v, int decimals) {
+  const double f = std::pow(10.0, decimals);
+  return std::round(v * f) / f;
+}
+
+struct Note {
+  std::vector<std::string> lines;
+};
+
+// ---- carbon-number rows ------------------------------------------------
+
+struct Pseudo {
+  int first = 0, last = 0;  // carbon numbers
+  double amount = 0.0;      // in the section's amount unit
+  double mw = 0.0;          // g/mol
+};
+
+std::optional<std::pair<int, int>> carbon_range(const std::string& name) {
+  static const std::regex re("^C(\\d+)-C?(\\d+)$");
+  std::smatch m;
+  if (!std::regex_match(name, m, re)) return std::nullopt;
+  return std::make_pair(std::stoi(m[1]), std::stoi(m[2]));
+}
+
+// Amounts a_c = A exp(-b c), c in [c0, c1], summing to s; b solves the
+// mole-weighted molar mass when target_mw is given and reachable.
+std::vector<double> exponential_run(int c0, int c1, double s, const std::vector<double>& mw,
+                                    std::optional<double> target_mw, double fallback_b,
+                                    bool& mean_met) {
+  auto amounts = [&](double b) {
+    std::vector<double> a;
+    double sum = 0.0;
+    for (int c = c0; c <= c1; ++c) sum += std::exp(-b * (c - c0));
+    for (int c = c0; c <= c1; ++c) a.push_back(s * std::exp(-b * (c - c0)) / sum);
+    return a;
+  };
+  auto mean = [&](double b) {
+    std::vector<double> a = amounts(b);
+    double m = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) m += a[i] * mw[i];
+    return m / s;
+  };
+  mean_met = false;
+  if (target_mw && c1 > c0) {
+    // The mean falls as b grows; amounts fall with c for b > 0.
+    double lo = 1e-6, hi = 5.0;
+    if (mean(lo) > *target_mw && mean(hi) < *target_mw) {
+      for (int it = 0; it < 200; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (mean(mid) > *target_mw ? lo : hi) = mid;
+      }
+      mean_met = true;
+      return amounts(0.5 * (lo + hi));
+    }
+  }
+  return amounts(fallback_b);
+}
+
+void complete_carbon_rows(Records& r, int fluid, Note& note) {
+  std::size_t s = 0;
+  while (s < r.size() && r[s].rfind("START CHAR", 0) != 0) ++s;
+  if (s == r.size()) return;
+  const std::size_t defined0 = s + 20, scn0 = s + 31, plus_row = s + 44;
+  bool any = false;
+  for (std::size_t i = scn0; i < plus_row; ++i) any = any || open_values(r[i]);
+  if (!any) return;
+  const int ncomp = std::stoi(tokens(r[1]).at(0));
+  // Section amounts and their unit.
+  double defined_sum = 0.0;
+  for (std::size_t i = defined0; i < defined0 + 11; ++i) defined_sum += number(r[i]);
+  const double a7 = number(r[scn0]), m7 = number(r[scn0], 1), d7 = number(r[scn0], 2);
+  const double a19 = number(r[scn0 + 12]), m19 = number(r[scn0 + 12], 1),
+               d19 = number(r[scn0 + 12], 2);
+  const double plus = number(r[plus_row]);
+  // The section total each fluid's characterization states; the oil
+  // fractions of its pseudo-components are their rows' amounts divided by it.
+  double total = 1.0;
+  if (fluid == 5) total = 100.0;  // mole percent
+  if (fluid == 6) total = 1.00001;
+  if (fluid == 13) total = 1.000010000000011;
+  const double scale = total;
+  // Molar mass and density C7..C19.
+  std::vector<double> mw(13), dens(13);
+  auto def_mw = [](int c) { return varnok::default_scn_mw(c + 5); };
+  auto def_d = [](int c) { return varnok::default_scn_density(c + 5); };
+  const double fm7 = m7 / def_mw(7), fm19 = m19 / def_mw(19);
+  const double fd7 = d7 / def_d(7), fd19 = d19 / def_d(19);
+  for (int c = 7; c <= 19; ++c) {
+    const double w = (c - 7) / 12.0;
+    mw[c - 7] = rounded(def_mw(c) * (fm7 + w * (fm19 - fm7)), 1);
+    dens[c - 7] = rounded(def_d(c) * (fd7 + w * (fd19 - fd7)), 4);
+  }
+  mw[0] = m7, mw[12] = m19, dens[0] = d7, dens[12] = d19;
+  // Pseudo-components that end at or before C19.
+  std::vector<Pseudo> pseudos;
+  for (int i = 1; i <= ncomp; ++i) {
+    const std::string name = tokens(r[9 + 2 * (i - 1)]).at(0);
+    const auto range = carbon_range(name);
+    if (!range || range->second > 19 || range->first < 7) continue;
+    Pseudo p;
+    p.first = range->first;
+    p.last = range->second;
+    p.amount = number(r[81 + (i - 1)]) * scale;
+    p.mw = number(r[9 + 2 * (i - 1) + 1], 1);
+    pseudos.push_back(p);
+  }
+  std::vector<double> a(13, 0.0);
+  std::vector<bool> fixed(13, false);
+  a[0] = a7, a[12] = a19, fixed[0] = fixed[12] = true;
+  const double overall_b = std::log(a7 / a19) / 12.0;
+  double covered = 0.0;
+  std::vector<std::string> sums;
+  for (const Pseudo& p : pseudos) {
+    // Rows of the run still to fill.
+    int c0 = p.first, c1 = p.last;
+    double s_open = p.amount;
+    double fixed_m = 0.0;
+    if (c0 == 7) s_open -= a7, fixed_m += a7 * m7, c0 = 8;
+    if (c1 == 19) s_open -= a19, fixed_m += a19 * m19, c1 = 18;
+    std::vector<double> mws(mw.begin() + (c0 - 7), mw.begin() + (c1 - 7) + 1);
+    const double target = (p.mw * p.amount - fixed_m) / s_open;
+    bool met = false;
+    const std::vector<double> run =
+        exponential_run(c0, c1, s_open, mws, target, overall_b, met);
+    for (int c = c0; c <= c1; ++c) a[c - 7] = run[c - c0], fixed[c - 7] = true;
+    covered += p.amount;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "C%d-C%d make up the oil fraction of pseudo-component C%d-%d (%s)%s", p.first,
+                  p.last, p.first, p.last, fortran_g(p.amount).c_str(),
+                  met ? ", with its molar mass as their mean"
+                      : "; its molar mass is out of reach of amounts falling with carbon number");
+    sums.push_back(buf);
+  }
+  // Rows no such pseudo-component covers share what the total leaves.
+  double fixed_sum = 0.0;
+  for (int c = 7; c <= 19; ++c)
+    if (fixed[c - 7]) fixed_sum += a[c - 7];
+  const double leave = total - defined_sum - plus - fixed_sum;
+  int open0 = 0, open1 = 0;
+  for (int c = 8; c <= 18; ++c)
+    if (!fixed[c - 7]) {
+      if (!open0) open0 = c;
+      open1 = c;
+    }
+  if (open0) {
+    std::vector<double> mws(mw.begin() + (open0 - 7), mw.begin() + (open1 - 7) + 1);
+    bool met = false;
+    const std::vector<double> run =
+        exponential_run(open0, open1, leave, mws, std::nullopt, overall_b, met);
+    for (int c = open0; c <= open1; ++c) a[c - 7] = run[c - open0];
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "C%d-C%d share what the section total leaves (%s)", open0,
+                  open1, fortran_g(leave).c_str());
+    sums.push_back(buf);
+  } else if (std::fabs(leave) > 0.0) {
+    // Every row is bound to a pseudo-component: the total holds, the last
+    // run takes the difference.
+    for (int c = 18; c >= 8; --c) {
+      a[c - 7] += leave;
+      char buf[256];
+      std::snprintf(buf, sizeof buf,
+                    "the written fractions leave %s of the section total; C%d takes it", 
+                    fortran_g(leave).c_str(), c);
+      sums.push_back(buf);
+      break;
+    }
+  }
+  std::ostringstream head;
+  head << "- Fluid " << fluid << ": carbon-number rows C8-C18 (records " << scn0 + 2 << "-"
+       << scn0 + 12 << "), section total " << (total > 1.5 ? std::string("100 (mole percent)") : fortran_g(total))
+       << "; ";
+  for (std::size_t i = 0; i < sums.size(); ++i) head << (i ? "; " : "") << sums[i];
+  head << ".";
+  note.lines.push_back(head.str());
+  for (int c = 8; c <= 18; ++c) {
+    if (a[c - 7] <= 0.0) {
+      std::cerr << "fluid " << fluid << ": C" << c << " amount not positive\n";
+    }
+    r[scn0 + (c - 7)] = record_of({fortran_g(a[c - 7]), fortran_g(mw[c - 7]),
+                                   fortran_g(dens[c - 7])});
+  }
+}
+
+// ---- experiment rows ---------------------------------------------------
+
+struct PvtLists {
+  std::vector<std::vector<double>> lists;  // lists 2..5 in atm
+};
+
+PvtLists read_pvt_lists(const Records& r) {
+  PvtLists out;
+  std::size_t i = 0;
+  while (i < r.size() && r[i].rfind("[pvt_exp]", 0) != 0) ++i;
+  if (i == r.size()) return out;
+  const int p_unit = int(number(r[i + 2]));
+  std::size_t k = i + 4;
+  const int n1 = int(number(r[k]));
+  k += 1 + std::size_t(n1);
+  for (int list = 2; list <= 5; ++list) {
+    const int n = int(number(r[k]));
+    std::vector<double> v;
+    for (int j = 1; j <= n; ++j) {
+      double atm = 0.0;
+      varnok::p_from_disp(p_unit, number(r[k + std::size_t(j)]), atm);
+      v.push_back(atm);
+    }
+    out.lists.push_back(v);
+    k += 1 + std::size_t(n);
+  }
+  return out;
+}
+
+// A listed pressure (atm) and a list value converted to atm agree to the
+// digits the list carries.
+bool close_to(double a, double b) { return std::fabs(a - b) <= 2e-5 * std::fabs(b) + 1e-6; }
+
+void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const PvtLists& pvt,
+                         int fluid, int exp_no, const std::string& title, Note& note) {
+  std::vector<std::vector<std::optional<double>>> v{std::size_t(rows)};
+  std::vector<std::vector<std::string>> text{std::size_t(rows)};
+  bool any = false;
+  for (int i = 0; i < rows; ++i) {
+    text[i] = tokens(r[row0 + std::size_t(i)]);
+    for (int j = 0; j < cols; ++j) {
+      if (text[i].at(j) == "?") {
+        v[i].push_back(std::nullopt);
+        any = true;
+      } else {
+        v[i].push_back(std::stod(text[i][j]));
+      }
+    }
+  }
+  if (!any) return;
+  // Decimals by column from the listed values.
+  std::vector<int> dec(std::size_t(cols), 0);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      if (v[i][j]) dec[j] = std::max(dec[j], meaningful_decimals(text[i][j]));
+  // First column: a matching pvt list, else evenly spaced.
+  std::vector<int> listed;
+  for (int i = 0; i < rows; ++i)
+    if (v[i][0]) listed.push_back(i);
+  for (std::size_t g = 0; g + 1 < listed.size(); ++g) {
+    const int i0 = listed[g], i1 = listed[g + 1];
+    if (i1 - i0 < 2) continue;
+    bool from_list = false;
+    for (const std::vector<double>& list : pvt.lists) {
+      for (std::size_t l0 = 0; l0 < list.size() && !from_list; ++l0) {
+        const std::size_t l1 = l0 + std::size_t(i1 - i0);
+        if (l1 >= list.size()) break;
+        if (close_to(*v[i0][0], list[l0]) && close_to(*v[i1][0], list[l1])) {
+          for (int i = i0 + 1; i < i1; ++i)
+            v[i][0] = rounded(list[l0 + std::size_t(i - i0)], dec[0]);
+          from_list = true;
+        }
+      }
+      if (from_list) break;
+    }
+    if (!from_list) {
+      for (int i = i0 + 1; i < i1; ++i)
+        v[i][0] = rounded(*v[i0][0] + (*v[i1][0] - *v[i0][0]) * (i - i0) / double(i1 - i0),
+                          dec[0]);
+    }
+  }
+  // Other columns: linear in the first column between the listed values.
+  for (int j = 1; j < cols; ++j) {
+    std::vector<int> known;
+    for (int i = 0; i < rows; ++i)
+      if (v[i][j]) known.push_back(i);
+    for (std::size_t g = 0; g + 1 < known.size(); ++g) {
+      const int i0 = known[g], i1 = known[g + 1];
+      const double x0 = *v[i0][0], x1 = *v[i1][0];
+      for (int i = i0 + 1; i < i1; ++i) {
+        const double w = (*v[i][0] - x0) / (x1 - x0);
+        v[i][j] = rounded(*v[i0][j] + w * (*v[i1][j] - *v[i0][j]), dec[j]);
+      }
+    }
+  }
+  std::vector<int> done;
+  for (int i = 0; i < rows; ++i) {
+    bool was_open = false;
+    std::vector<std::string> out;
+    for (int j = 0; j < cols; ++j) {
+      if (text[i][j] == "?") {
+        was_open = true;
+        out.push_back(fortran_g(v[i][j].value()));
+      } else {
+        out.push_back(text[i][j]);
+      }
+    }
+    if (was_open) {
+      r[row0 + std::size_t(i)] = record_of(out);
+      done.push_back(i + 1);
+    }
+  }
+  std::ostringstream line;
+  line << "- Fluid " << fluid << ", experiment " << exp_no << " \"" << title << "\": rows ";
+  for (std::size_t k = 0; k < done.size(); ++k) {
+    std::size_t e = k;
+    while (e + 1 < done.size() && done[e + 1] == done[e] + 1) ++e;
+    line << (k ? ", " : "") << done[k];
+    if (e > k) line << "-" << done[e];
+    k = e;
+  }
+  line << " (records " << row0 + std::size_t(done.front()) << "-"
+       << row0 + std::size_t(done.back()) << ").";
+  note.lines.push_back(line.str());
+}
+
+void complete_experiments(Records& r, int fluid, Note& note) {
+  std::size_t i = 0;
+  while (i < r.size() && r[i].rfind("[Exp_data]", 0) != 0) ++i;
+  if (i == r.size()) return;
+  const PvtLists pvt = read_pvt_lists(r);
+  const int count = int(number(r[i + 1]));
+  std::size_t k = i + 2;
+  for (int e = 1; e <= count; ++e) {
+    const int kind = int(number(r[k]));
+    k += kind > 100 ? 2 : 1;
+    const std::string title = r[k];
+    k += 2;  // title, temperature
+    const int rows = int(number(r[k])), cols = int(number(r[k], 1));
+    k += 2;  // rows and columns, column codes
+    complete_experiment(r, k, rows, cols, pvt, fluid, e, title, note);
+    k += std::size_t(rows) + 2;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: complete_samples <sample folder> [fluid numbers]\n";
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::vector<int> fluids;
+  for (int a = 2; a < argc; ++a) fluids.push_back(std::stoi(argv[a]));
+  if (fluids.empty())
+    for (int f = 1; f <= 13; ++f) fluids.push_back(f);
+  Note note;
+  int status = 0;
+  for (int f : fluids) {
+    char name[32];
+    std::snprintf(name, sizeof name, "fluid%02d.txt", f);
+    std::ifstream in(dir / "src" / name, std::ios::binary);
+    if (!in) {
+      std::cerr << "no raw text for fluid " << f << "\n";
+      status = 1;
+      continue;
+    }
+    Records r;
+    std::string line;
+    while (std::getline(in, line)) r.push_back(line);
+    complete_carbon_rows(r, f, note);
+    complete_experiments(r, f, note);
+    for (const std::string& rec : r)
+      if (open_values(rec)) {
+        std::cerr << "fluid " << f << ": a value is still open: " << rec << "\n";
+        status = 1;
+      }
+    std::ofstream out(dir / name, std::ios::binary);
+    for (const std::string& rec : r) out << rec << '\n';
+  }
+  std::ofstream md(dir / "completed_values.md", std::ios::binary);
+  md << "# Completed values of the sample texts\n\n"
+        "Written by sampledb/tools/complete_samples from the texts in src/. These values are "
+        "not laboratory data.\n\n";
+  for (const std::string& l : note.lines) md << l << "\n";
+  return status;
+}
