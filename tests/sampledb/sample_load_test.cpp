@@ -36,6 +36,7 @@ struct LoadCase {
   const char* regression;  // per experiment: 1 used in regressions
   const char* gases;       // per experiment: the injection-gas index
   double t_res, psat;      // K, atm
+  int p_unit = 3;          // bar
 };
 
 const LoadCase kLoads[] = {
@@ -46,6 +47,13 @@ const LoadCase kLoads[] = {
     {5, 4, 3, 15, false, "551244mmmmmmmmmmm", "00111111111111111", "12111311111111111", 394.25,
      143.893},
     {6, 3, 2, 10, false, "14mmmmm55", "111111100", "121111112", 383.15, 170.639},
+    {7, 2, 2, 10, true, "15", "11", "11", 393.15, 151.887},
+    {8, 1, 0, 0, false, "54", "10", "11", 393.15, 150.999},
+    {9, 2, 2, 11, false, "1111254444", "1111111111", "1111111111", 394.25, 269.035},
+    {10, 2, 2, 11, true, "154", "100", "111", 394.25, 242.487},
+    {11, 2, 3, 10, false, "125", "110", "111", 373.75, 245.7, 1},
+    {12, 2, 3, 10, true, "111124mmm5444", "1111111110000", "1111111111111", 376.45, 266.469},
+    {13, 1, 2, 13, false, "124mmmmm5", "111111111", "111111111", 377.55, 168.764},
 };
 
 class SampleLoad : public testing::UiTest {
@@ -66,7 +74,7 @@ TEST_F(SampleLoad, EachFluidOpensAsACharacterizedProjectWithItsExperiments) {
   for (const LoadCase& c : kLoads) {
     SCOPED_TRACE(c.fluid);
     app_settings.task_index = 7;
-    app_settings.p_unit = 1;
+    app_settings.p_unit = 2;
     load(c.fluid, 1);
     ASSERT_FALSE(script_failed()) << script_diagnostic() << ::testing::PrintToString(transcript_lines());
     EXPECT_EQ(sample_selector, c.fluid);
@@ -77,7 +85,7 @@ TEST_F(SampleLoad, EachFluidOpensAsACharacterizedProjectWithItsExperiments) {
     EXPECT_EQ(app_settings.task_index, 1);
     EXPECT_EQ(app_settings.eos_code, 1);
     EXPECT_EQ(app_settings.t_unit, 1);
-    EXPECT_EQ(app_settings.p_unit, 3);
+    EXPECT_EQ(app_settings.p_unit, c.p_unit);
     int logged = 0;
     for (int k = 1; k <= kLogCategories; ++k) logged += results_log.log_counts(k);
     EXPECT_EQ(logged, 0);
@@ -107,10 +115,10 @@ TEST_F(SampleLoad, EachFluidOpensAsACharacterizedProjectWithItsExperiments) {
       EXPECT_DOUBLE_EQ(x.p, 100.0);  // the texts give no experiment pressure
     }
     // The unit codes became the user's settings.
-    app_settings.p_unit = 1;
+    app_settings.p_unit = 2;
     int status = -9;
     read_units_reg(status);
-    EXPECT_EQ(app_settings.p_unit, 3);
+    EXPECT_EQ(app_settings.p_unit, c.p_unit);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -13,7 +14,7 @@ namespace varnok {
 namespace {
 
 // Fluids whose texts are in the tree.
-constexpr int kFluids = 6;
+constexpr int kFluids = 13;
 
 std::vector<std::string> records_of(std::string_view text) {
   std::vector<std::string> out;
@@ -59,6 +60,7 @@ struct TextCase {
   // Records of "START CHARACTERIZATION" and the tags, in the order of the text.
   int start_char, pvt, shift, crit, res, exp, units;
   const char* psat;  // the "[res_specs]" saturation pressure record
+  const char* codes = "113";  // EoS, temperature and pressure unit codes
 };
 
 const TextCase kTexts[] = {
@@ -74,6 +76,20 @@ const TextCase kTexts[] = {
      137, 184, 238, 254, 270, 273, 634, "     143.893"},
     {6, 387, "Tevrand fluid 6 (TV6).vnk", "383.150000000000", "172.900000000000", 5, "C36-80",
      122, 169, 188, 204, 220, 223, 378, "     170.639"},
+    {7, 276, "Tevrand fluid 7 (TV7).vnk", "393.150000000000", "300.000000000000", 9, "C34-80",
+     122, 169, 203, 219, 235, 238, 267, "     151.887"},
+    {8, 231, "Tevrand fluid 8 (TV8).vnk", "393.150000000000", "153.000000000000", 10, "C35-80",
+     122, 0, 169, 185, 201, 204, 222, "     150.999"},
+    {9, 389, "Tevrand fluid 9 (TV9).vnk", "394.250000000000", "155.030000000000", 10, "C33-80",
+     122, 169, 211, 227, 243, 246, 380, "     269.035"},
+    {10, 304, "Tevrand fluid 10 (TV10).vnk", "394.250000000000", "250.000000000000", 9, "C40-80",
+     122, 169, 226, 242, 258, 261, 295, "     242.487"},
+    {11, 296, "Tevrand fluid 11 (TV11).vnk", "373.750000000000", "101.325000000000", 10, "C37-80",
+     122, 169, 208, 224, 240, 243, 287, "     245.700", "111"},
+    {12, 480, "Tevrand fluid 12 (TV12).vnk", "376.450000000000", "290.000000000000", 12, "C39-80",
+     122, 169, 223, 239, 255, 258, 471, "     266.469"},
+    {13, 457, "Tevrand fluid 13 (TV13).vnk", "377.550000000000", "171.000000000000", 5, "C68-80",
+     122, 169, 217, 233, 249, 252, 448, "     168.764"},
 };
 
 TEST(SampleTexts, RecordsStandWhereTheLayoutPutsThem) {
@@ -88,7 +104,7 @@ TEST(SampleTexts, RecordsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(tokens(r[2]).at(0), c.record3);
     EXPECT_EQ(tokens(r[3]).at(0), c.record4);
     EXPECT_EQ(value(r[4]), c.stored_task);
-    EXPECT_EQ(tokens(r[5]).at(0) + tokens(r[6]).at(0) + tokens(r[7]).at(0), "113");
+    EXPECT_EQ(tokens(r[5]).at(0) + tokens(r[6]).at(0) + tokens(r[7]).at(0), c.codes);
     EXPECT_EQ(r[8], "");
     EXPECT_EQ(tokens(r[9]).at(0), "N2");
     EXPECT_EQ(tokens(r[37]).at(0), c.last_component);
@@ -100,7 +116,8 @@ TEST(SampleTexts, RecordsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(r[c.start_char - 1], "START CHARACTERIZATION");
     EXPECT_EQ(r[c.start_char + 44], "1 0");
     EXPECT_EQ(r[c.start_char + 45], "STOP CHARACTERIZATION");
-    EXPECT_EQ(r[c.pvt - 1], "[pvt_exp]");
+    if (c.pvt) EXPECT_EQ(r[c.pvt - 1], "[pvt_exp]");
+    EXPECT_EQ(std::count(r.begin(), r.end(), "[pvt_exp]"), c.pvt ? 1 : 0);
     EXPECT_EQ(r[c.shift - 1], "[shift_data]");
     EXPECT_EQ(r[c.crit - 1], "[crit_visc]");
     EXPECT_EQ(r[c.res - 1], "[res_specs]");
@@ -113,12 +130,16 @@ TEST(SampleTexts, RecordsStandWhereTheLayoutPutsThem) {
       EXPECT_EQ(rec.find('\r'), std::string::npos);
     }
   }
-  EXPECT_EQ(total, 275 + 260 + 404 + 422 + 643 + 387);
+  EXPECT_EQ(total, 4824);
   EXPECT_TRUE(sample_text(0).empty());
   EXPECT_TRUE(sample_text(14).empty());
 }
 
 TEST(SampleTexts, TabsAndBackslashesSurviveTheEmbedding) {
+  for (int f : {8, 9, 10, 12}) {
+    const std::vector<std::string> r = records_of(sample_text(f));
+    EXPECT_EQ(tokens(r[11]).at(0), "CO2\\H2S") << f;
+  }
   const std::vector<std::string> r = records_of(sample_text(2));
   EXPECT_EQ(r[29], std::string(" C7-C12\t") + std::string(10, ' ') + "633.49858\t" +
                        std::string(11, ' ') + "28.17160\t" + std::string(5, ' '));
