@@ -332,7 +332,7 @@ PvtLists read_pvt_lists(const Records& r) {
 bool close_to(double a, double b) { return std::fabs(a - b) <= 2e-5 * std::fabs(b) + 1e-6; }
 
 void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const PvtLists& pvt,
-                         int fluid, int exp_no, const std::string& title, Note& note) {
+                         int kind, int fluid, int exp_no, const std::string& title, Note& note) {
   std::vector<std::vector<std::optional<double>>> v{std::size_t(rows)};
   std::vector<std::vector<std::string>> text{std::size_t(rows)};
   bool any = false;
@@ -360,18 +360,31 @@ void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const
   for (std::size_t g = 0; g + 1 < listed.size(); ++g) {
     const int i0 = listed[g], i1 = listed[g + 1];
     if (i1 - i0 < 2) continue;
+    // A list that holds listed rows of this experiment and exactly as many
+    // pressures between the two listed rows as are missing there.
     bool from_list = false;
-    for (const std::vector<double>& list : pvt.lists) {
-      for (std::size_t l0 = 0; l0 < list.size() && !from_list; ++l0) {
-        const std::size_t l1 = l0 + std::size_t(i1 - i0);
-        if (l1 >= list.size()) break;
-        if (close_to(*v[i0][0], list[l0]) && close_to(*v[i1][0], list[l1])) {
-          for (int i = i0 + 1; i < i1; ++i)
-            v[i][0] = rounded(list[l0 + std::size_t(i - i0)], dec[0]);
-          from_list = true;
-        }
-      }
-      if (from_list) break;
+    // The lists of the experiment's own kind: CME of the oil or of the gas,
+    // differential depletion.
+    std::vector<std::size_t> own;
+    if (kind == 1) own = {0, 3};
+    if (kind == 2) own = {1};
+    for (std::size_t which : own) {
+      if (which >= pvt.lists.size()) continue;
+      const std::vector<double>& list = pvt.lists[which];
+      bool holds_listed = false;
+      for (int i : listed)
+        for (double l : list) holds_listed = holds_listed || close_to(*v[i][0], l);
+      if (!holds_listed) continue;
+      const double hi = std::max(*v[i0][0], *v[i1][0]), lo = std::min(*v[i0][0], *v[i1][0]);
+      std::vector<double> inside;
+      for (double l : list)
+        if (l < hi && l > lo && !close_to(l, hi) && !close_to(l, lo)) inside.push_back(l);
+      if (int(inside.size()) != i1 - i0 - 1) continue;
+      if (*v[i0][0] > *v[i1][0]) std::sort(inside.rbegin(), inside.rend());
+      else std::sort(inside.begin(), inside.end());
+      for (int i = i0 + 1; i < i1; ++i) v[i][0] = rounded(inside[std::size_t(i - i0 - 1)], dec[0]);
+      from_list = true;
+      break;
     }
     if (!from_list) {
       for (int i = i0 + 1; i < i1; ++i)
@@ -438,7 +451,8 @@ void complete_experiments(Records& r, int fluid, Note& note) {
     k += 2;  // title, temperature
     const int rows = int(number(r[k])), cols = int(number(r[k], 1));
     k += 2;  // rows and columns, column codes
-    complete_experiment(r, k, rows, cols, pvt, fluid, e, title, note);
+    complete_experiment(r, k, rows, cols, pvt, kind > 100 ? kind - 100 : kind, fluid, e, title,
+                        note);
     k += std::size_t(rows) + 2;
   }
 }
