@@ -10,11 +10,16 @@
 // (and, where a positive decay allows, its molar mass), the rows that no
 // pseudo-component up to C19 covers sharing what the section total leaves.
 //
-// Experiment rows: pressures from a "[pvt_exp]" list of the same fluid that
-// matches the listed rows, otherwise evenly spaced between the listed rows;
-// the other columns interpolated monotonically (linearly in the first
-// column) between the listed rows on either side, rounded to the decimals
-// the listed rows of the column carry.
+// Experiment rows: pressures from the "[pvt_exp]" list of the experiment's
+// kind where it holds the listed rows and exactly the missing pressures,
+// otherwise evenly spaced between the listed rows. In a CME the relative
+// volume and total density come from the program's own CME of the feed
+// (the oil, or the oil mixed with its gas) over the whole row list, each
+// column times a factor linear in pressure that meets the listed rows on
+// either side; where that breaks the order of the listed rows, and in the
+// other kinds, the columns are interpolated linearly in the first column.
+// Every value is rounded to the decimals the listed rows of its column
+// carry.
 //
 // Usage: complete_samples <folder of the sample texts> [fluid numbers...]
 #include <algorithm>
@@ -31,6 +36,10 @@
 #include <vector>
 
 #include "characterization/char_input.h"
+#include "core/app_settings.h"
+#include "experiments/cme.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
 #include "project/units.h"
 
 namespace {
@@ -331,8 +340,99 @@ PvtLists read_pvt_lists(const Records& r) {
 // digits the list carries.
 bool close_to(double a, double b) { return std::fabs(a - b) <= 2e-5 * std::fabs(b) + 1e-6; }
 
+// The sample's fluid from its main body: critical data (Tc K, Pc atm),
+// interaction parameters, volume shifts, the oil and the gases.
+struct SampleFluid {
+  int nc = 0, n_gas = 0;
+  varnok::CompVec oil;
+  std::vector<varnok::CompVec> gases;
+};
+
+SampleFluid set_up_fluid(const Records& r) {
+  using varnok::fluid;
+  SampleFluid s;
+  s.nc = int(number(r[1]));
+  const int t_unit = int(number(r[6])), p_unit = int(number(r[7]));
+  for (int i = 1; i <= s.nc; ++i) {
+    const std::string& a = r[9 + 2 * (i - 1)];
+    const std::string& b = r[10 + 2 * (i - 1)];
+    double tk = 0.0, patm = 0.0;
+    varnok::temp_from_disp(t_unit, number(a, 1), tk);
+    varnok::p_from_disp(p_unit, number(a, 2), patm);
+    fluid.tc(i) = tk, fluid.pc(i) = patm;
+    fluid.omega(i) = number(b), fluid.mw(i) = number(b, 1), fluid.zcrit(i) = number(b, 2);
+    if (fluid.zcrit(i) < 1e-15) fluid.zcrit(i) = 0.29056 - 0.08775 * fluid.omega(i);
+    fluid.cid(i) = 0;
+    fluid.comp_flag(i) = 0;
+  }
+  std::vector<double> k;
+  std::size_t i = 40;
+  for (int row = 2; row <= s.nc; ++row)
+    for (int rec = 0; rec < (row + 1) / 3; ++rec, ++i)
+      for (const std::string& t : tokens(r[i])) k.push_back(std::stod(t));
+  std::size_t n = 0;
+  for (int a = 1; a <= s.nc; ++a) fluid.kij(a, a) = 0.0;
+  for (int a = 2; a <= s.nc; ++a)
+    for (int b = 1; b < a; ++b) fluid.kij(a, b) = fluid.kij(b, a) = k.at(n++);
+  for (int a = 1; a <= s.nc; ++a) s.oil(a) = number(r[81 + std::size_t(a - 1)]);
+  s.n_gas = int(number(r[81 + std::size_t(s.nc)]));
+  s.gases.assign(std::size_t(s.n_gas), varnok::CompVec{});
+  std::size_t g0 = 82 + std::size_t(s.nc);
+  const std::size_t per = std::size_t((s.n_gas + 2) / 3);
+  for (int a = 1; a <= s.nc; ++a) {
+    std::vector<double> vals;
+    for (std::size_t q = 0; q < per; ++q)
+      for (const std::string& t : tokens(r[g0 + std::size_t(a - 1) * per + q]))
+        vals.push_back(std::stod(t));
+    for (int g = 0; g < s.n_gas; ++g) s.gases[std::size_t(g)](a) = vals.at(std::size_t(g));
+  }
+  std::size_t sh = 0;
+  while (sh < r.size() && r[sh].rfind("[shift_data]", 0) != 0) ++sh;
+  for (int a = 1; a <= s.nc; ++a) fluid.vshift(a) = number(r[sh + std::size_t(a)]);
+  return s;
+}
+
+// The CME of the feed at t over the pressures (atm): relative volume and
+// total density (kg/m3) per row; false when it does not run through.
+bool simulated_cme(const SampleFluid& s, varnok::CompVec z, double t,
+                   const std::vector<double>& p_rows, std::vector<double>& rel_vol,
+                   std::vector<double>& density) {
+  using namespace varnok;
+  const int n = int(p_rows.size());
+  if (n > kExpRows) return false;
+  eos_setup(s.nc, 1, t);
+  ExpVec p, p_phase, beta;
+  for (int i = 1; i <= n; ++i) p(i) = p_rows[std::size_t(i - 1)];
+  ExpIntVec phases;
+  ExpTable x_rows, y_rows, table;
+  double p_sat = 0.0, v_ref = 0.0;
+  CompVec x_sat, y_sat;
+  int gas_flag = 0, status = 0;
+  simulate_cme(s.nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table, p_sat, v_ref,
+               x_sat, y_sat, gas_flag, status);
+  if (status != 0 || !(v_ref > 0.0)) return false;
+  double mw = 0.0;
+  for (int i = 1; i <= s.nc; ++i) mw += z(i) * fluid.mw(i);
+  rel_vol.assign(std::size_t(n), 0.0);
+  density.assign(std::size_t(n), 0.0);
+  for (int i = 1; i <= n; ++i) {
+    rel_vol[std::size_t(i - 1)] = table(i, 11);
+    density[std::size_t(i - 1)] = 1000.0 * mw / (table(i, 11) * v_ref);
+    if (!std::isfinite(rel_vol[std::size_t(i - 1)]) || !(rel_vol[std::size_t(i - 1)] > 0.0))
+      return false;
+  }
+  return true;
+}
+
+struct CmeFeed {
+  const SampleFluid* fluid = nullptr;
+  varnok::CompVec z;
+  double t = 0.0;
+  std::vector<int> codes;
+};
+
 void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const PvtLists& pvt,
-                         int kind, int fluid, int exp_no, const std::string& title, Note& note) {
+                         int kind, const CmeFeed* cme, int fluid, int exp_no, const std::string& title, Note& note) {
   std::vector<std::vector<std::optional<double>>> v{std::size_t(rows)};
   std::vector<std::vector<std::string>> text{std::size_t(rows)};
   bool any = false;
@@ -357,6 +457,7 @@ void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const
   std::vector<int> listed;
   for (int i = 0; i < rows; ++i)
     if (v[i][0]) listed.push_back(i);
+  bool pressures_from_list = false;
   for (std::size_t g = 0; g + 1 < listed.size(); ++g) {
     const int i0 = listed[g], i1 = listed[g + 1];
     if (i1 - i0 < 2) continue;
@@ -384,6 +485,7 @@ void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const
       else std::sort(inside.begin(), inside.end());
       for (int i = i0 + 1; i < i1; ++i) v[i][0] = rounded(inside[std::size_t(i - i0 - 1)], dec[0]);
       from_list = true;
+      pressures_from_list = true;
       break;
     }
     if (!from_list) {
@@ -404,6 +506,47 @@ void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const
         const double w = (*v[i][0] - x0) / (x1 - x0);
         v[i][j] = rounded(*v[i0][j] + w * (*v[i1][j] - *v[i0][j]), dec[j]);
       }
+    }
+  }
+  // A CME: the simulated columns, each scaled by a factor linear in pressure
+  // that meets the listed rows on either side; kept only when the rows then
+  // keep the order of the listed ones.
+  std::string how = "interpolated between the listed rows";
+  if (cme) {
+    std::vector<double> p_rows, rel_vol, density;
+    for (int i = 0; i < rows; ++i) p_rows.push_back(*v[i][0]);
+    if (simulated_cme(*cme->fluid, cme->z, cme->t, p_rows, rel_vol, density)) {
+      auto trial = v;
+      bool ordered = true;
+      for (int j = 1; j < cols; ++j) {
+        const int code = cme->codes.at(std::size_t(j));
+        const std::vector<double>* sim = code == 5 ? &rel_vol : code == 3 ? &density : nullptr;
+        if (!sim) continue;
+        std::vector<int> known;
+        for (int i = 0; i < rows; ++i)
+          if (text[i][j] != "?") known.push_back(i);
+        for (std::size_t g = 0; g + 1 < known.size(); ++g) {
+          const int i0 = known[g], i1 = known[g + 1];
+          const double f0 = *v[i0][j] / (*sim)[std::size_t(i0)];
+          const double f1 = *v[i1][j] / (*sim)[std::size_t(i1)];
+          for (int i = i0 + 1; i < i1; ++i) {
+            const double w = (*v[i][0] - *v[i0][0]) / (*v[i1][0] - *v[i0][0]);
+            trial[i][j] = rounded((*sim)[std::size_t(i)] * (f0 + w * (f1 - f0)), dec[j]);
+          }
+          // Between the two listed rows the column runs the way they do.
+          const double d = *v[i1][j] - *v[i0][j];
+          for (int i = i0; i < i1; ++i)
+            if ((*trial[i + 1][j] - *trial[i][j]) * d < 0.0) ordered = false;
+        }
+      }
+      if (ordered) {
+        v = trial;
+        how = "simulated (CME), scaled to the listed rows";
+      } else {
+        how = "interpolated between the listed rows (the simulated CME broke their order)";
+      }
+    } else {
+      how = "interpolated between the listed rows (the simulated CME did not run through)";
     }
   }
   std::vector<int> done;
@@ -433,7 +576,10 @@ void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const
     k = e;
   }
   line << " (records " << row0 + std::size_t(done.front()) << "-"
-       << row0 + std::size_t(done.back()) << ").";
+       << row0 + std::size_t(done.back()) << "): pressures "
+       << (pressures_from_list ? "from the \"[pvt_exp]\" list of the same kind"
+                               : "evenly spaced between the listed rows")
+       << "; the other columns " << how << ".";
   note.lines.push_back(line.str());
 }
 
@@ -442,16 +588,35 @@ void complete_experiments(Records& r, int fluid, Note& note) {
   while (i < r.size() && r[i].rfind("[Exp_data]", 0) != 0) ++i;
   if (i == r.size()) return;
   const PvtLists pvt = read_pvt_lists(r);
+  const SampleFluid sample = set_up_fluid(r);
   const int count = int(number(r[i + 1]));
   std::size_t k = i + 2;
   for (int e = 1; e <= count; ++e) {
     const int kind = int(number(r[k]));
+    CmeFeed feed;
+    feed.fluid = &sample;
+    feed.z = sample.oil;
+    if (kind > 100) {
+      // The oil mixed with a mole fraction x of one gas.
+      const int gas = int(number(r[k + 1]));
+      const double x = number(r[k + 1], 1);
+      double oil_sum = 0.0, gas_sum = 0.0;
+      for (int a = 1; a <= sample.nc; ++a)
+        oil_sum += sample.oil(a), gas_sum += sample.gases.at(std::size_t(gas - 1))(a);
+      for (int a = 1; a <= sample.nc; ++a)
+        feed.z(a) = (1.0 - x) * sample.oil(a) / oil_sum +
+                    x * sample.gases.at(std::size_t(gas - 1))(a) / gas_sum;
+    }
     k += kind > 100 ? 2 : 1;
     const std::string title = r[k];
+    feed.t = number(r[k + 1]);
     k += 2;  // title, temperature
     const int rows = int(number(r[k])), cols = int(number(r[k], 1));
+    for (const std::string& t : tokens(r[k + 1])) feed.codes.push_back(std::stoi(t));
     k += 2;  // rows and columns, column codes
-    complete_experiment(r, k, rows, cols, pvt, kind > 100 ? kind - 100 : kind, fluid, e, title,
+    const int base = kind > 100 ? kind - 100 : kind;
+    const bool is_cme = base == 1 && !feed.codes.empty() && feed.codes[0] == 1;
+    complete_experiment(r, k, rows, cols, pvt, base, is_cme ? &feed : nullptr, fluid, e, title,
                         note);
     k += std::size_t(rows) + 2;
   }
@@ -460,6 +625,12 @@ void complete_experiments(Records& r, int fluid, Note& note) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  varnok::sim_quiet = true;
+  // The settings of a new project that the simulations read.
+  varnok::app_settings.ncomp = 15;
+  varnok::app_settings.eos_code = 1;
+  varnok::app_settings.env_p_start = 1.0;
+  varnok::app_settings.env_p_max = 1000.0;
   if (argc < 2) {
     std::cerr << "usage: complete_samples <sample folder> [fluid numbers]\n";
     return 2;

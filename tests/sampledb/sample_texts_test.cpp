@@ -211,5 +211,38 @@ TEST(SampleTexts, CarbonNumberRowsMeetTheSumsOfTheirFluid) {
   }
 }
 
+// Completed rows of every CME: pressure falling and relative volume rising
+// from row to row wherever the listed rows around them do so.
+TEST(SampleTexts, CompletedExperimentRowsKeepTheOrderOfTheListedOnes) {
+  for (int f = 1; f <= kFluids; ++f) {
+    const std::vector<std::string> raw = records_of(file_text(file_name(f, true)));
+    const std::vector<std::string> r = records_of(sample_text(f));
+    std::size_t k = 0;
+    while (r[k] != "[Exp_data]") ++k;
+    const int count = int(value(r[k + 1]));
+    k += 2;
+    for (int e = 1; e <= count; ++e) {
+      SCOPED_TRACE(testing::Message() << "fluid " << f << ", experiment " << e);
+      const int kind = int(value(r[k]));
+      k += kind > 100 ? 2 : 1;
+      k += 2;
+      const int rows = int(value(r[k]));
+      const std::vector<std::string> codes = tokens(r[k + 1]);
+      k += 2;
+      const bool cme = (kind % 100 == 1 || kind % 100 == 2) && codes.at(0) == "1";
+      for (int i = 1; i < rows && cme; ++i) {
+        const bool completed = raw[k + std::size_t(i)].find('?') != std::string::npos ||
+                               raw[k + std::size_t(i - 1)].find('?') != std::string::npos;
+        if (!completed) continue;
+        EXPECT_LT(value(r[k + std::size_t(i)]), value(r[k + std::size_t(i - 1)])) << "row " << i + 1;
+        if (kind % 100 == 1 && codes.at(1) == "5")
+          EXPECT_GE(value(r[k + std::size_t(i)], 1), value(r[k + std::size_t(i - 1)], 1))
+              << "row " << i + 1;
+      }
+      k += std::size_t(rows) + 2;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnok
