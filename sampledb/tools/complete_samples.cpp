@@ -508,6 +508,23 @@ void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const
       }
     }
   }
+  // In a CME the mass stays: total density times relative volume is the
+  // saturation density. Interpolated densities follow from that product
+  // (interpolated between the listed rows) and the row's relative volume.
+  if (cme && cols == 3 && cme->codes.at(1) == 5 && cme->codes.at(2) == 3) {
+    std::vector<int> both;
+    for (int i = 0; i < rows; ++i)
+      if (text[i][1] != "?" && text[i][2] != "?") both.push_back(i);
+    for (std::size_t g = 0; g + 1 < both.size(); ++g) {
+      const int i0 = both[g], i1 = both[g + 1];
+      const double c0 = *v[i0][1] * *v[i0][2], c1 = *v[i1][1] * *v[i1][2];
+      for (int i = i0 + 1; i < i1; ++i) {
+        if (text[i][2] != "?") continue;
+        const double w = (*v[i][0] - *v[i0][0]) / (*v[i1][0] - *v[i0][0]);
+        v[i][2] = rounded((c0 + w * (c1 - c0)) / *v[i][1], dec[2]);
+      }
+    }
+  }
   // A CME: the simulated columns, each scaled by a factor linear in pressure
   // that meets the listed rows on either side; kept only when the rows then
   // keep the order of the listed ones.
