@@ -18,6 +18,8 @@
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
+#include "project/units.h"
+#include "thermo/viscosity/viscosity_task.h"
 #include "ui/new_project.h"
 
 namespace varnok {
@@ -185,6 +187,35 @@ TEST_F(SampleCheck, ListedSaturationRowsAgainstTheModel) {
   std::printf("largest deviations: rel. vol. %.2f %%, density %.2f %%, Psat %.2f %%; %d Psat not found\n",
               100 * worst_rv, 100 * worst_rho, 100 * worst_psat, not_found);
   EXPECT_LE(not_found, 2);
+}
+
+// The measured viscosity series of fluids 7, 10 and 12 at the pressures above
+// the measured saturation pressure (one liquid phase): the friction theory
+// with the fluid's own Kc.
+TEST_F(SampleCheck, ViscositySeriesAboveTheBubblePoint) {
+  open_window();
+  double worst = 0.0;
+  for (int f : {7, 10, 12}) {
+    SCOPED_TRACE(f);
+    load(f);
+    ASSERT_TRUE(viscosity_input.defined);
+    const int nc = app_settings.ncomp;
+    const CompVec z = feed(nc, 0, 0.0);
+    const double t = res_specs.t_res;
+    eos_setup(nc, app_settings.eos_code, t);
+    for (int i = 1; i <= viscosity_input.npts; ++i) {
+      double p_atm = 0.0;
+      p_from_disp(viscosity_input.p_unit, viscosity_input.p(i), p_atm);
+      if (p_atm <= res_specs.psat_exp * 1.05) continue;
+      const double mu = phase_viscosity(viscosity_input.model, nc, t, p_atm, z);
+      const double dev = mu / viscosity_input.mu_exp(i) - 1.0;
+      worst = std::max(worst, std::fabs(dev));
+      std::printf("fluid %2d viscosity at %.1f atm: %.4f cP (measured %.4f)\n", f, p_atm, mu,
+                  viscosity_input.mu_exp(i));
+      EXPECT_NEAR(dev, 0.0, 0.10);
+    }
+  }
+  std::printf("largest viscosity deviation %.1f %%\n", 100 * worst);
 }
 
 }  // namespace
