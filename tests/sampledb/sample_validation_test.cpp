@@ -19,6 +19,8 @@
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "project/units.h"
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "thermo/viscosity/viscosity_task.h"
 #include "ui/new_project.h"
 
@@ -216,6 +218,26 @@ TEST_F(SampleCheck, ViscositySeriesAboveTheBubblePoint) {
     }
   }
   std::printf("largest viscosity deviation %.1f %%\n", 100 * worst);
+}
+
+// One measured MMP: fluid 1's slimtube MMP with its rich gas 1, against the
+// key tie-line MMP.
+TEST_F(SampleCheck, SlimtubeMmpOfFluid1) {
+  open_window();
+  load(1);
+  ASSERT_EQ(app_settings.project_open, 1);
+  const int nc = app_settings.ncomp;
+  const double t = 374.85;
+  const CompVec oil = feed(nc, 0, 0.0), gas = feed(nc, 1, 1.0);
+  eos_setup(nc, app_settings.eos_code, t);
+  double p_mmp = 0.0, distance = 0.0;
+  int status = 0, gas_warn = 0, oil_warn = 0, crit = 0;
+  allocate_mmp(nc);
+  mmp_key_tielines(nc, t, oil, gas, p_mmp, status, gas_warn, oil_warn, distance, crit);
+  deallocate_mmp();
+  ASSERT_EQ(status, 0);
+  std::printf("fluid  1 MMP with gas 1: %.2f atm (slimtube %.2f atm)\n", p_mmp, 218.109983);
+  EXPECT_NEAR(p_mmp / 218.109983, 1.0, 0.25);
 }
 
 }  // namespace
