@@ -13,7 +13,8 @@ std::vector<DialogTemplate> builtin_templates() {
   for (auto table : {main_dialog_templates, units_dialog_templates, project_dialog_templates,
                      settings_dialog_templates, e300_dialog_templates,
                      regression_dialog_templates, pvt_dialog_templates,
-                     experiment_dialog_templates, psat_match_dialog_templates})
+                     experiment_dialog_templates, psat_match_dialog_templates,
+                     sample_dialog_templates})
     for (DialogTemplate& t : table()) all.push_back(std::move(t));
   return all;
 }

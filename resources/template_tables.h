@@ -17,5 +17,6 @@ std::vector<DialogTemplate> regression_dialog_templates();  // regression settin
 std::vector<DialogTemplate> pvt_dialog_templates();  // reservoir conditions
 std::vector<DialogTemplate> experiment_dialog_templates();  // the experiment store
 std::vector<DialogTemplate> psat_match_dialog_templates();  // the saturation-pressure match
+std::vector<DialogTemplate> sample_dialog_templates();  // the sample fluid database
 
 }  // namespace varnok

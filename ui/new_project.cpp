@@ -10,6 +10,7 @@
 #include "experiments/exp_tree.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "sampledb/sample_chooser.h"
 #include "stores/main_widgets.h"
 #include "stores/text_page.h"
 #include "ui/component_select.h"
@@ -71,9 +72,13 @@ void newproject() {
       import_e300_dialog(status);
       return;
     case kCharacterizeChoice:
-    case kSampleChoice:
       not_available();
       return;
+    case kSampleChoice:
+      choose_sample_fluid(status);
+      if (status != 0) return;
+      name_loaded_project();
+      break;
     case kStandardChoice:
       select_components(status);
       break;
