@@ -116,7 +116,9 @@ TEST(SampleTexts, RecordsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(r[c.start_char - 1], "START CHARACTERIZATION");
     EXPECT_EQ(r[c.start_char + 44], "1 0");
     EXPECT_EQ(r[c.start_char + 45], "STOP CHARACTERIZATION");
-    if (c.pvt) EXPECT_EQ(r[c.pvt - 1], "[pvt_exp]");
+    if (c.pvt) {
+      EXPECT_EQ(r[c.pvt - 1], "[pvt_exp]");
+    }
     EXPECT_EQ(std::count(r.begin(), r.end(), "[pvt_exp]"), c.pvt ? 1 : 0);
     EXPECT_EQ(r[c.shift - 1], "[shift_data]");
     EXPECT_EQ(r[c.crit - 1], "[crit_visc]");
@@ -167,7 +169,9 @@ TEST(SampleTexts, CompletedTextsKeepEveryTranscribedValue) {
       ASSERT_EQ(a.size(), b.size()) << "record " << i + 1;
       for (std::size_t k = 0; k < a.size(); ++k) {
         EXPECT_NE(b[k], "?");
-        if (a[k] != "?") EXPECT_EQ(a[k], b[k]) << "record " << i + 1;
+        if (a[k] != "?") {
+          EXPECT_EQ(a[k], b[k]) << "record " << i + 1;
+        }
       }
     }
   }
@@ -235,9 +239,10 @@ TEST(SampleTexts, CompletedExperimentRowsKeepTheOrderOfTheListedOnes) {
                                raw[k + std::size_t(i - 1)].find('?') != std::string::npos;
         if (!completed) continue;
         EXPECT_LT(value(r[k + std::size_t(i)]), value(r[k + std::size_t(i - 1)])) << "row " << i + 1;
-        if (kind % 100 == 1 && codes.at(1) == "5")
+        if (kind % 100 == 1 && codes.at(1) == "5") {
           EXPECT_GE(value(r[k + std::size_t(i)], 1), value(r[k + std::size_t(i - 1)], 1))
               << "row " << i + 1;
+        }
       }
       k += std::size_t(rows) + 2;
     }

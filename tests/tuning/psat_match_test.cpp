@@ -125,7 +125,7 @@ class PsatMatch : public ::testing::Test {
     characterize_fluid(status);
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(transcript().empty()) << "continuity boxes in the base fluid";
-    plus_mw = c.cmw(15);
+    plus_mw = char_input.cmw(15);
     // Methane - pseudo-component pairs as a user may have typed them.
     for (int i = 11; i <= 15; ++i) fluid.kij(i, 4) = fluid.kij(4, i) = 0.02;
     res_specs = res_specs_record{};
