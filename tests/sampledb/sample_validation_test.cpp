@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "core/text_buffers.h"
 #include "experiments/cme.h"
+#include "experiments/comparison/compare_experiments.h"
+#include "experiments/exp_store.h"
 #include "experiments/experiment_work.h"
 #include "project/project_sections.h"
 #include "sampledb/sample_chooser.h"
@@ -238,6 +241,22 @@ TEST_F(SampleCheck, SlimtubeMmpOfFluid1) {
   ASSERT_EQ(status, 0);
   std::printf("fluid  1 MMP with gas 1: %.2f atm (slimtube %.2f atm)\n", p_mmp, 218.109983);
   EXPECT_NEAR(p_mmp / 218.109983, 1.0, 0.25);
+}
+
+
+// "Simulate all" on every sample fluid: each stored experiment is simulated
+// and compared, and the report reaches the text page.
+TEST_F(SampleCheck, SimulateAllCompletesForEveryFluid) {
+  open_window();
+  for (int fluid_no = 1; fluid_no <= 13; ++fluid_no) {
+    SCOPED_TRACE(fluid_no);
+    load(fluid_no);
+    ASSERT_EQ(app_settings.project_open, 1);
+    int status = -99;
+    compare_experiments(0, status);
+    std::printf("fluid %2d: %d experiments compared, status %d\n", fluid_no, exp_count, status);
+    EXPECT_TRUE(status == 0 || status == 10) << message_buffer;
+  }
 }
 
 }  // namespace
