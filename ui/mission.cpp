@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "characterization/lumping.h"
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "experiments/exp_entry_grid.h"
@@ -333,11 +334,22 @@ void lumping_sequence(int) {
   get_fluid_grids(mission_status);
   fluid_saved = fluid;
   lump_fluid(mission_status);
-  // The lumping of the groups comes with the characterization; until then
-  // an accepted grouping ends as a lumping that could not be made.
-  if (mission_status == 0)
-    GMDISPLAYMESSAGEBOX("Lump fluid", "Lumping of components is not available yet", 3, 0);
-  fluid = fluid_saved;
+  if (mission_status != 0) {
+    fluid = fluid_saved;
+    return;
+  }
+  lump_components(mission_status);
+  if (mission_status != 0) {
+    fluid = fluid_saved;
+    return;
+  }
+  app_settings.ncomp = fluid.nc;
+  int mode = 2;
+  disp_crit_prop(mode);
+  mode = 2;
+  disp_kij(mode);
+  mode = 2;
+  disp_fluid_grids(mode);
 }
 
 // A right click on a task toggle that is on opens that task's settings.
