@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "characterization/char_wizard.h"
 #include "characterization/lumping.h"
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -10,6 +11,8 @@
 #include "experiments/exp_tree.h"
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/reservoir_conditions_dialog.h"
+#include "project/characterization_section.h"
+#include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/unit_dialogs.h"
 #include "project/units.h"
@@ -319,6 +322,25 @@ void task_toggle_sequence(int code) {
   }
 }
 
+// "Characterize fluid": the wizard on the stored input of a characterized
+// project.
+void characterize_command(int) {
+  main_widgets_record& mw = main_widgets;
+  int status = 0;
+  get_fluid_grids(status);
+  for (int* grid : {&mw.tabs.oil_grid, &mw.tabs.gas_grid}) {
+    GMERASEWIDGET(*grid);
+    *grid = 0;
+  }
+  characterization_wizard(mission_status, char_input.characterized);
+  if (char_input.characterized == 1 && !res_specs.has_t_psat) {
+    app_settings.project_open = 1;
+    res_temp_psat_dialog();
+  }
+  if (mission_status == 0) disp_new_proj(mission_status);
+  GMSETWIDGETSTATUS(mw.tabs.crit_page, 2);
+}
+
 void add_gas_command(int) {
   mission_status = 0;
   add_injection_gas(mission_status);
@@ -428,7 +450,7 @@ const command_row kCommands[] = {
     {-1, -1, G::none, exit_sequence},
     {1, 1, G::none, about_box},
     {50, 50, G::none, new_project_command},
-    {51, 51, G::characterized, nullptr},  // characterization wizard
+    {51, 51, G::characterized, characterize_command},
     {100, 100, G::none, open_command},
     // Save and the gas, lumping commands write or change a project: only while one is open.
     {150, 150, G::open, [](int) { save_project(mission_status); }},
@@ -514,8 +536,7 @@ bool guard_passes(command_guard guard) {
     case G::none: return true;
     case G::open: return app_settings.project_open == 1;
     case G::not_closed: return app_settings.project_open != 0;
-    // Characterized projects come with the characterization wizard.
-    case G::characterized: return false;
+    case G::characterized: return char_input.characterized == 1;
     case G::text_field: return tabs.text_field != 0;
     case G::exp_page: return tabs.exp_page != 0;
   }

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "characterization/char_wizard.h"
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "experiments/exp_store.h"
 #include "experiments/exp_tree.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "project/characterization_section.h"
 #include "stores/main_widgets.h"
 #include "stores/text_page.h"
 #include "ui/component_select.h"
@@ -71,6 +73,10 @@ void newproject() {
       import_e300_dialog(status);
       return;
     case kCharacterizeChoice:
+      // The close above left the project uncharacterized: a fresh start.
+      characterization_wizard(status, char_input.characterized);
+      status = 0;
+      break;
     case kSampleChoice:
       not_available();
       return;

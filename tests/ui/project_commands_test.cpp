@@ -518,7 +518,7 @@ TEST_F(ProjectCommands, ScpaProjectFromAnExistingFluid) {
 }
 
 TEST_F(ProjectCommands, ChoicesNotAvailableYetOpenNoProject) {
-  for (int choice : {1049, 1051}) {
+  for (int choice : {1051}) {
     script_set({testing::new_project_choice(choice), reply(4)});
     newproject();
     EXPECT_FALSE(script_failed()) << choice << ": " << script_diagnostic();
