@@ -71,6 +71,13 @@ struct char_wizard_state {
 };
 extern char_wizard_state char_wizard;
 
+// Handles of the wizard's main controls while it is open (stale after).
+struct char_wizard_handles {
+  int box = 0, tab_box = 0, nplus_entry = 0, nchrom_entry = 0, chrom_toggle = 0, grid = 0;
+  int last_list = 0, total_list = 0;
+};
+extern char_wizard_handles char_wizard_widgets;
+
 // Shows the wizard and returns when it closes; status is always 0.
 // characterized 0 starts from a fresh input.
 void characterization_wizard(int& status, int characterized);

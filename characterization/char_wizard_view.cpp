@@ -15,6 +15,8 @@
 
 namespace varnok {
 
+char_wizard_handles char_wizard_widgets;
+
 namespace {
 
 namespace cc = char_code;
@@ -162,6 +164,8 @@ void build() {
   build_step1(v.pages[1]);
   build_step2(v.pages[2]);
   build_step3(v.pages[3]);
+  char_wizard_widgets = {v.box,          v.tab_box, v.nplus_entry, v.nchrom_entry,
+                         v.chrom_toggle, v.grid,    v.last_list,   v.total_list};
 }
 
 void read_back() {
