@@ -22,8 +22,8 @@ constexpr double kGridFloor = 1e-25;  // no value read from the grid is exactly 
 constexpr int kMaxWhitsonPseudo = 29;
 constexpr int kCharMenuCode = 51;
 
-const char* const kLeftNames[11] = {" N2",       " CO2",      " H2S",      " Methane",
-                                    " Ethane",   " Propane",  " i-Butane", " n-Butane",
+const char* const kLeftNames[11] = {" N2",        " CO2",       " H2S",      " Methane",
+                                    " Ethane",    " Propane",   " i-Butane", " n-Butane",
                                     " i-Pentane", " n-Pentane", " Hexane"};
 
 constexpr const char* kInputErrorText =
@@ -65,10 +65,18 @@ int distinct_groups(const Vec<int, kCharGroups>& group_of, int n) {
 void set_method_state(int method) {
   char_wizard_state& w = char_wizard;
   switch (method) {
-    case 1: w.method_on = char_code::pedersen_1989; break;
-    case 2: w.method_on = char_code::pedersen_2002; break;
-    case 4: w.method_on = char_code::whitson; break;
-    default: w.method_on = 0; break;
+    case 1:
+      w.method_on = char_code::pedersen_1989;
+      break;
+    case 2:
+      w.method_on = char_code::pedersen_2002;
+      break;
+    case 4:
+      w.method_on = char_code::whitson;
+      break;
+    default:
+      w.method_on = 0;
+      break;
   }
   w.quadrature_active = method == 4;
   w.equal_mass_on = method != 4 || char_input.split_equal_mass;
@@ -214,10 +222,11 @@ bool finish() {
     return false;
   }
   if (c.char_method == 4 && c.n_total - c.n_user_groups > kMaxWhitsonPseudo) {
-    GMDISPLAYMESSAGEBOX("Input Error",
-                        "The method of Whitson and Brule forms at most 29|pseudo-components: please "
-                        "select fewer components in the fluid description",
-                        0, 0);
+    GMDISPLAYMESSAGEBOX(
+        "Input Error",
+        "The method of Whitson and Brule forms at most 29|pseudo-components: please "
+        "select fewer components in the fluid description",
+        0, 0);
     return false;
   }
   characterize_fluid(status);
@@ -331,7 +340,8 @@ void char_data_step(int /*first*/, bool no_chrom, int& status) {
   for (std::size_t r = 11; r < kCharGridRows; ++r) w.left_names[r].clear();
   for (std::string& s : w.right_names) s.clear();
   const int plus_rows = a - 6;
-  for (int r = 1; r <= plus_rows; ++r) w.right_names[static_cast<std::size_t>(r - 1)] = cut_name(6 + r, r == plus_rows);
+  for (int r = 1; r <= plus_rows; ++r)
+    w.right_names[static_cast<std::size_t>(r - 1)] = cut_name(6 + r, r == plus_rows);
   int d = plus_rows;
   if (!no_chrom) {
     for (int carbon = a; carbon <= chrom; ++carbon)
@@ -417,7 +427,8 @@ void char_grouping_step() {
   w.last_list_entries = m + 5;
   w.last_grouped_sel = c.n_grouped;
   w.total_sel = c.n_total;
-  for (int k = 1; k <= std::clamp(c.n_grouped, 0, kCharGroups); ++k) w.group_entry(k) = c.group_of(k);
+  for (int k = 1; k <= std::clamp(c.n_grouped, 0, kCharGroups); ++k)
+    w.group_entry(k) = c.group_of(k);
   for (int k = 1; k <= kCharGroupRows; ++k) w.row_active(k) = k <= w.last_grouped_sel;
   show_counts();
 }
@@ -453,11 +464,19 @@ bool char_wizard_action(int code) {
       c.nchrom = v;
       break;
     }
-    case cc::eos: c.char_eos = w.eos_selected; break;
+    case cc::eos:
+      c.char_eos = w.eos_selected;
+      break;
     case cc::close:
-    case cc::cancel: close_wizard(); return true;
-    case cc::kij: c.use_kij = 1 - c.use_kij; break;
-    case cc::use_chrom: c.use_chrom = 1 - c.use_chrom; break;
+    case cc::cancel:
+      close_wizard();
+      return true;
+    case cc::kij:
+      c.use_kij = 1 - c.use_kij;
+      break;
+    case cc::use_chrom:
+      c.use_chrom = 1 - c.use_chrom;
+      break;
     case cc::pedersen_1989:
     case cc::pedersen_2002:
       c.char_method = code == cc::pedersen_1989 ? 1 : 2;
@@ -480,7 +499,9 @@ bool char_wizard_action(int code) {
         w.nchrom_entry = c.nchrom;
       }
       break;
-    case cc::normalize: normalize_grid(); break;
+    case cc::normalize:
+      normalize_grid();
+      break;
     case cc::next1:
       char_data_step(0, w.no_chrom, status);
       if (status != -1) {
@@ -497,14 +518,29 @@ bool char_wizard_action(int code) {
         w.timer_period = 100;
       }
       break;
-    case cc::load: import_char_data(w.no_chrom, status); break;
-    case cc::save: export_char_data(); break;
-    case cc::last_grouped: last_grouped_changed(); break;
-    case cc::total: total_changed(); break;
-    case cc::finish: return finish();
-    case cc::page: page_changed(); break;
-    case cc::next_cell: next_cell(); break;
-    case cc::previous_cell: previous_cell(); break;
+    case cc::load:
+      import_char_data(w.no_chrom, status);
+      break;
+    case cc::save:
+      export_char_data();
+      break;
+    case cc::last_grouped:
+      last_grouped_changed();
+      break;
+    case cc::total:
+      total_changed();
+      break;
+    case cc::finish:
+      return finish();
+    case cc::page:
+      page_changed();
+      break;
+    case cc::next_cell:
+      next_cell();
+      break;
+    case cc::previous_cell:
+      previous_cell();
+      break;
     default:
       if (code >= cc::recount_first && code <= cc::recount_last) recount_groups();
       break;

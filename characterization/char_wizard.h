@@ -13,9 +13,9 @@
 
 namespace varnok {
 
-inline constexpr int kCharGridRows = 40;   // right-hand rows of the step-2 grid
+inline constexpr int kCharGridRows = 40;  // right-hand rows of the step-2 grid
 inline constexpr int kCharGridCols = 7;
-inline constexpr int kCharMaxPlus = 46;    // plus fraction within the grid and the input rows
+inline constexpr int kCharMaxPlus = 46;  // plus fraction within the grid and the input rows
 inline constexpr int kCharMaxChrom = 45;
 inline constexpr int kCharGroupRows = 30;
 
@@ -35,17 +35,17 @@ struct char_wizard_state {
   int page = 1;  // page on show, 1..3
 
   // Step 1, as the controls show it.
-  int eos_selected = 1;    // position in the equation-of-state list
+  int eos_selected = 1;  // position in the equation-of-state list
   bool kij_on = true;
   int nplus_entry = 7;
-  bool chrom_on = false;   // "Compositions beyond the plus fraction"
+  bool chrom_on = false;  // "Compositions beyond the plus fraction"
   int nchrom_entry = 6;
   bool nchrom_active = false;
   bool use_chrom_on = false;
-  int method_on = 8;       // code of the method toggle on, 0 none
+  int method_on = 8;  // code of the method toggle on, 0 none
   bool equal_mass_on = true;
   bool quadrature_active = false;
-  bool no_chrom = true;    // the grid has no rows beyond the plus fraction
+  bool no_chrom = true;  // the grid has no rows beyond the plus fraction
 
   // Step 2: cells (column, row); columns 1 and 3 hold names.
   bool grid_exists = false;
@@ -61,7 +61,7 @@ struct char_wizard_state {
   bool last_list_active = true;
   int last_list_entries = 0;  // char_row_names 1..last_list_entries
   int last_grouped_sel = 11;
-  int total_sel = 15;         // "1" .. "40"
+  int total_sel = 15;  // "1" .. "40"
   Vec<int, kCharGroupRows> group_entry;
   Vec<bool, kCharGroupRows> row_active;
   int shown_user_groups = 0, shown_prog_pseudo = 0;

@@ -61,9 +61,7 @@ int list_selection(int list) {
   return selected;
 }
 
-std::string cell_text(int col, double v) {
-  return fmt_f(v, 8, col == 5 ? 3 : 5);
-}
+std::string cell_text(int col, double v) { return fmt_f(v, 8, col == 5 ? 3 : 5); }
 
 void build_step1(int page) {
   wizard_view& v = view;
@@ -77,22 +75,24 @@ void build_step1(int page) {
   GMCREATEPANEL(page, 10, 65, 570, 110, "Specify Available Data");
   const int a = GMCREATETEXTENTRY(page, 20, 85, 300, 22, "Carbon number of plus fraction (nplus):");
   GMSETWIDGETHELP(a, "Carbon number of plus-fraction from the compositional analysis");
-  v.nplus_entry = GMCREATEVALUEENTRY(page, 330, 85, 60, 22, w.nplus_entry, 4, 0, -1e300, 1e300,
-                                     cc::nplus);
+  v.nplus_entry =
+      GMCREATEVALUEENTRY(page, 330, 85, 60, 22, w.nplus_entry, 4, 0, -1e300, 1e300, cc::nplus);
   const int b = GMCREATETEXTENTRY(page, 20, 108, 300, 22, "Compositions beyond the plus fraction");
-  GMSETWIDGETHELP(b, "Check if compositional data (molefractions) are |available for TBP cuts "
-                     "above the plus-fraction");
+  GMSETWIDGETHELP(b,
+                  "Check if compositional data (molefractions) are |available for TBP cuts "
+                  "above the plus-fraction");
   v.chrom_toggle = GMCREATETOGGLEBUTTON(page, 330, 108, 24, 22, "", cc::chrom, w.chrom_on ? 1 : 0);
   GMCREATETEXTENTRY(page, 20, 131, 300, 22, "Max. carbon number in the chromatographic data");
-  v.nchrom_entry = GMCREATEVALUEENTRY(page, 330, 131, 60, 22, w.nchrom_entry, 4, 0, -1e300, 1e300,
-                                      cc::nchrom);
+  v.nchrom_entry =
+      GMCREATEVALUEENTRY(page, 330, 131, 60, 22, w.nchrom_entry, 4, 0, -1e300, 1e300, cc::nchrom);
   GMCREATETEXTENTRY(page, 20, 154, 300, 22, "Use chromatographic data in distribution function");
   v.use_chrom_toggle =
       GMCREATETOGGLEBUTTON(page, 330, 154, 24, 22, "", cc::use_chrom, w.use_chrom_on ? 1 : 0);
   v.method_box = GMCREATERADIOBOX(page, 10, 180, 570, 95, "Select Characterization Method");
   v.pedersen_1989 = GMCREATETOGGLEBUTTON(
       v.method_box, 10, 20, 550, 22,
-      "Pedersen (1989)/Knudsen and Stenby (1996): Light/medium reservoir fluids.", cc::pedersen_1989);
+      "Pedersen (1989)/Knudsen and Stenby (1996): Light/medium reservoir fluids.",
+      cc::pedersen_1989);
   v.whitson = GMCREATETOGGLEBUTTON(v.method_box, 10, 44, 550, 22,
                                    "Whitson and Brule (2000): Light to heavy reservoir fluids",
                                    cc::whitson);
@@ -144,8 +144,8 @@ void build_step3(int page) {
     const int col = k <= 11 ? 0 : (k <= 22 ? 1 : 2);
     const int row = k <= 11 ? k : (k <= 22 ? k - 11 : k - 22);
     const int x = 15 + col * 190, y = 95 + row * 20;
-    v.names[k] = GMCREATETEXTENTRY(page, x, y, 100, 18,
-                                   char_row_names[static_cast<std::size_t>(k - 1)]);
+    v.names[k] =
+        GMCREATETEXTENTRY(page, x, y, 100, 18, char_row_names[static_cast<std::size_t>(k - 1)]);
     v.entries[k] = GMCREATEVALUEENTRY(page, x + 105, y, 50, 18, k, 3, 0, 0, k <= 11 ? 30 : 26,
                                       k <= 11 ? 60 + k : 0);
   }

@@ -35,8 +35,8 @@ root_alpha member_root_alpha(double t, double tc, double m) {
 }
 
 // A(T) = sum (1 - kij) s_c s_d sqrt(alpha_c alpha_d) over the members, and dA/dT.
-void mixture_a(double t, int n, const int* members, const CompVec& s, const CompVec& m,
-               double& a, double& da_dt) {
+void mixture_a(double t, int n, const int* members, const CompVec& s, const CompVec& m, double& a,
+               double& da_dt) {
   const lump_work_record& w = lump_work;
   a = 0.0;
   da_dt = 0.0;
@@ -124,7 +124,8 @@ std::string joined_name(const lump_member_lists& lists, int g) {
   std::string name;
   for (int p = 1; p <= lists.count(g); ++p) {
     if (p > 1) name += '\\';
-    name += std::string(trim_right(fluid.comp_names[static_cast<std::size_t>(lists.member(g, p) - 1)]));
+    name +=
+        std::string(trim_right(fluid.comp_names[static_cast<std::size_t>(lists.member(g, p) - 1)]));
   }
   if (name.size() > kNameWidth) name.resize(kNameWidth);
   return name;
@@ -319,7 +320,8 @@ void lump_components(int& status) {
     for (int c = 1; c <= MAXNC; ++c) gases(c, col) = after(c);
   }
   std::array<std::string, MAXNC> names;
-  for (int g = 1; g <= n_groups; ++g) names[static_cast<std::size_t>(g - 1)] = joined_name(lists, g);
+  for (int g = 1; g <= n_groups; ++g)
+    names[static_cast<std::size_t>(g - 1)] = joined_name(lists, g);
 
   // Install the groups.
   for (int g = 1; g <= n_groups; ++g) {

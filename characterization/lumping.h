@@ -34,10 +34,10 @@ struct lump_group_props {
 // The component data as they stood before the lumping, and the alpha target
 // of the group being fitted.
 struct lump_work_record {
-  int eos_code = 1;  // 1 SRK, 2 PR76, 3 PR78
+  int eos_code = 1;                                    // 1 SRK, 2 PR76, 3 PR78
   CompVec tc, pc, omega, mw, zcrit, vshift, parachor;  // K, atm, -, g/mol, -, -, -
   CompMat kij;
-  CompVec z;  // the selected oil, mole fraction
+  CompVec z;                                   // the selected oil, mole fraction
   Vec<double, kLumpAlphaPoints> t_grid;        // K
   Vec<double, kLumpAlphaPoints> alpha_target;  // alpha of the member mixture at t_grid
   double tc_fit = 0.0;                         // critical temperature of that group, K

@@ -234,9 +234,9 @@ TEST_F(CharWizard, NormalizeScalesTheCutsToThePlusFraction) {
   act(cc::next1);
   char_wizard_state& w = char_wizard;
   for (int r = 1; r <= 11; ++r) w.cell(2, r) = 0.1;
-  w.cell(4, 1) = 0.3;   // C7
-  w.cell(4, 2) = 0.5;   // C8+
-  w.cell(4, 3) = 2.0;   // C8 .. C10 cuts, in proportion 2 : 1 : 1
+  w.cell(4, 1) = 0.3;  // C7
+  w.cell(4, 2) = 0.5;  // C8+
+  w.cell(4, 3) = 2.0;  // C8 .. C10 cuts, in proportion 2 : 1 : 1
   w.cell(4, 4) = 1.0;
   w.cell(4, 5) = 1.0;
   act(cc::normalize);

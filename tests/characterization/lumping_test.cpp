@@ -199,8 +199,9 @@ TEST_F(Lumping, NamesAreJoinedAndCut) {
   group({{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}});
   ASSERT_EQ(lump(), 0);
   EXPECT_EQ(fluid.comp_names[1].size(), 50u);
-  EXPECT_EQ(fluid.comp_names[1], ("C3\\" + std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ"))
-                                     .substr(0, 50));
+  EXPECT_EQ(
+      fluid.comp_names[1],
+      ("C3\\" + std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ")).substr(0, 50));
 }
 
 TEST_F(Lumping, GroupsNumberedAgainstComponentOrderTakeTheirOwnMembers) {
@@ -246,7 +247,10 @@ TEST_F(Lumping, RefusalsAndFailuresLeaveTheStores) {
        true},
       {"no group", [] { lump_groups.fill(0); }, false},
       {"a component in two groups",
-       [] { group({{1, 1}, {2, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}); }, false},
+       [] {
+         group({{1, 1}, {2, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}});
+       },
+       false},
       // So strong a repulsion between nC5 and C7+ that their group has no
       // critical temperature.
       {"Tc iteration without convergence",
