@@ -39,6 +39,8 @@ struct wizard_view {
   bool keys_bound = false;
   int active_col = 0, active_row = 0;
   char_wizard_state written;
+  char_wizard_state read;  // as the controls stood before the action
+  bool all = true;         // the next write sets every control
   bool grid_written = false;
 };
 wizard_view view;
@@ -242,9 +244,13 @@ void write_out() {
   const char_wizard_state& w = char_wizard;
   GMSETLISTENTRY(v.eos_list, 2, std::clamp(w.eos_selected, 1, 4));
   GMSETTOGGLESWITCH(v.kij_toggle, w.kij_on ? 1 : 0);
-  GMSETVALUESETTING(v.nplus_entry, w.nplus_entry);
+  // Entries are set only where the action changed them, so that the timer
+  // of step 3 never resets what is being typed.
+  const auto changed = [&](int now, int before) { return v.all || now != before; };
+  if (changed(w.nplus_entry, v.read.nplus_entry)) GMSETVALUESETTING(v.nplus_entry, w.nplus_entry);
   GMSETTOGGLESWITCH(v.chrom_toggle, w.chrom_on ? 1 : 0);
-  GMSETVALUESETTING(v.nchrom_entry, w.nchrom_entry);
+  if (changed(w.nchrom_entry, v.read.nchrom_entry))
+    GMSETVALUESETTING(v.nchrom_entry, w.nchrom_entry);
   GMSETWIDGETSTATUS(v.nchrom_entry, w.nchrom_active ? 1 : 0);
   GMSETTOGGLESWITCH(v.use_chrom_toggle, w.use_chrom_on ? 1 : 0);
   GMSETTOGGLESWITCH(v.pedersen_1989, w.method_on == cc::pedersen_1989 ? 1 : 0);
@@ -267,7 +273,8 @@ void write_out() {
   GMSETTEXTSETTING(v.user_field, std::to_string(w.shown_user_groups));
   GMSETTEXTSETTING(v.prog_field, std::to_string(w.shown_prog_pseudo));
   for (int k = 1; k <= kCharGroupRows; ++k) {
-    GMSETVALUESETTING(v.entries[k], w.group_entry(k));
+    if (changed(w.group_entry(k), v.read.group_entry(k)))
+      GMSETVALUESETTING(v.entries[k], w.group_entry(k));
     GMSETWIDGETSTATUS(v.entries[k], w.row_active(k) ? 1 : 0);
     GMSETWIDGETSTATUS(v.names[k], w.row_active(k) ? 1 : 0);
   }
@@ -296,6 +303,7 @@ void write_out() {
     v.active_row = w.cur_row;
   }
   v.written = w;
+  v.all = false;
 }
 
 void tear_down() {
@@ -324,6 +332,7 @@ void characterization_wizard(int& status, int characterized) {
     ActionState state;
     GMENQACTIONSTATE(state);
     read_back();
+    view.read = char_wizard;
     if (code == cc::close && state.reason != 2) continue;
     if (code == cc::grid_select) {
       char_grid_selected(state.column, state.row, state.last_column, state.last_row);
