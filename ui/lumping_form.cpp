@@ -12,7 +12,6 @@
 
 namespace varnok {
 
-Mat<int, 40, 40> lump_groups{};
 lump_form_widgets lump_form;
 
 lump_check check_lump_groups(const Mat<int, 40, 40>& groups, int n) {

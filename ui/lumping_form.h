@@ -3,13 +3,13 @@
 // one pseudo-component each.
 #pragma once
 
+#include "characterization/lumping.h"
 #include "core/arrays.h"
 
 namespace varnok {
 
-// (i, j) = i when component i belongs to group j, else 0. Kept for the
-// whole run; refilled by each accepted grouping.
-extern Mat<int, 40, 40> lump_groups;
+// lump_groups (characterization/lumping.h) is kept for the whole run and
+// refilled by each accepted grouping.
 
 // Action codes of the form.
 inline constexpr int kLumpOk = 20;

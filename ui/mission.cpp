@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "characterization/char_wizard.h"
+#include "characterization/lumping.h"
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "experiments/comparison/simulate_exp_dialog.h"
@@ -10,6 +12,8 @@
 #include "experiments/exp_tree.h"
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/reservoir_conditions_dialog.h"
+#include "project/characterization_section.h"
+#include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/unit_dialogs.h"
 #include "project/units.h"
@@ -323,6 +327,25 @@ void task_toggle_sequence(int code) {
   }
 }
 
+// "Characterize fluid": the wizard on the stored input of a characterized
+// project.
+void characterize_command(int) {
+  main_widgets_record& mw = main_widgets;
+  int status = 0;
+  get_fluid_grids(status);
+  for (int* grid : {&mw.tabs.oil_grid, &mw.tabs.gas_grid}) {
+    GMERASEWIDGET(*grid);
+    *grid = 0;
+  }
+  characterization_wizard(mission_status, char_input.characterized);
+  if (char_input.characterized == 1 && !res_specs.has_t_psat) {
+    app_settings.project_open = 1;
+    res_temp_psat_dialog();
+  }
+  if (mission_status == 0) disp_new_proj(mission_status);
+  GMSETWIDGETSTATUS(mw.tabs.crit_page, 2);
+}
+
 void add_gas_command(int) {
   mission_status = 0;
   add_injection_gas(mission_status);
@@ -338,11 +361,22 @@ void lumping_sequence(int) {
   get_fluid_grids(mission_status);
   fluid_saved = fluid;
   lump_fluid(mission_status);
-  // The lumping of the groups comes with the characterization; until then
-  // an accepted grouping ends as a lumping that could not be made.
-  if (mission_status == 0)
-    GMDISPLAYMESSAGEBOX("Lump fluid", "Lumping of components is not available yet", 3, 0);
-  fluid = fluid_saved;
+  if (mission_status != 0) {
+    fluid = fluid_saved;
+    return;
+  }
+  lump_components(mission_status);
+  if (mission_status != 0) {
+    fluid = fluid_saved;
+    return;
+  }
+  app_settings.ncomp = fluid.nc;
+  int mode = 2;
+  disp_crit_prop(mode);
+  mode = 2;
+  disp_kij(mode);
+  mode = 2;
+  disp_fluid_grids(mode);
 }
 
 // A right click on a task toggle that is on opens that task's settings.
@@ -431,7 +465,7 @@ const command_row kCommands[] = {
     {-1, -1, G::none, exit_sequence},
     {1, 1, G::none, about_box},
     {50, 50, G::none, new_project_command},
-    {51, 51, G::characterized, nullptr},  // characterization wizard
+    {51, 51, G::characterized, characterize_command},
     {100, 100, G::none, open_command},
     // Save and the gas, lumping commands write or change a project: only while one is open.
     {150, 150, G::open, [](int) { save_project(mission_status); }},
@@ -524,8 +558,7 @@ bool guard_passes(command_guard guard) {
     case G::none: return true;
     case G::open: return app_settings.project_open == 1;
     case G::not_closed: return app_settings.project_open != 0;
-    // Characterized projects come with the characterization wizard.
-    case G::characterized: return false;
+    case G::characterized: return char_input.characterized == 1;
     case G::text_field: return tabs.text_field != 0;
     case G::exp_page: return tabs.exp_page != 0;
   }

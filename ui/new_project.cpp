@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "characterization/char_wizard.h"
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "experiments/exp_store.h"
@@ -11,6 +12,7 @@
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
 #include "sampledb/sample_chooser.h"
+#include "project/characterization_section.h"
 #include "stores/main_widgets.h"
 #include "stores/text_page.h"
 #include "ui/component_select.h"
@@ -29,10 +31,6 @@ constexpr int kE300Choice = 1050;
 constexpr int kSampleChoice = 1051;
 constexpr int kCpaFromFluidChoice = 1052;
 constexpr int kHydrateChoice = 1053;
-
-void not_available() {
-  GMDISPLAYINFOBOX("Create a new project", "This way of making a project is not available yet.");
-}
 
 }  // namespace
 
@@ -72,8 +70,10 @@ void newproject() {
       import_e300_dialog(status);
       return;
     case kCharacterizeChoice:
-      not_available();
-      return;
+      // The close above left the project uncharacterized: a fresh start.
+      characterization_wizard(status, char_input.characterized);
+      status = 0;
+      break;
     case kSampleChoice:
       choose_sample_fluid(status);
       if (status != 0) return;

@@ -11,6 +11,9 @@
 #include "stores/main_widgets.h"
 #include "tests/ui/settings_fixture.h"
 #include "thermo/fluid_record.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
+#include "ui/kij_grid.h"
 #include "ui/mission.h"
 
 namespace varnok::testing {
@@ -158,17 +161,100 @@ TEST_F(LumpingForm, ClosingTheBoxCancels) {
   EXPECT_EQ(status, -1);
 }
 
-TEST_F(LumpingForm, LumpCommandRestoresTheFluidUntilTheLumpingExists) {
-  fluid.eos_model = 1;
-  fluid.tc(1) = 190.6;
-  std::vector<ScriptItem> items = clicks(next_shift(), all_in(1), kLumpOk);
-  items.push_back(ok_reply());
-  script_set(items);
+// Five components with amounts in Oil 1 and Gas 1, for command 301.
+void set_five_component_fluid() {
+  const char* names[] = {"N2", "C1", "C3", "nC5", "C7+"};
+  const double tc[] = {126.2, 190.6, 369.8, 469.7, 620.0};
+  const double pc[] = {33.5, 45.4, 41.9, 33.3, 21.0};
+  const double omega[] = {0.04, 0.008, 0.152, 0.251, 0.52};
+  const double mw[] = {28.01, 16.04, 44.1, 72.15, 180.0};
+  const double z[] = {0.01, 0.45, 0.10, 0.14, 0.30};
+  fluid.nc = 5;
+  for (int i = 1; i <= 5; ++i) {
+    fluid.comp_names[static_cast<std::size_t>(i - 1)] = names[i - 1];
+    fluid.tc(i) = tc[i - 1];
+    fluid.pc(i) = pc[i - 1];
+    fluid.omega(i) = omega[i - 1];
+    fluid.mw(i) = mw[i - 1];
+    fluid.zcrit(i) = 0.28;
+    feed_tables.oil_compositions(i, 1) = z[i - 1];
+    feed_tables.gas_compositions(i, 1) = 0.2;
+  }
+  fluid.kij(2, 5) = fluid.kij(5, 2) = 0.04;
+  feed_tables.sel_oil = 1;
+  feed_tables.n_oil = 1;
+  feed_tables.n_gas = 1;
+  int mode = 2;
+  disp_crit_prop(mode);
+  mode = 2;
+  disp_kij(mode);
+  mode = 2;
+  disp_fluid_grids(mode);
+}
+
+TEST_F(LumpingForm, LumpCommandReplacesTheFluidByItsGroups) {
+  set_five_component_fluid();
+  // {N2, C1}, {C3, nC5}, {C7+}.
+  script_set(clicks(next_shift(), {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}}, kLumpOk));
   run_command(301);
-  EXPECT_EQ(fluid.eos_model, 1);
-  EXPECT_DOUBLE_EQ(fluid.tc(1), 190.6);
-  ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_NE(boxes()[0].find("not available yet"), std::string::npos);
+  EXPECT_EQ(mission_status, 0);
+  EXPECT_EQ(app_settings.ncomp, 3);
+  EXPECT_EQ(fluid.nc, 3);
+  EXPECT_EQ(fluid.comp_names[0], "N2\\C1");
+  EXPECT_EQ(fluid.comp_names[2], "C7+");
+  EXPECT_NEAR(fluid.tc(3), 620.0, 1e-9);
+  EXPECT_NE(fluid.kij(1, 3), 0.0);
+  EXPECT_NEAR(feed_tables.oil_compositions(2, 1), 0.24, 1e-15);
+  EXPECT_NEAR(feed_tables.gas_compositions(1, 1), 0.4, 1e-15);
+  EXPECT_TRUE(boxes().empty());
+  // The grids show the groups.
+  EXPECT_EQ(crit_grid_text(1, 1), "N2\\C1");
+  double value = 0.0;
+  std::string text;
+  GMENQCELLSETTING(main_widgets.tabs.oil_grid, 1, 2, value, text);
+  EXPECT_NEAR(value, 0.24, 1e-6) << text;
+}
+
+TEST_F(LumpingForm, LumpCommandRestoresTheFluidWhenTheLumpingFails) {
+  struct failing {
+    const char* name;
+    int eos_code;
+    double kij45;
+    bool box;
+  };
+  // sCPA is refused with a box; a Tc iteration that does not converge ends
+  // silently.
+  const failing cases[] = {{"sCPA", 4, 0.0, true}, {"no convergence", 3, 10.0, false}};
+  for (const failing& f : cases) {
+    SCOPED_TRACE(f.name);
+    script_clear();
+    lump_groups.fill(0);  // toggle (1, 1) starts off
+    set_five_component_fluid();
+    app_settings.eos_code = f.eos_code;
+    fluid.kij(4, 5) = fluid.kij(5, 4) = f.kij45;
+    fluid.eos_model = 9;
+    int mode = 2;
+    disp_crit_prop(mode);
+    mode = 2;
+    disp_kij(mode);
+    const fluid_record before = fluid;
+    const feed_tables_record feed_before = feed_tables;
+    std::vector<ScriptItem> items = clicks(next_shift(), all_in(1), kLumpOk);
+    if (f.box) items.push_back(ok_reply());
+    script_set(items);
+    run_command(301);
+    EXPECT_NE(mission_status, 0);
+    EXPECT_EQ(app_settings.ncomp, 5);
+    EXPECT_EQ(fluid.eos_model, 9);  // as saved before the form
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_EQ(fluid.tc(i), before.tc(i));
+      EXPECT_EQ(fluid.comp_names[static_cast<std::size_t>(i - 1)],
+                before.comp_names[static_cast<std::size_t>(i - 1)]);
+      EXPECT_EQ(feed_tables.oil_compositions(i, 1), feed_before.oil_compositions(i, 1));
+    }
+    EXPECT_EQ(boxes().size(), f.box ? 1u : 0u) << joined(boxes());
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+  }
 }
 
 }  // namespace

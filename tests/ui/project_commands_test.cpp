@@ -517,17 +517,6 @@ TEST_F(ProjectCommands, ScpaProjectFromAnExistingFluid) {
   EXPECT_EQ(text, "Water");
 }
 
-TEST_F(ProjectCommands, ChoicesNotAvailableYetOpenNoProject) {
-  for (int choice : {1049}) {
-    script_set({testing::new_project_choice(choice), reply(4)});
-    newproject();
-    EXPECT_FALSE(script_failed()) << choice << ": " << script_diagnostic();
-    EXPECT_EQ(count_prefix(transcript_lines(), "info: Create a new project"), 1) << choice;
-    EXPECT_EQ(app_settings.project_open, 0) << choice;
-    script_clear();
-  }
-}
-
 TEST_F(ProjectCommands, ProjectNamedOnTheCommandLineStaysOpen) {
   new_project();
   file_path = path("start.vnk");

@@ -1,0 +1,144 @@
+#include "characterization/char_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "characterization/char_input.h"
+#include "core/app_settings.h"
+#include "platform/gui_kit.h"
+#include "project/characterization_section.h"
+#include "project/project_sections.h"
+#include "stores/main_widgets.h"
+#include "tests/ui/project_session.h"
+#include "tests/ui/settings_fixture.h"
+#include "thermo/fluid_record.h"
+#include "ui/mission.h"
+#include "ui/new_project.h"
+#include "ui/project_commands.h"
+
+namespace varnok::testing {
+namespace {
+
+namespace cc = char_code;
+
+// The wizard's widgets are made in one fixed order, so the handles of one
+// showing follow from those of a first, cancelled one.
+class CharWizardView : public SettingsDialogTest {
+ protected:
+  void SetUp() override {
+    SettingsDialogTest::SetUp();
+    app_settings.eos_code = 3;
+    const int first = probe();
+    script_set({action(cc::cancel)});
+    int status = -9;
+    characterization_wizard(status, 0);
+    EXPECT_EQ(status, 0);
+    first_ = char_wizard_widgets;
+    first_handle_ = first;
+    script_clear();
+  }
+  static int probe() {
+    const int h = GMCREATEPUSHBUTTON(main_widgets.master, 0, 0, 1, 1, "probe");
+    GMERASEWIDGET(h);
+    return h;
+  }
+  int shift() { return probe() - first_handle_; }
+  static ScriptItem typed(int widget, const std::string& text, int code) {
+    WidgetChange c;
+    c.kind = WidgetChange::Kind::type_text;
+    c.widget = widget;
+    c.text = text;
+    return action(code, c);
+  }
+  static ScriptItem cell(int grid, int column, int row, double value) {
+    WidgetChange c;
+    c.kind = WidgetChange::Kind::edit_cell;
+    c.widget = grid;
+    c.column = column;
+    c.row = row;
+    c.text = std::to_string(value);
+    return action(cc::grid_other, c);
+  }
+  char_wizard_handles first_;
+  int first_handle_ = 0;
+};
+
+TEST_F(CharWizardView, ThreeStepsCharacterizeAC20PlusOil) {
+  const int s = shift();
+  const int grid = first_.grid + s;
+  std::vector<ScriptItem> items = {typed(first_.nplus_entry + s, "20", cc::nplus),
+                                   action(cc::next1)};
+  const double light[11] = {0.005, 0.02, 0.001, 0.40, 0.06, 0.05, 0.01, 0.02, 0.01, 0.012, 0.02};
+  double sum = 0.0;
+  for (int r = 1; r <= 11; ++r) {
+    items.push_back(cell(grid, 2, r, light[r - 1]));
+    sum += light[r - 1];
+  }
+  for (int r = 1; r <= 13; ++r) {
+    const double z = 0.03 - 0.0015 * (r - 1);
+    items.push_back(cell(grid, 4, r, z));
+    sum += z;
+  }
+  items.push_back(cell(grid, 4, 14, 1.0 - sum));
+  items.push_back(cell(grid, 5, 14, 450.0));
+  items.push_back(cell(grid, 6, 14, 0.92));
+  items.push_back(action(cc::next2));
+  items.push_back(action(cc::finish));
+  script_set(items);
+  int status = -9;
+  characterization_wizard(status, 0);
+  EXPECT_EQ(status, 0);
+  // As the new-project choice and "Characterize fluid" go on.
+  disp_new_proj(status);
+
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.nplus, 20);
+  EXPECT_NEAR(char_input.cmw(25), 450.0, 1e-9);
+  EXPECT_EQ(app_settings.eos_code, char_input.char_eos);
+  EXPECT_EQ(app_settings.ncomp, 15);
+  EXPECT_EQ(feed_tables.sel_oil, 1);
+  double oil = 0.0;
+  for (int i = 1; i <= 15; ++i) oil += feed_tables.oil_compositions(i, 1);
+  EXPECT_NEAR(oil, 1.0, 1e-4);
+  EXPECT_GT(fluid.tc(15), fluid.tc(12));
+  EXPECT_EQ(crit_grid_text(15, 1), fluid.comp_names[14]);
+  double value = 0.0;
+  std::string text;
+  GMENQCELLSETTING(main_widgets.tabs.oil_grid, 1, 4, value, text);
+  EXPECT_NEAR(value, feed_tables.oil_compositions(4, 1), 1e-6) << text;
+  int state = 0;
+  GMENQWIDGETSTATUS(menu_entry(51), state);
+  EXPECT_EQ(state, 1);
+}
+
+TEST_F(CharWizardView, NewProjectChoiceOpensTheWizardOnAFreshInput) {
+  char_input.nplus = 12;
+  script_set({new_project_choice(1049), action(cc::cancel)});
+  newproject();
+  EXPECT_EQ(char_input.nplus, 7);
+  EXPECT_EQ(char_input.char_eos, app_settings.eos_code);
+  EXPECT_EQ(char_input.characterized, 0);
+  EXPECT_EQ(app_settings.project_open, 1);
+}
+
+TEST_F(CharWizardView, CharacterizeFluidOnlyOnACharacterizedProject) {
+  char_input.characterized = 0;
+  script_set({});
+  run_command(51);  // no wizard, nothing asked
+  char_input.characterized = 1;
+  char_input.nplus = 12;
+  char_input.nchrom = 11;
+  res_specs.has_t_psat = true;  // no reservoir conditions to ask for
+  script_set({action(cc::cancel)});
+  run_command(51);
+  EXPECT_EQ(char_input.nplus, 12);  // the stored input, not a fresh one
+  EXPECT_EQ(char_wizard.nplus_entry, 12);
+  res_specs.has_t_psat = false;
+  char_input.characterized = 0;
+}
+
+}  // namespace
+}  // namespace varnok::testing
