@@ -9,6 +9,7 @@
 #include "miscibility/mmp_key_tielines.h"
 #include "miscibility/mmp_work.h"
 #include "platform/script.h"
+#include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/standard_components.h"
@@ -26,21 +27,7 @@ const std::vector<double> kOil = {0.005, 0.01, 0.35, 0.07, 0.06, 0.02, 0.04, 0.0
                                   0.05,  0.07, 0.07, 0.07, 0.05, 0.06, 0.045};
 
 CompVec setup() {
-  fluid = fluid_record{};
-  for (int i = 1; i <= kNc; ++i) {
-    const standard_component& s = standard_component_table[std::size_t(kCodes[i - 1] - 1)];
-    fluid.cid(i) = s.code;
-    fluid.tc(i) = s.tc;
-    fluid.pc(i) = s.pc;
-    fluid.omega(i) = s.omega;
-    fluid.mw(i) = s.mw;
-    fluid.zcrit(i) = s.zcrit;
-    for (int j = 1; j <= kNc; ++j) {
-      const int a = kCodes[i - 1], b = kCodes[j - 1];
-      fluid.kij(i, j) = standard_kij_pr(std::max(a, b), std::min(a, b));
-    }
-  }
-  fluid.nc = kNc;
+  test::load_standard_fluid(kCodes, 3);
   eos_setup(kNc, 3, kT);
   CompVec oil;
   for (int i = 1; i <= kNc; ++i) oil(i) = kOil[std::size_t(i - 1)];

@@ -15,6 +15,7 @@
 #include "regression/regression_settings.h"
 #include "regression/tuning/regr_objective.h"
 #include "regression/tuning/regress_selected.h"
+#include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/standard_components.h"
@@ -42,26 +43,8 @@ void add(int type, std::initializer_list<int> codes, std::vector<std::vector<dou
 }
 
 void setup() {
-  fluid = fluid_record{};
+  test::load_standard_fluid(kCodes, 3);
   const int nc = static_cast<int>(kCodes.size());
-  for (int i = 1; i <= nc; ++i) {
-    const standard_component& s = standard_component_table[std::size_t(kCodes[i - 1] - 1)];
-    fluid.cid(i) = s.code;
-    fluid.tc(i) = s.tc;
-    fluid.pc(i) = s.pc;
-    fluid.omega(i) = s.omega;
-    fluid.mw(i) = s.mw;
-    fluid.zcrit(i) = s.zcrit;
-    fluid.crit_visc(i) = s.crit_visc;
-    fluid.vshift(i) = s.vshift_pr;
-    for (int j = 1; j <= nc; ++j) {
-      const int a = kCodes[i - 1], b = kCodes[j - 1];
-      fluid.kij(i, j) = standard_kij_pr(std::max(a, b), std::min(a, b));
-    }
-  }
-  fluid.nc = nc;
-  app_settings.ncomp = nc;
-  app_settings.eos_code = 3;
   app_settings.env_p_start = 1.0;
   app_settings.env_p_max = 1000.0;
   app_settings.t_std = 288.15;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "core/app_settings.h"
@@ -23,7 +24,7 @@ inline const char* eos_label(int code) {
 
 // Fluid of standard components by code, with the table's interaction
 // coefficients for the family of eos_code; not yet set up.
-inline void load_standard_fluid(std::initializer_list<int> codes, int eos_code) {
+inline void load_standard_fluid(std::span<const int> codes, int eos_code) {
   fluid = fluid_record{};
   int k = 0;
   for (int code : codes) {
@@ -52,6 +53,9 @@ inline void load_standard_fluid(std::initializer_list<int> codes, int eos_code) 
   fluid.nc = k;
   app_settings.ncomp = k;
   app_settings.eos_code = eos_code;
+}
+inline void load_standard_fluid(std::initializer_list<int> codes, int eos_code) {
+  load_standard_fluid(std::span<const int>(codes.begin(), codes.size()), eos_code);
 }
 
 // The three-component mixture of the SRK worked example (Pc taken as atm).
