@@ -65,9 +65,12 @@ void task_ending(int task) {
       if (flash_result.flash_phase_flag == 1) offer_vapour_as_gas();
       text_page_ending();
       break;
+    case 12:
+      if (!viscosity_chart_ending()) text_page_ending();
+      break;
     default:
-      // Tasks 3 to 5, 7, 9 to 11; the result-curve charts of tasks 6, 8 and
-      // 12 are not part of the program yet, so those end on the text as well.
+      // Tasks 3 to 5, 7, 9 to 11; the result-curve charts of tasks 6 and 8
+      // are not part of the program yet, so those end on the text as well.
       text_page_ending();
       break;
   }

@@ -16,6 +16,7 @@
 #include "stores/main_widgets.h"
 #include "tasks/log_block.h"
 #include "tasks/results_log.h"
+#include "tasks/slimtube_charts.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
 #include "thermo/viscosity/viscosity_dialog.h"
@@ -88,6 +89,7 @@ void init_program() {
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
   viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
   bind_progress_dialog();
+  bind_slimtube_charts();
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);
