@@ -14,7 +14,9 @@
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
 #include "stores/main_widgets.h"
+#include "stores/text_page.h"
 #include "stores/task_stores.h"
+#include "tasks/report_writer.h"
 #include "tasks/results_log.h"
 #include "tasks/viscosity_report.h"
 #include "tests/tasks/chart_reader.h"
@@ -233,6 +235,48 @@ TEST_F(ResultCurveChart, ViscosityEndingWithTheMeasuredValues) {
   EXPECT_TRUE(plain.markers.empty());
   EXPECT_NEAR(plain.y_max, 0.80, 1e-12);
   EXPECT_NEAR(plain.y_min, 0.975 * 0.62, 1e-12);
+}
+
+// The task's report ends on the chart with three pressures and plotting on,
+// on the text page with two; the report and its log entry are made either way.
+TEST_F(ResultCurveChart, ViscosityReportEndsOnItsChart) {
+  app_settings_record& s = app_settings;
+  s.ncomp = 1;
+  s.eos_code = 1;
+  s.t_unit = 1;
+  s.p_unit = 1;
+  s.task_t = 350.0;
+  s.feed_type = 1;
+  s.task_index = 12;
+  crit_grid_text(1, 1) = "C1";
+  feed_tables.oil_compositions(1, 1) = 1.0;
+  feed_tables.sel_oil = 1;
+  viscosity_input.model = 2;
+  viscosity_input.plot_results = true;
+  viscosity_results_record& r = viscosity_results;
+  for (int i = 1; i <= 3; ++i) {
+    r.p_atm(i) = 400.0 - 100.0 * i;
+    r.mu_calc(i) = 0.5 + 0.1 * (3 - i);
+  }
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+  for (int npts : {2, 3}) {
+    SCOPED_TRACE(npts);
+    r.npts = npts;
+    GMSETWIDGETSTATUS(tabs.crit_page, 2);
+    write_task_report(0);
+    EXPECT_NE(page().find("Viscosity calculation (CME)"), std::string::npos);
+    EXPECT_EQ(results_log.log_counts(12), npts - 1);
+    if (npts == 3) {
+      EXPECT_EQ(state(tabs.graphics_page_1), 2);
+      EXPECT_EQ(tab_title(tabs.graphics_page_1), "Viscosity");
+      EXPECT_EQ(state(menu_entry(300)), 0);
+      ASSERT_FALSE(chart().curves.empty());
+      EXPECT_EQ(chart().curves[0].points.size(), 3u);
+    } else {
+      EXPECT_EQ(state(tabs.text_page), 2);
+      EXPECT_EQ(state(menu_entry(300)), 1);
+    }
+  }
 }
 
 // ---- Replays -----------------------------------------------------------------

@@ -165,7 +165,7 @@ TEST_F(LogTree, ClicksSelectAndADoubleClickShows) {
   EXPECT_EQ(selection(), std::make_pair(0, 0));
 }
 
-TEST_F(LogTree, ViewLogRedrawsTheEnvelopeAndShowsTheTextOfTheOthers) {
+TEST_F(LogTree, ViewLogRedrawsTheChartsAndShowsTheTextOfTheOthers) {
   fill_log({{1, 1}, {2, 1}, {6, 1}, {8, 1}, {10, 1}, {11, 1}, {12, 1}});
   gui_tab_handles_record& tabs = main_widgets.tabs;
   for (int c : {1, 2, 6, 8, 10, 11, 12}) {
@@ -182,8 +182,11 @@ TEST_F(LogTree, ViewLogRedrawsTheEnvelopeAndShowsTheTextOfTheOthers) {
       // The envelope replay names its chart and brings its page up.
       EXPECT_EQ(graphics.title, "Phase envelope");
       EXPECT_EQ(state(tabs.graphics_page_1), 2);
+    } else if (c == 6 || c == 8 || c == 10) {
+      // Their replays find no table in these texts: no chart, no page brought up.
+      EXPECT_EQ(graphics.title, "Graphics");
+      EXPECT_EQ(state(tabs.crit_page), 2);
     } else {
-      // Categories 6, 8 and 10 show their text until their charts come.
       EXPECT_EQ(graphics.title, "Graphics");
       EXPECT_EQ(state(tabs.text_page), 2);
     }
