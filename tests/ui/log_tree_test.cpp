@@ -195,6 +195,41 @@ TEST_F(LogTree, ViewLogRedrawsTheChartsAndShowsTheTextOfTheOthers) {
   }
 }
 
+// Entries with their tables: View log draws their charts; a click in the
+// slimtube chart raises the action that pauses a run.
+TEST_F(LogTree, ViewLogDrawsTheSwellingMmeAndSlimtubeCharts) {
+  fill_log({{6, 1}, {8, 1}, {10, 1}});
+  const std::string tail = "\n PVT input (SRK)\n\n Name   Tc(K)\n";
+  results_log.log_texts(6, 1) =
+      "      Gas fraction   Psat [bar]   Vsat [cm3/mol]   Swelling factor\n"
+      "         0.0000       150.0000         100.0000         1.000000\n"
+      "         0.5000       250.0000         120.0000         2.400000     crit\n" + tail;
+  results_log.log_texts(8, 1) =
+      "       Enrichment     MMP (bar)   Mass fraction of gas 2\n"
+      "         0.1000         300.00              0.15\n"
+      "         0.2000         280.00              0.30\n" + tail;
+  results_log.log_texts(10, 1) =
+      " Pressure(bar)  Recovery of OOIP\n    100.000           0.5000\n"
+      "    200.000           0.7000\n" + tail;
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  const struct {
+    int c;
+    const char* tab;
+    int frame_code;
+  } cases[] = {{6, "Swelling test", 0}, {8, "MME simulation", 0}, {10, "Recovery vs P", 666}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.c);
+    deliver({action(results_log.log_codes(k.c, 1), tree_click(item(k.c, 1))), action(12001)});
+    WidgetProp graphics;
+    GMENQWIDGETPROP(tabs.graphics_page_1, graphics);
+    EXPECT_EQ(graphics.title, k.tab);
+    EXPECT_EQ(state(tabs.graphics_page_1), 2);
+    const gui::Widget* frame = gui::find(tabs.graphics_frame_1);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->code, k.frame_code);
+  }
+}
+
 TEST_F(LogTree, RenameKeepsFiftyCharactersAndLabelsTheItemWithAHundred) {
   fill_log({{3, 2}});
   const std::string long_name = std::string(30, 'a') + std::string(50, 'b');  // 80 characters
