@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "miscibility/slimtube_mmp.h"
 #include "miscibility/slimtube_run.h"
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
@@ -18,6 +19,9 @@
 #include "tasks/results_log.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/tasks/chart_reader.h"
+#include "tests/miscibility/mmp_fixtures.h"
+#include "platform/script.h"
+#include "core/text_buffers.h"
 
 namespace varnok {
 namespace {
@@ -295,6 +299,88 @@ TEST_F(SlimtubeCharts, ProfilesOfOneCellOrNone) {
   plot_slimtube_profiles(cells_out, nc_out, 0.5, 0);
   EXPECT_EQ(cells_out, 0);
   EXPECT_EQ(main_widgets.tabs.graphics_frame_1, f1);
+}
+
+// A real run at one pressure draws the profiles through the simulator's
+// calls: anew before the run, in place during it and at its end. A sweep
+// aborted during its fourth run has drawn three recovery points.
+TEST_F(SlimtubeCharts, RunsDrawThroughTheBoundCalls) {
+  using namespace mmp_test;
+  const double t = 344.26;
+  const CompVec oil = load({kC1, kNC4, kNC10}, {0.2, 0.4, 0.4}, 3, t);
+  CompVec gas;
+  gas(1) = 0.95;
+  gas(2) = 0.03;
+  gas(3) = 0.02;
+  app_settings.ncomp = 3;
+  app_settings.t_std = 288.71;
+  app_settings.p_std = 1.0;
+  slimtube_p_range = slimtube_p_range_record{};
+  slimtube_config cfg{20, 0.3, 3.0, 0.2, 1.0, 1.0};
+  app_settings.slimtube_cfg = cfg;
+  bind_slimtube_charts();
+  message_buffer.clear();
+
+  int draws = 0;
+  std::vector<int> modes;
+  auto profiles = slimtube_chart_hooks.plot_profiles;
+  slimtube_chart_hooks.plot_profiles = [&](int& n, int& c, double pvi, int mode) {
+    ++draws;
+    modes.push_back(mode);
+    profiles(n, c, pvi, mode);
+  };
+  for (int w : {main_widgets.panel.pause, main_widgets.panel.abort, main_widgets.progress_bar})
+    GMSETWIDGETSTATUS(w, 1);
+  Vec<double, 11> p, rec;
+  p(1) = 150.0;
+  int status = 0;
+  slimtube_mmp(main_widgets.progress_bar, main_widgets.panel.pause, main_widgets.panel.abort, 3,
+               cfg, t, p, oil, gas, rec, status);
+  ASSERT_EQ(status, 0) << message_buffer;
+  ASSERT_GE(draws, 3);
+  EXPECT_EQ(modes.front(), 0);
+  EXPECT_EQ(modes.back(), 2);
+  EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_1), "ln(K)");
+  EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_2), "Gas Saturation");
+  const DrawnChart lnk = page_chart(1);
+  const DrawnChart sg = page_chart(2);
+  ASSERT_EQ(lnk.curves.size(), 3u);
+  EXPECT_EQ(lnk.curves[0].points.size(), 20u);
+  EXPECT_TRUE(lnk.has_text("Pore volumes injected (PVI) =    0.30"));
+  ASSERT_EQ(sg.curves.size(), 1u);
+  // Gas has entered the upstream end of the tube.
+  EXPECT_GT(sg.curves[0].points.front().second, 0.05);
+  keep_png(main_widgets.tabs.graphics_frame_1, "slimtube_run_ln_k.png");
+  keep_png(main_widgets.tabs.graphics_frame_2, "slimtube_run_gas_saturation.png");
+
+  // The sweep, aborted during its fourth run.
+  slimtube_p_range = slimtube_p_range_record{1, 300.0, 100.0};
+  cfg.cells = 10;
+  app_settings.slimtube_cfg = cfg;
+  const int abort = main_widgets.panel.abort;
+  auto check = [](int code, int toggle) {
+    ScriptItem item;
+    item.kind = ScriptItem::Kind::check;
+    item.code = code;
+    if (toggle != 0) {
+      item.change.kind = WidgetChange::Kind::click_toggle;
+      item.change.widget = toggle;
+    }
+    return item;
+  };
+  GMSETWIDGETSTATUS(abort, 1);
+  script_set({check(124, 0), check(124, 0), check(124, 0), check(124, abort)});
+  slimtube_mmp(main_widgets.progress_bar, main_widgets.panel.pause, abort, 3, cfg, t, p, oil,
+               gas, rec, status);
+  script_clear();
+  slimtube_p_range = slimtube_p_range_record{};
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_1), "Recovery vs P");
+  const DrawnChart c = page_chart(1);
+  ASSERT_EQ(c.curves.size(), 1u);
+  EXPECT_EQ(c.curves[0].points.size(), 3u);
+  EXPECT_DOUBLE_EQ(c.x_min, 100.0);
+  EXPECT_DOUBLE_EQ(c.x_max, 300.0);
 }
 
 }  // namespace
