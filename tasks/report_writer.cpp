@@ -12,7 +12,10 @@
 #include "stores/text_page.h"
 #include "tasks/envelope_chart.h"
 #include "tasks/equilibrium_reports.h"
+#include "tasks/miscibility_reports.h"
+#include "tasks/pvt_report.h"
 #include "tasks/report_fields.h"
+#include "tasks/result_curve_chart.h"
 #include "tasks/results_log.h"
 #include "stores/scratch_text.h"
 #include "tasks/viscosity_report.h"
@@ -52,6 +55,12 @@ void offer_vapour_as_gas() {
   if (add_injection_gas_hook) add_injection_gas_hook(1);
 }
 
+// The result-curve chart of the swelling and MME tasks (n points of y
+// against x, display units) on the first "Graphics" page.
+void draw_result_curve(int n, const DynVec<double>& x, const DynVec<double>& y) {
+  plot_result_curve(n, x.view(), y.view());
+}
+
 void task_ending(int task) {
   switch (task) {
     case 1:
@@ -65,12 +74,32 @@ void task_ending(int task) {
       if (flash_result.flash_phase_flag == 1) offer_vapour_as_gas();
       text_page_ending();
       break;
+    case 6: {
+      const swelling_result_record& s = swelling_result;
+      set_save_text(1);
+      set_print(1);
+      GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
+      draw_result_curve(s.swell_n, s.swell_gas_frac, s.swell_psat);
+      set_print(0);
+      break;
+    }
+    case 8: {
+      // Two levels make no curve worth a chart.
+      const mme_result_record& m = mme_result;
+      if (m.mme_n == 2) {
+        text_page_ending();
+        break;
+      }
+      GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
+      draw_result_curve(m.mme_n, m.mme_enrichment, m.mme_mmp);
+      set_print(0);
+      break;
+    }
     case 12:
       if (!viscosity_chart_ending()) text_page_ending();
       break;
     default:
-      // Tasks 3 to 5, 7, 9 to 11; the result-curve charts of tasks 6 and 8
-      // are not part of the program yet, so those end on the text as well.
+      // Tasks 3 to 5, 7, 9 to 11.
       text_page_ending();
       break;
   }
@@ -110,11 +139,29 @@ void write_report_body(int task) {
     case 5:
       report_dew_point();
       break;
+    case 6:
+      report_swelling();
+      break;
+    case 7:
+      report_mmp();
+      break;
+    case 8:
+      report_mme();
+      break;
+    case 9:
+      report_dispersion();
+      break;
+    case 10:
+      report_slimtube();
+      break;
+    case 11:
+      report_pvt_simulation();
+      break;
     case 12:
       report_viscosity();
       break;
     default:
-      break;  // the runner does not run tasks 6 to 11 yet
+      break;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "core/text_buffers.h"
@@ -18,6 +19,7 @@
 #include "miscibility/mme_calculation.h"
 #include "miscibility/mmp_key_tielines.h"
 #include "miscibility/mmp_work.h"
+#include "miscibility/slimtube_mmp.h"
 #include "miscibility/swelling_curve.h"
 #include "platform/gui_kit.h"
 #include "project/pvt_sim_input.h"
@@ -36,13 +38,13 @@
 
 namespace varnok {
 
-task_services task_hooks;
-
 namespace {
 
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
+// Tasks 6 to 11 whose work arrays or computation ran out of memory.
+constexpr char kNoMemoryText[] = "Not enough memory for the calculation";
 constexpr double kEnvelopeStep = 1.75;
 constexpr int kCapillaryPoints = 1001;  // the capillary tracer's longest line
 
@@ -52,11 +54,6 @@ struct run_inputs {
   double t = 0.0, p = 0.0;
   CompVec oil, gas, gas_b, water, feed;
 };
-
-void refuse(int task, int& status) {
-  set_message(task_names[static_cast<std::size_t>(task - 1)] + " is not available yet");
-  status = -1;
-}
 
 // The first selected entry of a panel list, or the old selection.
 void list_selection(int list, int count, int& selection) {
@@ -333,7 +330,7 @@ void run_saturation(int task, run_inputs& in, int& status) {
 void run_swelling(run_inputs& in, int& status) {
   swelling_result_record& s = swelling_result;
   if (!task_arrays_allocated(6)) {
-    set_message(kFailureText);
+    set_message(kNoMemoryText);
     status = -1;
     return;
   }
@@ -378,36 +375,52 @@ void run_mmp(int task, run_inputs& in, int& status) {
 void run_mme(run_inputs& in, int& status) {
   mme_result_record& m = mme_result;
   if (!task_arrays_allocated(8)) {
-    set_message(kFailureText);
+    set_message(kNoMemoryText);
     status = -1;
     return;
   }
   int& frame = main_widgets.tabs.graphics_frame_1;
   if (frame != 0) GMERASEWIDGET(frame);
   frame = 0;
-  mme_calculation(in.nc, in.t, in.oil, in.gas, in.gas_b, m.mme_enrichment, m.mme_mmp,
+  // The series may shift its temperature for a failing level; that stays
+  // inside the series, the report shows the task temperature.
+  double t_series = in.t;
+  mme_calculation(in.nc, t_series, in.oil, in.gas, in.gas_b, m.mme_enrichment, m.mme_mmp,
                   m.mme_mass_frac, m.mme_n, status);
   m.mme_oil = in.oil;
   m.mme_gas = in.gas;
   m.mme_gas_b = in.gas_b;
 }
 
+// The progress bar and the "Pause" and "Abort" toggles are hidden again
+// however the run ends.
+struct slimtube_controls_shown {
+  slimtube_controls_shown() {
+    main_widgets_record& w = main_widgets;
+    for (int widget : {w.progress_bar, w.panel.abort, w.panel.pause, w.tabs.graphics_page_1})
+      GMSETWIDGETSTATUS(widget, 1);
+    GMSETPROGRESSVALUE(w.progress_bar, 0);
+  }
+  ~slimtube_controls_shown() {
+    main_widgets_record& w = main_widgets;
+    for (int widget : {w.progress_bar, w.panel.abort, w.panel.pause}) GMSETWIDGETSTATUS(widget, -1);
+  }
+  slimtube_controls_shown(const slimtube_controls_shown&) = delete;
+  slimtube_controls_shown& operator=(const slimtube_controls_shown&) = delete;
+};
+
 void run_slimtube(run_inputs& in, int& status) {
-  if (!task_hooks.slimtube_mmp) return refuse(10, status);
   slimtube_result_record& s = slimtube_result;
   main_widgets_record& w = main_widgets;
   s.slim_p(1) = in.p;
-  for (int widget : {w.progress_bar, w.panel.abort, w.panel.pause, w.tabs.graphics_page_1})
-    GMSETWIDGETSTATUS(widget, 1);
-  GMSETPROGRESSVALUE(w.progress_bar, 0);
-  task_hooks.slimtube_mmp(w.progress_bar, w.panel.pause, w.panel.abort, app_settings.ncomp,
-                          app_settings.slimtube_cfg, in.t, s.slim_p, in.oil, in.gas,
-                          s.slim_recovery, status);
+  const slimtube_controls_shown controls;
+  slimtube_mmp(w.progress_bar, w.panel.pause, w.panel.abort, app_settings.ncomp,
+               app_settings.slimtube_cfg, in.t, s.slim_p, in.oil, in.gas, s.slim_recovery,
+               status);
   s.slim_t = app_settings.task_t;
   s.slim_oil = in.oil;
   s.slim_gas = in.gas;
   s.slim_pvi = app_settings.slimtube_cfg.pvi;
-  for (int widget : {w.progress_bar, w.panel.abort, w.panel.pause}) GMSETWIDGETSTATUS(widget, -1);
 }
 
 void run_pvt(run_inputs& in, int& status) {
@@ -423,6 +436,24 @@ void run_pvt(run_inputs& in, int& status) {
   if (status != 0) {
     int reply = 0;
     GUIMSG("PVT error", "Error in PVT simulation", 3, 0, reply);
+  }
+}
+
+// Tasks 6 to 11; their computations take memory by the size of the fluid,
+// and a request that cannot be met ends the task, not the program.
+void run_miscibility_or_pvt(int task, run_inputs& in, int& status) {
+  try {
+    switch (task) {
+      case 6: run_swelling(in, status); break;
+      case 7:
+      case 9: run_mmp(task, in, status); break;
+      case 8: run_mme(in, status); break;
+      case 10: run_slimtube(in, status); break;
+      default: run_pvt(in, status); break;
+    }
+  } catch (const std::bad_alloc&) {
+    set_message(kNoMemoryText);
+    status = -1;
   }
 }
 
@@ -502,12 +533,12 @@ void process_task(int& status) {
     case 3: run_multiphase(in, status); break;
     case 4:
     case 5: run_saturation(task, in, status); break;
-    case 6: run_swelling(in, status); break;
+    case 6:
     case 7:
-    case 9: run_mmp(task, in, status); break;
-    case 8: run_mme(in, status); break;
-    case 10: run_slimtube(in, status); break;
-    case 11: run_pvt(in, status); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: run_miscibility_or_pvt(task, in, status); break;
     case 12: run_viscosity(in, status); break;
     default:
       set_message(kFailureText);

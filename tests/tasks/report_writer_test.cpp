@@ -141,5 +141,38 @@ TEST_F(ReportWriterTest, DateTextHasTheFixedForm) {
   EXPECT_EQ(d[19], ' ');
 }
 
+// Exactly two MME levels end on the text page; one level, none or three
+// end on the chart page with "Print" greyed. The swelling test ends on the
+// chart page too.
+TEST_F(ReportWriterTest, MmeAndSwellingEndings) {
+  allocate_task(8);
+  for (int levels : {2, 0, 1, 3}) {
+    SCOPED_TRACE(levels);
+    for (int code : {175, 300}) GMSETWIDGETSTATUS(menu_entry(code), 0);
+    GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 0);
+    mme_result.mme_n = levels;
+    for (int j = 1; j <= levels; ++j) mme_result.mme_mmp(j) = 100.0 * j;
+    app_settings.task_index = 8;
+    write_task_report(0);
+    EXPECT_NE(page().find(" MME calculation"), std::string::npos);
+    const bool chart = levels != 2;
+    EXPECT_EQ(state(menu_entry(300)), chart ? 0 : 1);
+    EXPECT_EQ(state(menu_entry(175)), chart ? 0 : 1);  // kept as it was for the chart
+    EXPECT_EQ(state(main_widgets.tabs.graphics_page_1) >= 1, chart);
+  }
+  deallocate_task(8);
+  allocate_task(6);
+  swelling_result.swell_n = 1;
+  swelling_result.swell_vsat(1) = 100.0;
+  app_settings.task_index = 6;
+  write_task_report(0);
+  EXPECT_NE(page().find(" Swelling test"), std::string::npos);
+  EXPECT_EQ(state(menu_entry(175)), 1);
+  EXPECT_EQ(state(menu_entry(300)), 0);
+  EXPECT_GE(state(main_widgets.tabs.graphics_page_1), 1);
+  EXPECT_EQ(results_log.log_counts(6), 1);
+  deallocate_task(6);
+}
+
 }  // namespace
 }  // namespace varnok

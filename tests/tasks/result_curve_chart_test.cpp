@@ -279,6 +279,88 @@ TEST_F(ResultCurveChart, ViscosityReportEndsOnItsChart) {
   }
 }
 
+// The endings of the swelling and MME reports draw their charts in the
+// display unit; two MME levels end on the text page.
+TEST_F(ResultCurveChart, SwellingAndMmeReportsEndOnTheirCharts) {
+  app_settings_record& s = app_settings;
+  s.ncomp = 1;
+  s.eos_code = 1;
+  s.t_unit = 1;
+  s.p_unit = 2;
+  s.v_unit = s.n_unit = 2;
+  s.task_t = 350.0;
+  s.feed_type = 1;
+  crit_grid_text(1, 1) = "C1";
+  feed_tables.oil_compositions(1, 1) = 1.0;
+  feed_tables.sel_oil = 1;
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+
+  allocate_task(6);
+  swelling_result_record& w = swelling_result;
+  w.swell_n = 3;
+  const double psat_atm[] = {150.0, 200.0, 260.0};
+  for (int i = 1; i <= 3; ++i) {
+    w.swell_gas_frac(i) = 0.2 * (i - 1);
+    w.swell_psat(i) = psat_atm[i - 1];
+    w.swell_vsat(i) = 100.0 + 10.0 * i;
+    w.swell_label(i) = i == 2 ? "crit" : "";
+  }
+  w.swell_crit_index = 2;
+  s.task_index = 6;
+  write_task_report(0);
+  DrawnChart c = chart();
+  EXPECT_EQ(tab_title(tabs.graphics_page_1), "Swelling test");
+  EXPECT_EQ(state(tabs.graphics_page_1), 2);
+  ASSERT_EQ(c.curves.size(), 2u);
+  EXPECT_NEAR(c.curves[0].points[2].second, 260.0 * 14.69595, 1e-6);
+  EXPECT_TRUE(c.has_text("Pressure (psi)"));
+  deallocate_task(6);
+  // The logged report redraws the same chart, in psi whatever the unit now.
+  s.p_unit = 3;
+  plot_swelling_test(1);
+  const DrawnChart again = chart();
+  ASSERT_EQ(again.curves.size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k)
+    expect_points(again.curves[k].points, c.curves[k].points, "replayed", 1e-3);
+  EXPECT_EQ(again.texts, c.texts);
+  EXPECT_EQ(s.p_unit, 3);
+  s.p_unit = 2;
+
+  allocate_task(8);
+  mme_result_record& m = mme_result;
+  s.task_index = 8;
+  for (int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    for (int i = 1; i <= 3; ++i) {  // atm; the report converts them in place
+      m.mme_enrichment(i) = 0.1 * i;
+      m.mme_mmp(i) = 300.0 - 20.0 * i;
+      m.mme_mass_frac(i) = 0.15 * i;
+    }
+    m.mme_n = n;
+    GMSETWIDGETSTATUS(tabs.crit_page, 2);
+    write_task_report(0);
+    if (n == 3) {
+      EXPECT_EQ(tab_title(tabs.graphics_page_1), "MME simulation");
+      EXPECT_EQ(state(tabs.graphics_page_1), 2);
+      c = chart();
+      ASSERT_EQ(c.markers.size(), 1u);
+      EXPECT_EQ(c.markers[0].points.size(), 3u);
+      EXPECT_TRUE(c.has_text("MMP (psi)"));
+      EXPECT_NEAR(c.markers[0].points[0].second, 280.0 * 14.69595, 1e-6);
+      s.p_unit = 1;
+      replay_mme_log(results_log.log_counts(8));
+      const DrawnChart again = chart();
+      ASSERT_EQ(again.markers.size(), 1u);
+      expect_points(again.markers[0].points, c.markers[0].points, "replayed", 1e-2);
+      EXPECT_EQ(again.texts, c.texts);
+      EXPECT_EQ(s.p_unit, 1);
+    } else {
+      EXPECT_EQ(state(tabs.text_page), 2);
+    }
+  }
+  deallocate_task(8);
+}
+
 // ---- Replays -----------------------------------------------------------------
 
 // Entries as the log keeps them: the report, then the fluid table.

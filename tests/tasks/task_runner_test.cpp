@@ -64,10 +64,8 @@ class TaskRunner : public testing::UiTest {
     envelope_quality_lines = {};
     app_settings.env_from_bubble = false;
     set_state(350.0, 50.0);
-    task_hooks = task_services{};
   }
   void TearDown() override {
-    task_hooks = task_services{};
     capillary_switch = false;
     envelope_quality_lines = {};
     UiTest::TearDown();
@@ -444,16 +442,6 @@ TEST_F(TaskRunner, InputDialogsThatLeaveTheInputUndefined) {
   finish(11);
 }
 
-TEST_F(TaskRunner, TasksWithoutTheirComputationAreRefused) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {10, "Slimtube simulation"}};
-  for (const auto& [task, name] : cases) {
-    EXPECT_EQ(run(task), -1);
-    EXPECT_EQ(message_buffer, name + " is not available yet");
-    finish(task);
-  }
-}
-
 // Tasks 7 and 9 run the same MMP and keep different results.
 TEST_F(TaskRunner, MmpTasksFillTheirRecords) {
   mmp_result = mmp_result_record{};
@@ -504,50 +492,18 @@ TEST_F(TaskRunner, MmeRefusesIdenticalGases) {
   finish(8);
 }
 
-TEST_F(TaskRunner, SlimtubeHidesItsControlsAfterAFailure) {
-  task_hooks.slimtube_mmp = [](int bar, int pause, int abort, int nc, const slimtube_config&,
-                               double t, Vec<double, 11>& p, const CompVec&, const CompVec&,
-                               Vec<double, 11>&, int& status) {
-    int state = 0;
-    for (int w : {bar, pause, abort}) {
-      GMENQWIDGETSTATUS(w, state);
-      EXPECT_EQ(state, 1);
-    }
-    EXPECT_EQ(nc, 3);
-    EXPECT_EQ(t, 350.0);
-    EXPECT_EQ(p(1), 50.0);
-    set_message("Calculation aborted by user!");
-    status = -1;
-  };
-  EXPECT_EQ(run(10), -1);
-  EXPECT_EQ(message_buffer, "Calculation aborted by user!");
-  int state = 0;
-  for (int w : {main_widgets.progress_bar, main_widgets.panel.pause, main_widgets.panel.abort}) {
-    GMENQWIDGETSTATUS(w, state);
-    EXPECT_EQ(state, -1);
+// Work arrays that could not be taken end tasks 6 and 8 with the memory
+// message; the envelope keeps its general failure text.
+TEST_F(TaskRunner, MissingWorkArraysEndTheTask) {
+  for (int task : {1, 6, 8}) {
+    SCOPED_TRACE(task);
+    app_settings.task_index = task;
+    deallocate_task(task);
+    int status = 0;
+    process_task(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(message_buffer, task == 1 ? kFailure : "Not enough memory for the calculation");
   }
-  EXPECT_EQ(slimtube_result.slim_t, 350.0);
-  finish(10);
-}
-
-TEST_F(TaskRunner, FailedAssociationModelEndsTheTask) {
-  test::load_standard_fluid({4, 8, 15}, 4);
-  task_hooks.slimtube_mmp = [](int, int, int, int, const slimtube_config&, double,
-                               Vec<double, 11>&, const CompVec&, const CompVec&,
-                               Vec<double, 11>&, int& status) {
-    fluid.eos_error = 1;  // an evaluation that failed on the way
-    status = 0;
-  };
-  EXPECT_EQ(run(10), -1);
-  EXPECT_EQ(message_buffer, kFailure);
-  finish(10);
-  // The flag of an earlier run does not carry over.
-  task_hooks.slimtube_mmp = [](int, int, int, int, const slimtube_config&, double,
-                               Vec<double, 11>&, const CompVec&, const CompVec&,
-                               Vec<double, 11>&, int& status) { status = 0; };
-  EXPECT_EQ(run(10), 0);
-  finish(10);
-  task_hooks.slimtube_mmp = nullptr;
 }
 
 // Task 6 runs the swelling curve of the oil with Gas A into its store,

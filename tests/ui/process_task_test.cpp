@@ -370,15 +370,11 @@ TEST_F(ProcessTaskTest, AnEmptyGasFailsEveryTask) {
   EXPECT_EQ(log_entry_total(), 0);
 }
 
-TEST_F(ProcessTaskTest, ViscosityWithoutItsInputAndTasksNotYetAvailable) {
+TEST_F(ProcessTaskTest, ViscosityWithoutItsInput) {
   viscosity_input.defined = false;
   // The viscosity dialog is cancelled: the input stays undefined.
   run_task(12, {test::showing(kViscosityDialogId, {}, kViscCancel)});
   EXPECT_EQ(page(), "Please check your input for the viscosity calculation and retry");
-  for (int task : {10}) {
-    run_task(task);
-    EXPECT_NE(page().find("not available yet"), std::string::npos) << "task " << task;
-  }
   EXPECT_EQ(log_entry_total(), 0);
 }
 

@@ -1,0 +1,49 @@
+// Unit labels, display values and component names as the report bodies of
+// the miscibility, slimtube and PVT-simulation tasks print them.
+#pragma once
+
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "project/units.h"
+#include "stores/main_widgets.h"
+#include "tasks/report_fields.h"
+
+namespace varnok::report_units {
+
+// A unit code outside the tables reads the blank fifth entry.
+inline int slot(int code) { return code >= 1 && code <= 4 ? code : 5; }
+inline int ratio_slot(int code) { return code == 2 ? 2 : 1; }
+
+// The temperature letter and the pressure name in a field of w.
+inline std::string t_letter(int w) { return rep_a(t_unit_letters(slot(app_settings.t_unit)), w); }
+inline std::string p_name(int w) { return rep_a(p_unit_names(slot(app_settings.p_unit)), w); }
+
+inline double disp_p(double p_atm) {
+  double out = 0.0;
+  p_to_disp(app_settings.p_unit, p_atm, out);
+  return out;
+}
+inline double disp_t(double t_k) {
+  double out = 0.0;
+  temp_to_disp(app_settings.t_unit, t_k, out);
+  return out;
+}
+// Display molar volume; label is its unit without trailing blanks.
+inline double disp_v(double v_cm3_mol, std::string& label) {
+  double out = 0.0;
+  std::string text;
+  molvol_to_disp(app_settings.n_unit, app_settings.v_unit, v_cm3_mol, out, text);
+  label = std::string(trim_blanks(text));
+  return out;
+}
+
+// The first w characters of component i's 50-character name, padded.
+inline std::string comp_name(int i, int w) {
+  std::string name = crit_grid_text(i, 1).substr(0, static_cast<std::size_t>(w));
+  name.resize(static_cast<std::size_t>(w), ' ');
+  return name;
+}
+
+}  // namespace varnok::report_units
