@@ -124,15 +124,14 @@ TEST_F(ResultCurveChart, SwellingTestWithItsCriticalMark) {
 }
 
 TEST_F(ResultCurveChart, MmeMarksEveryPoint) {
-  app_settings.p_unit = 3;
-  draw(8, kMme);
+  draw(8, kMme);  // in psi
   DrawnChart c = chart();
   EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_1), "MME simulation");
   ASSERT_EQ(c.markers.size(), 1u);
   EXPECT_EQ(c.markers[0].colour, 1);
   EXPECT_EQ(c.markers[0].marker, 7);
   expect_points(c.markers[0].points, kMme, "markers", 1e-3);
-  for (const char* t : {"Fraction of enrichment gas", "MMP (bar)", "Minimum Miscibility Enrichment"})
+  for (const char* t : {"Fraction of enrichment gas", "MMP (psi)", "Minimum Miscibility Enrichment"})
     EXPECT_TRUE(c.has_text(t)) << t;
   EXPECT_DOUBLE_EQ(c.x_min, 0.975 * 0.1);
   EXPECT_DOUBLE_EQ(c.x_max, 0.4);
