@@ -10,6 +10,8 @@
 #include "stores/main_widgets.h"
 #include "stores/text_page.h"
 #include "tasks/envelope_chart.h"
+#include "tasks/result_curve_chart.h"
+#include "tasks/slimtube_charts.h"
 #include "tasks/report_fields.h"
 #include "tasks/results_log.h"
 
@@ -100,8 +102,15 @@ void show_log_entry() {
     case 1:
       replay_envelope_log(e);
       break;
-    // The swelling-test, MME and slimtube replays (categories 6, 8 and 10)
-    // are not there yet: their entries show as text.
+    case 6:
+      plot_swelling_test(e);
+      break;
+    case 8:
+      replay_mme_log(e);
+      break;
+    case 10:
+      replay_slimtube_log(e);
+      break;
     default:
       GMSETWIDGETSTATUS(tabs.text_page, 1);
       break;

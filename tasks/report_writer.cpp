@@ -15,6 +15,7 @@
 #include "tasks/miscibility_reports.h"
 #include "tasks/pvt_report.h"
 #include "tasks/report_fields.h"
+#include "tasks/result_curve_chart.h"
 #include "tasks/results_log.h"
 #include "stores/scratch_text.h"
 #include "tasks/viscosity_report.h"
@@ -55,12 +56,9 @@ void offer_vapour_as_gas() {
 }
 
 // The result-curve chart of the swelling and MME tasks (n points of y
-// against x, display units) on the first "Graphics" page. It draws nothing
-// until the result-curve chart joins the program.
+// against x, display units) on the first "Graphics" page.
 void draw_result_curve(int n, const DynVec<double>& x, const DynVec<double>& y) {
-  static_cast<void>(n);
-  static_cast<void>(x);
-  static_cast<void>(y);
+  plot_result_curve(n, x.view(), y.view());
 }
 
 void task_ending(int task) {
@@ -97,9 +95,11 @@ void task_ending(int task) {
       set_print(0);
       break;
     }
+    case 12:
+      if (!viscosity_chart_ending()) text_page_ending();
+      break;
     default:
-      // Tasks 3 to 5, 7, 9 to 11; the viscosity chart of task 12 is not part
-      // of the program yet, so it ends on the text as well.
+      // Tasks 3 to 5, 7, 9 to 11.
       text_page_ending();
       break;
   }

@@ -43,6 +43,11 @@ void widen_axis_range(double& lo, double& hi) {
 }
 
 void draw_result_axes(double x_lo, double x_hi, double y_lo, double y_hi, int scaling) {
+  draw_result_axes(x_lo, x_hi, y_lo, y_hi, scaling, scaling);
+}
+
+void draw_result_axes(double x_lo, double x_hi, double y_lo, double y_hi, int x_scaling,
+                      int y_scaling) {
   widen_axis_range(x_lo, x_hi);
   widen_axis_range(y_lo, y_hi);
   double fx1 = 0, fx2 = 0, fy1 = 0, fy2 = 0;
@@ -51,11 +56,11 @@ void draw_result_axes(double x_lo, double x_hi, double y_lo, double y_hi, int sc
   GENQCHARATTRIBS(cw, ch);
   // Room on the left and below for the tick labels and the axis titles.
   GGSETAXESPOS(1, 7 * cw, 5 * ch, (fx2 - fx1) - 13 * ch, 1);
-  GGSETAXESSCALING(scaling, 10, x_lo, x_hi, 1);
+  GGSETAXESSCALING(x_scaling, 10, x_lo, x_hi, 1);
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGDRAWAXES(kChartAxisStyle, 32760, 32760, 1);
   GGSETAXESPOS(1, 7 * cw, 5 * ch, (fy2 - fy1) - 10 * ch, 2);
-  GGSETAXESSCALING(scaling, 10, y_lo, y_hi, 2);
+  GGSETAXESSCALING(y_scaling, 10, y_lo, y_hi, 2);
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGDRAWAXES(kChartAxisStyle, 32759, 32759, 2);
 }

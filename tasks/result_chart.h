@@ -31,6 +31,9 @@ void widen_axis_range(double& lo, double& hi);
 // range (widened where needed) in 10 intervals.
 void draw_result_axes(double x_lo, double x_hi, double y_lo, double y_hi,
                       int scaling = kChartScaling);
+// As above, with a scaling code for each axis.
+void draw_result_axes(double x_lo, double x_hi, double y_lo, double y_hi, int x_scaling,
+                      int y_scaling);
 
 // Axis title (axis 1 x, 2 y) at `distance` from the axis, centred below or
 // left of it; chart title above the axes. Texts are padded to `width`.

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "tasks/report_fields.h"
 #include "tasks/report_writer.h"
+#include "tasks/result_curve_chart.h"
 #include "thermo/viscosity/viscosity_task.h"
 
 namespace varnok {
@@ -48,6 +51,16 @@ void report_viscosity() {
     report_line("||" + std::string(" Default Kc = ") + rep_f(in.ft_kc_default, 7, 4) + "|");
     report_line(" Current Kc = " + rep_f(in.ft_kc, 7, 4) + "|");
   }
+}
+
+bool viscosity_chart_ending() {
+  if (!viscosity_input.plot_results || viscosity_results.npts <= 2) return false;
+  GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
+  plot_viscosity_curve();
+  constexpr int kPrintCode = 300;  // "Print" and its icon Mstd1007
+  GMSETWIDGETSTATUS(menu_entry(kPrintCode), 0);
+  GMSETWIDGETSTATUS(icon_bar_icon(kPrintCode), 0);
+  return true;
 }
 
 }  // namespace varnok

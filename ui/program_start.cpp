@@ -19,6 +19,7 @@
 #include "stores/main_widgets.h"
 #include "tasks/log_block.h"
 #include "tasks/results_log.h"
+#include "tasks/slimtube_charts.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
 #include "thermo/viscosity/viscosity_dialog.h"
@@ -98,6 +99,7 @@ void init_program() {
   bind_progress_dialog();
   fluid_grid_hooks = {get_crit_grid, get_kij_grid, get_fluid_grids,
                       disp_crit_prop, disp_kij,     disp_fluid_grids};
+  bind_slimtube_charts();
   // 9. The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);

@@ -165,7 +165,7 @@ TEST_F(LogTree, ClicksSelectAndADoubleClickShows) {
   EXPECT_EQ(selection(), std::make_pair(0, 0));
 }
 
-TEST_F(LogTree, ViewLogRedrawsTheEnvelopeAndShowsTheTextOfTheOthers) {
+TEST_F(LogTree, ViewLogRedrawsTheChartsAndShowsTheTextOfTheOthers) {
   fill_log({{1, 1}, {2, 1}, {6, 1}, {8, 1}, {10, 1}, {11, 1}, {12, 1}});
   gui_tab_handles_record& tabs = main_widgets.tabs;
   for (int c : {1, 2, 6, 8, 10, 11, 12}) {
@@ -182,13 +182,51 @@ TEST_F(LogTree, ViewLogRedrawsTheEnvelopeAndShowsTheTextOfTheOthers) {
       // The envelope replay names its chart and brings its page up.
       EXPECT_EQ(graphics.title, "Phase envelope");
       EXPECT_EQ(state(tabs.graphics_page_1), 2);
+    } else if (c == 6 || c == 8 || c == 10) {
+      // Their replays find no table in these texts: no chart, no page brought up.
+      EXPECT_EQ(graphics.title, "Graphics");
+      EXPECT_EQ(state(tabs.crit_page), 2);
     } else {
-      // Categories 6, 8 and 10 show their text until their charts come.
       EXPECT_EQ(graphics.title, "Graphics");
       EXPECT_EQ(state(tabs.text_page), 2);
     }
     EXPECT_EQ(state(menu_entry(300)), 0);
     EXPECT_EQ(selection(), std::make_pair(c, 1));
+  }
+}
+
+// Entries with their tables: View log draws their charts; a click in the
+// slimtube chart raises the action that pauses a run.
+TEST_F(LogTree, ViewLogDrawsTheSwellingMmeAndSlimtubeCharts) {
+  fill_log({{6, 1}, {8, 1}, {10, 1}});
+  const std::string tail = "\n PVT input (SRK)\n\n Name   Tc(K)\n";
+  results_log.log_texts(6, 1) =
+      "      Gas fraction   Psat [bar]   Vsat [cm3/mol]   Swelling factor\n"
+      "         0.0000       150.0000         100.0000         1.000000\n"
+      "         0.5000       250.0000         120.0000         2.400000     crit\n" + tail;
+  results_log.log_texts(8, 1) =
+      "       Enrichment     MMP (bar)   Mass fraction of gas 2\n"
+      "         0.1000         300.00              0.15\n"
+      "         0.2000         280.00              0.30\n" + tail;
+  results_log.log_texts(10, 1) =
+      " Pressure(bar)  Recovery of OOIP\n    100.000           0.5000\n"
+      "    200.000           0.7000\n" + tail;
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  const struct {
+    int c;
+    const char* tab;
+    int frame_code;
+  } cases[] = {{6, "Swelling test", 0}, {8, "MME simulation", 0}, {10, "Recovery vs P", 666}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.c);
+    deliver({action(results_log.log_codes(k.c, 1), tree_click(item(k.c, 1))), action(12001)});
+    WidgetProp graphics;
+    GMENQWIDGETPROP(tabs.graphics_page_1, graphics);
+    EXPECT_EQ(graphics.title, k.tab);
+    EXPECT_EQ(state(tabs.graphics_page_1), 2);
+    const gui::Widget* frame = gui::find(tabs.graphics_frame_1);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->code, k.frame_code);
   }
 }
 
