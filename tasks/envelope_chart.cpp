@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/app_settings.h"
-#include "core/free_format.h"
 #include "core/text_buffers.h"
 #include "platform/chart_kit.h"
 #include "platform/graphics_kit.h"
@@ -16,6 +15,7 @@
 #include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
+#include "tasks/replay_text.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 
@@ -183,68 +183,21 @@ void plot_phase_envelope() {
 
 namespace {
 
-// The entry's text line by line; blank lines are passed over.
-class ReportLines {
- public:
-  explicit ReportLines(std::string_view text) : text_(text) {}
-  bool next(std::string_view& line) {
-    while (pos_ < text_.size()) {
-      const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
-      std::string_view l = text_.substr(pos_, end - pos_);
-      pos_ = end + 1;
-      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-      if (l.find_first_not_of(" \t") != std::string_view::npos) {
-        line = l;
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
-bool first_word_begins(std::string_view line, std::string_view prefix) {
-  const std::size_t start = line.find_first_not_of(" \t");
-  return start != std::string_view::npos && line.substr(start).starts_with(prefix);
-}
-
 // Passes the lines up to and including the next header beginning with "Temp";
 // false at the end of the text.
-bool skip_to_header(ReportLines& lines) {
+bool skip_to_header(ReplayLines& lines) {
   std::string_view line;
   while (lines.next(line))
     if (first_word_begins(line, "Temp")) return true;
   return false;
 }
 
-// The first k numbers of a line in free form; false when the line does not
-// begin with k numbers.
-bool leading_numbers(std::string_view line, int k, double* values) {
-  std::vector<ListTarget> targets;
-  for (int i = 0; i < k; ++i) targets.emplace_back(values[i]);
-  return read_list_text(line, targets) == 0;
-}
-
-// Unit code 1..n of the text right after the first `marker`; 1 when none.
-int unit_after(std::string_view text, std::string_view marker, const Vec<std::string, 5>& names,
-               std::size_t width) {
-  const std::size_t at = text.find(marker);
-  if (at == std::string_view::npos) return 1;
-  const std::string_view unit = text.substr(at + marker.size(), width);
-  for (int code = 1; code <= 4; ++code)
-    if (unit.size() == width && unit == padded_text(trim(names(code)), width)) return code;
-  return 1;
-}
-
 }  // namespace
 
 void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
   envelope_result_record& e = envelope_result;
-  t_code = unit_after(text, "Temp(", t_unit_letters, 1);
-  p_code = unit_after(text, "Pres(", p_unit_names, 3);
+  t_code = replay_unit_code(text, "Temp(", 5, t_unit_letters, 1);
+  p_code = replay_unit_code(text, "Pres(", 5, p_unit_names, 3);
 
   // The critical temperature: the first number of the row labelled CRIT.
   bool has_tc = false;
@@ -254,7 +207,7 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
     has_tc = leading_numbers(text.substr(from, at - from), 1, &tc);
   }
 
-  ReportLines lines(text);
+  ReplayLines lines(text);
   std::string_view line;
   double row[3] = {0, 0, 0};
 
