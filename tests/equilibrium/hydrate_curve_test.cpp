@@ -223,7 +223,9 @@ TEST_F(HydrateCurve, FailedSearchCutsTheCurve) {
     EXPECT_EQ(pk(npts + 1), -1.0);
     if (c.npts == 101) reference = tk;
     // The point kept before the cut is the converged point of the full curve.
-    if (c.npts == 1) EXPECT_EQ(tk(1), reference(1));
+    if (c.npts == 1) {
+      EXPECT_EQ(tk(1), reference(1));
+    }
     EXPECT_TRUE(hydrate_work.former.empty());
   }
   EXPECT_GT(reference(1), 200.0);

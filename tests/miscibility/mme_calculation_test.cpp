@@ -87,7 +87,9 @@ TEST_F(Mme, ElevenLevelsFromGasAToGasB) {
   double x = 0.0;
   for (int m = 1; m <= 11; ++m, x += 0.1) {
     EXPECT_EQ(enrichment_(m), x) << m;
-    if (m > 1) EXPECT_LE(mmp_(m) - (m - 1) * 1e-5, mmp_(m - 1) - (m - 2) * 1e-5 + 1e-6) << m;
+    if (m > 1) {
+      EXPECT_LE(mmp_(m) - (m - 1) * 1e-5, mmp_(m - 1) - (m - 2) * 1e-5 + 1e-6) << m;
+    }
   }
   EXPECT_LT(enrichment_(11), 1.0);
   EXPECT_GT(enrichment_(11), 0.95);
@@ -144,7 +146,9 @@ TEST_F(Mme, TerminateKeepsTheLevelsDone) {
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(dialog_log::sets, c.stop_at);
     EXPECT_EQ(dialog_log::closed, 1);
-    if (c.count == 0) EXPECT_EQ(message_buffer, "MME calculation terminated by user");
+    if (c.count == 0) {
+      EXPECT_EQ(message_buffer, "MME calculation terminated by user");
+    }
   }
 }
 

@@ -108,7 +108,9 @@ TEST(TielineUpdate, ConvergedKeyTielinesSatisfyEveryCondition) {
       for (int i = 1; i <= nc; ++i)
         EXPECT_NEAR(std::log(x(i)) + lx(i), std::log(y(i)) + ly(i), 1e-8) << "tie-line " << tl;
       for (int i = 1; i <= nc; ++i) {
-        if (tl == 1) EXPECT_NEAR(u(nb) * y(i) + (1 - u(nb)) * x(i), mmp_oil_z(i), 1e-10);
+        if (tl == 1) {
+          EXPECT_NEAR(u(nb) * y(i) + (1 - u(nb)) * x(i), mmp_oil_z(i), 1e-10);
+        }
         if (tl >= 2) {
           VecView<double> v = w.block(w.tl_unknowns, tl - 1);
           const double a = w.tl_alpha(tl - 1);
