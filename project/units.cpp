@@ -181,6 +181,18 @@ void temp_from_disp(const int& code, const double& t_disp, double& t_k) {
   }
 }
 
+double disp_p(double p_atm) {
+  double out = 0.0;
+  p_to_disp(app_settings.p_unit, p_atm, out);
+  return out;
+}
+
+double disp_t(double t_k) {
+  double out = 0.0;
+  temp_to_disp(app_settings.t_unit, t_k, out);
+  return out;
+}
+
 void bg_to_disp(const double& value, double& out) {
   out = value * (app_settings.bg_unit == 2 ? kRcfPerRm3 : 1.0);
 }

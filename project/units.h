@@ -36,6 +36,9 @@ void p_from_disp(const int& code, const double& p_disp, double& p_atm);
 // Temperature: K <-> display unit of `code` (1 K, 2 degF, 3 degC, 4 degR).
 void temp_to_disp(const int& code, const double& t_k, double& t_disp);
 void temp_from_disp(const int& code, const double& t_disp, double& t_k);
+// A pressure (atm) or temperature (K) in the display unit of app_settings.
+double disp_p(double p_atm);
+double disp_t(double t_k);
 
 // Bg (Rm3/Sm3) and Rs (Sm3/Sm3) by app_settings.bg_unit and .rs_unit.
 void bg_to_disp(const double& value, double& out);

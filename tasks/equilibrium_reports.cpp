@@ -10,6 +10,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_fields.h"
+#include "tasks/report_units.h"
 #include "tasks/report_writer.h"
 
 namespace varnok {
@@ -20,37 +21,13 @@ constexpr int kEnvelopeRows = 200;   // rows of the envelope and hydrate tables
 constexpr int kCapillaryRows = 300;  // rows of the capillary envelope table
 constexpr int kReportLines = 13;     // envelope lines converted to display units
 
-// The component name as the 50-character grid text gives its first twelve.
-std::string name12(int i) {
-  std::string name = crit_grid_text(i, 1).substr(0, 12);
-  name.resize(12, ' ');
-  return name;
-}
 
-int unit_slot(int code) { return code >= 1 && code <= 4 ? code : 5; }
-// The 1-character temperature letter and the 3-character pressure name in a
-// field of w.
-std::string t_letter(int w) { return rep_a(t_unit_letters(unit_slot(app_settings.t_unit)), w); }
-std::string p_name(int w) { return rep_a(p_unit_names(unit_slot(app_settings.p_unit)), w); }
+using report_units::comp_name;
+using report_units::disp_v;
+using report_units::p_name;
+using report_units::t_letter;
 
-double disp_p(double p_atm) {
-  double out = 0.0;
-  p_to_disp(app_settings.p_unit, p_atm, out);
-  return out;
-}
-double disp_t(double t_k) {
-  double out = 0.0;
-  temp_to_disp(app_settings.t_unit, t_k, out);
-  return out;
-}
-// Display molar volume and density with their trimmed labels.
-double disp_v(double v, std::string& label) {
-  double out = 0.0;
-  std::string text;
-  molvol_to_disp(app_settings.n_unit, app_settings.v_unit, v, out, text);
-  label = std::string(trim_blanks(text));
-  return out;
-}
+// Display density with its trimmed label.
 double disp_rho(double rho, std::string& label) {
   double out = 0.0;
   std::string text;
@@ -181,7 +158,7 @@ void report_pt_flash() {
     report_line(blanks(17) + "Feed composition" + "|");
     report_line(blanks(24) + "z" + "|");
     for (int i = 1; i <= nc; ++i)
-      report_line(blanks(1) + name12(i) + blanks(5) + rep_e(f.flash_feed(i), 12, 4) + "|");
+      report_line(blanks(1) + comp_name(i, 12) + blanks(5) + rep_e(f.flash_feed(i), 12, 4) + "|");
     report_line("|" + std::string(" z-factor       ") + blanks(2) + rep_e(f.flash_z_feed, 12, 4) +
                 "|");
     report_line(" Mw [g/mole]" + blanks(6) + rep_e(f.flash_mw_feed, 12, 4) + "|");
@@ -196,7 +173,7 @@ void report_pt_flash() {
               "Vapor phase" + blanks(6) + "K-value" + "|");
   report_line(blanks(21) + "z" + blanks(17) + "x" + blanks(17) + "y" + blanks(12) + "ln(K)" + "|");
   for (int i = 1; i <= nc; ++i)
-    report_line(blanks(1) + name12(i) + blanks(2) + rep_e(f.flash_feed(i), 12, 4) + blanks(6) +
+    report_line(blanks(1) + comp_name(i, 12) + blanks(2) + rep_e(f.flash_feed(i), 12, 4) + blanks(6) +
                 rep_e(f.flash_x(i), 12, 4) + blanks(6) + rep_e(f.flash_y(i), 12, 4) + blanks(3) +
                 rep_e(std::log(f.flash_y(i) / (f.flash_x(i) + 1e-20)), 12, 4) + "|");
   const double beta = f.flash_beta;
@@ -252,7 +229,7 @@ void report_multiphase_flash() {
                 per_phase([](int k) { return rep_a("ph" + std::to_string(k), 3) + blanks(9); }) +
                 "|");
     for (int i = 1; i <= nc; ++i)
-      report_line(blanks(1) + name12(i) + blanks(4) + rep_e(f.flash_feed(i), 12, 4) +
+      report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_e(f.flash_feed(i), 12, 4) +
                   per_phase([&](int k) { return rep_e(f.mp_comp(i, k), 12, 4); }) + "|");
     report_line("|" + std::string(" Mole fraction") + blanks(15) +
                 per_phase([&](int k) { return rep_e(f.mp_beta(k), 12, 4); }) + "|");
@@ -291,7 +268,7 @@ void report_saturation_phases(const CompVec& feed, const CompVec& inc, bool inc_
   for (int i = 1; i <= nc; ++i) {
     const double ln_k = inc_is_vapour ? std::log(inc(i) / (feed(i) + 1e-20))
                                       : std::log(feed(i) / (inc(i) + 1e-20));
-    report_line(blanks(1) + name12(i) + blanks(4) + rep_e(feed(i), 12, 4) + blanks(6) +
+    report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_e(feed(i), 12, 4) + blanks(6) +
                 rep_e(inc(i), 12, 4) + blanks(3) + rep_e(ln_k, 12, 4) + "|");
   }
   std::string vl, dl;

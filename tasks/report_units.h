@@ -20,16 +20,6 @@ inline int ratio_slot(int code) { return code == 2 ? 2 : 1; }
 inline std::string t_letter(int w) { return rep_a(t_unit_letters(slot(app_settings.t_unit)), w); }
 inline std::string p_name(int w) { return rep_a(p_unit_names(slot(app_settings.p_unit)), w); }
 
-inline double disp_p(double p_atm) {
-  double out = 0.0;
-  p_to_disp(app_settings.p_unit, p_atm, out);
-  return out;
-}
-inline double disp_t(double t_k) {
-  double out = 0.0;
-  temp_to_disp(app_settings.t_unit, t_k, out);
-  return out;
-}
 // Display molar volume; label is its unit without trailing blanks.
 inline double disp_v(double v_cm3_mol, std::string& label) {
   double out = 0.0;

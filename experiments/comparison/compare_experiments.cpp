@@ -60,16 +60,6 @@ std::string rs_name() {
   const int u = app_settings.rs_unit;
   return u >= 1 && u <= 2 ? std::string(rs_unit_names(u)) : std::string();
 }
-double t_disp(double t_k) {
-  double v = 0.0;
-  temp_to_disp(app_settings.t_unit, t_k, v);
-  return v;
-}
-double p_disp(double p_atm) {
-  double v = 0.0;
-  p_to_disp(app_settings.p_unit, p_atm, v);
-  return v;
-}
 double rs_disp(double rs) {
   double v = 0.0;
   rs_to_disp(rs, v);
@@ -89,7 +79,7 @@ double error_percent(double measured, double calculated) {
 }
 
 void temperature_line(double t) {
-  put("Temperature  = " + F(t_disp(t), 8, 3) + A(t_letter(), 3) + "||");
+  put("Temperature  = " + F(disp_t(t), 8, 3) + A(t_letter(), 3) + "||");
 }
 
 void experiment_header(int a, const exp_record& rec) {
@@ -248,7 +238,7 @@ void depletion_block(int a, const compare_block& b, const property_text& p) {
     }
     cmp_meas(i) = m;
     cmp_calc(i) = c;
-    const double x = p_disp(b.x(i));
+    const double x = disp_p(b.x(i));
     put(row_text(p.layout, x, m, c, error_percent(m, c)));
     cmp_x(i) = x;
   }
@@ -285,8 +275,8 @@ void swelling_report(int a, const exp_record& rec) {
       put("  Solvent frac.    Exp.       Calc.    Error(%)|");
     }
     for (int i = 1; i <= b.rows; ++i) {
-      const double mv = psat ? p_disp(b.meas(i)) : b.meas(i);
-      const double cv = psat ? p_disp(b.calc(i)) : b.calc(i);
+      const double mv = psat ? disp_p(b.meas(i)) : b.meas(i);
+      const double cv = psat ? disp_p(b.calc(i)) : b.calc(i);
       const double e = error_percent(mv, cv);
       if (b.found(i) == 0) {
         put(F(b.x(i), 11, 3) + X(5) + F(mv, 7, 2) + X(4) + A("   na  ", 7) + X(4) + F(100.0, 6, 2) +
@@ -310,18 +300,18 @@ void swelling_report(int a, const exp_record& rec) {
 void mmp_report(const compare_block& b) {
   const std::string pn = A(p_name(), 5);
   const double e = error_percent(b.meas(1), b.calc(1));
-  put("Experimental = " + F(p_disp(b.meas(1)), 8, 3) + pn + "|");
-  put("Calculated   = " + F(p_disp(b.calc(1)), 8, 3) + pn + "|");
+  put("Experimental = " + F(disp_p(b.meas(1)), 8, 3) + pn + "|");
+  put("Calculated   = " + F(disp_p(b.calc(1)), 8, 3) + pn + "|");
   put("Deviation    = " + F(e, 8, 3) + "  % ||");
 }
 
 void separator_report(const exp_record& rec) {
   const compare_record_result& v = values;
-  put("Reservoir temperature = " + F(t_disp(rec.t), 12, 2) + X(2) + A(t_letter(), 3) + "|");
-  put("Reservoir pressure    = " + F(p_disp(v.sep_p_res), 12, 2) + X(2) + A(p_name(), 5) + "||");
+  put("Reservoir temperature = " + F(disp_t(rec.t), 12, 2) + X(2) + A(t_letter(), 3) + "|");
+  put("Reservoir pressure    = " + F(disp_p(v.sep_p_res), 12, 2) + X(2) + A(p_name(), 5) + "||");
   put("Stage  Temp [" + A(t_letter(), 1) + "]  Pres [" + A(p_name(), 3) + "]|");
   for (int k = 1; k <= v.sep_rows; ++k) {
-    put(X(2) + I(k, 1) + X(5) + F(t_disp(v.sep_t(k)), 6, 2) + X(5) + F(p_disp(v.sep_p(k)), 6, 2) +
+    put(X(2) + I(k, 1) + X(5) + F(disp_t(v.sep_t(k)), 6, 2) + X(5) + F(disp_p(v.sep_p(k)), 6, 2) +
         "|");
   }
   put("|");
@@ -349,7 +339,7 @@ void viscosity_report(const compare_block& b) {
   put("   P [" + A(p_name(), 3) + "]     Exp.    Calc.    Error(%)|");
   for (int i = 1; i <= b.rows; ++i) {
     const double e = error_percent(b.meas(i), b.calc(i));
-    put(F(p_disp(b.x(i)), 9, 2) + X(3) + F(b.meas(i), 7, 3) + X(2) + F(b.calc(i), 7, 3) + X(4) +
+    put(F(disp_p(b.x(i)), 9, 2) + X(3) + F(b.meas(i), 7, 3) + X(2) + F(b.calc(i), 7, 3) + X(4) +
         F(e, 6, 2) + "|");
   }
 }
@@ -362,9 +352,9 @@ void saturation_pressure_block(const CompVec& z_oil, int& status) {
   compare_psat_value(z_oil, res_specs.t_res, p_calc, status);
   const double e = error_percent(res_specs.psat_exp, p_calc);
   const std::string pn = A(p_name(), 5);
-  put("Temperature  = " + F(t_disp(res_specs.t_res), 8, 3) + A(t_letter(), 3) + "|");
-  put("Experimental = " + F(p_disp(res_specs.psat_exp), 8, 3) + pn + "|");
-  put("Calculated   = " + F(p_disp(p_calc), 8, 3) + pn + "|");
+  put("Temperature  = " + F(disp_t(res_specs.t_res), 8, 3) + A(t_letter(), 3) + "|");
+  put("Experimental = " + F(disp_p(res_specs.psat_exp), 8, 3) + pn + "|");
+  put("Calculated   = " + F(disp_p(p_calc), 8, 3) + pn + "|");
   put("Deviation    = " + F(e, 8, 3) + "  % ||");
 }
 

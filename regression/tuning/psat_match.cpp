@@ -148,18 +148,6 @@ void scale_pseudo_components(double x) {
 
 std::string f12(double v) { return fmt_f(v, 12, 3); }
 
-double p_shown(double p_atm) {
-  double v = 0.0;
-  p_to_disp(app_settings.p_unit, p_atm, v);
-  return v;
-}
-
-double t_shown(double t_k) {
-  double v = 0.0;
-  temp_to_disp(app_settings.t_unit, t_k, v);
-  return v;
-}
-
 std::vector<std::string> report_lines(double x) {
   const res_specs_record& r = res_specs;
   const fluid_record& f = fluid;
@@ -188,14 +176,14 @@ std::vector<std::string> report_lines(double x) {
       // The change is taken in K, the columns in the display unit.
       table(
           " Tuning parameter: Tc of plus fractions||",
-          [&](int i, bool kelvin) { return kelvin ? s.tc(i) : t_shown(s.tc(i)); },
-          [&](int i, bool kelvin) { return kelvin ? f.tc(i) : t_shown(f.tc(i)); });
+          [&](int i, bool kelvin) { return kelvin ? s.tc(i) : disp_t(s.tc(i)); },
+          [&](int i, bool kelvin) { return kelvin ? f.tc(i) : disp_t(f.tc(i)); });
       break;
     case 3:
       table(
           " Tuning parameter: Pc of plus fractions||",
-          [&](int i, bool atm) { return atm ? s.pc(i) : p_shown(s.pc(i)); },
-          [&](int i, bool atm) { return atm ? f.pc(i) : p_shown(f.pc(i)); });
+          [&](int i, bool atm) { return atm ? s.pc(i) : disp_p(s.pc(i)); },
+          [&](int i, bool atm) { return atm ? f.pc(i) : disp_p(f.pc(i)); });
       break;
     case 4:
       if (m >= 1) {
@@ -211,8 +199,8 @@ std::vector<std::string> report_lines(double x) {
     default:
       break;
   }
-  lines.push_back(" Experimental Psat          =  " + f12(p_shown(r.psat_exp)) + "|");
-  lines.push_back(" Predicted Psat             =  " + f12(p_shown(r.psat_calc)) + "|");
+  lines.push_back(" Experimental Psat          =  " + f12(disp_p(r.psat_exp)) + "|");
+  lines.push_back(" Predicted Psat             =  " + f12(disp_p(r.psat_calc)) + "|");
   lines.push_back(" Relative error in Psat (%) =  " + f12(r.psat_rel_err) + "|");
   return lines;
 }
