@@ -261,7 +261,6 @@ void build_main_panel() {
   viscosity_dialog_hooks.check_run_input = &check_run_input;
   pvt_dialog_hooks.check_run_input = &check_run_input;
   pvt_dialog_hooks.get_feed_psat = &get_feed_psat;
-  comparison_hooks = {&get_crit_grid, &get_kij_grid, &get_fluid_grids};
 }
 
 void create_main_tabs() {

@@ -13,8 +13,6 @@
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
-#include "regression/regression_driver.h"
-#include "regression/tuning/regr_objective.h"
 #include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_block.h"
@@ -94,8 +92,6 @@ void init_program() {
   write_visc_data_hook = write_visc_data;
   viscosity_dialog_hooks.visc_model_dialog = visc_model_dialog;
   viscosity_dialog_hooks.get_feed_psat = get_feed_psat;
-  // The residual function of the regression of selected data.
-  regression_residuals.objective = regr_objective;
   bind_progress_dialog();
   fluid_grid_hooks = {get_crit_grid, get_kij_grid, get_fluid_grids,
                       disp_crit_prop, disp_kij,     disp_fluid_grids};

@@ -15,12 +15,12 @@
 #include "regression/regr_residual.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/text_page.h"
 
 namespace varnok {
 
 int chart_count = 0;
-comparison_services comparison_hooks;
 
 namespace {
 
@@ -358,13 +358,6 @@ void saturation_pressure_block(const CompVec& z_oil, int& status) {
   put("Deviation    = " + F(e, 8, 3) + "  % ||");
 }
 
-void read_grids_back(int& status) {
-  const comparison_services& h = comparison_hooks;
-  if (h.get_crit_grid) h.get_crit_grid(status);
-  if (h.get_kij_grid) h.get_kij_grid(status);
-  if (h.get_fluid_grids) h.get_fluid_grids(status);
-}
-
 }  // namespace
 
 void compare_experiments(int selection, int& status) {
@@ -382,7 +375,7 @@ void compare_experiments(int selection, int& status) {
       mw.result_frames(k) = 0;
     }
   }
-  read_grids_back(status);
+  read_fluid_grids(true, status);
 
   CompVec z_oil;
   double sum = 0.0;

@@ -17,15 +17,6 @@ inline constexpr int kCompareCharts = 50;   // chart slots the comparison uses
 // Charts requested by the current comparison (also those not drawn).
 extern int chart_count;
 
-// Grid read-back of the main window, bound by the user interface at start-up
-// (absent ones are skipped: the stores are used as they are).
-struct comparison_services {
-  void (*get_crit_grid)(int& status) = nullptr;
-  void (*get_kij_grid)(int& status) = nullptr;
-  void (*get_fluid_grids)(int& status) = nullptr;
-};
-extern comparison_services comparison_hooks;
-
 // selection: 0 every stored experiment, k experiment k alone.
 // status: -1 empty store; -2 the selected oil has no composition (message
 // on the text page, no report); 1 or -10 an MMP refusal (the report is

@@ -205,26 +205,6 @@ std::vector<std::string> report_lines(double x) {
   return lines;
 }
 
-void read_back_grids() {
-  const fluid_grid_services& g = fluid_grid_hooks;
-  int status = 0;
-  if (g.get_crit_grid) g.get_crit_grid(status);
-  if (g.get_kij_grid) g.get_kij_grid(status);
-  if (g.get_fluid_grids) g.get_fluid_grids(status);
-}
-
-// The fluid on every grid, without reading the grids back first; the
-// composition grids too, so that the next read-back keeps the new amounts.
-void rebuild_grids() {
-  const fluid_grid_services& g = fluid_grid_hooks;
-  int mode = 2;
-  if (g.disp_crit_prop) g.disp_crit_prop(mode);
-  mode = 2;
-  if (g.disp_kij) g.disp_kij(mode);
-  mode = 2;
-  if (g.disp_fluid_grids) g.disp_fluid_grids(mode);
-}
-
 // The display copy takes the fluid's non-converted data.
 void copy_to_display() {
   const fluid_record& f = fluid;
@@ -380,7 +360,8 @@ void regress_psat() {
   app_settings_record& s = app_settings;
   res_specs_record& r = res_specs;
   if (s.project_open == 0) return;
-  read_back_grids();
+  int read_status = 0;
+  read_fluid_grids(true, read_status);
 
   while (!r.has_t_psat) {
     const int reply = GMDISPLAYMESSAGEBOX(
@@ -416,7 +397,7 @@ void regress_psat() {
     // Handled as Reject, with every store the evaluations touched as it was.
     restore_backup(*before);
     copy_to_display();
-    rebuild_grids();
+    show_fluid_grids(true);
     return;
   }
 
@@ -435,7 +416,7 @@ void regress_psat() {
   }
   copy_to_display();
   copy_to_selected_oil();
-  rebuild_grids();
+  show_fluid_grids(true);
   remove_result_window();
 }
 

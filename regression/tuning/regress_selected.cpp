@@ -22,19 +22,6 @@ namespace varnok {
 
 namespace {
 
-void read_grids_back() {
-  int status = 0;
-  if (fluid_grid_hooks.get_crit_grid) fluid_grid_hooks.get_crit_grid(status);
-  if (fluid_grid_hooks.get_kij_grid) fluid_grid_hooks.get_kij_grid(status);
-}
-
-void rebuild_grids() {
-  int mode = 2;
-  if (fluid_grid_hooks.disp_crit_prop) fluid_grid_hooks.disp_crit_prop(mode);
-  mode = 2;
-  if (fluid_grid_hooks.disp_kij) fluid_grid_hooks.disp_kij(mode);
-}
-
 void show_log() {
   int length = 0;
   load_scratch_text(kRegressionLogChannel, length, 0);
@@ -77,7 +64,8 @@ int regr_data_points() {
 
 void regress_selected_data(int& status) {
   if (app_settings.project_open == 0) return;
-  read_grids_back();
+  int read_status = 0;
+  read_fluid_grids(false, read_status);
   regression_setup.reg_obj_calls = 0;
   status = 0;
 
@@ -118,7 +106,7 @@ void regress_selected_data(int& status) {
   const int choice = ask_accept();
   if (choice == 1) fluid_saved = fluid;
   if (choice == 2) fluid = fluid_saved;
-  rebuild_grids();
+  show_fluid_grids(false);
 }
 
 }  // namespace varnok
