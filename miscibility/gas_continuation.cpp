@@ -19,16 +19,6 @@ constexpr int kMaxSteps = 200000;    // ds at its floor needs about 18,400
 constexpr int kMaxMoves = 10000;     // moves away from the critical point within one step
 constexpr double kPMax = 3000.0;     // atm
 
-struct scan_result {
-  int k = 1, i = 1;
-  double length = 0.0, lnk = 0.0;
-};
-
-void scan(int nc, double t, double p, scan_result& s) {
-  CompVec lengths;
-  mmp_tieline_extremum(nc, t, p, lengths.view(), s.k, s.length, s.i, s.lnk);
-}
-
 void keep_accepted(const mmp_work_record& w) {
   mmp_work_record& m = mmp_work;
   for (int j = 1; j <= w.mmp_nunk; ++j) m.tl_unknowns_saved(j) = m.tl_unknowns(j);
@@ -48,8 +38,8 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
   keep_accepted(w);
   bool done = false;
   double p_c = p, ds = kDsMin;
-  scan_result c;
-  scan(nc, t, p, c);
+  tieline_scan c;
+  scan_tielines(nc, t, p, c);
   CompVec g_base = mmp_light_gas, d, a;
   for (int j = 1; j <= nc; ++j) d(j) = mmp_gas_z(j) - mmp_light_gas(j);
   int n = 0, iterations = 0, st = 0;
@@ -57,7 +47,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
   for (;;) {
     if (n >= kMaxSteps) return kFailed;
     int k_prev = c.k;
-    scan(nc, t, p, c);
+    scan_tielines(nc, t, p, c);
 
     // Keep the shortest tie-line off its critical point.
     double p_new = p;
@@ -76,7 +66,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
       if (c.k == k_prev) {
         // Another 5 % in ln K from the step's start.
         k_prev = c.k;
-        scan(nc, t, p, c);
+        scan_tielines(nc, t, p, c);
         p_new = p;
         continue;
       }
@@ -86,7 +76,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
         p -= 1.0;
         if (!(p > 0.0)) return kFailed;
         mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
-        scan(nc, t, p, c);
+        scan_tielines(nc, t, p, c);
         if (st != 0 || std::fabs(c.lnk) >= 5.0) break;
       }
       p_new = p;
@@ -169,7 +159,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
     }
     if (done) d.fill(0.0);
     p_c = p;
-    scan(nc, t, p, c);
+    scan_tielines(nc, t, p, c);
     if (done) break;
     if (std::sqrt(r2) <= kGasSet) {
       mmp_light_gas = mmp_gas_z;
@@ -178,8 +168,8 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
     }
   }
 
-  scan_result out;
-  scan(nc, t, p, out);
+  tieline_scan out;
+  scan_tielines(nc, t, p, out);
   k = out.k, length = out.length, i = out.i, lnk = out.lnk;
   mmp_save_state(p, p_prev);
   return 0;

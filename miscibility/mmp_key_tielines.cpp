@@ -38,16 +38,6 @@ constexpr double kPMax = 3000.0;    // atm
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
 
-struct scan_result {
-  int k = 1, i = 1;
-  double length = 0.0, lnk = 0.0;
-};
-
-void scan(int nc, double t, double p, scan_result& s) {
-  CompVec lengths;
-  mmp_tieline_extremum(nc, t, p, lengths.view(), s.k, s.length, s.i, s.lnk);
-}
-
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
   for (int t = 1; t <= w.mmp_ntl; ++t) w.tl_alpha(t) = w.tl_alpha_saved(t);
@@ -222,8 +212,8 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
   if (st != 0) return fail(-1);
 
-  scan_result s;
-  scan(nc, t, p, s);
+  tieline_scan s;
+  scan_tielines(nc, t, p, s);
   // The injection gas differs from the light component: the key tie-lines
   // must be moved to it before the MMP can be the gas's.
   const bool gas_differs = gas_distance(nc) > kGasSame;
@@ -253,7 +243,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
         mmp_tieline_update(nc, p_try, t, mmp_oil_z, mmp_light_gas, iterations, st);
         if (st != 0) break;
         p = p_try;
-        scan(nc, t, p, s);
+        scan_tielines(nc, t, p, s);
       }
       if (s.length < 0.1) {
         fail(-1);
@@ -299,7 +289,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
           break;
         }
         const double lnk_before = s.lnk;
-        scan(nc, t, p, s);
+        scan_tielines(nc, t, p, s);
         mmp_dp_dlnk = (p - p_prev) / (s.lnk - lnk_before);
         mmp_save_state(p, p_prev);
         if (s.length < 0.01) {
@@ -329,14 +319,14 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
         mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
         if (st == 0) {
           mmp_save_state(p, p_prev);
-          scan(nc, t, p, s);
+          scan_tielines(nc, t, p, s);
           next = s.length > 0.05 ? stage::march : stage::approach;
         } else if (s.length < 0.05) {
           next = stage::results;
         } else {
           restore(w);
           p = p_prev;
-          scan(nc, t, p, s);
+          scan_tielines(nc, t, p, s);
           next = stage::approach;
         }
         break;
@@ -362,7 +352,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
         fail(-1);
         return;
       }
-      scan(nc, t, p, s);
+      scan_tielines(nc, t, p, s);
       const double lnk_b = s.lnk;
       const int k_b = s.k;
       p += 0.01;
@@ -380,7 +370,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
         continue;
       }
       failures = 0;
-      scan(nc, t, p, s);
+      scan_tielines(nc, t, p, s);
       if (s.length < 0.01) break;
       ++successes;
       const double p_est_old = p_est;
@@ -424,7 +414,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
 
   // Results
   if (!usable(p)) return fail(-1);
-  scan(nc, t, p, s);
+  scan_tielines(nc, t, p, s);
   CompVec x_crit;
   VecView<double> u = w.block(w.tl_unknowns, s.k);
   for (int j = 1; j <= nc; ++j) x_crit(j) = u(j);

@@ -32,4 +32,14 @@ void mmp_tieline_system(int nc, double p, double t, const CompVec& z_oil, const 
 void mmp_tieline_extremum(int nc, double t, double p, VecView<double> lengths, int& k,
                           double& length, int& i, double& lnk);
 
+// The shortest accepted tie-line and its smallest K, without the lengths.
+struct tieline_scan {
+  int k = 1, i = 1;
+  double length = 0.0, lnk = 0.0;
+};
+inline void scan_tielines(int nc, double t, double p, tieline_scan& s) {
+  CompVec lengths;
+  mmp_tieline_extremum(nc, t, p, lengths.view(), s.k, s.length, s.i, s.lnk);
+}
+
 }  // namespace varnok

@@ -213,6 +213,27 @@ bool parse_swelling_text(std::string_view text, std::vector<double>& x, std::vec
   return true;
 }
 
+namespace {
+
+// A logged curve drawn on the first graphics page as task `task` in the
+// log's pressure unit; the task and the unit are restored afterwards.
+void replay_curve(std::string_view tab, int task, int p_code, int n, VecView<const double> x,
+                  VecView<const double> y) {
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  set_page_tab_title(tabs.graphics_page_1, tab);
+  app_settings_record& s = app_settings;
+  const int saved_p = s.p_unit;
+  s.p_unit = p_code;
+  GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
+  const int saved_task = s.task_index;
+  s.task_index = task;
+  plot_result_curve(n, x, y);
+  s.task_index = saved_task;
+  s.p_unit = saved_p;
+}
+
+}  // namespace
+
 void replay_mme_log(int entry) {
   if (!entry_text(kMmeCategory, entry)) return;
   std::vector<double> x, y;
@@ -220,18 +241,9 @@ void replay_mme_log(int entry) {
   if (!parse_mme_text(text_buffer, x, y, p_code)) return;  // the old chart stays
   if (x.empty()) return;
 
-  gui_tab_handles_record& tabs = main_widgets.tabs;
-  set_page_tab_title(tabs.graphics_page_1, "MME simulation");
-  app_settings_record& s = app_settings;
-  const int saved_p = s.p_unit;
-  s.p_unit = p_code;
-  GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
-  const int saved_task = s.task_index;
-  s.task_index = 8;
   const int n = static_cast<int>(x.size());
-  plot_result_curve(n, VecView<const double>(x.data(), n), VecView<const double>(y.data(), n));
-  s.task_index = saved_task;
-  s.p_unit = saved_p;
+  replay_curve("MME simulation", 8, p_code, n, VecView<const double>(x.data(), n),
+               VecView<const double>(y.data(), n));
 }
 
 void plot_swelling_test(int entry) {
@@ -255,17 +267,8 @@ void plot_swelling_test(int entry) {
     r.swell_n = n;
     r.swell_crit_index = crit;
 
-    gui_tab_handles_record& tabs = main_widgets.tabs;
-    set_page_tab_title(tabs.graphics_page_1, "Swelling test");
-    app_settings_record& s = app_settings;
-    const int saved_p = s.p_unit;
-    s.p_unit = p_code;
-    GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
-    const int saved_task = s.task_index;
-    s.task_index = 6;
-    plot_result_curve(n, r.swell_gas_frac.view().sub(1, n), r.swell_psat.view().sub(1, n));
-    s.task_index = saved_task;
-    s.p_unit = saved_p;
+    replay_curve("Swelling test", 6, p_code, n, r.swell_gas_frac.view().sub(1, n),
+                 r.swell_psat.view().sub(1, n));
   }
   deallocate_task(6);
 }
