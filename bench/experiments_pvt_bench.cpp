@@ -13,7 +13,7 @@
 #include "experiments/depletion.h"
 #include "experiments/saturation_point.h"
 #include "tests/equilibrium/envelope_fluids.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace {
 

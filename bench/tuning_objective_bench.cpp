@@ -13,13 +13,13 @@
 #include "experiments/exp_store.h"
 #include "project/project_sections.h"
 #include "regression/regression_settings.h"
-#include "regression/tuning/regr_objective.h"
-#include "regression/tuning/regress_selected.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/standard_components.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "tuning/regr_objective.h"
+#include "tuning/regress_selected.h"
+#include "viscosity/viscosity_task.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "platform/script.h"
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
-#include "regression/tuning/psat_match.h"
 #include "stores/main_widgets.h"
 #include "tests/tuning/char_oil_fixture.h"
 #include "thermo/fluid_record.h"
+#include "tuning/psat_match.h"
 
 namespace varnok {
 namespace {

@@ -6,7 +6,7 @@
 #include "equilibrium/flash_with_props.h"
 #include "experiments/experiment_work.h"
 #include "platform/gui_kit.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

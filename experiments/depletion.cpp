@@ -7,7 +7,7 @@
 #include "core/app_settings.h"
 #include "equilibrium/flash_with_props.h"
 #include "experiments/experiment_work.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

@@ -2,8 +2,8 @@
 
 #include "core/text_buffers.h"
 #include "experiments/saturation_point.h"
-#include "thermo/viscosity/friction_theory.h"
-#include "thermo/viscosity/lbc_viscosity.h"
+#include "viscosity/friction_theory.h"
+#include "viscosity/lbc_viscosity.h"
 
 namespace varnok {
 

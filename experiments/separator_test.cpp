@@ -8,7 +8,7 @@
 #include "equilibrium/flash_with_props.h"
 #include "experiments/experiment_work.h"
 #include "thermo/eos_setup.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

@@ -6,7 +6,7 @@
 #include "miscibility/slimtube_relperm.h"
 #include "miscibility/slimtube_run.h"
 #include "thermo/fugacity.h"
-#include "thermo/viscosity/lbc_viscosity.h"
+#include "viscosity/lbc_viscosity.h"
 
 namespace varnok {
 

@@ -13,7 +13,7 @@
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/lbc_viscosity.h"
+#include "viscosity/lbc_viscosity.h"
 
 namespace varnok {
 

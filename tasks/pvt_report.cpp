@@ -10,7 +10,7 @@
 #include "tasks/report_fields.h"
 #include "tasks/report_units.h"
 #include "tasks/report_writer.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

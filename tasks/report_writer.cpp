@@ -8,6 +8,7 @@
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
 #include "stores/main_widgets.h"
+#include "stores/scratch_text.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
 #include "tasks/envelope_chart.h"
@@ -17,9 +18,8 @@
 #include "tasks/report_fields.h"
 #include "tasks/result_curve_chart.h"
 #include "tasks/results_log.h"
-#include "stores/scratch_text.h"
 #include "tasks/viscosity_report.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

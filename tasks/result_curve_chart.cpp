@@ -16,7 +16,7 @@
 #include "tasks/replay_text.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

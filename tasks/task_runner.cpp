@@ -31,10 +31,10 @@
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/friction_theory.h"
-#include "thermo/viscosity/lbc_viscosity.h"
-#include "thermo/viscosity/viscosity_dialog.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/friction_theory.h"
+#include "viscosity/lbc_viscosity.h"
+#include "viscosity/viscosity_dialog.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

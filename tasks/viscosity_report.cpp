@@ -10,7 +10,7 @@
 #include "tasks/report_fields.h"
 #include "tasks/report_writer.h"
 #include "tasks/result_curve_chart.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

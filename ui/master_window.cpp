@@ -14,13 +14,13 @@
 #include "project/registry_settings.h"
 #include "project/units.h"
 #include "stores/main_widgets.h"
-#include "thermo/viscosity/viscosity_dialog.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/input_check.h"
 #include "ui/kij_grid.h"
 #include "ui/mission.h"
 #include "ui/panel_feed.h"
+#include "viscosity/viscosity_dialog.h"
 
 namespace varnok {
 namespace {

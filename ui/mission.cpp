@@ -18,10 +18,6 @@
 #include "project/unit_dialogs.h"
 #include "project/units.h"
 #include "regression/strategy_dialog.h"
-#include "regression/tuning/psat_match.h"
-#include "regression/tuning/regr_params_dialog.h"
-#include "regression/tuning/regr_weights_dialog.h"
-#include "regression/tuning/regress_selected.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
@@ -30,7 +26,10 @@
 #include "tasks/results_log.h"
 #include "tasks/task_runner.h"
 #include "thermo/fluid_record.h"
-#include "thermo/viscosity/viscosity_dialog.h"
+#include "tuning/psat_match.h"
+#include "tuning/regr_params_dialog.h"
+#include "tuning/regr_weights_dialog.h"
+#include "tuning/regress_selected.h"
 #include "ui/backup_file.h"
 #include "ui/clipboard_commands.h"
 #include "ui/composition_grids.h"
@@ -50,6 +49,7 @@
 #include "ui/printing.h"
 #include "ui/project_commands.h"
 #include "ui/slimtube_config.h"
+#include "viscosity/viscosity_dialog.h"
 
 namespace varnok {
 

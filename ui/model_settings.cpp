@@ -8,8 +8,8 @@
 #include "platform/gui_kit.h"
 #include "thermo/lbc_coefficients.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "ui/dialog_numbers.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

@@ -20,8 +20,6 @@
 #include "tasks/slimtube_charts.h"
 #include "thermo/cmr_file.h"
 #include "thermo/fluid_record.h"
-#include "thermo/viscosity/viscosity_dialog.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "ui/backup_file.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
@@ -34,6 +32,8 @@
 #include "ui/panel_feed.h"
 #include "ui/progress_dialog.h"
 #include "ui/project_commands.h"
+#include "viscosity/viscosity_dialog.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

@@ -10,7 +10,7 @@
 #include "project/units.h"
 #include "thermo/eos_setup.h"
 #include "thermo/numerics.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

@@ -17,7 +17,7 @@
 #include "stores/main_widgets.h"
 #include "tests/experiments/experiment_fixtures.h"
 #include "thermo/eos_setup.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok::test {
 

@@ -15,7 +15,7 @@
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok::test {
 

@@ -18,8 +18,8 @@
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "ui/new_project.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

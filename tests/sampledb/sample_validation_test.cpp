@@ -14,18 +14,18 @@
 #include "experiments/comparison/compare_experiments.h"
 #include "experiments/exp_store.h"
 #include "experiments/experiment_work.h"
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "project/project_sections.h"
+#include "project/units.h"
 #include "sampledb/sample_chooser.h"
 #include "sampledb/sample_db.h"
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
-#include "project/units.h"
-#include "miscibility/mmp_key_tielines.h"
-#include "miscibility/mmp_work.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "ui/new_project.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

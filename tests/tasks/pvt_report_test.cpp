@@ -11,7 +11,7 @@
 #include "project/pvt_sim_input.h"
 #include "stores/main_widgets.h"
 #include "tests/tasks/report_fixture.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

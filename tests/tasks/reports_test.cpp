@@ -20,8 +20,8 @@
 #include "stores/task_stores.h"
 #include "tasks/report_writer.h"
 #include "tests/tasks/report_fixture.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "ui/program_start.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

@@ -14,14 +14,14 @@
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
 #include "stores/main_widgets.h"
-#include "stores/text_page.h"
 #include "stores/task_stores.h"
+#include "stores/text_page.h"
 #include "tasks/report_writer.h"
 #include "tasks/results_log.h"
 #include "tasks/viscosity_report.h"
 #include "tests/tasks/chart_reader.h"
 #include "tests/ui/ui_fixture.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

@@ -24,9 +24,9 @@
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/lbc_viscosity.h"
-#include "thermo/viscosity/viscosity_dialog.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/lbc_viscosity.h"
+#include "viscosity/viscosity_dialog.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

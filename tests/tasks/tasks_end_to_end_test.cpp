@@ -15,11 +15,11 @@
 #include "tests/thermo/thermo_fixtures.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
 #include "ui/mission.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

@@ -6,10 +6,10 @@
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "regression/regression_settings.h"
-#include "regression/tuning/regr_params_dialog.h"
-#include "regression/tuning/regr_weights_dialog.h"
 #include "stores/main_widgets.h"
 #include "tests/script_items.h"
+#include "tuning/regr_params_dialog.h"
+#include "tuning/regr_weights_dialog.h"
 
 namespace varnok {
 namespace {

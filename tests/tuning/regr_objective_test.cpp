@@ -1,4 +1,4 @@
-#include "regression/tuning/regr_objective.h"
+#include "tuning/regr_objective.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "regression/tuning/regress_selected.h"
+#include "tuning/regress_selected.h"
 
 #include <gtest/gtest.h>
 

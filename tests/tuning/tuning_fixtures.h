@@ -12,11 +12,11 @@
 #include "platform/gui_kit.h"
 #include "regression/regression_driver.h"
 #include "regression/regression_settings.h"
-#include "regression/tuning/regr_objective.h"
-#include "regression/tuning/regress_selected.h"
 #include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "tests/comparison/comparison_fixtures.h"
+#include "tuning/regr_objective.h"
+#include "tuning/regress_selected.h"
 
 namespace varnok::test {
 

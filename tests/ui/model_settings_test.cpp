@@ -9,7 +9,7 @@
 #include "tests/ui/settings_fixture.h"
 #include "thermo/lbc_coefficients.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok::testing {
 namespace {

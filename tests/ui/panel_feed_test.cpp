@@ -12,7 +12,7 @@
 #include "tests/thermo/thermo_fixtures.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
-#include "thermo/viscosity/viscosity_dialog.h"
+#include "viscosity/viscosity_dialog.h"
 
 namespace varnok::testing {
 namespace {

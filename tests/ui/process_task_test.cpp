@@ -24,14 +24,14 @@
 #include "tests/script_items.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/viscosity_dialog.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/input_check.h"
 #include "ui/kij_grid.h"
 #include "ui/mission.h"
 #include "ui_fixture.h"
+#include "viscosity/viscosity_dialog.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

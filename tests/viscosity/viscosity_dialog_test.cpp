@@ -1,6 +1,6 @@
 // Scripted runs of the viscosity dialogue: the checks of OK, the compare
 // and regress toggles, Cancel and the pressure unit on opening.
-#include "thermo/viscosity/viscosity_dialog.h"
+#include "viscosity/viscosity_dialog.h"
 
 #include <gtest/gtest.h>
 #include <langinfo.h>
@@ -17,7 +17,7 @@
 #include "platform/resource_dialog.h"
 #include "platform/script.h"
 #include "tests/script_items.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

@@ -7,8 +7,8 @@
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/lbc_viscosity.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/lbc_viscosity.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok::test {
 

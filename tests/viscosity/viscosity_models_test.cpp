@@ -6,9 +6,9 @@
 
 #include "equilibrium/pt_flash.h"
 #include "tests/viscosity/viscosity_fixtures.h"
-#include "thermo/viscosity/friction_theory.h"
-#include "thermo/viscosity/lbc_viscosity.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/friction_theory.h"
+#include "viscosity/lbc_viscosity.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {

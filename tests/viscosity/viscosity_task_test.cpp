@@ -1,6 +1,6 @@
 // Task 12: the runner, the pressure-unit follow-up, the reset and the
 // "[visc_data]" section.
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 #include <gtest/gtest.h>
 

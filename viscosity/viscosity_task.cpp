@@ -1,4 +1,4 @@
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 #include <algorithm>
 #include <string>
@@ -7,8 +7,8 @@
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
 #include "project/units.h"
-#include "thermo/viscosity/friction_theory.h"
-#include "thermo/viscosity/lbc_viscosity.h"
+#include "viscosity/friction_theory.h"
+#include "viscosity/lbc_viscosity.h"
 
 namespace varnok {
 

@@ -1,4 +1,4 @@
-#include "regression/tuning/regr_params_dialog.h"
+#include "tuning/regr_params_dialog.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "thermo/viscosity/lbc_viscosity.h"
+#include "viscosity/lbc_viscosity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "regression/lm_solver.h"
 #include "thermo/eos_setup.h"
 #include "thermo/phase_properties.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

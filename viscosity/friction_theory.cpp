@@ -1,4 +1,4 @@
-#include "thermo/viscosity/friction_theory.h"
+#include "viscosity/friction_theory.h"
 
 #include <array>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "core/app_settings.h"
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

@@ -1,4 +1,4 @@
-#include "regression/tuning/regress_selected.h"
+#include "tuning/regress_selected.h"
 
 #include <algorithm>
 #include <string>
@@ -10,13 +10,13 @@
 #include "project/project_sections.h"
 #include "regression/regression_driver.h"
 #include "regression/regression_settings.h"
-#include "regression/tuning/regr_objective.h"
-#include "regression/tuning/regr_params_dialog.h"
 #include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/text_page.h"
 #include "thermo/fluid_record.h"
+#include "tuning/regr_objective.h"
+#include "tuning/regr_params_dialog.h"
 
 namespace varnok {
 

@@ -1,4 +1,4 @@
-#include "thermo/viscosity/viscosity_dialog.h"
+#include "viscosity/viscosity_dialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,11 +7,11 @@
 #include "core/app_settings.h"
 #include "core/free_format.h"
 #include "core/text_buffers.h"
-#include "project/units.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "project/units.h"
 #include "resources/dialog_templates.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 

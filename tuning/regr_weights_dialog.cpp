@@ -1,4 +1,4 @@
-#include "regression/tuning/regr_weights_dialog.h"
+#include "tuning/regr_weights_dialog.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "regression/tuning/psat_match.h"
+#include "tuning/psat_match.h"
 
 #include <algorithm>
 #include <array>

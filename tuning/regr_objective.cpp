@@ -1,4 +1,4 @@
-#include "regression/tuning/regr_objective.h"
+#include "tuning/regr_objective.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "regression/regr_residual.h"
 #include "regression/regression_settings.h"
 #include "thermo/fluid_record.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 
