@@ -21,18 +21,15 @@ namespace {
 constexpr int kSeparatorTest = 6;
 constexpr int kMaxGases = 10;
 
-std::string unit_label(unit_kind kind, int code) {
-  return "[" + std::string(trim(unit_name(kind, code))) + "]";
-}
+std::string unit_label(unit_kind kind) { return "[" + std::string(shown_unit(kind)) + "]"; }
 
 // The labels of the codes shown in display units follow the current units.
 void rewrite_unit_labels() {
-  const app_settings_record& s = app_settings;
-  for (int code : {1, 2, 6}) exp_column_units[code - 1] = unit_label(unit_kind::pressure, s.p_unit);
-  exp_column_units[7] = unit_label(unit_kind::bo, s.bo_unit);
-  exp_column_units[8] = unit_label(unit_kind::rs, s.rs_unit);
-  exp_column_units[14] = unit_label(unit_kind::bg, s.bg_unit);
-  exp_column_units[15] = unit_label(unit_kind::temperature, s.t_unit);
+  for (int code : {1, 2, 6}) exp_column_units[code - 1] = unit_label(unit_kind::pressure);
+  exp_column_units[7] = unit_label(unit_kind::bo);
+  exp_column_units[8] = unit_label(unit_kind::rs);
+  exp_column_units[14] = unit_label(unit_kind::bg);
+  exp_column_units[15] = unit_label(unit_kind::temperature);
 }
 
 std::string code_unit(int code) {

@@ -125,8 +125,7 @@ std::string psat_text() {
   double shown = 0.0;
   p_to_disp(app_settings.p_unit, psat, shown);
   if (status != 0 || !(shown > 0.001)) return "Psat  N/A";
-  return "Psat = " + fmt_f(shown, 7, 2) + " " +
-         std::string(unit_name(unit_kind::pressure, app_settings.p_unit));
+  return "Psat = " + fmt_f(shown, 7, 2) + " " + std::string(shown_unit(unit_kind::pressure));
 }
 
 // The checks of OK, in display units for pressures and in K for
@@ -206,7 +205,6 @@ bool accept() {
 
 void build(int parent) {
   pvt_dialog_widgets& w = pvt_dialog;
-  const app_settings_record& s = app_settings;
   w = pvt_dialog_widgets{};
   GMSETGUIGRIDMODE(1);
   w.window =
@@ -222,9 +220,9 @@ void build(int parent) {
     if (r > 1) rows += '|';
     rows += std::to_string(r);
   }
-  const std::string titles = "Pressure [" + std::string(unit_name(unit_kind::pressure, s.p_unit)) +
+  const std::string titles = "Pressure [" + std::string(shown_unit(unit_kind::pressure)) +
                              "]| Temperature [" +
-                             std::string(unit_name(unit_kind::temperature, s.t_unit)) + "]";
+                             std::string(shown_unit(unit_kind::temperature)) + "]";
   w.grid = GMCREATEVALUEARRAY(w.panel, 1, 10, 22, 12, 2, kPvtDlgRows, 0, 0, titles, rows);
   w.ok = GMCREATEPUSHBUTTON(w.panel, 24, 21, 3, 1, "OK", "", kPvtDlgOk);
   w.cancel = GMCREATEPUSHBUTTON(w.panel, 24, 20, 3, 1, "Cancel", "", kPvtDlgCancel);

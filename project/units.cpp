@@ -109,6 +109,29 @@ std::string_view unit_name(unit_kind kind, int code) {
   return {};
 }
 
+std::string_view shown_unit(unit_kind kind) {
+  const app_settings_record& s = app_settings;
+  switch (kind) {
+    case unit_kind::temperature:
+      return unit_name(kind, s.t_unit);
+    case unit_kind::pressure:
+      return unit_name(kind, s.p_unit);
+    case unit_kind::volume:
+      return unit_name(kind, s.v_unit);
+    case unit_kind::mass:
+      return unit_name(kind, s.m_unit);
+    case unit_kind::moles:
+      return unit_name(kind, s.n_unit);
+    case unit_kind::bo:
+      return unit_name(kind, s.bo_unit);
+    case unit_kind::bg:
+      return unit_name(kind, s.bg_unit);
+    case unit_kind::rs:
+      return unit_name(kind, s.rs_unit);
+  }
+  return {};
+}
+
 void p_to_disp(const int& code, const double& p_atm, double& p_disp) {
   const double p = p_atm;
   switch (code) {

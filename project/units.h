@@ -20,6 +20,10 @@ int unit_count(unit_kind kind);
 // Name of code `code` of a kind, as the lists and labels show it ("K",
 // "psi", "cm^3", "lb-mole", "Rbl/Stb", ...); blank outside 1..unit_count.
 std::string_view unit_name(unit_kind kind, int code);
+// Name of the code of a kind that app_settings holds now (t_unit, p_unit,
+// ...): the one text every unit label and report head is built from; blank
+// for a code outside 1..unit_count.
+std::string_view shown_unit(unit_kind kind);
 
 // Working copies used to label panel values: t_unit_letters(k) and
 // p_unit_names(k) for the codes 1..4 and a blank fifth entry; the volume-ratio

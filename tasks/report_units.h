@@ -1,5 +1,6 @@
-// Unit labels, display values and component names as the report bodies of
-// the miscibility, slimtube and PVT-simulation tasks print them.
+// Unit labels, display values and component names as the reports, the
+// result charts and the results log print them. Every label comes from the
+// shown unit of project/units.h: blank for a code outside its table.
 #pragma once
 
 #include <string>
@@ -12,13 +13,17 @@
 
 namespace varnok::report_units {
 
-// A unit code outside the tables reads the blank fifth entry.
-inline int slot(int code) { return code >= 1 && code <= 4 ? code : 5; }
+// The volume-ratio tables read code 1 for any code but 2.
 inline int ratio_slot(int code) { return code == 2 ? 2 : 1; }
 
+// The temperature letter and the pressure name as they are, for chart
+// titles and column heads.
+inline std::string t_unit_text() { return std::string(shown_unit(unit_kind::temperature)); }
+inline std::string p_unit_text() { return std::string(shown_unit(unit_kind::pressure)); }
+
 // The temperature letter and the pressure name in a field of w.
-inline std::string t_letter(int w) { return rep_a(t_unit_letters(slot(app_settings.t_unit)), w); }
-inline std::string p_name(int w) { return rep_a(p_unit_names(slot(app_settings.p_unit)), w); }
+inline std::string t_letter(int w) { return rep_a(shown_unit(unit_kind::temperature), w); }
+inline std::string p_name(int w) { return rep_a(shown_unit(unit_kind::pressure), w); }
 
 // Display molar volume; label is its unit without trailing blanks.
 inline double disp_v(double v_cm3_mol, std::string& label) {

@@ -40,26 +40,11 @@ std::string X(int n) { return fmt_x(n); }
 
 void put(const std::string& record) { write_scratch(kCompareChannel, record); }
 
-std::string t_letter() {
-  const int u = app_settings.t_unit;
-  return u >= 1 && u <= 4 ? std::string(trim(t_unit_letters(u))) : std::string();
-}
-std::string p_name() {
-  const int u = app_settings.p_unit;
-  return u >= 1 && u <= 4 ? std::string(trim(p_unit_names(u))) : std::string();
-}
-std::string bo_name() {
-  const int u = app_settings.bo_unit;
-  return u >= 1 && u <= 2 ? std::string(bo_unit_names(u)) : std::string();
-}
-std::string bg_name() {
-  const int u = app_settings.bg_unit;
-  return u >= 1 && u <= 2 ? std::string(bg_unit_names(u)) : std::string();
-}
-std::string rs_name() {
-  const int u = app_settings.rs_unit;
-  return u >= 1 && u <= 2 ? std::string(rs_unit_names(u)) : std::string();
-}
+std::string t_letter() { return std::string(shown_unit(unit_kind::temperature)); }
+std::string p_name() { return std::string(shown_unit(unit_kind::pressure)); }
+std::string bo_name() { return std::string(shown_unit(unit_kind::bo)); }
+std::string bg_name() { return std::string(shown_unit(unit_kind::bg)); }
+std::string rs_name() { return std::string(shown_unit(unit_kind::rs)); }
 double rs_disp(double rs) {
   double v = 0.0;
   rs_to_disp(rs, v);
