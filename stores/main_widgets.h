@@ -62,6 +62,11 @@ struct main_widgets_record {
 
 extern main_widgets_record main_widgets;
 
+// Callback codes of the File commands that the pages and task endings grey
+// and enable, each shared by its menu entry and its icon.
+inline constexpr int kSaveTextCode = 175;  // "Save text to file" and its icon saveTasF
+inline constexpr int kPrintCode = 300;     // "Print" and its icon Mstd1007
+
 // The menu entry or icon with this callback code (0 when there is none).
 int menu_entry(int code);
 int icon_bar_icon(int code);

@@ -16,6 +16,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/replay_text.h"
+#include "tasks/report_units.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 
@@ -26,6 +27,7 @@ namespace {
 constexpr int kLines = 20;         // line slots of envelope_result
 constexpr int kLinePoints = 2000;  // points a slot holds
 constexpr std::size_t kTitleWidth = 75;
+constexpr int kEnvelopeCategory = 1;
 
 bool envelope_arrays_exist() {
   const envelope_result_record& e = envelope_result;
@@ -35,16 +37,6 @@ bool envelope_arrays_exist() {
 }
 
 int quality_lines() { return std::clamp(envelope_quality_lines.n_quality_lines, 0, 10); }
-
-std::string t_letter() {
-  const int u = app_settings.t_unit;
-  return (u >= 1 && u <= 5) ? std::string(trim(t_unit_letters(u))) : std::string();
-}
-
-std::string p_name() {
-  const int u = app_settings.p_unit;
-  return (u >= 1 && u <= 5) ? std::string(trim(p_unit_names(u))) : std::string();
-}
 
 // One polyline of slot k's points; a slot of count 0 draws nothing.
 void draw_slot(int k, std::vector<GraphPoint>& points) {
@@ -176,8 +168,8 @@ void plot_phase_envelope() {
                                         : "Phase Envelope";
   draw_chart_title(title, kTitleWidth);
   set_page_tab_title(tabs.graphics_page_1, "Phase envelope");
-  draw_axis_title("Temperature (" + t_letter() + ")", 20.0, 1, kTitleWidth);
-  draw_axis_title("Pressure (" + p_name() + ")", 30.0, 2, kTitleWidth);
+  draw_axis_title("Temperature (" + report_units::t_unit_text() + ")", 20.0, 1, kTitleWidth);
+  draw_axis_title("Pressure (" + report_units::p_unit_text() + ")", 30.0, 2, kTitleWidth);
   GFLUSHGRAPHICS();
 }
 
@@ -262,10 +254,7 @@ void replay_envelope_log(int entry) {
   e.env_t.fill(0.0);
   e.env_p.fill(0.0);
 
-  if (entry >= 1 && entry <= std::min(results_log.log_counts(1), kLogEntries))
-    text_buffer = results_log.log_texts(1, entry);
-  else
-    text_buffer.clear();
+  if (!log_entry_text(kEnvelopeCategory, entry, text_buffer)) text_buffer.clear();
   int t_code = 1, p_code = 1;
   parse_envelope_text(text_buffer, t_code, p_code);
 

@@ -37,9 +37,6 @@ double disp_rho(double rho, std::string& label) {
 }
 int len(const std::string& label) { return static_cast<int>(label.size()); }
 
-std::string temperature_line() {
-  return " Temperature  = " + rep_f(app_settings.task_t, 8, 2) + " " + t_letter(3) + "|";
-}
 std::string capillary_temperature_line() {
   return " Temperature     = " + rep_f(app_settings.task_t, 8, 2) + " " + t_letter(3) + "|";
 }
@@ -91,11 +88,10 @@ void report_phase_envelope() {
   const std::string header =
       blanks(7) + "Temp(" + t_letter(1) + ")" + blanks(7) + "Pres(" + p_name(3) + ")" + "|";
   if (hydrate_option) {
-    report_line(" Phase Envelope (A) and Hydrate Formation Curve (B)||" + blanks(1) + report_date +
-                "||");
+    report_title(" Phase Envelope (A) and Hydrate Formation Curve (B)");
     report_line(" Phase Envelope||");
   } else {
-    report_line(" Phase Envelope||" + blanks(1) + report_date + "||");
+    report_title(" Phase Envelope");
   }
   report_line(header);
   const int n1 = lines >= 1 ? std::min(env.env_npts(1), kEnvelopeRows) : 0;
@@ -137,7 +133,7 @@ void report_pt_flash() {
   if (capillary_switch) {
     f.flash_p_liq = disp_p(f.flash_p_liq);
     f.flash_p_vap = disp_p(f.flash_p_vap);
-    report_line(" PT-flash Calculation including Pc||" + blanks(1) + report_date + "||");
+    report_title(" PT-flash Calculation including Pc");
     report_line(pore_radius_line());
     report_line(capillary_temperature_line());
     if (!two_phase) {
@@ -148,8 +144,8 @@ void report_pt_flash() {
       report_line(" Capillary pres. = " + p_field(f.flash_p_vap - f.flash_p_liq) + "||");
     }
   } else {
-    report_line(" PT-flash Calculation||" + blanks(1) + report_date + "||");
-    report_line(temperature_line());
+    report_title(" PT-flash Calculation");
+    report_temperature(app_settings.task_t, "|");
     report_line(" Pressure     = " + p_field(f.flash_p) + "||");
   }
   std::string vl, dl;
@@ -209,8 +205,8 @@ void report_multiphase_flash() {
     disp_v(0.0, vl);
     disp_rho(0.0, dl);
   }
-  report_line(" Multiphase (PT) flash Calculation||" + blanks(1) + report_date + "||");
-  report_line(temperature_line());
+  report_title(" Multiphase (PT) flash Calculation");
+  report_temperature(app_settings.task_t, "|");
   report_line(" Pressure     = " + p_field(f.flash_p) + "||");
   if (f.mp_status != 0)
     report_line(" Warning: the multiphase flash did not converge; the result is the best found||");
@@ -291,7 +287,7 @@ void report_bubble_point() {
   bubble_result_record& b = bubble_result;
   if (capillary_switch) {
     const double p_liq = disp_p(b.bub_p), p_vap = disp_p(b.bub_p_inc);
-    report_line(" Bubble P Calculation including Pc||" + blanks(1) + report_date + "||");
+    report_title(" Bubble P Calculation including Pc");
     report_line(pore_radius_line());
     report_line(capillary_temperature_line());
     report_line(" Pressure (liq)  = " + p_field(p_liq) + "|");
@@ -299,8 +295,8 @@ void report_bubble_point() {
     report_line(" Capillary pres. = " + p_field(p_vap - p_liq) + "||");
   } else {
     b.bub_p = disp_p(b.bub_p);
-    report_line(" Bubble P Calculation||" + blanks(1) + report_date + "||");
-    report_line(" Temperature  = " + rep_f(b.bub_t, 8, 2) + " " + t_letter(3) + "|");
+    report_title(" Bubble P Calculation");
+    report_temperature(b.bub_t, "|");
     report_line(" Bubble P     = " + p_field(b.bub_p) + "||");
   }
   report_saturation_phases(b.bub_feed, b.bub_inc, true,
@@ -312,7 +308,7 @@ void report_dew_point() {
   dew_result_record& d = dew_result;
   if (capillary_switch) {
     const double p_vap = disp_p(d.dew_p), p_liq = disp_p(d.dew_p_inc);
-    report_line(" Dew P Calculation including Pc||" + blanks(1) + report_date + "||");
+    report_title(" Dew P Calculation including Pc");
     report_line(pore_radius_line());
     report_line(capillary_temperature_line());
     report_line(" Dew P (vap)     = " + p_field(p_vap) + "|");
@@ -320,8 +316,8 @@ void report_dew_point() {
     report_line(" Capillary pres. = " + p_field(p_vap - p_liq) + "||");
   } else {
     d.dew_p = disp_p(d.dew_p);
-    report_line(" Dew P Calculation||" + blanks(1) + report_date + "||");
-    report_line(" Temperature  = " + rep_f(d.dew_t, 8, 2) + " " + t_letter(3) + "|");
+    report_title(" Dew P Calculation");
+    report_temperature(d.dew_t, "|");
     report_line(" Dew point P  = " + p_field(d.dew_p) + "||");
   }
   report_saturation_phases(d.dew_feed, d.dew_inc, false,

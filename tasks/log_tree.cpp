@@ -19,7 +19,6 @@ namespace varnok {
 
 namespace {
 
-constexpr int kPrintCode = 300;            // "Print" in the File menu and the icon bar
 constexpr std::size_t kWorkNameLen = 100;  // what the rename dialog reads and the tree shows
 
 int& node(int c, int e) {
@@ -58,8 +57,7 @@ void build_log_tree() {
   // 4. The items, labelled by category and place, codes renumbered in tree order.
   int m = 0;
   for (int c = 1; c <= kLogCategories; ++c) {
-    const int cat = lg.log_cat_at[static_cast<std::size_t>(c)];
-    const int name_at = cat >= 1 && cat <= kLogCategories ? cat : c;
+    const int name_at = log_name_position(c);
     const int entries = std::min(lg.log_counts(c), kLogTreeItems);
     for (int e = 1; e <= entries; ++e) {
       ++m;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/app_settings.h"
+#include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_fields.h"
@@ -16,13 +18,6 @@ using namespace report_units;
 
 namespace {
 
-void title_lines(const char* title) {
-  report_line(std::string(title) + "||" + blanks(1) + report_date + "||");
-}
-// ends: "|" or "||".
-void temperature_line(double t_disp, const char* ends) {
-  report_line(" Temperature  = " + rep_f(t_disp, 8, 2) + blanks(1) + t_letter(3) + ends);
-}
 // The oil and gas columns, one row per component.
 void composition_rows(const CompVec& oil, const CompVec& gas) {
   for (int i = 1; i <= app_settings.ncomp; ++i)
@@ -34,20 +29,27 @@ int stored_count(int n, const V& v) {
   return std::clamp(n, 0, static_cast<int>(v.size()));
 }
 
+// The n stored pressures (atm) in the display unit.
+std::vector<double> shown_pressures(const DynVec<double>& p_atm, int n) {
+  std::vector<double> shown(static_cast<std::size_t>(n));
+  for (int j = 1; j <= n; ++j) shown[static_cast<std::size_t>(j - 1)] = disp_p(p_atm(j));
+  return shown;
+}
+
 }  // namespace
 
 void report_swelling() {
-  swelling_result_record& s = swelling_result;
+  const swelling_result_record& s = swelling_result;
   int n =
       std::min({stored_count(s.swell_n, s.swell_psat), stored_count(s.swell_n, s.swell_vsat),
                 stored_count(s.swell_n, s.swell_gas_frac), stored_count(s.swell_n, s.swell_label)});
-  for (int j = 1; j <= n; ++j) s.swell_psat(j) = disp_p(s.swell_psat(j));
-  s.swell_fcmp = disp_p(s.swell_fcmp);
+  const std::vector<double> psat = shown_pressures(s.swell_psat, n);
+  const double fcmp = disp_p(s.swell_fcmp);
 
-  title_lines(" Swelling test");
-  temperature_line(app_settings.task_t, "|");
+  report_title(" Swelling test");
+  report_temperature(app_settings.task_t, "|");
   if (s.swell_fcmp_found != 0)
-    report_line(" FCMP         = " + rep_f(s.swell_fcmp, 8, 2) + blanks(2) + p_name(3) + "|");
+    report_line(" FCMP         = " + rep_f(fcmp, 8, 2) + blanks(2) + p_name(3) + "|");
   report_line(" |                     Oil              Gas|");
   composition_rows(s.swell_oil, s.swell_gas);
   std::string v_label;
@@ -61,18 +63,18 @@ void report_swelling() {
     const double x = s.swell_gas_frac(j);
     const double sf = s.swell_vsat(j) / v_oil * (1.0 + x / (1.0 - x));
     std::string label;
-    report_line(blanks(5) + rep_f(x, 10, 4) + blanks(5) + rep_f(s.swell_psat(j), 10, 4) +
+    report_line(blanks(5) + rep_f(x, 10, 4) + blanks(5) + rep_f(psat[static_cast<std::size_t>(j - 1)], 10, 4) +
                 blanks(5) + rep_f(disp_v(s.swell_vsat(j), label), 12, 4) + blanks(5) +
                 rep_f(sf, 12, 6) + blanks(5) + rep_a(s.swell_label(j), 4) + "|");
   }
 }
 
 void report_mmp() {
-  mmp_result_record& m = mmp_result;
-  m.mmp_p = disp_p(m.mmp_p);
-  title_lines(" MMP Calculation");
-  temperature_line(app_settings.task_t, "|");
-  report_line(" P(MMP)       = " + rep_f(m.mmp_p, 8, 2) + p_name(6) + "||");
+  const mmp_result_record& m = mmp_result;
+  const double mmp = disp_p(m.mmp_p);
+  report_title(" MMP Calculation");
+  report_temperature(app_settings.task_t, "|");
+  report_line(" P(MMP)       = " + rep_f(mmp, 8, 2) + p_name(6) + "||");
   report_line(blanks(15) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y" + "|");
   composition_rows(m.mmp_oil, m.mmp_gas);
@@ -104,12 +106,12 @@ void report_mmp() {
 }
 
 void report_mme() {
-  mme_result_record& m = mme_result;
+  const mme_result_record& m = mme_result;
   const int n = std::min({stored_count(m.mme_n, m.mme_enrichment), stored_count(m.mme_n, m.mme_mmp),
                           stored_count(m.mme_n, m.mme_mass_frac)});
-  for (int j = 1; j <= n; ++j) m.mme_mmp(j) = disp_p(m.mme_mmp(j));
-  title_lines(" MME calculation");
-  temperature_line(app_settings.task_t, "||");
+  const std::vector<double> mmp = shown_pressures(m.mme_mmp, n);
+  report_title(" MME calculation");
+  report_temperature(app_settings.task_t, "||");
   report_line(blanks(20) + "Oil" + blanks(12) + "Base Gas" + blanks(8) + "Enrichment Gas|");
   for (int i = 1; i <= app_settings.ncomp; ++i)
     report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_f(m.mme_oil(i), 8, 5) + blanks(10) +
@@ -118,13 +120,13 @@ void report_mme() {
               blanks(3) + "Mass fraction of gas 2" + "|");
   for (int j = 1; j <= n; ++j)
     report_line(blanks(5) + rep_f(m.mme_enrichment(j), 10, 4) + blanks(5) +
-                rep_f(m.mme_mmp(j), 10, 2) + blanks(10) + rep_f(m.mme_mass_frac(j), 8, 2) + "|");
+                rep_f(mmp[static_cast<std::size_t>(j - 1)], 10, 2) + blanks(10) + rep_f(m.mme_mass_frac(j), 8, 2) + "|");
 }
 
 void report_dispersion() {
   const dispersion_result_record& d = dispersion_result;
-  title_lines(" Dispersive Distance");
-  temperature_line(app_settings.task_t, "||");
+  report_title(" Dispersive Distance");
+  report_temperature(app_settings.task_t, "||");
   report_line(blanks(15) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y" + "|");
   composition_rows(d.disp_oil, d.disp_gas);
@@ -135,8 +137,8 @@ void report_dispersion() {
 void report_slimtube() {
   const slimtube_result_record& s = slimtube_result;
   const bool sweep = slimtube_p_range.p_sweep != 0;
-  title_lines(" Slimtube simulation");
-  temperature_line(s.slim_t, "|");
+  report_title(" Slimtube simulation");
+  report_temperature(s.slim_t, "|");
   if (!sweep) report_line(" Pressure     = " + rep_f(app_settings.task_p, 8, 2) + p_name(6) + "||");
   report_line(blanks(14) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y");

@@ -5,12 +5,10 @@
 namespace varnok {
 
 // Each writes its task's report from the task's result store to the open
-// report scratch file. The swelling, MMP and MME bodies leave their
-// pressures (swell_psat, swell_fcmp, mmp_p, mme_mmp) in the display unit,
-// for the charts drawn after them; molar volumes and the slimtube pressures
-// keep their stored units. The swelling, MME and slimtube texts are read
-// back from the results log by the chart replays, so their layouts are
-// fixed.
+// report scratch file, in display units; the stores keep their own units, so
+// a report written again reads the same. The swelling, MME and slimtube
+// texts are read back from the results log by the chart replays, so their
+// layouts are fixed.
 void report_swelling();
 void report_mmp();
 void report_mme();

@@ -155,9 +155,6 @@ const std::string kR66 = " " + dashes(66) + "|";
 const std::string kR68 = " " + dashes(68) + "|";
 const std::string kLeadR70 = " " + kR70;
 
-void title_lines(const char* title) {
-  report_line(std::string(title) + "||" + blanks(1) + report_date + "||");
-}
 std::string p_unit_head() { return "   [" + p_name(3) + "]"; }
 
 // Stage compositions of codes 2 to 5 in blocks of six stages: the stage
@@ -214,7 +211,7 @@ void depletion_model_line() {
 }
 
 void report_cvd(const pvt_rows& r) {
-  title_lines(" PVT-Simulation: Constant Vol. Depletion (gas)");
+  report_title(" PVT-Simulation: Constant Vol. Depletion (gas)");
   report_line(" Temperature           = " + rep_f(app_settings.task_t, 8, 2) + blanks(1) +
               t_letter(3) + "|");
   report_line(" Saturation pressure   = " + rep_f(r.psat, 8, 2) + blanks(3) + p_name(3) + "|");
@@ -250,7 +247,7 @@ void report_cvd(const pvt_rows& r) {
 
 void report_dde(const pvt_rows& r) {
   const app_settings_record& s = app_settings;
-  title_lines(" PVT-Simulation: Differential Depletion (Oil)");
+  report_title(" PVT-Simulation: Differential Depletion (Oil)");
   report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) + t_letter(3) +
               "|");
   report_line(" Standard pressure     = " + rep_f(disp_p(s.p_std), 8, 4) + blanks(3) + p_name(3) +
@@ -288,7 +285,7 @@ void report_dde(const pvt_rows& r) {
 }
 
 void report_cme(const pvt_rows& r) {
-  title_lines(" PVT-Simulation: Constant Mass Expansion ");
+  report_title(" PVT-Simulation: Constant Mass Expansion ");
   report_line(" Temperature             = " + rep_f(app_settings.task_t, 8, 2) + t_letter(4) + "|");
   report_line(" Saturation pressure     = " + rep_f(r.psat, 8, 2) + p_name(6) + "|");
   report_line(" Satuated volume (Vsat)  = " + rep_f(r.vsat, 8, 2) + "   ccm/mole" + "|");
@@ -351,7 +348,7 @@ void separator_compositions(const pvt_rows& r, const ExpCompMat& comp) {
 void report_separator(const pvt_rows& r) {
   const app_settings_record& s = app_settings;
   auto label = [&](int i) { return rep_a((*r.labels)[static_cast<std::size_t>(i - 1)], 3); };
-  title_lines(" PVT-Simulation: Separator test");
+  report_title(" PVT-Simulation: Separator test");
   report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) + t_letter(3) +
               "|");
   report_line(" Standard pressure     = " + rep_f(disp_p(s.p_std), 8, 2) + blanks(3) + p_name(3) +

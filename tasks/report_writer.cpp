@@ -1,12 +1,15 @@
 #include "tasks/report_writer.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
+#include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/task_stores.h"
@@ -16,6 +19,7 @@
 #include "tasks/miscibility_reports.h"
 #include "tasks/pvt_report.h"
 #include "tasks/report_fields.h"
+#include "tasks/report_units.h"
 #include "tasks/result_curve_chart.h"
 #include "tasks/results_log.h"
 #include "tasks/viscosity_report.h"
@@ -26,9 +30,6 @@ namespace varnok {
 std::string report_date;
 
 namespace {
-
-constexpr int kSaveTextCode = 175;  // "Save text to file" and its icon saveTasF
-constexpr int kPrintCode = 300;     // "Print" and its icon Mstd1007
 
 void set_save_text(int state) {
   GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), state);
@@ -55,12 +56,30 @@ void offer_vapour_as_gas() {
   if (add_injection_gas_hook) add_injection_gas_hook(1);
 }
 
-// The result-curve chart of the swelling and MME tasks (n points of y
-// against x, display units) on the first "Graphics" page.
-void draw_result_curve(int n, const DynVec<double>& x, const DynVec<double>& y) {
-  plot_result_curve(n, x.view(), y.view());
+// The result-curve chart of the swelling and MME tasks on the first
+// "Graphics" page: n points of the stored pressures p_atm, shown in the
+// display unit, against x.
+void draw_result_curve(int n, const DynVec<double>& x, const DynVec<double>& p_atm) {
+  n = std::clamp(n, 0, static_cast<int>(std::min(x.size(), p_atm.size())));
+  std::vector<double> p(static_cast<std::size_t>(n));
+  for (int j = 1; j <= n; ++j) p[static_cast<std::size_t>(j - 1)] = disp_p(p_atm(j));
+  plot_result_curve(n, x.view(), VecView<const double>(p.data(), n));
 }
 
+}  // namespace
+
+bool viscosity_chart_ending() {
+  if (!viscosity_input.plot_results || viscosity_results.npts <= 2) return false;
+  GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
+  plot_viscosity_curve();
+  set_print(0);
+  return true;
+}
+
+namespace {
+
+// The ending of each task: its chart or the text page, and the states of the
+// commands that work on them.
 void task_ending(int task) {
   switch (task) {
     case 1:
@@ -121,6 +140,15 @@ std::string report_date_now() {
 }
 
 void report_line(std::string_view record) { write_scratch(kReportChannel, record); }
+
+void report_title(std::string_view title) {
+  report_line(std::string(title) + "||" + blanks(1) + report_date + "||");
+}
+
+void report_temperature(double t_disp, std::string_view ends) {
+  report_line(" Temperature  = " + rep_f(t_disp, 8, 2) + blanks(1) + report_units::t_letter(3) +
+              std::string(ends));
+}
 
 void write_report_body(int task) {
   switch (task) {

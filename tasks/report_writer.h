@@ -22,6 +22,18 @@ void write_task_report(const int& status);
 
 // One record of the report being written (the scratch file on channel 11).
 void report_line(std::string_view record);
+// The head of a report body: its title and the report's date, each followed
+// by a blank line.
+void report_title(std::string_view title);
+// " Temperature  = " and a temperature in the display unit with its letter;
+// ends is "|" or "||".
+void report_temperature(double t_disp, std::string_view ends);
+
+// The viscosity task's chart ending: with plotting on and more than two
+// pressures, the viscosity chart on the first "Graphics" page (the "Print"
+// commands greyed) and true; otherwise nothing and false, and the task ends
+// on the text page.
+bool viscosity_chart_ending();
 
 // The end of a report whose records stand in the open report file: read
 // back, shown on the page, and added to the results log of task_index.

@@ -14,6 +14,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/replay_text.h"
+#include "tasks/report_units.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 #include "viscosity/viscosity_task.h"
@@ -25,11 +26,6 @@ namespace {
 constexpr std::size_t kTitleWidth = 30;
 constexpr int kSwellingCategory = 6;
 constexpr int kMmeCategory = 8;
-
-std::string p_name() {
-  const int u = app_settings.p_unit;
-  return (u >= 1 && u <= 4) ? std::string(trim(p_unit_names(u))) : std::string();
-}
 
 struct Extent {
   double least = std::numeric_limits<double>::infinity();
@@ -61,15 +57,7 @@ void draw_titles(const std::string& x_title, const std::string& y_title,
 }
 
 // The entry's text of a category, or none for an entry that does not exist.
-bool entry_text(int category, int entry) {
-  const results_log_record& lg = results_log;
-  int c = 0;
-  for (int k = 1; k <= kLogCategories && c == 0; ++k)
-    if (lg.log_cat_at[std::size_t(k)] == category) c = k;
-  if (c == 0 || entry < 1 || entry > std::min(lg.log_counts(c), kLogEntries)) return false;
-  text_buffer = lg.log_texts(c, entry);
-  return true;
-}
+bool entry_text(int category, int entry) { return log_entry_text(category, entry, text_buffer); }
 
 }  // namespace
 
@@ -123,7 +111,7 @@ void plot_result_curve(int n, VecView<const double> x, VecView<const double> y) 
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGADDGRID(0, 0, kChartGridStyle, kChartGridStyle);
 
-  const std::string pressure = "Pressure (" + p_name() + ")";
+  const std::string pressure = "Pressure (" + report_units::p_unit_text() + ")";
   switch (task) {
     case 6: {
       set_page_tab_title(tabs.graphics_page_1, "Swelling test");
@@ -137,7 +125,7 @@ void plot_result_curve(int n, VecView<const double> x, VecView<const double> y) 
       GSETLINECOLOUR(1);
       GGSETGRAPHCHARMODE(kChartCharMode);
       GGADDGRAPHMARKERS(n, points, 7, 0);
-      draw_titles("Fraction of enrichment gas", "MMP (" + p_name() + ")",
+      draw_titles("Fraction of enrichment gas", "MMP (" + report_units::p_unit_text() + ")",
                   "Minimum Miscibility Enrichment");
       break;
     case 12:

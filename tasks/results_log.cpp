@@ -1,5 +1,6 @@
 #include "tasks/results_log.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "project/units.h"
 #include "stores/main_widgets.h"
 #include "tasks/report_fields.h"
+#include "tasks/report_units.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -62,13 +64,9 @@ std::string model_line(int eos_code) {
 }
 
 std::string column_titles(int category) {
-  const app_settings_record& s = app_settings;
-  const int tu = s.t_unit >= 1 && s.t_unit <= 5 ? s.t_unit : 5;
-  const int pu = s.p_unit >= 1 && s.p_unit <= 5 ? s.p_unit : 5;
-  std::string line = std::string(" Name") + blanks(16) + "     Tc" + "(" +
-                     std::string(trim_blanks(t_unit_letters(tu))) + ")";
-  line = std::string(trim_blanks(line)) + "       Pc" + "(" +
-         std::string(trim_blanks(p_unit_names(pu))) + ")";
+  std::string line =
+      std::string(" Name") + blanks(16) + "     Tc" + "(" + report_units::t_unit_text() + ")";
+  line = std::string(trim_blanks(line)) + "       Pc" + "(" + report_units::p_unit_text() + ")";
   line = std::string(trim_blanks(line));
   if (category == 4)
     line += std::string("       Omega") + "       Feed";
@@ -121,16 +119,31 @@ int log_entry_total() {
   return total;
 }
 
+int log_position(int category) {
+  for (int k = 1; k <= kLogCategories; ++k)
+    if (results_log.log_cat_at[static_cast<std::size_t>(k)] == category) return k;
+  return 0;
+}
+
+int log_name_position(int c) {
+  const int cat = c >= 1 && c <= kLogCategories ? results_log.log_cat_at[static_cast<std::size_t>(c)]
+                                                : 0;
+  return cat >= 1 && cat <= kLogCategories ? cat : c;
+}
+
+bool log_entry_text(int category, int e, std::string& text) {
+  const results_log_record& lg = results_log;
+  const int c = log_position(category);
+  if (c == 0 || e < 1 || e > std::min(lg.log_counts(c), kLogEntries)) return false;
+  text = lg.log_texts(c, e);
+  return true;
+}
+
 void add_log_entry(const Vec<double, 40>& feed, const int& category,
                    const std::string* report_text) {
   results_log_record& lg = results_log;
   // 1. The position of the category.
-  int c = 0;
-  for (int k = 1; k <= kLogCategories; ++k)
-    if (lg.log_cat_at[static_cast<std::size_t>(k)] == category) {
-      c = k;
-      break;
-    }
+  int c = log_position(category);
   if (c == 0) {
     if (category < 1 || category > kLogCategories) return;
     c = category;
@@ -148,8 +161,7 @@ void add_log_entry(const Vec<double, 40>& feed, const int& category,
   // 2.-3. Count and title.
   const int n = lg.log_counts(c) + 1;
   lg.log_counts(c) = n;
-  const int cat_number = lg.log_cat_at[static_cast<std::size_t>(c)];
-  const int name_pos = cat_number >= 1 && cat_number <= kLogCategories ? cat_number : c;
+  const int name_pos = log_name_position(c);
   const std::string title = cut(
       std::string(trim_blanks(lg.log_cat_names(name_pos))) + " " + std::to_string(n), kLogTitleLen);
   // 4. Tree item, under the category's node once the tree is built.

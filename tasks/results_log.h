@@ -57,4 +57,13 @@ void reset_log();
 // Number of entries in the whole log.
 int log_entry_total();
 
+// The position (1..12) that holds category (a task number); 0 when none does.
+int log_position(int category);
+// The category whose name labels position c: the one held there, or c when
+// it holds none in 1..12.
+int log_name_position(int c);
+// Entry e of a category: its text into text and true; false, text left as
+// it was, when the category holds no such entry.
+bool log_entry_text(int category, int e, std::string& text);
+
 }  // namespace varnok

@@ -15,6 +15,7 @@
 #include "stores/main_widgets.h"
 #include "tasks/replay_text.h"
 #include "tasks/report_fields.h"
+#include "tasks/report_units.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 
@@ -48,11 +49,6 @@ void profile_extent(int cells, int ncomp, int& n_cells, int& n_comp) {
 std::mt19937& jitter_generator() {
   static std::mt19937 gen(20261215u);
   return gen;
-}
-
-std::string p_unit_field() {
-  const int u = app_settings.p_unit;
-  return rep_a(p_unit_names(u >= 1 && u <= 5 ? u : 5), 3);
 }
 
 bool frame_exists(int frame) { return frame != 0 && display_list(frame) != nullptr; }
@@ -110,7 +106,7 @@ void plot_slimtube_recovery(int n, double p_low, double p_high, VecView<double> 
   GGADDGRAPHMARKERS(count, points, 7, 0);
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGADDGRID(0, 0, kChartGridStyle, kChartGridStyle);
-  draw_axis_title("Pressure (" + p_unit_field() + ")", 20.0, 1, kAxisTitleWidth);
+  draw_axis_title("Pressure (" + report_units::p_name(3) + ")", 20.0, 1, kAxisTitleWidth);
   draw_axis_title("Recovery of OOIP", 20.0, 2, kAxisTitleWidth);
   GFLUSHGRAPHICS();
 }
@@ -206,12 +202,7 @@ bool parse_slimtube_text(std::string_view text, std::vector<double>& p,
 }
 
 void replay_slimtube_log(int e) {
-  const results_log_record& lg = results_log;
-  int c = 0;
-  for (int k = 1; k <= kLogCategories && c == 0; ++k)
-    if (lg.log_cat_at[std::size_t(k)] == kSlimtubeCategory) c = k;
-  if (c == 0 || e < 1 || e > std::min(lg.log_counts(c), kLogEntries)) return;
-  text_buffer = lg.log_texts(c, e);
+  if (!log_entry_text(kSlimtubeCategory, e, text_buffer)) return;
 
   std::vector<double> p, recovery;
   int p_code = 1;

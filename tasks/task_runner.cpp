@@ -439,24 +439,6 @@ void run_pvt(run_inputs& in, int& status) {
   }
 }
 
-// Tasks 6 to 11; their computations take memory by the size of the fluid,
-// and a request that cannot be met ends the task, not the program.
-void run_miscibility_or_pvt(int task, run_inputs& in, int& status) {
-  try {
-    switch (task) {
-      case 6: run_swelling(in, status); break;
-      case 7:
-      case 9: run_mmp(task, in, status); break;
-      case 8: run_mme(in, status); break;
-      case 10: run_slimtube(in, status); break;
-      default: run_pvt(in, status); break;
-    }
-  } catch (const std::bad_alloc&) {
-    set_message(kNoMemoryText);
-    status = -1;
-  }
-}
-
 void run_viscosity(run_inputs& in, int& status) {
   if (!viscosity_input.defined) viscosity_dialog(main_widgets.master);
   if (!viscosity_input.defined) {
@@ -527,23 +509,30 @@ void process_task(int& status) {
   else
     set_text_window("", 0, 0);
 
-  switch (task) {
-    case 1: run_envelope(in, status); break;
-    case 2: run_pt_flash(in, status); break;
-    case 3: run_multiphase(in, status); break;
-    case 4:
-    case 5: run_saturation(task, in, status); break;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11: run_miscibility_or_pvt(task, in, status); break;
-    case 12: run_viscosity(in, status); break;
-    default:
-      set_message(kFailureText);
-      status = -1;
-      return;
+  // The computations take memory by the size of the fluid; a request that
+  // cannot be met ends the task, not the program.
+  try {
+    switch (task) {
+      case 1: run_envelope(in, status); break;
+      case 2: run_pt_flash(in, status); break;
+      case 3: run_multiphase(in, status); break;
+      case 4:
+      case 5: run_saturation(task, in, status); break;
+      case 6: run_swelling(in, status); break;
+      case 7:
+      case 9: run_mmp(task, in, status); break;
+      case 8: run_mme(in, status); break;
+      case 10: run_slimtube(in, status); break;
+      case 11: run_pvt(in, status); break;
+      case 12: run_viscosity(in, status); break;
+      default:
+        set_message(kFailureText);
+        status = -1;
+        return;
+    }
+  } catch (const std::bad_alloc&) {
+    set_message(kNoMemoryText);
+    status = -1;
   }
 
   // The association and water models flag a failed evaluation instead of

@@ -4,12 +4,10 @@
 #include <string>
 
 #include "core/app_settings.h"
-#include "platform/gui_kit.h"
 #include "project/units.h"
-#include "stores/main_widgets.h"
 #include "tasks/report_fields.h"
+#include "tasks/report_units.h"
 #include "tasks/report_writer.h"
-#include "tasks/result_curve_chart.h"
 #include "viscosity/viscosity_task.h"
 
 namespace varnok {
@@ -18,15 +16,12 @@ void report_viscosity() {
   const viscosity_input_record& in = viscosity_input;
   const viscosity_results_record& r = viscosity_results;
   const app_settings_record& s = app_settings;
-  const int tu = s.t_unit >= 1 && s.t_unit <= 4 ? s.t_unit : 5;
-  const int pu = s.p_unit >= 1 && s.p_unit <= 4 ? s.p_unit : 5;
-  const std::string p_name = rep_a(p_unit_names(pu), 3);
+  const std::string p_name = report_units::p_name(3);
 
   report_line(in.dde_mode ? " Viscosity calculation (DDE)||" : " Viscosity calculation (CME)||");
   report_line(blanks(1) + report_date + "||");
   report_line(in.model == 1 ? " Model: f-theory||" : " Model: LBC||");
-  report_line(" Temperature  = " + rep_f(s.task_t, 8, 2) + " " + rep_a(t_unit_letters(tu), 3) +
-              "||");
+  report_temperature(s.task_t, "||");
   const int n = std::clamp(r.npts, 0, static_cast<int>(r.p_atm.size()));
   // The store keeps atm; the display pressure is taken for the line only.
   auto p_disp = [&](int j) {
@@ -51,16 +46,6 @@ void report_viscosity() {
     report_line("||" + std::string(" Default Kc = ") + rep_f(in.ft_kc_default, 7, 4) + "|");
     report_line(" Current Kc = " + rep_f(in.ft_kc, 7, 4) + "|");
   }
-}
-
-bool viscosity_chart_ending() {
-  if (!viscosity_input.plot_results || viscosity_results.npts <= 2) return false;
-  GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
-  plot_viscosity_curve();
-  constexpr int kPrintCode = 300;  // "Print" and its icon Mstd1007
-  GMSETWIDGETSTATUS(menu_entry(kPrintCode), 0);
-  GMSETWIDGETSTATUS(icon_bar_icon(kPrintCode), 0);
-  return true;
 }
 
 }  // namespace varnok

@@ -7,10 +7,4 @@ namespace varnok {
 // file, pressures in the display unit.
 void report_viscosity();
 
-// The viscosity task's chart ending: with plotting on and more than two
-// pressures, the viscosity chart on the first "Graphics" page (the "Print"
-// commands greyed) and true; otherwise nothing and false, and the task ends
-// on the text page.
-bool viscosity_chart_ending();
-
 }  // namespace varnok

@@ -111,8 +111,8 @@ void build_grid(feed_grid g, int& mode) {
   // 8.
   load_columns(k);
   // 9.
-  GMSETWIDGETSTATUS(menu_entry(175), 0);
-  GMSETWIDGETSTATUS(icon_bar_icon(175), 0);
+  GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), 0);
+  GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 0);
 }
 
 void recolour_edited_cell(int grid) {

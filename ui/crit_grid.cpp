@@ -24,8 +24,8 @@ constexpr int kColumns = 8;
 constexpr std::size_t kNameWidth = 50;
 
 void grey_save_text() {
-  GMSETWIDGETSTATUS(menu_entry(175), 0);
-  GMSETWIDGETSTATUS(icon_bar_icon(175), 0);
+  GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), 0);
+  GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 0);
 }
 
 int text_width(std::string_view text) {

@@ -47,8 +47,8 @@ void disp_kij(int& mode) {
   for (int k = 1; k <= n; ++k)
     for (int j = k; j <= n; ++j) GMSETCELLATTRIBS(tabs.kij_grid, j, k, locked);
   // 9.
-  GMSETWIDGETSTATUS(menu_entry(175), 0);
-  GMSETWIDGETSTATUS(icon_bar_icon(175), 0);
+  GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), 0);
+  GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 0);
 }
 
 void get_kij_grid(int& status) {

@@ -177,8 +177,8 @@ void resize_sequence(int) {
 
 void tab_change_sequence(int) {
   const gui_tab_handles_record& tabs = main_widgets.tabs;
-  set_both(175, 0);
-  set_both(300, 0);
+  set_both(kSaveTextCode, 0);
+  set_both(kPrintCode, 0);
   // A bad cell keeps the user on its page (the reader has shown why).
   // Without a grid there are no edits to read.
   int status = 0;
@@ -191,8 +191,8 @@ void tab_change_sequence(int) {
   if (page_on_view(tabs.crit_page)) return disp_crit_prop(mode);
   if (page_on_view(tabs.kij_page)) return disp_kij(mode);
   if (page_on_view(tabs.text_page)) {
-    set_both(175, 1);
-    set_both(300, 1);
+    set_both(kSaveTextCode, 1);
+    set_both(kPrintCode, 1);
     return;
   }
   if (page_on_view(tabs.oil_page)) return disp_oil_grid(mode);
@@ -297,7 +297,7 @@ void task_toggle_sequence(int code) {
   if (app_settings.project_open == 1) {
     GMSETWIDGETSTATUS(mw.t_entry, 0);
     GMSETWIDGETSTATUS(mw.p_entry, 0);
-    set_both(175, 0);
+    set_both(kSaveTextCode, 0);
     GMSETWIDGETSTATUS(tabs.graphics_page_2, 0);
     set_page_title(tabs.graphics_page_1, "Graphics");
     set_page_title(tabs.graphics_page_2, "Graphics");
@@ -470,7 +470,7 @@ const command_row kCommands[] = {
     // Save and the gas, lumping commands write or change a project: only while one is open.
     {150, 150, G::open, [](int) { save_project(mission_status); }},
     {155, 155, G::none, [](int) { save_project_as(); }},
-    {175, 175, G::none, save_text_file},  // save text to file
+    {kSaveTextCode, kSaveTextCode, G::none, save_text_file},
     {200, 200, G::none, edit_copy},  // copy
     {250, 250, G::not_closed, close_command},
     {274, 274, G::none, [](int) { clear_log(); }},
@@ -494,7 +494,7 @@ const command_row kCommands[] = {
     {292, 292, G::none, [](int) { hydrate_type_dialog(); }},
     {293, 293, G::none, documentation_command},  // documentation (CH)
     {294, 294, G::none, [](int) { pore_radius_dialog(); }},
-    {300, 300, G::text_field, print_text_window},  // print
+    {kPrintCode, kPrintCode, G::text_field, print_text_window},
     {321, 321, G::none, [](int) { pvt_simulation_dialog(main_widgets.master); }},
     {301, 301, G::open, lumping_sequence},
     {302, 302, G::none, [](int) { std_conditions_dialog(); }},

@@ -11,9 +11,6 @@ namespace varnok {
 
 namespace {
 
-constexpr int kSaveTextCode = 175;  // "Save text to file" and its icon saveTasF
-constexpr int kPrintCode = 300;     // "Print" and its icon Mstd1007
-
 void close_with_simulate_all(DialogRecord& dialog, int /*control*/, int event) {
   if (event == DIALOG_EVENT_CLICKED) dialog_exit(dialog, kSimulateAllButton);
 }

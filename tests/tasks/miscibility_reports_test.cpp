@@ -127,8 +127,8 @@ TEST_F(MiscibilityReports, GoldenTextsInThreeUnitSets) {
   }
 }
 
-// Units converted once: the swelling volumes and slimtube pressures stay in
-// their stored units, the pressures the charts read become display values.
+// Units converted once: the stores keep atm and cm3/mol, so a report
+// written again reads the same.
 TEST_F(MiscibilityReports, StoredUnitsAreConvertedOnce) {
   use_units(kUnits[2]);  // C, MPa, m3/kmole
   fill_swelling(true);
@@ -142,7 +142,17 @@ TEST_F(MiscibilityReports, StoredUnitsAreConvertedOnce) {
   EXPECT_EQ(swelling[10],
             "         0.4000        25.3566           0.1455         2.020833     crit|");
   EXPECT_DOUBLE_EQ(swelling_result.swell_vsat(1), 120.0);
-  EXPECT_NEAR(swelling_result.swell_psat(1), 148.0 / 0.986923 * 0.1, 1e-9);
+  EXPECT_DOUBLE_EQ(swelling_result.swell_psat(1), 148.0);
+  EXPECT_DOUBLE_EQ(swelling_result.swell_fcmp, 300.0);
+  EXPECT_EQ(lines_of(body(6)), swelling);
+  fill_mmp(1, 0, 0);
+  const std::string mmp = body(7);
+  EXPECT_EQ(body(7), mmp);
+  EXPECT_DOUBLE_EQ(mmp_result.mmp_p, 312.5);
+  fill_mme(3);
+  const std::string mme = body(8);
+  EXPECT_EQ(body(8), mme);
+  EXPECT_DOUBLE_EQ(mme_result.mme_mmp(1), 350.0);
 
   use_units(kUnits[1]);  // F, psi
   fill_slimtube(true);
