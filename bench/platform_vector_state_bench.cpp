@@ -20,7 +20,7 @@
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 #if VARNOK_BENCH_WITH_QT
 #include "platform/chart_kit.h"
