@@ -1,5 +1,6 @@
-// The action wait: user actions queue here; GMACTION hands them out, or, in
-// scripted mode, takes the script's actions after making their changes.
+// The event loop: GMACTION hands out the user actions that wait in the
+// kit's queue, or, in scripted mode, takes the script's actions after making
+// their changes.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -23,7 +24,7 @@ namespace gui {
 namespace {
 
 struct ActionQueue {
-  std::deque<ActionState> pending;
+  std::deque<ActionState>& pending = pending_actions();
   ActionState current;
   std::map<int, int> key_codes;  // kit key code -> callback code
   int right_clicked = 0;
@@ -168,12 +169,6 @@ int scripted_action() {
 }
 
 }  // namespace
-
-void queue_action(const ActionState& state) {
-  // In scripted mode the script alone says what the user does.
-  if (script_active()) return;
-  queue().pending.push_back(state);
-}
 
 void set_right_clicked(int handle) { queue().right_clicked = handle; }
 
