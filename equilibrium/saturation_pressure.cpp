@@ -16,7 +16,7 @@ using SatVec = Vec<double, kDim>;
 using SatMat = Mat<double, kDim, kDim>;
 
 constexpr double kScanRatio = 0.5;     // pressure ratio between scan points
-constexpr double kBracketRatio = 1.05;  // the bracket is narrowed to this ratio
+constexpr double kBracketRatio = 1.1;  // the bracket is narrowed to this ratio
 constexpr int kNewtonIterations = 40;
 constexpr double kConverged = 1e-10;   // step 2-norm of the last iteration
 // Near the critical point the Jacobian is nearly singular and the steps
@@ -194,8 +194,10 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   for (int attempt = 0; attempt < 2 && !found; ++attempt) {
     const bool liquid = attempt == 0 ? lower.liquid : !lower.liquid;
     CompVec start = lower.trial;
-    if (attempt == 1) wilson_trial(nc, z, t, lower.p, liquid, start);
-    if (!converge_trial(nc, z, t, lower.p, start)) continue;
+    if (attempt == 1) {
+      wilson_trial(nc, z, t, lower.p, liquid, start);
+      if (!converge_trial(nc, z, t, lower.p, start)) continue;
+    }
     double sum = 0.0;
     normalize_comp(nc, start.view(), sum);
     for (int i = 1; i <= nc; ++i) u(i) = z(i) > 0.0 ? std::log(start(i) / z(i)) : 0.0;
