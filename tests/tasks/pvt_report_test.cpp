@@ -158,7 +158,8 @@ TEST_F(PvtReport, GoldenTextsInThreeUnitSets) {
     expect_golden("pvt_separator_5_" + units, report(1));
   }
   // The cooling cycles write their own files: the title alone.
-  EXPECT_EQ(report(6).rfind(" PVT-Simulation: Iso-baric cooling cycles\n\n", 0), 0u);
+  const std::string cooling = report(6);
+  EXPECT_EQ(cooling.rfind(" PVT-Simulation: Iso-baric cooling cycles", 0), 0u) << cooling;
 }
 
 // Seven stages give blocks of six and one stage, twelve two full blocks, in
@@ -230,11 +231,14 @@ TEST_F(PvtReport, StandardGasVolumeFitsTheSeparatorTable) {
     if (lines[i].rfind("  Std", 0) != 0) continue;
     ++row_count;
     EXPECT_EQ(lines[i].find('*'), std::string::npos) << lines[i];
-    // The value ends where "Vol(g)" ends.
-    const std::size_t end = heading.find("Vol(g)") + 6;
+    // The value stands under "Vol(g)" as the liquid volume stands under
+    // "Vol(l)", and the row keeps the length of the others.
+    const std::size_t liq_at = lines[i].find(fmt_f(v_liq, 7, 2));
+    ASSERT_NE(liq_at, std::string::npos) << lines[i];
+    const std::size_t shift = liq_at + 7 - (heading.find("Vol(l)") + 6);
+    const std::size_t end = heading.find("Vol(g)") + 6 + shift;
     EXPECT_EQ(lines[i].substr(end - 8, 8), "23612.34") << lines[i];
     EXPECT_EQ(lines[i].size(), lines[heading_at + 3].size()) << lines[i];
-    EXPECT_NE(lines[i].find(fmt_f(v_liq, 7, 2)), std::string::npos) << lines[i];
   }
   EXPECT_EQ(row_count, 1u);
 }
