@@ -10,6 +10,7 @@
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/saturation_pressure.h"
 #include "equilibrium/phase_envelope.h"
+#include "experiments/experiment_work.h"
 #include "stores/task_stores.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -68,6 +69,7 @@ void trace_line(int nc, CompVec& z, double t, double beta, bool take) {
     for (int i = 1; i <= w.sat_env_npts; ++i) {
       w.sat_env_t(i) = 0.0;
       w.sat_env_p(i) = 0.0;
+      w.sat_env_label(i).clear();
       for (int k = 1; k <= MAXNC; ++k) w.sat_env_comp(k, i) = 0.0;
     }
     w.sat_env_npts = 0;
@@ -171,6 +173,8 @@ void saturation_point_traced(int nc, CompVec& z, double t, double& p_sat, double
 void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
                       double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
                       int& incipient_dense, int& status) {
+  // No line to trace without an amount of feed or above 0 K.
+  if (!experiment_input_usable(nc, z, t, 0, ExpVec{}, status)) return;
   if (!capillary_switch) {
     // The upper boundary solved at t; the traced line where that cannot
     // decide (a boundary above the trace's top or below its start, none met

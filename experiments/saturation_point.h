@@ -18,7 +18,9 @@ namespace varnok {
 // also work space); incipient_dense 1 when the incipient phase is the denser
 // (a dew point), 0 when the feed is (a bubble point).
 // status: 0 found; 10 when neither the dew line nor the bubble line passes
-// within 0.1 K of t, and then p_sat .. incipient_dense are not written.
+// within 0.1 K of t, and then p_sat .. incipient_dense are not written; -1
+// with the composition or temperature message when the feed has no
+// positive amount or t is not above 0 K (nothing written, nothing traced).
 // The point is the last crossing of t on the traced line: the bubble point
 // below the critical temperature, the upper dew point above it. Without
 // capillary pressure it is solved at t directly; the envelope is traced

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "equilibrium/capillary_envelope.h"
 #include "equilibrium/phase_envelope.h"
 #include "equilibrium/pt_flash.h"
 #include "equilibrium/saturation_pressure.h"
@@ -336,6 +337,75 @@ TEST_F(SaturationPoint, NextToAListedPressureCrossingAgreesWithTheFlash) {
     EXPECT_NEAR(o.p_sat / p_flash, 1.0, 1e-7) << "p_sat " << o.p_sat << " flash " << p_flash;
     expect_equal_fugacities(o, t);
   }
+}
+
+// Labelled points of the plain line of vapour fraction beta (crossing of t
+// listed) and the index of the capillary line's last located crossing of t;
+// 0 when it has none.
+struct trace_indices {
+  std::vector<int> labelled;
+  int crossing = 0;
+  int near_after = 0;  // a later point within 0.1 K of t, 0 for none
+  double p_crossing = 0.0;
+};
+trace_indices line_indices(const CompVec& z, double t, double r, double beta) {
+  trace_indices out;
+  DynVec<double> te(2000), pe(2002);
+  DynVec<std::string> labels(2000);
+  DynMat<double> k(MAXNC, 2000);
+  Vec<double, 1> tl, pl;
+  tl(1) = t;
+  int n = 0;
+  phase_envelope(fluid.nc, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, 1, tl.view(), -1, pl.view(),
+                 n, te.view(), pe.view(), labels.view(), k.view());
+  for (int i = 1; i <= n; ++i)
+    if (!labels(i).empty()) out.labelled.push_back(i);
+  // Cleared as the saturation point clears them, labels included.
+  labels.fill(std::string());
+  te.fill(0.0);
+  pe.fill(0.0);
+  k.fill(0.0);
+  int status = 0;
+  double radius = r;
+  phase_envelope_capillary(fluid.nc, radius, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, 1,
+                           tl.view(), -1, pl.view(), n, te.view(), pe.view(), labels.view(),
+                           k.view(), status);
+  if (status != 0) return out;
+  for (int i = 1; i <= n; ++i)
+    if (std::abs(te(i) - t) <= 1e-12 * t && labels(i).empty()) out.crossing = i;
+  if (out.crossing > 0) out.p_crossing = pe(out.crossing);
+  for (int i = out.crossing + 1; out.crossing > 0 && i <= n; ++i)
+    if (std::abs(te(i) - t) < 0.1) out.near_after = i;
+  return out;
+}
+
+// With capillarity the point at t is the capillary line's own crossing,
+// also where the plain line, traced before it into the same arrays, left a
+// label at that index and a later point lies within 0.1 K of t.
+TEST_F(SaturationPoint, CapillaryCrossingAtAnIndexThePlainLineLabelled) {
+  CompVec oil = load({4, 8, 15}, {0.5, 0.2, 0.3});
+  double s = 0.0;
+  for (int i = 1; i <= 3; ++i) s += oil(i);
+  for (int i = 1; i <= 3; ++i) oil(i) /= s;
+  estimate_parachors();
+  // The dew line of the oil, traced past its critical point.
+  const double r = 2e-8, t = 532.25;
+  const trace_indices ix = line_indices(oil, t, r, 1.0);
+  ASSERT_GT(ix.crossing, 0);
+  ASSERT_GT(ix.near_after, 0) << "a later point within 0.1 K of t";
+  bool labelled = false;
+  for (int i : ix.labelled) labelled = labelled || i == ix.crossing;
+  ASSERT_TRUE(labelled) << "the plain line labels index " << ix.crossing;
+
+  capillary_switch = true;
+  pore_radius = r;
+  CompVec z = oil;
+  const sat_out o = run(z, t);
+  ASSERT_EQ(o.status, 0);
+  // The located crossing of t itself, not the later point 0.1 K off.
+  EXPECT_NEAR(o.p_sat / ix.p_crossing, 1.0, 1e-12)
+      << "p_sat " << o.p_sat << ", crossing " << ix.p_crossing;
+  expect_equal_fugacities(o, t);
 }
 
 // The critical temperature of z's dew line (K), from its labelled point.
