@@ -11,10 +11,10 @@
 #include "platform/script.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
-#include "thermo/phase_properties.h"
-#include "thermo/viscosity/friction_theory.h"
-#include "thermo/viscosity/viscosity_task.h"
 #include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
+#include "viscosity/friction_theory.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 namespace {
