@@ -94,11 +94,23 @@ TEST(MmpKeyTielines, BinaryMmpIsTheCriticalPressure) {
 // Pressure at which the tie-line whose extension passes through feed
 // shrinks to a point, by negative flashes in rising pressure and the
 // extrapolation of the squared length, linear in pressure near the point.
-double closing_pressure(int nc, const CompVec& feed, double t, double p0) {
+// With a gas given, the first tie-line starts from a flash of the feed and
+// the gas half and half in place of Wilson K-values.
+double closing_pressure(int nc, const CompVec& feed, double t, double p0,
+                        const CompVec* gas = nullptr) {
   CompVec x, y;
   double beta = 0.5;
-  int st = 0;
-  mmp_tieline_newton_a(nc, feed, t, p0, beta, x, y, 0, st);
+  int st = 0, mode = 0;
+  if (gas != nullptr) {
+    CompVec mix;
+    for (int j = 1; j <= nc; ++j) mix(j) = 0.5 * (feed(j) + (*gas)(j));
+    double zx = 0.0, zy = 0.0;
+    int flag = 0;
+    pt_flash(t, p0, mix, x, y, beta, zx, zy, flag, mode);
+    beta = -0.5;
+    mode = 1;
+  }
+  mmp_tieline_newton_a(nc, feed, t, p0, beta, x, y, mode, st);
   EXPECT_EQ(st, 0) << "no tie-line through the feed at the start pressure";
   auto length2 = [&](const CompVec& a, const CompVec& b) {
     double s = 0.0;
@@ -146,6 +158,44 @@ TEST(MmpKeyTielines, TernaryMmpIsWhereTheControllingTielineCloses) {
     EXPECT_NEAR(r.p, p_close, 5e-3 * p_close);
     EXPECT_EQ(r.crit, c.crit);
   }
+}
+
+// Largest residual of the accepted key tie-lines among the equations that
+// hold at any pressure: the phase sums and the balances.
+double accepted_residual(int nc, double t, double p) {
+  mmp_work_record& w = mmp_work;
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns_work(j) = w.tl_unknowns(j);
+  for (int k = 1; k <= w.mmp_ntl; ++k) w.tl_alpha_work(k) = w.tl_alpha(k);
+  int st = 0;
+  const DynVec<double> f = residual_vector(nc, p, t, st);
+  EXPECT_EQ(st, 0);
+  double worst = 0.0;
+  for (int j = 1; j <= w.mmp_ntot; ++j) {
+    const int row = (j - 1) % w.mmp_nb + 1;
+    if (j > w.mmp_nunk || row <= nc + 1) worst = std::max(worst, std::fabs(f(j)));
+  }
+  return worst;
+}
+
+// CO2 into an oil without CO2: at the start pressure the first Newton
+// floors CO2 away, and a tie-line that lost a component must not count as
+// converged; the run closes on the CO2 tie-line through the oil.
+TEST(MmpKeyTielines, OilWithoutTheGasClosesOnTheTielineOfTheGas) {
+  const double t = 344.26;
+  const CompVec oil = load({kCO2, kNC4, kNC10}, {0.0, 0.5, 0.5}, 2, t);
+  message_buffer.clear();
+  mmp_outcome r;
+  allocate_mmp(3);
+  mmp_key_tielines(3, t, oil, comp({1.0, 0.0, 0.0}), r.p, r.status, r.gas_warn, r.oil_warn,
+                   r.distance, r.crit);
+  ASSERT_EQ(r.status, 0) << message_buffer;
+  EXPECT_LT(accepted_residual(3, t, r.p), 1e-6);
+  const CompVec feed = mmp_oil_z;
+  deallocate_mmp();
+  EXPECT_EQ(r.crit, 1);
+  const CompVec co2 = comp({1.0, 0.0, 0.0});
+  const double p_close = closing_pressure(3, feed, t, 30.0, &co2);
+  EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
 }
 
 // The gas's own MMP: trace components below 0.001 drop out, a little more
