@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/fluid_checks.h"
+#include "miscibility/gas_continuation.h"
 #include "miscibility/mmp_work.h"
 #include "miscibility/tieline_solver.h"
 #include "miscibility/tieline_system.h"
@@ -17,15 +18,12 @@ constexpr double kDsMin = 0.001, kDsMax = 0.1;
 constexpr double kGasSet = 1e-8;     // remaining difference below which the gas is set exactly
 constexpr int kMaxSteps = 200000;    // ds at its floor needs about 18,400
 constexpr int kMaxMoves = 10000;     // moves away from the critical point within one step
-constexpr double kPMax = 3000.0;     // atm
 
 void keep_accepted(const mmp_work_record& w) {
   mmp_work_record& m = mmp_work;
   for (int j = 1; j <= w.mmp_nunk; ++j) m.tl_unknowns_saved(j) = m.tl_unknowns(j);
   for (int t = 1; t <= w.mmp_ntl; ++t) m.tl_alpha_saved(t) = m.tl_alpha(t);
 }
-
-bool usable(double p) { return std::isfinite(p) && p > 0.0 && p <= kPMax; }
 
 }  // namespace
 
@@ -62,7 +60,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
         p_new = p_c;
         break;
       }
-      if (!usable(p)) return kFailed;
+      if (!mmp_pressure_usable(p)) return kFailed;
       if (c.k == k_prev) {
         // Another 5 % in ln K from the step's start.
         k_prev = c.k;
@@ -149,7 +147,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
       mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
       if (st != 0) return kFailed;
     }
-    if (!usable(p)) return kFailed;
+    if (!mmp_pressure_usable(p)) return kFailed;
     if (c.lnk > -1.0) return kFailed;
 
     double r2 = 0.0;

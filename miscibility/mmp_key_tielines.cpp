@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/text_buffers.h"
+#include "miscibility/fluid_checks.h"
+#include "miscibility/gas_continuation.h"
 #include "miscibility/initial_tielines.h"
 #include "miscibility/mmp_saturation.h"
 #include "miscibility/mmp_work.h"
@@ -34,7 +37,6 @@ constexpr char kTooFewText[] = " MMP calculation needs at least two components";
 constexpr double kLleTop = 1000.0;  // atm, end of the liquid-liquid search
 constexpr double kLleStep = 25.0;   // atm
 constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
-constexpr double kPMax = 3000.0;    // atm
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
 
@@ -51,8 +53,6 @@ double march_step(const mmp_work_record& w) {
   if (std::isnan(dp)) dp = 0.01;
   return std::max(0.01, std::min(7.5, dp));
 }
-
-bool usable(double p) { return std::isfinite(p) && p > 0.0 && p <= kPMax; }
 
 // The accepted state of the march that a late continuation starts from.
 struct march_state {
@@ -229,7 +229,7 @@ stage final_approach(mmp_run& r) {
   double target = 0.999 * r.s.lnk, p_est = 0.0;
   int failures = 0, successes = 0;
   for (int pass = 1;; ++pass) {
-    if (pass > kMaxPasses || !usable(r.p)) return failed_with(r, -1);
+    if (pass > kMaxPasses || !mmp_pressure_usable(r.p)) return failed_with(r, -1);
     scan_tielines(r.nc, r.t, r.p, r.s);
     const double lnk_b = r.s.lnk;
     const int k_b = r.s.k;
@@ -284,8 +284,14 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
                       double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
                       double& disp_distance, int& crit_tieline) {
   p_mmp = 0.0;
+  const std::string message_in = message_buffer;
   if (nc < 2) {
     set_message(kTooFewText);
+    status = 1;
+    return;
+  }
+  if (!holds_amount(nc, z_oil) || !holds_amount(nc, z_gas)) {
+    set_message(kCompositionText);
     status = 1;
     return;
   }
@@ -409,7 +415,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
       next = late_continuation(r);
     if (next == stage::results) break;
     if (next == stage::failed) return fail(r.failure);
-    if (passes > kMaxPasses || !usable(r.p)) return fail(-1);
+    if (passes > kMaxPasses || !mmp_pressure_usable(r.p)) return fail(-1);
     switch (next) {
       case stage::march: next = march_pass(r); break;
       case stage::decide: next = decide(r); break;
@@ -423,7 +429,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   tieline_scan s;
 
   // Results
-  if (!usable(p)) return fail(-1);
+  if (!mmp_pressure_usable(p)) return fail(-1);
   scan_tielines(nc, t, p, s);
   CompVec x_crit;
   VecView<double> u = w.block(w.tl_unknowns, s.k);
@@ -436,6 +442,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   below_gas_psat = w.tl_alpha(ntl) < 1.0 ? 1 : 0;
   const double s1 = w.block(w.tl_unknowns, 1)(nb);
   below_oil_psat = (s1 > 0.0 && s1 < 1.0) ? 1 : 0;
+  message_buffer = message_in;  // the failure text set on the way is no result's
 }
 
 }  // namespace varnok

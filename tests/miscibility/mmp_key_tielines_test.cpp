@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ TEST(MmpKeyTielines, BinaryMmpIsTheCriticalPressure) {
   const double pc = binary_critical_pressure(t, 100.0, 0.6);
   const mmp_outcome r = run_mmp(2, t, oil, gas, 7);
   EXPECT_EQ(r.status, 7) << message_buffer;  // a success leaves the status alone
+  EXPECT_EQ(message_buffer, "");               // and the message text
   EXPECT_NEAR(r.p, pc, 1e-3 * pc);
   EXPECT_EQ(r.crit, 1);
   EXPECT_TRUE(std::isfinite(r.distance));
@@ -329,6 +331,24 @@ TEST(MmpKeyTielines, RefusalsLeaveNoMmp) {
   EXPECT_EQ(message_buffer, bubble);
   EXPECT_EQ(r.p, 0.0);
   EXPECT_EQ(r.crit, -1);
+  // Fluids that hold nothing, or a non-finite amount
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    CompVec oil, gas;
+  } empty[] = {
+      {"oil of zeros", comp({0.0, 0.0, 0.0}), comp({1.0, 0.0, 0.0})},
+      {"gas of zeros", oil, comp({0.0, 0.0, 0.0})},
+      {"oil with NaN", comp({0.3, nan, 0.4}), comp({1.0, 0.0, 0.0})},
+      {"gas with infinity", oil, comp({std::numeric_limits<double>::infinity(), 0.0, 0.0})},
+  };
+  for (const auto& c : empty) {
+    r = run_mmp(3, t, c.oil, c.gas);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(message_buffer, " Please check your input composition ") << c.name;
+    EXPECT_EQ(r.p, 0.0) << c.name;
+    EXPECT_EQ(r.crit, -1) << c.name;
+  }
 }
 
 TEST(DispersiveDistance, DistanceFromTheOilGasLine) {
