@@ -5,6 +5,7 @@
 #include "equilibrium/phase_envelope.h"
 #include "miscibility/mmp_work.h"
 #include "miscibility/tieline_system.h"
+#include "thermo/numerics.h"
 
 namespace varnok {
 
@@ -93,8 +94,8 @@ void mmp_block_factor_solve(int nc, MatView<int> pivots, MatView<double> resid,
         add_coupling(w, nc, t - 1, prev.col(k), s);
         for (int row = 1; row <= nb; ++row) s(row) = -s(row);
       }
-      lu_solve_env(ld, nb, pivots.col(t), factors, s);
     }
+    lu_solve_many(ld, nb, pivots.col(t), factors, sens, t - 1);
   }
 
   // Reduced system for the alphas: columns C_g S_{nc-1}(., k), then g_g
