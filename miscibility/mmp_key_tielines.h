@@ -26,6 +26,20 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
                       double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
                       double& disp_distance, int& crit_tieline);
 
+// Outputs of one MMP calculation, written as mmp_key_tielines writes them.
+struct mmp_outputs {
+  double p_mmp = 0.0;          // atm, 0 after a failure
+  double disp_distance = 0.0;  // mole-fraction space
+  int below_gas_psat = 0, below_oil_psat = 0, crit_tieline = 0;
+};
+
+// The MMP as the tasks and the comparison run it: allocate_mmp,
+// mmp_key_tielines, deallocate_mmp at t (K), and again at t - 1 K and then
+// t + 1 K while a calculation fails with a status other than 1 and -10.
+// status: that of the last calculation (set to 0 before each).
+void mmp_with_retries(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
+                      mmp_outputs& out, int& status);
+
 // Distance of x from the straight line through the oil and the gas, over
 // nc components; |x - oil| when oil and gas coincide; never below 0.
 double mmp_dispersive_distance(int nc, const CompVec& oil, const CompVec& gas, const CompVec& x);
