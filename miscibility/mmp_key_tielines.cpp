@@ -39,6 +39,7 @@ constexpr double kLleStep = 25.0;   // atm
 constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
+constexpr double kDeadTrace = 1e-3;  // light component of an oil taken as its limit below this
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -280,9 +281,31 @@ double mmp_dispersive_distance(int nc, const CompVec& oil, const CompVec& gas, c
   return std::sqrt(std::max(0.0, xx - gx * gx / gg));
 }
 
-void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
-                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
-                      double& disp_distance, int& crit_tieline) {
+namespace {
+
+// The light component: methane where there is one, else the component of
+// largest Wilson K at 50 atm.
+int light_component(int nc, double t) {
+  int light = 0, methane = 0;
+  double k_max = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    double tc = 0.0, pc = 0.0, omega = 0.0;
+    int flag = 0;
+    get_component_props(j, tc, pc, omega, flag);
+    const double k = (pc / 50.0) * std::exp(5.371 * (1.0 + omega) * (1.0 - tc / t));
+    if (k > k_max) {
+      k_max = k;
+      light = j;
+    }
+    if (std::fabs(tc - 190.0) < 2.0) methane = j;
+  }
+  return methane != 0 ? methane : (light != 0 ? light : 1);
+}
+
+// The MMP of one oil as the key tie-lines give it.
+void mmp_of_oil(int nc, double t, const CompVec& z_oil, const CompVec& z_gas, double& p_mmp,
+                int& status, int& below_gas_psat, int& below_oil_psat, double& disp_distance,
+                int& crit_tieline) {
   p_mmp = 0.0;
   const std::string message_in = message_buffer;
   if (nc < 2) {
@@ -324,23 +347,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     }
     for (int j = 1; j <= nc; ++j) mmp_gas_z(j) /= s;
   }
-  // Light component: methane where there is one, else the largest Wilson K at 50 atm.
-  {
-    int light = 0, methane = 0;
-    double k_max = 0.0;
-    for (int j = 1; j <= nc; ++j) {
-      double tc = 0.0, pc = 0.0, omega = 0.0;
-      int flag = 0;
-      get_component_props(j, tc, pc, omega, flag);
-      const double k = (pc / 50.0) * std::exp(5.371 * (1.0 + omega) * (1.0 - tc / t));
-      if (k > k_max) {
-        k_max = k;
-        light = j;
-      }
-      if (std::fabs(tc - 190.0) < 2.0) methane = j;
-    }
-    mmp_light_comp = methane != 0 ? methane : (light != 0 ? light : 1);
-  }
+  mmp_light_comp = light_component(nc, t);
   mmp_light_gas.fill(0.0);
   for (int j = 1; j <= nc; ++j) mmp_light_gas(j) = 1e-20;
   mmp_light_gas(mmp_light_comp) = 1.0;
@@ -443,6 +450,51 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   const double s1 = w.block(w.tl_unknowns, 1)(nb);
   below_oil_psat = (s1 > 0.0 && s1 < 1.0) ? 1 : 0;
   message_buffer = message_in;  // the failure text set on the way is no result's
+}
+
+// The oil with trace (mole fraction) of component c in place of its own,
+// the others scaled to a sum of one.
+CompVec with_trace(int nc, const CompVec& z, int c, double trace) {
+  double sum = 0.0;
+  for (int j = 1; j <= nc; ++j) sum += z(j);
+  const double rest = sum - z(c);
+  CompVec v;
+  for (int j = 1; j <= nc; ++j) v(j) = j == c ? trace : z(j) / rest * (1.0 - trace);
+  return v;
+}
+
+}  // namespace
+
+void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
+                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
+                      double& disp_distance, int& crit_tieline) {
+  p_mmp = 0.0;
+  const bool sound = nc >= 2 && holds_amount(nc, z_oil) && holds_amount(nc, z_gas);
+  const int light = sound ? light_component(nc, t) : 1;
+  double sum = 0.0;
+  for (int j = 1; j <= nc && sound; ++j) sum += z_oil(j);
+  const double own = sound ? z_oil(light) / sum : 1.0;
+  const double rest = sum - (sound ? z_oil(light) : 0.0);
+  if (!sound || own >= kDeadTrace || !(rest > 0.0)) {
+    mmp_of_oil(nc, t, z_oil, z_gas, p_mmp, status, below_gas_psat, below_oil_psat,
+               disp_distance, crit_tieline);
+    return;
+  }
+  // An oil (nearly) without the light component: its tie-line through the
+  // oil would follow an edge of the composition space and close at a vapour
+  // pressure. Its MMP is the limit of oils with a vanishing trace, from two
+  // traces on the straight line to the oil's own amount.
+  double p1 = 0.0, p2 = 0.0, d2 = 0.0;
+  int gas2 = 0, oil2 = 0, crit2 = 0;
+  mmp_of_oil(nc, t, with_trace(nc, z_oil, light, kDeadTrace), z_gas, p1, status, below_gas_psat,
+             below_oil_psat, disp_distance, crit_tieline);
+  if (!(p1 > 0.0)) return;
+  const int status_in = status;
+  mmp_of_oil(nc, t, with_trace(nc, z_oil, light, 2.0 * kDeadTrace), z_gas, p2, status, gas2,
+             oil2, d2, crit2);
+  if (!(p2 > 0.0)) return;
+  status = status_in;
+  p_mmp = p1 + (own - kDeadTrace) * (p2 - p1) / kDeadTrace;
 }
 
 void mmp_with_retries(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,

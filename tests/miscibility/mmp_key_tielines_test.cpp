@@ -179,9 +179,9 @@ double accepted_residual(int nc, double t, double p) {
   return worst;
 }
 
-// CO2 into an oil without CO2: at the start pressure the first Newton
-// floors CO2 away, and a tie-line that lost a component must not count as
-// converged; the run closes on the CO2 tie-line through the oil.
+// CO2 into an oil without CO2: the run closes on the CO2 tie-line through
+// the oil (not on the CO2-free edge, which closes at the nC4 vapour
+// pressure), with the balances and phase sums satisfied.
 TEST(MmpKeyTielines, OilWithoutTheGasClosesOnTheTielineOfTheGas) {
   const double t = 344.26;
   const CompVec oil = load({kCO2, kNC4, kNC10}, {0.0, 0.5, 0.5}, 2, t);
@@ -198,6 +198,49 @@ TEST(MmpKeyTielines, OilWithoutTheGasClosesOnTheTielineOfTheGas) {
   const CompVec co2 = comp({1.0, 0.0, 0.0});
   const double p_close = closing_pressure(3, feed, t, 30.0, &co2);
   EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
+}
+
+// An oil without the light component: its MMP is the limit of live oils
+// with a vanishing trace of it, here extrapolated to zero from oils with
+// 2 % and 1 % of it, and it lies close to oils with 0.1 % and 0.01 %.
+TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
+  struct dead_case {
+    const char* name;
+    std::vector<int> codes;
+    std::vector<double> oil;  // without the light component, which comes first
+    CompVec gas;
+    double t;  // K
+  };
+  const std::vector<dead_case> cases = {
+      {"C1 into nC4/nC10", {kC1, kNC4, kNC10}, {0.37, 0.63}, comp({1.0, 0.0, 0.0}), 344.0},
+      {"CO2 into C3/nC5/nC10", {kC1, kCO2, kC3, kNC5, kNC10}, {0.0, 0.1, 0.3, 0.6},
+       comp({0.0, 1.0, 0.0, 0.0, 0.0}), 344.26},
+  };
+  for (const dead_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::load_standard_fluid(std::span<const int>(c.codes), 2);
+    const int nc = int(c.codes.size());
+    eos_setup(nc, 2, c.t);
+    auto oil_with = [&](double trace) {
+      CompVec z;
+      z(1) = trace;
+      for (int j = 2; j <= nc; ++j) z(j) = c.oil[std::size_t(j - 2)] * (1.0 - trace);
+      return z;
+    };
+    const mmp_outcome dead = run_mmp(nc, c.t, oil_with(0.0), c.gas);
+    ASSERT_EQ(dead.status, 0) << message_buffer;
+    const mmp_outcome two = run_mmp(nc, c.t, oil_with(0.02), c.gas);
+    const mmp_outcome one = run_mmp(nc, c.t, oil_with(0.01), c.gas);
+    ASSERT_EQ(two.status, 0) << message_buffer;
+    ASSERT_EQ(one.status, 0) << message_buffer;
+    const double limit = 2.0 * one.p - two.p;
+    EXPECT_NEAR(dead.p, limit, 5e-3 * limit);
+    for (double trace : {1e-3, 1e-4}) {
+      const mmp_outcome live = run_mmp(nc, c.t, oil_with(trace), c.gas);
+      ASSERT_EQ(live.status, 0) << trace << ": " << message_buffer;
+      EXPECT_NEAR(dead.p, live.p, 5e-3 * live.p) << trace;
+    }
+  }
 }
 
 // The gas's own MMP: trace components below 0.001 drop out, a little more
