@@ -383,6 +383,7 @@ void run_mme(run_inputs& in, int& status) {
   m.mme_oil = in.oil;
   m.mme_gas = in.gas;
   m.mme_gas_b = in.gas_b;
+  m.mme_t = t_series;
 }
 
 // The progress bar and the "Pause" and "Abort" toggles are hidden again
