@@ -11,12 +11,10 @@
 #include "core/app_settings.h"
 #include "experiments/cme.h"
 #include "experiments/exp_store.h"
-#include "project/project_file.h"
 #include "project/project_sections.h"
 #include "regression/regression_settings.h"
 #include "regression/tuning/regr_objective.h"
 #include "regression/tuning/regress_selected.h"
-#include "sampledb/sample_db.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -97,38 +95,5 @@ void BM_RegrObjectiveFixtureStore(benchmark::State& state) {
   state.counters["m"] = m;
 }
 BENCHMARK(BM_RegrObjectiveFixtureStore)->Unit(benchmark::kMillisecond);
-
-// One evaluation of the regression objective on sample fluid 1 as it loads
-// (its experiments marked for the regression: a constant mass expansion and
-// an MMP), with Tc of the last component tuned. A regression of it makes
-// about 27 such evaluations.
-void BM_RegrObjectiveSampleFluid1(benchmark::State& state) {
-  sample_selector = 1;
-  int status = 0;
-  open_sample_project();
-  read_project_file(sample_unit, status);
-  close_sample_unit();
-  if (status != 0) {
-    state.SkipWithError("sample fluid 1 did not load");
-    return;
-  }
-  const int nc = app_settings.ncomp;
-  regression_setup = regression_setup_record{};
-  regression_setup.reg_param_sel(nc, kRegrTc) = 1;
-  fluid_saved = fluid;
-  const int m = regr_data_points();
-  std::vector<double> f(std::size_t(m), 0.0);
-  const double x[] = {1.01};
-  int iflag = 0;
-  for (auto _ : state) {
-    regression_setup.reg_obj_calls = 1;
-    iflag = 0;
-    regr_objective(m, 1, VecView<const double>(x, 1), VecView<double>(f.data(), m), iflag);
-    benchmark::DoNotOptimize(f.data());
-  }
-  state.counters["m"] = m;
-  state.counters["iflag"] = iflag;
-}
-BENCHMARK(BM_RegrObjectiveSampleFluid1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
