@@ -128,6 +128,7 @@ struct mme_result_record {
   DynVec<double> mme_mmp;
   DynVec<double> mme_mass_frac;
   CompVec mme_oil, mme_gas, mme_gas_b;
+  double mme_t = 0.0;  // K, the temperature the series ended at (0: not run)
 };
 
 // Task 9.

@@ -1,6 +1,7 @@
 #include "tasks/miscibility_reports.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,18 @@ void report_mme() {
                           stored_count(m.mme_n, m.mme_mass_frac)});
   const std::vector<double> mmp = shown_pressures(m.mme_mmp, n);
   report_title(" MME calculation");
-  report_temperature(app_settings.task_t, "||");
+  // A series that retried a failed level at a shifted temperature says so.
+  double t_task = 0.0;
+  temp_from_disp(app_settings.t_unit, app_settings.task_t, t_task);
+  if (m.mme_t > 0.0 && std::fabs(m.mme_t - t_task) > 1e-9) {
+    double t_used = 0.0;
+    temp_to_disp(app_settings.t_unit, m.mme_t, t_used);
+    report_temperature(app_settings.task_t, "|");
+    report_line(" Temperature used after a failed level = " + rep_f(t_used, 8, 2) + blanks(1) +
+                t_letter(3) + "||");
+  } else {
+    report_temperature(app_settings.task_t, "||");
+  }
   report_line(blanks(20) + "Oil" + blanks(12) + "Base Gas" + blanks(8) + "Enrichment Gas|");
   for (int i = 1; i <= app_settings.ncomp; ++i)
     report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_f(m.mme_oil(i), 8, 5) + blanks(10) +
@@ -120,7 +132,8 @@ void report_mme() {
               blanks(3) + "Mass fraction of gas 2" + "|");
   for (int j = 1; j <= n; ++j)
     report_line(blanks(5) + rep_f(m.mme_enrichment(j), 10, 4) + blanks(5) +
-                rep_f(mmp[static_cast<std::size_t>(j - 1)], 10, 2) + blanks(10) + rep_f(m.mme_mass_frac(j), 8, 2) + "|");
+                rep_f(mmp[static_cast<std::size_t>(j - 1)], 10, 2) + blanks(10) +
+                rep_f(m.mme_mass_frac(j), 8, 2) + "|");
 }
 
 void report_dispersion() {

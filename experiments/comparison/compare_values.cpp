@@ -279,23 +279,15 @@ void mmp_value(const exp_record& rec, int nc, double t, compare_record_result& o
   if (rec.gas >= 1 && rec.gas <= kFeedCols) {
     for (int k = 1; k <= nc; ++k) z_inj(k) = feed_tables.gas_compositions(k, rec.gas);
   }
-  double p_mmp = 0.0;
+  mmp_outputs r;
   int status = 0;
-  for (double t_try : {t, t - 1.0, t + 1.0}) {
-    status = 0;
-    int below_gas = 0, below_oil = 0, crit = 0;
-    double distance = 0.0;
-    allocate_mmp(nc);
-    mmp_key_tielines(nc, t_try, out.z_feed, z_inj, p_mmp, status, below_gas, below_oil, distance,
-                     crit);
-    deallocate_mmp();
-    out.status_set = true;
-    if (status == -10 || status == 1) {
-      out.status = status;
-      out.stops = true;
-      return;
-    }
-    if (status == 0) break;
+  mmp_with_retries(nc, t, out.z_feed, z_inj, r, status);
+  const double p_mmp = r.p_mmp;
+  out.status_set = true;
+  if (status == -10 || status == 1) {
+    out.status = status;
+    out.stops = true;
+    return;
   }
   out.status = status;
   b.x(1) = rec.t;
