@@ -64,9 +64,10 @@ void report_swelling() {
     const double x = s.swell_gas_frac(j);
     const double sf = s.swell_vsat(j) / v_oil * (1.0 + x / (1.0 - x));
     std::string label;
-    report_line(blanks(5) + rep_f(x, 10, 4) + blanks(5) + rep_f(psat[static_cast<std::size_t>(j - 1)], 10, 4) +
-                blanks(5) + rep_f(disp_v(s.swell_vsat(j), label), 12, 4) + blanks(5) +
-                rep_f(sf, 12, 6) + blanks(5) + rep_a(s.swell_label(j), 4) + "|");
+    const double p = psat[static_cast<std::size_t>(j - 1)];
+    report_line(blanks(5) + rep_f(x, 10, 4) + blanks(5) + rep_f(p, 10, 4) + blanks(5) +
+                rep_f(disp_v(s.swell_vsat(j), label), 12, 4) + blanks(5) + rep_f(sf, 12, 6) +
+                blanks(5) + rep_a(s.swell_label(j), 4) + "|");
   }
 }
 

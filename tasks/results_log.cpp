@@ -126,8 +126,8 @@ int log_position(int category) {
 }
 
 int log_name_position(int c) {
-  const int cat = c >= 1 && c <= kLogCategories ? results_log.log_cat_at[static_cast<std::size_t>(c)]
-                                                : 0;
+  const bool held = c >= 1 && c <= kLogCategories;
+  const int cat = held ? results_log.log_cat_at[static_cast<std::size_t>(c)] : 0;
   return cat >= 1 && cat <= kLogCategories ? cat : c;
 }
 
