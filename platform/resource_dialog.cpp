@@ -156,8 +156,10 @@ void sync(DialogState& d) {
         if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(gui::qs(c.text));
         break;
       case ControlKind::edit:
-        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != gui::qs(c.text))
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != gui::qs(c.text)) {
           e->setText(gui::qs(c.text));
+          e->setCursorPosition(0);  // a text wider than its field shows its start
+        }
         break;
       case ControlKind::push_button:
       case ControlKind::default_button:
@@ -344,7 +346,11 @@ QWidget* make_widget(ControlState& c, QWidget* parent, int slot) {
     case ControlKind::progress_bar: w = new QProgressBar(parent); break;
   }
   auto px = [](int units) { return int(std::lround(units * kDialogUnitPixels)); };
-  w->setGeometry(px(def.x), px(def.y), px(def.width), px(def.height));
+  int height = px(def.height);
+  // A drop-down's template height includes its opened list; closed it is
+  // one line high.
+  if (def.kind == ControlKind::combo_box) height = std::min(height, w->sizeHint().height());
+  w->setGeometry(px(def.x), px(def.y), px(def.width), height);
   return w;
 }
 
@@ -363,6 +369,10 @@ void build(int slot) {
   d.exited = false;
   d.result = 2;
   for (ControlState& c : d.controls) c.widget = make_widget(c, dialog, slot);
+  // A group box only frames: whatever its place in the template, it lies
+  // under the controls, or a box listed after its buttons takes their clicks.
+  for (ControlState& c : d.controls)
+    if (c.widget && c.def->kind == ControlKind::group_box) c.widget->lower();
   sync(d);
 }
 
