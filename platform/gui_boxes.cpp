@@ -99,12 +99,24 @@ int file_dialog(bool save, std::string_view title, std::string_view filter,
   return 0;
 }
 
+// The question mark asks something: a box with OK alone tells, so an error
+// gets the error icon and anything else the information icon.
+QMessageBox::Icon shown_icon(std::string_view title, std::string_view text, int icon,
+                             int buttons) {
+  if (icon != 3 || kit_buttons(buttons) != QMessageBox::Ok) return kit_icon(icon);
+  const QString said = gui::qs(title) + ' ' + gui::qs(text);
+  bool error = false;
+  for (const char* word : {"error", "invalid", "does not exist", "could not", "cannot", "failed"})
+    error = error || said.contains(QLatin1String(word), Qt::CaseInsensitive);
+  return error ? QMessageBox::Critical : QMessageBox::Information;
+}
+
 }  // namespace
 
 int GMDISPLAYMESSAGEBOX(std::string_view title, std::string_view text, int icon, int buttons) {
   transcript_add("message", title, text);
   if (script_active()) return scripted_reply("GMDISPLAYMESSAGEBOX");
-  return run_box(title, text, kit_icon(icon), kit_buttons(buttons));
+  return run_box(title, text, shown_icon(title, text, icon, buttons), kit_buttons(buttons));
 }
 
 void GUIMSG(std::string_view title, std::string_view text, int icon, int buttons, int& reply) {

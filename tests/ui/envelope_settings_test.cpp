@@ -86,6 +86,10 @@ TEST_F(EnvelopeSettings, RefusedPressuresShowTheDialogAgainAndCancelKeepsTheRest
       {"0.0005", "1000", "Error | Invalid initial pressure value"},
       {"abc", "1000", "Error | Somethings wrong!"},
       {"10", "x1", "Error | Somethings wrong!"},
+      {"10", "-100",
+       "Error | Invalid maximum pressure|The maximum pressure must be above the initial pressure"},
+      {"10", "10",
+       "Error | Invalid maximum pressure|The maximum pressure must be above the initial pressure"},
   };
   for (const refusal& c : cases) {
     app_settings.env_p_start = 1.0;
