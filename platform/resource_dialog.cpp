@@ -117,6 +117,7 @@ void fit_texts(DialogState& d) {
     if (!c.widget || (def.kind != ControlKind::label && def.kind != ControlKind::check_box &&
                       def.kind != ControlKind::radio_button))
       continue;
+    if (auto* l = qobject_cast<QLabel*>(c.widget.data()); l && l->wordWrap()) continue;
     const int x = to_px(def.x), width = to_px(def.width);
     const int need = c.widget->sizeHint().width();
     if (need <= width) {
@@ -261,7 +262,13 @@ QWidget* make_widget(ControlState& c, QWidget* parent, int slot) {
     return control_of(*d, id);
   };
   switch (def.kind) {
-    case ControlKind::label: w = new QLabel(parent); break;
+    case ControlKind::label: {
+      auto* l = new QLabel(parent);
+      // A label the template makes more than a line high holds a paragraph.
+      l->setWordWrap(def.height > 12);
+      w = l;
+      break;
+    }
     case ControlKind::group_box: w = new QGroupBox(parent); break;
     case ControlKind::edit: {
       auto* e = new QLineEdit(parent);

@@ -82,18 +82,30 @@ std::string hydrate_reason(const envelope_result_record& env) {
 
 }  // namespace
 
-bool flash_phase_is_vapour(int phase) {
-  const flash_result_record& f = flash_result;
-  const CompVec& comp = phase == 1 ? f.flash_x : f.flash_y;
-  const double v = phase == 1 ? f.flash_v_x : f.flash_v_y;
-  // Less dense than at the phase's pseudo-critical volume (Kay's rule).
+namespace {
+
+// The phase's pseudo-critical volume by Kay's rule, cm3/mol; not above 0 or
+// not finite when the fluid's data do not give one.
+double pseudo_critical_volume(const CompVec& comp) {
   double vc_mix = 0.0;
   for (int i = 1; i <= std::clamp(app_settings.ncomp, 0, MAXNC); ++i) {
     double vc = fluid.vc(i);
     if (!(vc > 0.0)) vc = critical_volume(fluid.zcrit(i), fluid.tc(i), fluid.pc(i), fluid.mw(i));
     vc_mix += comp(i) * vc;
   }
-  return std::isfinite(v) && vc_mix > 0.0 && v > vc_mix;
+  return vc_mix;
+}
+
+}  // namespace
+
+bool flash_phase_is_vapour(int phase) {
+  const flash_result_record& f = flash_result;
+  const double vc_x = pseudo_critical_volume(f.flash_x), vc_y = pseudo_critical_volume(f.flash_y);
+  // Without critical data the flash's own naming stands: x liquid, y vapour.
+  if (!std::isfinite(vc_x) || !std::isfinite(vc_y) || !(vc_x > 0.0) || !(vc_y > 0.0))
+    return phase == 2;
+  // Less dense than at its pseudo-critical volume.
+  return phase == 1 ? f.flash_v_x > vc_x : f.flash_v_y > vc_y;
 }
 
 void report_phase_envelope() {

@@ -7,6 +7,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "ui/dialog_numbers.h"
 
 namespace varnok {
@@ -168,6 +169,8 @@ void pore_radius_dialog() {
       continue;
     }
     pore_radius = r;
+    // The panel's field shows the radius in use.
+    if (main_widgets.pore_entry != 0) GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
     break;
   }
   dialog_uninit(dialog);

@@ -17,6 +17,7 @@
 #include "platform/gui_kit.h"
 #include "platform/numerical_library.h"
 #include "platform/resource_dialog.h"
+#include "platform/system_dialogs.h"
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
 #include "project/units.h"
@@ -389,10 +390,14 @@ void regress_psat() {
   double x = 1.0;
   r.obj_calls = 0;
   ERSET(0, 0, 0);
-  DUVMGS([](double v) { return psat_objective(v); }, lower, upper, 0.0, x);
-
-  // Once more at the factor found, so that the fluid holds the tuned values.
-  const double deviation = psat_objective(x);
+  double deviation = 0.0;
+  {
+    // Each evaluation may re-characterize and repeat the same warning.
+    const repeated_boxes_once once;
+    DUVMGS([](double v) { return psat_objective(v); }, lower, upper, 0.0, x);
+    // Once more at the factor found, so that the fluid holds the tuned values.
+    deviation = psat_objective(x);
+  }
   if (!(deviation <= kPsatMatchLimit)) {
     GMDISPLAYMESSAGEBOX("Regression out of bounds", kMatchBoxText, 0, 0);
     // Handled as Reject, with every store the evaluations touched as it was.

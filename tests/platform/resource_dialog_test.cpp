@@ -4,15 +4,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/script.h"
 #include "resources/dialog_templates.h"
@@ -306,11 +302,6 @@ TEST(ResourceDialogMouse, ButtonsAreOnTopAndDropDownsOneLineHigh) {
     const int line = QFontMetrics(dialog->font()).height();
     for (QComboBox* c : dialog->findChildren<QComboBox*>())
       EXPECT_LT(c->height(), 2 * line + 8) << c->height();
-    if (getenv("VARNOK_LIST_CUT_LABELS"))
-      for (QLabel* l : dialog->findChildren<QLabel*>())
-        if (l->sizeHint().width() > l->width() + 1)
-          std::printf("cut: %d %s | %s (%d > %d)\n", id, t->title.c_str(),
-                      l->text().toStdString().c_str(), l->sizeHint().width(), l->width());
     dialog_exit(d);
     dialog_uninit(d);
     ++checked;

@@ -139,7 +139,8 @@ TEST_F(ReportWriterTest, TwoPhaseFlashNamesThePhasesByWhatTheyAre) {
     EXPECT_EQ(questions(), c.questions);
     const std::string shown = page();
     EXPECT_NE(shown.find(c.header), std::string::npos) << shown;
-    EXPECT_EQ(shown.find(" Mole fraction of vapor") != std::string::npos, c.questions == 1);
+    EXPECT_EQ(shown.find(" Mole fraction of vapor") != std::string::npos,
+              std::string(c.what) == "oil and gas");
     script_clear();
   }
 }

@@ -200,6 +200,11 @@ TEST_F(EnvelopeSettings, PoreRadiusFormatLimitAndRefusals) {
   script_set({showing(kPoreRadiusDialogId, {typed(kPoreRadiusEdit, "0.2500E-05")}, 1)});
   pore_radius_dialog();
   EXPECT_DOUBLE_EQ(pore_radius, 2.5e-6);
+  // The panel follows the setting.
+  ASSERT_NE(main_widgets.pore_entry, 0);
+  double shown = 0.0;
+  GMENQVALUESETTING(main_widgets.pore_entry, shown);
+  EXPECT_DOUBLE_EQ(shown, 2.5e-6);
 }
 
 }  // namespace
