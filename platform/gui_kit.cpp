@@ -23,6 +23,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -103,10 +107,15 @@ class DialogueWindow : public QDialog {
  public:
   int handle = 0;
   int code = 0;
+  QScrollArea* scroll = nullptr;  // only for a box larger than the screen
 
   void reject() override { request_close(); }
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QDialog::resizeEvent(e);
+    if (scroll) scroll->setGeometry(rect());
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     request_close();
@@ -633,9 +642,26 @@ int GMCREATECOMPLEXDIALOGUEBOX(int parent, int x, int y, int width, int height,
   }
   w->setWindowTitle(title_text(title));
   Geometry g = to_pixels(x, y, width, height);
+  auto rec = std::make_unique<Widget>();
+  // A box larger than the screen keeps its layout and scrolls, so that every
+  // row stays reachable even where no window manager lets it be resized.
+  const QRect screen = QApplication::primaryScreen()
+                           ? QApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, g.width, g.height);
+  if (g.width > screen.width() || g.height > screen.height()) {
+    auto* scroll = new QScrollArea(w);
+    auto* content = new QWidget;
+    content->resize(std::max(g.width, 0), std::max(g.height, 0));
+    scroll->setWidget(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    g.width = std::min(g.width, screen.width());
+    g.height = std::min(g.height, screen.height());
+    scroll->setGeometry(0, 0, g.width, g.height);
+    w->scroll = scroll;
+    rec->container = content;
+  }
   w->setGeometry(g.x, g.y, g.width, g.height);
   w->code = code;
-  auto rec = std::make_unique<Widget>();
   rec->kind = Kind::dialogue;
   rec->parent = parent;
   rec->w = w;
@@ -766,6 +792,10 @@ int GMCREATETEXTENTRY(int parent, int x, int y, int width, int height, std::stri
     field->setAcceptRichText(false);
     // The reports are laid out line by line; wrapping would break their tables.
     field->setLineWrapMode(QTextEdit::NoWrap);
+    // Output pages: the user selects and copies, never alters what is saved
+    // or printed from them.
+    field->setReadOnly(true);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     field->setPlainText(with_breaks(text));
     w = field;
   } else if (mode == GTEXT_EDIT) {
@@ -1440,7 +1470,12 @@ void GMSETCELLSETTING(int grid, int column, int row, std::string_view text) {
   QSignalBlocker block(g->w);
   if (g->kind == Kind::value_array) {
     double v = 0;
-    if (parse_double(qs(text), v)) set_value_cell(*g, column, row, v);
+    if (parse_double(qs(text), v)) {
+      set_value_cell(*g, column, row, v);
+    } else if (qs(text).trimmed().isEmpty()) {
+      // A blank text empties the cell: rows not in use show nothing.
+      if (QTableWidgetItem* item = cell_item(*g, column, row)) item->setText(QString());
+    }
   } else if (QTableWidgetItem* item = cell_item(*g, column, row)) {
     item->setText(qs(text));
     fit_cell_text(*g, column, item->text());
@@ -1569,6 +1604,11 @@ void GMSETSELECTEDTEXTRANGE(int widget, int first, int last) {
   cursor.setPosition(std::clamp(last, 0, end), QTextCursor::KeepAnchor);
   field->setTextCursor(cursor);
   field->ensureCursorVisible();
+  // At the first character: the text from its very top, margin included.
+  if (cursor.position() == 0) {
+    field->verticalScrollBar()->setValue(field->verticalScrollBar()->minimum());
+    field->horizontalScrollBar()->setValue(field->horizontalScrollBar()->minimum());
+  }
 }
 
 void GMSAVETEXTTOFILE(int widget, std::string_view path, int& status) {
