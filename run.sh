@@ -7,7 +7,7 @@ here=$(pwd)
 cd "$(dirname "$0")"
 root=$(pwd)
 . ./scripts_common.sh
-varnok_install
-varnok_build varnok
+varnok_install "$VARNOK_RUN_PACKAGES"
+varnok_build_program
 cd "$here"
 exec "$root/build/ui/varnok" "$@"

@@ -1,9 +1,13 @@
 # Shared by run.sh and test.sh: install what is missing, then build into build/.
-VARNOK_PACKAGES="cmake g++ make qt6-base-dev libgsl-dev libgtest-dev libgmock-dev libbenchmark-dev locales"
+# The program alone needs the first list; the tests and benchmarks the rest.
+VARNOK_RUN_PACKAGES="cmake g++ make qt6-base-dev libgsl-dev"
+VARNOK_PACKAGES="$VARNOK_RUN_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev locales"
 
+# varnok_install [package list]: the given list, VARNOK_PACKAGES when none.
 varnok_install() {
+  local wanted="${1:-$VARNOK_PACKAGES}"
   local missing=()
-  for p in $VARNOK_PACKAGES; do
+  for p in $wanted; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -17,13 +21,25 @@ varnok_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# varnok_build [target...]: configure Release into build/ and build the targets (all if none).
+# varnok_build [target...]: configure Release into build/ with the tests and
+# benchmarks and build the targets (all if none).
 varnok_build() {
   local jobs targets=()
   jobs=$(nproc 2>/dev/null || echo 2)
   for t in "$@"; do targets+=(--target "$t"); done
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=ON -DVARNOK_BENCH=ON &&
     cmake --build build -j "$jobs" "${targets[@]}"
+}
+
+# varnok_build_program: the program alone into build/. A build folder that
+# test.sh configured keeps its tests and benchmarks; a fresh one gets none,
+# so that starting the program needs neither GoogleTest nor Google Benchmark.
+varnok_build_program() {
+  local jobs options=()
+  jobs=$(nproc 2>/dev/null || echo 2)
+  [ -f build/CMakeCache.txt ] || options=(-DVARNOK_TESTS=OFF -DVARNOK_BENCH=OFF)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${options[@]}" &&
+    cmake --build build -j "$jobs" --target varnok
 }
 
 # varnok_comma_locale: generates de_DE.UTF-8 when it is missing, for the test

@@ -197,7 +197,16 @@ void read_back() {
         std::string text;
         GMENQCELLSETTING(v.grid, col, r, value, text);
         double typed = 0.0;
-        if (read_list_text(text, {typed}) == 0) w.cell(col, r) = typed;
+        if (read_list_text(text, {typed}) == 0) {
+          w.cell(col, r) = typed;
+        } else if (text.find_first_not_of(' ') != std::string::npos) {
+          // The old value comes back; say why, as the main grids do.
+          static const char* const labels[] = {"", "", "(z)", "", "(z)", "(Mw)", "(Density)"};
+          GMDISPLAYMESSAGEBOX("Input error",
+                              std::string("Error in input data ") + labels[col] +
+                                  "|Please correct and retry",
+                              3, 0);
+        }
       }
   w.last_grouped_sel = list_selection(v.last_list);
   w.total_sel = list_selection(v.total_list);

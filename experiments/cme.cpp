@@ -41,10 +41,10 @@ void flash_rows(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpV
 void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                   ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
                   ExpTable& table, double& p_sat, double& v_ref, CompVec& x_sat, CompVec& y_sat,
-                  int& gas_flag, int& status) {
+                  int& gas_flag, int& status, ExpVec& step_vapour_fraction) {
   experiment_work_record& w = experiment_work;
   n = row_count(n);
-  w.step_vapour_fraction.fill(0.0);
+  step_vapour_fraction.fill(0.0);
   if (!experiment_input_usable(nc, z, t, n, p, status)) return;
   const int saved_flag = begin_model_check();
   flash_rows(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table);
@@ -87,7 +87,7 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
       table(i, 10) = v_ref > 0.0 ? (1.0 - b) * v_liq / v_ref * 100.0 : 0.0;
     table(i, 11) = v_ref > 0.0 ? ((1.0 - b) * v_liq + b * v_vap) / v_ref : 0.0;
     table(i, 12) = b * table(i, 2) + (1.0 - b) * table(i, 1);
-    w.step_vapour_fraction(i) = b;
+    step_vapour_fraction(i) = b;
   }
 
   pvt_results.cme.p_sat = p_sat;
@@ -108,14 +108,31 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 
 void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                       ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
-                      ExpTable& table, int& status) {
+                      ExpTable& table, int& status, ExpVec& step_vapour_fraction) {
   n = row_count(n);
-  experiment_work.step_vapour_fraction.fill(0.0);
+  step_vapour_fraction.fill(0.0);
   if (!experiment_input_usable(nc, z, t, n, p, status)) return;
   const int saved_flag = begin_model_check();
   flash_rows(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table);
-  for (int i = 1; i <= n; ++i) experiment_work.step_vapour_fraction(i) = beta(i);
+  for (int i = 1; i <= n; ++i) step_vapour_fraction(i) = beta(i);
   end_model_check(saved_flag, status);
+}
+
+void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                  ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
+                  ExpTable& table, double& p_sat, double& v_ref, CompVec& x_sat, CompVec& y_sat,
+                  int& gas_flag, int& status) {
+  ExpVec unused_fractions;
+  simulate_cme(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table, p_sat, v_ref, x_sat,
+               y_sat, gas_flag, status, unused_fractions);
+}
+
+void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                      ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
+                      ExpTable& table, int& status) {
+  ExpVec unused_fractions;
+  flash_stage_list(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table, status,
+                   unused_fractions);
 }
 
 }  // namespace varnok

@@ -38,6 +38,12 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
                   ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
                   ExpTable& table, double& p_sat, double& v_ref, CompVec& x_sat, CompVec& y_sat,
                   int& gas_flag, int& status);
+// The same, also giving each row's vapour mole fraction after the one-phase
+// rule (gas_flag for one phase) in step_vapour_fraction.
+void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                  ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
+                  ExpTable& table, double& p_sat, double& v_ref, CompVec& x_sat, CompVec& y_sat,
+                  int& gas_flag, int& status, ExpVec& step_vapour_fraction);
 
 // z (not changed) flashed at t (K) and each of the n pressures p (atm),
 // nothing removed: p_phase, phases, x_rows, y_rows and beta as above, table
@@ -48,5 +54,10 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                       ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
                       ExpTable& table, int& status);
+// The same, also giving each row's vapour mole fraction (as beta) in
+// step_vapour_fraction.
+void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                      ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
+                      ExpTable& table, int& status, ExpVec& step_vapour_fraction);
 
 }  // namespace varnok

@@ -52,10 +52,11 @@ void stage_viscosities(int nc, double t, int n, const ExpVec& p, const ExpVec& p
 
 void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, ExpVec& released,
-                  ExpTable& table, double& p_sat, double& v_sat, int& status) {
+                  ExpTable& table, double& p_sat, double& v_sat, int& status,
+                  ExpVec& step_vapour_fraction) {
   experiment_work_record& w = experiment_work;
   n = std::clamp(n, 0, kExpRows);
-  w.step_vapour_fraction.fill(0.0);
+  step_vapour_fraction.fill(0.0);
   w.liq_volume.fill(0.0);
   w.gas_volume.fill(0.0);
   if (!experiment_input_usable(nc, z, t, n, p, status)) return;
@@ -106,7 +107,7 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
     table(i, 9) = n_gas * mw_vap / (n_gas * mw_vap + n_liq * mw_liq);
     w.liq_volume(i) = n_liq * w.props(5);
     released(i) = 1.0 - n_liq;
-    w.step_vapour_fraction(i) = beta;
+    step_vapour_fraction(i) = beta;
 
     standard_condition_flash(nc, w.y);
     const double rho_gas = w.std_props(4), v_gas = w.std_props(6);
@@ -142,10 +143,11 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 
 void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, double& v_sat,
-                  double& v_cell, ExpVec& produced, ExpTable& table, int& status) {
+                  double& v_cell, ExpVec& produced, ExpTable& table, int& status,
+                  ExpVec& step_vapour_fraction) {
   experiment_work_record& w = experiment_work;
   n = std::clamp(n, 0, kExpRows);
-  w.step_vapour_fraction.fill(0.0);
+  step_vapour_fraction.fill(0.0);
   if (!experiment_input_usable(nc, z, t, n, p, status)) return;
   const int saved_flag = begin_model_check();
   const bool found = experiment_saturation(nc, z, t);
@@ -171,7 +173,7 @@ void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
     table(i, 15) = beta;
     if (flag == 0) beta = 1.0;  // one phase: the cell counts as all vapour
     phases(i) = flag;
-    w.step_vapour_fraction(i) = beta;
+    step_vapour_fraction(i) = beta;
     store_phases(nc, i, x_cols, y_cols);
     for (int c = 1; c <= 8; ++c) table(i, c) = w.props(c);
     const double v_liq = w.props(5), v_vap = w.props(6);
@@ -202,6 +204,22 @@ void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 
   stage_viscosities(nc, t, n, p, p, x_cols, y_cols, table);
   end_model_check(saved_flag, status);
+}
+
+void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                  ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, ExpVec& released,
+                  ExpTable& table, double& p_sat, double& v_sat, int& status) {
+  ExpVec unused_fractions;
+  simulate_dde(nc, z, t, n, p, p_phase, phases, x_cols, y_cols, released, table, p_sat, v_sat,
+               status, unused_fractions);
+}
+
+void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                  ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, double& v_sat,
+                  double& v_cell, ExpVec& produced, ExpTable& table, int& status) {
+  ExpVec unused_fractions;
+  simulate_cvd(nc, z, t, n, p, p_phase, phases, x_cols, y_cols, v_sat, v_cell, produced, table,
+               status, unused_fractions);
 }
 
 }  // namespace varnok

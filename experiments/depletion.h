@@ -33,6 +33,12 @@ namespace varnok {
 void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, ExpVec& released,
                   ExpTable& table, double& p_sat, double& v_sat, int& status);
+// The same, also giving each stage's vapour mole fraction after the
+// one-phase rule (0 for one phase) in step_vapour_fraction.
+void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                  ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, ExpVec& released,
+                  ExpTable& table, double& p_sat, double& v_sat, int& status,
+                  ExpVec& step_vapour_fraction);
 
 // Constant volume depletion of z (nc; normalised, then replaced by the cell
 // contents stage by stage) at t (K) through the n pressures p (atm, the
@@ -52,5 +58,11 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, double& v_sat,
                   double& v_cell, ExpVec& produced, ExpTable& table, int& status);
+// The same, also giving each stage's vapour mole fraction after the
+// one-phase rule (1 for one phase) in step_vapour_fraction.
+void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
+                  ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, double& v_sat,
+                  double& v_cell, ExpVec& produced, ExpTable& table, int& status,
+                  ExpVec& step_vapour_fraction);
 
 }  // namespace varnok

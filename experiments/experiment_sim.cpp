@@ -2,7 +2,6 @@
 
 #include "experiments/cme.h"
 #include "experiments/depletion.h"
-#include "experiments/experiment_work.h"
 #include "experiments/separator_test.h"
 
 namespace varnok {
@@ -15,31 +14,31 @@ void simulate_experiment(int nc, CompVec& z, double t, int kind, int n, const Ex
   switch (kind) {
     case 1: {
       if (n < 1) return;
-      flash_stage_list(nc, z, t, n, p, p_phase, phases, x_comp, y_comp, row_values, table, status);
+      flash_stage_list(nc, z, t, n, p, p_phase, phases, x_comp, y_comp, row_values, table, status,
+                       step_vapour_fraction);
       break;
     }
     case 2:
     case 4:
       gas_flag = kind == 2 ? 1 : 0;
       simulate_cme(nc, z, t, n, p, p_phase, phases, x_comp, y_comp, row_values, table, sat_value_1,
-                   sat_value_2, x_sat, y_sat, gas_flag, status);
+                   sat_value_2, x_sat, y_sat, gas_flag, status, step_vapour_fraction);
       break;
     case 3:
       simulate_cvd(nc, z, t, n, p, p_phase, phases, x_comp, y_comp, sat_value_1, sat_value_2,
-                   row_values, table, status);
+                   row_values, table, status, step_vapour_fraction);
       break;
     case 5:
       simulate_dde(nc, z, t, n, p, p_phase, phases, x_comp, y_comp, row_values, table, sat_value_1,
-                   sat_value_2, status);
+                   sat_value_2, status, step_vapour_fraction);
       break;
     case 6:
       simulate_separator(nc, z, t, m, t_rows, p_rows, phases, x_comp, y_comp, row_values, table,
-                         status);
+                         status, step_vapour_fraction);
       break;
     default:
       return;
   }
-  step_vapour_fraction = experiment_work.step_vapour_fraction;
 }
 
 }  // namespace varnok

@@ -24,9 +24,6 @@ struct experiment_work_record {
   int sat_status = 0;
   ExpVec liq_volume;  // per row: liquid volume left, cm3 per mole charged
   ExpVec gas_volume;  // per row: standard gas volume, cm3 per mole charged
-  // Vapour mole fraction per row after the routine's one-phase rule: written
-  // by every experiment routine, handed on by simulate_experiment.
-  ExpVec step_vapour_fraction;
 };
 
 extern experiment_work_record experiment_work;

@@ -53,9 +53,13 @@ void lock_cells(int column, int first_row, int last_row, bool locked) {
   for (int r = first_row; r <= last_row; ++r) GMSETCELLATTRIBS(pvt_dialog.grid, column, r, a);
 }
 
+// Every row locked and emptied: the chosen experiment's rows are shown
+// again after, so no other experiment's values show in the rows beyond them.
 void lock_all() {
   lock_cells(1, 1, kPvtDlgRows, true);
   lock_cells(2, 1, kPvtDlgRows, true);
+  for (int c = 1; c <= 2; ++c)
+    for (int r = 1; r <= kPvtDlgRows; ++r) GMSETCELLSETTING(pvt_dialog.grid, c, r, "");
 }
 
 void show_column(int column, const PvtList& list, int n) {
@@ -160,6 +164,17 @@ bool cooling_passes(int n) {
   return true;
 }
 
+// A count outside 1 .. the grid's rows is refused by name.
+bool count_in_limits(int entry, const char* name) {
+  double v = 0.0;
+  GMENQVALUESETTING(entry, v);
+  if (std::isfinite(v) && v >= 1.0 && v <= kPvtDlgRows) return true;
+  GMDISPLAYMESSAGEBOX("Error in input",
+                      std::string(name) + " must be from 1 to " + std::to_string(kPvtDlgRows), 3,
+                      0);
+  return false;
+}
+
 // OK: true when the input passed its checks (the dialogue then closes).
 bool accept() {
   pvt_exp_record& e = pvt_exp;
@@ -168,6 +183,10 @@ bool accept() {
     GMENQTOGGLESWITCH(pvt_dialog.toggles(t.code), on);
     if (on == 1) e.code = t.code;
   }
+  if (pvt_pressure_list(e.code) && !count_in_limits(pvt_dialog.pressure_count, "Num. of pressures"))
+    return false;
+  if (stage_code(e.code) && !count_in_limits(pvt_dialog.stage_count, "Num. of stages"))
+    return false;
   e.defined = false;
   bool passed = false;
   if (PvtList* list = pvt_pressure_list(e.code)) {

@@ -58,27 +58,28 @@ void show_stored(DialogRecord& d) {
   }
 }
 
-// The fields of OK in their order; true when all three were stored.
+// The fields of OK in their order; true when all three were stored. A
+// refused OK stores nothing.
 bool store_fields(const DialogRecord& d) {
   const app_settings_record& s = app_settings;
   res_specs_record& r = res_specs;
-  double v = 0.0;
-  if (!field_value(d, kResPsatEdit, v)) {
+  double psat = 0.0, t = 0.0, p = 0.0;
+  if (!field_value(d, kResPsatEdit, psat)) {
     refuse("Invalid pressure");
     return false;
   }
-  p_from_disp(s.p_unit, v, r.psat_exp);
-  if (!field_value(d, kResTempEdit, v)) {
+  if (!field_value(d, kResTempEdit, t)) {
     refuse("Invalid temperature");
     return false;
   }
-  temp_from_disp(s.t_unit, v, r.t_res);
-  r.has_t_psat = true;
-  if (!field_value(d, kResPresEdit, v)) {
+  if (!field_value(d, kResPresEdit, p)) {
     refuse("Invalid pressure");
     return false;
   }
-  p_from_disp(s.p_unit, v, r.p_res);
+  p_from_disp(s.p_unit, psat, r.psat_exp);
+  temp_from_disp(s.t_unit, t, r.t_res);
+  r.has_t_psat = true;
+  p_from_disp(s.p_unit, p, r.p_res);
   r.has_pres = true;
   return true;
 }
@@ -87,15 +88,15 @@ bool store_fields(const DialogRecord& d) {
 
 void res_temp_psat_dialog() {
   if (app_settings.project_open == 0) return;
+  DialogRecord d;
+  if (!dialog_init(kResSpecsDialog, d)) return;
+  show_stored(d);
+  // A refused OK shows the dialog again with what was typed.
   for (;;) {
-    DialogRecord d;
-    if (!dialog_init(kResSpecsDialog, d)) return;
-    show_stored(d);
     const int result = dialog_modal(d);
-    const bool done = result != 1 || store_fields(d);
-    dialog_uninit(d);
-    if (done) return;
+    if (result != 1 || store_fields(d)) break;
   }
+  dialog_uninit(d);
 }
 
 }  // namespace varnok

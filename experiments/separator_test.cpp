@@ -14,10 +14,11 @@ namespace varnok {
 
 void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec& t_rows,
                         ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
-                        ExpVec& beta, ExpTable& table, int& status) {
+                        ExpVec& beta, ExpTable& table, int& status,
+                        ExpVec& step_vapour_fraction) {
   experiment_work_record& w = experiment_work;
   m = std::clamp(m, 0, kExpRows);
-  w.step_vapour_fraction.fill(0.0);
+  step_vapour_fraction.fill(0.0);
   w.liq_volume.fill(0.0);
   w.gas_volume.fill(0.0);
   // Every row is flashed at its own conditions; row 2 takes the saturation
@@ -68,7 +69,7 @@ void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec&
     for (int c = 1; c <= 8; ++c) table(r, c) = w.props(c);
     table(r, 11) = b;
     table(r, 12) = w.props(9);
-    w.step_vapour_fraction(r) = b;
+    step_vapour_fraction(r) = b;
     const double n_gas = b * n_liq;
     n_liq *= 1.0 - b;
     w.liq_volume(r) = w.props(5) * n_liq;
@@ -107,6 +108,14 @@ void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec&
     }
   }
   end_model_check(saved_flag, status);
+}
+
+void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec& t_rows,
+                        ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
+                        ExpVec& beta, ExpTable& table, int& status) {
+  ExpVec unused_fractions;
+  simulate_separator(nc, z, t, m, t_rows, p_rows, phases, x_cols, y_cols, beta, table, status,
+                     unused_fractions);
 }
 
 }  // namespace varnok

@@ -30,5 +30,10 @@ namespace varnok {
 void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec& t_rows,
                         ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
                         ExpVec& beta, ExpTable& table, int& status);
+// The same, also giving each row's vapour mole fraction after the one-phase
+// rule (0 for one phase) in step_vapour_fraction.
+void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec& t_rows,
+                        ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
+                        ExpVec& beta, ExpTable& table, int& status, ExpVec& step_vapour_fraction);
 
 }  // namespace varnok

@@ -5,6 +5,9 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
@@ -102,12 +105,40 @@ int file_dialog(bool save, std::string_view title, std::string_view filter,
   return 0;
 }
 
+// Boxes with OK alone already shown while a repeated_boxes_once lives.
+int once_scopes = 0;
+std::set<std::pair<std::string, std::string>> shown_once;
+
+// True when the box was shown before in the scope: it is not shown again.
+bool seen_in_scope(std::string_view title, std::string_view text, int buttons) {
+  if (once_scopes == 0 || kit_buttons(buttons) != QMessageBox::Ok) return false;
+  return !shown_once.emplace(std::string(title), std::string(text)).second;
+}
+
+// The question mark asks something: a box with OK alone tells, so an error
+// gets the error icon and anything else the information icon.
+QMessageBox::Icon shown_icon(std::string_view title, std::string_view text, int icon,
+                             int buttons) {
+  if (icon != 3 || kit_buttons(buttons) != QMessageBox::Ok) return kit_icon(icon);
+  const QString said = gui::qs(title) + ' ' + gui::qs(text);
+  bool error = false;
+  for (const char* word : {"error", "invalid", "does not exist", "could not", "cannot", "failed"})
+    error = error || said.contains(QLatin1String(word), Qt::CaseInsensitive);
+  return error ? QMessageBox::Critical : QMessageBox::Information;
+}
+
 }  // namespace
 
+repeated_boxes_once::repeated_boxes_once() { ++once_scopes; }
+repeated_boxes_once::~repeated_boxes_once() {
+  if (--once_scopes == 0) shown_once.clear();
+}
+
 int GMDISPLAYMESSAGEBOX(std::string_view title, std::string_view text, int icon, int buttons) {
+  if (seen_in_scope(title, text, buttons)) return kReplyOk;
   transcript_add("message", title, text);
   if (script_active()) return scripted_reply("GMDISPLAYMESSAGEBOX");
-  return run_box(title, text, kit_icon(icon), kit_buttons(buttons));
+  return run_box(title, text, shown_icon(title, text, icon, buttons), kit_buttons(buttons));
 }
 
 void GUIMSG(std::string_view title, std::string_view text, int icon, int buttons, int& reply) {
@@ -153,6 +184,7 @@ void GMFILEBROWSER(std::string& name, std::string& folder, std::string_view filt
 }
 
 int plain_message_box(std::string_view title, std::string_view text, int icon, int buttons) {
+  if (seen_in_scope(title, text, buttons)) return kReplyOk;
   transcript_add("message", title, text);
   if (script_active()) return scripted_reply("plain_message_box");
   QMessageBox::Icon qicon = QMessageBox::NoIcon;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -124,6 +125,10 @@ int GMCREATETEXTENTRY(int parent, int x, int y, int width, int height, std::stri
     field->setAcceptRichText(false);
     // The reports are laid out line by line; wrapping would break their tables.
     field->setLineWrapMode(QTextEdit::NoWrap);
+    // Output pages: the user selects and copies, never alters what is saved
+    // or printed from them.
+    field->setReadOnly(true);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     field->setPlainText(with_breaks(text));
     w = field;
   } else if (mode == GTEXT_EDIT) {
@@ -322,6 +327,11 @@ void GMSETSELECTEDTEXTRANGE(int widget, int first, int last) {
   cursor.setPosition(std::clamp(last, 0, end), QTextCursor::KeepAnchor);
   field->setTextCursor(cursor);
   field->ensureCursorVisible();
+  // At the first character: the text from its very top, margin included.
+  if (cursor.position() == 0) {
+    field->verticalScrollBar()->setValue(field->verticalScrollBar()->minimum());
+    field->horizontalScrollBar()->setValue(field->horizontalScrollBar()->minimum());
+  }
 }
 
 void GMSAVETEXTTOFILE(int widget, std::string_view path, int& status) {

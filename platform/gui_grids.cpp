@@ -271,7 +271,12 @@ void GMSETCELLSETTING(int grid, int column, int row, std::string_view text) {
   QSignalBlocker block(g->w);
   if (g->kind == Kind::value_array) {
     double v = 0;
-    if (parse_double(qs(text), v)) set_value_cell(*g, column, row, v);
+    if (parse_double(qs(text), v)) {
+      set_value_cell(*g, column, row, v);
+    } else if (qs(text).trimmed().isEmpty()) {
+      // A blank text empties the cell: rows not in use show nothing.
+      if (QTableWidgetItem* item = cell_item(*g, column, row)) item->setText(QString());
+    }
   } else if (QTableWidgetItem* item = cell_item(*g, column, row)) {
     item->setText(qs(text));
     fit_cell_text(*g, column, item->text());

@@ -17,6 +17,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -61,10 +63,15 @@ class DialogueWindow : public QDialog {
  public:
   int handle = 0;
   int code = 0;
+  QScrollArea* scroll = nullptr;  // only for a box larger than the screen
 
   void reject() override { request_close(); }
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QDialog::resizeEvent(e);
+    if (scroll) scroll->setGeometry(rect());
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     request_close();
@@ -233,9 +240,26 @@ int GMCREATECOMPLEXDIALOGUEBOX(int parent, int x, int y, int width, int height,
   }
   w->setWindowTitle(title_text(title));
   Geometry g = to_pixels(x, y, width, height);
+  auto rec = std::make_unique<Widget>();
+  // A box larger than the screen keeps its layout and scrolls, so that every
+  // row stays reachable even where no window manager lets it be resized.
+  const QRect screen = QApplication::primaryScreen()
+                           ? QApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, g.width, g.height);
+  if (g.width > screen.width() || g.height > screen.height()) {
+    auto* scroll = new QScrollArea(w);
+    auto* content = new QWidget;
+    content->resize(std::max(g.width, 0), std::max(g.height, 0));
+    scroll->setWidget(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    g.width = std::min(g.width, screen.width());
+    g.height = std::min(g.height, screen.height());
+    scroll->setGeometry(0, 0, g.width, g.height);
+    w->scroll = scroll;
+    rec->container = content;
+  }
   w->setGeometry(g.x, g.y, g.width, g.height);
   w->code = code;
-  auto rec = std::make_unique<Widget>();
   rec->kind = Kind::dialogue;
   rec->parent = parent;
   rec->w = w;

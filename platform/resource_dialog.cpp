@@ -117,6 +117,7 @@ void fit_texts(DialogState& d) {
     if (!c.widget || (def.kind != ControlKind::label && def.kind != ControlKind::check_box &&
                       def.kind != ControlKind::radio_button))
       continue;
+    if (auto* l = qobject_cast<QLabel*>(c.widget.data()); l && l->wordWrap()) continue;
     const int x = to_px(def.x), width = to_px(def.width);
     const int need = c.widget->sizeHint().width();
     if (need <= width) {
@@ -157,8 +158,10 @@ void sync(DialogState& d) {
         if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(gui::qs(c.text));
         break;
       case ControlKind::edit:
-        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != gui::qs(c.text))
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != gui::qs(c.text)) {
           e->setText(gui::qs(c.text));
+          e->setCursorPosition(0);  // a text wider than its field shows its start
+        }
         break;
       case ControlKind::push_button:
       case ControlKind::default_button:
@@ -259,7 +262,13 @@ QWidget* make_widget(ControlState& c, QWidget* parent, int slot) {
     return control_of(*d, id);
   };
   switch (def.kind) {
-    case ControlKind::label: w = new QLabel(parent); break;
+    case ControlKind::label: {
+      auto* l = new QLabel(parent);
+      // A label the template makes more than a line high holds a paragraph.
+      l->setWordWrap(def.height > 12);
+      w = l;
+      break;
+    }
     case ControlKind::group_box: w = new QGroupBox(parent); break;
     case ControlKind::edit: {
       auto* e = new QLineEdit(parent);
@@ -345,7 +354,11 @@ QWidget* make_widget(ControlState& c, QWidget* parent, int slot) {
     case ControlKind::progress_bar: w = new QProgressBar(parent); break;
   }
   auto px = [](int units) { return int(std::lround(units * kDialogUnitPixels)); };
-  w->setGeometry(px(def.x), px(def.y), px(def.width), px(def.height));
+  int height = px(def.height);
+  // A drop-down's template height includes its opened list; closed it is
+  // one line high.
+  if (def.kind == ControlKind::combo_box) height = std::min(height, w->sizeHint().height());
+  w->setGeometry(px(def.x), px(def.y), px(def.width), height);
   return w;
 }
 
@@ -364,6 +377,10 @@ void build(int slot) {
   d.exited = false;
   d.result = 2;
   for (ControlState& c : d.controls) c.widget = make_widget(c, dialog, slot);
+  // A group box only frames: whatever its place in the template, it lies
+  // under the controls, or a box listed after its buttons takes their clicks.
+  for (ControlState& c : d.controls)
+    if (c.widget && c.def->kind == ControlKind::group_box) c.widget->lower();
   sync(d);
 }
 

@@ -22,6 +22,15 @@ constexpr int PLAIN_BUTTONS_YES_NO_CANCEL = 4;
 // Returns the reply as the kit's boxes do: 4 OK, 6 Yes, 1 Cancel, 7 No.
 int plain_message_box(std::string_view title, std::string_view text, int icon, int buttons);
 
+// While one lives, a box with OK alone whose title and text were already
+// shown is not shown again (a search that repeats a check warns once).
+struct repeated_boxes_once {
+  repeated_boxes_once();
+  ~repeated_boxes_once();
+  repeated_boxes_once(const repeated_boxes_once&) = delete;
+  repeated_boxes_once& operator=(const repeated_boxes_once&) = delete;
+};
+
 // filter: description and pattern pairs joined by "|" ("E300 Files|*.data|All
 // Files|*.*"); default_extension is added to a name typed without one; path is
 // in (the proposed name) and out. Returns 0 when a file was chosen, -1 when

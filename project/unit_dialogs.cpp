@@ -135,22 +135,36 @@ void std_conditions_dialog() {
   if (app_settings.project_open != 0) {
     DialogRecord dialog;
     if (dialog_init(kStdConditionsDialogId, dialog)) {
+      // A refused OK shows the dialog again with what was typed. Conditions
+      // at or below absolute zero are refused: they would stay in the
+      // settings for every later project.
+      show_std_conditions(dialog);
       for (;;) {
-        show_std_conditions(dialog);
         // A dialog that cannot be shown (-1) ends like Cancel.
         const int result = dialog_modal(dialog);
         if (result == 2 || result < 0) break;
-        double p = 0.0, t = 0.0;
+        double p = 0.0, t = 0.0, p_atm = 0.0, t_k = 0.0;
         if (!read_number(dialog, kStdPressureEdit, p)) {
           GMDISPLAYINFOBOX("Error", "Invalid pressure");
           continue;
         }
-        p_from_disp(app_settings.p_unit, p, app_settings.p_std);
+        p_from_disp(app_settings.p_unit, p, p_atm);
+        if (!(p_atm > 0.0)) {
+          GMDISPLAYINFOBOX("Error", "Invalid pressure|The standard pressure must be above 0");
+          continue;
+        }
+        app_settings.p_std = p_atm;
         if (!read_number(dialog, kStdTempEdit, t)) {
           GMDISPLAYINFOBOX("Error", "Invalid temperature");
           continue;
         }
-        temp_from_disp(app_settings.t_unit, t, app_settings.t_std);
+        temp_from_disp(app_settings.t_unit, t, t_k);
+        if (!(t_k > 0.0)) {
+          GMDISPLAYINFOBOX("Error",
+                           "Invalid temperature|The standard temperature must be above absolute zero");
+          continue;
+        }
+        app_settings.t_std = t_k;
         break;
       }
       dialog_uninit(dialog);

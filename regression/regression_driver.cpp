@@ -23,7 +23,17 @@ std::string report_f(double v) {
   return std::isfinite(v) ? fmt_f(v, 12, 6) : std::string(12, '*');
 }
 
+// The last outer iteration reported, so that the report can end with the
+// solution when the solver stopped on a step it did not report.
+struct last_report_record {
+  int iter = 0;
+  std::vector<double> x;
+};
+last_report_record last_report;
+
 void write_iteration_report(int iter, double fnorm, VecView<const double> x) {
+  last_report.iter = iter;
+  last_report.x.assign(x.data(), x.data() + x.size());
   for (const std::string& line : regression_report_lines(iter, fnorm, x))
     write_scratch(kRegressionLogChannel, line);
   int length = 0;
@@ -64,6 +74,7 @@ void regression_driver(int m, int n, VecView<const double> x, int& info) {
   DynMat<double> fjac(m, n);
   DynVec<int> ipvt(n);
   for (int j = 1; j <= n; ++j) xw(j) = x(j);
+  last_report = last_report_record{};
   if (regression_active) set_lm_iteration_report(write_iteration_report);
 
   int nfev = 0, njev = 0;
@@ -79,12 +90,24 @@ void regression_driver(int m, int n, VecView<const double> x, int& info) {
   int flag = 0;
   set_lm_iteration_report(nullptr);
   fcn(m, n, xw.view(), fvec.view(), flag);
-  if (flag == 0) return;
-  info = 0;
-  // A stop has set its own text; a failed simulation is named here.
-  if (flag > 0 && regression_active)
-    set_message(" A simulation failed at the solution of the regression (status " +
-                std::to_string(flag) + ")|| Please check the selected experiments");
+  if (flag != 0) {
+    info = 0;
+    // A stop has set its own text; a failed simulation is named here.
+    if (flag > 0 && regression_active)
+      set_message(" A simulation failed at the solution of the regression (status " +
+                  std::to_string(flag) + ")|| Please check the selected experiments");
+    return;
+  }
+  // The report ends with the solution the fluid now holds.
+  if (regression_active) {
+    bool reported = static_cast<int>(last_report.x.size()) == n;
+    for (int j = 1; j <= n && reported; ++j) reported = last_report.x[std::size_t(j - 1)] == xw(j);
+    if (!reported) {
+      double sum = 0.0;
+      for (int i = 1; i <= m; ++i) sum += fvec(i) * fvec(i);
+      write_iteration_report(last_report.iter + 1, std::sqrt(sum), xw.view());
+    }
+  }
 }
 
 }  // namespace varnok

@@ -34,9 +34,10 @@ DialogTemplate regression_strategy() {
 
 // "Regression weights" (228): one edit field per kind of measured data.
 DialogTemplate regression_weights() {
-  DialogTemplate t = make_dialog(228, "Regression weights", 204, 148);
+  // Wide enough for the longest label whole ("... (Bo)" and "... (Bg)").
+  DialogTemplate t = make_dialog(228, "Regression weights", 234, 148);
   auto& c = t.controls;
-  c.push_back(make_control(-1, K::group_box, "", 2, 0, 200, 145));
+  c.push_back(make_control(-1, K::group_box, "", 2, 0, 230, 145));
   c.push_back(make_control(1, K::default_button, "OK", 20, 120, 50, 14));
   c.push_back(make_control(2, K::push_button, "Cancel", 76, 120, 50, 14));
   c.push_back(make_control(3, K::push_button, "Default", 132, 120, 50, 14));
@@ -44,18 +45,18 @@ DialogTemplate regression_weights() {
     const char* label;
     int label_width;
   };
-  const field fields[] = {{"Pressures (psat/mmp)", 86},
-                          {"Densities", 86},
-                          {"Liquid dropout", 86},
-                          {"Compressibility factors", 86},
-                          {"Relative volumes", 86},
-                          {"Formation volume factors (Bo)", 96},
-                          {"Formation volume factors (Bg)", 97},
-                          {"Solution gas-oil ratio (Rs)", 86}};
+  const field fields[] = {{"Pressures (psat/mmp)", 124},
+                          {"Densities", 124},
+                          {"Liquid dropout", 124},
+                          {"Compressibility factors", 124},
+                          {"Relative volumes", 124},
+                          {"Formation volume factors (Bo)", 124},
+                          {"Formation volume factors (Bg)", 124},
+                          {"Solution gas-oil ratio (Rs)", 124}};
   for (int f = 0; f < 8; ++f) {
     c.push_back(make_control(-1, K::label, fields[f].label, 22, 14 + 12 * f,
                              fields[f].label_width, 11));
-    c.push_back(make_control(1091 + f, K::edit, "", 123, 13 + 12 * f, 61, 12));
+    c.push_back(make_control(1091 + f, K::edit, "", 150, 13 + 12 * f, 61, 12));
   }
   return t;
 }

@@ -64,7 +64,7 @@ void set_text_window(std::string_view text, int mode, int length) {
   if (mode == -1)
     GMSETSELECTEDTEXTRANGE(field, 99999, 100000);
   else if (mode == -2)
-    GMSETSELECTEDTEXTRANGE(field, 0, 1);
+    GMSETSELECTEDTEXTRANGE(field, 0, 0);  // the top, nothing selected
 }
 
 }  // namespace varnok

@@ -121,6 +121,9 @@ void plot_phase_envelope() {
   const int nq = quality_lines();
   std::vector<GraphPoint> points;
   auto drawn = [&](int k) { return k >= 1 && k <= n_curves; };
+  // A slot this chart appended is drawn only as itself, never as a quality
+  // line or a capillary branch that left its place empty.
+  auto appended = [&](int k) { return k == reservoir_slot || k == hydrate_slot; };
 
   GSETLINECOLOUR(1);
   draw_slot(1, points);
@@ -131,14 +134,14 @@ void plot_phase_envelope() {
     GSETLINECOLOUR(7);
     GSETBROKENLINE(0);
     for (int k = 2; k <= nq + 1; ++k)
-      if (drawn(k)) draw_slot(k, points);
+      if (drawn(k) && !appended(k)) draw_slot(k, points);
     GSETLINECOLOUR(1);
   }
   if (capillary_switch) {
     GSETLINECOLOUR(7);
-    if (drawn(nq + 2)) draw_slot(nq + 2, points);
+    if (drawn(nq + 2) && !appended(nq + 2)) draw_slot(nq + 2, points);
     GSETLINECOLOUR(5);
-    if (drawn(nq + 3)) draw_slot(nq + 3, points);
+    if (drawn(nq + 3) && !appended(nq + 3)) draw_slot(nq + 3, points);
   }
   if (hydrate_option && drawn(hydrate_slot)) {
     GSETLINECOLOUR(5);
@@ -264,8 +267,16 @@ void replay_envelope_log(int entry) {
   const int saved_p = app_settings.p_unit;
   app_settings.t_unit = t_code;
   app_settings.p_unit = p_code;
+  // The entry holds no quality lines, and the capillary branches only when
+  // its text has them: today's settings do not change what the run drew.
+  const int saved_nq = envelope_quality_lines.n_quality_lines;
+  const bool saved_capillary = capillary_switch;
+  envelope_quality_lines.n_quality_lines = 0;
+  capillary_switch = text_buffer.find("Phase Envelope including Pc") != std::string::npos;
   GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
   plot_phase_envelope();
+  envelope_quality_lines.n_quality_lines = saved_nq;
+  capillary_switch = saved_capillary;
   app_settings.t_unit = saved_t;
   app_settings.p_unit = saved_p;
   deallocate_task(1);

@@ -12,6 +12,8 @@
 #include "tasks/report_fields.h"
 #include "tasks/report_units.h"
 #include "tasks/report_writer.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
 
 namespace varnok {
 
@@ -36,6 +38,11 @@ double disp_rho(double rho, std::string& label) {
   return out;
 }
 int len(const std::string& label) { return static_cast<int>(label.size()); }
+
+// A label filled to its column's width.
+std::string padded(const std::string& label, int width) {
+  return label + blanks(std::max(0, width - len(label)));
+}
 
 std::string capillary_temperature_line() {
   return " Temperature     = " + rep_f(app_settings.task_t, 8, 2) + " " + t_letter(3) + "|";
@@ -72,6 +79,32 @@ std::string hydrate_reason(const envelope_result_record& env) {
 
 }  // namespace
 
+namespace {
+
+// The phase's pseudo-critical volume by Kay's rule, cm3/mol; not above 0 or
+// not finite when the fluid's data do not give one.
+double pseudo_critical_volume(const CompVec& comp) {
+  double vc_mix = 0.0;
+  for (int i = 1; i <= std::clamp(app_settings.ncomp, 0, MAXNC); ++i) {
+    double vc = fluid.vc(i);
+    if (!(vc > 0.0)) vc = critical_volume(fluid.zcrit(i), fluid.tc(i), fluid.pc(i), fluid.mw(i));
+    vc_mix += comp(i) * vc;
+  }
+  return vc_mix;
+}
+
+}  // namespace
+
+bool flash_phase_is_vapour(int phase) {
+  const flash_result_record& f = flash_result;
+  const double vc_x = pseudo_critical_volume(f.flash_x), vc_y = pseudo_critical_volume(f.flash_y);
+  // Without critical data the flash's own naming stands: x liquid, y vapour.
+  if (!std::isfinite(vc_x) || !std::isfinite(vc_y) || !(vc_x > 0.0) || !(vc_y > 0.0))
+    return phase == 2;
+  // Less dense than at its pseudo-critical volume.
+  return phase == 1 ? f.flash_v_x > vc_x : f.flash_v_y > vc_y;
+}
+
 void report_phase_envelope() {
   envelope_result_record& env = envelope_result;
   const int lines = std::min<int>(kReportLines, static_cast<int>(env.env_npts.size()));
@@ -107,6 +140,10 @@ void report_phase_envelope() {
                 p.substr(std::min(p.find_first_not_of(' '), p.size())) + " " +
                 std::string(trim_blanks(p_name(3))) + "|");
   }
+  // A single point is no envelope either: the run traced nothing.
+  if (n1 == 1)
+    report_line(" No phase envelope was traced: check the initial and maximum pressures of "
+                "Settings > Envelope configuration|");
   if (capillary_switch) {
     const int c = envelope_quality_lines.n_quality_lines + 2;
     report_line("|| Phase Envelope including Pc||");
@@ -174,8 +211,17 @@ void report_pt_flash() {
     report_line(" viscosity [cp]" + blanks(3) + rep_e(f.flash_visc_feed, 12, 4) + "|");
     return;
   }
-  report_line(blanks(14) + "Feed composition" + blanks(4) + "Liquid phase" + blanks(6) +
-              "Vapor phase" + blanks(6) + "K-value" + "|");
+  // The flash's x and y need not be liquid and vapour (oil over water):
+  // a phase is named a vapour only when it is one, the denser the liquid.
+  const bool vap_x = flash_phase_is_vapour(1), vap_y = flash_phase_is_vapour(2);
+  std::string label_x = "Phase x", label_y = "Phase y";
+  if (vap_x != vap_y) {
+    label_x = vap_x ? "Vapor phase" : "Liquid phase";
+    label_y = vap_y ? "Vapor phase" : "Liquid phase";
+  }
+  report_line(blanks(14) + "Feed composition" + blanks(4) + padded(label_x, 12) + blanks(6) +
+              padded(label_y, 11) + blanks(std::max(1, 6 - std::max(0, len(label_y) - 11))) +
+              "K-value" + "|");
   report_line(blanks(21) + "z" + blanks(17) + "x" + blanks(17) + "y" + blanks(12) + "ln(K)" + "|");
   for (int i = 1; i <= nc; ++i)
     report_line(blanks(1) + comp_name(i, 12) + blanks(2) + rep_e(f.flash_feed(i), 12, 4) + blanks(6) +
@@ -183,8 +229,13 @@ void report_pt_flash() {
                 rep_e(std::log(f.flash_y(i) / (f.flash_x(i) + 1e-20)), 12, 4) + "|");
   const double beta = f.flash_beta;
   const double phi = beta * f.flash_v_y / (beta * f.flash_v_y + (1.0 - beta) * f.flash_v_x);
-  report_line("|" + std::string(" Mole fraction of vapor   = ") + rep_e(beta, 12, 5));
-  report_line("|" + std::string(" Volume fraction of vapor = ") + rep_e(phi, 12, 5) + "|");
+  const bool y_named_vapour = vap_y && !vap_x;
+  report_line("|" + std::string(y_named_vapour ? " Mole fraction of vapor   = "
+                                               : " Mole fraction of phase y   = ") +
+              rep_e(beta, 12, 5));
+  report_line("|" + std::string(y_named_vapour ? " Volume fraction of vapor = "
+                                               : " Volume fraction of phase y = ") +
+              rep_e(phi, 12, 5) + "|");
   report_line("|" + std::string(" z-factor       ") + blanks(17) + rep_e(f.flash_z_x, 12, 4) +
               blanks(6) + rep_e(f.flash_z_y, 12, 4) + "|");
   report_line(" Molecular weight [g/mole]" + blanks(7) + rep_e(f.flash_mw_x, 12, 4) + blanks(6) +

@@ -13,4 +13,9 @@ void report_multiphase_flash();
 void report_bubble_point();
 void report_dew_point();
 
+// Whether phase 1 (x) or 2 (y) of the two-phase PT flash is a vapour: its
+// molar volume above its pseudo-critical volume. An oil over water is two
+// liquids.
+bool flash_phase_is_vapour(int phase);
+
 }  // namespace varnok

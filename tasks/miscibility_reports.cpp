@@ -7,6 +7,7 @@
 
 #include "core/app_settings.h"
 #include "project/units.h"
+#include "core/text_buffers.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_fields.h"
@@ -69,6 +70,11 @@ void report_swelling() {
                 rep_f(disp_v(s.swell_vsat(j), label), 12, 4) + blanks(5) + rep_f(sf, 12, 6) +
                 blanks(5) + rep_a(s.swell_label(j), 4) + "|");
   }
+  // A curve that stops short of the gas, with no critical row, says why.
+  if (n >= 1 && s.swell_crit_index == 0 && s.swell_gas_frac(n) < 0.9999)
+    report_line("| The curve ends at a gas fraction of " +
+                std::string(trim(rep_f(s.swell_gas_frac(n), 10, 4))) +
+                ": no saturation point was found at a higher gas fraction|");
 }
 
 void report_mmp() {

@@ -420,7 +420,7 @@ void report_pvt_simulation() {
     case kPvtCooling:
       // The cycles write their results to their own files; the title alone
       // gives the log entry its keyword under every equation of state.
-      report_line(" PVT-Simulation: Iso-baric cooling cycles||" + blanks(1) + report_date + "||");
+      report_title(" PVT-Simulation: Iso-baric cooling cycles");
       break;
     default:
       break;

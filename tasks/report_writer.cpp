@@ -46,13 +46,16 @@ void text_page_ending() {
   set_print(1);
 }
 
-// Task 2, two phases: the vapour may become a new injection gas.
+// Task 2, two phases: the vapour, when there is one, may become a new
+// injection gas.
 void offer_vapour_as_gas() {
+  const bool x_vapour = flash_phase_is_vapour(1), y_vapour = flash_phase_is_vapour(2);
+  if (x_vapour == y_vapour) return;
   const int reply = plain_message_box("Transfer gas composition",
                                       "Save the vapor phase composition as a new injection gas?",
                                       PLAIN_ICON_QUESTION, PLAIN_BUTTONS_YES_NO);
   if (reply != 6) return;
-  kept_vapour_composition = flash_result.flash_y;
+  kept_vapour_composition = y_vapour ? flash_result.flash_y : flash_result.flash_x;
   if (add_injection_gas_hook) add_injection_gas_hook(1);
 }
 

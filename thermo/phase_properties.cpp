@@ -90,7 +90,10 @@ void estimate_parachors() {
       par = 176.05005 - 0.87458088 * f.tc(i) - 7472.9807 * vc - 25.691718 / d +
             d * (1560.4793 + d * (19.309439 + 0.05013801 * d));
     }
-    f.parachor(i) = std::isfinite(par) ? par : (std::isfinite(linear) ? linear : 0.0);
+    // The correlation turns negative for small polar molecules (water gives
+    // about -149): a parachor is positive, so the linear form stands in.
+    if (!std::isfinite(par) || par <= 0.0) par = linear;
+    f.parachor(i) = std::isfinite(par) && par > 0.0 ? par : 0.0;
   }
 }
 

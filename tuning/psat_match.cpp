@@ -17,6 +17,7 @@
 #include "platform/gui_kit.h"
 #include "platform/numerical_library.h"
 #include "platform/resource_dialog.h"
+#include "platform/system_dialogs.h"
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
 #include "project/units.h"
@@ -259,13 +260,14 @@ void show_result_window() {
   w = psat_result_widgets{};
   GMSETGUIGRIDMODE(1);
   // The close box raises Reject.
-  w.window = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 2, 6, 20, 15, "Result of regression",
+  // As wide as the report's lines in the report font, with its indent.
+  w.window = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 2, 6, 26, 15, "Result of regression",
                                         "MSML1008", kPsatReject);
-  w.accept = GMCREATEPUSHBUTTON(w.window, 7, 0, 3, 1, "Accept", "", kPsatAccept);
-  w.reject = GMCREATEPUSHBUTTON(w.window, 10, 0, 3, 1, "Reject", "", kPsatReject);
+  w.accept = GMCREATEPUSHBUTTON(w.window, 10, 0, 3, 1, "Accept", "", kPsatAccept);
+  w.reject = GMCREATEPUSHBUTTON(w.window, 13, 0, 3, 1, "Reject", "", kPsatReject);
   const std::string shown(trim_blanks(text_buffer).substr(
       0, std::min<std::size_t>(trim_blanks(text_buffer).size(), kPsatResultChars)));
-  w.text = GMCREATETEXTENTRY(w.window, 0, 1, 20, 15, "", kPsatResultChars, GTEXT_MULTILINE);
+  w.text = GMCREATETEXTENTRY(w.window, 0, 1, 26, 14, "", kPsatResultChars, GTEXT_MULTILINE);
   GMSETGUIGRIDMODE(0);
   GMSETTEXTSETTING(w.text, shown);
   // Laid out like the "Text output" page, shown from the top.
@@ -277,7 +279,7 @@ void show_result_window() {
   font.bold = 0;
   font.paragraph = 720;
   GMSETFONTATTRIBS(w.text, font);
-  GMSETSELECTEDTEXTRANGE(w.text, 0, 1);
+  GMSETSELECTEDTEXTRANGE(w.text, 0, 0);
   GMDRAWWINDOW(w.window);
 }
 
@@ -388,10 +390,14 @@ void regress_psat() {
   double x = 1.0;
   r.obj_calls = 0;
   ERSET(0, 0, 0);
-  DUVMGS([](double v) { return psat_objective(v); }, lower, upper, 0.0, x);
-
-  // Once more at the factor found, so that the fluid holds the tuned values.
-  const double deviation = psat_objective(x);
+  double deviation = 0.0;
+  {
+    // Each evaluation may re-characterize and repeat the same warning.
+    const repeated_boxes_once once;
+    DUVMGS([](double v) { return psat_objective(v); }, lower, upper, 0.0, x);
+    // Once more at the factor found, so that the fluid holds the tuned values.
+    deviation = psat_objective(x);
+  }
   if (!(deviation <= kPsatMatchLimit)) {
     GMDISPLAYMESSAGEBOX("Regression out of bounds", kMatchBoxText, 0, 0);
     // Handled as Reject, with every store the evaluations touched as it was.
@@ -410,12 +416,13 @@ void regress_psat() {
   show_result_window();
   if (wait_for_verdict()) {
     fluid_saved = fluid;
+    copy_to_selected_oil();
   } else {
-    // The fluid and whatever the re-characterization rewrote, as before.
+    // The fluid, every oil column and whatever the re-characterization
+    // rewrote, as before: the restored fluid's char_z need not hold the oil.
     restore_backup(*before);
   }
   copy_to_display();
-  copy_to_selected_oil();
   show_fluid_grids(true);
   remove_result_window();
 }

@@ -29,11 +29,15 @@ std::string component_name(int i) {
 void build_dialogue(int nc) {
   regr_params_widgets& f = regr_params_form;
   f = regr_params_widgets{};
-  const int h = std::min(nc + 5, 28);
+  // Rows 2 .. nc + 1 hold the components and row h - 3 the strategy line;
+  // the window holds the whole tab box (the kit scrolls one taller than the
+  // screen).
+  const int h = std::max(nc + 5, 8);
+  const int width = std::max(27, nc + 9);  // the pairs page's last column
   GMSETGUIGRIDMODE(1);
-  f.box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 1, 1, 27, std::min(nc + 3, 32),
+  f.box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 1, 1, width, h + 3,
                                      "Select parameters for regression", "", kRegrParamsClose);
-  f.tab_box = GMCREATETABDIALOGUEBOX(f.box, 0, 2, 27, h, kRegrParamsTabChange);
+  f.tab_box = GMCREATETABDIALOGUEBOX(f.box, 0, 2, width, h, kRegrParamsTabChange);
   GMCREATEPUSHBUTTON(f.box, 5, 0, 4, 1, "Ok", "O", kRegrParamsOk);
   GMCREATEPUSHBUTTON(f.box, 10, 0, 4, 1, "Cancel", "C", -1);
   GMCREATEPUSHBUTTON(f.box, 15, 0, 5, 1, "Clear All", "A", kRegrParamsClearAll);

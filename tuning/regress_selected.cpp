@@ -110,9 +110,11 @@ void regress_selected_data(int& status) {
   }
   write_scratch(kRegressionLogChannel, "Regression completed ");
   show_log();
-  const int choice = ask_accept();
-  if (choice == 1) fluid_saved = fluid;
-  if (choice == 2) fluid = fluid_saved;
+  // Only Accept keeps the fitted fluid; a dialog closed any other way rejects.
+  if (ask_accept() == 1)
+    fluid_saved = fluid;
+  else
+    fluid = fluid_saved;
   show_fluid_grids(false);
 }
 

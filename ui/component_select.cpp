@@ -227,8 +227,16 @@ void add_polar_components() {
   s.ncomp = p + m;
   if (s.ncomp > 0) s.project_open = 1;
   s.eos_code = 4;
-  for (int i = 1; i <= m; ++i)
+  for (int i = 1; i <= m; ++i) {
     copy_standard(*offered[std::size_t(chosen[std::size_t(i - 1)] - 1)], p + i, false);
+    // An added component starts at 0 in every oil and gas: the rows may still
+    // hold a fraction left by an earlier project, which normalizing would
+    // turn into a share of the feed.
+    for (int k = 1; k <= kFeedCols; ++k) {
+      feed_tables.oil_compositions(p + i, k) = 0.0;
+      feed_tables.gas_compositions(p + i, k) = 0.0;
+    }
+  }
   // The added components get their parachors; the fluid's own stay.
   const CompVec kept = fluid.parachor;
   estimate_parachors();

@@ -16,7 +16,18 @@ std::string manual_path(int which) {
   int status = 0;
   get_start_dir_reg(folder, status);
   folder.erase(folder.find_last_not_of(' ') + 1);
-  return (std::filesystem::path(folder) / "doc" / (which == 1 ? "man.pdf" : "man_ch.pdf")).string();
+  const char* name = which == 1 ? "man.pdf" : "man_ch.pdf";
+  const std::filesystem::path in_start = std::filesystem::path(folder) / "doc" / name;
+  // The manual is installed beside the program; the start folder is looked
+  // at first, as before.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(in_start, error)) return in_start.string();
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path beside = program.parent_path() / "doc" / name;
+    if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+  }
+  return in_start.string();
 }
 
 void open_manual(int which) {
@@ -26,7 +37,8 @@ void open_manual(int which) {
     GMDISPLAYINFOBOX("Documentation", "The manual " + path + " was not found.");
     return;
   }
-  open_document(path);
+  if (!open_document(path))
+    GMDISPLAYINFOBOX("Documentation", "No program was found to show the manual " + path + ".");
 }
 
 std::string web_page_address() {
@@ -35,7 +47,11 @@ std::string web_page_address() {
   return address;
 }
 
-void visit_website() { open_web_page(web_page_address()); }
+void visit_website() {
+  const std::string address = web_page_address();
+  if (!open_web_page(address))
+    GMDISPLAYINFOBOX("Web page", "No web browser was found to open " + address + ".");
+}
 
 void documentation_command(int code) { open_manual(code == 280 ? 1 : 2); }
 

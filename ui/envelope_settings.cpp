@@ -7,6 +7,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/main_widgets.h"
 #include "ui/dialog_numbers.h"
 
 namespace varnok {
@@ -73,6 +74,12 @@ bool accept_envelope_entries(const DialogRecord& dialog) {
     GMDISPLAYINFOBOX("Error", "Invalid initial pressure value");
     return false;
   }
+  // A maximum at or below the start traces nothing.
+  if (!(p_max > p_start)) {
+    GMDISPLAYINFOBOX("Error", "Invalid maximum pressure|The maximum pressure must be above the "
+                              "initial pressure");
+    return false;
+  }
   s.env_p_start = p_start;
   if (p_max > 2000.0) GMDISPLAYINFOBOX("Error", "Max P exceeds recomended values");
   s.env_p_max = p_max;
@@ -104,8 +111,9 @@ bool accept_envelope_entries(const DialogRecord& dialog) {
 void envelope_dialog() {
   if (app_settings.project_open == 0) return;
   DialogRecord dialog;
+  // A refused OK shows the dialog again as the user left it.
+  load_envelope_dialog(dialog);
   for (;;) {
-    load_envelope_dialog(dialog);
     if (dialog_modal(dialog) != 1) break;
     if (accept_envelope_entries(dialog)) break;
   }
@@ -161,6 +169,8 @@ void pore_radius_dialog() {
       continue;
     }
     pore_radius = r;
+    // The panel's field shows the radius in use.
+    if (main_widgets.pore_entry != 0) GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
     break;
   }
   dialog_uninit(dialog);

@@ -134,7 +134,10 @@ void new_project_command(int) {
 void open_command(int) {
   if (!close_before("Opening new project")) return;
   open_project();
-  if (app_settings.project_open == 1) disp_new_proj(mission_status);
+  if (app_settings.project_open == 1) {
+    disp_new_proj(mission_status);
+    note_project_as_on_disk();
+  }
 }
 
 // A double click on an experiment's tree entry opens it in the entry form.
@@ -144,6 +147,11 @@ void exp_tree_entry_command(int code) {
 }
 
 void recent_file_command(int code) {
+  // A file that is gone leaves the open project open.
+  if (!recent_file_exists(code)) {
+    open_recent_file(code);
+    return;
+  }
   if (!close_before("Opening new project")) return;
   open_recent_file(code);
 }
@@ -377,6 +385,8 @@ void lumping_sequence(int) {
   disp_kij(mode);
   mode = 2;
   disp_fluid_grids(mode);
+  // The "Number of components" list follows the fluid.
+  if (app_settings.ncomp >= 1) GMSETLISTENTRY(main_widgets.ncomp_list, 2, app_settings.ncomp);
 }
 
 // A right click on a task toggle that is on opens that task's settings.

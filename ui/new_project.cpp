@@ -85,6 +85,12 @@ void newproject() {
     case kCpaFromFluidChoice: {
       open_project();
       if (app_settings.project_open != 1) return;
+      // A new project: it keeps the proposed name, so that saving it never
+      // replaces the file its fluid came from.
+      file_path = (std::filesystem::path(folder_buffer) / "New.vnk").string();
+      project_name = file_path;
+      project_file_on_disk.clear();
+      set_project_title(file_path);
       add_polar_components();
       // The experiments were measured on the fluid without the polar components.
       GMERASEWIDGET(main_widgets.tabs.exp_tree);

@@ -197,6 +197,7 @@ int main_program(std::string_view argument) {
     if (app_settings.project_open == 1) {
       int status = 0;
       disp_new_proj(status);
+      note_project_as_on_disk();
     }
   } else if (arg.size() == 1) {
     const int value = (arg[0] >= '0' && arg[0] <= '9') ? arg[0] - '0' : 0;

@@ -1,6 +1,7 @@
 #include "ui/project_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "project/registry_settings.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_tree.h"
+#include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
@@ -167,7 +169,60 @@ bool unchanged_since_save() {
   return current_records() == saved_records;
 }
 
+bool positive_number(double v) { return std::isfinite(v) && v > 0.0; }
+
+// Why the project as it stands would be refused when opened again (the
+// values the project reader requires), or empty when it can be written.
+std::string save_refusal() {
+  const app_settings_record& a = app_settings;
+  if (a.ncomp < 1 || a.ncomp > MAXNC) return "The project holds no components";
+  const fluid_record& f = fluid;
+  for (int i = 1; i <= a.ncomp; ++i) {
+    const std::string which = "component " + std::to_string(i) + " (" +
+                              std::string(trim(f.comp_names[std::size_t(i - 1)])) + ")";
+    if (!positive_number(f.tc(i))) return "The critical temperature of " + which + " is not positive";
+    if (!positive_number(f.pc(i))) return "The critical pressure of " + which + " is not positive";
+    if (!std::isfinite(f.omega(i))) return "The acentric factor of " + which + " is not a number";
+    if (!positive_number(f.mw(i))) return "The molecular weight of " + which + " is not positive";
+  }
+  const feed_tables_record& ft = feed_tables;
+  auto column_refusal = [&](const auto& table, int k, const std::string& name) -> std::string {
+    double sum = 0.0;
+    for (int i = 1; i <= a.ncomp; ++i) {
+      if (!(table(i, k) >= 0.0)) return name + " holds a negative or unreadable amount";
+      sum += table(i, k);
+    }
+    return positive_number(sum) ? std::string() : name + " holds no component";
+  };
+  if (std::string why = column_refusal(ft.oil_compositions, 1, "Oil 1"); !why.empty()) return why;
+  for (int g = 1; g <= std::clamp(ft.n_gas, 0, kMaxGas); ++g)
+    if (std::string why = column_refusal(ft.gas_compositions, g, "Gas " + std::to_string(g));
+        !why.empty())
+      return why;
+  return {};
+}
+
+// Says why the project cannot be written; true when it can.
+bool project_can_be_saved() {
+  const std::string why = save_refusal();
+  if (why.empty()) return true;
+  GMDISPLAYMESSAGEBOX("Error while saving file",
+                      why + "|The project could not be opened again and is not saved.", 3, 0);
+  return false;
+}
+
 }  // namespace
+
+void note_project_as_on_disk() {
+  if (app_settings.project_open == 1 && same_file(file_path, project_file_on_disk))
+    saved_records = current_records();
+}
+
+bool recent_file_exists(int code) {
+  const int k = code - 8999;
+  if (k < 1 || k > kRecentFiles) return false;
+  return file_exists(std::string(trim_right(recent_files_list.files(k))));
+}
 
 void load_project_file(int& status) {
   clear_project_stores();
@@ -285,6 +340,9 @@ void erase_project_pages() {
   erase(tabs.kij_grid);
   erase(tabs.graphics_frame_1);
   erase(tabs.graphics_frame_2);
+  // The emptied pages lose the titles of the charts they held.
+  for (int page : {tabs.graphics_page_1, tabs.graphics_page_2})
+    if (page != 0) set_page_tab_title(page, "Graphics");
   erase(tabs.text_field);
   erase(tabs.oil_grid);
   erase(tabs.gas_grid);
@@ -352,6 +410,7 @@ void open_recent_file(int code) {
   int mode = 0;
   disp_new_proj(mode);
   if (hydrate_option) set_task_title_text(kHydrateTitle);
+  note_project_as_on_disk();
 }
 
 void rebuild_recent_menu() {
@@ -371,6 +430,7 @@ void save_project(int& status) {
   if (status != 0) return;
   status = -1;
   if (!read_grids_back()) return;
+  if (!project_can_be_saved()) return;
   // A project never saved here must not silently replace a file that
   // happens to carry its name.
   if (file_exists(file_path) && !same_file(file_path, project_file_on_disk)) {
@@ -397,6 +457,7 @@ void save_project_as() {
     GMFILEBROWSER(name, folder, kProjectFilter, 1, "Save Project As");
     if (trim(name).empty()) return;
     if (!read_grids_back()) return;
+    if (!project_can_be_saved()) return;
     target = joined_path(folder, with_project_extension(name));
     if (!file_exists(target)) break;
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", 3, 3) == 6) break;

@@ -28,6 +28,12 @@ void open_project(std::string_view path = {});
 
 // Opens remembered project file code - 8999 (codes 9000 to 9003) and shows it.
 void open_recent_file(int code);
+// A project just opened and shown is as its file holds it: the save question
+// is asked only once something that is saved has changed.
+void note_project_as_on_disk();
+// Whether remembered project file code - 8999 exists, checked before the open
+// project is closed for it.
+bool recent_file_exists(int code);
 
 // Builds the recent-file entries of the File menu anew from the settings.
 void rebuild_recent_menu();

@@ -71,7 +71,8 @@ DialogTemplate viscosity_template() {
   // Each column as wide as its title ("Pressure [MPa]", "Viscosity [cp]").
   for (int block = 0; block < 2; ++block) {
     const int x0 = 7 + block * 144;
-    c.push_back(make_control(block == 0 ? kViscPressureTitle : -1, ControlKind::label,
+    c.push_back(make_control(block == 0 ? kViscPressureTitle : kViscPressureTitle2,
+                             ControlKind::label,
                              "Pressure [atm]", x0 + 16, 112, 62, 10));
     c.push_back(make_control(-1, ControlKind::label, "Viscosity [cp]", x0 + 80, 112, 62, 10));
     for (int r = 1; r <= 20; ++r) {
@@ -203,6 +204,19 @@ void on_action(DialogRecord& d, int control, int event) {
     case kViscOk: {
       if (event != DIALOG_EVENT_CLICKED) break;
       v.defined = false;
+      {
+        // A count outside its limits is refused by name, not clamped.
+        std::string text;
+        dialog_get_text(d, kViscCount, text);
+        int typed = 0;
+        if (read_list_text(text, {typed}) != 0 || typed < 1 || typed > kMaxTypedCount) {
+          GMDISPLAYMESSAGEBOX("Error in input",
+                              "Number of pressures must be from 1 to " +
+                                  std::to_string(kMaxTypedCount),
+                              3, 0);
+          break;
+        }
+      }
       v.npts = count_entry(d, row_count);
       row_count = v.npts;
       for (int i = 1; i <= v.npts; ++i) {
@@ -265,7 +279,8 @@ void viscosity_dialog(const int& /*parent*/) {
   if (!dialog_init(kViscosityDialogId, d)) return;
 
   const int disp = app_settings.p_unit;
-  dialog_set_text(d, kViscPressureTitle, std::string("Pressure [") + unit_name(disp) + "]");
+  for (int title : {kViscPressureTitle, kViscPressureTitle2})
+    dialog_set_text(d, title, std::string("Pressure [") + unit_name(disp) + "]");
   show_psat(d);
   if (!v.defined) {
     v.p_unit = disp;

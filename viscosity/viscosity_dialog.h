@@ -17,6 +17,7 @@ inline constexpr int kViscChange = 11;     // model selection
 inline constexpr int kViscModelName = 12;  // read-only model name
 inline constexpr int kViscPsatLine = 13;   // saturation pressure line
 inline constexpr int kViscPressureTitle = 14;
+inline constexpr int kViscPressureTitle2 = 15;  // the title of rows 21 to 40
 inline constexpr int kViscCancel = 2;           // closes without checks of its own
 inline constexpr int kViscPressureCell = 100;   // + row (1..40): pressure, display unit
 inline constexpr int kViscViscosityCell = 200;  // + row (1..40): measured viscosity, cP

@@ -60,23 +60,24 @@ class ReservoirDialog : public ::testing::Test {
   }
 };
 
-TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrder) {
+// The fields are checked in their order; a refused OK stores nothing, not
+// even the fields before the refused one.
+TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
   struct refusal {
     const char* name;
     int t_unit;
     const char *psat, *t, *pres;
     const char* box;
-    bool psat_stored, t_stored;
   };
   const refusal cases[] = {
-      {"empty psat", 1, "", "350", "300", "Error | Invalid pressure", false, false},
-      {"text psat", 1, "abc", "350", "300", "Error | Invalid pressure", false, false},
-      {"zero psat", 1, "0", "350", "300", "Error | Invalid pressure", false, false},
-      {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature", true, false},
-      {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature", true, false},
-      {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature", true, false},
-      {"empty pres", 1, "200", "350", "", "Error | Invalid pressure", true, true},
-      {"negative pres", 1, "200", "350", "-1", "Error | Invalid pressure", true, true},
+      {"empty psat", 1, "", "350", "300", "Error | Invalid pressure"},
+      {"text psat", 1, "abc", "350", "300", "Error | Invalid pressure"},
+      {"zero psat", 1, "0", "350", "300", "Error | Invalid pressure"},
+      {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature"},
+      {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature"},
+      {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature"},
+      {"empty pres", 1, "200", "350", "", "Error | Invalid pressure"},
+      {"negative pres", 1, "200", "350", "-1", "Error | Invalid pressure"},
   };
   for (const refusal& c : cases) {
     res_specs = res_specs_record{};
@@ -85,8 +86,8 @@ TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrder) {
     EXPECT_TRUE(script_exhausted()) << c.name;
     EXPECT_EQ(showings_of(kResSpecsDialog), 2) << c.name;
     EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.name;
-    EXPECT_EQ(res_specs.psat_exp == 200.0, c.psat_stored) << c.name;
-    EXPECT_EQ(res_specs.has_t_psat, c.t_stored) << c.name;
+    EXPECT_EQ(res_specs.psat_exp, res_specs_record{}.psat_exp) << c.name;
+    EXPECT_FALSE(res_specs.has_t_psat) << c.name;
     EXPECT_FALSE(res_specs.has_pres) << c.name;
     script_clear();
   }
@@ -278,8 +279,12 @@ TEST_F(PvtDialog, PressureListsMustFallFromAtLeastOne) {
     const bool closed = enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, c.p, !c.accepted);
     EXPECT_EQ(closed, c.accepted) << name;
     EXPECT_EQ(pvt_exp.defined, c.accepted) << name;
+    // A count of 0 is refused by name.
     if (!c.accepted) {
-      EXPECT_EQ(boxes().back(), kRefusal) << name;
+      EXPECT_EQ(boxes().back(), c.p.empty()
+                                    ? "Error in input | Num. of pressures must be from 1 to 20"
+                                    : kRefusal)
+          << name;
     }
     if (c.accepted) {
       EXPECT_EQ(pvt_exp.npts, 3);
@@ -348,6 +353,13 @@ TEST_F(PvtDialog, AnotherExperimentKeepsTheListTypedSoFar) {
   EXPECT_EQ(pvt_exp.cme_oil_p(2), 200.0);
   EXPECT_EQ(pvt_exp.code, kPvtDde);
   EXPECT_TRUE(all_locked());  // DDE has no count yet
+  // The expansion's pressures do not show in the DDE's rows.
+  for (int r = 1; r <= 2; ++r) {
+    double shown = 0.0;
+    std::string cell_text;
+    GMENQCELLSETTING(pvt_dialog.grid, 1, r, shown, cell_text);
+    EXPECT_EQ(cell_text.find_first_not_of(' '), std::string::npos) << r << ": " << cell_text;
+  }
   EXPECT_TRUE(enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, {"250", "150"}, false));
   EXPECT_EQ(pvt_exp.dde_p(1), 250.0);
   EXPECT_EQ(pvt_exp.dde_p(2), 150.0);

@@ -1,5 +1,13 @@
 #include "platform/resource_dialog.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "platform/script.h"
@@ -219,6 +227,86 @@ TEST_F(ResourceDialog, ModelessDialogTakesPressesWhileTheProgramRuns) {
   int n = 0;
   dialog_get_int(dialog, kSlider, n);
   EXPECT_EQ(n, 5);
+}
+
+
+// The visible dialog with this title, as the user sees it.
+QDialog* shown_dialog(const std::string& title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == title.c_str())
+      return d;
+  return nullptr;
+}
+
+QPushButton* button_with_text(QWidget* dialog, const QString& text) {
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+// "Regression completed" answers a mouse click on either button: the click
+// goes to the window at the button's place, as a person's does.
+TEST(ResourceDialogMouse, RegressionCompletedTakesClicksOnItsButtons) {
+  script_clear();
+  for (int wanted : {1, 2}) {
+    SCOPED_TRACE(wanted);
+    DialogRecord d;
+    ASSERT_TRUE(dialog_init(241, d));
+    dialog_set_text(d, 1, "Accept");
+    dialog_set_text(d, 2, "Reject");
+    bool clicked = false, had_to_close = false;
+    QTimer::singleShot(0, [&] {
+      QDialog* dialog = shown_dialog("Regression completed");
+      if (!dialog) return;
+      QPushButton* b = button_with_text(dialog, wanted == 1 ? "Accept" : "Reject");
+      if (b && QTest::qWaitForWindowExposed(dialog)) {
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          b->mapTo(dialog, b->rect().center()));
+        clicked = true;
+      }
+      QApplication::processEvents();
+      // A click that did not reach the button leaves the dialog up.
+      if (dialog->isVisible()) {
+        had_to_close = true;
+        dialog_exit(d, 3);
+      }
+    });
+    const int result = dialog_modal(d);
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(had_to_close);
+    EXPECT_EQ(result, wanted);
+    dialog_uninit(d);
+  }
+}
+
+// In every dialog of the program the control under a button's centre is the
+// button (no frame listed later covers it), and a closed drop-down is one
+// line high, not as tall as its opened list.
+TEST(ResourceDialogMouse, ButtonsAreOnTopAndDropDownsOneLineHigh) {
+  script_clear();
+  int checked = 0;
+  for (int id = 1; id <= 3000; ++id) {
+    const DialogTemplate* t = find_dialog_template(id);
+    if (!t || t->id == kTestDialog) continue;
+    SCOPED_TRACE(t->title + " (" + std::to_string(id) + ")");
+    DialogRecord d;
+    ASSERT_TRUE(dialog_init(id, d));
+    dialog_modeless(d);
+    QDialog* dialog = shown_dialog(t->title);
+    ASSERT_NE(dialog, nullptr);
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+      if (!b->isVisible()) continue;
+      QWidget* hit = dialog->childAt(b->mapTo(dialog, b->rect().center()));
+      EXPECT_TRUE(hit == b || b->isAncestorOf(hit)) << b->text().toStdString();
+    }
+    const int line = QFontMetrics(dialog->font()).height();
+    for (QComboBox* c : dialog->findChildren<QComboBox*>())
+      EXPECT_LT(c->height(), 2 * line + 8) << c->height();
+    dialog_exit(d);
+    dialog_uninit(d);
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
 }
 
 }  // namespace

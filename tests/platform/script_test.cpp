@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gui_kit.h"
+#include "platform/system_dialogs.h"
+
 namespace varnok {
 namespace {
 
@@ -40,6 +43,30 @@ TEST(Script, TranscriptKeepsWhatWasShown) {
   ASSERT_EQ(transcript_lines().size(), 2u);
   EXPECT_EQ(transcript_lines()[0], "message: Error | Invalid temperature");
   EXPECT_EQ(transcript_lines()[1], "status: Ready");
+  script_clear();
+}
+
+// Within a repeated_boxes_once scope an OK box already shown is not shown
+// again; a question still is, and the scope's end forgets what it saw.
+TEST(Script, RepeatedBoxesInOneScopeAreShownOnce) {
+  ScriptItem ok;
+  ok.kind = ScriptItem::Kind::message_reply;
+  ok.reply = 4;
+  ScriptItem yes = ok;
+  yes.reply = 6;
+  script_set({ok, ok, yes, yes, ok});
+  {
+    const repeated_boxes_once once;
+    for (int k = 0; k < 3; ++k) plain_message_box("Continuity problem", "warning", 0, 0);
+    GMDISPLAYMESSAGEBOX("Error", "other", 3, 0);
+    GMDISPLAYMESSAGEBOX("Error", "other", 3, 0);
+    EXPECT_EQ(GMDISPLAYMESSAGEBOX("Question", "again?", 3, 3), 6);
+    EXPECT_EQ(GMDISPLAYMESSAGEBOX("Question", "again?", 3, 3), 6);
+  }
+  plain_message_box("Continuity problem", "warning", 0, 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_EQ(transcript_lines().size(), 5u);
   script_clear();
 }
 

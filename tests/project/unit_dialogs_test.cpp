@@ -244,6 +244,43 @@ TEST_F(UnitDialogs, ValidPressureIsKeptWhenTheTemperatureIsInvalid) {
   }
 }
 
+// Conditions at or below absolute zero are refused in the dialog, which
+// comes back; nothing refused reaches the settings.
+TEST_F(UnitDialogs, StandardConditionsBelowZeroAreRefused) {
+  app_settings.t_unit = 2;
+  app_settings.p_unit = 2;
+  struct refusal {
+    const char *t, *p, *box;
+    double p_std;
+  };
+  const refusal cases[] = {
+      {"60", "-14.7", "info: Error | Invalid pressure|The standard pressure must be above 0", 1.0},
+      {"60", "0", "info: Error | Invalid pressure|The standard pressure must be above 0", 1.0},
+      {"-500", "14.69595",
+       "info: Error | Invalid temperature|The standard temperature must be above absolute zero",
+       1.0},
+      {"-459.67", "14.69595",
+       "info: Error | Invalid temperature|The standard temperature must be above absolute zero",
+       1.0},
+  };
+  for (const refusal& c : cases) {
+    app_settings.p_std = 1.0;
+    app_settings.t_std = 288.15;
+    script_set({showing(kStdConditionsDialogId,
+                        {typed(kStdTempEdit, c.t), typed(kStdPressureEdit, c.p)}, 1),
+                ok_reply(), showing(kStdConditionsDialogId, {}, 2)});
+    std_conditions_dialog();
+    EXPECT_TRUE(script_exhausted()) << c.t << ", " << c.p;
+    EXPECT_EQ(transcript_lines().at(1), c.box);
+    EXPECT_NEAR(app_settings.p_std, c.p_std, 1e-12);
+    EXPECT_EQ(app_settings.t_std, 288.15);
+    std::string t;
+    settings_get_text(kUnits, "Tstd", t);
+    EXPECT_EQ(t.find('-'), std::string::npos) << t;
+    script_clear();
+  }
+}
+
 TEST_F(UnitDialogs, StandardConditionsKeepTheProjectsModel) {
   // The store holds the user's defaults; the open project uses sCPA in bar.
   app_settings.eos_code = 4;

@@ -419,24 +419,29 @@ TEST_F(EnvelopeChart, ReplayInTheEntrysUnitsRestoresTheDisplayUnits) {
   EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_1), "Phase envelope");
 }
 
-TEST_F(EnvelopeChart, ReplayDrawsSlotsByTheProjectsCurrentSettings) {
-  // The entry holds the capillary branches in slots 2 and 3; with one
-  // quality line and no capillary switch now, slot 2 is drawn as a quality line.
+TEST_F(EnvelopeChart, ReplayDrawsWhatTheRunDrew) {
+  // The entry holds the capillary branches in slots 2 and 3; one quality
+  // line and no capillary switch now change nothing: the branches are drawn
+  // as the run drew them.
   envelope_quality_lines.n_quality_lines = 1;
+  capillary_switch = false;
   reset_log();
   put_log_entry(1, envelope_report("K", "atm", kEnvelope, 0, kLiquid, kVapour));
   replay_envelope_log(1);
   const DrawnChart c = read_chart();
-  ASSERT_EQ(c.curves.size(), 2u);
-  expect_curve(c.curves[1], kLiquid, 7, "slot 2 as a quality line", 1e-4);
+  ASSERT_EQ(c.curves.size(), 3u);
+  expect_curve(c.curves[1], kLiquid, 7, "liquid branch", 1e-4);
+  expect_curve(c.curves[2], kVapour, 5, "vapour branch", 1e-4);
   EXPECT_TRUE(c.markers.empty());  // no CRIT row
-  EXPECT_TRUE(has_text(c, "Phase Envelope"));
+  EXPECT_EQ(envelope_quality_lines.n_quality_lines, 1);
+  EXPECT_FALSE(capillary_switch);
 }
 
-TEST_F(EnvelopeChart, ReplayedReservoirLineInAQualitySlotIsDrawnTwice) {
-  // Slot 2 takes the reservoir line; with one quality line it is also drawn
-  // blue. A hydrate count left from an earlier run draws no hydrate curve
-  // for an entry that has no hydrate table.
+TEST_F(EnvelopeChart, ReservoirLineIsDrawnOnlyAsItself) {
+  // Slot 2 takes the reservoir line; with one quality line set it is still
+  // drawn once, broken, in its own colour, in the replay and in a run whose
+  // quality line found no points. A hydrate count left from an earlier run
+  // draws no hydrate curve for an entry that has no hydrate table.
   envelope_quality_lines.n_quality_lines = 1;
   hydrate_option = true;
   envelope_result.hyd_npts = 3;
@@ -444,14 +449,23 @@ TEST_F(EnvelopeChart, ReplayedReservoirLineInAQualitySlotIsDrawnTwice) {
   reset_log();
   put_log_entry(1, envelope_report("K", "atm", kEnvelope, 5));
   replay_envelope_log(1);
-  const DrawnChart c = read_chart();
-  ASSERT_EQ(c.curves.size(), 4u);
+  DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 3u);
   const Curve line = {{320, 0}, {320, 80}};
-  expect_curve(c.curves[1], line, 7, "reservoir line as a quality line", 1e-4);
-  EXPECT_EQ(c.curves[1].dash, 0);
-  expect_curve(c.curves[2], line, 2, "reservoir line", 1e-4);
-  EXPECT_NE(c.curves[2].dash, 0);
+  expect_curve(c.curves[1], line, 2, "reservoir line", 1e-4);
+  EXPECT_NE(c.curves[1].dash, 0);
   EXPECT_EQ(envelope_result.hyd_npts, 0);
+
+  hydrate_option = false;
+  allocate_task(1);
+  for (int k = 1; k <= 20; ++k) envelope_result.env_npts(k) = 0;
+  envelope_result.env_crit_index = 0;
+  set_line(1, kEnvelope);
+  plot_phase_envelope();
+  c = read_chart();
+  ASSERT_EQ(c.curves.size(), 2u);
+  expect_curve(c.curves[1], line, 2, "reservoir line of the run", 1e-4);
+  EXPECT_NE(c.curves[1].dash, 0);
 }
 
 TEST_F(EnvelopeChart, ReplayOfATextWithoutTableDrawsNothing) {

@@ -151,6 +151,23 @@ TEST_F(MiscibilityReports, MmeStatesAShiftedTemperature) {
   }
 }
 
+// A curve that stops short of the pure gas without a critical row says why
+// it ends; one that ends at its critical row needs no word.
+TEST_F(MiscibilityReports, SwellingCurveEndingShortSaysWhy) {
+  use_units(kUnits[0]);
+  app_settings.ncomp = 3;
+  fill_swelling(false);
+  EXPECT_EQ(body(6).find("The curve ends"), std::string::npos);
+  fill_swelling(false);
+  swelling_result.swell_crit_index = 0;
+  swelling_result.swell_label(3) = "";
+  EXPECT_NE(body(6).find(
+                " The curve ends at a gas fraction of 0.6000: no saturation point was found at a "
+                "higher gas fraction"),
+            std::string::npos)
+      << body(6);
+}
+
 // Units converted once: the stores keep atm and cm3/mol, so a report
 // written again reads the same.
 TEST_F(MiscibilityReports, StoredUnitsAreConvertedOnce) {

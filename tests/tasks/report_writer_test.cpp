@@ -17,6 +17,7 @@
 #include "tasks/results_log.h"
 #include "stores/scratch_text.h"
 #include "tests/ui/ui_fixture.h"
+#include "thermo/fluid_record.h"
 
 namespace varnok {
 namespace {
@@ -122,11 +123,66 @@ TEST_F(ReportWriterTest, CoolingCyclesEntryReadsBackUnderEveryModel) {
   pvt_exp.code = 0;
 }
 
+// Two phases of the flash: molar volumes (cm3/mol) and compositions.
+void two_phases(double v_x, double x1, double v_y, double y1) {
+  fluid.tc(1) = 190.56;
+  fluid.pc(1) = 45.39;
+  fluid.zcrit(1) = 0.286;
+  fluid.mw(1) = 16.043;
+  fluid.tc(2) = 617.7;
+  fluid.pc(2) = 20.8;
+  fluid.zcrit(2) = 0.25;
+  fluid.mw(2) = 142.285;
+  fluid.vc.fill(0.0);
+  flash_result_record& f = flash_result;
+  f.flash_phase_flag = 1;
+  f.flash_v_x = v_x;
+  f.flash_v_y = v_y;
+  f.flash_x(1) = x1;
+  f.flash_x(2) = 1.0 - x1;
+  f.flash_y(1) = y1;
+  f.flash_y(2) = 1.0 - y1;
+}
+
+// The flash's x and y are named by what they are: a gas over an oil as
+// liquid and vapour in either order, two liquids neutrally, and the
+// injection-gas question only for a vapour.
+TEST_F(ReportWriterTest, TwoPhaseFlashNamesThePhasesByWhatTheyAre) {
+  struct naming_case {
+    const char* what;
+    double v_x, x1, v_y, y1;
+    const char* header;  // the phase titles, in column order
+    int questions;
+  };
+  const naming_case cases[] = {
+      {"oil and gas", 150.0, 0.3, 2000.0, 0.95, "Liquid phase      Vapor phase", 1},
+      {"gas and oil", 2000.0, 0.95, 150.0, 0.3, "Vapor phase       Liquid phase", 1},
+      // 785.6 kg/m3 at Mw 139.9 and a denser liquid: no vapour.
+      {"two liquids", 100.0, 0.1, 178.1, 0.05, "Phase x           Phase y", 0},
+  };
+  for (const naming_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_log();
+    list_log_categories();
+    script_set({reply(7)});
+    app_settings.task_index = 2;
+    two_phases(c.v_x, c.x1, c.v_y, c.y1);
+    write_task_report(0);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(questions(), c.questions);
+    const std::string shown = page();
+    EXPECT_NE(shown.find(c.header), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(" Mole fraction of vapor") != std::string::npos,
+              std::string(c.what) == "oil and gas");
+    script_clear();
+  }
+}
+
 TEST_F(ReportWriterTest, TwoPhaseFlashAsksOnceAndAGasFeedIsLogged) {
   script_set({reply(7)});
   app_settings.task_index = 2;
   app_settings.feed_type = 2;
-  flash_result.flash_phase_flag = 1;
+  two_phases(150.0, 0.3, 2000.0, 0.95);
   write_task_report(0);
   EXPECT_EQ(questions(), 1);
   EXPECT_NE(page().find(" Mole fraction of vapor"), std::string::npos);

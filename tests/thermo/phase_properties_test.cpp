@@ -121,6 +121,20 @@ TEST(EstimateParachors, RulesAndFallback) {
   EXPECT_DOUBLE_EQ(fluid.parachor(4), 69.9 + 2.3 * 100.204);
 }
 
+// Water's data (Tc 647.13 K, Pc 217.666 atm, Zc 0.229) take the
+// critical-volume correlation below zero (about -149): the parachor stays
+// positive, by the linear rule.
+TEST(EstimateParachors, WaterGetsAPositiveParachor) {
+  test::load_standard_fluid({4, 12}, 1);
+  fluid.tc(2) = 647.13;
+  fluid.pc(2) = 217.666;
+  fluid.zcrit(2) = 0.229;
+  fluid.mw(2) = 18.015;
+  estimate_parachors();
+  EXPECT_DOUBLE_EQ(fluid.parachor(2), 69.9 + 2.3 * 18.015);
+  EXPECT_NEAR(fluid.parachor(1), 72.0, 5.0) << "methane keeps the correlation";
+}
+
 TEST(IftMacleodSugden, FourthPowerAndSymmetry) {
   test::load_standard_fluid({4, 12}, 1);
   fluid.parachor(1) = 77.0;

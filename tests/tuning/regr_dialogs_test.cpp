@@ -1,9 +1,16 @@
+#include <QLabel>
+#include <QScrollArea>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
+#include "platform/gui_widgets.h"
 #include "platform/script.h"
 #include "regression/regression_settings.h"
 #include "stores/main_widgets.h"
@@ -38,6 +45,10 @@ class RegrDialogs : public ::testing::Test {
     GMENQWIDGETPROP(widget, prop);
     return prop.height / uh;
   }
+  static bool shown(const std::string& line) {
+    const std::vector<std::string> lines = transcript_lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
   static void weights_run(std::vector<ScriptItem> items) {
     script_set(std::move(items));
     regr_weights_dialog();
@@ -46,14 +57,41 @@ class RegrDialogs : public ::testing::Test {
   }
 };
 
-TEST_F(RegrDialogs, ParameterDialogueSizesWithTheComponentCount) {
-  struct size_case {
-    int nc, dialogue, tab_box;
-  };
-  for (const size_case c : {size_case{12, 15, 17}, size_case{30, 32, 28}}) {
-    open_regr_params_dialogue(c.nc);
-    EXPECT_EQ(units_high(regr_params_form.box), c.dialogue) << c.nc;
-    EXPECT_EQ(units_high(regr_params_form.tab_box), c.tab_box) << c.nc;
+// Whether a person can bring the widget into view: every parent up to its
+// window shows it whole, or a scroll area reaches it.
+bool reachable(int handle) {
+  QWidget* w = gui::find(handle)->w.data();
+  for (; w && !w->isWindow(); w = w->parentWidget()) {
+    QWidget* parent = w->parentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(parent ? parent->parentWidget() : nullptr);
+        area && area->viewport() == parent)
+      return true;
+    if (!parent || !parent->rect().contains(w->geometry())) return false;
+  }
+  return w != nullptr;
+}
+
+// The last component, the heaviest, and the strategy line are in the window
+// for any component count: on the screen or by scrolling.
+TEST_F(RegrDialogs, ParameterDialogueReachesItsLastComponent) {
+  for (int nc : {5, 15, 40}) {
+    SCOPED_TRACE(nc);
+    open_regr_params_dialogue(nc);
+    GMDRAWWINDOW(regr_params_form.box);
+    EXPECT_GE(units_high(regr_params_form.tab_box), nc + 5);
+    for (int k = 1; k <= 6; ++k) EXPECT_TRUE(reachable(regr_params_form.prop_toggles(nc, k))) << k;
+    QWidget* page = gui::find(regr_params_form.page_props)->w.data();
+    bool strategy_found = false;
+    for (QLabel* l : page->findChildren<QLabel*>())
+      if (l->text().startsWith("Parameters are adjusted")) {
+        strategy_found = true;
+        EXPECT_TRUE(page->rect().contains(l->geometry()));
+      }
+    EXPECT_TRUE(strategy_found);
+    WidgetInfo pairs;
+    pairs.on_view = 1;
+    GMSETWIDGETINFO(regr_params_form.page_pairs, pairs);
+    EXPECT_TRUE(reachable(regr_params_form.pair_toggles(nc, nc - 1)));
     close_regr_params_dialogue();
   }
 }
@@ -120,16 +158,18 @@ TEST_F(RegrDialogs, WeightsShowThreeDecimalsAndOkRoundsThem) {
 TEST_F(RegrDialogs, AnUnreadableFieldShowsTheDialogAgain) {
   // Too wide for its field: ten asterisks, which OK cannot read.
   regression_setup.reg_weights(8) = 1234567.0;
-  weights_run(
-      {test::showing(kRegrWeightsDialogId, {}, 1), test::showing(kRegrWeightsDialogId, {}, 2)});
+  weights_run({test::showing(kRegrWeightsDialogId, {}, 1), test::ok_reply(),
+               test::showing(kRegrWeightsDialogId, {}, 2)});
   EXPECT_EQ(regression_setup.reg_weights(8), 1234567.0);
+  EXPECT_TRUE(shown("message: Input error | \"Pressures (psat/mmp)\" is not a number"));
 
   // The fields before the bad one keep what was typed; a blank one keeps its weight.
   regression_setup.reg_weights(8) = 1000.0;
   weights_run(
       {test::showing(kRegrWeightsDialogId,
                      {test::typed(1091, "5"), test::typed(1092, "7"), test::typed(1093, "x")}, 1),
-       test::showing(kRegrWeightsDialogId, {test::typed(1094, "  ")}, 2)});
+       test::ok_reply(), test::showing(kRegrWeightsDialogId, {test::typed(1094, "  ")}, 2)});
+  EXPECT_TRUE(shown("message: Input error | \"Liquid dropout\" is not a number"));
   EXPECT_EQ(regression_setup.reg_weights(8), 5.0);
   EXPECT_EQ(regression_setup.reg_weights(7), 7.0);
   EXPECT_EQ(regression_setup.reg_weights(6), 300.0);

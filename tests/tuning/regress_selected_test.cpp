@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/text_buffers.h"
 #include "platform/script.h"
@@ -84,6 +86,48 @@ TEST_F(RegressSelected, LumpedFitRecoversTheCriticalTemperatureOfThePseudoCompon
   const fluid_record accepted = fluid;
   run({test::showing(kRegressionDoneDialogId, {}, 2)});
   EXPECT_TRUE(same_definition(fluid, accepted, 3));
+}
+
+// The modifiers of the report's last block.
+std::vector<double> last_modifiers(const std::string& report, int n) {
+  std::vector<double> x;
+  std::size_t at = report.rfind("Modifiers");
+  if (at == std::string::npos) return x;
+  const char* p = report.c_str() + report.find('|', at) + 1;
+  for (int j = 0; j < n; ++j) {
+    while (*p == ' ' || *p == '|') ++p;
+    char* end = nullptr;
+    x.push_back(std::strtod(p, &end));
+    p = end;
+  }
+  return x;
+}
+
+// Accept keeps the fluid of the solution that the report ends with; a dialog
+// closed by other means than its buttons rejects.
+TEST_F(RegressSelected, AcceptedFluidIsTheReportedSolution) {
+  fluid.tc(2) *= 1.03;
+  fluid.pc(3) *= 0.98;
+  measured_store();
+  fluid = base;
+  regression_setup.reg_strategy = 0;
+  regression_setup.reg_param_sel(2, kRegrTc) = 1;
+  regression_setup.reg_param_sel(3, kRegrPc) = 1;
+  EXPECT_GT(run({test::showing(kRegressionDoneDialogId, {}, 1)}), 0);
+  const std::vector<double> x = last_modifiers(text_buffer, 2);
+  ASSERT_EQ(x.size(), 2u) << text_buffer;
+  // F12.6 in the report.
+  EXPECT_NEAR(fluid.tc(2) / base.tc(2), x[0], 5.1e-7) << text_buffer;
+  EXPECT_NEAR(fluid.pc(3) / base.pc(3), x[1], 5.1e-7) << text_buffer;
+  EXPECT_LT(text_buffer.rfind("Modifiers"), text_buffer.rfind("Regression completed"));
+
+  const fluid_record accepted = fluid;
+  fluid.tc(2) = accepted.tc(2) * 1.01;  // a different start, so the fit moves
+  fluid_saved = fluid;
+  const fluid_record start = fluid;
+  run({test::showing(kRegressionDoneDialogId, {}, 3)});
+  EXPECT_TRUE(same_definition(fluid, start, 3)) << "closed without Accept: rejected";
+  EXPECT_TRUE(same_definition(fluid_saved, start, 3));
 }
 
 // Calls of the grid links: read-backs and rebuilds (with their mode).

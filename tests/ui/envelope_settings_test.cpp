@@ -86,6 +86,10 @@ TEST_F(EnvelopeSettings, RefusedPressuresShowTheDialogAgainAndCancelKeepsTheRest
       {"0.0005", "1000", "Error | Invalid initial pressure value"},
       {"abc", "1000", "Error | Somethings wrong!"},
       {"10", "x1", "Error | Somethings wrong!"},
+      {"10", "-100",
+       "Error | Invalid maximum pressure|The maximum pressure must be above the initial pressure"},
+      {"10", "10",
+       "Error | Invalid maximum pressure|The maximum pressure must be above the initial pressure"},
   };
   for (const refusal& c : cases) {
     app_settings.env_p_start = 1.0;
@@ -196,6 +200,11 @@ TEST_F(EnvelopeSettings, PoreRadiusFormatLimitAndRefusals) {
   script_set({showing(kPoreRadiusDialogId, {typed(kPoreRadiusEdit, "0.2500E-05")}, 1)});
   pore_radius_dialog();
   EXPECT_DOUBLE_EQ(pore_radius, 2.5e-6);
+  // The panel follows the setting.
+  ASSERT_NE(main_widgets.pore_entry, 0);
+  double shown = 0.0;
+  GMENQVALUESETTING(main_widgets.pore_entry, shown);
+  EXPECT_DOUBLE_EQ(shown, 2.5e-6);
 }
 
 }  // namespace

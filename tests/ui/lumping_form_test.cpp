@@ -213,6 +213,8 @@ TEST_F(LumpingForm, LumpCommandReplacesTheFluidByItsGroups) {
   std::string text;
   GMENQCELLSETTING(main_widgets.tabs.oil_grid, 1, 2, value, text);
   EXPECT_NEAR(value, 0.24, 1e-6) << text;
+  // So does the component count.
+  EXPECT_EQ(GMENQLISTENTRY(main_widgets.ncomp_list, 3, text), 2);
 }
 
 TEST_F(LumpingForm, LumpCommandRestoresTheFluidWhenTheLumpingFails) {

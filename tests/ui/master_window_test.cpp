@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -468,8 +471,26 @@ TEST_F(MasterWindow, TextWindowModes) {
   EXPECT_EQ(field->textCursor().position(), end);  // scrolled to the end
 
   set_text_window(report, -2, static_cast<int>(report.size()));
+  // At the top with nothing selected: no key can replace a character.
   EXPECT_EQ(field->textCursor().anchor(), 0);
-  EXPECT_EQ(field->textCursor().position(), 1);
+  EXPECT_EQ(field->textCursor().position(), 0);
+  EXPECT_FALSE(field->textCursor().hasSelection());
+  EXPECT_EQ(field->verticalScrollBar()->value(), 0);
+
+  // The page is read-only to the user: a key press, a paste or a deletion
+  // leaves the text that is saved and printed; selecting and copying stay.
+  const std::string before = field_text();
+  field->setFocus();
+  for (int key : {int(Qt::Key_X), int(Qt::Key_Delete), int(Qt::Key_Backspace)}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_X ? "x" : "");
+    QApplication::sendEvent(field, &press);
+  }
+  GMSETSELECTEDTEXTRANGE(main_widgets.tabs.text_field, 0, 5);
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
+  QApplication::sendEvent(field, &typed);
+  EXPECT_EQ(field_text(), before);
+  EXPECT_TRUE(field->isReadOnly());
+  EXPECT_TRUE(field->textInteractionFlags() & Qt::TextSelectableByMouse);
 
   set_text_window(report, 1, 12);  // the first 12 characters
   EXPECT_EQ(field_text(), " line 1\n lin");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
+#include "experiments/exp_store.h"
+#include "sampledb/sample_chooser.h"
+#include "tests/script_items.h"
 #include "project_session.h"
 #include "stores/main_widgets.h"
 #include "tasks/results_log.h"
@@ -517,6 +521,117 @@ TEST_F(ProjectCommands, ScpaProjectFromAnExistingFluid) {
   EXPECT_EQ(text, "Water");
 }
 
+// The sCPA project made from a saved fluid with experiments is a new
+// project: Save writes it under its own name and leaves the source as it
+// was; the added water starts at 0 and the hydrocarbons keep their shares.
+TEST_F(ProjectCommands, ScpaProjectNeverReplacesItsSource) {
+  script_set({testing::new_project_choice(1051),
+              test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 7)}, 1)});
+  newproject();
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_GT(exp_count, 0);
+  const int n = app_settings.ncomp;
+  file_path = path("source.vnk");
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  const auto oil = feed_tables.oil_compositions;
+  const std::string source = read_file(path("source.vnk"));
+  close_project();
+
+  script_set({testing::new_project_choice(1052), file_answer(path("source.vnk")),
+              test::showing(kPolarComponentsDialog, {test::chosen(1134, 1)}, 1)});
+  newproject();
+  ASSERT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  ASSERT_EQ(app_settings.ncomp, n + 1);
+  EXPECT_EQ(exp_count, 0);
+  EXPECT_EQ(file_path, path("New.vnk"));
+  EXPECT_EQ(feed_tables.oil_compositions(n + 1, 1), 0.0);
+  double sum = 0.0;  // the sample's oil sums to a little over 1
+  for (int i = 1; i <= n; ++i) sum += oil(i, 1);
+  for (int i = 1; i <= n; ++i)
+    EXPECT_NEAR(feed_tables.oil_compositions(i, 1), oil(i, 1) / sum, 1e-12) << i;
+
+  script_set({});
+  run_command(150);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, 0);
+  EXPECT_EQ(read_file(path("source.vnk")), source);
+  ASSERT_TRUE(fs::exists(path("New.vnk")));
+}
+
+// Save refuses, naming the reason, what Open would refuse; what it writes
+// opens again.
+TEST_F(ProjectCommands, SaveWritesOnlyWhatOpensAgain) {
+  struct refusal_case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* reason;
+  };
+  const refusal_case cases[] = {
+      {"oil of zeros",
+       [] {
+         std::array<double, 40> zeros{};
+         GMSETVALUEARRAY(main_widgets.tabs.oil_grid, 1, 1, 1, app_settings.ncomp, zeros.data());
+       },
+       "Oil 1 holds no component"},
+      {"Tc of 0",
+       [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 3, "0"); },
+       "The critical temperature of component 3"},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    new_project();
+    c.spoil();
+    script_set({reply(1)});
+    run_command(150);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_NE(mission_status, 0);
+    EXPECT_FALSE(fs::exists(path("New.vnk")));
+    const std::string lines = joined(transcript_lines());
+    EXPECT_NE(lines.find(c.reason), std::string::npos) << lines;
+    close_project();
+  }
+  new_project();
+  script_set({});
+  run_command(150);
+  ASSERT_EQ(mission_status, 0);
+  close_project();
+  open_project(path("New.vnk"));
+  EXPECT_EQ(app_settings.project_open, 1);
+}
+
+// A remembered file that is gone is reported with the open project left open.
+TEST_F(ProjectCommands, MissingRecentFileKeepsTheOpenProject) {
+  new_project();
+  file_path = path("kept.vnk");
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  add_recent_file(path("gone.vnk"));
+  rebuild_recent_menu();
+  script_set({reply(1)});
+  run_command(9000);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(file_path, path("kept.vnk"));
+  const std::string lines = joined(transcript_lines());
+  EXPECT_NE(lines.find("Requested file does not exist"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Save changes"), std::string::npos) << lines;
+}
+
+// A closed project leaves no chart title on the emptied graphics pages.
+TEST_F(ProjectCommands, ClosingResetsTheGraphicsPageTitles) {
+  new_project();
+  WidgetProp prop;
+  GMENQWIDGETPROP(main_widgets.tabs.graphics_page_1, prop);
+  prop.title = "MME simulation";
+  GMSETWIDGETPROP(main_widgets.tabs.graphics_page_1, prop);
+  close_project();
+  GMENQWIDGETPROP(main_widgets.tabs.graphics_page_1, prop);
+  EXPECT_EQ(prop.title, "Graphics");
+}
+
 TEST_F(ProjectCommands, ProjectNamedOnTheCommandLineStaysOpen) {
   new_project();
   file_path = path("start.vnk");
@@ -524,12 +639,13 @@ TEST_F(ProjectCommands, ProjectNamedOnTheCommandLineStaysOpen) {
   save_project(status);
   close_project();
   close_master_window();
-  script_set({action(-1), reply(7)});
+  // Unchanged since it was opened: it closes without the save question.
+  script_set({action(-1)});
   EXPECT_EQ(main_program(path("start.vnk")), 0);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   const std::vector<std::string> lines = transcript_lines();
   EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 0) << joined(lines);
-  EXPECT_EQ(count_lines(lines, "message: Closing project | Save changes to project ?"), 1)
+  EXPECT_EQ(count_lines(lines, "message: Closing project | Save changes to project ?"), 0)
       << joined(lines);
   EXPECT_EQ(file_path, path("start.vnk"));
   std::string current;

@@ -18,6 +18,8 @@
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
 #include "ui/mission.h"
+#include "ui/new_project.h"
+#include "sampledb/sample_chooser.h"
 
 namespace varnok {
 namespace {
@@ -90,6 +92,47 @@ TEST_F(PsatMatchCommand, AcceptedMatchSurvivesTheNextReadBack) {
     EXPECT_NEAR(fluid.tc(i), tuned.tc(i), 1e-5);
     EXPECT_NEAR(feed_tables.oil_compositions(i, 1), tuned.char_z(i), 1e-9);
   }
+}
+
+
+// Reject after a match from a freshly loaded sample gives back every store as
+// loaded: the loaded fluid's char_z is not the oil's, so nothing may be
+// copied from it into the oil columns.
+TEST_F(PsatMatchCommand, RejectAfterASampleLoadLeavesTheOilsAsLoaded) {
+  open_window();
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+              test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 7)}, 1)});
+  newproject();
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_EQ(app_settings.project_open, 1);
+  ASSERT_TRUE(res_specs.has_t_psat);
+  const fluid_record fluid_before = fluid;
+  const auto oils_before = feed_tables.oil_compositions;
+  const int n = app_settings.ncomp;
+
+  script_set({test::showing(kPsatMethodDialog, {test::toggled(kTuneTcRadio, true)}, 1),
+              testing::action(kPsatReject)});
+  regress_psat();
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(app_settings.ncomp, n);
+  for (int j = 1; j <= kFeedCols; ++j)
+    for (int i = 1; i <= n; ++i) {
+      SCOPED_TRACE("oil " + std::to_string(j) + ", component " + std::to_string(i));
+      EXPECT_EQ(feed_tables.oil_compositions(i, j), oils_before(i, j));
+    }
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE("component " + std::to_string(i));
+    EXPECT_EQ(fluid.tc(i), fluid_before.tc(i));
+    EXPECT_EQ(fluid.pc(i), fluid_before.pc(i));
+    EXPECT_EQ(fluid.char_z(i), fluid_before.char_z(i));
+    for (int j = 1; j <= n; ++j) EXPECT_EQ(fluid.kij(i, j), fluid_before.kij(i, j));
+  }
+  // The Oils page shows the loaded oil: reading it back changes nothing.
+  int status = 0;
+  get_fluid_grids(status);
+  ASSERT_EQ(status, 0);
+  for (int i = 1; i <= n; ++i)
+    EXPECT_NEAR(feed_tables.oil_compositions(i, 1), oils_before(i, 1), 1e-9) << i;
 }
 
 }  // namespace

@@ -127,6 +127,20 @@ TEST_F(ViscosityDialog, OkChecksThePressures) {
   ASSERT_FALSE(lines.empty());
 }
 
+// A count outside 1 to 20 is refused by name.
+TEST_F(ViscosityDialog, CountOutsideItsLimitsIsRefusedByName) {
+  for (const char* count : {"25", "0", "x"}) {
+    reset_viscosity_input();
+    script_clear();
+    run({showing({typed(kViscCount, count), pressed(kViscOk)}, kViscCancel), ok_reply()});
+    bool seen = false;
+    for (const auto& e : transcript())
+      seen = seen || (e.title == "Error in input" && e.text == "Number of pressures must be from 1 to 20");
+    EXPECT_TRUE(seen) << count;
+    EXPECT_FALSE(viscosity_input.defined) << count;
+  }
+}
+
 TEST_F(ViscosityDialog, ErrorBoxTextAndCancelAfterFailedOk) {
   viscosity_input.defined = true;  // a complete input before
   viscosity_input.npts = 1;
@@ -251,8 +265,16 @@ TEST_F(ViscosityDialog, OpensInTheCurrentPressureUnit) {
     dialog_get_text(d, kViscPressureCell + 1, cell);
     dialog_get_text(d, kViscPressureTitle, title);
   };
+  std::string title2;
+  on_change = [&] {
+    DialogRecord d = open_dialog();
+    dialog_get_text(d, kViscPressureCell + 1, cell);
+    dialog_get_text(d, kViscPressureTitle, title);
+    dialog_get_text(d, kViscPressureTitle2, title2);
+  };
   run({showing({pressed(kViscChange), pressed(kViscOk)}, kViscCancel)});
   EXPECT_EQ(title, "Pressure [bar]");
+  EXPECT_EQ(title2, "Pressure [bar]") << "rows 21 to 40 in the same unit";
   EXPECT_EQ(cell.substr(0, 7), "68.9475");
   EXPECT_EQ(viscosity_input.p_unit, 3);
   EXPECT_NEAR(viscosity_input.p(1), 68.9476, 1e-4);
