@@ -1,6 +1,7 @@
 #include "project/project_sections.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/app_settings.h"
@@ -26,6 +27,25 @@ SectionWriter write_visc_data_hook = nullptr;
 SectionReader read_exp_data_hook = nullptr;
 SectionWriter write_exp_data_hook = nullptr;
 void (*main_title_hook)(std::string_view text, int length) = nullptr;
+std::string section_note;
+
+const std::array<std::string_view, 17> kProjectTags = {"[pvt_exp]",
+                                                       "[visc_data]",
+                                                       "[LBC]",
+                                                       "[shift_data]",
+                                                       "[parachor]",
+                                                       "[crit_visc]",
+                                                       "[res_specs]",
+                                                       "[pres]",
+                                                       "[Exp_data]",
+                                                       "[Exp_data1]",
+                                                       "[units]",
+                                                       "[STD]",
+                                                       "[CID]",
+                                                       "[HYD]",
+                                                       "[WAT]",
+                                                       "[rpore]",
+                                                       "START CHARACTERIZATION"};
 
 void add_list(RecordWriter& out, const ListWriter& write) { out.add(write.records()); }
 
@@ -108,6 +128,40 @@ bool find_section(RecordSource& src, std::string_view tag) {
   return false;
 }
 
+namespace {
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool equal_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// At most one character added, cut or changed, letter case aside.
+bool one_edit_apart(std::string_view a, std::string_view b) {
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < b.size() && lower(a[i]) == lower(b[i])) ++i;
+  if (i == b.size()) return true;
+  return equal_ci(a.substr(i + 1), b.substr(a.size() == b.size() ? i + 1 : i));
+}
+
+}  // namespace
+
+bool damaged_tag_present(RecordSource& src, std::string_view tag) {
+  src.rewind();
+  std::string record;
+  while (src.next_record(record) == 0) {
+    const std::string_view t = trim(record);
+    if (t.size() + 1 < tag.size() || t.size() > tag.size() + 1 || !one_edit_apart(t, tag)) continue;
+    const bool other_tag = std::any_of(kProjectTags.begin(), kProjectTags.end(),
+                                       [&](std::string_view k) { return k != tag && k == t; });
+    if (!other_tag) return true;
+  }
+  return false;
+}
+
 // ---- Writers ------------------------------------------------------------------
 
 void write_lbc(RecordWriter& out) {
@@ -120,10 +174,12 @@ void write_parachor(RecordWriter& out) { put_reals(out, "[parachor]", fluid.para
 void write_crit_visc(RecordWriter& out) { put_reals(out, "[crit_visc]", fluid.crit_visc); }
 
 void write_res_specs(RecordWriter& out) {
-  if (!res_specs.has_t_psat) return;
-  out.add("[res_specs]");
-  out.add(f12_3(res_specs.t_res));
-  out.add(f12_3(res_specs.psat_exp));
+  if (res_specs.has_t_psat) {
+    out.add("[res_specs]");
+    out.add(f12_3(res_specs.t_res));
+    out.add(f12_3(res_specs.psat_exp));
+  }
+  // A reservoir pressure is kept also without the temperature and Psat.
   if (!res_specs.has_pres) return;
   out.add("[pres]");
   out.add(f12_3(res_specs.p_res));
