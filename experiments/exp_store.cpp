@@ -307,7 +307,10 @@ void write_exp_data(RecordWriter& out) {
     out.add(fmt_i(r.is_mixture ? r.type + kMixtureOffset : r.type, 12));
     // The fraction in the digits that read back as the same double.
     if (r.is_mixture) out.add(fmt_i(r.mix_gas, 12) + "  " + list_real_text(r.mix_fraction, true));
+    // A name the tag search would take for a section's tag gets a blank
+    // in front, so that the file reads back.
     std::string name = r.name.substr(0, 40);
+    if (any_tag_line(name)) name = (" " + name).substr(0, 40);
     name.resize(40, ' ');
     out.add(name);
     ListWriter conditions(true);

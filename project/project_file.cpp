@@ -478,9 +478,33 @@ std::string failure_place(const std::string& file, const BodyFailure& f) {
 
 // A present section that could not be read, for the notice after the load;
 // a section whose tag line is damaged counts as one that could not be read.
+// The records from the reader's place up to the next tag line, start or
+// stop line of the characterization or the end: true when one of them holds
+// something (a line doubled, or the tag line of a section lost).
+bool lines_left(RecordSource& src) {
+  std::string record;
+  while (src.next_record(record) == 0) {
+    if (any_tag_line(record) || record.starts_with("START CHAR") ||
+        record.starts_with("STOP CHAR")) {
+      return false;
+    }
+    if (!trim(record).empty()) return true;
+  }
+  return false;
+}
+
+void note_lines_left(RecordSource& src, const std::string& file, std::string_view after) {
+  if (!lines_left(src)) return;
+  load_notices.push_back(file + ": lines after " + std::string(after) +
+                         " belong to no section and are not read");
+}
+
 void note_section(SectionOutcome outcome, RecordSource& src, const std::string& file,
                   std::string_view tag, std::string_view fallback) {
-  if (outcome == SectionOutcome::read) return;
+  if (outcome == SectionOutcome::read) {
+    note_lines_left(src, file, "section " + std::string(tag));
+    return;
+  }
   if (outcome == SectionOutcome::missing && !damaged_tag_present(src, tag)) return;
   load_notices.push_back(file + ": section " + std::string(tag) + " could not be read; " +
                          std::string(fallback));
@@ -546,9 +570,21 @@ void read_sections(RecordSource& src, const std::string& file) {
   section_note.clear();
   if (read_log_hook) read_log_hook(src, status);
   if (status == 1) {
-    // No block: the sections start right after the main body.
+    // No block: the sections start right after the main body. A block's
+    // closing line further on tells a block that was not where the body
+    // ended (a body record doubled or lost).
     src.rewind();
     std::string record;
+    for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
+    bool closing_line = false;
+    while (!closing_line && src.next_record(record) == 0 && !record.starts_with('[')) {
+      closing_line = trim_right(record) == " STOPLOG";
+    }
+    if (closing_line) {
+      load_notices.push_back(file +
+                             ": the results-log block could not be read; its entries are not kept");
+    }
+    src.rewind();
     for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
   } else if (status != 0) {
     load_notices.push_back(
@@ -556,10 +592,26 @@ void read_sections(RecordSource& src, const std::string& file) {
         (section_note.empty() ? std::string("what was read is kept") : section_note));
   }
   const std::size_t log_end = src.records_read();
+  if (read_log_hook && status == 0) {
+    // The block's closing line is left to the characterization scan.
+    std::string closing;
+    if (src.next_record(closing) == 0 && trim_right(closing) != " STOPLOG") {
+      src.rewind();
+      for (std::size_t i = 0; i < log_end && src.next_record(closing) == 0;) ++i;
+    }
+    note_lines_left(src, file, "the results-log block");
+    src.rewind();
+    for (std::size_t i = 0; i < log_end && src.next_record(closing) == 0;) ++i;
+  }
   const bool char_read = read_char_section(src);
+  if (char_read && char_input.characterized == 1) {
+    note_lines_left(src, file, "the characterization section");
+  }
   RecordsAfter tail(src, log_end);
+  // A stop line without its start line is a section whose start was lost.
   if (!char_read ||
-      (char_input.characterized == 0 && damaged_tag_present(tail, "START CHARACTERIZATION"))) {
+      (char_input.characterized == 0 && (damaged_tag_present(tail, "START CHARACTERIZATION") ||
+                                         damaged_tag_present(tail, "STOP CHARACTERIZATION")))) {
     load_notices.push_back(file +
                            ": the characterization section could not be read; the "
                            "characterization input is not kept");
@@ -593,6 +645,13 @@ void read_sections(RecordSource& src, const std::string& file) {
   note_section(read_wat(tail), tail, file, "[WAT]", kKept);
   note_section(read_rpore(tail), tail, file, "[rpore]", kKept);
   note_ends_early(tail, file);
+  // The first tag line wins: what stands under a second one is not read.
+  for (std::string_view tag : kProjectTags) {
+    if (tag.front() == '[' && tag_lines(tail, tag) > 1) {
+      load_notices.push_back(file + ": section " + std::string(tag) +
+                             " stands twice; only the first is read");
+    }
+  }
   section_note.clear();
 }
 

@@ -114,18 +114,40 @@ std::string f12_3(double v) {
 
 }  // namespace
 
-bool find_section(RecordSource& src, std::string_view tag) {
+namespace {
+
+bool is_tag_line(const std::string& record, std::string_view tag) {
   const std::size_t w = tag == "[crit_visc]" ? 11 : 12;
   std::string want(tag.substr(0, w));
   want.resize(w, ' ');
+  std::string head = record.substr(0, std::min(w, record.size()));
+  head.resize(w, ' ');
+  return head == want;
+}
+
+}  // namespace
+
+bool find_section(RecordSource& src, std::string_view tag) {
   src.rewind();
   std::string record;
   while (src.next_record(record) == 0) {
-    std::string head = record.substr(0, std::min(w, record.size()));
-    head.resize(w, ' ');
-    if (head == want) return true;
+    if (is_tag_line(record, tag)) return true;
   }
   return false;
+}
+
+bool any_tag_line(const std::string& record) {
+  return std::any_of(kProjectTags.begin(), kProjectTags.end(), [&](std::string_view tag) {
+    return tag.front() == '[' && is_tag_line(record, tag);
+  });
+}
+
+int tag_lines(RecordSource& src, std::string_view tag) {
+  src.rewind();
+  int n = 0;
+  std::string record;
+  while (src.next_record(record) == 0) n += is_tag_line(record, tag) ? 1 : 0;
+  return n;
 }
 
 namespace {
@@ -279,17 +301,22 @@ SectionOutcome read_crit_visc(RecordSource& src) {
   return outcome(found, ok);
 }
 
-// Reservoir temperature and pressures are absolute: zero or below is no value.
+// Reservoir temperature and pressures are absolute: zero or below is no
+// value, and so is one that F12.3 would write as zero (below 1 K, or below
+// 0.001 atm).
+constexpr double kMinResT = 1.0;    // K
+constexpr double kMinResP = 0.001;  // atm
+
 SectionOutcome read_res_specs(RecordSource& src) {
   const bool found = find_section(src, "[res_specs]");
-  res_specs.has_t_psat = found && get_real(src, res_specs.t_res) && res_specs.t_res > 0.0 &&
-                         get_real(src, res_specs.psat_exp) && res_specs.psat_exp > 0.0;
+  res_specs.has_t_psat = found && get_real(src, res_specs.t_res) && res_specs.t_res >= kMinResT &&
+                         get_real(src, res_specs.psat_exp) && res_specs.psat_exp >= kMinResP;
   return outcome(found, res_specs.has_t_psat);
 }
 
 SectionOutcome read_pres(RecordSource& src) {
   const bool found = find_section(src, "[pres]");
-  res_specs.has_pres = found && get_real(src, res_specs.p_res) && res_specs.p_res > 0.0;
+  res_specs.has_pres = found && get_real(src, res_specs.p_res) && res_specs.p_res >= kMinResP;
   return outcome(found, res_specs.has_pres);
 }
 

@@ -83,6 +83,12 @@ extern void (*main_title_hook)(std::string_view text, int length);
 // "[crit_visc]" and 12 otherwise. True when found; the values then follow.
 bool find_section(RecordSource& src, std::string_view tag);
 
+// Whether find_section would take the record for one of the tags.
+bool any_tag_line(const std::string& record);
+
+// How many records find_section would take for the tag.
+int tag_lines(RecordSource& src, std::string_view tag);
+
 // True when a record looks like the tag damaged (blanks before it, another
 // letter case, one character cut, added or changed) but is no tag of its
 // own: its section stands in the file although find_section misses it.
