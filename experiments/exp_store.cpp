@@ -211,7 +211,8 @@ bool resume_point(const std::vector<std::string>& lines, std::size_t after, int 
 
 struct SectionRead {
   bool found = false;
-  int listed = 0;   // the section's count
+  int count = -1;   // the section's count, -1 when it cannot be read
+  int listed = 0;   // records the section holds, at least its count
   int dropped = 0;  // records that could not be taken
 };
 
@@ -255,6 +256,7 @@ SectionRead read_section(RecordSource& tagged) {
     if (!resume_point(lines, at + 1, EXP_CAPACITY - kept, from, records)) break;
     at = from;
   }
+  out.count = count;
   out.listed = count;
   if (count < 0) {
     out.listed = kept + out.dropped;
@@ -295,6 +297,11 @@ void read_exp_data(RecordSource& src, int& status) {
   }
   if (read.dropped == 0) return;
   status = 2;
+  if (read.count >= 0 && exp_count >= read.count) {
+    section_note =
+        "the lines after its " + std::to_string(exp_count) + " experiments could not be read";
+    return;
+  }
   section_note = std::to_string(read.dropped) + " of " + std::to_string(read.listed) +
                  " experiments could not be read and are dropped";
 }
