@@ -1,5 +1,6 @@
-// One slimtube run of a 15-component oil displaced by a rich hydrocarbon gas:
-// 100 cells, 1.2 pore volumes injected.
+// Slimtube runs of a 15-component oil displaced by a rich hydrocarbon gas:
+// 100 cells, 1.2 pore volumes injected; one run at 120 atm, and the eleven
+// runs of a sweep from 80 to 280 atm.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,5 +64,23 @@ void BM_SlimtubeRun(benchmark::State& state) {
   state.counters["warm"] = fluid.flash_warm_tries;
 }
 BENCHMARK(BM_SlimtubeRun)->Unit(benchmark::kMillisecond);
+
+void BM_SlimtubeSweep11(benchmark::State& state) {
+  setup();
+  int status = 0;
+  double first = 0.0, last = 0.0;
+  for (auto _ : state) {
+    for (int k = 0; k <= 10; ++k) {
+      slimtube_run_p = 80.0 + 20.0 * k;
+      run_slimtube(0, 0, 0, kNc, 1.2, status, false);
+      if (k == 0) first = sto_produced / sto_initial;
+    }
+    last = sto_produced / sto_initial;
+  }
+  slimtube_run_p = kP;
+  state.counters["recovery_80"] = first;
+  state.counters["recovery_280"] = last;
+}
+BENCHMARK(BM_SlimtubeSweep11)->Unit(benchmark::kMillisecond);
 
 }  // namespace

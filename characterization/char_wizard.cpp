@@ -218,7 +218,8 @@ bool finish() {
   // The run needs at least one pseudo-component of its own, and the
   // Whitson split has room for 29.
   if (c.n_user_groups >= c.n_total) {
-    input_error("Input Error (group numbering)");
+    GMDISPLAYMESSAGEBOX("Input Error", "At least one component must be defined by the program", 0,
+                        0);
     return false;
   }
   if (c.char_method == 4 && c.n_total - c.n_user_groups > kMaxWhitsonPseudo) {

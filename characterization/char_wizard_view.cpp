@@ -43,7 +43,7 @@ struct wizard_view {
   bool all = true;         // the next write sets every control
   bool grid_written = false;
 };
-wizard_view view;
+wizard_view wizard_shown;  // what the wizard's controls show now
 
 int toggle_on(int toggle) {
   int on = 0;
@@ -66,7 +66,7 @@ int list_selection(int list) {
 std::string cell_text(int col, double v) { return fmt_f(v, 8, col == 5 ? 3 : 5); }
 
 void build_step1(int page) {
-  wizard_view& v = view;
+  wizard_view& v = wizard_shown;
   const char_wizard_state& w = char_wizard;
   GMCREATEPANEL(page, 10, 5, 570, 55, "Select Equation of State");
   v.eos_list = GMCREATECOMBOBOX(page, 20, 25, 220, 24, cc::eos);
@@ -111,7 +111,7 @@ void build_step1(int page) {
 }
 
 void build_step2(int page) {
-  wizard_view& v = view;
+  wizard_view& v = wizard_shown;
   GMDEFINEARRAYACTION(1, 1, 1);
   v.grid = GMCREATETEXTARRAY(page, 5, 5, 575, 330, kCharGridCols, kCharGridRows, 85, 22,
                              "Name|z(moles)|Name|z(moles)|Mw(g/mole)|Density(g/ccm)|", "",
@@ -129,7 +129,7 @@ void build_step2(int page) {
 }
 
 void build_step3(int page) {
-  wizard_view& v = view;
+  wizard_view& v = wizard_shown;
   GMCREATEPANEL(page, 5, 5, 280, 70, "Select last component grouped by user");
   v.last_list = GMCREATECOMBOBOX(page, 15, 25, 120, 24, cc::last_grouped);
   GMCREATETEXTENTRY(page, 15, 50, 220, 20, "Number of components/groups defined by user ");
@@ -156,7 +156,7 @@ void build_step3(int page) {
 }
 
 void build() {
-  wizard_view& v = view;
+  wizard_view& v = wizard_shown;
   v = wizard_view{};
   v.box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 100, 100, 600, 500,
                                      "Characterization of a Reservoir Fluid", "", cc::close);
@@ -171,7 +171,7 @@ void build() {
 }
 
 void read_back() {
-  const wizard_view& v = view;
+  const wizard_view& v = wizard_shown;
   char_wizard_state& w = char_wizard;
   w.eos_selected = list_selection(v.eos_list);
   w.kij_on = toggle_on(v.kij_toggle) == 1;
@@ -205,7 +205,7 @@ void read_back() {
 }
 
 void write_grid() {
-  wizard_view& v = view;
+  wizard_view& v = wizard_shown;
   const char_wizard_state& w = char_wizard;
   for (int r = 1; r <= kCharGridRows; ++r) {
     const std::string left = w.left_names[static_cast<std::size_t>(r - 1)];
@@ -229,8 +229,8 @@ void write_grid() {
 
 bool grid_changed() {
   const char_wizard_state& w = char_wizard;
-  const char_wizard_state& o = view.written;
-  if (!view.grid_written) return true;
+  const char_wizard_state& o = wizard_shown.written;
+  if (!wizard_shown.grid_written) return true;
   for (int col = 1; col <= kCharGridCols; ++col)
     for (int r = 1; r <= kCharGridRows; ++r)
       if (w.cell(col, r) != o.cell(col, r) || w.editable(col, r) != o.editable(col, r) ||
@@ -240,7 +240,7 @@ bool grid_changed() {
 }
 
 void write_out() {
-  wizard_view& v = view;
+  wizard_view& v = wizard_shown;
   const char_wizard_state& w = char_wizard;
   GMSETLISTENTRY(v.eos_list, 2, std::clamp(w.eos_selected, 1, 4));
   GMSETTOGGLESWITCH(v.kij_toggle, w.kij_on ? 1 : 0);
@@ -307,7 +307,7 @@ void write_out() {
 }
 
 void tear_down() {
-  wizard_view& v = view;
+  wizard_view& v = wizard_shown;
   GMDEFINETIMERCALLBACK(0, cc::recount_first);
   if (v.keys_bound) {
     GMDEFINEKEYCALLBACK(536, 0);
@@ -324,21 +324,21 @@ void tear_down() {
 void characterization_wizard(int& status, int characterized) {
   char_wizard_open(characterized);
   build();
-  view.shown_page = 1;
+  wizard_shown.shown_page = 1;
   write_out();
-  GMDRAWWINDOW(view.box);
+  GMDRAWWINDOW(wizard_shown.box);
   for (;;) {
     const int code = GMACTION();
     ActionState state;
     GMENQACTIONSTATE(state);
     read_back();
-    view.read = char_wizard;
+    wizard_shown.read = char_wizard;
     if (code == cc::close && state.reason != 2) continue;
     if (code == cc::grid_select) {
       char_grid_selected(state.column, state.row, state.last_column, state.last_row);
       write_out();
-      view.active_col = char_wizard.cur_col;  // the user's own selection
-      view.active_row = char_wizard.cur_row;
+      wizard_shown.active_col = char_wizard.cur_col;  // the user's own selection
+      wizard_shown.active_row = char_wizard.cur_row;
       continue;
     }
     if (char_wizard_action(code)) break;

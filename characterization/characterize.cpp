@@ -26,9 +26,7 @@ std::array<std::string, MAXNC> char_result_names;
 
 namespace {
 
-constexpr double kR = 82.0575;                   // cm3 atm/(mol K)
-constexpr double kOmegaBSrk = 0.08664034996495772;
-constexpr double kOmegaBPr = 0.07779607390388846;
+constexpr double kR = kGasConstant;
 constexpr double kStandardT = 288.71;            // K, at 1 atm
 constexpr double kStandardRtOverP = 23690.820825;  // R T / P there, cm3/mol
 constexpr int kStandardCuts = 35;                // N2 .. C6, then nC7 .. nC30
@@ -49,7 +47,18 @@ bool input_fits(const char_input_record& c) {
   if (c.n_total < 1 || c.n_total > MAXNC) return false;
   if (c.n_user_groups < 0 || c.n_user_groups > c.n_total) return false;
   if (c.n_grouped < 0 || c.n_grouped > kCharGroups) return false;
-  return c.char_method >= 1 && c.char_method <= 4;
+  if (c.char_method < 1 || c.char_method > 4) return false;
+  // The mole fractions the run reads: the light rows, the cuts and the plus
+  // fraction, and the cuts beyond it.
+  const bool all_grouped = c.n_user_groups == c.n_total;
+  const int n_light = all_grouped ? std::min(c.n_grouped, kLightCuts) : kLightCuts;
+  const int nplus = all_grouped ? 7 : c.nplus;
+  const int last = std::max(nplus + 5, (all_grouped ? 6 : c.nchrom) + 6);
+  for (int k = 1; k <= last; ++k) {
+    if (k > n_light && k < 12) continue;
+    if (!std::isfinite(c.cz(k)) || c.cz(k) < 0.0) return false;
+  }
+  return true;
 }
 
 bool group_occurs(int g) {

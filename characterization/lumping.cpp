@@ -8,6 +8,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/numerical_library.h"
+#include "thermo/eos_setup.h"
 
 namespace varnok {
 
@@ -323,8 +324,22 @@ void lump_components(int& status) {
   for (int g = 1; g <= n_groups; ++g)
     names[static_cast<std::size_t>(g - 1)] = joined_name(lists, g);
 
+  // Identity and critical viscosity: a group of one keeps its member's; a
+  // larger group is a pseudo-component whose critical viscosity is estimated
+  // (0), as for the characterized ones.
+  CompIntVec cid;
+  CompVec crit_visc;
+  for (int g = 1; g <= n_groups; ++g) {
+    if (lists.count(g) != 1) continue;
+    cid(g) = fluid.cid(lists.member(g, 1));
+    crit_visc(g) = fluid.crit_visc(lists.member(g, 1));
+  }
+
   // Install the groups.
   for (int g = 1; g <= n_groups; ++g) {
+    fluid.cid(g) = cid(g);
+    fluid.crit_visc(g) = crit_visc(g);
+    fluid.vc(g) = critical_volume(zcrit(g), groups.tc(g), groups.pc(g), groups.mw(g));
     fluid.comp_names[static_cast<std::size_t>(g - 1)] = names[static_cast<std::size_t>(g - 1)];
     fluid.tc(g) = groups.tc(g);
     fluid.pc(g) = groups.pc(g);

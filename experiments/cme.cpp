@@ -43,9 +43,10 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
                   ExpTable& table, double& p_sat, double& v_ref, CompVec& x_sat, CompVec& y_sat,
                   int& gas_flag, int& status) {
   experiment_work_record& w = experiment_work;
-  const int saved_flag = begin_model_check();
   n = row_count(n);
-  w.step_beta.fill(0.0);
+  w.step_vapour_fraction.fill(0.0);
+  if (!experiment_input_usable(nc, z, t, n, p, status)) return;
+  const int saved_flag = begin_model_check();
   flash_rows(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table);
   // The feed's molar volume at the first pressure; nothing to measure
   // without a pressure.
@@ -86,7 +87,7 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
       table(i, 10) = v_ref > 0.0 ? (1.0 - b) * v_liq / v_ref * 100.0 : 0.0;
     table(i, 11) = v_ref > 0.0 ? ((1.0 - b) * v_liq + b * v_vap) / v_ref : 0.0;
     table(i, 12) = b * table(i, 2) + (1.0 - b) * table(i, 1);
-    w.step_beta(i) = b;
+    w.step_vapour_fraction(i) = b;
   }
 
   pvt_results.cme.p_sat = p_sat;
@@ -107,11 +108,14 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 
 void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                       ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
-                      ExpTable& table) {
+                      ExpTable& table, int& status) {
   n = row_count(n);
-  experiment_work.step_beta.fill(0.0);
+  experiment_work.step_vapour_fraction.fill(0.0);
+  if (!experiment_input_usable(nc, z, t, n, p, status)) return;
+  const int saved_flag = begin_model_check();
   flash_rows(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table);
-  for (int i = 1; i <= n; ++i) experiment_work.step_beta(i) = beta(i);
+  for (int i = 1; i <= n; ++i) experiment_work.step_vapour_fraction(i) = beta(i);
+  end_model_check(saved_flag, status);
 }
 
 }  // namespace varnok

@@ -30,7 +30,8 @@ extern bool sim_quiet;
 // gas_flag: in 1 gas condensate, 0 oil; out the saturation point's
 // incipient_dense when one is found.
 // status: 0; 10 no saturation point (the warning box is shown unless
-// sim_quiet); -1 a failed association or water-model evaluation.
+// sim_quiet); -1 a failed association or water-model evaluation, or a
+// refused input (experiment_input_usable: nothing written).
 // Also writes p_sat, v_ref and the first pressure's volume into
 // pvt_results.cme.
 void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
@@ -41,9 +42,11 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 // z (not changed) flashed at t (K) and each of the n pressures p (atm),
 // nothing removed: p_phase, phases, x_rows, y_rows and beta as above, table
 // columns 1 to 9 (9: vapour mass fraction, or the vapour indicator with one
-// phase). No saturation point, no viscosities.
+// phase). No saturation point, no viscosities. status: -1 a refused input
+// (see experiment_input_usable) or a failed association or water-model
+// evaluation, otherwise untouched.
 void flash_stage_list(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                       ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
-                      ExpTable& table);
+                      ExpTable& table, int& status);
 
 }  // namespace varnok

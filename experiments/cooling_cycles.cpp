@@ -12,6 +12,7 @@
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
 #include "equilibrium/pt_flash.h"
+#include "experiments/experiment_work.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
@@ -44,22 +45,8 @@ double cell_volume(int nc, double t, double p, double n_moles, const CompVec& z,
 // g: the feed itself with one phase (its Z of lowest Gibbs energy), else its
 // vapour.
 double standard_gas_volume(int nc, const CompVec& g) {
-  const double t = app_settings.t_std, p = app_settings.p_std;
-  CompVec x, y;
-  double beta = 0.0, z_x = 0.0, z_y = 0.0, rho = 0.0, mw = 0.0, v = 0.0;
-  int flag = 0, start_mode = 0;
-  pt_flash(t, p, g, x, y, beta, z_x, z_y, flag, start_mode);
-  if (flag == 1) {
-    volume_translated_density(nc, y.head(nc), z_y, t, p, rho, mw, v);
-    return v;
-  }
-  CompVec lnphi;
-  CompMat dlnphi_dn;
-  double z = 0.0;
-  eos_temp_matrix(t);
-  eos_phase(0, 0, 0, t, p, z, g, lnphi, dlnphi_dn);
-  volume_translated_density(nc, g.head(nc), z, t, p, rho, mw, v);
-  return v;
+  standard_condition_flash(nc, g);
+  return experiment_work.std_props(6);
 }
 
 void normalise_plain(int nc, CompVec& z) {

@@ -26,16 +26,6 @@ int stage_flash(int nc, double t, double p, double& p_phase, const CompVec& z, d
   return flag;
 }
 
-// The same at standard conditions into the standard-condition members.
-void standard_flash(int nc, const CompVec& z, double& beta) {
-  experiment_work_record& w = experiment_work;
-  int start_mode = 0, flag = 0;
-  double p_phase = 0.0;
-  flash_with_props(nc, start_mode, app_settings.t_std, app_settings.p_std, p_phase, z, w.x_std,
-                   w.y_std, beta, flag, 0, w.std_props);
-  if (flag == 0) spread_one_phase(w.std_props);
-}
-
 void store_phases(int nc, int i, ExpCompMat& x_cols, ExpCompMat& y_cols) {
   const experiment_work_record& w = experiment_work;
   for (int k = 1; k <= nc; ++k) {
@@ -64,11 +54,12 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, ExpVec& released,
                   ExpTable& table, double& p_sat, double& v_sat, int& status) {
   experiment_work_record& w = experiment_work;
-  const int saved_flag = begin_model_check();
   n = std::clamp(n, 0, kExpRows);
-  w.step_beta.fill(0.0);
+  w.step_vapour_fraction.fill(0.0);
   w.liq_volume.fill(0.0);
   w.gas_volume.fill(0.0);
+  if (!experiment_input_usable(nc, z, t, n, p, status)) return;
+  const int saved_flag = begin_model_check();
   const bool found = experiment_saturation(nc, z, t);
   status = found ? 0 : w.sat_status;
   p_sat = w.p_sat;
@@ -79,10 +70,11 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   if (found) {
     const double p_a = p_sat + kAboveSat, p_b = p_a + kSlopeStep;
     double p_phase_a = 0.0, beta_a = 0.0;
+    // Field 3 of the spread record is the density (field 2 is then Z).
     stage_flash(nc, t, p_a, p_phase_a, z, beta_a);
-    const double rho_a = w.props(2);
+    const double rho_a = w.props(3);
     stage_flash(nc, t, p_b, p_phase_a, z, beta_a);
-    const double rho_b = w.props(2);
+    const double rho_b = w.props(3);
     c_o = (rho_b / rho_a - 1.0) / kSlopeStep;
     const int model = viscosity_input.model == 1 ? 1 : 2;
     const double mu_a = phase_viscosity(model, nc, t, p_a, z);
@@ -114,10 +106,9 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
     table(i, 9) = n_gas * mw_vap / (n_gas * mw_vap + n_liq * mw_liq);
     w.liq_volume(i) = n_liq * w.props(5);
     released(i) = 1.0 - n_liq;
-    w.step_beta(i) = beta;
+    w.step_vapour_fraction(i) = beta;
 
-    double beta_std = 0.0;
-    standard_flash(nc, w.y, beta_std);
+    standard_condition_flash(nc, w.y);
     const double rho_gas = w.std_props(4), v_gas = w.std_props(6);
     rho_sum += rho_gas;
     g_std += n_gas * v_gas;
@@ -126,8 +117,7 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   }
 
   // Stock-tank flash of the residual oil.
-  double beta_st = 0.0;
-  standard_flash(nc, z, beta_st);
+  const double beta_st = standard_condition_flash(nc, z);
   const double rho_oil = w.std_props(3), v_oil = w.std_props(5), v_gas_st = w.std_props(6);
   const double g_total = g_std + v_gas_st * beta_st * n_liq;
   const double v_st = v_oil * n_liq * (1.0 - beta_st);
@@ -154,9 +144,10 @@ void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, double& v_sat,
                   double& v_cell, ExpVec& produced, ExpTable& table, int& status) {
   experiment_work_record& w = experiment_work;
-  const int saved_flag = begin_model_check();
   n = std::clamp(n, 0, kExpRows);
-  w.step_beta.fill(0.0);
+  w.step_vapour_fraction.fill(0.0);
+  if (!experiment_input_usable(nc, z, t, n, p, status)) return;
+  const int saved_flag = begin_model_check();
   const bool found = experiment_saturation(nc, z, t);
   status = found ? 0 : w.sat_status;
   // The dew point's own gas fills the cell, not its first drop.
@@ -180,7 +171,7 @@ void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
     table(i, 15) = beta;
     if (flag == 0) beta = 1.0;  // one phase: the cell counts as all vapour
     phases(i) = flag;
-    w.step_beta(i) = beta;
+    w.step_vapour_fraction(i) = beta;
     store_phases(nc, i, x_cols, y_cols);
     for (int c = 1; c <= 8; ++c) table(i, c) = w.props(c);
     const double v_liq = w.props(5), v_vap = w.props(6);

@@ -28,7 +28,8 @@ namespace varnok {
 // status: 0; 10 no saturation point (column 20 rows 1 and 2 stay 0); 1 the
 // liquid is used up, or the stock-tank flash leaves none (Bo, Rs,
 // viscosities and column 20 are then not written); -1 a failed
-// association or water-model evaluation.
+// association or water-model evaluation, or a refused input
+// (experiment_input_usable: nothing written).
 void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, ExpVec& released,
                   ExpTable& table, double& p_sat, double& v_sat, int& status);
@@ -46,7 +47,8 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 // volume (cm3 per mole charged). The saturation pressure and v_sat also go
 // into pvt_results.cvd.
 // status: 0; 10 no saturation point (v_sat 0 and no dropout column); -1 a
-// failed association or water-model evaluation.
+// failed association or water-model evaluation, or a refused input
+// (experiment_input_usable: nothing written).
 void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                   ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols, double& v_sat,
                   double& v_cell, ExpVec& produced, ExpTable& table, int& status);

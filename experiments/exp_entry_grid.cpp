@@ -237,12 +237,10 @@ void type_chosen() {
     case 4: preset = {2, 5, {7, 2}}; break;
     case 5: preset = {1, 1, {6}}; break;
     case kSeparatorTest: {
+      // The temperature entry keeps what was typed; it becomes the
+      // reservoir temperature.
       preset = {4, 5, {16, 1, 8, 9}};
-      const exp_record& r = exp_records(f.target);
-      add_pressure_entry(r.p);
-      double t = 0.0;
-      temp_to_disp(app_settings.t_unit, r.t, t);
-      GMSETVALUESETTING(f.t_entry, t);
+      add_pressure_entry(exp_records(f.target).p);
       break;
     }
     default: break;

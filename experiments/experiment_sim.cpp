@@ -15,9 +15,7 @@ void simulate_experiment(int nc, CompVec& z, double t, int kind, int n, const Ex
   switch (kind) {
     case 1: {
       if (n < 1) return;
-      const int saved_flag = begin_model_check();
-      flash_stage_list(nc, z, t, n, p, p_phase, phases, x_comp, y_comp, row_values, table);
-      end_model_check(saved_flag, status);
+      flash_stage_list(nc, z, t, n, p, p_phase, phases, x_comp, y_comp, row_values, table, status);
       break;
     }
     case 2:
@@ -41,7 +39,7 @@ void simulate_experiment(int nc, CompVec& z, double t, int kind, int n, const Ex
     default:
       return;
   }
-  step_vapour_fraction = experiment_work.step_beta;
+  step_vapour_fraction = experiment_work.step_vapour_fraction;
 }
 
 }  // namespace varnok

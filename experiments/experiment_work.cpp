@@ -1,5 +1,9 @@
 #include "experiments/experiment_work.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "experiments/saturation_point.h"
 #include "thermo/viscosity/friction_theory.h"
@@ -19,6 +23,31 @@ bool experiment_saturation(int nc, CompVec& z, double t) {
   // Nothing of an earlier search may pass for this one.
   w.p_sat = w.p_other = w.v_dense = w.v_feed = 0.0;
   return false;
+}
+
+bool experiment_input_usable(int nc, const CompVec& z, double t, int n, const ExpVec& p,
+                             int& status) {
+  double sum = 0.0;
+  for (int k = 1; k <= std::clamp(nc, 0, MAXNC); ++k) sum += z(k);
+  const char* refusal = nullptr;
+  if (!(std::isfinite(sum) && sum > 0.0)) refusal = kCompositionText;
+  else if (!(std::isfinite(t) && t > 0.0)) refusal = kTemperatureText;
+  for (int i = 1; i <= std::clamp(n, 0, kExpRows) && refusal == nullptr; ++i)
+    if (!(std::isfinite(p(i)) && p(i) > 0.0)) refusal = kPressureText;
+  if (refusal == nullptr) return true;
+  set_message(refusal);
+  status = -1;
+  return false;
+}
+
+double standard_condition_flash(int nc, const CompVec& z) {
+  experiment_work_record& w = experiment_work;
+  int start_mode = 0, flag = 0;
+  double p_phase = 0.0, beta = 0.0;
+  flash_with_props(nc, start_mode, app_settings.t_std, app_settings.p_std, p_phase, z, w.x_std,
+                   w.y_std, beta, flag, 0, w.std_props);
+  if (flag == 0) spread_one_phase(w.std_props);
+  return beta;
 }
 
 void spread_one_phase(phase_props& r) {

@@ -24,7 +24,9 @@ struct experiment_work_record {
   int sat_status = 0;
   ExpVec liq_volume;  // per row: liquid volume left, cm3 per mole charged
   ExpVec gas_volume;  // per row: standard gas volume, cm3 per mole charged
-  ExpVec step_beta;   // vapour mole fraction per row after the routine's one-phase rule
+  // Vapour mole fraction per row after the routine's one-phase rule: written
+  // by every experiment routine, handed on by simulate_experiment.
+  ExpVec step_vapour_fraction;
 };
 
 extern experiment_work_record experiment_work;
@@ -32,6 +34,23 @@ extern experiment_work_record experiment_work;
 // Saturation point of z at t into the work record; true when found. z is
 // normalised in place.
 bool experiment_saturation(int nc, CompVec& z, double t);
+
+// The shared message texts of a refused experiment input.
+inline constexpr char kCompositionText[] = " Please check your input composition ";
+inline constexpr char kTemperatureText[] = "Invalid temperature";
+inline constexpr char kPressureText[] = "Check input to the PVT simulation";
+
+// An experiment needs a feed with a positive finite amount (sum of z over
+// nc), a finite temperature above 0 K and the n listed pressures positive
+// and finite. False with the message set and status -1 otherwise.
+bool experiment_input_usable(int nc, const CompVec& z, double t, int n, const ExpVec& p,
+                             int& status);
+
+// Flash of z at standard conditions (t_std, p_std) into std_props, x_std
+// and y_std of the work record, the record spread when one phase; returns
+// the flash's vapour fraction. Field 6 is then the standard
+// molar volume of the gas (the vapour, or the single phase), cm3/mol.
+double standard_condition_flash(int nc, const CompVec& z);
 
 // A one-phase record (Z, density, volume, molar mass, indicator, code)
 // becomes a two-phase one with both members of each pair equal.

@@ -27,7 +27,7 @@ constexpr char kInputError[] =
     "Please check your input:|Pressures must be in decreasing order |Temperatures must be > 0";
 
 // Rows shown in the grid for the current code.
-int shown_rows = 0;
+int grid_rows_shown = 0;
 
 // The toggles from top to bottom: their codes, captions and widths.
 struct toggle_row {
@@ -74,10 +74,10 @@ void read_column(int column, PvtList& list, int n) {
   for (int r = 1; r <= n; ++r) list(r) = cell(column, r);
 }
 
-// The grid's rows 1..shown_rows into the lists of the current code.
+// The grid's rows 1..grid_rows_shown into the lists of the current code.
 void read_grid() {
   pvt_exp_record& e = pvt_exp;
-  const int n = std::clamp(shown_rows, 0, kPvtDlgRows);
+  const int n = std::clamp(grid_rows_shown, 0, kPvtDlgRows);
   if (e.code == kPvtSeparator) {
     read_column(1, e.sep_p, n);
     read_column(2, e.sep_t, n);
@@ -98,7 +98,7 @@ int count_entry(int entry) {
 // The cells of the current code's rows 1..n unlocked and filled.
 void show_code_rows(int n) {
   pvt_exp_record& e = pvt_exp;
-  shown_rows = n;
+  grid_rows_shown = n;
   if (e.code == kPvtSeparator) {
     show_column(1, e.sep_p, n);
     show_column(2, e.sep_t, n);
@@ -263,7 +263,7 @@ void show_input() {
     e.list_p_unit = s.p_unit;
     e.list_t_unit = s.t_unit;
     e.code = kPvtCmeOil;
-    shown_rows = 0;
+    grid_rows_shown = 0;
     GMSETVALUESETTING(w.pressure_count, 0.0);
     select_counts(false);
     GMSETTOGGLESWITCH(w.toggles(kPvtCmeOil), 1);

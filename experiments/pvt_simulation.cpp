@@ -9,6 +9,7 @@
 #include "core/text_buffers.h"
 #include "experiments/cooling_cycles.h"
 #include "experiments/experiment_sim.h"
+#include "experiments/experiment_work.h"
 #include "experiments/pvt_results.h"
 #include "experiments/reservoir_conditions_dialog.h"
 #include "platform/gui_kit.h"
@@ -22,23 +23,23 @@ namespace varnok {
 namespace {
 
 constexpr double kMissingPressure = 0.001;  // atm
-constexpr char kCheckInput[] = "Check input to the PVT simulation";
+constexpr const char* kCheckInput = kPressureText;
 
 // Working lists kept from one run to the next: the experiment's pressures
 // and the separator rows (written only by a separator test).
 ExpVec run_p;         // atm
 ExpVec row_p, row_t;  // atm, K
 
-// The experiment's own outputs.
+// The outputs of the last experiment run, copied into its result record.
 struct run_outputs {
-  ExpVec p_phase, row_values, step_beta;
+  ExpVec p_phase, row_values, step_vapour_fraction;
   ExpIntVec phases;
   ExpTable x, y, table;
   double sat_1 = 0.0, sat_2 = 0.0;
   CompVec x_sat, y_sat;
   int gas_flag = 0;
 };
-run_outputs out;
+run_outputs last_run;
 
 int internal_kind(int code) {
   switch (code) {
@@ -79,16 +80,16 @@ void copy_comp(ExpCompMat& dst, const ExpTable& src, int nc, int n, bool by_row)
 template <class Record>
 void copy_series(Record& r, const CompVec& feed, double t, int nc, int n, bool by_row) {
   r.count = n;
-  for (int i = 1; i <= n; ++i) r.phases(i) = out.phases(i);
+  for (int i = 1; i <= n; ++i) r.phases(i) = last_run.phases(i);
   r.feed = feed;
   r.t = t;
   copy_rows(r.p, run_p, n);
-  copy_rows(r.row_values, out.row_values, n);
-  copy_column(r.mu_liq, out.table, 15, n);
-  copy_column(r.mu_vap, out.table, 16, n);
-  r.table = out.table;
-  copy_comp(r.y, out.y, nc, n, by_row);
-  copy_comp(r.x, out.x, nc, n, by_row);
+  copy_rows(r.row_values, last_run.row_values, n);
+  copy_column(r.mu_liq, last_run.table, 15, n);
+  copy_column(r.mu_vap, last_run.table, 16, n);
+  r.table = last_run.table;
+  copy_comp(r.y, last_run.y, nc, n, by_row);
+  copy_comp(r.x, last_run.x, nc, n, by_row);
 }
 
 void copy_results(int code, const CompVec& feed, double t, int nc, int n, int m) {
@@ -97,34 +98,34 @@ void copy_results(int code, const CompVec& feed, double t, int nc, int n, int m)
     case kPvtCmeOil:
     case kPvtCmeGas:
       copy_series(r.cme, feed, t, nc, n, true);
-      r.cme.p_sat = out.sat_1;
-      r.cme.v_ref = out.sat_2;
+      r.cme.p_sat = last_run.sat_1;
+      r.cme.v_ref = last_run.sat_2;
       break;
     case kPvtDde:
       copy_series(r.dde, feed, t, nc, n, false);
-      r.dde.p_sat = out.sat_1;
-      r.dde.v_sat = out.sat_2;
+      r.dde.p_sat = last_run.sat_1;
+      r.dde.v_sat = last_run.sat_2;
       break;
     case kPvtCvd:
       copy_series(r.cvd, feed, t, nc, n, false);
-      r.cvd.v_sat = out.sat_1;
-      r.cvd.v_cell = out.sat_2;
+      r.cvd.v_sat = last_run.sat_1;
+      r.cvd.v_cell = last_run.sat_2;
       break;
     case kPvtSeparator: {
       separator_result_record& s = r.sep;
       s.count = m;
-      for (int i = 1; i <= m; ++i) s.phases(i) = out.phases(i);
+      for (int i = 1; i <= m; ++i) s.phases(i) = last_run.phases(i);
       s.t = t;
       s.p_first = row_p(1);
       copy_rows(s.p_rows, row_p, m);
       copy_rows(s.t_rows, row_t, m);
-      copy_column(s.bo, out.table, 13, m);
-      copy_column(s.rs, out.table, 14, m);
-      copy_column(s.mu_liq, out.table, 15, m);
-      copy_column(s.mu_vap, out.table, 16, m);
-      s.table = out.table;
-      copy_comp(s.y, out.y, nc, m, false);
-      copy_comp(s.x, out.x, nc, m, false);
+      copy_column(s.bo, last_run.table, 13, m);
+      copy_column(s.rs, last_run.table, 14, m);
+      copy_column(s.mu_liq, last_run.table, 15, m);
+      copy_column(s.mu_vap, last_run.table, 16, m);
+      s.table = last_run.table;
+      copy_comp(s.y, last_run.y, nc, m, false);
+      copy_comp(s.x, last_run.x, nc, m, false);
       s.labels[0] = "Res";
       s.labels[1] = "Sat";
       for (int i = 3; i < m; ++i) s.labels[static_cast<std::size_t>(i - 1)] = fmt_i(i - 2, 2) + " ";
@@ -144,6 +145,10 @@ void run_pvt_simulation(int nc, const CompVec& z, const CompVec& z_inj, double& 
   nc = std::clamp(nc, 0, MAXNC);
   convert_pvt_sim_units();
 
+  // An empty feed would pass as an equimolar one once every entry is raised.
+  double amount = 0.0;
+  for (int k = 1; k <= nc; ++k) amount += z(k);
+  if (!(std::isfinite(amount) && amount > 0.0)) return refuse(kCompositionText, status);
   CompVec feed;
   for (int k = 1; k <= nc; ++k) feed(k) = z(k) + 1e-25;
 
@@ -199,14 +204,17 @@ void run_pvt_simulation(int nc, const CompVec& z, const CompVec& z_inj, double& 
     status = -1;
     return;
   }
+  // The temperature and the pressures are checked before any record changes.
+  if (!experiment_input_usable(nc, feed, t, code == kPvtSeparator ? 0 : n, p_list, status)) return;
   run_p = p_list;
 
   // The experiment.
-  out = run_outputs{};
+  last_run = run_outputs{};
   const int kind = internal_kind(code);
-  simulate_experiment(nc, feed, t, kind, n, run_p, out.p_phase, m, row_t, row_p, out.phases, out.x,
-                      out.y, out.row_values, out.table, out.sat_1, out.sat_2, out.x_sat, out.y_sat,
-                      out.gas_flag, status, out.step_beta);
+  run_outputs& o = last_run;
+  simulate_experiment(nc, feed, t, kind, n, run_p, o.p_phase, m, row_t, row_p, o.phases, o.x, o.y,
+                      o.row_values, o.table, o.sat_1, o.sat_2, o.x_sat, o.y_sat, o.gas_flag, status,
+                      o.step_vapour_fraction);
   copy_results(code, feed, t, nc, n, m);
 }
 

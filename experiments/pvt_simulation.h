@@ -15,7 +15,9 @@ namespace varnok {
 // and temperature" (code 1 without reservoir conditions after their
 // dialog) or "Check input to the PVT simulation" (a pressure the
 // experiment would use is not above 0.001 atm, or a list that holds no
-// point or more rows than fit), -1 without a message for a code outside
+// point or more rows than fit), " Please check your input composition "
+// (z holds no positive amount) or "Invalid temperature" (t not above 0 K),
+// -1 without a message for a code outside
 // 1..6; 10 no saturation point at the temperature (codes 1 to 5); 1 a
 // differential depletion used up its liquid or a separator chain left no
 // stock-tank liquid; code 6 the cooling cycles' status. A failed check

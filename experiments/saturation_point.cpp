@@ -1,13 +1,16 @@
-// Saturation point from the envelope line that passes the temperature: the
-// dew line first, the bubble line when the dew line does not get there.
+// Saturation point: the upper phase boundary solved at the temperature, or
+// where that cannot decide, from the envelope line that passes the
+// temperature (the dew line first, the bubble line when the dew line does
+// not get there).
 #include "experiments/saturation_point.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/app_settings.h"
 #include "equilibrium/capillary_envelope.h"
+#include "equilibrium/saturation_pressure.h"
 #include "equilibrium/phase_envelope.h"
+#include "experiments/experiment_work.h"
 #include "stores/task_stores.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -18,9 +21,6 @@ namespace varnok {
 
 namespace {
 
-constexpr double kGasConstant = 82.0575;  // cm3 atm/(mol K)
-constexpr double kOmegaSrk = 0.08664034996495772;
-constexpr double kOmegaPr = 0.07779607390388846;
 constexpr double kMaxStep = 3.0;
 constexpr double kTolerance = 0.1;  // K
 // A located crossing holds the listed temperature to rounding; a traced
@@ -33,48 +33,16 @@ struct phase_state {
   double rho = 0.0;  // kg/m3
 };
 
-double omega_b() {
-  switch (app_settings.eos_code) {
-    case 1:
-    case 4:
-      return kOmegaSrk;
-    case 2:
-    case 3:
-    case 5:
-      return kOmegaPr;
-    default:
-      return 0.0;
-  }
-}
-
 phase_state evaluate(int nc, const CompVec& x, double t, double p) {
   CompVec lnphi, dt, dp, aux;
   static CompMat dn;  // not filled at level 0; kept off the stack
   phase_state s;
-  int flag = 0;
+  int flag = 0, status = 0;
   fugacity_dispatch(nc, 0, 0, flag, t, p, s.z, x, lnphi, dt, dp, dn, aux);
-  double shift = 0.0;
-  const double ob = use_volume_translation ? omega_b() : 0.0;
-  double mw = 0.0;
-  for (int k = 1; k <= nc; ++k) {
-    if (ob != 0.0) shift += x(k) * fluid.vshift(k) * ob * kGasConstant * fluid.tc(k) / fluid.pc(k);
-    mw += x(k) * fluid.mw(k);
-  }
-  s.v = s.z * kGasConstant * t / p - shift;
-  s.rho = mw / s.v * 1000.0;
+  double z_factor = s.z, mw = 0.0;
+  volume_translated_density(nc, x.head(nc), z_factor, t, p, s.rho, mw, s.v, status);
   return s;
 }
-
-// Points of the arrays written by the traces of one call: the next
-// allocation zeroes only these.
-struct written_extent {
-  int points = 0;
-  int pressures = 0;
-  void note(int n_points, int n_pressures) {
-    points = std::max(points, n_points);
-    pressures = std::max(pressures, n_pressures);
-  }
-};
 
 // One line of vapour fraction beta into the task-4 arrays; the capillary
 // trace replaces the plain one when the switch is on. The only located
@@ -82,7 +50,7 @@ struct written_extent {
 // a point of its own, which could lie within the tolerance of t.
 // The arrays are taken for the first line only; the second line of the call
 // overwrites what it reads.
-void trace_line(int nc, CompVec& z, double t, double beta, bool take, written_extent& written) {
+void trace_line(int nc, CompVec& z, double t, double beta, bool take) {
   double sum = 0.0;
   normalize_comp(nc, z.view(), sum);
   if (take) allocate_task(4);
@@ -96,12 +64,12 @@ void trace_line(int nc, CompVec& z, double t, double beta, bool take, written_ex
   phase_envelope(nc, feed, beta, app_settings.env_p_start, app_settings.env_p_max, kMaxStep, 1,
                  t_list.view(), -1, p_list.view(), w.sat_env_npts, w.sat_env_t.view(),
                  w.sat_env_p.view(), w.sat_env_label.view(), w.sat_env_comp.view());
-  written.note(w.sat_env_npts, w.sat_env_npts);
   if (capillary_switch) {
     // Cleared over what the plain trace wrote; the rest is still clear.
     for (int i = 1; i <= w.sat_env_npts; ++i) {
       w.sat_env_t(i) = 0.0;
       w.sat_env_p(i) = 0.0;
+      w.sat_env_label(i).clear();
       for (int k = 1; k <= MAXNC; ++k) w.sat_env_comp(k, i) = 0.0;
     }
     w.sat_env_npts = 0;
@@ -111,7 +79,6 @@ void trace_line(int nc, CompVec& z, double t, double beta, bool take, written_ex
                              kMaxStep, 1, t_list.view(), -1, p_list.view(), w.sat_env_npts,
                              w.sat_env_t.view(), w.sat_env_p.view(), w.sat_env_label.view(),
                              w.sat_env_comp.view(), cap_status);
-    written.note(w.sat_env_npts, 2 * w.sat_env_npts);
     if (cap_status != 0) w.sat_env_npts = 0;
   }
 }
@@ -130,48 +97,16 @@ int choose_point(const sat_envelope_record& w, int n, double t) {
   return crossing > 0 ? crossing : near;
 }
 
-void release(const written_extent& written) {
-  if (!task_arrays_allocated(4)) return;
-  sat_envelope_written(written.points, written.pressures);
-  deallocate_task(4);
+void release() {
+  if (task_arrays_allocated(4)) deallocate_task(4);
 }
 
-}  // namespace
-
-void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
-                      double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
-                      int& incipient_dense, int& status) {
-  eos_temp_matrix(t);
-  double beta = 1.0;
-  int chosen = 0, n = 0;
-  written_extent written;
-  const sat_envelope_record& w = sat_envelope_work;
-  while (true) {
-    trace_line(nc, z, t, beta, beta > 0.99, written);
-    n = task_arrays_allocated(4) ? w.sat_env_npts : 0;
-    chosen = choose_point(w, n, t);
-    if (chosen > 0) break;
-    if (beta > 0.99) {
-      beta = 0.0;
-      continue;
-    }
-    status = 10;
-    release(written);
-    return;
-  }
-
-  // The tracers keep the liquid-branch pressure first and the vapour branch
-  // behind it; without capillarity both are the same.
-  const double p_liq = w.sat_env_p(chosen);
-  const double p_vap = capillary_switch ? w.sat_env_p(n + chosen) : p_liq;
-  CompVec inc;
-  double sum = 0.0;
-  for (int k = 1; k <= nc; ++k) {
-    const double kval = w.sat_env_comp(k, chosen);
-    inc(k) = beta > 0.5 ? z(k) / kval : z(k) * kval;
-  }
-  normalize_comp(nc, inc.view(), sum);
-
+// Both phases at the point found, ordered by density: the feed z at p_liq
+// and the incipient phase inc at p_vap (the same pressure without
+// capillarity), the liquid-branch pressure first.
+void report_phases(int nc, const CompVec& z, const CompVec& inc, double t, double p_liq,
+                   double p_vap, double& p_sat, double& p_other, double& v_dense, double& v_feed,
+                   CompVec& x_dense, CompVec& y_light, int& incipient_dense) {
   const phase_state feed = evaluate(nc, z, t, p_liq);
   const phase_state incipient = evaluate(nc, inc, t, p_vap);
   if (!(feed.rho >= incipient.rho)) {
@@ -193,8 +128,75 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
   }
   p_sat = p_liq;
   p_other = p_vap;
+}
+
+}  // namespace
+
+void saturation_point_traced(int nc, CompVec& z, double t, double& p_sat, double& p_other,
+                             double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
+                             int& incipient_dense, int& status) {
+  eos_temp_matrix(t);
+  double beta = 1.0;
+  int chosen = 0, n = 0;
+  const sat_envelope_record& w = sat_envelope_work;
+  while (true) {
+    trace_line(nc, z, t, beta, beta > 0.99);
+    n = task_arrays_allocated(4) ? w.sat_env_npts : 0;
+    chosen = choose_point(w, n, t);
+    if (chosen > 0) break;
+    if (beta > 0.99) {
+      beta = 0.0;
+      continue;
+    }
+    status = 10;
+    release();
+    return;
+  }
+
+  // The tracers keep the liquid-branch pressure first and the vapour branch
+  // behind it; without capillarity both are the same.
+  const double p_liq = w.sat_env_p(chosen);
+  const double p_vap = capillary_switch ? w.sat_env_p(n + chosen) : p_liq;
+  CompVec inc;
+  double sum = 0.0;
+  for (int k = 1; k <= nc; ++k) {
+    const double kval = w.sat_env_comp(k, chosen);
+    inc(k) = beta > 0.5 ? z(k) / kval : z(k) * kval;
+  }
+  normalize_comp(nc, inc.view(), sum);
+  report_phases(nc, z, inc, t, p_liq, p_vap, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
+                incipient_dense);
   status = 0;
-  release(written);
+  release();
+}
+
+void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
+                      double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
+                      int& incipient_dense, int& status) {
+  // No line to trace without an amount of feed or above 0 K.
+  if (!experiment_input_usable(nc, z, t, 0, ExpVec{}, status)) return;
+  if (!capillary_switch) {
+    // The upper boundary solved at t; the traced line where that cannot
+    // decide (a boundary above the trace's top or below its start, none met
+    // by the scan, Newton not converged).
+    eos_temp_matrix(t);
+    double sum = 0.0;
+    normalize_comp(nc, z.view(), sum);
+    double p = 0.0;
+    CompVec inc;
+    int direct = 0;
+    saturation_pressure_direct(nc, z, t, app_settings.env_p_start, app_settings.env_p_max, p, inc,
+                               direct);
+    if (direct == 0) {
+      report_phases(nc, z, inc, t, p, p, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
+                    incipient_dense);
+      status = 0;
+      release();  // a caller that held the task-4 arrays finds them released
+      return;
+    }
+  }
+  saturation_point_traced(nc, z, t, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
+                          incipient_dense, status);
 }
 
 }  // namespace varnok

@@ -1,5 +1,5 @@
-// Saturation pressure of a feed at a temperature, from its traced envelope,
-// with the two coexisting phases ordered by density.
+// Saturation pressure of a feed at a temperature, with the two coexisting
+// phases ordered by density.
 #pragma once
 
 #include "core/arrays.h"
@@ -18,10 +18,22 @@ namespace varnok {
 // also work space); incipient_dense 1 when the incipient phase is the denser
 // (a dew point), 0 when the feed is (a bubble point).
 // status: 0 found; 10 when neither the dew line nor the bubble line passes
-// within 0.1 K of t, and then p_sat .. incipient_dense are not written.
-// The task-4 work arrays are taken and always released again before return.
+// within 0.1 K of t, and then p_sat .. incipient_dense are not written; -1
+// with the composition or temperature message when the feed has no
+// positive amount or t is not above 0 K (nothing written, nothing traced).
+// The point is the last crossing of t on the traced line: the bubble point
+// below the critical temperature, the upper dew point above it. Without
+// capillary pressure it is solved at t directly; the envelope is traced
+// where that cannot decide, and always with the capillary switch on.
+// A caller that holds the task-4 work arrays finds them released on return.
 void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
                       double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
                       int& incipient_dense, int& status);
+
+// The same from the traced envelope alone, the form saturation_point falls
+// back to; it takes the task-4 work arrays and releases them before return.
+void saturation_point_traced(int nc, CompVec& z, double t, double& p_sat, double& p_other,
+                             double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
+                             int& incipient_dense, int& status);
 
 }  // namespace varnok

@@ -16,11 +16,18 @@ void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec&
                         ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
                         ExpVec& beta, ExpTable& table, int& status) {
   experiment_work_record& w = experiment_work;
-  const int saved_flag = begin_model_check();
   m = std::clamp(m, 0, kExpRows);
-  w.step_beta.fill(0.0);
+  w.step_vapour_fraction.fill(0.0);
   w.liq_volume.fill(0.0);
   w.gas_volume.fill(0.0);
+  // Every row is flashed at its own conditions; row 2 takes the saturation
+  // pressure.
+  ExpVec row_p = p_rows;
+  if (m >= 2) row_p(2) = 1.0;
+  if (!experiment_input_usable(nc, z, t, m, row_p, status)) return;
+  for (int r = 1; r <= m; ++r)
+    if (!experiment_input_usable(nc, z, t_rows(r), 0, row_p, status)) return;
+  const int saved_flag = begin_model_check();
   CompVec& feed = w.cell;
   feed = z;
   if (!experiment_saturation(nc, feed, t)) {
@@ -61,17 +68,13 @@ void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec&
     for (int c = 1; c <= 8; ++c) table(r, c) = w.props(c);
     table(r, 11) = b;
     table(r, 12) = w.props(9);
-    w.step_beta(r) = b;
+    w.step_vapour_fraction(r) = b;
     const double n_gas = b * n_liq;
     n_liq *= 1.0 - b;
     w.liq_volume(r) = w.props(5) * n_liq;
 
     // The row's gas at standard conditions.
-    int std_mode = 0, std_flag = 0;
-    double std_p = 0.0, std_beta = 0.0;
-    flash_with_props(nc, std_mode, app_settings.t_std, app_settings.p_std, std_p, w.y, w.x_std,
-                     w.y_std, std_beta, std_flag, 0, w.std_props);
-    if (std_flag == 0) spread_one_phase(w.std_props);
+    standard_condition_flash(nc, w.y);
     w.gas_volume(r) = w.std_props(6) * n_gas;
     feed = w.x;
   }

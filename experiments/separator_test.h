@@ -24,7 +24,9 @@ namespace varnok {
 // status: 0; 10 no saturation point (no row is flashed); 1 the chain
 // leaves no stock-tank liquid (columns 13, 14, row m + 1 and the
 // viscosities are then not written); -1 a failed association or
-// water-model evaluation.
+// water-model evaluation, or a refused input (experiment_input_usable on
+// the feed at t and at every row's conditions, row 2's pressure aside:
+// nothing written).
 void simulate_separator(int nc, const CompVec& z, double t, int m, const ExpVec& t_rows,
                         ExpVec& p_rows, ExpIntVec& phases, ExpCompMat& x_cols, ExpCompMat& y_cols,
                         ExpVec& beta, ExpTable& table, int& status);

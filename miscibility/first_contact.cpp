@@ -1,6 +1,6 @@
 #include "miscibility/first_contact.h"
 
-#include "equilibrium/pt_flash.h"
+#include "miscibility/flash_call.h"
 #include "platform/gui_kit.h"
 
 namespace varnok {
@@ -11,15 +11,9 @@ constexpr int kMixtures = 100;
 constexpr double kTrace = 1e-25;  // every component takes part in every flash
 constexpr int kReplyYes = 6;
 
-void default_flash(double t, double p, VecView<const double> z, VecView<double> x,
-                   VecView<double> y, double& beta, double& z_x, double& z_y, int& phase_flag,
-                   int& start_mode) {
-  pt_flash(t, p, z, x, y, beta, z_x, z_y, phase_flag, start_mode);
-}
-
 }  // namespace
 
-first_contact_flash_call first_contact_flash = &default_flash;
+first_contact_flash_call first_contact_flash = &view_pt_flash;
 
 void first_contact_screen(int nc, const CompVec& oil, const CompVec& gas, double t, double p,
                           int& proceed) {

@@ -3,16 +3,14 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "miscibility/flash_call.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
 
 // The flash that the screening calls; the default is pt_flash, tests put
 // stand-ins here.
-using first_contact_flash_call = void (*)(double t, double p, VecView<const double> z,
-                                          VecView<double> x, VecView<double> y, double& beta,
-                                          double& z_x, double& z_y, int& phase_flag,
-                                          int& start_mode);
+using first_contact_flash_call = view_flash_call;
 extern first_contact_flash_call first_contact_flash;
 
 // oil, gas: normalised compositions over 1..nc; t: K; p: atm. Flashes the

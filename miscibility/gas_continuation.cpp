@@ -1,10 +1,11 @@
 // Injection-gas continuation: the gas of the key tie-line system moves from
-// the pure light component to the injection gas by a fraction ds of the
-// remaining difference per step.
+// the pure light component to the injection gas in steps ds of the whole
+// difference, sized by the rates of the last step, until the gap is closed.
 #include <algorithm>
 #include <cmath>
 
-#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/fluid_checks.h"
+#include "miscibility/gas_continuation.h"
 #include "miscibility/mmp_work.h"
 #include "miscibility/tieline_solver.h"
 #include "miscibility/tieline_system.h"
@@ -14,18 +15,15 @@ namespace varnok {
 namespace {
 
 constexpr double kDsMin = 0.001, kDsMax = 0.1;
-constexpr double kGasSet = 1e-8;     // remaining difference below which the gas is set exactly
-constexpr int kMaxSteps = 200000;    // ds at its floor needs about 18,400
+constexpr int kMaxSteps = 2000;      // ds at its floor closes the gap in 1,000
+constexpr double kNoGap = 1e-8;      // a gas this close to the light gas is set at once
 constexpr int kMaxMoves = 10000;     // moves away from the critical point within one step
-constexpr double kPMax = 3000.0;     // atm
 
 void keep_accepted(const mmp_work_record& w) {
   mmp_work_record& m = mmp_work;
   for (int j = 1; j <= w.mmp_nunk; ++j) m.tl_unknowns_saved(j) = m.tl_unknowns(j);
   for (int t = 1; t <= w.mmp_ntl; ++t) m.tl_alpha_saved(t) = m.tl_alpha(t);
 }
-
-bool usable(double p) { return std::isfinite(p) && p > 0.0 && p <= kPMax; }
 
 }  // namespace
 
@@ -40,8 +38,13 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
   double p_c = p, ds = kDsMin;
   tieline_scan c;
   scan_tielines(nc, t, p, c);
-  CompVec g_base = mmp_light_gas, d, a;
-  for (int j = 1; j <= nc; ++j) d(j) = mmp_gas_z(j) - mmp_light_gas(j);
+  const CompVec g_start = mmp_light_gas;
+  CompVec d, a;
+  for (int j = 1; j <= nc; ++j) d(j) = mmp_gas_z(j) - g_start(j);
+  double lambda = 0.0;  // the part of the gap closed by the accepted tie-lines
+  double gap2 = 0.0;
+  for (int j = 1; j <= nc; ++j) gap2 += d(j) * d(j);
+  const bool no_gap = std::sqrt(gap2) <= kNoGap;
   int n = 0, iterations = 0, st = 0;
 
   for (;;) {
@@ -62,7 +65,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
         p_new = p_c;
         break;
       }
-      if (!usable(p)) return kFailed;
+      if (!mmp_pressure_usable(p)) return kFailed;
       if (c.k == k_prev) {
         // Another 5 % in ln K from the step's start.
         k_prev = c.k;
@@ -103,19 +106,20 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
     // A rate of zero takes the longest step, one that is not a number the shortest.
     if (std::isnan(ds)) ds = kDsMin;
     ds = std::max(kDsMin, std::min(kDsMax, ds));
+    ds = std::min(ds, 1.0 - lambda);
 
-    g_base = mmp_light_gas;
     keep_accepted(w);
     p_c = p;
 
+    // The last step lands on the injection gas itself.
+    const double lambda_new = no_gap ? 1.0 : lambda + ds;
     double lowest = 1.0;
     for (int j = 1; j <= nc; ++j) {
-      mmp_light_gas(j) = g_base(j) + ds * d(j);
+      mmp_light_gas(j) = g_start(j) + lambda_new * d(j);
       lowest = std::min(lowest, mmp_light_gas(j));
     }
-    if (lowest < 0.0) {
+    if (lowest < 0.0 || !(lambda_new < 1.0)) {
       mmp_light_gas = mmp_gas_z;
-      d.fill(0.0);
       done = true;
     }
 
@@ -149,23 +153,13 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
       mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
       if (st != 0) return kFailed;
     }
-    if (!usable(p)) return kFailed;
+    if (!mmp_pressure_usable(p)) return kFailed;
     if (c.lnk > -1.0) return kFailed;
 
-    double r2 = 0.0;
-    for (int j = 1; j <= nc; ++j) {
-      d(j) = mmp_gas_z(j) - mmp_light_gas(j);
-      r2 += d(j) * d(j);
-    }
-    if (done) d.fill(0.0);
+    lambda = lambda_new;
     p_c = p;
     scan_tielines(nc, t, p, c);
     if (done) break;
-    if (std::sqrt(r2) <= kGasSet) {
-      mmp_light_gas = mmp_gas_z;
-      d.fill(0.0);
-      done = true;
-    }
   }
 
   tieline_scan out;

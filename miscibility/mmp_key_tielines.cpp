@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/text_buffers.h"
+#include "miscibility/fluid_checks.h"
+#include "miscibility/gas_continuation.h"
 #include "miscibility/initial_tielines.h"
 #include "miscibility/mmp_saturation.h"
 #include "miscibility/mmp_work.h"
@@ -34,9 +37,9 @@ constexpr char kTooFewText[] = " MMP calculation needs at least two components";
 constexpr double kLleTop = 1000.0;  // atm, end of the liquid-liquid search
 constexpr double kLleStep = 25.0;   // atm
 constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
-constexpr double kPMax = 3000.0;    // atm
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
+constexpr double kDeadTrace = 1e-3;  // light component of an oil taken as its limit below this
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -51,8 +54,6 @@ double march_step(const mmp_work_record& w) {
   if (std::isnan(dp)) dp = 0.01;
   return std::max(0.01, std::min(7.5, dp));
 }
-
-bool usable(double p) { return std::isfinite(p) && p > 0.0 && p <= kPMax; }
 
 // The accepted state of the march that a late continuation starts from.
 struct march_state {
@@ -79,6 +80,190 @@ double gas_distance(int nc) {
   return std::sqrt(r2);
 }
 
+// The state of one MMP calculation that its stages share.
+struct mmp_run {
+  int nc = 0, nb = 0, nunk = 0, ntl = 0;
+  double t = 0.0;            // K
+  double p = 0.0;            // atm, pressure of the accepted key tie-lines
+  double p_prev = 0.0;       // atm, pressure of the saved state
+  double dp = 0.0;           // atm, pressure step of the current march pass
+  tieline_scan s;            // the last scan of the accepted tie-lines
+  bool continued = false;    // the injection-gas continuation has run
+  bool gas_differs = false;  // the injection gas is not the pure light component
+  march_state back;          // the last accepted march state with L >= 0.05
+  int iterations = 0, st = 0;
+  int failure = 0;           // the status of a failed stage
+};
+
+enum class stage { march, decide, half, approach, results, failed };
+
+stage failed_with(mmp_run& r, int code) {
+  r.failure = code;
+  return stage::failed;
+}
+
+void update_at(mmp_run& r, double p) {
+  mmp_tieline_update(r.nc, p, r.t, mmp_oil_z, mmp_light_gas, r.iterations, r.st);
+}
+
+// One predictor-corrector pass of the pressure march.
+stage march_pass(mmp_run& r) {
+  mmp_work_record& w = mmp_work;
+  r.dp = march_step(w);
+  if (!r.continued && r.s.length >= 0.05) r.back.keep(w, r.p, r.dp);
+  for (int j = 1; j <= r.nunk; ++j) {
+    w.tl_unknowns_saved(j) = w.tl_unknowns(j);
+    const double v = w.tl_unknowns(j) + r.dp * w.tl_dxdp(j);
+    if ((v > 0.0 && v < 1.0) || j == r.nb) w.tl_unknowns(j) = v;
+  }
+  for (int tl = 1; tl <= r.ntl; ++tl) {
+    w.tl_alpha_saved(tl) = w.tl_alpha(tl);
+    const double v = w.tl_alpha(tl) + r.dp * w.tl_dxdp(r.nunk + tl);
+    if ((v > 0.0 && v < 1.0) || tl == r.ntl) w.tl_alpha(tl) = v;
+  }
+  r.p_prev = r.p;
+  r.p += r.dp;
+  update_at(r, r.p);
+  if (r.st != 0) return stage::half;
+  const double lnk_before = r.s.lnk;
+  scan_tielines(r.nc, r.t, r.p, r.s);
+  mmp_dp_dlnk = (r.p - r.p_prev) / (r.s.lnk - lnk_before);
+  mmp_save_state(r.p, r.p_prev);
+  if (r.s.length < 0.01) return stage::results;
+  if (!r.continued) {
+    if (r.s.length >= 0.4) return stage::march;
+    if (mmp_gas_continuation(r.nc, r.t, r.p, r.p_prev, r.s.k, r.s.length, r.s.i, r.s.lnk) != 0)
+      return failed_with(r, -4);
+    r.continued = true;
+  }
+  return stage::decide;
+}
+
+// Far from the critical point the march goes on in full steps, close to it
+// in half steps.
+stage decide(const mmp_run& r) {
+  if ((r.s.length > 0.05 && std::fabs(r.s.lnk) > 1.0) || std::fabs(mmp_dp_dlnk) > 100.0)
+    return r.s.length > 0.05 ? stage::march : stage::approach;
+  return stage::half;
+}
+
+// Half the step of the pass from the saved state. When that fails too, the
+// final approach starts from the last converged state: a failed pressure is
+// never a result.
+stage half_step(mmp_run& r) {
+  restore(mmp_work);
+  r.p = r.p_prev + r.dp / 2.0;
+  update_at(r, r.p);
+  if (r.st == 0) {
+    mmp_save_state(r.p, r.p_prev);
+    scan_tielines(r.nc, r.t, r.p, r.s);
+    return r.s.length > 0.05 ? stage::march : stage::approach;
+  }
+  restore(mmp_work);
+  r.p = r.p_prev;
+  scan_tielines(r.nc, r.t, r.p, r.s);
+  return stage::approach;
+}
+
+// A continuation that the march did not reach: from the last march state
+// with long enough tie-lines, or from a lower pressure.
+stage late_continuation(mmp_run& r) {
+  mmp_work_record& w = mmp_work;
+  r.continued = true;
+  if (r.back.held) {
+    r.back.put(w);
+    r.p = r.back.p;
+    r.dp = r.back.dp;
+  } else {
+    // Lower the pressure until the tie-lines are long enough.
+    const double p_top = r.p, drop = 0.025 * r.p;
+    for (int tries = 0; tries < kMaxLowerings && r.s.length < 0.1; ++tries) {
+      const double p_try = r.p - drop;
+      if (!(p_try > 0.01 * p_top)) break;
+      update_at(r, p_try);
+      if (r.st != 0) break;
+      r.p = p_try;
+      scan_tielines(r.nc, r.t, r.p, r.s);
+    }
+    if (r.s.length < 0.1) return failed_with(r, -1);
+    r.dp = march_step(w);
+  }
+  mmp_save_state(r.p, r.p_prev);
+  if (mmp_gas_continuation(r.nc, r.t, r.p, r.p_prev, r.s.k, r.s.length, r.s.i, r.s.lnk) != 0)
+    return failed_with(r, -4);
+  return stage::decide;
+}
+
+// Secant predictor in ln K along the last two converged solutions; returns
+// the next target.
+double secant_predictor(const mmp_run& r, double lnk_b) {
+  mmp_work_record& w = mmp_work;
+  const double d = 1.0 / (r.s.lnk - lnk_b);
+  double m = 0.0;
+  for (int j = 1; j <= r.nunk; ++j) {
+    w.tl_unknowns_work(j) = (w.tl_unknowns(j) - w.tl_unknowns_saved(j)) * d;
+    m = std::max(m, std::fabs(w.tl_unknowns_work(j)));
+  }
+  for (int tl = 1; tl <= r.ntl; ++tl) {
+    w.tl_alpha_work(tl) = (w.tl_alpha(tl) - w.tl_alpha_saved(tl)) * d;
+    m = std::max(m, std::fabs(w.tl_alpha_work(tl)));
+  }
+  double delta = std::min(0.01 / m + 0.0005, 0.025);
+  if (std::isnan(delta)) delta = 0.0005;
+  for (int j = 1; j <= r.nunk; ++j) {
+    w.tl_unknowns_saved(j) = w.tl_unknowns(j);
+    const double v = w.tl_unknowns(j) + delta * w.tl_unknowns_work(j);
+    if (v > 1e-15 || j == r.nb) w.tl_unknowns(j) = v;
+  }
+  for (int tl = 1; tl <= r.ntl; ++tl) {
+    w.tl_alpha_saved(tl) = w.tl_alpha(tl);
+    const double v = w.tl_alpha(tl) + delta * w.tl_alpha_work(tl);
+    if (v > 0.0 || tl == r.ntl) w.tl_alpha(tl) = v;
+  }
+  return r.s.lnk + delta;
+}
+
+// Final approach: the pressure free, ln K of the shortest tie-line
+// prescribed, until the tie-line closes or the extrapolated critical
+// pressure settles.
+stage final_approach(mmp_run& r) {
+  double target = 0.999 * r.s.lnk, p_est = 0.0;
+  int failures = 0, successes = 0;
+  for (int pass = 1;; ++pass) {
+    if (pass > kMaxPasses || !mmp_pressure_usable(r.p)) return failed_with(r, -1);
+    scan_tielines(r.nc, r.t, r.p, r.s);
+    const double lnk_b = r.s.lnk;
+    const int k_b = r.s.k;
+    r.p += 0.01;
+    mmp_save_state(r.p, r.p_prev);
+    mmp_solve_tielines(r.nc, r.p, r.t, mmp_oil_z, mmp_light_gas, target, r.s.k, r.s.i, r.s.lnk,
+                       r.iterations, r.st);
+    if (r.st != 0) {
+      if (++failures >= 2) return failed_with(r, -1);
+      restore(mmp_work);
+      r.p = r.p_prev + 0.001;
+      target = mmp_dp_dlnk > 0.0 ? 0.9999 * lnk_b : 1.0001 * lnk_b;
+      continue;
+    }
+    failures = 0;
+    scan_tielines(r.nc, r.t, r.p, r.s);
+    if (r.s.length < 0.01) return stage::results;
+    ++successes;
+    const double p_est_old = p_est;
+    p_est = r.p + 0.5 * std::fabs(r.s.lnk * mmp_dp_dlnk);
+    if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
+      r.p = p_est;
+      return stage::results;
+    }
+    r.p_prev = r.p;
+    if (r.s.k != k_b) {
+      target = 0.995 * r.s.lnk;
+      continue;
+    }
+    target = secant_predictor(r, lnk_b);
+  }
+}
+
 }  // namespace
 
 double mmp_dispersive_distance(int nc, const CompVec& oil, const CompVec& gas, const CompVec& x) {
@@ -96,12 +281,40 @@ double mmp_dispersive_distance(int nc, const CompVec& oil, const CompVec& gas, c
   return std::sqrt(std::max(0.0, xx - gx * gx / gg));
 }
 
-void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
-                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
-                      double& disp_distance, int& crit_tieline) {
+namespace {
+
+// The light component: methane where there is one, else the component of
+// largest Wilson K at 50 atm.
+int light_component(int nc, double t) {
+  int light = 0, methane = 0;
+  double k_max = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    double tc = 0.0, pc = 0.0, omega = 0.0;
+    int flag = 0;
+    get_component_props(j, tc, pc, omega, flag);
+    const double k = (pc / 50.0) * std::exp(5.371 * (1.0 + omega) * (1.0 - tc / t));
+    if (k > k_max) {
+      k_max = k;
+      light = j;
+    }
+    if (std::fabs(tc - 190.0) < 2.0) methane = j;
+  }
+  return methane != 0 ? methane : (light != 0 ? light : 1);
+}
+
+// The MMP of one oil as the key tie-lines give it.
+void mmp_of_oil(int nc, double t, const CompVec& z_oil, const CompVec& z_gas, double& p_mmp,
+                int& status, int& below_gas_psat, int& below_oil_psat, double& disp_distance,
+                int& crit_tieline) {
   p_mmp = 0.0;
+  const std::string message_in = message_buffer;
   if (nc < 2) {
     set_message(kTooFewText);
+    status = 1;
+    return;
+  }
+  if (!holds_amount(nc, z_oil) || !holds_amount(nc, z_gas)) {
+    set_message(kCompositionText);
     status = 1;
     return;
   }
@@ -121,7 +334,6 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   // Preparation
   w.tl_unknowns.fill(0.0);
   w.tl_alpha.fill(0.0);
-  bool continued = false;
   {
     double s = 0.0;
     mmp_oil_z.fill(0.0);
@@ -135,23 +347,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     }
     for (int j = 1; j <= nc; ++j) mmp_gas_z(j) /= s;
   }
-  // Light component: methane where there is one, else the largest Wilson K at 50 atm.
-  {
-    int light = 0, methane = 0;
-    double k_max = 0.0;
-    for (int j = 1; j <= nc; ++j) {
-      double tc = 0.0, pc = 0.0, omega = 0.0;
-      int flag = 0;
-      get_component_props(j, tc, pc, omega, flag);
-      const double k = (pc / 50.0) * std::exp(5.371 * (1.0 + omega) * (1.0 - tc / t));
-      if (k > k_max) {
-        k_max = k;
-        light = j;
-      }
-      if (std::fabs(tc - 190.0) < 2.0) methane = j;
-    }
-    mmp_light_comp = methane != 0 ? methane : (light != 0 ? light : 1);
-  }
+  mmp_light_comp = light_component(nc, t);
   mmp_light_gas.fill(0.0);
   for (int j = 1; j <= nc; ++j) mmp_light_gas(j) = 1e-20;
   mmp_light_gas(mmp_light_comp) = 1.0;
@@ -212,208 +408,35 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
   if (st != 0) return fail(-1);
 
-  tieline_scan s;
-  scan_tielines(nc, t, p, s);
+  mmp_run r;
+  r.nc = nc, r.nb = nb, r.nunk = nunk, r.ntl = ntl, r.t = t, r.p = p, r.p_prev = p_prev;
+  scan_tielines(nc, t, r.p, r.s);
   // The injection gas differs from the light component: the key tie-lines
   // must be moved to it before the MMP can be the gas's.
-  const bool gas_differs = gas_distance(nc) > kGasSame;
-  march_state back;  // the last accepted march state with L >= 0.05
+  r.gas_differs = gas_distance(nc) > kGasSame;
 
-  enum class stage { march, decide, half, approach, results };
-  stage next = s.length > 0.05 ? stage::march : stage::approach;
-  double dp = 0.0;
-
-  // A continuation that the march did not reach: from the last march state
-  // with long enough tie-lines, or from a lower start pressure. Returns the
-  // stage to go on with, or the results stage with status set on failure.
-  bool failed = false;
-  auto late_continuation = [&]() -> stage {
-    continued = true;
-    if (back.held) {
-      back.put(w);
-      p = back.p;
-      dp = back.dp;
-    } else {
-      // Lower the pressure until the tie-lines are long enough.
-      const double p_top = p, drop = 0.025 * p;
-      int tries = 0;
-      for (; tries < kMaxLowerings && s.length < 0.1; ++tries) {
-        const double p_try = p - drop;
-        if (!(p_try > 0.01 * p_top)) break;
-        mmp_tieline_update(nc, p_try, t, mmp_oil_z, mmp_light_gas, iterations, st);
-        if (st != 0) break;
-        p = p_try;
-        scan_tielines(nc, t, p, s);
-      }
-      if (s.length < 0.1) {
-        fail(-1);
-        failed = true;
-        return stage::results;
-      }
-      dp = march_step(w);
-    }
-    mmp_save_state(p, p_prev);
-    if (mmp_gas_continuation(nc, t, p, p_prev, s.k, s.length, s.i, s.lnk) != 0) {
-      fail(-4);
-      failed = true;
-      return stage::results;
-    }
-    return stage::decide;
-  };
-
-  int passes = 0;
-  while (next != stage::results) {
-    if (++passes > kMaxPasses || !usable(p)) {
-      fail(-1);
-      return;
-    }
-    switch (next) {
-      case stage::march: {
-        dp = march_step(w);
-        if (!continued && s.length >= 0.05) back.keep(w, p, dp);
-        for (int j = 1; j <= nunk; ++j) {
-          w.tl_unknowns_saved(j) = w.tl_unknowns(j);
-          const double v = w.tl_unknowns(j) + dp * w.tl_dxdp(j);
-          if ((v > 0.0 && v < 1.0) || j == nb) w.tl_unknowns(j) = v;
-        }
-        for (int tl = 1; tl <= ntl; ++tl) {
-          w.tl_alpha_saved(tl) = w.tl_alpha(tl);
-          const double v = w.tl_alpha(tl) + dp * w.tl_dxdp(nunk + tl);
-          if ((v > 0.0 && v < 1.0) || tl == ntl) w.tl_alpha(tl) = v;
-        }
-        p_prev = p;
-        p += dp;
-        mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
-        if (st != 0) {
-          next = stage::half;
-          break;
-        }
-        const double lnk_before = s.lnk;
-        scan_tielines(nc, t, p, s);
-        mmp_dp_dlnk = (p - p_prev) / (s.lnk - lnk_before);
-        mmp_save_state(p, p_prev);
-        if (s.length < 0.01) {
-          next = stage::results;
-          break;
-        }
-        if (!continued) {
-          if (s.length >= 0.4) break;  // next pass
-          if (mmp_gas_continuation(nc, t, p, p_prev, s.k, s.length, s.i, s.lnk) != 0) {
-            fail(-4);
-            return;
-          }
-          continued = true;
-        }
-        next = stage::decide;
-        break;
-      }
-      case stage::decide:
-        if ((s.length > 0.05 && std::fabs(s.lnk) > 1.0) || std::fabs(mmp_dp_dlnk) > 100.0)
-          next = s.length > 0.05 ? stage::march : stage::approach;
-        else
-          next = stage::half;
-        break;
-      case stage::half: {
-        restore(w);
-        p = p_prev + dp / 2.0;
-        mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
-        if (st == 0) {
-          mmp_save_state(p, p_prev);
-          scan_tielines(nc, t, p, s);
-          next = s.length > 0.05 ? stage::march : stage::approach;
-        } else if (s.length < 0.05) {
-          next = stage::results;
-        } else {
-          restore(w);
-          p = p_prev;
-          scan_tielines(nc, t, p, s);
-          next = stage::approach;
-        }
-        break;
-      }
-      case stage::approach:
-        break;
-      case stage::results:
-        break;
-    }
+  stage next = r.s.length > 0.05 ? stage::march : stage::approach;
+  for (int passes = 1;; ++passes) {
     // The march may end only once the tie-lines belong to the injection gas.
-    if ((next == stage::approach || next == stage::results) && gas_differs && !continued) {
-      next = late_continuation();
-      if (failed) return;
-      continue;
+    if ((next == stage::approach || next == stage::results) && r.gas_differs && !r.continued)
+      next = late_continuation(r);
+    if (next == stage::results) break;
+    if (next == stage::failed) return fail(r.failure);
+    if (passes > kMaxPasses || !mmp_pressure_usable(r.p)) return fail(-1);
+    switch (next) {
+      case stage::march: next = march_pass(r); break;
+      case stage::decide: next = decide(r); break;
+      case stage::half: next = half_step(r); break;
+      case stage::approach: next = final_approach(r); break;
+      case stage::results:
+      case stage::failed: break;
     }
-    if (next != stage::approach) continue;
-
-    // Final approach: the pressure free, ln K of the shortest tie-line prescribed.
-    double target = 0.999 * s.lnk, p_est = 0.0;
-    int failures = 0, successes = 0;
-    for (int pass = 1;; ++pass) {
-      if (pass > kMaxPasses || !usable(p)) {
-        fail(-1);
-        return;
-      }
-      scan_tielines(nc, t, p, s);
-      const double lnk_b = s.lnk;
-      const int k_b = s.k;
-      p += 0.01;
-      mmp_save_state(p, p_prev);
-      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, target, s.k, s.i, s.lnk, iterations,
-                         st);
-      if (st != 0) {
-        if (++failures >= 2) {
-          fail(-1);
-          return;
-        }
-        restore(w);
-        p = p_prev + 0.001;
-        target = mmp_dp_dlnk > 0.0 ? 0.9999 * lnk_b : 1.0001 * lnk_b;
-        continue;
-      }
-      failures = 0;
-      scan_tielines(nc, t, p, s);
-      if (s.length < 0.01) break;
-      ++successes;
-      const double p_est_old = p_est;
-      p_est = p + 0.5 * std::fabs(s.lnk * mmp_dp_dlnk);
-      if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
-        p = p_est;
-        break;
-      }
-      p_prev = p;
-      if (s.k != k_b) {
-        target = 0.995 * s.lnk;
-        continue;
-      }
-      // Secant predictor in ln K
-      const double d = 1.0 / (s.lnk - lnk_b);
-      double m = 0.0;
-      for (int j = 1; j <= nunk; ++j) {
-        w.tl_unknowns_work(j) = (w.tl_unknowns(j) - w.tl_unknowns_saved(j)) * d;
-        m = std::max(m, std::fabs(w.tl_unknowns_work(j)));
-      }
-      for (int tl = 1; tl <= ntl; ++tl) {
-        w.tl_alpha_work(tl) = (w.tl_alpha(tl) - w.tl_alpha_saved(tl)) * d;
-        m = std::max(m, std::fabs(w.tl_alpha_work(tl)));
-      }
-      double delta = std::min(0.01 / m + 0.0005, 0.025);
-      if (std::isnan(delta)) delta = 0.0005;
-      target = s.lnk + delta;
-      for (int j = 1; j <= nunk; ++j) {
-        w.tl_unknowns_saved(j) = w.tl_unknowns(j);
-        const double v = w.tl_unknowns(j) + delta * w.tl_unknowns_work(j);
-        if (v > 1e-15 || j == nb) w.tl_unknowns(j) = v;
-      }
-      for (int tl = 1; tl <= ntl; ++tl) {
-        w.tl_alpha_saved(tl) = w.tl_alpha(tl);
-        const double v = w.tl_alpha(tl) + delta * w.tl_alpha_work(tl);
-        if (v > 0.0 || tl == ntl) w.tl_alpha(tl) = v;
-      }
-    }
-    next = stage::results;
   }
+  p = r.p;
+  tieline_scan s;
 
   // Results
-  if (!usable(p)) return fail(-1);
+  if (!mmp_pressure_usable(p)) return fail(-1);
   scan_tielines(nc, t, p, s);
   CompVec x_crit;
   VecView<double> u = w.block(w.tl_unknowns, s.k);
@@ -426,6 +449,52 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   below_gas_psat = w.tl_alpha(ntl) < 1.0 ? 1 : 0;
   const double s1 = w.block(w.tl_unknowns, 1)(nb);
   below_oil_psat = (s1 > 0.0 && s1 < 1.0) ? 1 : 0;
+  message_buffer = message_in;  // the failure text set on the way is no result's
+}
+
+// The oil with trace (mole fraction) of component c in place of its own,
+// the others scaled to a sum of one.
+CompVec with_trace(int nc, const CompVec& z, int c, double trace) {
+  double sum = 0.0;
+  for (int j = 1; j <= nc; ++j) sum += z(j);
+  const double rest = sum - z(c);
+  CompVec v;
+  for (int j = 1; j <= nc; ++j) v(j) = j == c ? trace : z(j) / rest * (1.0 - trace);
+  return v;
+}
+
+}  // namespace
+
+void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
+                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
+                      double& disp_distance, int& crit_tieline) {
+  p_mmp = 0.0;
+  const bool sound = nc >= 2 && holds_amount(nc, z_oil) && holds_amount(nc, z_gas);
+  const int light = sound ? light_component(nc, t) : 1;
+  double sum = 0.0;
+  for (int j = 1; j <= nc && sound; ++j) sum += z_oil(j);
+  const double own = sound ? z_oil(light) / sum : 1.0;
+  const double rest = sum - (sound ? z_oil(light) : 0.0);
+  if (!sound || own >= kDeadTrace || !(rest > 0.0)) {
+    mmp_of_oil(nc, t, z_oil, z_gas, p_mmp, status, below_gas_psat, below_oil_psat,
+               disp_distance, crit_tieline);
+    return;
+  }
+  // An oil (nearly) without the light component: its tie-line through the
+  // oil would follow an edge of the composition space and close at a vapour
+  // pressure. Its MMP is the limit of oils with a vanishing trace, from two
+  // traces on the straight line to the oil's own amount.
+  double p1 = 0.0, p2 = 0.0, d2 = 0.0;
+  int gas2 = 0, oil2 = 0, crit2 = 0;
+  mmp_of_oil(nc, t, with_trace(nc, z_oil, light, kDeadTrace), z_gas, p1, status, below_gas_psat,
+             below_oil_psat, disp_distance, crit_tieline);
+  if (!(p1 > 0.0)) return;
+  const int status_in = status;
+  mmp_of_oil(nc, t, with_trace(nc, z_oil, light, 2.0 * kDeadTrace), z_gas, p2, status, gas2,
+             oil2, d2, crit2);
+  if (!(p2 > 0.0)) return;
+  status = status_in;
+  p_mmp = p1 + (own - kDeadTrace) * (p2 - p1) / kDeadTrace;
 }
 
 }  // namespace varnok

@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "equilibrium/phase_envelope.h"
-#include "equilibrium/pt_flash.h"
+#include "miscibility/flash_call.h"
 
 namespace varnok {
 
 namespace {
-
-void default_flash(double t, double p, VecView<const double> z, VecView<double> x,
-                   VecView<double> y, double& beta, double& z_x, double& z_y, int& phase_flag,
-                   int& start_mode) {
-  pt_flash(t, p, z, x, y, beta, z_x, z_y, phase_flag, start_mode);
-}
 
 constexpr double kPStart = 0.001;   // atm, lowest pressure of the traces
 constexpr double kPMax = 1500.0;    // atm, highest
@@ -50,7 +44,7 @@ void flash(double t, double p, const CompVec& z, CompVec& x, CompVec& y, double&
 
 }  // namespace
 
-mmp_saturation_calls mmp_sat_calls{&phase_envelope, &default_flash};
+mmp_saturation_calls mmp_sat_calls{&phase_envelope, &view_pt_flash};
 
 void mmp_saturation_pressure(int nc, double t, double& p, CompVec& z, CompVec& y, CompVec& k,
                              int& kind, int& status) {

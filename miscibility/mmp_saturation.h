@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "miscibility/flash_call.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -18,9 +19,7 @@ using mmp_envelope_call = void (*)(int nc, VecView<const double> z, double beta,
                                    VecView<const double> p_list, int& count,
                                    VecView<double> t_out, VecView<double> p_out,
                                    VecView<std::string> labels, MatView<double> k_out);
-using mmp_flash_call = void (*)(double t, double p, VecView<const double> z, VecView<double> x,
-                                VecView<double> y, double& beta, double& z_x, double& z_y,
-                                int& phase_flag, int& start_mode);
+using mmp_flash_call = view_flash_call;
 struct mmp_saturation_calls {
   mmp_envelope_call envelope;
   mmp_flash_call flash;

@@ -1,11 +1,13 @@
 #include "miscibility/slimtube_mmp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
 #include "core/text_buffers.h"
 #include "miscibility/first_contact.h"
+#include "miscibility/fluid_checks.h"
 #include "miscibility/slimtube_relperm.h"
 #include "miscibility/slimtube_run.h"
 #include "platform/gui_kit.h"
@@ -21,6 +23,8 @@ constexpr int kSweepPoints = 11;
 constexpr double kTrace = 1e-15;
 constexpr double kMaxRecovery = 0.999999;
 constexpr char kPressureText[] = "Slimtube pressures must be positive";
+constexpr char kTemperatureText[] = "Slimtube temperature must be positive";
+constexpr char kCellsText[] = "Number of slimtube cells must be positive";
 constexpr char kMemoryText[] = "Not enough memory for the calculation";
 
 void release_task_arrays() {
@@ -78,7 +82,20 @@ void slimtube_mmp(int progress_bar, int pause_toggle, int abort_toggle, int nc,
                   int& status) {
   const bool sweep = slimtube_p_range.p_sweep == 1;
 
-  // Every run pressure positive, checked before the first run
+  // The fluids, the temperature, the tube and every run pressure, checked
+  // before the screening and the first run
+  const char* refusal = nullptr;
+  if (!holds_amount(nc, oil) || !holds_amount(nc, gas))
+    refusal = kCompositionText;
+  else if (!(std::isfinite(t) && t > 0.0))
+    refusal = kTemperatureText;
+  else if (cfg.cells < 1)
+    refusal = kCellsText;
+  if (refusal != nullptr) {
+    set_message(refusal);
+    status = -1;
+    return;
+  }
   if (sweep) {
     for (int k = 1; k <= kSweepPoints; ++k)
       if (!(sweep_pressure(k) > 0.0)) {

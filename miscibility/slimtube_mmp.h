@@ -15,7 +15,9 @@ namespace varnok {
 // place at each of p_list's pressures (one element, or eleven in a sweep,
 // each at most 0.999999). The fluid must be set up at t.
 // status 0 done; -1 screening declined (message_buffer untouched) or a run
-// failed or a pressure was refused (message_buffer says why).
+// failed, or an oil or gas that holds nothing or a non-finite amount, a
+// temperature, cell count or pressure that is not positive was refused
+// before any calculation (message_buffer says why).
 void slimtube_mmp(int progress_bar, int pause_toggle, int abort_toggle, int nc,
                   const slimtube_config& cfg, double t, Vec<double, 11>& p_list,
                   const CompVec& oil, const CompVec& gas, Vec<double, 11>& recovery,

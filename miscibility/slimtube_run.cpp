@@ -35,7 +35,7 @@ slimtube_chart_hooks_record slimtube_chart_hooks;
 namespace {
 
 constexpr double kLitreAtm = 0.0820575;       // litre-atm/(mol K)
-constexpr double kCm3Atm = 82.0575;      // cm3-atm/(mol K)
+constexpr double kCm3Atm = kGasConstant;  // cm3-atm/(mol K)
 constexpr double kRedrawStep = 0.025;            // pore volumes between chart redraws
 constexpr int kPollEvery = 10;                   // steps between polls of the GUI kit
 constexpr int kChartCode = 666, kPauseCode = 123, kAbortCode = 124;

@@ -6,7 +6,7 @@
 
 #include "core/text_buffers.h"
 #include "equilibrium/phase_envelope.h"
-#include "equilibrium/pt_flash.h"
+#include "miscibility/flash_call.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
@@ -39,12 +39,6 @@ constexpr double kFirstSlope = 500.0;    // atm per unit gas fraction, before th
 constexpr int kMaxTries = 3;             // failed attempts at one point
 constexpr int kMinRows = 10;             // rows that make a curve worth keeping
 
-void default_flash(double t, double p, VecView<const double> z, VecView<double> x,
-                   VecView<double> y, double& beta, double& z_x, double& z_y, int& phase_flag,
-                   int& start_mode) {
-  pt_flash(t, p, z, x, y, beta, z_x, z_y, phase_flag, start_mode);
-}
-
 // Scratch of the envelope passes, sized once for the longest trace.
 struct envelope_scratch {
   DynVec<double> t, p;
@@ -68,7 +62,7 @@ bool is_crit(const std::string& label) { return label == "crit"; }
 
 }  // namespace
 
-swelling_calls_record swelling_calls{&phase_envelope, &default_flash, &mixing_psat_newton};
+swelling_calls_record swelling_calls{&phase_envelope, &view_pt_flash, &mixing_psat_newton};
 
 void psat_from_envelope(int nc, double t, double& p, CompVec& z, CompVec& k, int& status) {
   p = 0.0;

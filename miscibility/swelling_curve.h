@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "miscibility/flash_call.h"
 #include "miscibility/mixing_line_psat.h"
 #include "thermo/fluid_record.h"
 
@@ -24,9 +25,7 @@ using swelling_envelope_call = void (*)(int nc, VecView<const double> z, double 
                                         VecView<const double> p_list, int& count,
                                         VecView<double> t_out, VecView<double> p_out,
                                         VecView<std::string> labels, MatView<double> k_out);
-using swelling_flash_call = void (*)(double t, double p, VecView<const double> z, VecView<double> x,
-                                     VecView<double> y, double& beta, double& z_x, double& z_y,
-                                     int& phase_flag, int& start_mode);
+using swelling_flash_call = view_flash_call;
 using swelling_newton_call = void (*)(int nc, double t, const CompVec& z, const CompVec& d,
                                       mixing_vec& x, int mode, double s_spec, int idx, int& status);
 struct swelling_calls_record {

@@ -5,6 +5,7 @@
 #include "equilibrium/phase_envelope.h"
 #include "miscibility/mmp_work.h"
 #include "miscibility/tieline_system.h"
+#include "thermo/numerics.h"
 
 namespace varnok {
 
@@ -93,8 +94,8 @@ void mmp_block_factor_solve(int nc, MatView<int> pivots, MatView<double> resid,
         add_coupling(w, nc, t - 1, prev.col(k), s);
         for (int row = 1; row <= nb; ++row) s(row) = -s(row);
       }
-      lu_solve_env(ld, nb, pivots.col(t), factors, s);
     }
+    lu_solve_many(ld, nb, pivots.col(t), factors, sens, t - 1);
   }
 
   // Reduced system for the alphas: columns C_g S_{nc-1}(., k), then g_g
@@ -141,18 +142,16 @@ void mmp_tieline_update(int nc, double p, double t, const CompVec& z_oil, const 
     }
     mmp_block_factor_solve(nc, w.tl_pivots.view(), w.tl_resid.view(), w.tl_step.view());
 
-    // Apply the step; a mole fraction driven below zero is floored and its
-    // step not counted, a segment parameter may go negative.
+    // Apply the step; a mole fraction driven below zero is floored, a
+    // segment parameter may go negative. A floored step still counts: the
+    // floor does not solve the equations that wanted the value below zero.
     for (int r = 1; r <= w.mmp_ld; ++r) w.tl_step_sq(r) = 0.0;
     for (int tl = 1; tl <= nc - 1; ++tl) {
       VecView<double> u = w.block(w.tl_unknowns_work, tl);
       for (int r = 1; r <= nb; ++r) {
-        double d = w.tl_step(r, tl);
+        const double d = w.tl_step(r, tl);
         double v = u(r) + d;
-        if (v < 0.0 && r != nb) {
-          v = 1e-50;
-          d = 0.0;
-        }
+        if (v < 0.0 && r != nb) v = 1e-50;
         u(r) = v;
         w.tl_step_sq(r) += d * d;
       }

@@ -11,6 +11,7 @@
 
 #include "platform/display_list.h"
 #include "platform/qt_app.h"
+#include "platform/vector_state.h"
 
 namespace varnok {
 namespace {
@@ -239,6 +240,7 @@ void paint_display_list(QPainter& painter, int frame, int width, int height) {
 }
 
 bool render_frame_image(int frame, int width, int height, QImage& image) {
+  VectorStateGuard clean_on_return;
   const DisplayList* list = display_list(frame);
   if (!list) return false;
   if (width <= 0) width = list->width;

@@ -15,6 +15,7 @@
 #include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
 #include "platform/qt_app.h"
+#include "platform/vector_state.h"
 #include "platform/script.h"
 
 namespace varnok {
@@ -210,6 +211,7 @@ void GMDEFINETIMERCALLBACK(int period_ms, int code) {
 }
 
 int GMACTION() {
+  VectorStateGuard clean_on_return;
   ActionQueue& q = queue();
   if (script_active()) return scripted_action();
   qt_app();
@@ -222,6 +224,7 @@ int GMACTION() {
 void GMENQACTIONSTATE(ActionState& state) { state = queue().current; }
 
 bool GMCHECKCALLBACK(int code) {
+  VectorStateGuard clean_on_return;
   ActionQueue& q = queue();
   if (script_active()) {
     const ScriptItem* next = script_peek();
@@ -243,6 +246,7 @@ bool GMCHECKCALLBACK(int code) {
 }
 
 void GMFLUSHCALLBACKQUEUE() {
+  VectorStateGuard clean_on_return;
   if (!script_active()) QApplication::processEvents();
   queue().pending.clear();
 }

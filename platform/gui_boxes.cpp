@@ -9,6 +9,7 @@
 #include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
 #include "platform/qt_app.h"
+#include "platform/vector_state.h"
 #include "platform/script.h"
 #include "platform/system_dialogs.h"
 
@@ -26,6 +27,7 @@ QWidget* active_window() { return QApplication::activeWindow(); }
 
 int run_box(std::string_view title, std::string_view text, QMessageBox::Icon icon,
             QMessageBox::StandardButtons buttons) {
+  VectorStateGuard clean_on_return;
   qt_app();
   QMessageBox box(icon, gui::qs(title), gui::with_breaks(text), buttons, active_window());
   switch (box.exec()) {
@@ -80,6 +82,7 @@ int file_dialog(bool save, std::string_view title, std::string_view filter,
                 std::string_view default_extension, std::string& path) {
   if (script_active())
     return scripted_file(save ? "save_file_dialog" : "open_file_dialog", path);
+  VectorStateGuard clean_on_return;
   qt_app();
   QFileDialog dialog(active_window(), gui::qs(title));
   dialog.setNameFilter(qt_filter(filter, false));
@@ -129,6 +132,7 @@ void GMFILEBROWSER(std::string& name, std::string& folder, std::string_view filt
       return;
     }
   } else {
+    VectorStateGuard clean_on_return;
     qt_app();
     QString start = gui::qs(folder);
     if (!name.empty() && name.find('*') == std::string::npos)

@@ -44,6 +44,7 @@
 #include "platform/icon_art.h"
 #include "platform/gui_widgets.h"
 #include "platform/qt_app.h"
+#include "platform/vector_state.h"
 #include "platform/script.h"
 #include "platform/system_services.h"
 
@@ -590,6 +591,7 @@ void GMENQGUIGRID(int& unit_width, int& unit_height) {
 }
 
 void GMMANAGE() {
+  VectorStateGuard clean_on_return;
   for (auto& [h, w] : kit().widgets)
     if (w->kind == Kind::master && w->w && w->state != -1) w->w->show();
   if (!script_active()) QApplication::processEvents();
@@ -1365,6 +1367,7 @@ void GMENQTOGGLESWITCH(int toggle, int& on) {
 }
 
 void GMSETPROGRESSVALUE(int bar, int value) {
+  VectorStateGuard clean_on_return;
   Widget* rec = find_kind(bar, {Kind::progress_bar});
   if (auto* p = rec ? qobject_cast<QProgressBar*>(rec->w.data()) : nullptr)
     p->setValue(std::clamp(value, p->minimum(), p->maximum()));
@@ -1661,6 +1664,7 @@ void GMCOPYTEXTTOCLIPBOARD(int widget) {
 }
 
 void GMCOPYGRAPHICSTOCLIPBOARD(int frame) {
+  VectorStateGuard clean_on_return;
   Widget* f = find_kind(frame, {Kind::graphics_frame});
   if (!f || !f->w) return;
   QImage picture;

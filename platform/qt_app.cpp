@@ -4,9 +4,12 @@
 
 #include <clocale>
 
+#include "platform/vector_state.h"
+
 namespace varnok {
 
 QApplication* qt_app() {
+  VectorStateGuard clean_on_return;
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
   static int argc = 1;
   static char name[] = "varnok";

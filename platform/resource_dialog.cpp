@@ -25,6 +25,7 @@
 
 #include "platform/gui_widgets.h"
 #include "platform/qt_app.h"
+#include "platform/vector_state.h"
 #include "platform/script.h"
 #include "resources/dialog_templates.h"
 
@@ -478,6 +479,7 @@ void pump(int slot) {
   DialogState* d = dialogs().count(slot) ? &dialogs()[slot] : nullptr;
   if (!d || !d->modeless || !d->running || d->syncing) return;
   if (!script_active()) {
+    VectorStateGuard clean_on_return;
     InputFence fence(d->dialog.data());
     qApp->installEventFilter(&fence);
     QApplication::processEvents();
@@ -539,6 +541,7 @@ int dialog_modal(DialogRecord& dialog) {
   build(slot);
   dialogs()[slot].running = true;
   QPointer<QDialog> q = dialogs()[slot].dialog;
+  VectorStateGuard clean_on_return;
   int result = q->exec();
   DialogState* after = state_of(dialog);
   if (!after) return result;
@@ -558,6 +561,7 @@ int dialog_modeless(DialogRecord& dialog) {
   shown.modeless = true;
   shown.running = true;
   shown.dialog->show();
+  VectorStateGuard clean_on_return;
   if (!script_active()) QApplication::processEvents();
   return 1;
 }

@@ -19,6 +19,7 @@
 
 #include "platform/graphics_paint.h"
 #include "platform/qt_app.h"
+#include "platform/vector_state.h"
 #include "platform/script.h"
 
 namespace varnok {
@@ -110,6 +111,7 @@ int print_text(std::string_view doc_name, std::string_view text, std::string_vie
     transcript_add("print", name, text);
     return print_on(printer, text, font_family, font_points, layout);
   }
+  VectorStateGuard clean_on_return;
   QPrintDialog dialog(&printer, QApplication::activeWindow());
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   if (dialog.exec() != QDialog::Accepted) return 0;
@@ -123,6 +125,7 @@ void copy_text_to_clipboard(std::string_view text) {
 }
 
 bool copy_frame_to_clipboard(int frame) {
+  VectorStateGuard clean_on_return;
   QImage image;
   if (!render_frame_image(frame, 0, 0, image)) return false;
   QApplication::clipboard()->setImage(image);

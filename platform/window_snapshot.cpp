@@ -4,10 +4,12 @@
 #include <QWidget>
 
 #include "platform/gui_widgets.h"
+#include "platform/vector_state.h"
 
 namespace varnok {
 
 bool save_window_snapshot(int widget, std::string_view png_path) {
+  VectorStateGuard clean_on_return;
   gui::Widget* rec = gui::find(widget);
   if (!rec || !rec->w) return false;
   QWidget* w = rec->w;

@@ -6,13 +6,13 @@
 
 #include "core/free_format.h"
 #include "project/units.h"
+#include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
 
 namespace {
 
-constexpr double kGasConstant = 82.0575;  // cm3 atm/(mol K)
 constexpr long long kMaxRepeat = 1000000000000000LL;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }

@@ -7,6 +7,7 @@
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
+#include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/lbc_coefficients.h"
 #include "thermo/phase_properties.h"
@@ -89,7 +90,7 @@ void default_volume_shifts() {
   for (int i = 1; i <= n; ++i) {
     double s = fluid.vshift(i);
     if (app_settings.eos_code == 1) {
-      s = 0.40768 * (0.00385 + 0.08775 * fluid.omega(i)) / 0.08664034996495772;
+      s = 0.40768 * (0.00385 + 0.08775 * fluid.omega(i)) / kOmegaBSrk;
     } else if (app_settings.eos_code == 2 || app_settings.eos_code == 3) {
       s = 1.0 - 2.258 / std::pow(fluid.mw(i), 0.1823);
     }

@@ -79,7 +79,12 @@ void regression_driver(int m, int n, VecView<const double> x, int& info) {
   int flag = 0;
   set_lm_iteration_report(nullptr);
   fcn(m, n, xw.view(), fvec.view(), flag);
-  if (flag != 0) info = 0;
+  if (flag == 0) return;
+  info = 0;
+  // A stop has set its own text; a failed simulation is named here.
+  if (flag > 0 && regression_active)
+    set_message(" A simulation failed at the solution of the regression (status " +
+                std::to_string(flag) + ")|| Please check the selected experiments");
 }
 
 }  // namespace varnok

@@ -26,8 +26,9 @@ extern regression_residuals_record regression_residuals;
 
 // m residuals, n parameters from x(1..n), which is read only. info: the
 // solver's outcome (8 reported as 4), 0 when n < 1 or n > m; also 0 when the
-// final evaluation at the solution fails (a negative flag, or a flag of 1 or
-// 10 left by a failed simulation). After a positive info the residual
+// final evaluation at the solution fails (a negative flag, whose stop has set
+// the shared message text, or a flag of 1 or 10 left by a failed simulation,
+// for which the regression of selected data sets it here). After a positive info the residual
 // function's last evaluation was at the returned solution, so its side
 // effects (the fitted fluid, the fit's stores) belong to it.
 // regression_active is false on every return.

@@ -1,7 +1,6 @@
 // Work arrays of the tasks: taken for one request, given back at its end.
 #include "stores/task_stores.h"
 
-#include <algorithm>
 #include <new>
 
 namespace varnok {
@@ -21,89 +20,6 @@ DynVec<double> multiphase_work;
 namespace {
 
 constexpr int kSatPressures = 2 * (kTaskPoints / 2 + 1);
-
-// The saturation-point arrays are taken on every saturation point, which the
-// experiments, swelling points and regressions call many times: released,
-// their storage waits here, and the next taking zeroes only the leading
-// entries that may have been written since the last zeroing.
-struct sat_storage {
-  sat_envelope_record spare;  // released arrays (empty while they are taken)
-  int spare_points = 0;       // leading points of labels and K-values possibly written
-  int spare_t = 0;            // leading entries of t possibly written
-  int spare_p = 0;            // leading entries of p possibly written
-  // Of the arrays taken now: which parts were all zeros when taken (labels
-  // and K-values; t and p, which a taking by the holder keeps), and how far
-  // the holder says it wrote (everything until it says less).
-  bool clean_points = false, clean_p = false;
-  int written_points = kTaskPoints, written_p = kSatPressures;
-};
-sat_storage sat_store;
-
-void zero_head(sat_envelope_record& s, int points, int t_entries, int p_entries) {
-  points = std::min(points, kTaskPoints);
-  t_entries = std::min(t_entries, kTaskPoints);
-  p_entries = std::min(p_entries, kSatPressures);
-  for (int i = 1; i <= points; ++i) {
-    s.sat_env_label(i).clear();
-    for (int k = 1; k <= MAXNC; ++k) s.sat_env_comp(k, i) = 0.0;
-  }
-  for (int i = 1; i <= t_entries; ++i) s.sat_env_t(i) = 0.0;
-  for (int i = 1; i <= p_entries; ++i) s.sat_env_p(i) = 0.0;
-}
-
-bool sat_sized(const sat_envelope_record& s) {
-  return s.sat_env_t.size() == kTaskPoints && s.sat_env_p.size() == kSatPressures &&
-         s.sat_env_label.size() == kTaskPoints && s.sat_env_comp.rows() == MAXNC &&
-         s.sat_env_comp.cols() == kTaskPoints;
-}
-
-void take_sat_arrays() {
-  sat_envelope_record& s = sat_envelope_work;
-  sat_storage& st = sat_store;
-  if (sat_sized(s)) {
-    // Taken again by its holder: K-values and labels set again, t and p kept.
-    s.sat_env_label.fill(std::string());
-    s.sat_env_comp.fill(0.0);
-    st.clean_points = true;
-    st.clean_p = false;
-  } else if (sat_sized(st.spare)) {
-    std::swap(s.sat_env_t, st.spare.sat_env_t);
-    std::swap(s.sat_env_p, st.spare.sat_env_p);
-    std::swap(s.sat_env_label, st.spare.sat_env_label);
-    std::swap(s.sat_env_comp, st.spare.sat_env_comp);
-    zero_head(s, st.spare_points, st.spare_t, st.spare_p);
-    st.clean_points = st.clean_p = true;
-  } else {
-    s.sat_env_t.resize(kTaskPoints, 0.0);
-    s.sat_env_p.resize(kSatPressures, 0.0);
-    s.sat_env_label.resize(kTaskPoints, std::string());
-    s.sat_env_comp.resize(MAXNC, kTaskPoints, 0.0);
-    st.clean_points = st.clean_p = true;
-  }
-  st.written_points = kTaskPoints;
-  st.written_p = kSatPressures;
-}
-
-void release_sat_arrays() {
-  sat_envelope_record& s = sat_envelope_work;
-  sat_storage& st = sat_store;
-  if (sat_sized(s)) {
-    std::swap(s.sat_env_t, st.spare.sat_env_t);
-    std::swap(s.sat_env_p, st.spare.sat_env_p);
-    std::swap(s.sat_env_label, st.spare.sat_env_label);
-    std::swap(s.sat_env_comp, st.spare.sat_env_comp);
-    st.spare_points = st.clean_points ? st.written_points : kTaskPoints;
-    st.spare_t = st.clean_p ? st.written_points : kTaskPoints;
-    st.spare_p = st.clean_p ? st.written_p : kSatPressures;
-  }
-  s.sat_env_t.clear();
-  s.sat_env_p.clear();
-  s.sat_env_label.clear();
-  s.sat_env_comp.clear();
-  st.clean_points = st.clean_p = false;
-  st.written_points = kTaskPoints;
-  st.written_p = kSatPressures;
-}
 
 // An existing array keeps its memory; a fresh one starts with init.
 template <class T>
@@ -136,9 +52,14 @@ void release_code(int code) {
       break;
     }
     case 4:
-    case 5:
-      release_sat_arrays();
+    case 5: {
+      sat_envelope_record& s = sat_envelope_work;
+      s.sat_env_t.clear();
+      s.sat_env_p.clear();
+      s.sat_env_label.clear();
+      s.sat_env_comp.clear();
       break;
+    }
     case 6:
       swelling_result.swell_gas_frac.clear();
       swelling_result.swell_psat.clear();
@@ -176,7 +97,11 @@ void allocate_task(int code) {
       }
       case 4:
       case 5: {
-        take_sat_arrays();
+        sat_envelope_record& s = sat_envelope_work;
+        take(s.sat_env_t, kTaskPoints, 0.0, false);
+        take(s.sat_env_p, kSatPressures, 0.0, false);
+        take(s.sat_env_label, kTaskPoints, std::string(), true);
+        take(s.sat_env_comp, MAXNC, kTaskPoints, 0.0);
         bubble_result.bub_t = bubble_result.bub_p = 0.0;
         dew_result.dew_t = dew_result.dew_p = 0.0;
         break;
@@ -202,17 +127,7 @@ void allocate_task(int code) {
   } catch (const std::bad_alloc&) {
     // Without memory the code has no arrays; the runner tests for them.
     release_code(code);
-    if (code == 4 || code == 5) {
-      sat_store.spare = sat_envelope_record{};
-      sat_store.spare_points = sat_store.spare_t = sat_store.spare_p = 0;
-    }
   }
-}
-
-void sat_envelope_written(int points, int p_entries) {
-  sat_storage& st = sat_store;
-  st.written_points = std::clamp(points, 0, kTaskPoints);
-  st.written_p = std::clamp(p_entries, 0, kSatPressures);
 }
 
 void deallocate_task(int code) { release_code(code); }

@@ -128,6 +128,7 @@ struct mme_result_record {
   DynVec<double> mme_mmp;
   DynVec<double> mme_mass_frac;
   CompVec mme_oil, mme_gas, mme_gas_b;
+  double mme_t = 0.0;  // K, the temperature the series ended at (0: not run)
 };
 
 // Task 9.
@@ -164,17 +165,8 @@ extern DynVec<double> multiphase_work;
 // (zeros or blanks; env_npts, hyd_t, hyd_p, sat_env_t and sat_env_p keep
 // theirs); codes 4 and 5 also zero bub_t, bub_p, dew_t and dew_p. Releasing
 // arrays that do not exist does nothing. Codes without arrays change nothing.
-// The arrays of codes 4 and 5 keep their storage when released, and a new
-// allocation zeroes only what may have been written since (see below).
 void allocate_task(int code);
 void deallocate_task(int code);
-
-// For the holder of the code-4/5 arrays: since it took them it has written
-// no more than the first `points` entries of sat_env_t and sat_env_label,
-// columns of sat_env_comp, and the first `p_entries` of sat_env_p. Stated
-// before the release, it spares the next allocation zeroing the rest; without
-// it everything counts as written. Applies to the arrays as taken last.
-void sat_envelope_written(int points, int p_entries);
 
 // True while the work arrays of the code exist (codes without arrays: true).
 bool task_arrays_allocated(int code);

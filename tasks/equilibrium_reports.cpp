@@ -102,6 +102,15 @@ void report_phase_envelope() {
   for (int i = 1; i <= n1; ++i)
     report_line(blanks(5) + rep_f(env.env_t(i, 1), 10, 4) + blanks(5) +
                 rep_f(env.env_p(i, 1), 10, 4) + blanks(5) + rep_a(env.env_label(i, 1), 4) + "|");
+  // The tracer stores nothing when it finds no first point at its start
+  // pressure.
+  if (n1 == 0) {
+    const std::string p = rep_f(disp_p(app_settings.env_p_start), 12, 2);
+    report_line(" Phase envelope not computed: no saturation point was found at the start "
+                "pressure " +
+                p.substr(std::min(p.find_first_not_of(' '), p.size())) + " " +
+                std::string(trim_blanks(p_name(3))) + "|");
+  }
   if (capillary_switch) {
     const int c = envelope_quality_lines.n_quality_lines + 2;
     report_line("|| Phase Envelope including Pc||");

@@ -1,9 +1,11 @@
 #include "tasks/miscibility_reports.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/app_settings.h"
+#include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_fields.h"
@@ -109,7 +111,18 @@ void report_mme() {
                           stored_count(m.mme_n, m.mme_mass_frac)});
   for (int j = 1; j <= n; ++j) m.mme_mmp(j) = disp_p(m.mme_mmp(j));
   title_lines(" MME calculation");
-  temperature_line(app_settings.task_t, "||");
+  // A series that retried a failed level at a shifted temperature says so.
+  double t_task = 0.0;
+  temp_from_disp(app_settings.t_unit, app_settings.task_t, t_task);
+  if (m.mme_t > 0.0 && std::fabs(m.mme_t - t_task) > 1e-9) {
+    double t_used = 0.0;
+    temp_to_disp(app_settings.t_unit, m.mme_t, t_used);
+    temperature_line(app_settings.task_t, "|");
+    report_line(" Temperature used after a failed level = " + rep_f(t_used, 8, 2) + blanks(1) +
+                t_letter(3) + "||");
+  } else {
+    temperature_line(app_settings.task_t, "||");
+  }
   report_line(blanks(20) + "Oil" + blanks(12) + "Base Gas" + blanks(8) + "Enrichment Gas|");
   for (int i = 1; i <= app_settings.ncomp; ++i)
     report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_f(m.mme_oil(i), 8, 5) + blanks(10) +

@@ -379,8 +379,8 @@ void report_separator(const pvt_rows& r) {
   report_line(kR66);
   for (int i = 1; i <= r.n_stages; ++i)
     report_line(blanks(2) + label(i) + blanks(4) + rep_f(r.dens_liq(i), 6, 1) + blanks(4) +
-                rep_f(r.dens_gas(i), 6, 1) + blanks(4) + rep_f(r.vol_liq(i), 7, 2) + blanks(4) +
-                rep_f(r.vol_gas(i), 7, 2) + blanks(4) + rep_f(r.mw_liq(i), 6, 1) + blanks(2) +
+                rep_f(r.dens_gas(i), 6, 1) + blanks(4) + rep_f(r.vol_liq(i), 7, 2) + blanks(3) +
+                rep_f(r.vol_gas(i), 8, 2) + blanks(4) + rep_f(r.mw_liq(i), 6, 1) + blanks(2) +
                 rep_f(r.mw_gas(i), 6, 1) + "|");
   report_line(kR66);
   report_line(" Stage     Bo        Rs       Vis(l)   Vis(g)  |");
@@ -420,8 +420,13 @@ void report_pvt_simulation() {
     case kPvtCvd:
       report_cvd(cvd_rows(res.cvd));
       break;
+    case kPvtCooling:
+      // The cycles write their results to their own files; the title alone
+      // gives the log entry its keyword under every equation of state.
+      report_line(" PVT-Simulation: Iso-baric cooling cycles||" + blanks(1) + report_date + "||");
+      break;
     default:
-      break;  // the cooling cycles write their own files
+      break;
   }
 }
 

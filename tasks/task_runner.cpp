@@ -344,19 +344,12 @@ void run_swelling(run_inputs& in, int& status) {
 // Tasks 7 and 9: the key tie-line MMP, tried again 1 K below and then 1 K
 // above the task temperature when the tie-line solution fails.
 void run_mmp(int task, run_inputs& in, int& status) {
-  const double t0 = in.t;
-  double t = t0, p_mmp = 0.0, distance = 0.0;
-  int gas_warning = 0, oil_warning = 0, key_index = 0;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    status = 0;
-    allocate_mmp(in.nc);
-    mmp_key_tielines(in.nc, t, in.oil, in.gas, p_mmp, status, gas_warning, oil_warning, distance,
-                     key_index);
-    deallocate_mmp();
-    if (status == 1 || status == -10) return;
-    if (status == 0) break;
-    t = attempt == 1 ? t0 - 1.0 : t0 + 1.0;
-  }
+  mmp_outputs r;
+  mmp_with_retries(in.nc, in.t, in.oil, in.gas, r, status);
+  if (status == 1 || status == -10) return;
+  const double p_mmp = r.p_mmp, distance = r.disp_distance;
+  const int gas_warning = r.below_gas_psat, oil_warning = r.below_oil_psat,
+            key_index = r.crit_tieline;
   if (task == 7) {
     mmp_result_record& m = mmp_result;
     m.mmp_p = p_mmp;
@@ -390,6 +383,7 @@ void run_mme(run_inputs& in, int& status) {
   m.mme_oil = in.oil;
   m.mme_gas = in.gas;
   m.mme_gas_b = in.gas_b;
+  m.mme_t = t_series;
 }
 
 // The progress bar and the "Pause" and "Abort" toggles are hidden again

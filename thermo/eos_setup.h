@@ -11,6 +11,10 @@
 namespace varnok {
 
 inline constexpr double kGasConstant = 82.0575;  // R, cm3 atm/(mol K)
+// Omega_b of the co-volume b = Omega_b R Tc / Pc: SRK (and sCPA), and the
+// Peng-Robinson forms (and the water and salt model).
+inline constexpr double kOmegaBSrk = 0.08664034996495772;
+inline constexpr double kOmegaBPr = 0.07779607390388846;
 
 // Term cache (sqrt_at, sqrt_at_dt, sqrt_at_dt2 of fluid) and its extras.
 struct eos_term_cache {

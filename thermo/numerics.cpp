@@ -17,34 +17,38 @@ double newton_lam_hi = 0.0;            // last upper bound of the shift
 
 }  // namespace
 
+// Right-looking elimination by columns: every inner loop runs down a column,
+// so it is contiguous and vectorises. Each entry receives the same
+// subtractions in the same order as the Crout form, so the factors are the
+// same to the bit.
 void lu_factor(int lda, int n, VecView<int> ipvt, MatView<double> a, int& status) {
   VARNOK_BOUNDS(a.ld() == lda);
-  (void)lda;
   status = 0;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j < i; ++j) {
-      double s = a(j, i);
-      for (int k = 1; k < j; ++k) s -= a(j, k) * a(k, i);
-      a(j, i) = s;
-    }
-    int piv = i;
+  double* const m = a.data();
+  const std::ptrdiff_t ld = lda;
+  for (int k = 1; k <= n; ++k) {
+    double* const ck = m + (k - 1) * ld;
+    int piv = k;
     double big = -1.0;
-    for (int j = i; j <= n; ++j) {
-      double s = a(j, i);
-      for (int k = 1; k < i; ++k) s -= a(j, k) * a(k, i);
-      a(j, i) = s;
-      const double m = std::fabs(s);
-      if (m > big) {
-        big = m;
+    for (int j = k; j <= n; ++j) {
+      const double v = std::fabs(ck[j - 1]);
+      if (v > big) {
+        big = v;
         piv = j;
       }
     }
-    ipvt(i) = piv;
-    if (piv != i)
-      for (int c = 1; c <= n; ++c) std::swap(a(i, c), a(piv, c));
-    if (!(big > 0.0) && status == 0) status = i;
-    a(i, i) = 1.0 / a(i, i);
-    for (int j = i + 1; j <= n; ++j) a(j, i) *= a(i, i);
+    ipvt(k) = piv;
+    if (piv != k)
+      for (int c = 0; c < n; ++c) std::swap(m[(k - 1) + c * ld], m[(piv - 1) + c * ld]);
+    if (!(big > 0.0) && status == 0) status = k;
+    ck[k - 1] = 1.0 / ck[k - 1];
+    const double rp = ck[k - 1];
+    for (int j = k + 1; j <= n; ++j) ck[j - 1] *= rp;
+    for (int c = k + 1; c <= n; ++c) {
+      double* const cc = m + (c - 1) * ld;
+      const double f = cc[k - 1];
+      for (int r = k; r < n; ++r) cc[r] -= ck[r] * f;
+    }
   }
 }
 
@@ -53,20 +57,55 @@ void lu_factor(int lda, int n, VecView<int> ipvt, MatView<double> a) {
   lu_factor(lda, n, ipvt, a, status);
 }
 
+namespace {
+
+// Forward substitution by columns, then back substitution by rows of U
+// (the row is gathered once so that every right-hand side reads it
+// contiguously); the order of operations is that of the single solve.
+void lu_solve_columns(int lda, int n, VecView<const int> ipvt, MatView<const double> a,
+                      double* b, std::ptrdiff_t ldb, int nrhs) {
+  const double* const m = a.data();
+  const std::ptrdiff_t ld = lda;
+  for (int c = 0; c < nrhs; ++c) {
+    double* const x = b + c * ldb;
+    for (int i = 1; i <= n - 1; ++i) std::swap(x[i - 1], x[ipvt(i) - 1]);
+    for (int k = 1; k < n; ++k) {
+      const double* const ck = m + (k - 1) * ld;
+      const double f = x[k - 1];
+      for (int i = k; i < n; ++i) x[i] -= ck[i] * f;
+    }
+  }
+  double row[kLuRowBuffer];
+  const bool gather = n <= kLuRowBuffer;
+  for (int i = n; i >= 1; --i) {
+    const double d = m[(i - 1) + (i - 1) * ld];
+    if (gather)
+      for (int k = i + 1; k <= n; ++k) row[k - 1] = m[(i - 1) + (k - 1) * ld];
+    for (int c = 0; c < nrhs; ++c) {
+      double* const x = b + c * ldb;
+      double s = x[i - 1];
+      if (gather)
+        for (int k = i + 1; k <= n; ++k) s -= row[k - 1] * x[k - 1];
+      else
+        for (int k = i + 1; k <= n; ++k) s -= m[(i - 1) + (k - 1) * ld] * x[k - 1];
+      x[i - 1] = s * d;
+    }
+  }
+}
+
+}  // namespace
+
 void lu_solve(int lda, int n, VecView<const int> ipvt, MatView<const double> a, VecView<double> b) {
   VARNOK_BOUNDS(a.ld() == lda);
-  (void)lda;
-  for (int i = 1; i <= n - 1; ++i) std::swap(b(i), b(ipvt(i)));
-  for (int i = 2; i <= n; ++i) {
-    double s = b(i);
-    for (int k = 1; k < i; ++k) s -= a(i, k) * b(k);
-    b(i) = s;
-  }
-  for (int i = n; i >= 1; --i) {
-    double s = b(i);
-    for (int k = i + 1; k <= n; ++k) s -= a(i, k) * b(k);
-    b(i) = s * a(i, i);
-  }
+  VARNOK_BOUNDS(b.size() >= n);
+  lu_solve_columns(lda, n, ipvt, a, b.data(), n, 1);
+}
+
+void lu_solve_many(int lda, int n, VecView<const int> ipvt, MatView<const double> a,
+                   MatView<double> b, int nrhs) {
+  VARNOK_BOUNDS(a.ld() == lda);
+  VARNOK_BOUNDS(b.rows() >= n && b.cols() >= nrhs);
+  lu_solve_columns(lda, n, ipvt, a, b.data(), b.ld(), nrhs);
 }
 
 void normalize_comp(int n, VecView<double> x, double& sum) {

@@ -18,6 +18,14 @@ void lu_factor(int lda, int n, VecView<int> ipvt, MatView<double> a);
 // Solves A x = b with the factors of lu_factor; b is replaced by x.
 void lu_solve(int lda, int n, VecView<const int> ipvt, MatView<const double> a, VecView<double> b);
 
+// The same for the first nrhs columns of b (n rows, b's own leading
+// dimension), each column as lu_solve would leave it.
+void lu_solve_many(int lda, int n, VecView<const int> ipvt, MatView<const double> a,
+                   MatView<double> b, int nrhs);
+
+// Systems up to this order are back-substituted from a gathered row.
+inline constexpr int kLuRowBuffer = 256;
+
 // x := x/(sum x + 1e-50); sum := that divisor (1e-50 for n <= 0).
 void normalize_comp(int n, VecView<double> x, double& sum);
 

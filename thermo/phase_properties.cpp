@@ -13,8 +13,6 @@ CompVec slimtube_shift_table;
 namespace {
 
 // Omega_b of the two cubic families, as the set-up computes them.
-constexpr double kOmegaBSrk = 0.08664034996495772;
-constexpr double kOmegaBPr = 0.07779607390388846;
 
 // Steps 3 and 4 with the mixture shift c given.
 void shifted_density(int nc, VecView<const double> x, double& z_factor, double t, double p,

@@ -10,12 +10,13 @@
 
 #include "core/arrays.h"
 #include "thermo/component_library.h"
+#include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
 
 inline constexpr double kEos5SqrtOmegaA = 0.6761919320144113;
-inline constexpr double kEos5OmegaB = 0.07779607390388846;
+inline constexpr double kEos5OmegaB = kOmegaBPr;
 inline constexpr double kEos5Delta1 = -0.41421356237309515;  // 1 - sqrt 2
 inline constexpr double kEos5Delta2 = 2.414213562373095;     // 1 + sqrt 2
 inline constexpr int kEos5WaterEntry = 36;                   // water entry of complib

@@ -58,6 +58,22 @@ std::string gas_label(int k) {
   return label;
 }
 
+// The first selected entry of a panel list, or the stored selection.
+int selected_column(int list, int count, int selection) {
+  std::string text;
+  for (int i = 1; i <= count; ++i)
+    if (list != 0 && GMENQLISTENTRY(list, i, text) == 2) return i;
+  return selection;
+}
+
+// True when column col of m holds nothing over the n components.
+bool empty_column(const Mat<double, 40, kFeedCols>& m, int col, int n) {
+  if (col < 1 || col > kFeedCols) return false;  // the runner reports a missing selection
+  for (int i = 1; i <= n; ++i)
+    if (m(i, col) != 0.0) return false;
+  return true;
+}
+
 }  // namespace
 
 void check_run_input(int& status) {
@@ -150,6 +166,25 @@ void check_run_input(int& status) {
         label.resize(7, ' ');
         break;
       }
+  }
+  // The oil and gas columns the task works on must hold something.
+  if (item == failed_item::none && n >= 1) {
+    const int task = s.task_index;
+    const bool two_fluids = task >= 6 && task <= 10;
+    const int oil = selected_column(mw.oil_list, f.n_oil, f.sel_oil);
+    const int gas = selected_column(mw.gas_a_list, f.n_gas, f.sel_gas);
+    const int gas_b = selected_column(mw.gas_b_list, f.n_gas, f.sel_gas_b);
+    if ((two_fluids || s.feed_type == 1) && empty_column(f.oil_compositions, oil, n)) {
+      item = failed_item::composition;
+      label = "Oil " + std::to_string(oil);
+      label.resize(7, ' ');
+    } else if ((two_fluids || s.feed_type == 2) && empty_column(f.gas_compositions, gas, n)) {
+      item = failed_item::composition;
+      label = gas_label(gas);
+    } else if (task == 8 && gas_b != 0 && empty_column(f.gas_compositions, gas_b, n)) {
+      item = failed_item::composition;
+      label = gas_label(gas_b);
+    }
   }
   // 10.
   if (item != failed_item::none) {

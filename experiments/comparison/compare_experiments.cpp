@@ -27,7 +27,8 @@ namespace {
 // Working arrays of the property being charted, zero behind the last row.
 Vec<double, kExpRows> cmp_x;
 Vec<double, 100> cmp_meas, cmp_calc;
-compare_record_result values;
+// The simulated values of the record being reported.
+compare_record_result reported_record;
 
 // Layout items. A value that is not a finite number fills its field with
 // asterisks like one that does not fit.
@@ -251,8 +252,8 @@ void depletion_report(int a, const exp_record& rec) {
   int next = 1;
   for (int m = 2; m <= rec.cols; ++m) {
     clear_property_arrays();
-    if (next > values.n_blocks || values.blocks(next).column != m) continue;
-    const compare_block& b = values.blocks(next++);
+    if (next > reported_record.n_blocks || reported_record.blocks(next).column != m) continue;
+    const compare_block& b = reported_record.blocks(next++);
     const property_text* p = property_of(rec.type, b.code);
     if (p != nullptr) depletion_block(a, b, *p);
   }
@@ -264,8 +265,8 @@ void swelling_report(int a, const exp_record& rec) {
   int next = 1;
   for (int m = 2; m <= rec.cols; ++m) {
     clear_property_arrays();
-    if (next > values.n_blocks || values.blocks(next).column != m) continue;
-    const compare_block& b = values.blocks(next++);
+    if (next > reported_record.n_blocks || reported_record.blocks(next).column != m) continue;
+    const compare_block& b = reported_record.blocks(next++);
     const bool psat = b.code == 2;
     if (psat) {
       put("Property : Saturation pressure [" + pn + "] ||");
@@ -306,7 +307,7 @@ void mmp_report(const compare_block& b) {
 }
 
 void separator_report(const exp_record& rec) {
-  const compare_record_result& v = values;
+  const compare_record_result& v = reported_record;
   put("Reservoir temperature = " + F(disp_t(rec.t), 12, 2) + X(2) + A(t_letter(), 3) + "|");
   put("Reservoir pressure    = " + F(disp_p(v.sep_p_res), 12, 2) + X(2) + A(p_name(), 5) + "||");
   put("Stage  Temp [" + A(t_letter(), 1) + "]  Pres [" + A(p_name(), 3) + "]|");
@@ -399,8 +400,8 @@ void compare_experiments(int selection, int& status) {
     if (rec.type < 1 || rec.type > kExpTypes) continue;
     experiment_header(a, rec);
     if (rec.type == 5) temperature_line(rec.t);
-    compare_record_values(a, z_oil, values);
-    if (values.status_set) status = values.status;
+    compare_record_values(a, z_oil, reported_record);
+    if (reported_record.status_set) status = reported_record.status;
     switch (rec.type) {
       case 1:
       case 2:
@@ -411,20 +412,20 @@ void compare_experiments(int selection, int& status) {
         swelling_report(a, rec);
         break;
       case 5:
-        if (values.stops) {
+        if (reported_record.stops) {
           close_scratch(kCompareChannel);
           set_text_window(message_buffer, -2, static_cast<int>(trim_blanks(message_buffer).size()));
-          status = values.status;
+          status = reported_record.status;
           return;
         }
-        if (values.n_blocks >= 1) mmp_report(values.blocks(1));
+        if (reported_record.n_blocks >= 1) mmp_report(reported_record.blocks(1));
         break;
       case 6:
         separator_report(rec);
         break;
       case 7:
         temperature_line(rec.t);
-        if (values.n_blocks >= 1) viscosity_report(values.blocks(1));
+        if (reported_record.n_blocks >= 1) viscosity_report(reported_record.blocks(1));
         break;
       default:
         break;

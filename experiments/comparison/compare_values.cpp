@@ -1,6 +1,7 @@
 #include "experiments/comparison/compare_values.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/app_settings.h"
 #include "experiments/experiment_sim.h"
@@ -19,14 +20,14 @@ namespace {
 // Every output of one simulate_experiment call, kept between calls so that
 // the stage loops take no stack.
 struct compare_sim_record {
-  ExpVec p, p_phase, t_rows, p_rows, row_values, step_beta;
+  ExpVec p, p_phase, t_rows, p_rows, row_values, step_vapour_fraction;
   ExpIntVec phases;
   ExpTable x, y, table;
   double sat_1 = 0.0, sat_2 = 0.0;
   CompVec x_sat, y_sat;
   int gas_flag = 0, status = 0;
 };
-compare_sim_record sim;
+compare_sim_record simulated;  // the outputs of the last simulation of a record
 
 struct saturation_outcome {
   double p = 1000.0;     // atm; the preset stays when none is found
@@ -47,11 +48,12 @@ saturation_outcome saturation_of(int nc, CompVec& z, double t, double v_before) 
 }
 
 void run_simulation(int nc, CompVec& z, double t, int kind, const exp_record& rec) {
-  sim = compare_sim_record{};
-  for (int i = 1; i <= rec.rows; ++i) sim.p(i) = rec.table(i, 1);
-  simulate_experiment(nc, z, t, kind, rec.rows, sim.p, sim.p_phase, 0, sim.t_rows, sim.p_rows,
-                      sim.phases, sim.x, sim.y, sim.row_values, sim.table, sim.sat_1, sim.sat_2,
-                      sim.x_sat, sim.y_sat, sim.gas_flag, sim.status, sim.step_beta);
+  simulated = compare_sim_record{};
+  for (int i = 1; i <= rec.rows; ++i) simulated.p(i) = rec.table(i, 1);
+  compare_sim_record& s = simulated;
+  simulate_experiment(nc, z, t, kind, rec.rows, s.p, s.p_phase, 0, s.t_rows, s.p_rows, s.phases,
+                      s.x, s.y, s.row_values, s.table, s.sat_1, s.sat_2, s.x_sat, s.y_sat,
+                      s.gas_flag, s.status, s.step_vapour_fraction);
 }
 
 bool compares(int type, int code) {
@@ -82,20 +84,20 @@ compare_block& new_block(compare_record_result& out, int column, int code, int r
 
 // Vapour volume fraction of row i with vapour mole fraction beta.
 double vapour_volume_fraction(int i, double beta) {
-  const double vv = sim.table(i, 6), vl = sim.table(i, 5);
+  const double vv = simulated.table(i, 6), vl = simulated.table(i, 5);
   return beta * vv / (beta * vv + (1.0 - beta) * vl);
 }
 
 double total_z(int i, double beta) {
-  return beta * sim.table(i, 2) + (1.0 - beta) * sim.table(i, 1);
+  return beta * simulated.table(i, 2) + (1.0 - beta) * simulated.table(i, 1);
 }
 
 // Calculated value of depletion code at row i (measured m for the DDE gas Z
 // rule).
 double depletion_value(int type, int code, int i, double m, double v_feed) {
-  const ExpTable& r = sim.table;
-  const double rv = sim.row_values(i);
-  const double b_stage = sim.step_beta(i);
+  const ExpTable& r = simulated.table;
+  const double rv = simulated.row_values(i);
+  const double b_stage = simulated.step_vapour_fraction(i);
   if (type == 1) {
     switch (code) {
       case 3: {
@@ -146,8 +148,23 @@ double depletion_value(int type, int code, int i, double m, double v_feed) {
     }
   } else if (type == 3) {
     switch (code) {
+      case 3: {
+        const double q = vapour_volume_fraction(i, b_stage);
+        return (1.0 - q) * r(i, 3) + q * r(i, 4);
+      }
       case 4:
         return r(i, 3);
+      // The stage's liquid per mole in the cell over the feed's volume at
+      // saturation.
+      case 5:
+        return (1.0 - b_stage) * r(i, 5) / v_feed;
+      case 9:
+        return r(i, 12);
+      // Liquid in % of the cell contents' volume at the stage: column 10 is
+      // in % of the saturation volume, the contents fill the cell plus the
+      // excess in column 11.
+      case 11:
+        return r(i, 10) * simulated.sat_1 / (simulated.sat_2 + r(i, 11));
       case 10:
         return r(i, 10);
       case 12:
@@ -173,12 +190,20 @@ void depletion_values(const exp_record& rec, int nc, double t, const compare_opt
   } else {
     run_simulation(nc, z_work, t, kind, rec);
   }
-  // The DDE volume reference, once per record when a code needs it.
+  out.sim_status = simulated.status;
+  const auto formed = [&](int code) {
+    return options.forms != nullptr ? options.forms(rec.type, code) : compares(rec.type, code);
+  };
+  // The volume reference of the DDE and CVD, once per record when a code
+  // needs it.
+  const auto uses_saturation_volume = [&](int code) {
+    return (rec.type == 2 && (code == 5 || code == 10)) || (rec.type == 3 && code == 5);
+  };
   bool v_feed_found = true;
-  if (rec.type == 2) {
+  if (rec.type == 2 || rec.type == 3) {
     bool needed = false;
     for (int m = 2; m <= rec.cols; ++m) {
-      needed = needed || rec.col_code(m) == 5 || rec.col_code(m) == 10;
+      needed = needed || (formed(rec.col_code(m)) && uses_saturation_volume(rec.col_code(m)));
     }
     if (needed) {
       CompVec z = out.z_feed;
@@ -191,14 +216,16 @@ void depletion_values(const exp_record& rec, int nc, double t, const compare_opt
   }
   for (int m = 2; m <= rec.cols; ++m) {
     const int code = rec.col_code(m);
-    if (!compares(rec.type, code)) continue;
+    if (!formed(code)) continue;
     compare_block& b = new_block(out, m, code, rec.rows);
-    const bool uses_v_feed = rec.type == 2 && (code == 5 || code == 10);
+    const bool uses_v_feed = uses_saturation_volume(code);
     for (int i = 1; i <= rec.rows; ++i) {
       b.x(i) = rec.table(i, 1);
       b.meas(i) = rec.table(i, m);
       b.calc(i) = depletion_value(rec.type, code, i, b.meas(i), out.v_feed);
       if (uses_v_feed && !v_feed_found) b.found(i) = 0;
+      // A CVD stage without a volume to refer its liquid to.
+      if (!std::isfinite(b.calc(i))) b.found(i) = 0;
     }
   }
 }
@@ -252,23 +279,15 @@ void mmp_value(const exp_record& rec, int nc, double t, compare_record_result& o
   if (rec.gas >= 1 && rec.gas <= kFeedCols) {
     for (int k = 1; k <= nc; ++k) z_inj(k) = feed_tables.gas_compositions(k, rec.gas);
   }
-  double p_mmp = 0.0;
+  mmp_outputs r;
   int status = 0;
-  for (double t_try : {t, t - 1.0, t + 1.0}) {
-    status = 0;
-    int below_gas = 0, below_oil = 0, crit = 0;
-    double distance = 0.0;
-    allocate_mmp(nc);
-    mmp_key_tielines(nc, t_try, out.z_feed, z_inj, p_mmp, status, below_gas, below_oil, distance,
-                     crit);
-    deallocate_mmp();
-    out.status_set = true;
-    if (status == -10 || status == 1) {
-      out.status = status;
-      out.stops = true;
-      return;
-    }
-    if (status == 0) break;
+  mmp_with_retries(nc, t, out.z_feed, z_inj, r, status);
+  const double p_mmp = r.p_mmp;
+  out.status_set = true;
+  if (status == -10 || status == 1) {
+    out.status = status;
+    out.stops = true;
+    return;
   }
   out.status = status;
   b.x(1) = rec.t;
@@ -278,17 +297,17 @@ void mmp_value(const exp_record& rec, int nc, double t, compare_record_result& o
 }
 
 void separator_values(const exp_record& rec, int nc, double t, compare_record_result& out) {
-  sim = compare_sim_record{};
+  simulated = compare_sim_record{};
   const int n = rec.rows;
-  sim.p(1) = rec.p;
+  simulated.p(1) = rec.p;
   int bo_col = 0, rs_col = 0;
   for (int c = 1; c <= rec.cols; ++c) {
     switch (rec.col_code(c)) {
       case 1:
-        for (int i = 1; i <= n; ++i) sim.p_rows(i) = rec.table(i, c);
+        for (int i = 1; i <= n; ++i) simulated.p_rows(i) = rec.table(i, c);
         break;
       case 16:
-        for (int i = 1; i <= n; ++i) sim.t_rows(i) = rec.table(i, c);
+        for (int i = 1; i <= n; ++i) simulated.t_rows(i) = rec.table(i, c);
         break;
       case 8:
         bo_col = c;
@@ -301,25 +320,27 @@ void separator_values(const exp_record& rec, int nc, double t, compare_record_re
     }
   }
   CompVec z_work = out.z_feed;
-  simulate_experiment(nc, z_work, t, 6, n, sim.p, sim.p_phase, n, sim.t_rows, sim.p_rows,
-                      sim.phases, sim.x, sim.y, sim.row_values, sim.table, sim.sat_1, sim.sat_2,
-                      sim.x_sat, sim.y_sat, sim.gas_flag, sim.status, sim.step_beta);
+  compare_sim_record& s = simulated;
+  simulate_experiment(nc, z_work, t, 6, n, s.p, s.p_phase, n, s.t_rows, s.p_rows, s.phases, s.x,
+                      s.y, s.row_values, s.table, s.sat_1, s.sat_2, s.x_sat, s.y_sat, s.gas_flag,
+                      s.status, s.step_vapour_fraction);
+  out.sim_status = simulated.status;
   out.sep_rows = n;
-  out.sep_t = sim.t_rows;
-  out.sep_p = sim.p_rows;
+  out.sep_t = simulated.t_rows;
+  out.sep_p = simulated.p_rows;
   out.sep_p_res = rec.p;
   // Bo and Rs of the reservoir row (also copied to row n + 1 while it fits).
   if (bo_col > 0) {
     compare_block& b = new_block(out, bo_col, 8, 1);
     b.x(1) = rec.p;
     b.meas(1) = rec.table(n, bo_col);
-    b.calc(1) = sim.table(1, 13);
+    b.calc(1) = simulated.table(1, 13);
   }
   if (rs_col > 0) {
     compare_block& b = new_block(out, rs_col, 9, 1);
     b.x(1) = rec.p;
     b.meas(1) = rec.table(n, rs_col);
-    b.calc(1) = sim.table(1, 14);
+    b.calc(1) = simulated.table(1, 14);
   }
 }
 

@@ -31,6 +31,10 @@ struct compare_record_result {
   int type = 0;          // experiment type of the record (1..7; other types give no block)
   int status = 0;        // what the last saturation-point, MMP or viscosity calculation left
   bool stops = false;    // the MMP refused the input (status 1 or -10): the comparison ends
+  // What the experiment simulation of types 1 to 3 and 6 left in its status:
+  // 0, 1 (liquid used up), 10 (no saturation point), or -1 with the shared
+  // message text (a refused input or a failed model evaluation).
+  int sim_status = 0;
   double t = 0.0;        // temperature of the record, K
   CompVec z_feed;        // the feed simulated: the oil, or its mixture with mix_gas
   double v_feed = -1.0;  // cm3/mol: DDE codes 5 and 10, the feed's volume at saturation (-1 none)
@@ -47,6 +51,9 @@ struct compare_record_result {
 
 struct compare_options {
   int cme_kind = 4;  // simulation kind of a CME record: 4 oil expansion, 2 gas-condensate expansion
+  // The depletion codes (record type 1 to 3, column code) that make a block;
+  // null: the comparison's own.
+  bool (*forms)(int type, int code) = nullptr;
 };
 
 // The selected oil (column sel_oil of the oil table, components 1..ncomp),
@@ -59,7 +66,8 @@ void comparison_oil(CompVec& z_oil, double& sum);
 // fills one block per compared quantity. Codes a type does not compare make
 // no block. Depletion codes:
 //   CME 3, 4, 5, 10, 11, 12, 13, 14; DDE 3, 4, 5, 8, 9, 10, 12, 13, 14, 15;
-//   CVD 4, 10, 12, 13, 14.
+//   CVD 4, 10, 12, 13, 14; a caller's own set (compare_options::forms) may
+//   also take CVD 3, 5 (over the feed's volume at saturation), 9 and 11.
 // Phase weights: CME the row's vapour fraction; DDE codes 3 and 14 and CVD
 // code 14 the stage's own vapour fraction. DDE 5 and 10 divide by the feed's
 // volume at saturation (10 in % as the remaining oil). Swelling codes 2 and

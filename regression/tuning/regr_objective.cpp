@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -47,8 +49,9 @@ int code_weight(int code) {
   }
 }
 
-// The codes a depletion record's comparison compares, and so the objective.
-bool depletion_code_compared(int type, int code) {
+}  // namespace
+
+bool regr_depletion_code_formed(int type, int code) {
   switch (type) {
     case 1:
       return code == 3 || code == 4 || code == 5 || (code >= 10 && code <= 14);
@@ -56,11 +59,13 @@ bool depletion_code_compared(int type, int code) {
       return (code >= 3 && code <= 5) || code == 8 || code == 9 || code == 10 ||
              (code >= 12 && code <= 15);
     case 3:
-      return code == 4 || code == 10 || code == 12 || code == 13 || code == 14;
+      return (code >= 3 && code <= 5) || (code >= 9 && code <= 14);
     default:
       return false;
   }
 }
+
+namespace {
 
 bool swelling_code_compared(int code) { return code == 2 || code == 4; }
 
@@ -184,7 +189,8 @@ int regr_record_residuals(const exp_record& rec) {
     case 1:
     case 2:
     case 3:
-      for (int c = 2; c <= cols; ++c) columns += depletion_code_compared(rec.type, rec.col_code(c));
+      for (int c = 2; c <= cols; ++c)
+        columns += regr_depletion_code_formed(rec.type, rec.col_code(c));
       return rows * columns;
     case 4:
       for (int c = 2; c <= cols; ++c) columns += swelling_code_compared(rec.col_code(c));
@@ -204,6 +210,25 @@ int regr_record_residuals(const exp_record& rec) {
     default:
       return 0;
   }
+}
+
+std::vector<std::string> regr_unformed_columns() {
+  std::vector<std::string> lines;
+  for (int r = 1; r <= std::clamp(exp_count, 0, EXP_CAPACITY); ++r) {
+    const exp_record& rec = exp_records(r);
+    if (!rec.in_use || !rec.in_regression || rec.type < 1 || rec.type > 3) continue;
+    for (int c = 2; c <= table_cols(rec); ++c) {
+      const int code = rec.col_code(c);
+      if (regr_depletion_code_formed(rec.type, code)) continue;
+      const std::string title =
+          code >= 1 && code <= kExpCodes ? exp_column_titles[static_cast<std::size_t>(code - 1)]
+                                         : std::to_string(code);
+      const std::string record = exp_type_names[static_cast<std::size_t>(rec.type - 1)] +
+                                 (rec.name.empty() ? "" : " " + rec.name);
+      lines.push_back("Not regressed: " + record + ", column \"" + title + "\"|  ");
+    }
+  }
+  return lines;
 }
 
 void regr_objective(int m, int /*n*/, VecView<const double> x, VecView<double> fvec, int& iflag) {
@@ -246,6 +271,7 @@ void regr_objective(int m, int /*n*/, VecView<const double> x, VecView<double> f
 
   compare_options options;
   options.cme_kind = 2;
+  options.forms = regr_depletion_code_formed;
   compare_record_result& out = record_values;
   for (int r = 1; r <= std::clamp(exp_count, 0, EXP_CAPACITY); ++r) {
     const exp_record& rec = exp_records(r);
@@ -264,6 +290,14 @@ void regr_objective(int m, int /*n*/, VecView<const double> x, VecView<double> f
       for (int i = sink.k + 1; i <= places; ++i) fvec(i) = kFailedPoint;
       return;
     }
+    // The simulation's status is the evaluation's: a refusal stops the run
+    // with its message; no saturation point or no liquid left is scored
+    // and passed on.
+    if (out.sim_status < 0) {
+      iflag = -1;
+      return;
+    }
+    if (out.sim_status != 0) iflag = out.sim_status;
     switch (rec.type) {
       case 1:
       case 2:
@@ -287,6 +321,12 @@ void regr_objective(int m, int /*n*/, VecView<const double> x, VecView<double> f
     }
   }
 
+  // A simulated value that is no number leaves nothing to fit to.
+  if (!std::isfinite(sink.s)) {
+    set_message(kCalculationErrorText);
+    iflag = -1;
+    return;
+  }
   setup.regr_average_error = sink.k > 0 ? 100.0 * sink.s / sink.k : 0.0;
 }
 

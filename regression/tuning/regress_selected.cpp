@@ -89,16 +89,23 @@ void regress_selected_data(int& status) {
   set_text_window(text_buffer, 0, 1);
   GMSETWIDGETSTATUS(main_widgets.tabs.text_page, 1);
   open_scratch(kRegressionLogChannel);
+  for (const std::string& line : regr_unformed_columns())
+    write_scratch(kRegressionLogChannel, line);
 
   regression_residuals.objective = regr_objective;
+  message_buffer.clear();
   regression_active = true;
   GMSETGUICURSOR(-1, -1);
   regression_driver(m, n, x.view(), status);
   GMSETGUICURSOR(-1, 0);
 
-  if (status == -1) {
-    // The grids still show the starting fluid: keep fluid with them.
+  if (status <= 0) {
+    // A stop, or a solution that could not be simulated: the shared message
+    // text says why. The grids still show the starting fluid: keep fluid
+    // with them.
     if (regression_setup.reg_obj_calls >= 1) fluid = fluid_saved;
+    if (status == 0 && message_buffer.empty()) set_message(kCalculationErrorText);
+    status = -1;
     return;
   }
   write_scratch(kRegressionLogChannel, "Regression completed ");

@@ -24,8 +24,10 @@ int regr_record_points(const exp_record& record);
 int regr_data_points();
 
 // status: untouched without an open project; 0 when the selection dialog
-// opened or the fit was refused; otherwise the solver's outcome (-1 when the
-// objective stopped the run, with the shared message text set).
+// opened or the fit was refused; otherwise the solver's outcome, or -1 with
+// the shared message text set and the starting fluid kept when the objective
+// stopped the run, the solution could not be simulated or nothing was
+// evaluated (no "Regression completed", no accept question).
 void regress_selected_data(int& status);
 
 }  // namespace varnok

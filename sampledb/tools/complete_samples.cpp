@@ -393,10 +393,11 @@ SampleFluid set_up_fluid(const Records& r) {
 }
 
 // The CME of the feed at t over the pressures (atm): relative volume and
-// total density (kg/m3) per row; false when it does not run through.
+// total density (kg/m3) per row, and the saturation pressure (atm); false
+// when it does not run through.
 bool simulated_cme(const SampleFluid& s, varnok::CompVec z, double t,
                    const std::vector<double>& p_rows, std::vector<double>& rel_vol,
-                   std::vector<double>& density) {
+                   std::vector<double>& density, double* p_sat_out = nullptr) {
   using namespace varnok;
   const int n = int(p_rows.size());
   if (n > kExpRows) return false;
@@ -411,6 +412,7 @@ bool simulated_cme(const SampleFluid& s, varnok::CompVec z, double t,
   simulate_cme(s.nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table, p_sat, v_ref,
                x_sat, y_sat, gas_flag, status);
   if (status != 0 || !(v_ref > 0.0)) return false;
+  if (p_sat_out != nullptr) *p_sat_out = p_sat;
   double mw = 0.0;
   for (int i = 1; i <= s.nc; ++i) mw += z(i) * fluid.mw(i);
   rel_vol.assign(std::size_t(n), 0.0);
@@ -492,6 +494,39 @@ void complete_experiment(Records& r, std::size_t row0, int rows, int cols, const
       for (int i = i0 + 1; i < i1; ++i)
         v[i][0] = rounded(*v[i0][0] + (*v[i1][0] - *v[i0][0]) * (i - i0) / double(i1 - i0),
                           dec[0]);
+    }
+  }
+  // A CME whose listed rows pass relative volume 1 in a gap gets its
+  // saturation row there: the open row nearest the program's own saturation
+  // pressure of the feed takes that pressure and relative volume 1, and the
+  // experiment is completed again around it.
+  if (cme && cols == 3 && cme->codes.at(1) == 5 && cme->codes.at(2) == 3) {
+    bool has_saturation_row = false;
+    for (int i = 0; i < rows; ++i)
+      has_saturation_row = has_saturation_row || (v[i][1] && std::fabs(*v[i][1] - 1.0) < 1e-12);
+    std::vector<double> p_rows, rel_vol, density;
+    for (int i = 0; i < rows; ++i) p_rows.push_back(*v[i][0]);
+    double p_sat = 0.0;
+    if (!has_saturation_row &&
+        simulated_cme(*cme->fluid, cme->z, cme->t, p_rows, rel_vol, density, &p_sat)) {
+      for (std::size_t g = 0; g + 1 < listed.size(); ++g) {
+        const int i0 = listed[g], i1 = listed[g + 1];
+        if (!v[i0][1] || !v[i1][1] || (*v[i0][1] - 1.0) * (*v[i1][1] - 1.0) >= 0.0) continue;
+        if (i1 - i0 < 2 || (p_sat - *v[i0][0]) * (p_sat - *v[i1][0]) >= 0.0) continue;
+        int nearest = i0 + 1;
+        for (int i = i0 + 1; i < i1; ++i)
+          if (std::fabs(*v[i][0] - p_sat) < std::fabs(*v[nearest][0] - p_sat)) nearest = i;
+        r[row0 + std::size_t(nearest)] =
+            record_of({fortran_g(rounded(p_sat, dec[0])), fortran_g(1.0), "?"});
+        std::ostringstream line;
+        line << "- Fluid " << fluid << ", experiment " << exp_no << " \"" << title << "\": row "
+             << nearest + 1 << " (record " << row0 + std::size_t(nearest) + 1
+             << ") is the saturation row: the program's own saturation pressure of the feed, "
+                "relative volume 1.";
+        note.lines.push_back(line.str());
+        complete_experiment(r, row0, rows, cols, pvt, kind, cme, fluid, exp_no, title, note);
+        return;
+      }
     }
   }
   // Other columns: linear in the first column between the listed values.

@@ -428,7 +428,8 @@ TEST_F(CharWizard, FinishRefusesWhatTheRunCannotSplit) {
   char_input.n_total = 11;
   script_set({ok()});
   EXPECT_FALSE(act(cc::finish));
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Input Error (group numbering)" + kRetry});
+  EXPECT_EQ(boxes(), std::vector<std::string>{
+                         "Input Error | At least one component must be defined by the program"});
   // Method 4 chosen after step 3 with 30 pseudo-components.
   char_input.n_total = 40;
   char_input.group_of(11) = 10;  // C6 with n-pentane: ten groups, thirty pseudo-components

@@ -188,10 +188,13 @@ TEST_F(Characterize, InputOutsideTheArraysOrWithoutUsableSplitIsRefused) {
   struct refused_case {
     const char* name;
     int nplus, nchrom, method;
+    int negative_row = 0;  // a row given the mole fraction -0.01
   };
   const refused_case cases[] = {
       {"C47+", 47, 46, 1},         {"C6+", 6, 5, 1}, {"cuts to C46", 20, 46, 1},
       {"method 3", 20, 19, 3},     {"method 0", 20, 19, 0},
+      {"negative C2", 20, 19, 1, 5}, {"negative C9 cut", 20, 19, 1, 14},
+      {"negative plus fraction", 20, 19, 1, 25},
   };
   for (const refused_case& rc : cases) {
     SetUp();
@@ -199,6 +202,7 @@ TEST_F(Characterize, InputOutsideTheArraysOrWithoutUsableSplitIsRefused) {
     char_input.nplus = rc.nplus;
     char_input.nchrom = rc.nchrom;
     char_input.char_method = rc.method;
+    if (rc.negative_row > 0) char_input.cz(rc.negative_row) = -0.01;
     const char_input_record before = char_input;
     fluid.tc(1) = 123.0;
     int status = -9;

@@ -9,6 +9,11 @@
 
 #include "core/app_settings.h"
 #include "platform/script.h"
+#include "tests/thermo/thermo_fixtures.h"
+#include "thermo/eos_setup.h"
+#include "thermo/phase_properties.h"
+#include "thermo/viscosity/friction_theory.h"
+#include "thermo/viscosity/viscosity_task.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -281,6 +286,62 @@ TEST_F(Lumping, RefusalsAndFailuresLeaveTheStores) {
     }
     EXPECT_EQ(fluid.kij(2, 5), fluid_before.kij(2, 5));
   }
+}
+
+// Friction-theory viscosity of the selected oil at t, p under the current fluid.
+double oil_viscosity(double t, double p) {
+  eos_setup(fluid.nc, app_settings.eos_code, t);
+  Vec<double, 1> tv, pv, mu;
+  tv(1) = t;
+  pv(1) = p;
+  CompVec z;
+  for (int c = 1; c <= fluid.nc; ++c) z(c) = feed_tables.oil_compositions(c, 1);
+  int status = 0;
+  viscosity_friction_theory(fluid.nc, 1, 1, tv.view(), pv.view(), z.head(fluid.nc), mu.view(),
+                            status);
+  return mu(1);
+}
+
+TEST_F(Lumping, GroupsTakeTheirIdentityAndCriticalViscosityFromTheirMembers) {
+  // N2, C1, C2, C3, nC4, nC6, nC10 into {N2, C1}, {C2, C3, nC4}, {nC6, nC10}.
+  test::load_standard_fluid({1, 4, 5, 6, 8, 11, 15}, 3);
+  reset_viscosity_input();
+  use_volume_translation = true;
+  const double z[] = {0.005, 0.35, 0.08, 0.07, 0.06, 0.15, 0.285};
+  for (int c = 1; c <= 7; ++c) feed_tables.oil_compositions(c, 1) = z[c - 1];
+  feed_tables.n_oil = 1;
+  feed_tables.n_gas = 0;
+  const double t = 360.0, p = 350.0;  // K, atm: the oil is one liquid phase
+  const double mu_before = oil_viscosity(t, p);
+  const fluid_record before = fluid;
+  const feed_tables_record feed_before = feed_tables;
+
+  group({{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {7, 3}});
+  ASSERT_EQ(lump(), 0);
+  ASSERT_EQ(fluid.nc, 3);
+  for (int g = 1; g <= 3; ++g) {
+    SCOPED_TRACE(fluid.comp_names[static_cast<std::size_t>(g - 1)]);
+    EXPECT_EQ(fluid.cid(g), 0);
+    EXPECT_EQ(fluid.crit_visc(g), 0.0);
+    EXPECT_NEAR(fluid.vc(g), critical_volume(fluid.zcrit(g), fluid.tc(g), fluid.pc(g), fluid.mw(g)),
+                1e-9 * fluid.vc(g));
+  }
+  const double mu_after = oil_viscosity(t, p);
+  EXPECT_GT(mu_before, 0.05);
+  EXPECT_NEAR(mu_after / mu_before, 1.0, 0.02)
+      << "unlumped " << mu_before << " cP, lumped " << mu_after << " cP";
+
+  // A group of one keeps its own identity and critical viscosity.
+  fluid = before;
+  feed_tables = feed_before;
+  group({{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {7, 4}});
+  ASSERT_EQ(lump(), 0);
+  ASSERT_EQ(fluid.nc, 4);
+  EXPECT_EQ(fluid.cid(4), 15);
+  EXPECT_EQ(fluid.crit_visc(4), before.crit_visc(7));
+  EXPECT_EQ(fluid.cid(3), 11);
+  EXPECT_EQ(fluid.crit_visc(3), before.crit_visc(6));
+  EXPECT_EQ(fluid.cid(2), 0);
 }
 
 TEST_F(Lumping, TcIterationWithoutARootFails) {

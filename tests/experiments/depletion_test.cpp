@@ -90,6 +90,39 @@ TEST_F(Dde, OilFromItsBubblePoint) {
   EXPECT_EQ(again.released, r.released);
 }
 
+// d ln(rho) / dP of the one-phase feed by a central difference of its
+// flash densities 1 atm either side of p, 1/atm.
+double density_slope(const CompVec& z, double t, double p) {
+  double rho[2] = {0.0, 0.0};
+  for (int side = 0; side < 2; ++side) {
+    CompVec x, y;
+    phase_props props;
+    double p2 = 0.0, beta = 0.0;
+    int mode = 0, flag = 0;
+    flash_with_props(fluid.nc, mode, t, p + (side == 0 ? -1.0 : 1.0), p2, z, x, y, beta, flag, 0,
+                     props);
+    EXPECT_EQ(flag, 0);
+    rho[side] = props(2);  // one-phase record: density in field 2
+  }
+  return std::log(rho[1] / rho[0]) / 2.0;
+}
+
+TEST_F(Dde, OilCompressibilityIsTheSlopeOfItsDensity) {
+  const test::exp_fluid& f = test::kOil;
+  const CompVec z = load(f);
+  const dde_run r = run_dde(z, f.t, {300.0, 200.0, 100.0});
+  ASSERT_GT(r.p_sat, 0.0);
+  CompVec feed = z;
+  double sum = 0.0;
+  for (int k = 1; k <= fluid.nc; ++k) sum += feed(k);
+  for (int k = 1; k <= fluid.nc; ++k) feed(k) /= sum;
+  // Well above the bubble point the two-sided difference stays one phase.
+  const double expected = density_slope(feed, f.t, r.p_sat + 1.1);
+  EXPECT_GT(expected, 1e-5);
+  EXPECT_NEAR(r.table(1, 20) / expected, 1.0, 0.01)
+      << "compressibility " << r.table(1, 20) << " 1/atm, densities give " << expected;
+}
+
 TEST_F(Dde, FirstStageAtTheSaturationPressureHoldsTheTotalGas) {
   const test::exp_fluid& f = test::kOil;
   const CompVec z = load(f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/text_buffers.h"
 #include "experiments/experiment_work.h"
 #include "tests/experiments/experiment_fixtures.h"
@@ -40,6 +42,62 @@ TEST_F(SimulateExperiment, KindsOutsideTheTableWriteNothing) {
     EXPECT_EQ(c.table, ExpTable{});
     EXPECT_EQ(c.vapour, ExpVec{});
     EXPECT_EQ(c.z, z);
+  }
+}
+
+// A feed of nothing, a temperature at or below 0 K or a pressure of 0 atm is
+// refused by every kind with its message: status -1, no table written, the
+// shared work's vapour fractions clear, the saturation point untouched.
+TEST_F(SimulateExperiment, InputsWithoutAnAmountOrAboveZeroAreRefused) {
+  const CompVec z = load(test::kOil);
+  struct refusal {
+    const char* name;
+    bool empty_feed;
+    double t, p_first;
+    const char* message;
+  };
+  const refusal cases[] = {
+      {"all-zero feed", true, test::kOil.t, 200.0, " Please check your input composition "},
+      {"0 K", false, 0.0, 200.0, "Invalid temperature"},
+      {"-10 K", false, -10.0, 200.0, "Invalid temperature"},
+      {"0 atm", false, test::kOil.t, 0.0, "Check input to the PVT simulation"},
+  };
+  for (const refusal& r : cases)
+    for (int kind : {1, 2, 3, 4, 5, 6}) {
+      SCOPED_TRACE(std::string(r.name) + ", kind " + std::to_string(kind));
+      const CompVec feed = r.empty_feed ? CompVec{} : z;
+      sim_call c;
+      c.p(1) = r.p_first;
+      c.p(2) = 100.0;
+      c.n = 2;
+      // Separator rows: reservoir, saturation, stage, stock tank.
+      c.m = 4;
+      const double row_p[4] = {r.p_first, 150.0, 20.0, 1.0};
+      for (int i = 1; i <= 4; ++i) {
+        c.p_rows(i) = row_p[i - 1];
+        c.t_rows(i) = 300.0;
+      }
+      c.sat1 = c.sat2 = -5.0;
+      CompVec zz = feed;
+      set_message("");
+      simulate_experiment(fluid.nc, zz, r.t, kind, c.n, c.p, c.p_phase, c.m, c.t_rows, c.p_rows,
+                          c.phases, c.x, c.y, c.row_values, c.table, c.sat1, c.sat2, c.x_sat,
+                          c.y_sat, c.gas_flag, c.status, c.vapour);
+      EXPECT_EQ(c.status, -1);
+      EXPECT_EQ(message_buffer, r.message);
+      EXPECT_EQ(c.table, ExpTable{});
+      EXPECT_EQ(c.vapour, ExpVec{});
+      EXPECT_EQ(c.sat1, -5.0);
+      EXPECT_EQ(c.sat2, -5.0);
+    }
+  // The saturation point refuses the same feed and temperature.
+  for (const refusal& r : cases) {
+    if (r.p_first == 0.0) continue;
+    SCOPED_TRACE(r.name);
+    CompVec feed = r.empty_feed ? CompVec{} : z;
+    const sat_result s = saturation(feed, r.t);
+    EXPECT_EQ(s.status, -1);
+    EXPECT_EQ(s.p_sat, 0.0);
   }
 }
 

@@ -169,6 +169,22 @@ TEST_F(PvtSimulation, RefusedInputChangesNoRecord) {
   message_buffer.clear();
   EXPECT_EQ(run(), -1);
   EXPECT_TRUE(message_buffer.empty());
+
+  // A feed of nothing would run as an equimolar one once each entry is
+  // raised by 1e-25; a task temperature of 0 K has no experiment.
+  res_specs = res_specs_record{true, true, 370.0, 120.0, 300.0};
+  set_list(kPvtCmeOil, {300.0, 200.0});
+  const CompVec feed = z_;
+  z_ = CompVec{};
+  message_buffer.clear();
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(message_buffer, " Please check your input composition ");
+  z_ = feed;
+  double t = 0.0;
+  EXPECT_EQ(run(t), -1);
+  EXPECT_EQ(message_buffer, "Invalid temperature");
+  EXPECT_EQ(pvt_results.cme.count, before.cme.count);
+  EXPECT_EQ(pvt_results.cme.p_sat, before.cme.p_sat);
 }
 
 TEST_F(PvtSimulation, NoSaturationPointGivesStatus10ForEveryCode) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/app_settings.h"
+#include "equilibrium/capillary_envelope.h"
 #include "equilibrium/phase_envelope.h"
 #include "equilibrium/pt_flash.h"
+#include "equilibrium/saturation_pressure.h"
 #include "stores/task_stores.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/thermo/thermo_fixtures.h"
@@ -164,7 +169,7 @@ TEST_F(SaturationPoint, LastCrossingOfTheTracedLineWins) {
   ASSERT_EQ(hits, 2);
   const sat_out o = run(z, t);
   ASSERT_EQ(o.status, 0);
-  EXPECT_EQ(o.p_sat, pe(last));
+  EXPECT_NEAR(o.p_sat / pe(last), 1.0, 1e-9);
   EXPECT_EQ(o.kind, 0);
   EXPECT_GT(o.p_sat, 30.0);
   expect_equal_fugacities(o, t);
@@ -331,6 +336,209 @@ TEST_F(SaturationPoint, NextToAListedPressureCrossingAgreesWithTheFlash) {
         flash_saturation_pressure(z, o.x, o.y, t, 0.99 * o.p_sat, 1.01 * o.p_sat);
     EXPECT_NEAR(o.p_sat / p_flash, 1.0, 1e-7) << "p_sat " << o.p_sat << " flash " << p_flash;
     expect_equal_fugacities(o, t);
+  }
+}
+
+// Labelled points of the plain line of vapour fraction beta (crossing of t
+// listed) and the index of the capillary line's last located crossing of t;
+// 0 when it has none.
+struct trace_indices {
+  std::vector<int> labelled;
+  int crossing = 0;
+  int near_after = 0;  // a later point within 0.1 K of t, 0 for none
+  double p_crossing = 0.0;
+};
+trace_indices line_indices(const CompVec& z, double t, double r, double beta) {
+  trace_indices out;
+  DynVec<double> te(2000), pe(2002);
+  DynVec<std::string> labels(2000);
+  DynMat<double> k(MAXNC, 2000);
+  Vec<double, 1> tl, pl;
+  tl(1) = t;
+  int n = 0;
+  phase_envelope(fluid.nc, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, 1, tl.view(), -1, pl.view(),
+                 n, te.view(), pe.view(), labels.view(), k.view());
+  for (int i = 1; i <= n; ++i)
+    if (!labels(i).empty()) out.labelled.push_back(i);
+  // Cleared as the saturation point clears them, labels included.
+  labels.fill(std::string());
+  te.fill(0.0);
+  pe.fill(0.0);
+  k.fill(0.0);
+  int status = 0;
+  double radius = r;
+  phase_envelope_capillary(fluid.nc, radius, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, 1,
+                           tl.view(), -1, pl.view(), n, te.view(), pe.view(), labels.view(),
+                           k.view(), status);
+  if (status != 0) return out;
+  for (int i = 1; i <= n; ++i)
+    if (std::abs(te(i) - t) <= 1e-12 * t && labels(i).empty()) out.crossing = i;
+  if (out.crossing > 0) out.p_crossing = pe(out.crossing);
+  for (int i = out.crossing + 1; out.crossing > 0 && i <= n; ++i)
+    if (std::abs(te(i) - t) < 0.1) out.near_after = i;
+  return out;
+}
+
+// With capillarity the point at t is the capillary line's own crossing,
+// also where the plain line, traced before it into the same arrays, left a
+// label at that index and a later point lies within 0.1 K of t.
+TEST_F(SaturationPoint, CapillaryCrossingAtAnIndexThePlainLineLabelled) {
+  CompVec oil = load({4, 8, 15}, {0.5, 0.2, 0.3});
+  double s = 0.0;
+  for (int i = 1; i <= 3; ++i) s += oil(i);
+  for (int i = 1; i <= 3; ++i) oil(i) /= s;
+  estimate_parachors();
+  // The dew line of the oil, traced past its critical point.
+  const double r = 2e-8, t = 532.25;
+  const trace_indices ix = line_indices(oil, t, r, 1.0);
+  ASSERT_GT(ix.crossing, 0);
+  ASSERT_GT(ix.near_after, 0) << "a later point within 0.1 K of t";
+  bool labelled = false;
+  for (int i : ix.labelled) labelled = labelled || i == ix.crossing;
+  ASSERT_TRUE(labelled) << "the plain line labels index " << ix.crossing;
+
+  capillary_switch = true;
+  pore_radius = r;
+  CompVec z = oil;
+  const sat_out o = run(z, t);
+  ASSERT_EQ(o.status, 0);
+  // The located crossing of t itself, not the later point 0.1 K off.
+  EXPECT_NEAR(o.p_sat / ix.p_crossing, 1.0, 1e-12)
+      << "p_sat " << o.p_sat << ", crossing " << ix.p_crossing;
+  expect_equal_fugacities(o, t);
+}
+
+// The critical temperature of z's dew line (K), from its labelled point.
+double critical_temperature(const CompVec& z) {
+  DynVec<double> te(2000), pe(2000);
+  DynVec<std::string> labels(2000);
+  DynMat<double> k(MAXNC, 2000);
+  Vec<double, 1> tl, pl;
+  int n = 0;
+  phase_envelope(fluid.nc, z.head(fluid.nc), 1.0, 1.0, 1000.0, 3.0, -1, tl.view(), -1, pl.view(),
+                 n, te.view(), pe.view(), labels.view(), k.view());
+  for (int i = 1; i <= n; ++i)
+    if (labels(i) == "CRIT") return te(i);
+  ADD_FAILURE() << "no critical point on the line";
+  return 0.0;
+}
+
+// The saturation point solved at the temperature against the one taken
+// from the traced envelope: the same status and kind, the same pressures to
+// 1e-9 and the same phases. The direct solve must have decided every case
+// without the capillary switch (no fallback hides behind the agreement).
+TEST_F(SaturationPoint, DirectSolveAgreesWithTheTrace) {
+  struct Case {
+    std::string name;
+    int fluid_no;  // 0 ternary, 1 oil15, 2 lean condensate, 3 gas4, 4 C1-C3, 5 C1-nC4-nC10
+    double t;      // K; below 0: the critical temperature of the dew line plus dt
+    double dt;     // K
+    bool capillary;
+  };
+  const std::vector<Case> cases = {
+      {"ternary bubble point", 0, 350.0, 0, false},
+      {"ternary dew side", 0, 500.0, 0, false},
+      {"oil15 at 370 K", 1, 370.0, 0, false},
+      {"oil15 at 300 K", 1, 300.0, 0, false},
+      {"oil15 at 450 K", 1, 450.0, 0, false},
+      {"lean condensate, upper of two dew points", 2, 320.0, 0, false},
+      {"lean condensate at 380 K", 2, 380.0, 0, false},
+      {"lean condensate at 260 K", 2, 260.0, 0, false},
+      {"gas4, upper of two dew points", 3, 250.0, 0, false},
+      {"gas4 at 270 K", 3, 270.0, 0, false},
+      {"methane-propane bubble point", 4, 250.0, 0, false},
+      {"C1-nC4-nC10 5 K below critical", 5, -1.0, -5.0, false},
+      {"C1-nC4-nC10 5 K above critical", 5, -1.0, 5.0, false},
+      {"oil15 with capillary pressure", 1, 370.0, 0, true},
+      {"lean condensate with capillary pressure", 2, 320.0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompVec z;
+    switch (c.fluid_no) {
+      case 0: {
+        test::load_worked_example();
+        const double mw[3] = {16.043, 58.123, 142.285};
+        for (int i = 1; i <= 3; ++i) fluid.mw(i) = mw[i - 1];
+        eos_setup(3, 1, 300.0);
+        z(1) = 0.5, z(2) = 0.3, z(3) = 0.2;
+        break;
+      }
+      case 1: z = envelope_test::load(envelope_test::oil15(), 1); break;
+      case 2: z = envelope_test::load(envelope_test::lean_condensate(), 1); break;
+      case 3: z = envelope_test::load(envelope_test::gas4(), 1); break;
+      case 4: z = load({4, 6}, {0.5, 0.5}); break;
+      default: z = load({4, 8, 15}, {0.6, 0.25, 0.15}); break;
+    }
+    app_settings.eos_code = 1;
+    double t = c.t;
+    if (t < 0.0) {
+      CompVec zn = z;
+      double s = 0.0;
+      for (int i = 1; i <= fluid.nc; ++i) s += zn(i);
+      for (int i = 1; i <= fluid.nc; ++i) zn(i) /= s;
+      t = critical_temperature(zn) + c.dt;
+    }
+    capillary_switch = c.capillary;
+    pore_radius = 2e-8;
+    if (c.capillary) estimate_parachors();
+    CompVec z_trace = z;
+    sat_out traced;
+    saturation_point_traced(fluid.nc, z_trace, t, traced.p_sat, traced.p_other, traced.v_dense,
+                            traced.v_feed, traced.x, traced.y, traced.kind, traced.status);
+    const sat_out o = run(z, t);
+    capillary_switch = false;
+    ASSERT_EQ(traced.status, 0) << "t " << t;
+    ASSERT_EQ(o.status, traced.status);
+    EXPECT_EQ(o.kind, traced.kind);
+    EXPECT_NEAR(o.p_sat / traced.p_sat, 1.0, 1e-9) << o.p_sat << " " << traced.p_sat;
+    EXPECT_NEAR(o.p_other / traced.p_other, 1.0, 1e-9);
+    EXPECT_NEAR(o.v_dense / traced.v_dense, 1.0, 1e-7);
+    EXPECT_NEAR(o.v_feed / traced.v_feed, 1.0, 1e-7);
+    for (int i = 1; i <= fluid.nc; ++i) {
+      EXPECT_NEAR(o.x(i), traced.x(i), 1e-7 * (1.0 + traced.x(i))) << "x " << i;
+      EXPECT_NEAR(o.y(i), traced.y(i), 1e-7 * (1.0 + traced.y(i))) << "y " << i;
+    }
+    if (!c.capillary) {
+      double p = 0.0;
+      CompVec w;
+      int status = -1;
+      saturation_pressure_direct(fluid.nc, z, t, 1.0, 1000.0, p, w, status);
+      EXPECT_EQ(status, 0) << "the direct solve fell back";
+    }
+  }
+}
+
+// Within a few kelvin of the critical point the traced line passes the
+// temperature next to its critical point without locating the crossing, and
+// its last located crossing is the lower dew point; the upper boundary
+// solved at the temperature is checked against the PT flash instead.
+TEST_F(SaturationPoint, NextToTheCriticalPointTheUpperBoundaryAgreesWithTheFlash) {
+  CompVec z = load({4, 8, 15}, {0.6, 0.25, 0.15});
+  app_settings.eos_code = 1;
+  double s = 0.0;
+  for (int i = 1; i <= 3; ++i) s += z(i);
+  for (int i = 1; i <= 3; ++i) z(i) /= s;
+  const double tc = critical_temperature(z);
+  for (const double dt : {-1.5, 1.5}) {
+    SCOPED_TRACE(dt);
+    const double t = tc + dt;
+    const sat_out o = run(z, t);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.kind, dt < 0.0 ? 0 : 1);
+    EXPECT_GT(o.p_sat, 100.0);  // not the lower dew point near 15 atm
+    // The flash splits one phase from two inside the 1 % around p_sat; so
+    // near the critical point it sees the boundary only to about 1e-3.
+    const double p_flash =
+        flash_saturation_pressure(z, o.x, o.y, t, 0.99 * o.p_sat, 1.01 * o.p_sat);
+    EXPECT_NEAR(o.p_sat / p_flash, 1.0, 2e-3) << "p_sat " << o.p_sat << " flash " << p_flash;
+    double zf = 0.0, dk = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(ln_fugacity(o.x, t, o.p_sat, i, zf), ln_fugacity(o.y, t, o.p_sat, i, zf), 1e-8)
+          << "component " << i;
+      dk = std::max(dk, std::abs(std::log(o.x(i) / o.y(i))));
+    }
+    EXPECT_GT(dk, 1e-3);  // two distinct phases, not the trivial solution
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ TEST(MmpKeyTielines, BinaryMmpIsTheCriticalPressure) {
   const double pc = binary_critical_pressure(t, 100.0, 0.6);
   const mmp_outcome r = run_mmp(2, t, oil, gas, 7);
   EXPECT_EQ(r.status, 7) << message_buffer;  // a success leaves the status alone
+  EXPECT_EQ(message_buffer, "");               // and the message text
   EXPECT_NEAR(r.p, pc, 1e-3 * pc);
   EXPECT_EQ(r.crit, 1);
   EXPECT_TRUE(std::isfinite(r.distance));
@@ -94,11 +96,23 @@ TEST(MmpKeyTielines, BinaryMmpIsTheCriticalPressure) {
 // Pressure at which the tie-line whose extension passes through feed
 // shrinks to a point, by negative flashes in rising pressure and the
 // extrapolation of the squared length, linear in pressure near the point.
-double closing_pressure(int nc, const CompVec& feed, double t, double p0) {
+// With a gas given, the first tie-line starts from a flash of the feed and
+// the gas half and half in place of Wilson K-values.
+double closing_pressure(int nc, const CompVec& feed, double t, double p0,
+                        const CompVec* gas = nullptr) {
   CompVec x, y;
   double beta = 0.5;
-  int st = 0;
-  mmp_tieline_newton_a(nc, feed, t, p0, beta, x, y, 0, st);
+  int st = 0, mode = 0;
+  if (gas != nullptr) {
+    CompVec mix;
+    for (int j = 1; j <= nc; ++j) mix(j) = 0.5 * (feed(j) + (*gas)(j));
+    double zx = 0.0, zy = 0.0;
+    int flag = 0;
+    pt_flash(t, p0, mix, x, y, beta, zx, zy, flag, mode);
+    beta = -0.5;
+    mode = 1;
+  }
+  mmp_tieline_newton_a(nc, feed, t, p0, beta, x, y, mode, st);
   EXPECT_EQ(st, 0) << "no tie-line through the feed at the start pressure";
   auto length2 = [&](const CompVec& a, const CompVec& b) {
     double s = 0.0;
@@ -145,6 +159,87 @@ TEST(MmpKeyTielines, TernaryMmpIsWhereTheControllingTielineCloses) {
     const double p_close = closing_pressure(3, feed, t, 100.0);
     EXPECT_NEAR(r.p, p_close, 5e-3 * p_close);
     EXPECT_EQ(r.crit, c.crit);
+  }
+}
+
+// Largest residual of the accepted key tie-lines among the equations that
+// hold at any pressure: the phase sums and the balances.
+double accepted_residual(int nc, double t, double p) {
+  mmp_work_record& w = mmp_work;
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns_work(j) = w.tl_unknowns(j);
+  for (int k = 1; k <= w.mmp_ntl; ++k) w.tl_alpha_work(k) = w.tl_alpha(k);
+  int st = 0;
+  const DynVec<double> f = residual_vector(nc, p, t, st);
+  EXPECT_EQ(st, 0);
+  double worst = 0.0;
+  for (int j = 1; j <= w.mmp_ntot; ++j) {
+    const int row = (j - 1) % w.mmp_nb + 1;
+    if (j > w.mmp_nunk || row <= nc + 1) worst = std::max(worst, std::fabs(f(j)));
+  }
+  return worst;
+}
+
+// CO2 into an oil without CO2: the run closes on the CO2 tie-line through
+// the oil (not on the CO2-free edge, which closes at the nC4 vapour
+// pressure), with the balances and phase sums satisfied.
+TEST(MmpKeyTielines, OilWithoutTheGasClosesOnTheTielineOfTheGas) {
+  const double t = 344.26;
+  const CompVec oil = load({kCO2, kNC4, kNC10}, {0.0, 0.5, 0.5}, 2, t);
+  message_buffer.clear();
+  mmp_outcome r;
+  allocate_mmp(3);
+  mmp_key_tielines(3, t, oil, comp({1.0, 0.0, 0.0}), r.p, r.status, r.gas_warn, r.oil_warn,
+                   r.distance, r.crit);
+  ASSERT_EQ(r.status, 0) << message_buffer;
+  EXPECT_LT(accepted_residual(3, t, r.p), 1e-6);
+  const CompVec feed = mmp_oil_z;
+  deallocate_mmp();
+  EXPECT_EQ(r.crit, 1);
+  const CompVec co2 = comp({1.0, 0.0, 0.0});
+  const double p_close = closing_pressure(3, feed, t, 30.0, &co2);
+  EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
+}
+
+// An oil without the light component: its MMP is the limit of live oils
+// with a vanishing trace of it, here extrapolated to zero from oils with
+// 2 % and 1 % of it, and it lies close to oils with 0.1 % and 0.01 %.
+TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
+  struct dead_case {
+    const char* name;
+    std::vector<int> codes;
+    std::vector<double> oil;  // without the light component, which comes first
+    CompVec gas;
+    double t;  // K
+  };
+  const std::vector<dead_case> cases = {
+      {"C1 into nC4/nC10", {kC1, kNC4, kNC10}, {0.37, 0.63}, comp({1.0, 0.0, 0.0}), 344.0},
+      {"CO2 into C3/nC5/nC10", {kC1, kCO2, kC3, kNC5, kNC10}, {0.0, 0.1, 0.3, 0.6},
+       comp({0.0, 1.0, 0.0, 0.0, 0.0}), 344.26},
+  };
+  for (const dead_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::load_standard_fluid(std::span<const int>(c.codes), 2);
+    const int nc = int(c.codes.size());
+    eos_setup(nc, 2, c.t);
+    auto oil_with = [&](double trace) {
+      CompVec z;
+      z(1) = trace;
+      for (int j = 2; j <= nc; ++j) z(j) = c.oil[std::size_t(j - 2)] * (1.0 - trace);
+      return z;
+    };
+    const mmp_outcome dead = run_mmp(nc, c.t, oil_with(0.0), c.gas);
+    ASSERT_EQ(dead.status, 0) << message_buffer;
+    const mmp_outcome two = run_mmp(nc, c.t, oil_with(0.02), c.gas);
+    const mmp_outcome one = run_mmp(nc, c.t, oil_with(0.01), c.gas);
+    ASSERT_EQ(two.status, 0) << message_buffer;
+    ASSERT_EQ(one.status, 0) << message_buffer;
+    const double limit = 2.0 * one.p - two.p;
+    EXPECT_NEAR(dead.p, limit, 5e-3 * limit);
+    for (double trace : {1e-3, 1e-4}) {
+      const mmp_outcome live = run_mmp(nc, c.t, oil_with(trace), c.gas);
+      ASSERT_EQ(live.status, 0) << trace << ": " << message_buffer;
+      EXPECT_NEAR(dead.p, live.p, 5e-3 * live.p) << trace;
+    }
   }
 }
 
@@ -279,6 +374,24 @@ TEST(MmpKeyTielines, RefusalsLeaveNoMmp) {
   EXPECT_EQ(message_buffer, bubble);
   EXPECT_EQ(r.p, 0.0);
   EXPECT_EQ(r.crit, -1);
+  // Fluids that hold nothing, or a non-finite amount
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    CompVec oil, gas;
+  } empty[] = {
+      {"oil of zeros", comp({0.0, 0.0, 0.0}), comp({1.0, 0.0, 0.0})},
+      {"gas of zeros", oil, comp({0.0, 0.0, 0.0})},
+      {"oil with NaN", comp({0.3, nan, 0.4}), comp({1.0, 0.0, 0.0})},
+      {"gas with infinity", oil, comp({std::numeric_limits<double>::infinity(), 0.0, 0.0})},
+  };
+  for (const auto& c : empty) {
+    r = run_mmp(3, t, c.oil, c.gas);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(message_buffer, " Please check your input composition ") << c.name;
+    EXPECT_EQ(r.p, 0.0) << c.name;
+    EXPECT_EQ(r.crit, -1) << c.name;
+  }
 }
 
 TEST(DispersiveDistance, DistanceFromTheOilGasLine) {

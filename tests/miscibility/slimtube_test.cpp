@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -346,6 +347,44 @@ TEST_F(Slimtube, PressuresMustBePositive) {
   message_buffer.clear();
   EXPECT_EQ(mmp(p, rec, gas_), -1);
   EXPECT_EQ(message_buffer, kBadPressure);
+}
+
+// Input that holds nothing to displace, or no tube, is refused before the
+// screening asks anything and before any run.
+TEST_F(Slimtube, InputRefusedBeforeTheScreening) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct refusal {
+    const char* name;
+    CompVec oil, gas;
+    double t;  // K
+    int cells;
+    const char* text;
+  };
+  const char* composition = " Please check your input composition ";
+  const std::vector<refusal> cases = {
+      {"oil of zeros", comp({0.0, 0.0, 0.0}), gas_, kT, 20, composition},
+      {"gas of zeros", oil_, comp({0.0, 0.0, 0.0}), kT, 20, composition},
+      {"oil with NaN", comp({nan, 0.5, 0.5}), gas_, kT, 20, composition},
+      {"0 K", oil_, gas_, 0.0, 20, "Slimtube temperature must be positive"},
+      {"NaN K", oil_, gas_, nan, 20, "Slimtube temperature must be positive"},
+      {"no cells", oil_, gas_, kT, 0, "Number of slimtube cells must be positive"},
+      {"-5 cells", oil_, gas_, kT, -5, "Number of slimtube cells must be positive"},
+  };
+  for (const refusal& c : cases) {
+    script_set({});  // a question would find no reply
+    message_buffer.clear();
+    slimtube_config cfg = cfg_;
+    cfg.cells = c.cells;
+    Vec<double, 11> p, rec;
+    p(1) = kP;
+    int status = 0;
+    slimtube_mmp(0, 0, 0, 3, cfg, c.t, p, c.oil, c.gas, rec, status);
+    EXPECT_EQ(status, -1) << c.name;
+    EXPECT_EQ(message_buffer, c.text) << c.name;
+    EXPECT_TRUE(transcript().empty()) << c.name;
+    EXPECT_EQ(rec(1), 0.0) << c.name;
+    script_clear();
+  }
 }
 
 TEST_F(Slimtube, SweepStoresAtm) {

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sampledb/sample_db.h"
@@ -247,6 +248,58 @@ TEST(SampleTexts, CompletedExperimentRowsKeepTheOrderOfTheListedOnes) {
       k += std::size_t(rows) + 2;
     }
   }
+}
+
+// Every CME of fluid 4's oil mixed with gas 1 passes relative volume 1 at a
+// row of its own, at the saturation pressure of its swelling-test mixture:
+// exactly where the laboratory tables give that row (x = 0.0991 and
+// 0.1653), within 1 % where the row is the program's own; above that row the
+// mixture is compressed (below 1), under it expanded (above 1).
+TEST(SampleTexts, MixtureCmesOfFluid4PassTheirSwellingSaturationPressures) {
+  const std::vector<std::string> r = records_of(sample_text(4));
+  std::size_t k = 0;
+  while (r[k] != "[Exp_data]") ++k;
+  const int count = int(value(r[k + 1]));
+  k += 2;
+  std::vector<std::pair<double, double>> swelling;  // gas fraction, Psat (atm)
+  int mixtures = 0;
+  for (int e = 1; e <= count; ++e) {
+    const int kind = int(value(r[k]));
+    const double x = kind > 100 ? value(r[k + 1], 1) : 0.0;
+    k += kind > 100 ? 2 : 1;
+    k += 2;
+    const int rows = int(value(r[k]));
+    k += 2;
+    if (kind == 4)
+      for (int i = 0; i < rows; ++i)
+        swelling.emplace_back(value(r[k + std::size_t(i)]), value(r[k + std::size_t(i)], 1));
+    if (kind == 101) {
+      SCOPED_TRACE(testing::Message() << "x = " << x);
+      ++mixtures;
+      double p_swelling = 0.0;
+      for (const auto& [fraction, p] : swelling)
+        if (std::fabs(fraction - x) < 1e-9) p_swelling = p;
+      ASSERT_GT(p_swelling, 0.0) << "the swelling test lists the mixture";
+      int at = -1;
+      for (int i = 0; i < rows; ++i)
+        if (value(r[k + std::size_t(i)], 1) == 1.0) at = i;
+      ASSERT_GE(at, 0) << "a row of relative volume 1";
+      const double p_row = value(r[k + std::size_t(at)]);
+      const bool listed = std::fabs(x - 0.0991) < 1e-9 || std::fabs(x - 0.1653) < 1e-9;
+      if (listed) {
+        EXPECT_EQ(p_row, p_swelling);
+      } else {
+        EXPECT_NEAR(p_row / p_swelling, 1.0, 0.01);
+      }
+      for (int i = 0; i < rows; ++i) {
+        const double rv = value(r[k + std::size_t(i)], 1);
+        if (i < at) EXPECT_LT(rv, 1.0) << "row " << i + 1;
+        if (i > at) EXPECT_GT(rv, 1.0) << "row " << i + 1;
+      }
+    }
+    k += std::size_t(rows) + 2;
+  }
+  EXPECT_EQ(mixtures, 6);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/app_settings.h"
 #include "stores/main_widgets.h"
+#include "project/units.h"
 #include "stores/task_stores.h"
 #include "tests/tasks/report_fixture.h"
 
@@ -71,6 +73,7 @@ class MiscibilityReports : public test::ReportTexts {
     m.mme_gas_b(1) = 0.1;
     m.mme_gas_b(2) = 0.7;
     m.mme_gas_b(3) = 0.2;
+    m.mme_t = 0.0;
   }
   static void fill_slimtube(bool sweep) {
     slimtube_result_record& s = slimtube_result;
@@ -124,6 +127,27 @@ TEST_F(MiscibilityReports, GoldenTextsInThreeUnitSets) {
     expect_golden("slimtube_" + units, body(10));
     fill_slimtube(true);
     expect_golden("slimtube_sweep_" + units, body(10));
+  }
+}
+
+// A series that ended at a shifted temperature reports the one it used,
+// in the display unit; one at the task temperature adds nothing.
+TEST_F(MiscibilityReports, MmeStatesAShiftedTemperature) {
+  for (const unit_set& u : {kUnits[0], kUnits[2]}) {
+    SCOPED_TRACE(u.name);
+    use_units(u);
+    fill_mme(3);
+    double t_task = 0.0;
+    temp_from_disp(u.t, u.task_t, t_task);
+    mme_result.mme_t = t_task;
+    EXPECT_EQ(body(8).find("Temperature used"), std::string::npos);
+    fill_mme(3);
+    mme_result.mme_t = t_task - 2.0;
+    double shown = 0.0;
+    temp_to_disp(u.t, t_task - 2.0, shown);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Temperature used after a failed level = %8.2f", shown);
+    EXPECT_NE(body(8).find(expected), std::string::npos) << body(8);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "core/fortran_format.h"
 #include "experiments/pvt_results.h"
 #include "project/pvt_sim_input.h"
 #include "stores/main_widgets.h"
@@ -156,8 +157,9 @@ TEST_F(PvtReport, GoldenTextsInThreeUnitSets) {
     fill_separator(5);
     expect_golden("pvt_separator_5_" + units, report(1));
   }
-  // The cooling cycles write their own files.
-  EXPECT_EQ(report(6), "");
+  // The cooling cycles write their own files: the title alone.
+  const std::string cooling = report(6);
+  EXPECT_EQ(cooling.rfind(" PVT-Simulation: Iso-baric cooling cycles", 0), 0u) << cooling;
 }
 
 // Seven stages give blocks of six and one stage, twelve two full blocks, in
@@ -209,6 +211,36 @@ TEST_F(PvtReport, SeparatorCompositionsInBlocksWithin80Characters) {
   int second = 0;
   for (const std::string& line : lines) second += line == second_block;
   EXPECT_EQ(second, 2);
+}
+
+// A standard-condition gas of about 23,600 cm3/mol fits its field, under
+// its heading, and the row keeps its length.
+TEST_F(PvtReport, StandardGasVolumeFitsTheSeparatorTable) {
+  use_units(kUnits[0]);
+  fill_separator(2);
+  const int m = pvt_results.sep.count;
+  const double v_liq = pvt_results.sep.table(m, 5);
+  pvt_results.sep.table(m, 6) = 23612.34;
+  const std::vector<std::string> lines = lines_of(report(1));
+  const std::string heading = " Stage  Dens(l)   Dens(g)    Vol(l)     Vol(g)     Mw(l)    Mw(g) |";
+  std::size_t heading_at = 0, row_count = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == heading) heading_at = i;
+  ASSERT_GT(heading_at, 0u);
+  for (std::size_t i = heading_at + 3; i < lines.size() && lines[i].rfind(" ---", 0) != 0; ++i) {
+    if (lines[i].rfind("  Std", 0) != 0) continue;
+    ++row_count;
+    EXPECT_EQ(lines[i].find('*'), std::string::npos) << lines[i];
+    // The value stands under "Vol(g)" as the liquid volume stands under
+    // "Vol(l)", and the row keeps the length of the others.
+    const std::size_t liq_at = lines[i].find(fmt_f(v_liq, 7, 2));
+    ASSERT_NE(liq_at, std::string::npos) << lines[i];
+    const std::size_t shift = liq_at + 7 - (heading.find("Vol(l)") + 6);
+    const std::size_t end = heading.find("Vol(g)") + 6 + shift;
+    EXPECT_EQ(lines[i].substr(end - 8, 8), "23612.34") << lines[i];
+    EXPECT_EQ(lines[i].size(), lines[heading_at + 3].size()) << lines[i];
+  }
+  EXPECT_EQ(row_count, 1u);
 }
 
 // Short names keep the offset of the longest name plus seven.

@@ -5,11 +5,15 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/free_format.h"
+#include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
+#include "project/pvt_sim_input.h"
+#include "tasks/log_block.h"
 #include "tasks/results_log.h"
 #include "stores/scratch_text.h"
 #include "tests/ui/ui_fixture.h"
@@ -87,6 +91,35 @@ TEST_F(ReportWriterTest, OnePhaseFlashReportsAndLogsWithoutAQuestion) {
   EXPECT_EQ(entry.rfind(shown, 0), 0u);
   // The oil feed of the run in the Zfeed column.
   EXPECT_NE(entry.find("      0.4000\n"), std::string::npos);
+}
+
+// The cooling cycles report only their title; under the water and salt
+// model (no model line) that title still files the entry as a PVT one
+// through a save and load.
+TEST_F(ReportWriterTest, CoolingCyclesEntryReadsBackUnderEveryModel) {
+  script_set({});
+  app_settings.task_index = 11;
+  pvt_exp.code = kPvtCooling;
+  for (int eos : {1, 5}) {
+    SCOPED_TRACE(eos);
+    reset_log();
+    list_log_categories();
+    app_settings.eos_code = eos;
+    write_task_report(0);
+    ASSERT_EQ(results_log.log_counts(11), 1);
+    RecordWriter out;
+    write_log(out);
+    reset_log();
+    list_log_categories();
+    TextRecords src(out.text());
+    int status = -9;
+    read_log(src, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(results_log.log_counts(11), 1);
+    EXPECT_EQ(results_log.log_texts(11, 1).rfind(" PVT-Simulation: Iso-baric cooling cycles", 0),
+              0u);
+  }
+  pvt_exp.code = 0;
 }
 
 TEST_F(ReportWriterTest, TwoPhaseFlashAsksOnceAndAGasFeedIsLogged) {

@@ -288,6 +288,22 @@ TEST_F(ReportsTest, LimitsOfTheEnvelopeTablesAndNonFiniteValues) {
 
 // A hydrate curve or capillary envelope that is missing or short gets one
 // line saying why, after its table; a full curve gets none.
+// An envelope whose line could not be traced says so, with the start
+// pressure in the display unit; a traced one carries no such line.
+TEST_F(ReportsTest, EmptyEnvelopeSaysWhy) {
+  use_units(kUnits[0]);
+  app_settings.env_p_start = 1.0;
+  fill_envelope();
+  EXPECT_EQ(body(1).find("not computed"), std::string::npos);
+  fill_envelope();
+  envelope_result.env_npts(1) = 0;
+  const std::string text = body(1);
+  EXPECT_NE(text.find(" Phase envelope not computed: no saturation point was found at the start "
+                      "pressure 1.00 atm|"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(ReportsTest, MissingCurvesSayWhy) {
   struct why_case {
     int status, note, npts;

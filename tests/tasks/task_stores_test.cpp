@@ -59,10 +59,9 @@ TEST(TaskStores, SaturationCodesShareArraysAndZeroTheirFields) {
   EXPECT_FALSE(task_arrays_allocated(5));
 }
 
-// The saturation arrays keep their storage between takings; what a holder
-// wrote must never show in the next taking, whether it said how far it wrote
-// or not.
-TEST(TaskStores, SaturationArraysComeBackZeroedAfterReuse) {
+// What a holder wrote never shows in the next taking; taken again by its
+// holder, t and p are kept.
+TEST(TaskStores, SaturationArraysComeBackZeroed) {
   sat_envelope_record& w = sat_envelope_work;
   auto expect_clear = [&w](int i, int ip) {
     EXPECT_EQ(w.sat_env_t(i), 0.0) << i;
@@ -71,34 +70,24 @@ TEST(TaskStores, SaturationArraysComeBackZeroedAfterReuse) {
     EXPECT_EQ(w.sat_env_comp(MAXNC, i), 0.0) << i;
     EXPECT_EQ(w.sat_env_p(ip), 0.0) << ip;
   };
-  // Written within what the holder states.
   allocate_task(4);
-  w.sat_env_t(3) = 1.0;
-  w.sat_env_label(3) = "CRIT";
-  w.sat_env_comp(MAXNC, 3) = 3.0;
-  w.sat_env_p(6) = 2.0;
-  sat_envelope_written(3, 6);
-  deallocate_task(4);
-  EXPECT_FALSE(task_arrays_allocated(4));
-  allocate_task(4);
-  expect_clear(3, 6);
-  // Written with nothing stated: everything counts.
   w.sat_env_t(1500) = 1.0;
   w.sat_env_label(2000) = "TMAX";
   w.sat_env_comp(1, 1999) = 1.0;
   w.sat_env_p(2002) = 4.0;
   deallocate_task(5);
+  EXPECT_FALSE(task_arrays_allocated(4));
   allocate_task(5);
   expect_clear(1500, 2002);
   expect_clear(2000, 2002);
   expect_clear(1999, 2002);
-  // Taken again by its holder, t and p are kept; a statement made after
-  // that does not cover them.
   w.sat_env_p(2000) = 5.0;
   w.sat_env_t(2000) = 6.0;
+  w.sat_env_label(2000) = "CRIT";
   allocate_task(4);
   EXPECT_EQ(w.sat_env_p(2000), 5.0);
-  sat_envelope_written(1, 1);
+  EXPECT_EQ(w.sat_env_t(2000), 6.0);
+  EXPECT_EQ(w.sat_env_label(2000), "");
   deallocate_task(4);
   allocate_task(4);
   expect_clear(2000, 2000);

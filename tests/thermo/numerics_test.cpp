@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "thermo/numerics.h"
 
@@ -50,6 +51,75 @@ TEST(LuFactor, ReportsZeroPivotColumn) {
   a(1, 1) = std::numeric_limits<double>::quiet_NaN();
   lu_factor(40, 1, ipvt.view(), a.view(), status);
   EXPECT_EQ(status, 1);
+}
+
+// The Crout order the column kernel must reproduce to the bit.
+void crout_reference(int n, M4& a, Vec<int, 40>& ipvt) {
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j < i; ++j) {
+      double s = a(j, i);
+      for (int k = 1; k < j; ++k) s -= a(j, k) * a(k, i);
+      a(j, i) = s;
+    }
+    int piv = i;
+    double big = -1.0;
+    for (int j = i; j <= n; ++j) {
+      double s = a(j, i);
+      for (int k = 1; k < i; ++k) s -= a(j, k) * a(k, i);
+      a(j, i) = s;
+      if (std::fabs(s) > big) {
+        big = std::fabs(s);
+        piv = j;
+      }
+    }
+    ipvt(i) = piv;
+    if (piv != i)
+      for (int c = 1; c <= n; ++c) std::swap(a(i, c), a(piv, c));
+    a(i, i) = 1.0 / a(i, i);
+    for (int j = i + 1; j <= n; ++j) a(j, i) *= a(i, i);
+  }
+}
+
+TEST(LuFactor, ColumnKernelMatchesCroutAndSolvesManyRightHandSides) {
+  for (const int n : {1, 2, 7, 31, 40}) {
+    M4 a;
+    unsigned seed = 12345u + n;
+    auto next = [&seed]() {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<double>((seed >> 8) % 20001) / 10000.0 - 1.0;
+    };
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) a(i, j) = next() + (i == j ? 0.1 : 0.0);
+    const M4 a0 = a;
+    M4 ref = a;
+    Vec<int, 40> piv, piv_ref;
+    int status = -1;
+    lu_factor(40, n, piv.view(), a.view(), status);
+    crout_reference(n, ref, piv_ref);
+    EXPECT_EQ(status, 0) << "n = " << n;
+    for (int j = 1; j <= n; ++j) {
+      EXPECT_EQ(piv(j), piv_ref(j)) << "n = " << n;
+      for (int i = 1; i <= n; ++i) EXPECT_EQ(a(i, j), ref(i, j)) << "n = " << n;
+    }
+    // Three right-hand sides at once, each as the single solve leaves it,
+    // and each a solution of the original system.
+    Mat<double, 40, 3> b;
+    for (int c = 1; c <= 3; ++c)
+      for (int i = 1; i <= n; ++i) b(i, c) = next();
+    const Mat<double, 40, 3> b0 = b;
+    lu_solve_many(40, n, piv.view(), a.view(), b.view(), 3);
+    for (int c = 1; c <= 3; ++c) {
+      Vec<double, 40> x;
+      for (int i = 1; i <= n; ++i) x(i) = b0(i, c);
+      lu_solve(40, n, piv.view(), a.view(), x.view());
+      for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(b(i, c), x(i)) << "n = " << n << ", column " << c;
+        double r = -b0(i, c);
+        for (int j = 1; j <= n; ++j) r += a0(i, j) * x(j);
+        EXPECT_NEAR(r, 0.0, 1e-10) << "n = " << n;
+      }
+    }
+  }
 }
 
 TEST(NormalizeComp, SumAndEmpty) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/text_buffers.h"
 #include "experiments/cme.h"
+#include "experiments/experiment_sim.h"
+#include "thermo/eos_setup.h"
 #include "regression/regr_residual.h"
 #include "tests/tuning/tuning_fixtures.h"
 
@@ -79,10 +82,24 @@ TEST_F(RegrObjective, OneRowSeparatorWithBoAndRsWritesNothingPastM) {
   exp_records(a).in_regression = true;
   EXPECT_EQ(regr_data_points(), 2) << "rows x (cols - 1) would count one";
   regression_setup.reg_param_sel(1, kRegrTc) = 1;
+  // Without a pressure column its one row stands at 0 atm: the simulation
+  // refuses it and the evaluation stops with the message.
+  message_buffer.clear();
   const evaluation e = evaluate(regr_data_points(), {1.0});
-  EXPECT_NE(e.f[0], 0.0);
-  EXPECT_NE(e.f[1], 0.0);
+  EXPECT_EQ(e.iflag, -1);
+  EXPECT_EQ(message_buffer, "Check input to the PVT simulation");
   EXPECT_EQ(e.f[2], -777.0);
+  // With its stage conditions as well it forms the two residuals.
+  exp_record& rec = exp_records(a);
+  rec.cols = 4;
+  rec.col_code(3) = 1;
+  rec.col_code(4) = 16;
+  rec.table(1, 3) = 1.0;
+  rec.table(1, 4) = 288.15;
+  const evaluation both = evaluate(2, {1.0});
+  EXPECT_NE(both.f[0], 0.0);
+  EXPECT_NE(both.f[1], 0.0);
+  EXPECT_EQ(both.f[2], -777.0);
   // A vector shorter than m is written only as far as it goes.
   const evaluation short_f = evaluate(1, {1.0}, 0);
   EXPECT_EQ(short_f.f.size(), 1u);
@@ -169,6 +186,89 @@ TEST_F(RegrObjective, SaturationPointNotFoundScoresTheVolumesItFeeds) {
   EXPECT_EQ(e.f[2], 100.0);
 }
 
+// Every CVD code of the objective's table forms its residual from a value
+// that the stage's own phases give: the cell density is mass over volume,
+// the dropout of the total volume the liquid's share of it. The "Bo"
+// column forms none and the regression log says so.
+TEST_F(RegrObjective, EveryCvdCodeFormsItsResidual) {
+  const double ps = base_psat();
+  const double t = test::kOil.t;
+  const std::vector<int> codes = {1, 3, 5, 9, 11, 4, 10, 12, 13, 14, 8};
+  std::vector<std::vector<double>> rows;
+  for (double p : {ps, 0.8 * ps, 0.6 * ps, 0.4 * ps}) {
+    std::vector<double> row(codes.size(), 0.0);
+    row[0] = p;
+    rows.push_back(row);
+  }
+  const int a = add_record(3, t, {}, rows);
+  exp_record& rec = exp_records(a);
+  rec.cols = static_cast<int>(codes.size());
+  for (int c = 1; c <= rec.cols; ++c) rec.col_code(c) = codes[std::size_t(c - 1)];
+  rec.in_regression = true;
+
+  compare_options options;
+  options.cme_kind = 2;
+  options.forms = regr_depletion_code_formed;
+  compare_record_result out;
+  compare_record_values(a, oil(), out, options);
+  ASSERT_EQ(out.n_blocks, 9) << "every code but the pressures and Bo";
+
+  // The stage tables of the same simulation, run here.
+  eos_setup(fluid.nc, app_settings.eos_code, t);
+  ExpVec p, p_phase, t_rows, p_rows, produced, vapour;
+  for (int i = 1; i <= 4; ++i) p(i) = rows[std::size_t(i - 1)][0];
+  ExpIntVec phases;
+  ExpTable x, y, table;
+  double v_sat = 0.0, v_cell = 0.0;
+  CompVec z = oil(), x_sat, y_sat;
+  int gas_flag = 0, status = 0;
+  simulate_experiment(fluid.nc, z, t, 3, 4, p, p_phase, 0, t_rows, p_rows, phases, x, y, produced,
+                      table, v_sat, v_cell, x_sat, y_sat, gas_flag, status, vapour);
+  ASSERT_EQ(status, 0);
+  for (int b = 1; b <= out.n_blocks; ++b) {
+    const compare_block& block = out.blocks(b);
+    for (int i = 1; i <= 4; ++i) {
+      SCOPED_TRACE("code " + std::to_string(block.code) + ", stage " + std::to_string(i));
+      const double beta = vapour(i);
+      const double v_liq = (1.0 - beta) * table(i, 5), v_vap = beta * table(i, 6);
+      const double mass = (1.0 - beta) * table(i, 7) + beta * table(i, 8);
+      ASSERT_EQ(block.found(i), 1);
+      if (block.code == 3)
+        EXPECT_NEAR(block.calc(i), 1000.0 * mass / (v_liq + v_vap), 1e-9 * block.calc(i));
+      // One phase keeps the depletion's own rule: 100 when liquid-like.
+      if (block.code == 11)
+        EXPECT_NEAR(block.calc(i), phases(i) == 1 ? 100.0 * v_liq / (v_liq + v_vap) : table(i, 10),
+                    1e-9);
+      if (block.code == 9) EXPECT_EQ(block.calc(i), table(i, 12));
+      if (block.code == 5) EXPECT_NEAR(block.calc(i), v_liq / out.v_feed, 1e-12);
+    }
+  }
+  EXPECT_GT(out.v_feed, 0.0);
+
+  // Measured values off the simulated ones by 1 % per place (the first
+  // stage removes nothing: its Rs is 0 and scores its simulated value).
+  const Vec<double, kRegrWeights>& w = regression_setup.reg_weights;
+  const double weight[] = {w(7), w(3), w(2), w(6), w(7), w(6), w(5), w(5), w(5)};
+  std::vector<double> expected;
+  for (int b = 1; b <= out.n_blocks; ++b)
+    for (int i = 1; i <= 4; ++i) {
+      const double calc = out.blocks(b).calc(i);
+      rec.table(i, out.blocks(b).column) = calc / 1.01;
+      expected.push_back(std::fabs(calc) < 1e-12 ? 0.0 : 0.01 * weight[b - 1]);
+    }
+  regression_setup.reg_param_sel(1, kRegrTc) = 1;
+  const int m = regr_data_points();
+  EXPECT_EQ(m, 40) << "rows times the columns after the first";
+  EXPECT_EQ(regr_record_residuals(rec), 36);
+  const evaluation e = evaluate(m, {1.0});
+  for (int k = 1; k <= 36; ++k)
+    EXPECT_NEAR(e.f[k - 1], expected[std::size_t(k - 1)], 1e-7 * weight[(k - 1) / 4]) << k;
+  for (int k = 37; k <= m; ++k) EXPECT_EQ(e.f[k - 1], 0.0) << k;
+  const std::vector<std::string> log = regr_unformed_columns();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Not regressed: CVD " + rec.name + ", column \"Bo\"|  ");
+}
+
 TEST_F(RegrObjective, CountsAndFormedResiduals) {
   struct count_case {
     const char* name;
@@ -203,6 +303,9 @@ TEST_F(RegrObjective, CountsAndFormedResiduals) {
   res_specs.has_t_psat = true;
   exp_records(a).in_regression = true;
   EXPECT_EQ(regr_data_points(), 5);
+  // Its total density, relative volume, Rs and L-drop(Vt) do.
+  const int cvd = add_record(3, 360.0, {1, 3, 5, 9, 11}, {{100, 1, 1, 1, 1}, {90, 1, 1, 1, 1}});
+  EXPECT_EQ(regr_record_residuals(exp_records(cvd)), 8);
 }
 
 }  // namespace

@@ -177,5 +177,51 @@ TEST_F(RegressSelected, OilOfZerosEndsWithTheMessageAndTheStartingFluid) {
   EXPECT_FALSE(sim_quiet);
 }
 
+// A selected experiment that cannot be simulated, or an oil of nothing: the
+// regression ends as a failure with its message, the fluid as it was, no
+// "Regression completed" and no accept question.
+TEST_F(RegressSelected, ExperimentsThatCannotBeEvaluatedEndAsFailures) {
+  struct bad_case {
+    const char* name;
+    double t;        // K
+    double p_scale;  // of the record's pressures
+    bool empty_oil;
+    const char* message;
+  };
+  const bad_case cases[] = {
+      {"0 K", 0.0, 1.0, false, "Invalid temperature"},
+      {"5000 K", 5000.0, 1.0, false,
+       " A simulation failed at the solution of the regression (status 10)|| Please check the "
+       "selected experiments"},
+      {"all pressures 0 atm", test::kOil.t, 0.0, false, "Check input to the PVT simulation"},
+      {"all-zero oil", test::kOil.t, 1.0, true, " Please check your input composition"},
+  };
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_experiments();
+    res_specs.has_t_psat = false;
+    fluid = base;
+    fluid_saved = base;
+    const double ps = 200.0;
+    add_record(1, c.t, {1, 4, 5},
+               {{c.p_scale * (ps + 40), 600.0, 0.95}, {c.p_scale * 0.8 * ps, 610.0, 1.1},
+                {c.p_scale * 0.5 * ps, 620.0, 1.5}});
+    exp_records(1).in_regression = true;
+    const feed_tables_record feed_before = feed_tables;
+    if (c.empty_oil)
+      for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 0.0;
+    regression_setup = regression_setup_record{};
+    regression_setup.reg_param_sel(2, kRegrTc) = 1;
+    message_buffer = "left over";
+    EXPECT_EQ(run({}), -1);
+    EXPECT_EQ(message_buffer, c.message);
+    EXPECT_TRUE(same_definition(fluid, base, 3));
+    EXPECT_EQ(text_buffer.find("Regression completed"), std::string::npos);
+    EXPECT_FALSE(regression_active);
+    EXPECT_FALSE(sim_quiet);
+    feed_tables = feed_before;
+  }
+}
+
 }  // namespace
 }  // namespace varnok

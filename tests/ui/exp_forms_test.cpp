@@ -199,6 +199,23 @@ TEST_F(ExpForms, UnitsNameAndPresets) {
   EXPECT_EQ(exp_form.codes(3), 8);
   EXPECT_EQ(exp_form.codes(4), 9);
   EXPECT_EQ(exp_count, 2);
+
+  // A temperature typed before the choice of "Separator test" stays.
+  f = next();
+  std::vector<ScriptItem> sep = {type(f.t_entry, "390.5"),
+                                 choose(kExpFormTypeList, f.type_list, 6)};
+  for (int i = 1; i <= 5; ++i) {
+    sep.push_back(cell(f.grid, 1, i, "300"));
+    sep.push_back(cell(f.grid, 2, i, std::to_string(60 - 10 * i)));
+  }
+  for (int i = 1; i <= 5; ++i) {
+    sep.push_back(cell(f.grid, 3, i, "1.25"));
+    sep.push_back(cell(f.grid, 4, i, "90"));
+  }
+  k = add_new(sep);
+  ASSERT_EQ(exp_count, 3) << ::testing::PrintToString(errors());
+  EXPECT_EQ(exp_records(3).type, 6);
+  EXPECT_EQ(exp_records(3).t, 390.5);
 }
 
 TEST_F(ExpForms, SeparatorTestTakesBoAndRsInItsLastRowOnly) {

@@ -153,6 +153,28 @@ TEST_F(InputCheckTest, RefusedInputNamesItsItemAndShowsIt) {
        -1, "message", head + "Gas 3  " + tail, where::oil_page},
       {"negative oil", 1, [] { GMSETCELLSETTING(main_widgets.tabs.oil_grid, 1, 3, -1e-3); }, -1,
        "message", head + "Oil 1  " + tail, where::oil_page},
+      // An oil or gas column of zeros for a task that works on it
+      {"oil of zeros, MMP", 1,
+       [] {
+         GMSETTOGGLESWITCH(main_widgets.task_toggles(7), 1);
+         feed_tables.n_oil = feed_tables.sel_oil = feed_tables.sel_gas = 1;
+         for (int i = 1; i <= 3; ++i) GMSETCELLSETTING(main_widgets.tabs.oil_grid, 1, i, 0.0);
+       },
+       -1, "message", head + "Oil 1  " + tail, where::oil_page},
+      {"gas of zeros, slimtube", 1,
+       [] {
+         GMSETTOGGLESWITCH(main_widgets.task_toggles(10), 1);
+         feed_tables.n_oil = feed_tables.sel_oil = feed_tables.sel_gas = 1;
+         for (int i = 1; i <= 3; ++i) GMSETCELLSETTING(main_widgets.tabs.gas_grid, 1, i, 0.0);
+       },
+       -1, "message", head + "Gas 1  " + tail, where::oil_page},
+      {"gas of zeros, oil flash", 1,
+       [] {
+         GMSETTOGGLESWITCH(main_widgets.task_toggles(2), 1);
+         feed_tables.n_oil = feed_tables.sel_oil = feed_tables.sel_gas = 1;
+         for (int i = 1; i <= 3; ++i) GMSETCELLSETTING(main_widgets.tabs.gas_grid, 1, i, 0.0);
+       },
+       0, "", "", where::none},
   };
   for (const check_case& c : cases) {
     open_project(c.t_unit);
