@@ -223,13 +223,6 @@ std::string grid_text(const std::string& token, double v) {
   return plain ? token : grid_number(v);
 }
 
-// Floors below which no component lies (helium's Tc is 5.2 K, its Pc 2.2
-// atm, hydrogen's Mw 2.016 g/mol), well above what the grid shows as 0.
-constexpr double kMinTc = 1.0;  // K
-constexpr double kMinPc = 0.1;  // atm
-constexpr double kMinMw = 1.0;  // g/mol
-constexpr double kMaxZc = 1.5;
-
 // One component record into row i of the grid and the fluid. Critical
 // temperature and pressure (converted), and molar mass, must lie above
 // their floors, a Zc given below 1.5 and not below 0.
@@ -255,14 +248,14 @@ bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
   double tc_k = 0.0, pc_atm = 0.0;
   temp_from_disp(app_settings.t_unit, tc, tc_k);
   p_from_disp(app_settings.p_unit, pc, pc_atm);
-  if (!positive_finite(tc_k) || tc_k < kMinTc)
+  if (!positive_finite(tc_k) || tc_k < kMinCompTc)
     bad_text = 2;
-  else if (!positive_finite(pc_atm) || pc_atm < kMinPc)
+  else if (!positive_finite(pc_atm) || pc_atm < kMinCompPc)
     bad_text = 3;
   else if (!std::isfinite(omega)) bad_text = 4;
-  else if (!positive_finite(mw) || mw < kMinMw)
+  else if (!positive_finite(mw) || mw < kMinCompMw)
     bad_text = 5;
-  else if (six_texts && (v[5] < 0.0 || (zc_given && !(zc < kMaxZc))))
+  else if (six_texts && (v[5] < 0.0 || (zc_given && !(zc < kMaxCompZc))))
     bad_text = 6;
   if (bad_text != 0) return false;
   // The name field was read as one token (quoted when it holds blanks).

@@ -585,6 +585,10 @@ TEST_F(ProjectCommands, SaveWritesOnlyWhatOpensAgain) {
       {"Tc of 0",
        [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 3, "0"); },
        "The critical temperature of component 3"},
+      // Above zero but below the reader's floor: written, it would not open.
+      {"Mw of 0.5",
+       [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 5, 3, "0.5"); },
+       "The molecular weight of component 3"},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.what);
