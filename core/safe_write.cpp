@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
@@ -37,6 +38,18 @@ std::filesystem::path resolve_target(const std::filesystem::path& target) {
   return ec ? target : real;
 }
 
+// A write past the file-size limit raises SIGXFSZ, which would end the
+// program; ignored, the write returns EFBIG and the save fails instead.
+void ignore_file_size_signal() {
+  static const bool ignored = [] {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGXFSZ, &action, nullptr) == 0;
+  }();
+  (void)ignored;
+}
+
 void sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
@@ -49,6 +62,7 @@ void sync_folder(const std::filesystem::path& folder) {
 void set_safe_write_fault(int stage) { fault_stage = stage; }
 
 int safe_write_file(const std::filesystem::path& target_in, std::string_view content) {
+  ignore_file_size_signal();
   const std::filesystem::path target = resolve_target(target_in);
   if (target.filename().empty()) return kSafeWriteFailed;
   std::filesystem::path folder = target.parent_path();

@@ -1,10 +1,12 @@
 #include "experiments/exp_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
+#include "project/project_sections.h"
 
 namespace varnok {
 
@@ -58,73 +60,213 @@ void put_int(RecordWriter& out, int v) {
   out.add(w.records());
 }
 
+// How one record of the section read: whole, with a value that cannot be
+// taken (the record's layout held, so the next record starts after it), or
+// broken (its layout did not hold: where the next record starts is unknown).
+enum class RecordRead { whole, bad_value, broken };
+
+// Reals are read as texts first, so that an unreadable value costs only its
+// record and not the layout of the section.
+bool to_real(const std::string& text, double& v) {
+  return read_list_text(text, {v}) == 0 && std::isfinite(v);
+}
+
 // The temperature line: t, and in the older section also p. Only this one
 // record is read; a line with t alone leaves p at its reset value.
-bool read_conditions(RecordSource& src, exp_record& r) {
+RecordRead read_conditions(RecordSource& src, exp_record& r) {
   std::string record;
-  if (src.next_record(record) != 0) return false;
+  if (src.next_record(record) != 0) return RecordRead::broken;
+  std::string t_text, p_text;
+  if (read_list_text(record, {t_text}) != 0) return RecordRead::broken;
   double t = 0.0, p = 0.0;
-  if (read_list_text(record, {t}) != 0) return false;
+  if (!to_real(t_text, t)) return RecordRead::bad_value;
   r.t = t;
-  if (read_list_text(record, {t, p}) == 0) r.p = p;
+  if (read_list_text(record, {t_text, p_text}) == 0) {
+    if (!to_real(p_text, p)) return RecordRead::bad_value;
+    r.p = p;
+  }
+  return RecordRead::whole;
+}
+
+// Values no experiment can hold: a temperature at or below 0 K, a negative
+// pressure, Psat or MMP, a mixture fraction outside 0 to 1.
+bool possible(const exp_record& r) {
+  if (!(r.t > 0.0) || r.p < 0.0) return false;
+  if (r.is_mixture && !(r.mix_fraction >= 0.0 && r.mix_fraction <= 1.0)) return false;
+  for (int j = 1; j <= r.cols; ++j) {
+    const int code = r.col_code(j);
+    for (int i = 1; i <= r.rows; ++i) {
+      const double v = r.table(i, j);
+      if ((code == 1 || code == 2 || code == 6) && v < 0.0) return false;
+      if (code == 16 && !(v > 0.0)) return false;
+    }
+  }
   return true;
 }
 
-// One record of the section; false at a read error, an end of the records
-// or a value that would not fit the store.
-bool read_record_body(RecordSource& src, exp_record& r) {
+// One record of the section. The gas numbers may be 0: the entry form
+// writes that in a project without gases.
+RecordRead read_record_body(RecordSource& src, exp_record& r) {
+  using R = RecordRead;
+  bool bad = false;
   int type = 0;
-  if (!get_int(src, type)) return false;
+  if (!get_int(src, type)) return R::broken;
   if (type > kMixtureOffset) {
     type -= kMixtureOffset;
     int mix_gas = 0;
-    double fraction = 0.0;
-    if (read_list(src, {mix_gas, fraction}) != 0) return false;
-    if (mix_gas < 1 || mix_gas > 10) return false;
+    std::string fraction;
+    if (read_list(src, {mix_gas, fraction}) != 0) return R::broken;
+    if (mix_gas < 0 || mix_gas > 10 || !to_real(fraction, r.mix_fraction)) bad = true;
     r.mix_gas = mix_gas;
-    r.mix_fraction = fraction;
     r.is_mixture = true;
   }
-  if (type < 0 || type > kExpTypes) return false;
+  if (type < 0 || type > kExpTypes) return R::broken;
   r.type = type;
   std::string name;
-  if (src.next_record(name) != 0) return false;
+  if (src.next_record(name) != 0) return R::broken;
   r.name = std::string(trim_blanks(std::string_view(name).substr(0, 40)));
-  if (!read_conditions(src, r)) return false;
+  const R conditions = read_conditions(src, r);
+  if (conditions == R::broken) return R::broken;
+  bad = bad || conditions == R::bad_value;
   int rows = 0, cols = 0;
-  if (read_list(src, {rows, cols}) != 0) return false;
-  if (rows < 1 || rows > kExpRows || cols < 1 || cols > kExpCodes) return false;
+  if (read_list(src, {rows, cols}) != 0) return R::broken;
+  if (rows < 1 || rows > kExpRows || cols < 1 || cols > kExpCodes) return R::broken;
   r.rows = rows;
   r.cols = cols;
   std::vector<ListTarget> codes;
   for (int j = 1; j <= cols; ++j) codes.emplace_back(r.col_code(j));
-  if (read_list(src, codes) != 0) return false;
-  for (int j = 1; j <= cols; ++j)
-    if (r.col_code(j) < 1 || r.col_code(j) > kExpCodes) return false;
+  if (read_list(src, codes) != 0) return R::broken;
+  for (int j = 1; j <= cols; ++j) {
+    if (r.col_code(j) < 1 || r.col_code(j) > kExpCodes) bad = true;
+  }
+  std::vector<std::string> texts(static_cast<std::size_t>(cols));
   for (int i = 1; i <= rows; ++i) {
     std::vector<ListTarget> row;
-    for (int j = 1; j <= cols; ++j) row.emplace_back(r.table(i, j));
-    if (read_list(src, row) != 0) return false;
+    for (std::string& t : texts) row.emplace_back(t);
+    if (read_list(src, row) != 0) return R::broken;
+    for (int j = 1; j <= cols; ++j) {
+      if (!to_real(texts[static_cast<std::size_t>(j - 1)], r.table(i, j))) bad = true;
+    }
   }
   int gas = 0, flag = 0;
-  if (!get_int(src, gas) || !get_int(src, flag)) return false;
-  if ((type == 4 || type == 5) && (gas < 1 || gas > 10)) return false;
+  if (!get_int(src, gas) || !get_int(src, flag)) return R::broken;
+  if (gas < 0 || gas > 10) bad = true;
   r.gas = gas;
   r.in_regression = flag == 1;
   r.in_use = true;
-  return true;
+  return bad || !possible(r) ? R::bad_value : R::whole;
 }
 
-// The section after its tag; false leaves the store as read so far.
-bool read_section(RecordSource& src) {
-  int count = 0;
-  if (!get_int(src, count) || count < 0 || count > EXP_CAPACITY) return false;
-  for (int i = 1; i <= count; ++i) {
-    reset_record(exp_records(i));
-    if (!read_record_body(src, exp_records(i))) return false;
+// A type line: one integer, an experiment type or a mixture's.
+bool type_line(const std::string& record) {
+  int type = -1;
+  std::string rest;
+  if (read_list_text(record, {type}) != 0) return false;
+  if (read_list_text(record, {type, rest}) == 0) return false;
+  return (type >= 0 && type <= kExpTypes) ||
+         (type > kMixtureOffset && type <= kMixtureOffset + kExpTypes);
+}
+
+// The end of the section: the end of the file or a tag line.
+bool at_section_end(const std::vector<std::string>& lines, std::size_t at) {
+  return at >= lines.size() || (!lines[at].empty() && lines[at].front() == '[');
+}
+
+// Reads up to n records from line `from` on: how many read whole or with a
+// bad value, and whether they end at the section's end with no broken one.
+struct RunRead {
+  int records = 0;
+  bool to_end = false;
+};
+
+RunRead read_run(const std::vector<std::string>& lines, std::size_t from, int n) {
+  TextRecords src(
+      std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
+  RunRead run;
+  for (int k = 0; k < n; ++k) {
+    exp_record r;
+    if (read_record_body(src, r) == RecordRead::broken) return run;
+    ++run.records;
+    if (at_section_end(lines, from + src.records_read())) break;
   }
-  exp_count = count;
-  return true;
+  run.to_end = at_section_end(lines, from + src.records_read());
+  return run;
+}
+
+// After a broken record: the first later type line from which the records
+// left read to the end of the section, and how many they are.
+bool resume_point(const std::vector<std::string>& lines, std::size_t after, int left,
+                  std::size_t& from, int& records) {
+  for (std::size_t at = after; at < lines.size(); ++at) {
+    if (!type_line(lines[at])) continue;
+    const RunRead run = read_run(lines, at, left);
+    if (run.records > 0 && run.to_end) {
+      from = at;
+      records = run.records;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct SectionRead {
+  bool found = false;
+  int count = -1;   // the section's count, -1 when it cannot be read
+  int listed = 0;   // records the section holds, at least its count
+  int dropped = 0;  // records that could not be taken
+};
+
+// The section after its tag: every record that reads is kept, in order, up
+// to the section's end (the count tells only how many were written).
+// Records after a broken one are taken from the first point where the rest
+// of the section reads again.
+SectionRead read_section(RecordSource& tagged) {
+  SectionRead out;
+  out.found = true;
+  std::vector<std::string> lines;
+  for (std::string record; tagged.next_record(record) == 0;) lines.push_back(record);
+  TextRecords src(lines);
+  int count = -1;
+  if (!get_int(src, count) || count < 0 || count > EXP_CAPACITY) {
+    count = -1;
+    out.dropped = 1;  // the records may still stand: they are read all the same
+  }
+  std::size_t at = src.records_read();
+  int kept = 0;
+  while (!at_section_end(lines, at) && kept < EXP_CAPACITY) {
+    TextRecords rest(
+        std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end()));
+    exp_record& r = exp_records(kept + 1);
+    reset_record(r);
+    const RecordRead read = read_record_body(rest, r);
+    if (read != RecordRead::broken) {
+      at += rest.records_read();
+      if (read == RecordRead::whole) {
+        ++kept;
+      } else {
+        reset_record(r);
+        ++out.dropped;
+      }
+      continue;
+    }
+    reset_record(r);
+    ++out.dropped;
+    std::size_t from = 0;
+    int records = 0;
+    if (!resume_point(lines, at + 1, EXP_CAPACITY - kept, from, records)) break;
+    at = from;
+  }
+  out.count = count;
+  out.listed = count;
+  if (count < 0) {
+    out.listed = kept + out.dropped;
+  } else if (kept + out.dropped < count) {
+    out.dropped = count - kept;  // the section ended before its count
+  } else if (out.dropped > 0) {
+    out.listed = std::max(count, kept + out.dropped);
+  }
+  exp_count = kept;
+  return out;
 }
 
 }  // namespace
@@ -137,13 +279,31 @@ void clear_experiments() {
 void read_exp_data(RecordSource& src, int& status) {
   status = 0;
   exp_count = 0;
-  if (find_tag(src, "[Exp_data]") && read_section(src)) return;
-  exp_count = 0;
-  if (find_tag(src, "[Exp_data1]") && read_section(src)) return;
-  // Nothing usable: an empty store, with no half-read record left behind.
   for (int i = 1; i <= EXP_CAPACITY; ++i) reset_record(exp_records(i));
-  exp_count = 0;
-  status = 1;
+  SectionRead read;
+  if (find_tag(src, "[Exp_data]")) read = read_section(src);
+  // The older section stands in for a new one that gave nothing; the loss
+  // in the new one is still told.
+  if (!read.found || (exp_count == 0 && read.dropped > 0)) {
+    if (find_tag(src, "[Exp_data1]")) {
+      const SectionRead older = read_section(src);
+      if (!read.found) read = older;
+      if (exp_count == 0 && older.dropped > 0) read.dropped += older.dropped;
+    }
+  }
+  if (!read.found) {
+    status = 1;
+    return;
+  }
+  if (read.dropped == 0) return;
+  status = 2;
+  if (read.count >= 0 && exp_count >= read.count) {
+    section_note =
+        "the lines after its " + std::to_string(exp_count) + " experiments could not be read";
+    return;
+  }
+  section_note = std::to_string(read.dropped) + " of " + std::to_string(read.listed) +
+                 " experiments could not be read and are dropped";
 }
 
 void write_exp_data(RecordWriter& out) {
@@ -152,8 +312,12 @@ void write_exp_data(RecordWriter& out) {
   for (int i = 1; i <= exp_count; ++i) {
     const exp_record& r = exp_records(i);
     out.add(fmt_i(r.is_mixture ? r.type + kMixtureOffset : r.type, 12));
-    if (r.is_mixture) out.add(fmt_i(r.mix_gas, 12) + "  " + fmt_f(r.mix_fraction, 12, 6));
+    // The fraction in the digits that read back as the same double.
+    if (r.is_mixture) out.add(fmt_i(r.mix_gas, 12) + "  " + list_real_text(r.mix_fraction, true));
+    // A name the tag search would take for a section's tag gets a blank
+    // in front, so that the file reads back.
     std::string name = r.name.substr(0, 40);
+    if (any_tag_line(name)) name = (" " + name).substr(0, 40);
     name.resize(40, ' ');
     out.add(name);
     ListWriter conditions(true);

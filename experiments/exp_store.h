@@ -49,8 +49,12 @@ extern const std::array<int, kExpCodes> exp_column_decimals;
 void clear_experiments();
 
 // Reads "[Exp_data]" from the whole file (it searches its own tag), or the
-// older "[Exp_data1]" when that section is missing or unreadable; with
-// neither the store is empty. status is 0, or 1 when no section was read.
+// older "[Exp_data1]" when that section is missing or gives nothing; with
+// neither the store is empty. Every record that reads is kept; a record
+// with a value that cannot be read or that no experiment can hold (at or
+// below 0 K, a negative pressure, Psat or MMP, a mixture fraction outside 0
+// to 1) is dropped. status is 0, 1 when no section was found, or 2 when
+// records were dropped (section_note says how many).
 void read_exp_data(RecordSource& src, int& status);
 // Appends the "[Exp_data]" section for the whole store.
 void write_exp_data(RecordWriter& out);

@@ -54,6 +54,22 @@ bool starts_with(std::string_view record, std::string_view head) {
   return h == head;
 }
 
+// Amounts are never negative, nor molar masses; a density is given for
+// every entry present when densities are given.
+bool possible_entries(const char_input_record& c) {
+  for (int k = 1; k <= c.nplus + 5 && k <= kCharEntries; ++k) {
+    if (c.cz(k) < 0.0) return false;
+    if (k < 12) continue;
+    if (c.cmw(k) < 0.0) return false;
+    if (c.est_density == 0 && (c.cdens(k) < 0.0 || (c.cz(k) > 0.0 && c.cdens(k) == 0.0)))
+      return false;
+  }
+  for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) {
+    if (c.cz(k) < 0.0) return false;
+  }
+  return true;
+}
+
 // Records 2 to 14 into c; false at the first that cannot be taken, and
 // after record 11 when the user defined every component (short_form).
 bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
@@ -81,7 +97,7 @@ bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
   for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) {
     if (read_list(src, {c.cz(k)}) != 0) return false;
   }
-  return true;
+  return possible_entries(c);
 }
 
 // Method record (absent in older files) and the stop line.

@@ -33,6 +33,8 @@ constexpr UnitSet kSets[] = {
 // a reader would take it and the value before it for one word.
 std::string number_field(const std::string& line, double v, int w, int d) {
   std::string f = fmt_f(v, w, d);
+  // A value too wide for its field is written wider, never as asterisks.
+  if (f.find('*') != std::string::npos) f = fmt_f(v, 0, d);
   if (!line.empty() && !f.empty() && f.front() != ' ') f.insert(0, 1, ' ');
   return f;
 }

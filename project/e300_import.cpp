@@ -604,6 +604,15 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   rec.z_gas(1) = 1.0;
   rec.eos_code = current_eos >= 1 && current_eos <= 5 ? current_eos : 1;
   rec.t_res = kE300DefaultTres;
+  // A keyword that is present but cannot be read refuses the import; an
+  // absent one keeps its default and is named in the notice.
+  std::string absent;
+  auto note_absent = [&](std::string_view keyword) {
+    absent += (absent.empty() ? "" : ", ") + std::string(keyword);
+  };
+  auto unreadable = [&](std::string_view keyword) {
+    reason = "The keyword " + std::string(keyword) + " is present but cannot be read.";
+  };
   // Reservoir temperature.
   const int rtemp = e300_find_keyword(lines, {"RTEMP"});
   if (rtemp >= 0) {
@@ -614,40 +623,53 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       reason = "The reservoir temperature (RTEMP) is not a finite number.";
       return;
     }
-    if (rc == 0) {
-      temp_from_disp(rec.units == e300_field ? 2 : 3, t(1), rec.t_res);
-      rec.has_t_res = true;
-    }
+    if (rc != 0) return unreadable("RTEMP");
+    temp_from_disp(rec.units == e300_field ? 2 : 3, t(1), rec.t_res);
+    rec.has_t_res = true;
+  } else {
+    note_absent("RTEMP");
   }
   // Equation of state: the first record after EOS names it.
   const int eos = e300_find_keyword(lines, {"EOS"});
-  if (eos >= 0 && eos + 1 < static_cast<int>(lines.size())) {
-    const std::string name = e300_first_token(lines[static_cast<std::size_t>(eos) + 1]);
+  if (eos >= 0) {
+    const std::string name = eos + 1 < static_cast<int>(lines.size())
+                                 ? e300_first_token(lines[static_cast<std::size_t>(eos) + 1])
+                                 : std::string();
     if (name == "SRK") {
       rec.eos_code = 1;
       rec.has_eos = true;
     } else if (name == "PR") {
       rec.eos_code = e300_find_keyword(lines, {"PRCORR"}) >= 0 ? 3 : 2;
       rec.has_eos = true;
+    } else {
+      return unreadable("EOS");
     }
+  } else {
+    note_absent("EOS");
   }
-  // Properties, in the order the critical volumes need.
+  // Properties, in the order the critical volumes need. TCRIT, PCRIT and MW
+  // are required: the check names them when they are missing or unreadable.
   struct Step {
     void (*reader)(const e300_lines&, e300_fluid&, int&);
     const char* keyword;
+    std::initializer_list<std::string_view> variants;  // empty: required
   };
-  static constexpr Step kSteps[] = {
-      {read_e300_cnames, "CNAMES"},
-      {read_e300_tcrit, "TCRIT"},
-      {read_e300_pcrit, "PCRIT"},
-      {read_e300_acf, "ACF"},
-      {read_e300_mw, "MW"},
-      {read_e300_vcrit_zcrit, "VCRIT/ZCRIT"},
-      {read_e300_sshift, "SSHIFT"},
-      {read_e300_parachor, "PARACHOR"},
-      {read_e300_bic, "BIC"},
-      {read_e300_composition, "the composition"},
-      {read_e300_wellstre, "WELLSTRE"},
+  static const Step kSteps[] = {
+      {read_e300_cnames, "CNAMES", {"CNAMES", "Cnames", "cnames"}},
+      {read_e300_tcrit, "TCRIT", {}},
+      {read_e300_pcrit, "PCRIT", {}},
+      {read_e300_acf, "ACF", {"ACF", "Acf", "acf"}},
+      {read_e300_mw, "MW", {}},
+      {read_e300_vcrit_zcrit,
+       "VCRIT/ZCRIT",
+       {"VCRIT", "Vcrit", "vcrit", "ZCRIT", "Zcrit", "zcrit"}},
+      {read_e300_sshift, "SSHIFT", {"SSHIFT", "Sshift", "sshift", "SSH", "Ssh", "ssh"}},
+      {read_e300_parachor, "PARACHOR", {"PARACHOR", "Parachor", "parachor"}},
+      {read_e300_bic, "BIC", {"BIC"}},
+      {read_e300_composition,
+       "the composition",
+       {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}},
+      {read_e300_wellstre, "WELLSTRE", {"WELLSTRE"}},
   };
   for (const Step& step : kSteps) {
     int rc = 0;
@@ -656,7 +678,15 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       reason = std::string("A value of ") + step.keyword + " is not a finite number.";
       return;
     }
+    if (rc == 0 || step.variants.size() == 0) continue;
+    int matched = -1;
+    if (e300_find_keyword(lines, step.variants, matched) < 0) {
+      note_absent(std::string_view(step.keyword) == "the composition" ? "ZMF" : step.keyword);
+      continue;
+    }
+    return unreadable(*(step.variants.begin() + matched));
   }
+  if (!absent.empty()) rec.notice = "The file gives no " + absent + "; their defaults are used.";
   if (!rec.has_zcrit)
     for (int i = 1; i <= nc; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
   for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit, &rec.vshift,

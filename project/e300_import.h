@@ -54,6 +54,9 @@ struct e300_fluid {
        has_parachor = false, has_bic = false, has_z_oil = false, has_z_gas = false;
   // The keywords that gave zcrit and z_oil (for messages).
   std::string zcrit_keyword, z_oil_keyword;
+  // The optional keywords the file does not give, whose defaults stand, as
+  // one notice for the user; empty when it gives them all.
+  std::string notice;
 };
 
 // The lines of the file that are read: at most kE300LineWidth columns each,
@@ -80,8 +83,10 @@ int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string
 // The whole import into rec: unit set, count, grid size, temperature, EoS
 // and the property readers, then the defaults for what the file did not give
 // (names "C1".., Zc from the acentric factor, shift and BIC 0, 375 K,
-// current_eos, equal oil fractions, the first component as gas). status 0,
-// or -1 with reason saying why (the record is then of no use).
+// current_eos, equal oil fractions, the first component as gas), named in
+// rec.notice. A keyword that is present but cannot be read (or an EOS that
+// names no known equation) refuses the import. status 0, or -1 with reason
+// saying why (the record is then of no use).
 void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
                 int& status);
 // Reads the file with parse_e300 and then refuses, with check_e300_fluid,

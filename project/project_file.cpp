@@ -215,8 +215,17 @@ std::size_t line_of_text(TrackedRecords& src, std::size_t after, int k) {
   return src.records_read();
 }
 
+// The grid keeps the digits the file gave when its text is a plain number
+// that fits the grid; otherwise the value is written F9.4.
+std::string grid_text(const std::string& token, double v) {
+  const bool plain = !token.empty() && token.size() <= kCompTextLen &&
+                     token.find_first_not_of("0123456789+-.eEdD") == std::string::npos;
+  return plain ? token : grid_number(v);
+}
+
 // One component record into row i of the grid and the fluid. Critical
-// temperature and pressure (converted), and molar mass, must be positive.
+// temperature and pressure (converted), and molar mass, must lie above
+// their floors, a Zc given below 1.5 and not below 0.
 // false: the record cannot be taken; bad_text is then the text (1 name, 2
 // Tc, ...) that failed, or 0 when the record itself could not be read.
 bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
@@ -234,14 +243,20 @@ bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
   }
   const double tc = v[1], pc = v[2], omega = v[3], mw = v[4];
   double zc = v[5];
-  if (!six_texts || zc < 1e-15) zc = 0.29056 - 0.08775 * omega;
+  const bool zc_given = six_texts && zc >= 1e-15;
+  if (!zc_given) zc = 0.29056 - 0.08775 * omega;
   double tc_k = 0.0, pc_atm = 0.0;
   temp_from_disp(app_settings.t_unit, tc, tc_k);
   p_from_disp(app_settings.p_unit, pc, pc_atm);
-  if (!positive_finite(tc_k)) bad_text = 2;
-  else if (!positive_finite(pc_atm)) bad_text = 3;
+  if (!positive_finite(tc_k) || tc_k < kMinCompTc)
+    bad_text = 2;
+  else if (!positive_finite(pc_atm) || pc_atm < kMinCompPc)
+    bad_text = 3;
   else if (!std::isfinite(omega)) bad_text = 4;
-  else if (!positive_finite(mw)) bad_text = 5;
+  else if (!positive_finite(mw) || mw < kMinCompMw)
+    bad_text = 5;
+  else if (six_texts && (v[5] < 0.0 || (zc_given && !(zc < kMaxCompZc))))
+    bad_text = 6;
   if (bad_text != 0) return false;
   // The name field was read as one token (quoted when it holds blanks).
   const std::string name = usable_comp_name(t[0]);
@@ -256,11 +271,11 @@ bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
   fluid.zcrit(i) = zc;
   GridTexts& grid = *crit_grid_link;
   grid(i, 1) = name;
-  grid(i, 2) = grid_number(tc);
-  grid(i, 3) = grid_number(pc);
-  grid(i, 4) = grid_number(omega);
-  grid(i, 5) = grid_number(mw);
-  grid(i, 6) = grid_number(zc);
+  grid(i, 2) = grid_text(t[1], tc);
+  grid(i, 3) = grid_text(t[2], pc);
+  grid(i, 4) = grid_text(t[3], omega);
+  grid(i, 5) = grid_text(t[4], mw);
+  grid(i, 6) = zc_given ? grid_text(t[5], zc) : grid_number(zc);
   return true;
 }
 
@@ -384,15 +399,17 @@ class RecordsAfter : public RecordSource {
 
 // A section of a later subsystem: its reader gets the records after the
 // tag, or records at their end when the tag is missing.
-void read_hooked_section(RecordSource& src, std::string_view tag, SectionReader reader) {
-  if (!reader) return;
+SectionOutcome read_hooked_section(RecordSource& src, std::string_view tag, SectionReader reader) {
+  if (!reader) return SectionOutcome::missing;
   int status = 0;
+  section_note.clear();
   if (find_section(src, tag)) {
     reader(src, status);
-  } else {
-    TextRecords none;
-    reader(none, status);
+    return status == 0 ? SectionOutcome::read : SectionOutcome::unreadable;
   }
+  TextRecords none;
+  reader(none, status);
+  return SectionOutcome::missing;
 }
 
 // The stores the main body fills, kept so that a failed load leaves the
@@ -452,10 +469,36 @@ std::string failure_place(const std::string& file, const BodyFailure& f) {
   return file + ": the file ends after line " + std::to_string(f.line);
 }
 
-// A present section that could not be read, for the notice after the load.
-void note_section(SectionOutcome outcome, const std::string& file, std::string_view tag,
-                  std::string_view fallback) {
-  if (outcome != SectionOutcome::unreadable) return;
+// A present section that could not be read, for the notice after the load;
+// a section whose tag line is damaged counts as one that could not be read.
+// The records from the reader's place up to the next tag line, start or
+// stop line of the characterization or the end: true when one of them holds
+// something (a line doubled, or the tag line of a section lost).
+bool lines_left(RecordSource& src) {
+  std::string record;
+  while (src.next_record(record) == 0) {
+    if (any_tag_line(record) || record.starts_with("START CHAR") ||
+        record.starts_with("STOP CHAR")) {
+      return false;
+    }
+    if (!trim(record).empty()) return true;
+  }
+  return false;
+}
+
+void note_lines_left(RecordSource& src, const std::string& file, std::string_view after) {
+  if (!lines_left(src)) return;
+  load_notices.push_back(file + ": lines after " + std::string(after) +
+                         " belong to no section and are not read");
+}
+
+void note_section(SectionOutcome outcome, RecordSource& src, const std::string& file,
+                  std::string_view tag, std::string_view fallback) {
+  if (outcome == SectionOutcome::read) {
+    note_lines_left(src, file, "section " + std::string(tag));
+    return;
+  }
+  if (outcome == SectionOutcome::missing && !damaged_tag_present(src, tag)) return;
   load_notices.push_back(file + ": section " + std::string(tag) + " could not be read; " +
                          std::string(fallback));
 }
@@ -475,44 +518,134 @@ void express_in_display_units() {
   }
 }
 
+// The sections every save writes, in the order it writes them; the last one
+// of the layout before "[LBC]" came in is "[units]".
+constexpr std::array<std::string_view, 11> kAlwaysWritten = {
+    "[LBC]", "[shift_data]", "[parachor]", "[crit_visc]", "[Exp_data]", "[units]",
+    "[STD]", "[CID]",        "[HYD]",      "[WAT]",       "[rpore]"};
+
+bool section_present(RecordSource& src, std::string_view tag) {
+  if (find_section(src, tag)) return true;
+  return tag == "[Exp_data]" && find_section(src, "[Exp_data1]");
+}
+
+// A file cut short: the last section of its layout is missing (and not
+// merely behind a damaged tag line). One notice names every section the
+// saves always write that is not there.
+void note_ends_early(RecordSource& tail, const std::string& file) {
+  const bool current_layout =
+      std::any_of(kAlwaysWritten.begin(), kAlwaysWritten.end(), [&](std::string_view tag) {
+        return tag != "[shift_data]" && tag != "[crit_visc]" && tag != "[Exp_data]" &&
+               tag != "[units]" && find_section(tail, tag);
+      });
+  const std::string_view last = current_layout ? "[rpore]" : "[units]";
+  if (find_section(tail, last) || damaged_tag_present(tail, last)) return;
+  std::string missing;
+  for (std::string_view tag : kAlwaysWritten) {
+    if (tag == "[Exp_data]" && !write_exp_data_hook) continue;  // not written without it
+    if (section_present(tail, tag) || damaged_tag_present(tail, tag)) continue;
+    missing += (missing.empty() ? "" : ", ") + std::string(tag);
+  }
+  load_notices.push_back(file + " ends early; sections " + missing + " are missing");
+}
+
+// A hooked section that could not be read whole, with what its reader said.
+void note_hooked(SectionOutcome outcome, RecordSource& src, const std::string& file,
+                 std::string_view tag, std::string_view fallback) {
+  const std::string note = section_note;
+  note_section(outcome, src, file, tag, note.empty() ? fallback : std::string_view(note));
+}
+
 void read_sections(RecordSource& src, const std::string& file) {
   // The log block and the characterization section are read in place.
   int status = 0;
   const std::size_t body_end = src.records_read();
+  section_note.clear();
   if (read_log_hook) read_log_hook(src, status);
   if (status == 1) {
-    // No block: the sections start right after the main body.
+    // No block: the sections start right after the main body. A block's
+    // closing line further on tells a block that was not where the body
+    // ended (a body record doubled or lost).
     src.rewind();
     std::string record;
     for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
+    bool closing_line = false;
+    while (!closing_line && src.next_record(record) == 0 && !record.starts_with('[')) {
+      closing_line = trim_right(record) == " STOPLOG";
+    }
+    if (closing_line) {
+      load_notices.push_back(file +
+                             ": the results-log block could not be read; its entries are not kept");
+    }
+    src.rewind();
+    for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
+  } else if (status != 0) {
+    load_notices.push_back(
+        file + ": the results-log block could not be read whole; " +
+        (section_note.empty() ? std::string("what was read is kept") : section_note));
   }
   const std::size_t log_end = src.records_read();
-  if (!read_char_section(src)) {
+  if (read_log_hook && status == 0) {
+    // The block's closing line is left to the characterization scan.
+    std::string closing;
+    if (src.next_record(closing) == 0 && trim_right(closing) != " STOPLOG") {
+      src.rewind();
+      for (std::size_t i = 0; i < log_end && src.next_record(closing) == 0;) ++i;
+    }
+    note_lines_left(src, file, "the results-log block");
+    src.rewind();
+    for (std::size_t i = 0; i < log_end && src.next_record(closing) == 0;) ++i;
+  }
+  const bool char_read = read_char_section(src);
+  if (char_read && char_input.characterized == 1) {
+    note_lines_left(src, file, "the characterization section");
+  }
+  RecordsAfter tail(src, log_end);
+  // A stop line without its start line is a section whose start was lost.
+  if (!char_read ||
+      (char_input.characterized == 0 && (damaged_tag_present(tail, "START CHARACTERIZATION") ||
+                                         damaged_tag_present(tail, "STOP CHARACTERIZATION")))) {
     load_notices.push_back(file +
                            ": the characterization section could not be read; the "
                            "characterization input is not kept");
   }
 
-  RecordsAfter tail(src, log_end);
-  read_pvt_exp(tail);
-  read_hooked_section(tail, "[visc_data]", read_visc_data_hook);
-  note_section(read_lbc(tail), file, "[LBC]", kDefaults);
-  note_section(read_crit_visc(tail), file, "[crit_visc]", kDefaults);
-  note_section(read_shift_data(tail), file, "[shift_data]", kDefaults);
-  note_section(read_parachor(tail), file, "[parachor]", kDefaults);
-  note_section(read_res_specs(tail), file, "[res_specs]", "its values are not used");
-  note_section(read_pres(tail), file, "[pres]", "its value is not used");
+  note_section(read_pvt_exp(tail), tail, file, "[pvt_exp]", "the PVT-simulation input is not kept");
+  note_hooked(read_hooked_section(tail, "[visc_data]", read_visc_data_hook), tail, file,
+              "[visc_data]", "the viscosity input is not kept");
+  note_section(read_lbc(tail), tail, file, "[LBC]", kDefaults);
+  note_section(read_crit_visc(tail), tail, file, "[crit_visc]", kDefaults);
+  note_section(read_shift_data(tail), tail, file, "[shift_data]", kDefaults);
+  note_section(read_parachor(tail), tail, file, "[parachor]", kDefaults);
+  note_section(read_res_specs(tail), tail, file, "[res_specs]", "its values are not used");
+  note_section(read_pres(tail), tail, file, "[pres]", "its value is not used");
   // The experiment section looks for its own tag, and for the older one.
-  if (read_exp_data_hook) read_exp_data_hook(tail, status);
+  if (read_exp_data_hook) {
+    section_note.clear();
+    read_exp_data_hook(tail, status);
+    const SectionOutcome exp = status == 0   ? SectionOutcome::read
+                               : status == 1 ? SectionOutcome::missing
+                                             : SectionOutcome::unreadable;
+    note_hooked(exp, tail, file, "[Exp_data]", "its experiments are not kept");
+  }
   const int t_unit = app_settings.t_unit, p_unit = app_settings.p_unit;
-  note_section(read_units(tail), file, "[units]", kKept);
+  note_section(read_units(tail), tail, file, "[units]", kKept);
   if (app_settings.t_unit != t_unit || app_settings.p_unit != p_unit) express_in_display_units();
-  note_section(read_std(tail), file, "[STD]", kDefaults);
+  note_section(read_std(tail), tail, file, "[STD]", kDefaults);
   write_units_reg(status);  // the project's units become the user's; status not examined
-  note_section(read_cid(tail), file, "[CID]", kKept);
-  note_section(read_hyd(tail), file, "[HYD]", kDefaults);
-  note_section(read_wat(tail), file, "[WAT]", kKept);
-  note_section(read_rpore(tail), file, "[rpore]", kKept);
+  note_section(read_cid(tail), tail, file, "[CID]", kKept);
+  note_section(read_hyd(tail), tail, file, "[HYD]", kDefaults);
+  note_section(read_wat(tail), tail, file, "[WAT]", kKept);
+  note_section(read_rpore(tail), tail, file, "[rpore]", kKept);
+  note_ends_early(tail, file);
+  // The first tag line wins: what stands under a second one is not read.
+  for (std::string_view tag : kProjectTags) {
+    if (tag.front() == '[' && tag_lines(tail, tag) > 1) {
+      load_notices.push_back(file + ": section " + std::string(tag) +
+                             " stands twice; only the first is read");
+    }
+  }
+  section_note.clear();
 }
 
 // The notice of the names the load repaired.

@@ -14,6 +14,14 @@
 namespace varnok {
 
 // The whole open project as the records of a project file.
+// Floors below which no component lies (helium's Tc is 5.2 K, its Pc 2.2
+// atm, hydrogen's Mw 2.016 g/mol), well above what the grid shows as 0;
+// the reader refuses a component below them, so Save refuses it too.
+inline constexpr double kMinCompTc = 1.0;  // K
+inline constexpr double kMinCompPc = 0.1;  // atm
+inline constexpr double kMinCompMw = 1.0;  // g/mol
+inline constexpr double kMaxCompZc = 1.5;
+
 void build_project_records(RecordWriter& out);
 
 // Writes the open project to file_path, replacing the file only when all of

@@ -1,6 +1,7 @@
 #include "project/project_sections.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/app_settings.h"
@@ -27,6 +28,25 @@ SectionWriter write_visc_data_hook = nullptr;
 SectionReader read_exp_data_hook = nullptr;
 SectionWriter write_exp_data_hook = nullptr;
 void (*main_title_hook)(std::string_view text, int length) = nullptr;
+std::string section_note;
+
+const std::array<std::string_view, 17> kProjectTags = {"[pvt_exp]",
+                                                       "[visc_data]",
+                                                       "[LBC]",
+                                                       "[shift_data]",
+                                                       "[parachor]",
+                                                       "[crit_visc]",
+                                                       "[res_specs]",
+                                                       "[pres]",
+                                                       "[Exp_data]",
+                                                       "[Exp_data1]",
+                                                       "[units]",
+                                                       "[STD]",
+                                                       "[CID]",
+                                                       "[HYD]",
+                                                       "[WAT]",
+                                                       "[rpore]",
+                                                       "START CHARACTERIZATION"};
 
 void add_list(RecordWriter& out, const ListWriter& write) { out.add(write.records()); }
 
@@ -95,16 +115,72 @@ std::string f12_3(double v) {
 
 }  // namespace
 
-bool find_section(RecordSource& src, std::string_view tag) {
+namespace {
+
+bool is_tag_line(const std::string& record, std::string_view tag) {
   const std::size_t w = tag == "[crit_visc]" ? 11 : 12;
   std::string want(tag.substr(0, w));
   want.resize(w, ' ');
+  std::string head = record.substr(0, std::min(w, record.size()));
+  head.resize(w, ' ');
+  return head == want;
+}
+
+}  // namespace
+
+bool find_section(RecordSource& src, std::string_view tag) {
   src.rewind();
   std::string record;
   while (src.next_record(record) == 0) {
-    std::string head = record.substr(0, std::min(w, record.size()));
-    head.resize(w, ' ');
-    if (head == want) return true;
+    if (is_tag_line(record, tag)) return true;
+  }
+  return false;
+}
+
+bool any_tag_line(const std::string& record) {
+  return std::any_of(kProjectTags.begin(), kProjectTags.end(), [&](std::string_view tag) {
+    return tag.front() == '[' && is_tag_line(record, tag);
+  });
+}
+
+int tag_lines(RecordSource& src, std::string_view tag) {
+  src.rewind();
+  int n = 0;
+  std::string record;
+  while (src.next_record(record) == 0) n += is_tag_line(record, tag) ? 1 : 0;
+  return n;
+}
+
+namespace {
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool equal_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// At most one character added, cut or changed, letter case aside.
+bool one_edit_apart(std::string_view a, std::string_view b) {
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.size() - b.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < b.size() && lower(a[i]) == lower(b[i])) ++i;
+  if (i == b.size()) return true;
+  return equal_ci(a.substr(i + 1), b.substr(a.size() == b.size() ? i + 1 : i));
+}
+
+}  // namespace
+
+bool damaged_tag_present(RecordSource& src, std::string_view tag) {
+  src.rewind();
+  std::string record;
+  while (src.next_record(record) == 0) {
+    const std::string_view t = trim(record);
+    if (t.size() + 1 < tag.size() || t.size() > tag.size() + 1 || !one_edit_apart(t, tag)) continue;
+    const bool other_tag = std::any_of(kProjectTags.begin(), kProjectTags.end(),
+                                       [&](std::string_view k) { return k != tag && k == t; });
+    if (!other_tag) return true;
   }
   return false;
 }
@@ -121,10 +197,12 @@ void write_parachor(RecordWriter& out) { put_reals(out, "[parachor]", fluid.para
 void write_crit_visc(RecordWriter& out) { put_reals(out, "[crit_visc]", fluid.crit_visc); }
 
 void write_res_specs(RecordWriter& out) {
-  if (!res_specs.has_t_psat) return;
-  out.add("[res_specs]");
-  out.add(f12_3(res_specs.t_res));
-  out.add(f12_3(res_specs.psat_exp));
+  if (res_specs.has_t_psat) {
+    out.add("[res_specs]");
+    out.add(f12_3(res_specs.t_res));
+    out.add(f12_3(res_specs.psat_exp));
+  }
+  // A reservoir pressure is kept also without the temperature and Psat.
   if (!res_specs.has_pres) return;
   out.add("[pres]");
   out.add(f12_3(res_specs.p_res));
@@ -224,17 +302,22 @@ SectionOutcome read_crit_visc(RecordSource& src) {
   return outcome(found, ok);
 }
 
-// Reservoir temperature and pressures are absolute: zero or below is no value.
+// Reservoir temperature and pressures are absolute: zero or below is no
+// value, and so is one that F12.3 would write as zero (below 1 K, or below
+// 0.001 atm).
+constexpr double kMinResT = 1.0;    // K
+constexpr double kMinResP = 0.001;  // atm
+
 SectionOutcome read_res_specs(RecordSource& src) {
   const bool found = find_section(src, "[res_specs]");
-  res_specs.has_t_psat = found && get_real(src, res_specs.t_res) && res_specs.t_res > 0.0 &&
-                         get_real(src, res_specs.psat_exp) && res_specs.psat_exp > 0.0;
+  res_specs.has_t_psat = found && get_real(src, res_specs.t_res) && res_specs.t_res >= kMinResT &&
+                         get_real(src, res_specs.psat_exp) && res_specs.psat_exp >= kMinResP;
   return outcome(found, res_specs.has_t_psat);
 }
 
 SectionOutcome read_pres(RecordSource& src) {
   const bool found = find_section(src, "[pres]");
-  res_specs.has_pres = found && get_real(src, res_specs.p_res) && res_specs.p_res > 0.0;
+  res_specs.has_pres = found && get_real(src, res_specs.p_res) && res_specs.p_res >= kMinResP;
   return outcome(found, res_specs.has_pres);
 }
 

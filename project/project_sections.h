@@ -9,6 +9,7 @@
 // viscosity data, the "Critical prop." grid texts, the window title).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,8 +52,9 @@ extern GridTexts* crit_grid_link;
 // A reader gets the records positioned just after its tag record (or, for
 // the results log, just after the main body). When its tag is missing it is
 // called with records that are already at their end, so that every read
-// meets the end and the section's own fallback applies. Its status is not
-// examined by the load.
+// meets the end and the section's own fallback applies. status: 0 read
+// whole, 1 nothing to read, anything else a section that is there but could
+// not be read whole (the load names it, with section_note when set).
 using SectionReader = void (*)(RecordSource& src, int& status);
 // A writer appends its whole section, tag included; it writes nothing when
 // its store holds nothing to save. A writer that cannot write its section
@@ -67,6 +69,10 @@ extern SectionWriter write_visc_data_hook;
 extern SectionReader read_exp_data_hook;  // "[Exp_data]": gets the whole file, finds its own tag
 extern SectionWriter write_exp_data_hook;
 
+// What the last hooked reader could not take ("2 of 17 experiments ..."),
+// for the load's notice; the load clears it before each reader.
+extern std::string section_note;
+
 // Sets the master window's title (text, length); null: no window.
 extern void (*main_title_hook)(std::string_view text, int length);
 
@@ -76,6 +82,20 @@ extern void (*main_title_hook)(std::string_view text, int length);
 // W characters (blank padded) equal the tag padded to W, W = 11 for
 // "[crit_visc]" and 12 otherwise. True when found; the values then follow.
 bool find_section(RecordSource& src, std::string_view tag);
+
+// Whether find_section would take the record for one of the tags.
+bool any_tag_line(const std::string& record);
+
+// How many records find_section would take for the tag.
+int tag_lines(RecordSource& src, std::string_view tag);
+
+// True when a record looks like the tag damaged (blanks before it, another
+// letter case, one character cut, added or changed) but is no tag of its
+// own: its section stands in the file although find_section misses it.
+bool damaged_tag_present(RecordSource& src, std::string_view tag);
+
+// Every tag the project file holds, in the order the writer writes them.
+extern const std::array<std::string_view, 17> kProjectTags;
 
 // ---- Writers and readers of the sections ----------------------------------
 

@@ -74,7 +74,7 @@ void write_pvt_exp(RecordWriter& out) {
   }
 }
 
-void read_pvt_exp(RecordSource& src) {
+SectionOutcome read_pvt_exp(RecordSource& src) {
   pvt_exp_record& e = pvt_exp;
   e.pvt_counts.fill(0);
   e.defined = false;
@@ -85,32 +85,34 @@ void read_pvt_exp(RecordSource& src) {
   src.rewind();
   std::string record;
   for (;;) {
-    if (src.next_record(record) != 0) return;
+    if (src.next_record(record) != 0) return SectionOutcome::missing;
     if (record.compare(0, 9, "[pvt_exp]") == 0) break;
   }
   int code = 0, p_unit = 0, t_unit = 0;
-  if (read_list(src, {code}) != 0 || code < 1 || code > kPvtCooling) return;
+  if (read_list(src, {code}) != 0 || code < 1 || code > kPvtCooling)
+    return SectionOutcome::unreadable;
   e.code = code;
-  if (read_list(src, {p_unit}) != 0 || p_unit < 0 || p_unit > 4) return;
+  if (read_list(src, {p_unit}) != 0 || p_unit < 0 || p_unit > 4) return SectionOutcome::unreadable;
   e.list_p_unit = p_unit;
-  if (read_list(src, {t_unit}) != 0 || t_unit < 0 || t_unit > 4) return;
+  if (read_list(src, {t_unit}) != 0 || t_unit < 0 || t_unit > 4) return SectionOutcome::unreadable;
   e.list_t_unit = t_unit;
   int& n_sep = e.pvt_counts(kPvtSeparator);
   if (!read_count(src, n_sep)) {
     n_sep = 0;
-    return;
+    return SectionOutcome::unreadable;
   }
   for (int i = 1; i <= n_sep; ++i)
-    if (read_list(src, {e.sep_p(i), e.sep_t(i)}) != 0) return;
+    if (read_list(src, {e.sep_p(i), e.sep_t(i)}) != 0) return SectionOutcome::unreadable;
   for (int c = kPvtCmeOil; c <= kPvtCmeGas; ++c) {
     int& n = e.pvt_counts(c);
     if (!read_pressures(src, n, *pvt_pressure_list(c))) {
       if (n < 0 || n > kPvtListLen) n = 0;
-      return;
+      return SectionOutcome::unreadable;
     }
   }
   e.defined = true;
   e.npts = e.pvt_counts(e.code);
+  return SectionOutcome::read;
 }
 
 }  // namespace varnok

@@ -5,6 +5,7 @@
 #include "core/arrays.h"
 #include "core/free_format.h"
 #include "core/safe_write.h"
+#include "project/project_sections.h"
 
 namespace varnok {
 
@@ -55,7 +56,8 @@ void write_pvt_exp(RecordWriter& out);
 // 1 to 5, the counts, code and units are reset first; on success defined is
 // set and npts is the count of code. A missing section, a record that
 // cannot be read, a code outside 1..6, a unit code outside 0..4 or a count
-// outside 0..40 leave defined false (no message).
-void read_pvt_exp(RecordSource& src);
+// outside 0..40 leave defined false (no message); the outcome tells a
+// missing section from one that could not be read.
+SectionOutcome read_pvt_exp(RecordSource& src);
 
 }  // namespace varnok

@@ -9,6 +9,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
+#include "project/project_sections.h"
 #include "tasks/report_fields.h"
 #include "tasks/results_log.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr std::string_view kStop = " STOP";
 constexpr std::string_view kStopLog = " STOPLOG";
 constexpr std::size_t kTitleReadLen = 100;  // characters of a title line read
-constexpr std::size_t kLineReadLen = 500;   // characters of a text line read
+constexpr char kEscape = '|';
 constexpr std::size_t kKeywordSpan = 29;    // a keyword must begin within these
 
 // Category keywords, in category order; the first that begins early enough wins.
@@ -42,6 +43,32 @@ class BlockWriter {
   int written_ = 0;
 };
 
+// A line that would read as an entry's or the block's end, or as such a line
+// escaped, is written with one more escape in front and read with one less.
+// Files written before hold no escaped lines, so they read as they did.
+bool reads_as_end(std::string_view line) {
+  for (;;) {
+    const std::string_view t = trim_blanks(line);
+    if (t == kStop || t == kStopLog) return true;
+    if (line.empty() || line.front() != kEscape) return false;
+    line.remove_prefix(1);
+  }
+}
+
+std::string escaped(std::string_view line) {
+  std::string s;
+  if (reads_as_end(line)) s += kEscape;
+  s += line;
+  return s;
+}
+
+std::string unescaped(std::string_view line) {
+  if (!line.empty() && line.front() == kEscape && reads_as_end(line.substr(1))) {
+    line.remove_prefix(1);
+  }
+  return std::string(line);
+}
+
 bool write_block(BlockWriter& w) {
   const results_log_record& lg = results_log;
   auto entries = [&](int c) { return std::clamp(lg.log_counts(c), 0, kLogEntries); };
@@ -57,11 +84,11 @@ bool write_block(BlockWriter& w) {
     for (int e = 1; e <= entries(c); ++e) {
       std::string_view title = lg.log_titles(c, e);
       title = title.substr(0, title.find_first_of("\r\n"));  // one line, whatever it holds
-      if (!w.put(trim_blanks(title))) return false;
+      if (!w.put(escaped(trim_blanks(title)))) return false;
       const std::string_view text = trim_blanks(lg.log_texts(c, e));
       for (std::size_t from = 0;;) {
         const std::size_t end = text.find('\n', from);
-        if (!w.put(text.substr(from, end == std::string_view::npos ? end : end - from)))
+        if (!w.put(escaped(text.substr(from, end == std::string_view::npos ? end : end - from))))
           return false;
         if (end == std::string_view::npos) break;
         from = end + 1;
@@ -110,8 +137,7 @@ void read_log(RecordSource& src, int& status) {
   // 2. The empty line. A file saved without the block (by an earlier build)
   // has none: status 1 tells the reader that nothing was taken.
   std::string record;
-  if (read_record(src, record) != 0) return;
-  if (!trim(record).empty()) {
+  if (read_record(src, record) != 0 || !trim(record).empty()) {
     status = 1;
     return;
   }
@@ -119,38 +145,53 @@ void read_log(RecordSource& src, int& status) {
   std::array<int, kLogCategories> counts{};
   std::vector<ListTarget> targets;
   append_targets(targets, counts);
-  read_list(src, targets);
+  const bool counts_read = read_list(src, targets) == 0;
   long long total = 0;
-  for (int n : counts) total += n;
+  for (int n : counts) total += std::max(n, 0);
 
-  // 4. The entries.
+  // 4. The entries. Whatever ends the block before its total, and every
+  // entry that cannot be stored, is told in the notice.
   int stored = 0;
+  long long dropped = 0, cut = 0;
+  auto finish = [&](bool block_whole) {
+    if (block_whole && dropped == 0 && cut == 0) return;
+    status = 2;
+    section_note = std::to_string(stored) + " entries are kept";
+    if (dropped > 0) section_note += ", " + std::to_string(dropped) + " could not be stored";
+    if (cut > 0) section_note += ", " + std::to_string(cut) + " texts are cut to their capacity";
+  };
   for (long long k = 1; k <= total; ++k) {
     std::string title;
-    if (read_record(src, title) != 0) return;
-    title = std::string(trim_blanks(first(title, kTitleReadLen)));
+    if (read_record(src, title) != 0) return finish(false);
     // A block whose counts exceed its entries ends at its closing line.
-    if (title == kStopLog) return;
+    if (trim_blanks(first(title, kTitleReadLen)) == kStopLog) return finish(false);
+    title = unescaped(trim_blanks(first(title, kTitleReadLen)));
     std::string work;
-    bool log_ended = false;
+    bool log_ended = false, entry_cut = false;
     for (;;) {
-      if (read_record(src, record) != 0) return;
-      const std::string_view line = trim_blanks(first(record, kLineReadLen));
-      if (line == kStop) break;
-      if (line == kStopLog) {
+      if (read_record(src, record) != 0) return finish(false);
+      const std::string_view raw = record;
+      const std::string_view end_test = trim_blanks(raw);
+      if (end_test == kStop) break;
+      if (end_test == kStopLog) {
         log_ended = true;
         break;
       }
-      // Empty lines before the first line with a character are dropped. A
-      // text beyond the work text's capacity (a file edited by hand) is cut.
+      // Lines are kept whole, trailing blanks included. Empty lines before
+      // the first line with a character are dropped. A text beyond the work
+      // text's capacity (a file edited by hand) is cut.
+      const std::string line = unescaped(raw);
       if (work.empty()) {
-        work = line;
+        if (!trim_blanks(line).empty()) work = line;
       } else if (work.size() < kTextBufferLen) {
         work += '\n';
         work += line;
-        if (work.size() > kTextBufferLen) work.resize(kTextBufferLen);
+        if (work.size() > kTextBufferLen) work.resize(kTextBufferLen), entry_cut = true;
+      } else {
+        entry_cut = true;
       }
     }
+    if (entry_cut || work.size() > kLogTextLen) ++cut;
     const int c = text_category(work);
     // Capacities: a tree item per entry of a category and a code the main
     // loop accepts per entry of the log; the rest is read and dropped.
@@ -159,9 +200,18 @@ void read_log(RecordSource& src, int& status) {
       ++stored;
       lg.log_texts(c, n) = std::string(trim_blanks(first(work, kLogTextLen)));
       lg.log_titles(c, n) = std::string(trim_blanks(first(title, kNameLen)));
+    } else {
+      ++dropped;
     }
-    if (log_ended) return;
+    if (log_ended) return finish(k == total);
   }
+  // The closing line follows the last entry; it is looked at and left for
+  // the characterization scan.
+  const std::size_t at = src.records_read();
+  const bool closed = read_record(src, record) == 0 && trim_blanks(record) == kStopLog;
+  src.rewind();
+  for (std::size_t i = 0; i < at && src.next_record(record) == 0;) ++i;
+  finish(closed && counts_read);
 }
 
 }  // namespace varnok

@@ -35,6 +35,20 @@ void remove_copy(const std::string& path) {
 
 void set_title_text(std::string_view text) { set_main_title(text, static_cast<int>(text.size())); }
 
+bool write_failure_shown = false;  // the failed write of the copy was reported
+
+// The copy that did not read, kept under a name of its own; the box says
+// where it is.
+void keep_unreadable_copy(const std::string& path) {
+  const std::filesystem::path kept =
+      std::filesystem::path(path).parent_path() / kUnreadableBackupName;
+  std::error_code ec;
+  std::filesystem::rename(path, kept, ec);
+  const std::string where = ec ? path : kept.string();
+  plain_message_box("Backup file", "The backup copy could not be read; it is kept as " + where,
+                    PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
+}
+
 }  // namespace
 
 std::string backup_file_path() {
@@ -60,7 +74,19 @@ void generate_backupfile() {
   file_path = backup_file_path();
   int status = 0;
   write_project_file(status);
+  const std::string copy_path = file_path;
   file_path = own_path;
+  if (status == 0) {
+    write_failure_shown = false;
+    return;
+  }
+  remove_copy(copy_path);
+  if (write_failure_shown) return;
+  write_failure_shown = true;
+  plain_message_box(
+      "Backup file",
+      "The backup copy " + copy_path + " could not be written; the older copy has been removed",
+      PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
 }
 
 void delete_backupfile() { remove_copy(backup_file_path()); }
@@ -100,7 +126,7 @@ void check_backupfile(int& flag) {
   int status = 0;
   load_project_file(status);
   if (status != 0) {
-    remove_copy(path);
+    keep_unreadable_copy(path);
     file_path = own_path;
     if (!had_project) {
       set_title_text(program_title);

@@ -9,14 +9,20 @@
 namespace varnok {
 
 inline constexpr const char* kBackupFileName = "vkback.up";
+// A copy that could not be read is kept under this name beside it.
+inline constexpr const char* kUnreadableBackupName = "vkback.up.unreadable";
 
 // The copy's path: the settings' "start dir" and "vkback.up".
 std::string backup_file_path();
 
 // Looks for the copy and asks whether to restore it; flag := 1 when it was
-// restored (then it is the open project's content), unchanged otherwise.
+// restored (then it is the open project's content), unchanged otherwise. A
+// copy that does not read is the only copy of the unsaved work: it is kept
+// as kUnreadableBackupName and a box says where.
 void check_backupfile(int& flag);
-// Writes the open project to the copy; nothing while no project is open.
+// Writes the open project to the copy; nothing while no project is open. A
+// copy that cannot be written is reported once (until a write succeeds) and
+// the older copy is removed, so that it is never offered as the latest.
 void generate_backupfile();
 // Removes the copy (a missing one is no error).
 void delete_backupfile();

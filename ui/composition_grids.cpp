@@ -1,6 +1,7 @@
 #include "ui/composition_grids.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "core/app_settings.h"
@@ -159,6 +160,9 @@ void normalize_feed(int& status) {
     for (int c = 1; c <= clamped_count(k.count); ++c) {
       double sum = 0.0;
       for (int i = 1; i <= n; ++i) sum += k.table(i, c);
+      // A column that already sums to 1 is left as it is, so that a file
+      // does not change its last digits on every cycle.
+      if (std::abs(sum - 1.0) <= 1e-12) continue;
       sum += 1e-50;
       for (int i = 1; i <= n; ++i) k.table(i, c) /= sum;
     }

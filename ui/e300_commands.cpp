@@ -126,6 +126,8 @@ void read_e300_file(std::string_view path, int& status) {
     return;
   }
   install_imported_fluid(rec);
+  // The optional keywords the file did not give, whose defaults stand.
+  if (!rec.notice.empty()) GMDISPLAYMESSAGEBOX("Import E300 Data", rec.notice, 1, 0);
   status = 0;
 }
 

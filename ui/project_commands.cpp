@@ -180,10 +180,15 @@ std::string save_refusal() {
   for (int i = 1; i <= a.ncomp; ++i) {
     const std::string which = "component " + std::to_string(i) + " (" +
                               std::string(trim(f.comp_names[std::size_t(i - 1)])) + ")";
-    if (!positive_number(f.tc(i))) return "The critical temperature of " + which + " is not positive";
-    if (!positive_number(f.pc(i))) return "The critical pressure of " + which + " is not positive";
+    if (!positive_number(f.tc(i)) || f.tc(i) < kMinCompTc)
+      return "The critical temperature of " + which + " is below 1 K";
+    if (!positive_number(f.pc(i)) || f.pc(i) < kMinCompPc)
+      return "The critical pressure of " + which + " is below 0.1 atm";
     if (!std::isfinite(f.omega(i))) return "The acentric factor of " + which + " is not a number";
-    if (!positive_number(f.mw(i))) return "The molecular weight of " + which + " is not positive";
+    if (!positive_number(f.mw(i)) || f.mw(i) < kMinCompMw)
+      return "The molecular weight of " + which + " is below 1";
+    if (f.zcrit(i) < 0.0 || !(f.zcrit(i) < kMaxCompZc))
+      return "The critical compressibility of " + which + " is outside 0 to 1.5";
   }
   const feed_tables_record& ft = feed_tables;
   auto column_refusal = [&](const auto& table, int k, const std::string& name) -> std::string {

@@ -6,6 +6,7 @@
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
+#include "project/project_sections.h"
 #include "project/units.h"
 #include "viscosity/friction_theory.h"
 #include "viscosity/lbc_viscosity.h"
@@ -27,10 +28,11 @@ struct task_run_guard {
 };
 
 // A real as the free-format writer gives it: fixed form followed by the
-// four blanks of the empty exponent field.
+// four blanks of the empty exponent field; the digits read back as the same
+// double.
 std::string real_field(double v) {
   std::string s = "   ";
-  const std::string digits = list_real_text(v);
+  const std::string digits = list_real_text(v, true);
   s += digits;
   if (digits.find('E') == std::string::npos) s += "    ";
   return s;
@@ -124,6 +126,7 @@ void read_visc_data(RecordSource& src, int& status) {
   double kc = 0.0;
   status = read_list(src, {model});
   if (status != 0) return;
+  // Codes index the models and the unit tables (0: the display unit).
   if (model != 1 && model != 2) {
     status = 1;
     return;
@@ -131,6 +134,10 @@ void read_visc_data(RecordSource& src, int& status) {
   v.model = model;
   status = read_list(src, {unit});
   if (status != 0) return;
+  if (unit < 0 || unit > 4) {
+    status = 1;
+    return;
+  }
   v.p_unit = unit;
   status = read_list(src, {kc});
   if (status != 0) return;
@@ -141,19 +148,31 @@ void read_visc_data(RecordSource& src, int& status) {
     status = 1;
     return;
   }
-  v.npts = count;
+  // A point with a negative pressure or viscosity is dropped; the others stay.
+  int kept = 0;
   double largest = 0.0;
   for (int i = 1; i <= count; ++i) {
     double p = 0.0, mu = 0.0;
     status = read_list(src, {p, mu});
-    if (status != 0) return;
-    v.p(i) = p;
-    v.mu_exp(i) = mu;
+    if (status != 0) {
+      v.npts = kept;
+      return;
+    }
+    if (p < 0.0 || mu < 0.0) continue;
+    ++kept;
+    v.p(kept) = p;
+    v.mu_exp(kept) = mu;
     largest = std::max(largest, mu);
   }
+  v.npts = kept;
   v.compare_exp = largest > 1e-12;
   v.defined = true;
   if (!v.compare_exp) v.regress_exp = false;
+  if (kept < count) {
+    status = 2;
+    section_note = std::to_string(count - kept) + " of " + std::to_string(count) +
+                   " points hold a negative pressure or viscosity and are dropped";
+  }
 }
 
 void write_visc_data(RecordWriter& out) {

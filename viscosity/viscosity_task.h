@@ -67,8 +67,10 @@ void run_viscosity_calc(int nc, double t, const CompVec& z, int& status);
 void run_viscosity_calc(int nc, double t, const CompVec& z, int& status, int npts);
 
 // The "[visc_data]" section. The reader starts just after the tag record;
-// status 0 when the section was read whole (defined true), otherwise the
-// read status or 1 for a count or model code out of range (defined false).
+// status 0 when the section was read whole (defined true); 2 when points
+// with a negative pressure or viscosity were dropped (defined true, the
+// others kept, section_note says how many); otherwise the read status or 1
+// for a count, model or unit code out of range (defined false).
 void read_visc_data(RecordSource& src, int& status);
 // Writes the section, tag included, when the input is defined.
 void write_visc_data(RecordWriter& out);

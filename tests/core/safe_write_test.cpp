@@ -1,7 +1,9 @@
 #include "core/safe_write.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +93,29 @@ TEST_F(SafeWrite, ATargetThatCannotBeWrittenFails) {
     EXPECT_EQ(slurp(locked / "project.vnk"), "old");
     ::chmod(locked.c_str(), 0755);
   }
+}
+
+// Under a file-size limit the write fails and returns, with the old file
+// kept and no temporary file left; the limit is set in a child process.
+TEST_F(SafeWrite, AFileSizeLimitFailsTheWriteWithoutEndingTheProgram) {
+  const fs::path target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "old"), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit {
+      4096, 4096
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int r = safe_write_file(target, std::string(100000, 'x'));
+    ::_exit(r == kSafeWriteFailed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(target), "old");
+  EXPECT_EQ(entries(folder_), std::vector<std::string>{"project.vnk"});
 }
 
 TEST_F(SafeWrite, ALinkKeepsPointingAtTheReplacedFile) {

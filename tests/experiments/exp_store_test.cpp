@@ -104,7 +104,8 @@ TEST_F(ExpStore, MixtureRecordLayoutAndRoundTrip) {
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[1], "           3");
   EXPECT_EQ(lines[2], "         104");
-  EXPECT_EQ(lines[3], "           1      0.090000");
+  // The fraction in the digits that read back as the same double.
+  EXPECT_EQ(lines[3], "           1  9.000000000000000E-002");
   EXPECT_EQ(lines[4].size(), 40u);
 
   const std::string first = out.text();
@@ -155,36 +156,63 @@ TEST_F(ExpStore, TemperatureLineAndOlderSection) {
   EXPECT_EQ(exp_records(1).cols, 3);
 }
 
-TEST_F(ExpStore, UnreadableSectionsFallBackThenLeaveTheStoreEmpty) {
+// A damaged section keeps every record that reads and tells the loss
+// (status 2); the older section stands in only for a section that gave
+// nothing, and the loss is still told.
+TEST_F(ExpStore, DamagedSectionsKeepWhatReadsAndTellTheLoss) {
   const std::string older = section("[Exp_data1]", " 350.0 200.0");
   struct Case {
     const char* what;
     std::string text;
+    int status, count;              // alone
+    int older_status, older_count;  // with an older section behind it
   } cases[] = {
-      {"indented tag", section(" [Exp_data]", " 377.55")},
-      {"count 41", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "41")},
-      {"count -1", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "-1")},
-      {"41 rows", section("[Exp_data]", " 377.55", "1", "41 3")},
-      {"18 columns", section("[Exp_data]", " 377.55", "1", "2 18")},
-      {"code 18", section("[Exp_data]", " 377.55", "1", "2 3", "1 18 5")},
-      {"cut", section("[Exp_data]", " 377.55").substr(0, 80)},
+      {"indented tag", section(" [Exp_data]", " 377.55"), 1, 0, 0, 1},
+      {"count 41", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "41"), 2, 1, 2, 1},
+      {"count -1", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "-1"), 2, 1, 2, 1},
+      {"41 rows", section("[Exp_data]", " 377.55", "1", "41 3"), 2, 0, 2, 1},
+      {"18 columns", section("[Exp_data]", " 377.55", "1", "2 18"), 2, 0, 2, 1},
+      {"code 18", section("[Exp_data]", " 377.55", "1", "2 3", "1 18 5"), 2, 0, 2, 1},
+      {"NaN temperature", section("[Exp_data]", " NaN"), 2, 0, 2, 1},
+      {"temperature 0 K", section("[Exp_data]", " 0.0"), 2, 0, 2, 1},
+      {"negative pressure", section("[Exp_data]", " 377.55 -1.0"), 2, 0, 2, 1},
+      {"cut", section("[Exp_data]", " 377.55").substr(0, 80), 2, 0, 2, 1},
   };
   for (const Case& c : cases) {
     clear_experiments();
-    EXPECT_EQ(read_text(c.text), 1) << c.what;
-    EXPECT_EQ(exp_count, 0) << c.what;
-    // With an older section behind it, that one is read.
+    EXPECT_EQ(read_text(c.text), c.status) << c.what;
+    EXPECT_EQ(exp_count, c.count) << c.what;
     clear_experiments();
-    EXPECT_EQ(read_text(c.text + older), 0) << c.what;
-    ASSERT_EQ(exp_count, 1) << c.what;
-    EXPECT_EQ(exp_records(1).p, 200.0) << c.what;
+    EXPECT_EQ(read_text(c.text + older), c.older_status) << c.what;
+    EXPECT_EQ(exp_count, c.older_count) << c.what;
   }
-  // A swelling test needs its gas; a mixture needs its gas too.
+  // Negative pressures and Psat, and temperatures at or below 0 K, in the
+  // table; a mixture fraction above 1.
+  for (const char* row : {" -300.0 650.5 1.0", " 300.0 -650.5 1.0"}) {
+    std::string text = section("[Exp_data]", " 377.55", "1", "2 3", "1 2 5");
+    text.replace(text.find(" 300.0 650.5 1.0"), 16, row);
+    clear_experiments();
+    EXPECT_EQ(read_text(text), 2) << row;
+    EXPECT_EQ(exp_count, 0) << row;
+  }
+  std::string cold = section("[Exp_data]", " 377.55", "1", "2 3", "1 16 5");
+  cold.replace(cold.find(" 300.0 650.5 1.0"), 16, " 300.0 0.0 1.0");
+  EXPECT_EQ(read_text(cold), 2);
+  std::string mixture = section("[Exp_data]", " 377.55");
+  mixture.replace(mixture.find("           1\nCME"), 12, "         101\n 1 1.5");
+  EXPECT_EQ(read_text(mixture), 2);
+  // What the entry form writes in a project without gases reads back: a
+  // swelling test and a mixture with gas 0. Gas 11 does not exist.
   std::string swelling = section("[Exp_data]", " 377.55");
-  swelling.replace(swelling.find("           1\nCME"), 12, "           4");
-  swelling.replace(swelling.rfind("           1\n"), 12, "          11");
+  swelling.replace(swelling.find("           1\nCME"), 12, "         104\n 0 0.25");
+  swelling.replace(swelling.rfind("           1\n"), 12, "           0");
   clear_experiments();
-  EXPECT_EQ(read_text(swelling), 1);
+  EXPECT_EQ(read_text(swelling), 0);
+  ASSERT_EQ(exp_count, 1);
+  EXPECT_EQ(exp_records(1).gas, 0);
+  EXPECT_EQ(exp_records(1).mix_gas, 0);
+  swelling.replace(swelling.rfind("           0\n"), 12, "          11");
+  EXPECT_EQ(read_text(swelling), 2);
   // Regression flags other than 1 read as not included.
   for (const char* flag : {"2", "-1", "0"}) {
     clear_experiments();
@@ -200,14 +228,49 @@ TEST_F(ExpStore, UnreadableSectionsFallBackThenLeaveTheStoreEmpty) {
   EXPECT_EQ(exp_records(1).type, 0);
 }
 
-TEST_F(ExpStore, SectionCutInsideTheThirdRecordGivesAnEmptyStore) {
-  for (int i = 0; i < 3; ++i) add(1 + i, "Exp " + std::to_string(i + 1), 2, 2);
+// One bad value, or a deleted or doubled line, costs only its own record:
+// the records after it are found again.
+TEST_F(ExpStore, DamageInOneRecordKeepsTheOthers) {
+  for (int i = 0; i < 5; ++i) add(1 + i % 3, "Exp " + std::to_string(i + 1), 3, 3);
   const std::string text = written();
   const std::size_t third = text.find("Exp 3");
-  clear_experiments();
-  EXPECT_EQ(read_text(text.substr(0, third + 20)), 1);
-  EXPECT_EQ(exp_count, 0);
-  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(exp_records(i).in_use) << i;
+  const std::size_t row = text.find('\n', text.find('\n', third) + 1) + 1;  // its size line
+  struct Case {
+    const char* what;
+    std::string text;
+    int kept;
+  } cases[] = {
+      {"NaN in a row",
+       [&] {
+         std::string t = text;
+         const std::size_t v = text.find('\n', text.find('\n', row) + 1) + 2;
+         return t.replace(v, 3, "NaN");
+       }(),
+       4},
+      {"size line deleted",
+       [&] {
+         std::string t = text;
+         return t.erase(row, text.find('\n', row) - row + 1);
+       }(),
+       4},
+      {"name line doubled",
+       [&] {
+         std::string t = text;
+         const std::size_t name = text.rfind('\n', third) + 1;
+         return t.insert(name, text.substr(name, text.find('\n', name) - name + 1));
+       }(),
+       4},
+      {"cut inside the third", text.substr(0, third + 20), 2},
+  };
+  for (const Case& c : cases) {
+    clear_experiments();
+    EXPECT_EQ(read_text(c.text), 2) << c.what;
+    ASSERT_EQ(exp_count, c.kept) << c.what;
+    EXPECT_EQ(exp_records(1).name, "Exp 1") << c.what;
+    EXPECT_EQ(exp_records(2).name, "Exp 2") << c.what;
+    if (c.kept == 4) EXPECT_EQ(exp_records(3).name, "Exp 4") << c.what;
+    for (int i = c.kept + 1; i <= 5; ++i) EXPECT_FALSE(exp_records(i).in_use) << c.what << i;
+  }
 }
 
 TEST_F(ExpStore, MutatedSectionsNeverBreakTheReaderAndSaveTheSameTwice) {

@@ -175,13 +175,9 @@ TEST(E300Import, EquationOfStateRecord) {
     int eos;
   } cases[] = {
       {"PRCORR\nEOS\n  PR/\n", 3},  // PRCORR anywhere, also before EOS
-      {"EOS\n  PR/\n", 2},
-      {"EOS\n  SRK/\n", 1},
-      {"EOS\n  SRK/\nPRCORR\n", 1},
-      {"EOS PR /\nPROPS\nPRCORR\n", 5},  // the name on the EOS line is not read; PROPS is no PR
-      {"EOSS\n PR /\n", 5},              // the surface model only
+      {"EOS\n  PR/\n", 2},          {"EOS\n  SRK/\n", 1},
+      {"EOS\n  SRK/\nPRCORR\n", 1}, {"EOSS\n PR /\n", 5},  // the surface model only
       {"EOS\n 'PR' /\n", 2},
-      {"EOS\n RK /\n", 5},  // not one of ours: the current one stands
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_ok(kHead + c.deck, 5).eos_code, c.eos) << c.deck;
@@ -245,8 +241,6 @@ TEST(E300Import, InteractionRows) {
   EXPECT_DOUBLE_EQ(c.bic(3, 2), 0.03);
   EXPECT_DOUBLE_EQ(c.bic(4, 1), 0.04);
   EXPECT_DOUBLE_EQ(c.bic(4, 3), 0.06);
-  // A row short of values before the next keyword: no BIC at all.
-  EXPECT_FALSE(parse_ok(kHead + "BIC\n 0.01\nMW\n 1 2 3 /\n").has_bic);
 }
 
 TEST(E300Import, CompositionForms) {
@@ -264,10 +258,6 @@ TEST(E300Import, CompositionForms) {
   e300_fluid big =
       parse_ok("LAB\nDIMENS\n 1000 1000 10 /\nNCOMPS\n 2 /\nZMF\n 10000000*0.25 10000000*0.75 /\n");
   EXPECT_DOUBLE_EQ(big.z_oil(2), 0.75);
-  // Without DIMENS the grid form cannot be read: equal fractions stand.
-  e300_fluid nodim = parse_ok(kHead + "ZMF\n 0.5 0.2 0.3 /\n");
-  EXPECT_FALSE(nodim.has_z_oil);
-  EXPECT_DOUBLE_EQ(nodim.z_oil(2), 1.0 / 3.0);
   // Depth table: the depth alone on its line, the fractions four to a line.
   e300_fluid d = parse_ok(
       "LAB\nNCOMPS\n 5 /\nZMFVD\n100.0\n 0.1 0.2 0.3 0.2\n 0.2\n1000.0\n"
@@ -286,14 +276,27 @@ TEST(E300Import, InjectionStream) {
   e300_fluid b = parse_ok(kHead + "WELLSTRE\n GAS 0.9 0.0995\n 0.4 /\n");
   EXPECT_DOUBLE_EQ(b.z_gas(2), 0.0995);
   EXPECT_DOUBLE_EQ(b.z_gas(3), 0.0);
-  // Missing or cut short: the pure first component.
-  const std::string short_stream = kHead + "WELLSTRE\n 'GAS' 0.1\n";
-  for (const std::string& deck : {kHead, short_stream}) {
+  // Missing: the pure first component.
+  for (const std::string& deck : {kHead}) {
     e300_fluid c = parse_ok(deck);
     EXPECT_FALSE(c.has_z_gas);
     EXPECT_DOUBLE_EQ(c.z_gas(1), 1.0);
     EXPECT_DOUBLE_EQ(c.z_gas(2), 0.0);
   }
+}
+
+// The optional keywords a deck does not give are named in one notice.
+TEST(E300Import, AbsentOptionalKeywordsAreNamedInTheNotice) {
+  EXPECT_EQ(
+      parse_ok(kHead + "TCRIT\n 1 2 3 /\nPCRIT\n 1 2 3 /\nMW\n 1 2 3 /\nACF\n 0 0 0 /\n").notice,
+      "The file gives no RTEMP, EOS, CNAMES, VCRIT/ZCRIT, SSHIFT, PARACHOR, BIC, ZMF, WELLSTRE; "
+      "their defaults are used.");
+  e300_fluid rec;
+  std::string reason;
+  int status = -9;
+  parse_e300_file(fixture("metric.data"), 1, rec, reason, status);
+  ASSERT_EQ(status, 0) << reason;
+  EXPECT_EQ(rec.notice.find("ACF"), std::string::npos) << rec.notice;
 }
 
 TEST(E300Import, DefaultsForWhatTheFileDoesNotGive) {
@@ -339,6 +342,22 @@ TEST(E300Import, FailuresNameTheirReason) {
       {kHead + "ZI\n 0.1 inf 0.2 /\n", "composition"},
       {kHead + "WELLSTRE\n G 0.1 -Infinity 0.2 /\n", "WELLSTRE"},
       {"LAB\nNCOMPS\n 1 /\nTCRIT\n 1e-300 /\nPCRIT\n 1e300 /\nVCRIT\n 1e300 /\n", "VCRIT"},
+      // A keyword that is present but cannot be read is named; its default
+      // never stands in for it.
+      {kHead + "EOS PR /\nPROPS\nPRCORR\n", "The keyword EOS is present but cannot be read."},
+      {kHead + "EOS\n RK /\n", "The keyword EOS is present but cannot be read."},
+      {kHead + "ACF\n 0.1 0.\x01 0.3 /\n", "The keyword ACF is present but cannot be read."},
+      {kHead + "BIC\n 0.01\nMW\n 1 2 3 /\n", "The keyword BIC is present but cannot be read."},
+      {kHead + "BIC\n 0.01 /\n 0.02 O.03 /\n", "The keyword BIC is present but cannot be read."},
+      {kHead + "ZMF\n 0.5 0.2 0.3 /\n",
+       "The keyword ZMF is present but cannot be read."},  // no DIMENS
+      {kHead + "ZI\n 0.5 0,2x 0.3 /\n", "The keyword ZI is present but cannot be read."},
+      {kHead + "SSHIFT\n 0.1 - 0.3 /\n", "The keyword SSHIFT is present but cannot be read."},
+      {kHead + "PARACHOR\n 70 80 9O /\n", "The keyword PARACHOR is present but cannot be read."},
+      {kHead + "RTEMP\n 1OO /\n", "The keyword RTEMP is present but cannot be read."},
+      {kHead + "CNAMES\n C1 C2 C3 /\nACF\n 0.1 0.2\n",
+       "The keyword ACF is present but cannot be read."},
+      {kHead + "WELLSTRE\n 'GAS' 0.1\n", "The keyword WELLSTRE is present but cannot be read."},
   };
   for (const auto& c : cases) {
     int status = 0;

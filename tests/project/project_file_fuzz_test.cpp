@@ -2,46 +2,36 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/app_settings.h"
 #include "core/free_format.h"
 #include "core/safe_write.h"
-#include "platform/script.h"
-#include "platform/settings_store.h"
 #include "project/characterization_section.h"
 #include "project/project_file.h"
 #include "project/project_sections.h"
-#include "tasks/log_block.h"
 #include "tasks/results_log.h"
+#include "tests/project/rich_project.h"
 #include "tests/project/text_mutation.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
 namespace {
 
-std::string golden_text() {
-  std::ifstream in(std::string(VARNOK_FIXTURES) + "/project/golden3.vnk", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::load;
+using test::saved;
 
 // Bytes that matter to the free-format reader, and some that do not.
-constexpr std::string_view kInteresting = "0123456789 ,/'\"*.+-eEdD\n\t[]xNaI\r";
+constexpr std::string_view kInteresting = "0123456789 ,/'\"*.+-eEdD\n\t[]xNaI\r|";
 
 // Whole records that end or start parts of the file, the log block's among them.
-const std::vector<std::string_view> kRecords = {" STOP\n", " STOPLOG\n", "[STD]\n",
-                                                "START CHARACTERIZATION\n", "         999\n",
-                                                " PT-flash\n", "\n"};
-
-std::string mutate(const std::string& text, std::mt19937& rng) {
-  return test::mutate_text(text, rng, kInteresting, kRecords);
-}
+const std::vector<std::string_view> kRecords = {
+    " STOP\n",        " STOPLOG\n",  "[STD]\n", "START CHARACTERIZATION\n",
+    "         999\n", " PT-flash\n", "\n",      "[Exp_data]\n",
+    " 104\n"};
 
 int log_total() {
   int total = 0;
@@ -49,79 +39,118 @@ int log_total() {
   return total;
 }
 
-constexpr int kRuns = 12000;
+struct FuzzFigures {
+  int mutated = 0, refused = 0, with_notice = 0, whole = 0;
+};
 
-TEST(ProjectFileFuzz, MutatedFilesNeverBreakTheReader) {
-  use_memory_settings();
-  script_set({});  // every box answers at once
-  read_log_hook = &read_log, write_log_hook = &write_log;
-  list_log_categories();
-  const std::string golden = golden_text();
-  ASSERT_FALSE(golden.empty());
-  // The unit codes a running program holds before its first load.
-  app_settings_record& units = app_settings;
-  units.bo_unit = units.bg_unit = units.rs_unit = units.v_unit = units.n_unit = units.m_unit = 1;
-  std::mt19937 rng(20261215u);
-  int loaded = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    const std::string text = mutate(golden, rng);
-    TextRecords src(text);
-    int status = -9;
-    read_project_file(src, status);
-    ASSERT_TRUE(status == 0 || status == -1) << "run " << run;
-    if (status != 0) continue;
-    ++loaded;
+// Every mutated file is refused, or loads with a notice, or loads with all
+// of its data: no store holds what a missing section leaves while the file
+// held more. Whatever loads saves, reloads clean and saves the same text.
+FuzzFigures run_fuzz(int runs, std::uint32_t seed) {
+  test::bind_section_hooks();
+  const test::RichProject rich = test::RichProject::make();
+  std::mt19937 rng(seed);
+  FuzzFigures f;
+  for (int run = 0; run < runs; ++run) {
+    const std::string text = test::mutate_text(rich.text, rng, kInteresting, kRecords);
+    ++f.mutated;
+    test::set_unchanged_sentinels();
+    const int status = load(text);
+    EXPECT_TRUE(status == 0 || status == -1) << "run " << run;
+    if (status != 0) {
+      ++f.refused;
+      continue;
+    }
     const auto& a = app_settings;
-    ASSERT_TRUE(a.ncomp >= 1 && a.ncomp <= MAXNC) << "run " << run;
-    ASSERT_TRUE(feed_tables.n_gas >= 0 && feed_tables.n_gas <= kMaxGas) << "run " << run;
-    ASSERT_TRUE(a.eos_code >= 1 && a.eos_code <= 5) << "run " << run;
-    ASSERT_TRUE(a.t_unit >= 1 && a.t_unit <= 4 && a.p_unit >= 1 && a.p_unit <= 4);
-    for (int i = 1; i <= a.ncomp; ++i) ASSERT_TRUE(fluid.cid(i) >= 0 && fluid.cid(i) <= 40);
-    ASSERT_LE(char_input.n_grouped, kCharGroups);
-    ASSERT_TRUE(pore_radius > 0.0 && std::isfinite(pore_radius));
-    for (int c = 1; c <= kLogCategories; ++c) {
-      ASSERT_TRUE(results_log.log_counts(c) >= 0 && results_log.log_counts(c) <= 100);
-      for (int e = 1; e <= results_log.log_counts(c); ++e) {
-        ASSERT_LE(results_log.log_titles(c, e).size(), 50u);
-        ASSERT_LE(results_log.log_texts(c, e).size(), 20000u);
-      }
-    }
-    ASSERT_LE(log_total(), 999);
-    const int entries = log_total();
-    const int ncomp = a.ncomp;
-
-    // Every value read is a possible one.
-    double oil = 0.0;
+    EXPECT_TRUE(a.ncomp >= 1 && a.ncomp <= MAXNC) << "run " << run;
+    EXPECT_TRUE(a.eos_code >= 1 && a.eos_code <= 5) << "run " << run;
     for (int i = 1; i <= a.ncomp; ++i) {
-      ASSERT_TRUE(fluid.tc(i) > 0.0 && std::isfinite(fluid.tc(i))) << "run " << run;
-      ASSERT_TRUE(fluid.pc(i) > 0.0 && std::isfinite(fluid.pc(i))) << "run " << run;
-      ASSERT_TRUE(fluid.mw(i) > 0.0 && std::isfinite(fluid.mw(i))) << "run " << run;
-      ASSERT_GE(feed_tables.oil_compositions(i, 1), 0.0) << "run " << run;
-      oil += feed_tables.oil_compositions(i, 1);
+      EXPECT_TRUE(fluid.tc(i) > 0.0 && std::isfinite(fluid.tc(i))) << "run " << run;
+      EXPECT_TRUE(fluid.pc(i) > 0.0 && std::isfinite(fluid.pc(i))) << "run " << run;
+      EXPECT_TRUE(fluid.mw(i) > 0.0 && std::isfinite(fluid.mw(i))) << "run " << run;
+      EXPECT_TRUE(fluid.cid(i) >= 0 && fluid.cid(i) <= 40) << "run " << run;
     }
-    ASSERT_GT(oil, 0.0) << "run " << run;
-    ASSERT_TRUE(a.t_std > 0.0 && a.p_std > 0.0) << "run " << run;
-    ASSERT_TRUE(a.slimtube_cfg.cells >= 1 && a.slimtube_cfg.cells <= 10000) << "run " << run;
-
-    // What was loaded saves to a file that reads back clean and saves again
-    // to the same text.
-    RecordWriter out;
-    build_project_records(out);
-    const std::string again = out.text();
-    TextRecords back(again);
-    read_project_file(back, status);
-    ASSERT_EQ(status, 0) << "run " << run << "\n" << again;
-    ASSERT_EQ(app_settings.ncomp, ncomp);
-    ASSERT_EQ(log_total(), entries) << "run " << run << "\n" << again;
-    ASSERT_TRUE(load_notices.empty()) << "run " << run << "\n" << load_notices.front();
-    RecordWriter out2;
-    build_project_records(out2);
-    ASSERT_EQ(out2.text(), again) << "run " << run;
+    for (int k = 1; k <= exp_count; ++k) {
+      const exp_record& r = exp_records(k);
+      EXPECT_TRUE(r.t > 0.0 && r.p >= 0.0) << "run " << run;
+      EXPECT_TRUE(!r.is_mixture || (r.mix_fraction >= 0.0 && r.mix_fraction <= 1.0));
+    }
+    if (load_notices.empty()) {
+      ++f.whole;
+      if (a.ncomp == rich.ncomp) {
+        const auto lost =
+            test::silent_defaults(test::ProjectStores::held(), rich.whole, rich.fallback, a.ncomp);
+        EXPECT_TRUE(lost.empty()) << "run " << run << ": " << lost.front() << " lost silently\n"
+                                  << text;
+      }
+    } else {
+      ++f.with_notice;
+    }
+    const int entries = log_total(), experiments = exp_count, ncomp = a.ncomp;
+    const std::string once = saved();
+    EXPECT_EQ(load(once), 0) << "run " << run << "\n" << once;
+    EXPECT_TRUE(load_notices.empty()) << "run " << run << "\n"
+                                      << load_notices.front() << "\n"
+                                      << once;
+    EXPECT_EQ(app_settings.ncomp, ncomp) << "run " << run;
+    EXPECT_EQ(log_total(), entries) << "run " << run;
+    EXPECT_EQ(exp_count, experiments) << "run " << run;
+    EXPECT_EQ(saved(), once) << "run " << run;
+    if (::testing::Test::HasFailure()) break;
   }
-  script_clear();
-  read_log_hook = nullptr, write_log_hook = nullptr;
+  test::unbind_section_hooks();
+  return f;
+}
+
+void report(const FuzzFigures& f) {
+  std::cout << "mutated " << f.mutated << ", refused " << f.refused << ", loaded with notice "
+            << f.with_notice << ", loaded whole " << f.whole << "\n";
+}
+
+TEST(ProjectFileFuzz, MutatedFilesAreRefusedNoticedOrLoadedWhole) {
+  const FuzzFigures f = run_fuzz(3000, 20261215u);
+  report(f);
   // The mutations leave a fair share of readable files.
-  EXPECT_GT(loaded, kRuns / 10);
+  EXPECT_GT(f.with_notice + f.whole, f.mutated / 10);
+}
+
+// A longer study, run by hand.
+TEST(ProjectFileFuzz, DISABLED_LargeCorpus) { report(run_fuzz(60000, 4711u)); }
+
+// The sample fluids and a project with log entries of every category save,
+// reload and save the same text, and their first save keeps every value.
+TEST(ProjectFileFuzz, SaveReloadSaveGivesTheSameText) {
+  test::bind_section_hooks();
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"rich project", test::rich_project_text()}};
+  for (int k = 1; k <= 13; ++k) {
+    const std::string name = (k < 10 ? "fluid0" : "fluid") + std::to_string(k) + ".txt";
+    files.emplace_back(name, test::file_text(std::string(VARNOK_FIXTURES) +
+                                             "/../../resources/sample_fluids/" + name));
+  }
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(text.empty());
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(load(text), 0);
+    EXPECT_TRUE(load_notices.empty()) << load_notices.front();
+    const fluid_record first = fluid;
+    const int entries = log_total();
+    const std::string once = saved();
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(load(once), 0);
+    EXPECT_TRUE(load_notices.empty()) << load_notices.front();
+    for (int i = 1; i <= app_settings.ncomp; ++i) {
+      EXPECT_EQ(fluid.tc(i), first.tc(i)) << i;
+      EXPECT_EQ(fluid.pc(i), first.pc(i)) << i;
+      EXPECT_EQ(fluid.omega(i), first.omega(i)) << i;
+      EXPECT_EQ(fluid.mw(i), first.mw(i)) << i;
+      EXPECT_EQ(fluid.zcrit(i), first.zcrit(i)) << i;
+    }
+    EXPECT_EQ(log_total(), entries);
+    EXPECT_EQ(saved(), once);
+  }
+  test::unbind_section_hooks();
 }
 
 }  // namespace

@@ -427,7 +427,7 @@ TEST_F(ProjectFile, FifteenComponentsWithEverySectionRoundTrip) {
       }
     }
   }
-  ASSERT_EQ(load_notices.size(), 1u);
+  ASSERT_EQ(load_notices.size(), 1u) << load_notices.back();
   EXPECT_EQ(load_notices[0], file_path +
                                  ": component names may hold no blank, comma or /; they were "
                                  "renamed: 'a,b' to a_b, 'x/y' to x_y, '3*C1' to 3_C1, 'i C4' "

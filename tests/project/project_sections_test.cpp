@@ -277,7 +277,9 @@ TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
   const Case cases[] = {
       {"cut two lines after [shift_data]",
        [](R& r) { r.resize(index_of(r, "[shift_data]") + 3); },
-       {notice("[shift_data]", "defaults are used")},
+       {notice("[shift_data]", "defaults are used"),
+        "golden3 ends early; sections [parachor], [crit_visc], [units], [STD], [CID], [HYD], "
+        "[WAT], [rpore] are missing"},
        [] {
          // Every shift falls back, the two still in the file too.
          for (int i = 1; i <= 3; ++i)
@@ -285,30 +287,38 @@ TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
          EXPECT_EQ(app_settings.t_std, 288.15);  // missing from here on: no notice
        }},
       {"section missing", [](R& r) { drop_section(r, "[LBC]", 5); }, {}, [] {}},
-      {"STD temperature zero", [](R& r) { set_record(r, "[STD]", 1, " 0.0"); },
+      {"STD temperature zero",
+       [](R& r) { set_record(r, "[STD]", 1, " 0.0"); },
        {notice("[STD]", "defaults are used")},
        [] {
          EXPECT_EQ(app_settings.t_std, 288.15);
          EXPECT_EQ(app_settings.p_std, 1.0);
        }},
-      {"STD pressure negative", [](R& r) { set_record(r, "[STD]", 2, " -1.0"); },
-       {notice("[STD]", "defaults are used")}, [] { EXPECT_EQ(app_settings.p_std, 1.0); }},
-      {"res_specs saturation pressure zero", [](R& r) { set_record(r, "[res_specs]", 2, " 0.0"); },
+      {"STD pressure negative",
+       [](R& r) { set_record(r, "[STD]", 2, " -1.0"); },
+       {notice("[STD]", "defaults are used")},
+       [] { EXPECT_EQ(app_settings.p_std, 1.0); }},
+      {"res_specs saturation pressure zero",
+       [](R& r) { set_record(r, "[res_specs]", 2, " 0.0"); },
        {notice("[res_specs]", "its values are not used")},
        [] { EXPECT_FALSE(res_specs.has_t_psat); }},
       {"res_specs temperature negative",
        [](R& r) { set_record(r, "[res_specs]", 1, "    -380.000"); },
        {notice("[res_specs]", "its values are not used")},
        [] { EXPECT_FALSE(res_specs.has_t_psat); }},
-      {"pres zero", [](R& r) { set_record(r, "[pres]", 1, "       0.000"); },
-       {notice("[pres]", "its value is not used")}, [] { EXPECT_FALSE(res_specs.has_pres); }},
-      {"WAT negative at the second", [](R& r) { set_record(r, "[WAT]", 2, " -0.001"); },
+      {"pres zero",
+       [](R& r) { set_record(r, "[pres]", 1, "       0.000"); },
+       {notice("[pres]", "its value is not used")},
+       [] { EXPECT_FALSE(res_specs.has_pres); }},
+      {"WAT negative at the second",
+       [](R& r) { set_record(r, "[WAT]", 2, " -0.001"); },
        {notice("[WAT]", "what it could not give is left as it was")},
        [] {
          EXPECT_EQ(feed_tables.aqueous_compositions(1, 1), 0.0);
          EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.3);
        }},
-      {"units code 7", [](R& r) { set_record(r, "[units]", 7, "           7"); },
+      {"units code 7",
+       [](R& r) { set_record(r, "[units]", 7, "           7"); },
        {notice("[units]", "what it could not give is left as it was")},
        [] { EXPECT_EQ(app_settings.v_unit, 1); }},
       {"characterization cut inside",

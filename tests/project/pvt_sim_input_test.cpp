@@ -132,7 +132,10 @@ TEST_F(PvtSections, ReservoirConditionsRoundTripWithTheirWriteConditions) {
     bool res_section, pres_section;
   };
   const flags_case cases[] = {
-      {true, true, true, true}, {true, false, true, false}, {false, true, false, false}};
+      // A reservoir pressure is written also without the temperature and Psat.
+      {true, true, true, true},
+      {true, false, true, false},
+      {false, true, false, true}};
   for (const flags_case& c : cases) {
     res_specs = res_specs_record{c.t_psat, c.pres, 373.15, 245.5, 310.25};
     RecordWriter out;

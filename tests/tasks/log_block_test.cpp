@@ -54,12 +54,14 @@ std::string block_of(const std::vector<Entry>& entries) {
 }
 
 // Reads a block followed by a marker record; gives the record read next.
-std::string read_block(const std::string& block) {
+// A block that did not read whole, or whose entries could not all be
+// stored, gives status 2 (lossy).
+std::string read_block(const std::string& block, bool lossy = false) {
   TextRecords src(block + "NEXT\n");
   int status = -9;
   read_log(src, status);
   // Without its empty first line there is no block (a file of an earlier build).
-  EXPECT_EQ(status, block.empty() || block[0] != '\n' ? 1 : 0);
+  EXPECT_EQ(status, block.empty() || block[0] != '\n' ? 1 : lossy ? 2 : 0);
   std::string next;
   read_record(src, next);
   return next;
@@ -117,10 +119,21 @@ TEST_F(LogBlock, EntriesRoundTripInTheirCategories) {
     EXPECT_EQ(back[k].title, entries[k].title);
     EXPECT_EQ(back[k].text, entries[k].text);
   }
-  // Lines come back without their trailing blanks.
+  // Lines come back whole, trailing blanks included; text lines that would
+  // read as the ends of an entry or of the block come back as they were.
+  const std::string ends = " Dew point   \n STOP\n STOPLOG  \n| STOP\n|| STOPLOG\n|x\n line   \n";
   set_log({});
-  read_block(block_of({{5, "Dew point P 1", " Dew point   \n line   \n"}}));
-  EXPECT_EQ(results_log.log_texts(5, 1), " Dew point\n line\n");
+  const std::string written = block_of({{5, "Dew point P 1", ends}, {2, " STOPLOG", " PT-"}});
+  EXPECT_NE(written.find("\n| STOP\n| STOPLOG  \n|| STOP\n||| STOPLOG\n|x\n"), std::string::npos);
+  set_log({});
+  read_block(written);
+  EXPECT_EQ(results_log.log_texts(5, 1), ends);
+  EXPECT_EQ(results_log.log_titles(2, 1), " STOPLOG");
+  // A line beyond 500 characters is kept whole.
+  const std::string long_text = " PT-" + std::string(900, 'x') + "  \n end";
+  set_log({});
+  read_block(block_of({{2, "t", long_text}}));
+  EXPECT_EQ(results_log.log_texts(2, 1), long_text);
 }
 
 TEST_F(LogBlock, ReadingRules) {
@@ -131,6 +144,7 @@ TEST_F(LogBlock, ReadingRules) {
     std::string block;
     std::vector<Entry> expected;
     std::string next;  // the record read after the block
+    bool lossy = true;  // the block did not read whole, or entries were dropped
   };
   const std::vector<Case> cases = {
       {"a text line STOP ends its entry",
@@ -146,7 +160,8 @@ TEST_F(LogBlock, ReadingRules) {
       {"leading empty lines are dropped",
        hand_block(1, {"t", "", "    ", " Swelling", "", " x", " STOP", " STOPLOG"}),
        {{6, "t", " Swelling\n\n x"}},
-       " STOPLOG"},
+       " STOPLOG",
+       false},
       {"keyword at character 29 counts, at 30 not",
        hand_block(2, {"a", std::string(28, 'x') + "Slim", " STOP", "b",
                       std::string(29, 'x') + "Slim", " STOP", " STOPLOG"}),
@@ -155,7 +170,8 @@ TEST_F(LogBlock, ReadingRules) {
       {"the first category in order wins",
        hand_block(1, {"t", " PVT input (SRK) of a Phase envelope", " STOP", " STOPLOG"}),
        {{1, "t", " PVT input (SRK) of a Phase envelope"}},
-       " STOPLOG"},
+       " STOPLOG",
+       false},
       {"an entry without keyword is dropped",
        hand_block(2, {"t", " nothing", " STOP", "u", " Visc", " STOP", " STOPLOG"}),
        {{12, "u", " Visc"}},
@@ -168,10 +184,11 @@ TEST_F(LogBlock, ReadingRules) {
        hand_block(1, {"t", " MME", " STOP", "u", " MMP", " STOP", " STOPLOG"}),
        {{8, "t", " MME"}},
        "u"},
-      {"long title and text lines are cut",
+      {"a long title is cut to its store, a long text line kept whole",
        hand_block(1, {long_title, long_line, " STOP", " STOPLOG"}),
-       {{2, std::string(50, 't'), long_line.substr(0, 500)}},
-       " STOPLOG"},
+       {{2, std::string(50, 't'), long_line}},
+       " STOPLOG",
+       false},
       {"end of file inside an entry drops it",
        hand_block(2, {"t", " PT-", " STOP", "u", " Dew"}),
        {{2, "t", " PT-"}},
@@ -182,12 +199,12 @@ TEST_F(LogBlock, ReadingRules) {
            "\n t\n PT-\n STOP\n STOPLOG\n",
        {},
        " t"},
-      {"no block at all", "", {}, ""},
+      {"no block at all", "", {}, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_log({{4, "old", " Bub"}});
-    EXPECT_EQ(read_block(c.block), c.next);
+    EXPECT_EQ(read_block(c.block, c.lossy), c.next);
     const std::vector<Entry> back = log_entries();
     ASSERT_EQ(back.size(), c.expected.size());
     for (std::size_t k = 0; k < back.size(); ++k) {
@@ -203,7 +220,7 @@ TEST_F(LogBlock, LongTextsAndCapacities) {
   std::vector<std::string> lines = {"t", " Slimtube"};
   for (int k = 0; k < 200; ++k) lines.push_back(" " + std::string(499, 'a' + k % 26));
   lines.insert(lines.end(), {" STOP", "u", " Slim", " STOP", " STOPLOG"});
-  read_block(hand_block(2, lines));
+  read_block(hand_block(2, lines), true);
   ASSERT_EQ(results_log.log_counts(10), 2);
   EXPECT_EQ(results_log.log_texts(10, 1).size(), 20000u);
   EXPECT_EQ(results_log.log_texts(10, 1).substr(0, 10), " Slimtube\n");
@@ -216,7 +233,7 @@ TEST_F(LogBlock, LongTextsAndCapacities) {
   for (const char* key : keys)
     for (int e = 1; e <= 101; ++e) many.insert(many.end(), {"e", key, " STOP"});
   many.insert(many.end(), {"last", " Visc", " STOP", " STOPLOG"});
-  EXPECT_EQ(read_block(hand_block(1011, many)), " STOPLOG");
+  EXPECT_EQ(read_block(hand_block(1011, many), true), " STOPLOG");
   for (int c = 1; c <= 9; ++c) EXPECT_EQ(results_log.log_counts(c), 100) << c;
   EXPECT_EQ(results_log.log_counts(10), 99);
   EXPECT_EQ(results_log.log_counts(12), 0);
@@ -262,7 +279,7 @@ TEST_F(LogBlockEntries, EntryOfAnEmptyPageReadsBackThroughItsModelLine) {
     RecordWriter out;
     write_log(out);
     reset_log();
-    read_block(out.text());
+    read_block(out.text(), eos != 3);  // the entry that cannot be sorted is told
     EXPECT_EQ(results_log.log_counts(2), 0);
     EXPECT_EQ(results_log.log_counts(11), eos == 3 ? 1 : 0);
     if (eos == 3) {

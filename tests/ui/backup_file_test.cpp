@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "project_session.h"
 #include "ui/mission.h"
@@ -118,16 +119,49 @@ TEST_F(BackupFile, NoDeletesTheCopyAndTheNextStartAsksNothing) {
   EXPECT_EQ(count_prefix(transcript_lines(), "message: Backup file exist"), 0);
 }
 
-TEST_F(BackupFile, AnUnreadableCopyIsDeletedAndANewProjectOffered) {
+// The only copy of the unsaved work is kept under a name of its own, and
+// the box says where.
+TEST_F(BackupFile, AnUnreadableCopyIsKeptAndANewProjectOffered) {
   std::ofstream(copy()) << "not a project\n";
-  script_set({reply(6), reply(4), testing::dialog(kNewProjectDialog, 2), action(-1)});
+  script_set({reply(6), reply(4), reply(4), testing::dialog(kNewProjectDialog, 2), action(-1)});
   EXPECT_EQ(main_program(""), 0);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   const std::vector<std::string> lines = transcript_lines();
   EXPECT_EQ(count_prefix(lines, "message: Error while loading file"), 1) << joined(lines);
+  const fs::path kept = dir_ / kUnreadableBackupName;
+  EXPECT_EQ(count_prefix(
+                lines, "message: Backup file | The backup copy could not be read; it is kept as " +
+                           kept.string()),
+            1)
+      << joined(lines);
   EXPECT_EQ(count_prefix(lines, "dialog: Create a new project"), 1) << joined(lines);
   EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_EQ(first_line(kept), "not a project");
   EXPECT_EQ(app_settings.project_open, 0);
+}
+
+// A copy that cannot be written is told once, and the older copy is removed
+// so that it is never offered as the latest.
+TEST_F(BackupFile, ACopyThatCannotBeWrittenIsToldAndTheOlderOneRemoved) {
+  write_copy();
+  open_window();
+  app_settings.project_open = 1;
+  project_name = "own.vnk";
+  script_set({reply(4)});
+  set_safe_write_fault(1);
+  generate_backupfile();
+  generate_backupfile();
+  set_safe_write_fault(0);
+  EXPECT_FALSE(fs::exists(copy()));
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "message: Backup file | The backup copy " + copy().string() +
+                                    " could not be written; the older copy has been removed"),
+            1)
+      << joined(lines);
+  generate_backupfile();
+  EXPECT_TRUE(fs::exists(copy()));
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  app_settings.project_open = 0;
 }
 
 TEST_F(BackupFile, NormalExitLeavesNoCopy) {
@@ -198,8 +232,9 @@ TEST_F(BackupFile, UnreadableCopyLeavesTheProjectOpenedFromTheCommandLine) {
   in.close();
   std::ofstream(copy()) << "not a project\n";
 
-  // Yes, the reader's box, then Save writes the project to its own file.
-  script_set({reply(6), reply(4), action(150), action(-1)});  // no save question after the save
+  // Yes, the reader's box, the box that tells where the copy is kept, then
+  // Save writes the project to its own file.
+  script_set({reply(6), reply(4), reply(4), action(150), action(-1)});  // no save question after
   EXPECT_EQ(main_program(start.string()), 0);
   EXPECT_TRUE(script_exhausted());
   EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());

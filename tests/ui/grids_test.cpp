@@ -382,6 +382,13 @@ TEST_F(GridsTest, NormalizeFeed) {
   run_command(277);
   EXPECT_DOUBLE_EQ(cell_value(oil, 1, 1), 2.0);
   EXPECT_DOUBLE_EQ(feed_tables.oil_compositions(1, 1), 0.5);
+
+  // A column that already sums to 1 within 1e-12 keeps its digits.
+  app_settings.project_open = 1;
+  const double near_one[] = {0.3, 0.3, 0.4 + 1e-13};
+  for (int i = 1; i <= 3; ++i) GMSETCELLSETTING(oil, 1, i, near_one[i - 1]);
+  run_command(277);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(feed_tables.oil_compositions(i, 1), near_one[i - 1]) << i;
 }
 
 TEST_F(GridsTest, TabChangeReadsBackAndRebuildsTheShownGrid) {

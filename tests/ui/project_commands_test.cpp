@@ -458,7 +458,14 @@ TEST_F(ProjectCommands, CloseAndLoadLeaveNothingOfThePreviousProject) {
   feed_tables.aqueous_compositions(2, 1) = 0.7;
   pore_radius = 0.01;
   fluid.cid(4) = 36;
+  script_set({reply(4)});  // the notice of the sections the file lacks at its end
   open_project(path("plain.vnk"));
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(
+      count_prefix(transcript_lines(), "message: Loading project | " + path("plain.vnk") +
+                                           " ends early; sections [WAT], [rpore] are missing"),
+      1)
+      << joined(transcript_lines());
   ASSERT_EQ(app_settings.project_open, 1);
   EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.0);
   EXPECT_EQ(pore_radius, 1.0);
@@ -578,6 +585,10 @@ TEST_F(ProjectCommands, SaveWritesOnlyWhatOpensAgain) {
       {"Tc of 0",
        [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 3, "0"); },
        "The critical temperature of component 3"},
+      // Above zero but below the reader's floor: written, it would not open.
+      {"Mw of 0.5",
+       [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 5, 3, "0.5"); },
+       "The molecular weight of component 3"},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -737,7 +748,8 @@ TEST_F(ProjectCommands, RefusedNameKeepsTheOtherEdits) {
 }
 
 // A project cut a few lines after "[shift_data]" opens with its defaults
-// and one notice that names the section, before anything is written.
+// and one notice that names the section and the sections lost with the
+// cut, before anything is written.
 TEST_F(ProjectCommands, TruncatedSectionIsNamedWhenTheProjectOpens) {
   std::string text = golden_project();
   text.resize(text.find("[shift_data]"));
@@ -749,8 +761,12 @@ TEST_F(ProjectCommands, TruncatedSectionIsNamedWhenTheProjectOpens) {
   ASSERT_EQ(app_settings.project_open, 1);
   const std::string box = "message: Loading project | " + path("cut.vnk") +
                           ": component names may hold no blank, comma or /; they were "
-                          "renamed: 'n C10' to n_C10|" + path("cut.vnk") +
-                          ": section [shift_data] could not be read; defaults are used";
+                          "renamed: 'n C10' to n_C10|" +
+                          path("cut.vnk") +
+                          ": section [shift_data] could not be read; defaults are used|" +
+                          path("cut.vnk") +
+                          " ends early; sections [parachor], [crit_visc], [Exp_data], [units], "
+                          "[STD], [CID], [HYD], [WAT], [rpore] are missing";
   EXPECT_EQ(count_lines(transcript_lines(), box), 1) << joined(transcript_lines());
   EXPECT_EQ(read_file(path("cut.vnk")), text);
   EXPECT_DOUBLE_EQ(fluid.vshift(1), 1.0 - 2.258 / std::pow(44.01, 0.1823));
