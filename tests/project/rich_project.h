@@ -27,7 +27,7 @@
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
 #include "thermo/lbc_coefficients.h"
-#include "thermo/viscosity/viscosity_task.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok::test {
 
