@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "bench/bench_cases.h"
 #include "core/app_settings.h"
 #include "experiments/cme.h"
 #include "experiments/cooling_cycles.h"
@@ -24,13 +25,7 @@ constexpr double kT = 370.0;  // K
 CompVec setup_oil(double& p_sat, int viscosity_model) {
   const envelope_test::reservoir_fluid rf = envelope_test::oil15();
   const CompVec z0 = envelope_test::load(rf, 1);
-  app_settings.eos_code = 1;
-  app_settings.env_p_start = 1.0;
-  app_settings.env_p_max = 1000.0;
-  app_settings.t_std = 288.15;
-  app_settings.p_std = 1.0;
-  capillary_switch = false;
-  viscosity_input.model = viscosity_model;
+  bench_cases::setup_pvt_settings(viscosity_model);
   CompVec z = z0, x, y;
   double p_other = 0.0, v = 0.0, v_feed = 0.0;
   int kind = 0, status = 0;

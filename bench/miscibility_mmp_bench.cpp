@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/bench_cases.h"
 #include "miscibility/mme_calculation.h"
 #include "miscibility/mmp_key_tielines.h"
 #include "miscibility/mmp_work.h"
@@ -19,18 +20,13 @@ namespace {
 using namespace varnok;
 
 constexpr double kT = 360.0;  // K
-constexpr int kNc = 15;
-
-// N2, CO2, C1, C2, C3, iC4, nC4, nC5, nC6, nC7, nC8, nC10, nC12, nC16, nC20 under PR78.
-const std::vector<int> kCodes = {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 17, 21, 25};
-const std::vector<double> kOil = {0.005, 0.01, 0.35, 0.07, 0.06, 0.02, 0.04, 0.04,
-                                  0.05,  0.07, 0.07, 0.07, 0.05, 0.06, 0.045};
+constexpr int kNc = bench_cases::kOil15Nc;
 
 CompVec setup() {
-  test::load_standard_fluid(kCodes, 3);
+  test::load_standard_fluid(bench_cases::kOil15Codes, 3);
   eos_setup(kNc, 3, kT);
   CompVec oil;
-  for (int i = 1; i <= kNc; ++i) oil(i) = kOil[std::size_t(i - 1)];
+  for (int i = 1; i <= kNc; ++i) oil(i) = bench_cases::kOil15[std::size_t(i - 1)];
   return oil;
 }
 

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "bench/bench_cases.h"
 #include "core/app_settings.h"
 #include "equilibrium/pt_flash.h"
 #include "experiments/cme.h"
@@ -93,13 +94,7 @@ void BM_CmeOil15(benchmark::State& state) {
   constexpr double t = 370.0;  // K
   const envelope_test::reservoir_fluid rf = envelope_test::oil15();
   const CompVec z0 = envelope_test::load(rf, 1);
-  app_settings.eos_code = 1;
-  app_settings.env_p_start = 1.0;
-  app_settings.env_p_max = 1000.0;
-  app_settings.t_std = 288.15;
-  app_settings.p_std = 1.0;
-  capillary_switch = false;
-  viscosity_input.model = 0;
+  bench_cases::setup_pvt_settings(0);
   CompVec zs = z0, x_sat, y_sat;
   double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
   int kind = 0, status = 0;
@@ -123,30 +118,8 @@ void BM_CmeOil15(benchmark::State& state) {
 void BM_SlimtubeRun100(benchmark::State& state) {
   prepare_process();
   constexpr double t = 360.0, p = 120.0;  // K, atm
-  constexpr int nc = 15;
-  const std::vector<int> codes = {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 17, 21, 25};
-  const std::vector<double> oil = {0.005, 0.01, 0.35, 0.07, 0.06, 0.02, 0.04, 0.04,
-                                   0.05,  0.07, 0.07, 0.07, 0.05, 0.06, 0.045};
-  test::load_standard_fluid(codes, 3);
-  eos_setup(nc, 3, t);
-  app_settings.t_std = 288.71;
-  app_settings.p_std = 1.0;
-  slimtube_p_range = slimtube_p_range_record{};
-  slimtube_p_range.p_sweep = 1;
-  slimtube_oil.fill(0.0);
-  slimtube_gas.fill(0.0);
-  CompVec gas;
-  gas(3) = 0.65, gas(4) = 0.15, gas(5) = 0.12, gas(7) = 0.08;
-  for (int i = 1; i <= nc; ++i) {
-    slimtube_oil(i) = oil[std::size_t(i - 1)] + 1e-15;
-    slimtube_gas(i) = gas(i) + 1e-15;
-  }
-  slimtube_ncells = 100;
-  slimtube_run_t = t;
-  slimtube_run_p = p;
-  slimtube_cfl = 0.9;
-  slimtube_vmax = 3.0;
-  relperm_params = relperm_params_record{0.2, 1.0, 1.0, 2, 2};
+  constexpr int nc = bench_cases::kOil15Nc;
+  bench_cases::setup_slimtube(t, p);
   int status = 0;
   for (auto _ : state) {
     run_slimtube(0, 0, 0, nc, 1.2, status, false);
