@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "miscibility/fluid_checks.h"
 #include "miscibility/mmp_work.h"
@@ -13,7 +14,7 @@ namespace varnok {
 namespace {
 
 constexpr int kMaxHalvings = 30;
-constexpr double kRelTol = 1e-10;    // successive estimates of Pc
+constexpr double kRelTol = 1e-9;       // successive estimates of Pc
 constexpr double kSmallestLnK = 1e-7;  // below this the system is too near singular to help
 
 // Pc of P = Pc + a2 h^2 + a3 h^3 through three points (h, P): a tie-line
@@ -34,6 +35,9 @@ double extrapolate(const double h[3], const double p[3]) {
 
 bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
   if (nc < 2 || !mmp_pressure_usable(p_state)) return false;
+  mmp_work_record& w = mmp_work;
+  const std::vector<double> u_start(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
+  const std::vector<double> a_start(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
   tieline_scan s;
   scan_tielines(nc, t, p_state, s);
   double h[3] = {0.0, 0.0, 0.0}, pts[3] = {0.0, 0.0, 0.0};
@@ -68,19 +72,25 @@ bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
     if (have_estimate) {
       const double change = std::fabs(pc - estimate);
       if (change <= kRelTol * pc) {
-        p_crit = pc;
-        return true;
+        best = pc;
+        best_change = change;
+        break;
       }
-      // Close to the critical point rounding takes over: keep the estimate
-      // that moved least.
-      if (!(change >= best_change)) {
+      // Close to the critical point the near-singular system takes over and
+      // the estimates scatter again: stop at the one that moved least.
+      if (change < best_change) {
         best_change = change;
         best = pc;
+      } else if (std::isfinite(best_change)) {
+        break;
       }
     }
     estimate = pc;
     have_estimate = true;
   }
+  // The results read the tie-lines the final approach ended with.
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = u_start[std::size_t(j - 1)];
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = a_start[std::size_t(tl - 1)];
   if (!have_estimate) return false;
   p_crit = std::isfinite(best_change) ? best : estimate;
   return true;
