@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text_buffers.h"
+#include "miscibility/critical_pressure.h"
 #include "miscibility/fluid_checks.h"
 #include "miscibility/gas_continuation.h"
 #include "miscibility/initial_tielines.h"
@@ -129,7 +130,10 @@ stage march_pass(mmp_run& r) {
   scan_tielines(r.nc, r.t, r.p, r.s);
   mmp_dp_dlnk = (r.p - r.p_prev) / (r.s.lnk - lnk_before);
   mmp_save_state(r.p, r.p_prev);
-  if (r.s.length < 0.01) return stage::results;
+  if (r.s.length < 0.01) {
+    if (r.continued || !r.gas_differs) mmp_critical_pressure(r.nc, r.t, r.p, r.p);
+    return stage::results;
+  }
   if (!r.continued) {
     if (r.s.length >= 0.4) return stage::march;
     if (mmp_gas_continuation(r.nc, r.t, r.p, r.p_prev, r.s.k, r.s.length, r.s.i, r.s.lnk) != 0)
@@ -247,11 +251,16 @@ stage final_approach(mmp_run& r) {
     }
     failures = 0;
     scan_tielines(r.nc, r.t, r.p, r.s);
-    if (r.s.length < 0.01) return stage::results;
+    if (r.s.length < 0.01) {
+      mmp_critical_pressure(r.nc, r.t, r.p, r.p);
+      return stage::results;
+    }
     ++successes;
     const double p_est_old = p_est;
     p_est = r.p + 0.5 * std::fabs(r.s.lnk * mmp_dp_dlnk);
     if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
+      // The estimate settled; the closing pressure itself to a tight tolerance.
+      mmp_critical_pressure(r.nc, r.t, r.p, p_est);
       r.p = p_est;
       return stage::results;
     }

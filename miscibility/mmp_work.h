@@ -8,34 +8,40 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "core/arrays.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
 
-// A 1-based stack of ld x ld column-major slices.
+// A 1-based stack of ld x ld column-major slices. The storage is left
+// uninitialised: every user writes a slice before it reads it, and zeroing
+// two such stacks cost more than a tenth of an MMP calculation.
 class DynSlices {
  public:
   void resize(std::ptrdiff_t ld, std::ptrdiff_t slices) {
-    v_.resize(ld * ld * slices);
+    clear();
+    const std::ptrdiff_t n = ld * ld * slices;
+    if (n > 0) v_ = std::make_unique_for_overwrite<double[]>(std::size_t(n));
+    size_ = n;
     ld_ = ld;
     slices_ = slices;
   }
   void clear() {
-    v_.clear();
-    ld_ = slices_ = 0;
+    v_.reset();
+    size_ = ld_ = slices_ = 0;
   }
   MatView<double> slice(std::ptrdiff_t t) {
     VARNOK_BOUNDS(t >= 1 && t <= slices_);
-    return MatView<double>(v_.data() + (t - 1) * ld_ * ld_, ld_, ld_, ld_);
+    return MatView<double>(v_.get() + (t - 1) * ld_ * ld_, ld_, ld_, ld_);
   }
-  std::ptrdiff_t size() const { return v_.size(); }
+  std::ptrdiff_t size() const { return size_; }
   std::ptrdiff_t slices() const { return slices_; }
 
  private:
-  DynVec<double> v_;
-  std::ptrdiff_t ld_ = 0, slices_ = 0;
+  std::unique_ptr<double[]> v_;
+  std::ptrdiff_t size_ = 0, ld_ = 0, slices_ = 0;
 };
 
 struct mmp_work_record {

@@ -24,36 +24,130 @@ void add_coupling(const mmp_work_record& w, int nc, int k, VecView<const double>
   for (int m = 1; m <= nc - 1; ++m) r(m) += c1 * v(m) + c2 * v(nc + m);
 }
 
-// Particular solutions p_t of the block chain, in place of the right-hand
-// side columns rhs(., t) (which hold F_t, or dF_t/dP, on entry), then the
-// reduced system for the alphas (in place of rows 1..nc-1 of column nc) and
-// the back-substitution into out(., t).
-template <class Out>
-void block_chain(mmp_work_record& w, int nc, MatView<const int> pivots, MatView<double> rhs,
-                 Out&& out_block, VecView<double> out_alpha) {
+// Block elimination for nr right-hand sides at once (the residuals, and the
+// pressure derivatives when they are wanted with the same factors). On
+// entry rhs[q] holds F_t, or dF_t/dP, in column t and the gas balance in
+// column nc; on exit the particular solutions p_t in column t. With
+// sensitivities set, S_t(., k) is formed on the way; otherwise those of the
+// last call are used. Per block, the sensitivity columns and the particular
+// solutions share one multi-column solve, columns t.. of slice t holding
+// the particular ones.
+void block_chain(mmp_work_record& w, int nc, MatView<const int> pivots, MatView<double>* rhs,
+                 int nr, bool sensitivities) {
   const int nb = w.mmp_nb, ld = w.mmp_ld;
   for (int t = 1; t <= nc - 1; ++t) {
-    VecView<double> r = rhs.col(t);
-    if (t >= 2) add_coupling(w, nc, t - 1, rhs.col(t - 1), r);
-    for (int row = 1; row <= nb; ++row) r(row) = -r(row);
-    lu_solve_env(ld, nb, pivots.col(t), w.tl_block_jac.slice(t), r);
+    MatView<const double> factors = w.tl_block_jac.slice(t);
+    MatView<double> sens = w.tl_block_sens.slice(t);
+    const int ns = sensitivities ? t - 1 : 0;
+    // S_t(., t-1) = -D_t^-1 g_t, S_t(., k) = -D_t^-1 C_t S_{t-1}(., k)
+    for (int k = 1; k <= ns; ++k) {
+      VecView<double> sc = sens.col(k);
+      if (k == t - 1) {
+        for (int row = 1; row <= nb; ++row) sc(row) = -w.tl_dfdalpha(row, t);
+      } else {
+        for (int row = 1; row <= nb; ++row) sc(row) = 0.0;
+        add_coupling(w, nc, t - 1, w.tl_block_sens.slice(t - 1).col(k), sc);
+        for (int row = 1; row <= nb; ++row) sc(row) = -sc(row);
+      }
+    }
+    // p_t = -D_t^-1 (F_t + C_t p_{t-1})
+    for (int q = 0; q < nr; ++q) {
+      VecView<double> r = rhs[q].col(t);
+      if (t >= 2) add_coupling(w, nc, t - 1, rhs[q].col(t - 1), r);
+      VecView<double> sc = sens.col(t + q);
+      for (int row = 1; row <= nb; ++row) sc(row) = -r(row);
+    }
+    if (ns > 0) {
+      lu_solve_many(ld, nb, pivots.col(t), factors, sens, ns + nr);
+    } else {
+      MatView<double> part(&sens(1, t), nb, nr, ld);
+      lu_solve_many(ld, nb, pivots.col(t), factors, part, nr);
+    }
+    for (int q = 0; q < nr; ++q) {
+      VecView<double> r = rhs[q].col(t);
+      VecView<const double> sc = sens.col(t + q);
+      for (int row = 1; row <= nb; ++row) r(row) = sc(row);
+    }
   }
-  // Reduced right-hand side -(F_g + C_g p_{nc-1})
-  VecView<double> g = rhs.col(nc);
-  add_coupling(w, nc, nc - 1, rhs.col(nc - 1), g);
-  for (int m = 1; m <= nc - 1; ++m) g(m) = -g(m);
-  lu_solve_env(ld, nc - 1, pivots.col(nc), w.tl_block_sens.slice(nc), g);
+}
+
+// Reduced system for the alphas, factored: columns C_g S_{nc-1}(., k), then g_g.
+void reduced_factor(mmp_work_record& w, int nc, MatView<int> pivots) {
+  MatView<double> red = w.tl_block_sens.slice(nc);
+  for (int k = 1; k <= nc - 1; ++k)
+    for (int m = 1; m <= nc - 1; ++m) red(m, k) = 0.0;
+  if (nc >= 3) {
+    MatView<double> last = w.tl_block_sens.slice(nc - 1);
+    for (int k = 1; k <= nc - 2; ++k) add_coupling(w, nc, nc - 1, last.col(k), red.col(k));
+  }
+  for (int m = 1; m <= nc - 1; ++m) red(m, nc - 1) = w.tl_dfdalpha(m, nc);
+  lu_factor_env(w.mmp_ld, nc - 1, pivots.col(nc), red);
+}
+
+// The alphas from -(F_g + C_g p_{nc-1}), into rows 1..nc-1 of column nc of
+// each rhs; the columns after the reduced system serve as scratch.
+void reduced_solve(mmp_work_record& w, int nc, MatView<const int> pivots, MatView<double>* rhs,
+                   int nr) {
+  const int ld = w.mmp_ld;
+  MatView<double> red = w.tl_block_sens.slice(nc);
+  for (int q = 0; q < nr; ++q) {
+    VecView<double> g = rhs[q].col(nc);
+    add_coupling(w, nc, nc - 1, rhs[q].col(nc - 1), g);
+    VecView<double> gc = red.col(nc + q);
+    for (int m = 1; m <= nc - 1; ++m) gc(m) = -g(m);
+  }
+  MatView<double> gs(&red(1, nc), nc - 1, nr, ld);
+  lu_solve_many(ld, nc - 1, pivots.col(nc), red, gs, nr);
+  for (int q = 0; q < nr; ++q) {
+    VecView<double> g = rhs[q].col(nc);
+    for (int m = 1; m <= nc - 1; ++m) g(m) = gs(m, q + 1);
+  }
+}
+
+void factor_blocks(mmp_work_record& w, int nc, MatView<int> pivots) {
+  for (int t = 1; t <= nc - 1; ++t)
+    lu_factor_env(w.mmp_ld, w.mmp_nb, pivots.col(t), w.tl_block_jac.slice(t));
+}
+
+// out(., t) := p_t + sum_{k<t} S_t(., k) dalpha_k, summed over k in order.
+template <class Out>
+void back_substitute(mmp_work_record& w, int nc, MatView<const double> p, Out&& out_block,
+                     VecView<double> out_alpha) {
+  const int nb = w.mmp_nb;
+  VecView<const double> g = p.col(nc);
   for (int m = 1; m <= nc - 1; ++m) out_alpha(m) = g(m);
   for (int t = 1; t <= nc - 1; ++t) {
     VecView<double> o = out_block(t);
-    VecView<const double> pt = rhs.col(t);
+    VecView<const double> pt = p.col(t);
     MatView<double> sens = w.tl_block_sens.slice(t);
-    for (int row = 1; row <= nb; ++row) {
-      double v = pt(row);
-      for (int k = 1; k < t; ++k) v += sens(row, k) * g(k);
-      o(row) = v;
+    for (int row = 1; row <= nb; ++row) o(row) = pt(row);
+    for (int k = 1; k < t; ++k) {
+      const double gk = g(k);
+      VecView<const double> sk = sens.col(k);
+      for (int row = 1; row <= nb; ++row) o(row) += sk(row) * gk;
     }
   }
+}
+
+VecView<double> dxdp_block(mmp_work_record& w, int t) {
+  return VecView<double>(w.tl_dxdp.data() + std::ptrdiff_t(t - 1) * w.mmp_nb, w.mmp_nb);
+}
+
+VecView<double> dxdp_alpha(mmp_work_record& w, int nc) {
+  return VecView<double>(w.tl_dxdp.data() + w.mmp_nunk, nc - 1);
+}
+
+// The Newton step and dX/dP with one set of factors.
+void block_factor_solve_with_dp(int nc, MatView<int> pivots, MatView<double> resid,
+                                MatView<double> step) {
+  mmp_work_record& w = mmp_work;
+  MatView<double> rhs[2] = {resid, w.tl_dfdp.view()};
+  factor_blocks(w, nc, pivots);
+  block_chain(w, nc, pivots, rhs, 2, true);
+  reduced_factor(w, nc, pivots);
+  reduced_solve(w, nc, pivots, rhs, 2);
+  back_substitute(w, nc, resid, [&](int t) { return step.col(t); }, step.col(nc));
+  back_substitute(w, nc, rhs[1], [&](int t) { return dxdp_block(w, t); }, dxdp_alpha(w, nc));
 }
 
 void zero_buffers(mmp_work_record& w) {
@@ -76,51 +170,20 @@ bool arrays_missing(const mmp_work_record& w) { return !w.allocated || w.alloc_f
 void mmp_block_factor_solve(int nc, MatView<int> pivots, MatView<double> resid,
                             MatView<double> step) {
   mmp_work_record& w = mmp_work;
-  const int nb = w.mmp_nb, ld = w.mmp_ld;
-  for (int t = 1; t <= nc - 1; ++t) lu_factor_env(ld, nb, pivots.col(t), w.tl_block_jac.slice(t));
-
-  // Sensitivities of each block to the crossing parameters before it:
-  // S_t(., t-1) = -D_t^-1 g_t, S_t(., k) = -D_t^-1 C_t S_{t-1}(., k).
-  for (int t = 2; t <= nc - 1; ++t) {
-    MatView<double> sens = w.tl_block_sens.slice(t);
-    MatView<double> prev = w.tl_block_sens.slice(t - 1);
-    MatView<const double> factors = w.tl_block_jac.slice(t);
-    for (int k = 1; k <= t - 1; ++k) {
-      VecView<double> s = sens.col(k);
-      for (int row = 1; row <= nb; ++row) s(row) = 0.0;
-      if (k == t - 1) {
-        for (int row = 1; row <= nb; ++row) s(row) = -w.tl_dfdalpha(row, t);
-      } else {
-        add_coupling(w, nc, t - 1, prev.col(k), s);
-        for (int row = 1; row <= nb; ++row) s(row) = -s(row);
-      }
-    }
-    lu_solve_many(ld, nb, pivots.col(t), factors, sens, t - 1);
-  }
-
-  // Reduced system for the alphas: columns C_g S_{nc-1}(., k), then g_g
-  MatView<double> red = w.tl_block_sens.slice(nc);
-  for (int k = 1; k <= nc - 1; ++k)
-    for (int m = 1; m <= nc - 1; ++m) red(m, k) = 0.0;
-  if (nc >= 3) {
-    MatView<double> last = w.tl_block_sens.slice(nc - 1);
-    for (int k = 1; k <= nc - 2; ++k) add_coupling(w, nc, nc - 1, last.col(k), red.col(k));
-  }
-  for (int m = 1; m <= nc - 1; ++m) red(m, nc - 1) = w.tl_dfdalpha(m, nc);
-  lu_factor_env(ld, nc - 1, pivots.col(nc), red);
-
-  block_chain(w, nc, pivots, resid, [&](int t) { return step.col(t); }, step.col(nc));
+  MatView<double> rhs[1] = {resid};
+  factor_blocks(w, nc, pivots);
+  block_chain(w, nc, pivots, rhs, 1, true);
+  reduced_factor(w, nc, pivots);
+  reduced_solve(w, nc, pivots, rhs, 1);
+  back_substitute(w, nc, resid, [&](int t) { return step.col(t); }, step.col(nc));
 }
 
 void mmp_block_resolve(int nc, MatView<const int> pivots) {
   mmp_work_record& w = mmp_work;
-  const int nb = w.mmp_nb, nunk = w.mmp_nunk;
-  MatView<double> dfdp = w.tl_dfdp.view();
-  VecView<double> alpha_out(w.tl_dxdp.data() + nunk, nc - 1);
-  block_chain(
-      w, nc, pivots, dfdp,
-      [&](int t) { return VecView<double>(w.tl_dxdp.data() + std::ptrdiff_t(t - 1) * nb, nb); },
-      alpha_out);
+  MatView<double> rhs[1] = {w.tl_dfdp.view()};
+  block_chain(w, nc, pivots, rhs, 1, false);
+  reduced_solve(w, nc, pivots, rhs, 1);
+  back_substitute(w, nc, rhs[0], [&](int t) { return dxdp_block(w, t); }, dxdp_alpha(w, nc));
 }
 
 void mmp_tieline_update(int nc, double p, double t, const CompVec& z_oil, const CompVec& z_gas,
@@ -211,8 +274,7 @@ void mmp_solve_tielines(int nc, double& p, double t, const CompVec& z_oil, const
       status = -1;
       return;
     }
-    mmp_block_factor_solve(nc, w.tl_pivots.view(), w.tl_resid.view(), w.tl_step.view());
-    mmp_block_resolve(nc, w.tl_pivots.view());
+    block_factor_solve_with_dp(nc, w.tl_pivots.view(), w.tl_resid.view(), w.tl_step.view());
 
     // Pressure step from the linearised condition ln|y/x| = target
     const double x = w.tl_unknowns_work(ix), y = w.tl_unknowns_work(iy);

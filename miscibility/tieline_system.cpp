@@ -54,9 +54,14 @@ void mmp_tieline_system(int nc, double p, double t, const CompVec& z_oil, const 
       w.tl_dfdp(r, j) = 0.0;
       w.tl_dfdalpha(r, j) = 0.0;
     }
+  }
+  // Of each diagonal block only the entries below stay zero; the fugacity
+  // rows of the x and y columns are all written by the loop further down.
+  for (int j = 1; j <= nc - 1; ++j) {
     MatView<double> jac = w.tl_block_jac.slice(j);
-    for (int k = 1; k <= nb; ++k)
-      for (int r = 1; r <= nb; ++r) jac(r, k) = 0.0;
+    for (int k = 1; k <= 2 * nc; ++k)
+      for (int r = 1; r <= nc + 1; ++r) jac(r, k) = 0.0;
+    for (int r = 1; r <= nb; ++r) jac(r, nb) = 0.0;
   }
 
   eos_output_block& liq = fluid.eos_out1;

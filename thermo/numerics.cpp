@@ -17,10 +17,21 @@ double newton_lam_hi = 0.0;            // last upper bound of the shift
 
 }  // namespace
 
+// The LU kernels are built twice on x86-64, for AVX2 and for the baseline,
+// and the loader picks one. Without contraction into fused multiply-adds the
+// wider vectors do the same operations in the same order, so both give the
+// same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VARNOK_LU_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VARNOK_LU_CLONES
+#endif
+
 // Right-looking elimination by columns: every inner loop runs down a column,
 // so it is contiguous and vectorises. Each entry receives the same
 // subtractions in the same order as the Crout form, so the factors are the
 // same to the bit.
+VARNOK_LU_CLONES
 void lu_factor(int lda, int n, VecView<int> ipvt, MatView<double> a, int& status) {
   VARNOK_BOUNDS(a.ld() == lda);
   status = 0;
@@ -62,6 +73,9 @@ namespace {
 // Forward substitution by columns, then back substitution by rows of U
 // (the row is gathered once so that every right-hand side reads it
 // contiguously); the order of operations is that of the single solve.
+// Right-hand sides go through the back substitution four (or two) at a time:
+// independent running sums instead of one chain of dependent subtractions.
+VARNOK_LU_CLONES
 void lu_solve_columns(int lda, int n, VecView<const int> ipvt, MatView<const double> a,
                       double* b, std::ptrdiff_t ldb, int nrhs) {
   const double* const m = a.data();
@@ -69,25 +83,69 @@ void lu_solve_columns(int lda, int n, VecView<const int> ipvt, MatView<const dou
   for (int c = 0; c < nrhs; ++c) {
     double* const x = b + c * ldb;
     for (int i = 1; i <= n - 1; ++i) std::swap(x[i - 1], x[ipvt(i) - 1]);
-    for (int k = 1; k < n; ++k) {
-      const double* const ck = m + (k - 1) * ld;
+  }
+  // Column k of L against every right-hand side while it is at hand; each
+  // column still sees k in increasing order.
+  for (int k = 1; k < n; ++k) {
+    const double* const ck = m + (k - 1) * ld;
+    for (int c = 0; c < nrhs; ++c) {
+      double* const x = b + c * ldb;
       const double f = x[k - 1];
       for (int i = k; i < n; ++i) x[i] -= ck[i] * f;
     }
   }
+  if (n > kLuRowBuffer) {
+    for (int i = n; i >= 1; --i) {
+      const double d = m[(i - 1) + (i - 1) * ld];
+      for (int c = 0; c < nrhs; ++c) {
+        double* const x = b + c * ldb;
+        double s = x[i - 1];
+        for (int k = i + 1; k <= n; ++k) s -= m[(i - 1) + (k - 1) * ld] * x[k - 1];
+        x[i - 1] = s * d;
+      }
+    }
+    return;
+  }
   double row[kLuRowBuffer];
-  const bool gather = n <= kLuRowBuffer;
   for (int i = n; i >= 1; --i) {
     const double d = m[(i - 1) + (i - 1) * ld];
-    if (gather)
-      for (int k = i + 1; k <= n; ++k) row[k - 1] = m[(i - 1) + (k - 1) * ld];
-    for (int c = 0; c < nrhs; ++c) {
+    for (int k = i + 1; k <= n; ++k) row[k - 1] = m[(i - 1) + (k - 1) * ld];
+    int c = 0;
+    for (; c + 4 <= nrhs; c += 4) {
+      double* const x0 = b + c * ldb;
+      double* const x1 = x0 + ldb;
+      double* const x2 = x1 + ldb;
+      double* const x3 = x2 + ldb;
+      double s0 = x0[i - 1], s1 = x1[i - 1], s2 = x2[i - 1], s3 = x3[i - 1];
+      for (int k = i; k < n; ++k) {
+        const double u = row[k];
+        s0 -= u * x0[k];
+        s1 -= u * x1[k];
+        s2 -= u * x2[k];
+        s3 -= u * x3[k];
+      }
+      x0[i - 1] = s0 * d;
+      x1[i - 1] = s1 * d;
+      x2[i - 1] = s2 * d;
+      x3[i - 1] = s3 * d;
+    }
+    if (c + 2 <= nrhs) {
+      double* const x0 = b + c * ldb;
+      double* const x1 = x0 + ldb;
+      double s0 = x0[i - 1], s1 = x1[i - 1];
+      for (int k = i; k < n; ++k) {
+        const double u = row[k];
+        s0 -= u * x0[k];
+        s1 -= u * x1[k];
+      }
+      x0[i - 1] = s0 * d;
+      x1[i - 1] = s1 * d;
+      c += 2;
+    }
+    for (; c < nrhs; ++c) {
       double* const x = b + c * ldb;
       double s = x[i - 1];
-      if (gather)
-        for (int k = i + 1; k <= n; ++k) s -= row[k - 1] * x[k - 1];
-      else
-        for (int k = i + 1; k <= n; ++k) s -= m[(i - 1) + (k - 1) * ld] * x[k - 1];
+      for (int k = i; k < n; ++k) s -= row[k] * x[k];
       x[i - 1] = s * d;
     }
   }

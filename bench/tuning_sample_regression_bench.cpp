@@ -1,0 +1,117 @@
+// The regression of sample fluid 1 from the built-in database (15
+// components, SRK, a CME and a slimtube MMP with the reservoir saturation
+// pressure): the fluid and its experiments loaded as the database loads
+// them, then the least-squares fit of lumped multipliers of its five
+// pseudo-components (Tc and Pc; Tc, Pc and omega), each evaluation simulating
+// every selected experiment.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "experiments/exp_store.h"
+#include "platform/gui_kit.h"
+#include "project/project_file.h"
+#include "project/project_sections.h"
+#include "regression/regression_driver.h"
+#include "regression/regression_settings.h"
+#include "sampledb/sample_db.h"
+#include "stores/main_widgets.h"
+#include "stores/scratch_text.h"
+#include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
+#include "tuning/regr_objective.h"
+#include "tuning/regress_selected.h"
+#include "ui/program_start.h"
+
+namespace varnok {
+namespace {
+
+// Sample fluid 1 as "Create a new project" > the fluid database gives it,
+// after the program's own start-up, which binds the readers of the
+// experiment and viscosity sections into the project reader.
+bool load_sample_fluid_1() {
+  static const bool started = [] {
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / "varnok_bench_config";
+    std::filesystem::create_directories(config);
+    setenv("VARNOK_CONFIG_DIR", config.c_str(), 1);
+    GMINITIALIZEMENU();
+    main_widgets.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
+    init_program();
+    return true;
+  }();
+  (void)started;
+  init_project_data();
+  sample_selector = 1;
+  sample_unit = 11;
+  int status = 0;
+  open_sample_project();
+  read_project_file(sample_unit, status);
+  close_sample_unit();
+  if (status != 0) return false;
+  if (fluid.parachor(1) < 1e-6) estimate_parachors();
+  app_settings.project_open = 1;
+  return true;
+}
+
+// Lumped multipliers of the plus fraction's pseudo-components: Tc and Pc,
+// and the acentric factor when kinds is 3.
+void select_parameters(int kinds) {
+  regression_setup = regression_setup_record{};
+  regression_setup.reg_strategy = 1;
+  for (int c = 11; c <= 15; ++c) {
+    regression_setup.reg_param_sel(c, kRegrTc) = 1;
+    regression_setup.reg_param_sel(c, kRegrPc) = 1;
+    if (kinds >= 3) regression_setup.reg_param_sel(c, kRegrOmega) = 1;
+  }
+}
+
+void BM_RegressionSampleFluid1(benchmark::State& state) {
+  int info = 0, evaluations = 0, m = 0, n = 0, experiments = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool loaded = load_sample_fluid_1();
+    experiments = exp_count;
+    select_parameters(int(state.range(0)));
+    // Argument 2: 1 the capillary switch as a processed task sets it from
+    // the pore radius (off at the default 1 m); 0 as the start-up leaves it
+    // (on), for a regression run before any task.
+    capillary_switch = state.range(1) == 1 ? pore_radius <= 0.1 : true;
+    fluid_saved = fluid;
+    regression_setup.reg_obj_calls = 0;
+    const int nc = app_settings.ncomp;
+    m = regr_data_points();
+    n = int(regr_parameter_layout(nc).size());
+    seed_regr_kij(nc);
+    DynVec<double> x(n);
+    x.fill(1.0);
+    open_scratch(kRegressionLogChannel);
+    regression_residuals.objective = regr_objective;
+    message_buffer.clear();
+    regression_active = true;
+    state.ResumeTiming();
+    if (loaded) regression_driver(m, n, x.view(), info);
+    state.PauseTiming();
+    evaluations = regression_setup.reg_obj_calls;
+    close_scratch(kRegressionLogChannel);
+    state.ResumeTiming();
+  }
+  state.counters["evaluations"] = evaluations;
+  state.counters["info"] = info;
+  state.counters["m"] = m;
+  state.counters["n"] = n;
+  state.counters["experiments"] = experiments;
+  state.counters["avg_error_pct"] = regression_setup.regr_average_error;
+}
+BENCHMARK(BM_RegressionSampleFluid1)
+    ->Args({2, 1})
+    ->Args({3, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace varnok
