@@ -76,22 +76,74 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   return true;
 }
 
-// Adds w (D_ij) of one phase to the upper triangle of h, with
-// D_ij = n F_ij + 1 - corr (1/V - F_iV)(1/V - F_jV).
-void add_composition_matrix(int nc, const CubicPhase& c, const CompVec& vec, double w,
-                            CompMat& h) {
-  const fluid_record& f = fluid;
-  CompVec q;  // 1/V - F_iV
-  for (int i = 1; i <= nc; ++i) q(i) = c.inv_v - (c.fnv + c.fbv * f.eos_b(i) + c.fdv * vec(i));
-  for (int j = 1; j <= nc; ++j) {
-    const double bj = f.eos_b(j);
-    const double vj = vec(j);
-    for (int i = 1; i <= j; ++i) {
-      const double bi = f.eos_b(i);
-      const double nfij = c.fnb * (bi + bj) + c.fbd * (bi * vj + bj * vec(i)) + c.fbb * bi * bj +
-                          c.fd * f.aij2(i, j);
-      h(i, j) += w * (nfij + 1.0 - c.corr * q(i) * q(j));
+// Upper triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
+// n F_ij + 1 - corr (1/V - F_iV)(1/V - F_jV). Both phases in one pass down
+// each column, every entry summed in that order.
+void composition_matrix(int nc, const CubicPhase& cl, const CompVec& vec_l, double v,
+                        const CubicPhase& cv, const CompVec& vec_v, double l, CompMat& h) {
+  const double* __restrict b = fluid.eos_b.data();
+  const double* __restrict vl = vec_l.data();
+  const double* __restrict vv = vec_v.data();
+  double ql[MAXNC], qv[MAXNC];  // 1/V - F_iV of each phase
+  for (int i = 0; i < nc; ++i) {
+    ql[i] = cl.inv_v - (cl.fnv + cl.fbv * b[i] + cl.fdv * vl[i]);
+    qv[i] = cv.inv_v - (cv.fnv + cv.fbv * b[i] + cv.fdv * vv[i]);
+  }
+  for (int j = 0; j < nc; ++j) {
+    const double bj = b[j];
+    const double vlj = vl[j], vvj = vv[j];
+    const double qlj = ql[j], qvj = qv[j];
+    const double* __restrict aj = &fluid.aij2(1, j + 1);
+    double* __restrict hj = &h(1, j + 1);
+    for (int i = 0; i <= j; ++i) {
+      const double bi = b[i];
+      const double nl = cl.fnb * (bi + bj) + cl.fbd * (bi * vlj + bj * vl[i]) + cl.fbb * bi * bj +
+                        cl.fd * aj[i];
+      const double nv = cv.fnb * (bi + bj) + cv.fbd * (bi * vvj + bj * vv[i]) + cv.fbb * bi * bj +
+                        cv.fd * aj[i];
+      hj[i] = (-1.0 + v * (nl + 1.0 - cl.corr * ql[i] * qlj)) + l * (nv + 1.0 - cv.corr * qv[i] * qvj);
     }
+  }
+}
+
+// Solves H d = g for the symmetric H of the upper triangle (the lower one is
+// overwritten) by elimination without pivoting, g replaced by d. The same
+// operations in the same order as lin_solve, arranged so that the updates run
+// down contiguous columns: row k of the factor is kept as column k of the
+// lower triangle. status 1 on an exactly zero pivot.
+void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
+  double* const m = h.data();
+  constexpr std::ptrdiff_t ld = MAXNC;
+  double recip[MAXNC];  // -1 / pivot
+  for (int k = 0; k < n; ++k) {
+    double* __restrict ck = m + k * ld;  // column k: row k of the factor below the diagonal
+    const double pivot = ck[k];
+    if (pivot == 0.0) {
+      status = 1;
+      return;
+    }
+    const double r = -1.0 / pivot;
+    recip[k] = r;
+    for (int c = k + 1; c < n; ++c) ck[c] = m[k + c * ld];
+    for (int c = k + 1; c < n; ++c) {
+      double* __restrict cc = m + c * ld;
+      const double akc = ck[c];
+      for (int i = k + 1; i <= c; ++i) cc[i] += ck[i] * akc * r;
+    }
+  }
+  status = 0;
+  double* __restrict b = g.data();
+  for (int k = 0; k < n; ++k) {
+    const double* __restrict ck = m + k * ld;
+    const double bk = b[k];
+    const double r = recip[k];
+    for (int j = k + 1; j < n; ++j) b[j] += ck[j] * bk * r;
+  }
+  for (int j = n - 1; j >= 0; --j) {
+    const double* __restrict cj = m + j * ld;
+    double s = b[j];
+    for (int k = j + 1; k < n; ++k) s -= cj[k] * b[k];
+    b[j] = -s * recip[j];
   }
 }
 
@@ -179,13 +231,20 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   CompVec& vec_small = liquid_small ? vec_l : vec_v;
   CompVec& vec_large = liquid_small ? vec_v : vec_l;
   double b_small = 0.0, a_small = 0.0, a_large = 0.0;
+  // vec_i = sum_j aij2(i, j) n_j, added column by column (aij2 is symmetric,
+  // so each vec_i receives the terms of its row in the same order).
+  {
+    double* __restrict vs = vec_small.data();
+    for (int i = 0; i < nc; ++i) vs[i] = 0.0;
+    for (int j = 1; j <= nc; ++j) {
+      const double* __restrict col = &f.aij2(1, j);
+      const double nj = small(j);
+      for (int i = 0; i < nc; ++i) vs[i] += col[i] * nj;
+    }
+  }
   for (int i = 1; i <= nc; ++i) {
     b_small += small(i) * f.eos_b(i);
-    const double* col = &f.aij2(1, i);  // aij2 is symmetric: column i is row i
-    double s = 0.0;
-    for (int j = 0; j < nc; ++j) s += col[j] * small(j + 1);
-    vec_small(i) = s;
-    a_small += small(i) * s;
+    a_small += small(i) * vec_small(i);
   }
   for (int i = 1; i <= nc; ++i) {
     vec_large(i) = f.feed_a_sum(i) - vec_small(i);
@@ -212,10 +271,7 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
     g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v(i) - cl.cu * vec_l(i));
   if (level < 2) return;
 
-  for (int j = 1; j <= nc; ++j)
-    for (int i = 1; i <= j; ++i) h(i, j) = -1.0;
-  add_composition_matrix(nc, cl, vec_l, v, h);
-  add_composition_matrix(nc, cv, vec_v, l, h);
+  composition_matrix(nc, cl, vec_l, v, cv, vec_v, l, h);
 }
 
 void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
@@ -274,7 +330,7 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       h(i, i) += lv * z(i) / (x(i) * y(i));
     }
     int status = 0;
-    lin_solve(MAXNC, nc, h.view(), g.view(), 0, status);
+    newton_solve(nc, h, g, status);
     if (status != 0 || !flash_all_finite(nc, g)) {
       err = 1;
       return;
