@@ -111,7 +111,10 @@ void composition_matrix(int nc, const CubicPhase& cl, const CompVec& vec_l, doub
 // operations in the same order as lin_solve, arranged so that the updates run
 // down contiguous columns: row k of the factor is kept as column k of the
 // lower triangle. status 1 on an exactly zero pivot.
-void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
+// The loops are short (under 40 terms, a few on average): scalar code beats
+// the vector loops' set-up.
+__attribute__((optimize("no-tree-vectorize"))) void newton_solve(int n, CompMat& h, CompVec& g,
+                                                                 int& status) {
   double* const m = h.data();
   constexpr std::ptrdiff_t ld = MAXNC;
   double recip[MAXNC];  // -1 / pivot
