@@ -1,6 +1,9 @@
 #include "equilibrium/flash_kernel.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -25,15 +28,20 @@ struct CubicPhase {
   double corr = 0.0, inv_v = 0.0;
 };
 
+// z_start: the root of the previous evaluation of this phase, or 0 for none.
 bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, double asum,
-                 CubicPhase& c) {
+                 double z_start, CubicPhase& c) {
   const fluid_record& f = fluid;
   const double a1 = asum / (n * n);
   const double b1 = bsum / n;
   const double aa = a1 * p / t;
   const double bb = b1 * p / t;
-  double z_other = 0.0, dg = 0.0;
-  cubic_z_root(sel, aa, bb, c.z, z_other, dg);
+  if (z_start > 0.0) {
+    cubic_z_root_from(sel, aa, bb, z_start, c.z);
+  } else {
+    double z_other = 0.0, dg = 0.0;
+    cubic_z_root(sel, aa, bb, c.z, z_other, dg);
+  }
   if (!(c.z > bb) || !std::isfinite(c.z)) {
     c.z = 0.0;
     return false;
@@ -79,11 +87,9 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
 // Upper triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
 // n F_ij + 1 - corr (1/V - F_iV)(1/V - F_jV). Both phases in one pass down
 // each column, every entry summed in that order.
-void composition_matrix(int nc, const CubicPhase& cl, const CompVec& vec_l, double v,
-                        const CubicPhase& cv, const CompVec& vec_v, double l, CompMat& h) {
+void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict vl, double v,
+                        const CubicPhase& cv, const double* __restrict vv, double l, CompMat& h) {
   const double* __restrict b = fluid.eos_b.data();
-  const double* __restrict vl = vec_l.data();
-  const double* __restrict vv = vec_v.data();
   double ql[MAXNC], qv[MAXNC];  // 1/V - F_iV of each phase
   for (int i = 0; i < nc; ++i) {
     ql[i] = cl.inv_v - (cl.fnv + cl.fbv * b[i] + cl.fdv * vl[i]);
@@ -106,20 +112,33 @@ void composition_matrix(int nc, const CubicPhase& cl, const CompVec& vec_l, doub
   }
 }
 
+// dst_i += (src_i * f) * r for i in [lo, hi], two at a time where SSE2 is
+// there (the same products and sums, element by element).
+inline void column_update(double* __restrict dst, const double* __restrict src, double f,
+                          double r, int lo, int hi) {
+  int i = lo;
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  const __m128d vr = _mm_set1_pd(r);
+  for (; i < hi; i += 2) {
+    const __m128d d = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(src + i), vf), vr);
+    _mm_storeu_pd(dst + i, _mm_add_pd(_mm_loadu_pd(dst + i), d));
+  }
+#endif
+  for (; i <= hi; ++i) dst[i] += src[i] * f * r;
+}
+
 // Solves H d = g for the symmetric H of the upper triangle (the lower one is
 // overwritten) by elimination without pivoting, g replaced by d. The same
 // operations in the same order as lin_solve, arranged so that the updates run
 // down contiguous columns: row k of the factor is kept as column k of the
 // lower triangle. status 1 on an exactly zero pivot.
-// The loops are short (under 40 terms, a few on average): scalar code beats
-// the vector loops' set-up.
-__attribute__((optimize("no-tree-vectorize"))) void newton_solve(int n, CompMat& h, CompVec& g,
-                                                                 int& status) {
+void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   double* const m = h.data();
   constexpr std::ptrdiff_t ld = MAXNC;
   double recip[MAXNC];  // -1 / pivot
   for (int k = 0; k < n; ++k) {
-    double* __restrict ck = m + k * ld;  // column k: row k of the factor below the diagonal
+    double* const ck = m + k * ld;  // column k: row k of the factor below the diagonal
     const double pivot = ck[k];
     if (pivot == 0.0) {
       status = 1;
@@ -128,22 +147,13 @@ __attribute__((optimize("no-tree-vectorize"))) void newton_solve(int n, CompMat&
     const double r = -1.0 / pivot;
     recip[k] = r;
     for (int c = k + 1; c < n; ++c) ck[c] = m[k + c * ld];
-    for (int c = k + 1; c < n; ++c) {
-      double* __restrict cc = m + c * ld;
-      const double akc = ck[c];
-      for (int i = k + 1; i <= c; ++i) cc[i] += ck[i] * akc * r;
-    }
+    for (int c = k + 1; c < n; ++c) column_update(m + c * ld, ck, ck[c], r, k + 1, c);
   }
   status = 0;
-  double* __restrict b = g.data();
-  for (int k = 0; k < n; ++k) {
-    const double* __restrict ck = m + k * ld;
-    const double bk = b[k];
-    const double r = recip[k];
-    for (int j = k + 1; j < n; ++j) b[j] += ck[j] * bk * r;
-  }
+  double* const b = g.data();
+  for (int k = 0; k < n - 1; ++k) column_update(b, m + k * ld, b[k], recip[k], k + 1, n - 1);
   for (int j = n - 1; j >= 0; --j) {
-    const double* __restrict cj = m + j * ld;
+    const double* const cj = m + j * ld;
     double s = b[j];
     for (int k = j + 1; k < n; ++k) s -= cj[k] * b[k];
     b[j] = -s * recip[j];
@@ -226,32 +236,29 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   const fluid_record& f = fluid;
   const int nc = f.nc;
   // Sums of the smaller phase directly, of the larger as the feed's minus them.
-  CompVec vec_l, vec_v;
+  double vec_l[MAXNC], vec_v[MAXNC];  // every element 1..nc is set before it is read
   double b_l = 0.0, b_v = 0.0, a_l = 0.0, a_v = 0.0;
   const bool liquid_small = v >= 0.8;
   const CompVec& small = liquid_small ? x : y;
   const CompVec& large = liquid_small ? y : x;
-  CompVec& vec_small = liquid_small ? vec_l : vec_v;
-  CompVec& vec_large = liquid_small ? vec_v : vec_l;
+  double* const vs = liquid_small ? vec_l : vec_v;
+  double* const vg = liquid_small ? vec_v : vec_l;
   double b_small = 0.0, a_small = 0.0, a_large = 0.0;
   // vec_i = sum_j aij2(i, j) n_j, added column by column (aij2 is symmetric,
   // so each vec_i receives the terms of its row in the same order).
-  {
-    double* __restrict vs = vec_small.data();
-    for (int i = 0; i < nc; ++i) vs[i] = 0.0;
-    for (int j = 1; j <= nc; ++j) {
-      const double* __restrict col = &f.aij2(1, j);
-      const double nj = small(j);
-      for (int i = 0; i < nc; ++i) vs[i] += col[i] * nj;
-    }
+  for (int i = 0; i < nc; ++i) vs[i] = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    const double* __restrict col = &f.aij2(1, j);
+    const double nj = small(j);
+    for (int i = 0; i < nc; ++i) vs[i] += col[i] * nj;
   }
   for (int i = 1; i <= nc; ++i) {
     b_small += small(i) * f.eos_b(i);
-    a_small += small(i) * vec_small(i);
+    a_small += small(i) * vs[i - 1];
   }
   for (int i = 1; i <= nc; ++i) {
-    vec_large(i) = f.feed_a_sum(i) - vec_small(i);
-    a_large += large(i) * vec_large(i);
+    vg[i - 1] = f.feed_a_sum(i) - vs[i - 1];
+    a_large += large(i) * vg[i - 1];
   }
   a_small *= 0.5;
   a_large *= 0.5;
@@ -263,15 +270,15 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   }
 
   CubicPhase cl, cv;
-  const bool ok_l = cubic_phase(1, level, t, p, l, b_l, a_l, cl);
-  const bool ok_v = cubic_phase(-1, level, t, p, v, b_v, a_v, cv);
+  const bool ok_l = cubic_phase(1, level, t, p, l, b_l, a_l, z_x, cl);
+  const bool ok_v = cubic_phase(-1, level, t, p, v, b_v, a_v, z_y, cv);
   z_x = cl.z;
   z_y = cv.z;
   if (!ok_l || !ok_v) return;
   const double cb = cv.cb - cl.cb;
   const double c0 = cv.c0 - cl.c0;
   for (int i = 1; i <= nc; ++i)
-    g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v(i) - cl.cu * vec_l(i));
+    g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v[i - 1] - cl.cu * vec_l[i - 1]);
   if (level < 2) return;
 
   composition_matrix(nc, cl, vec_l, v, cv, vec_v, l, h);
@@ -281,6 +288,8 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
                   double& z_x, double& z_y, double& beta, int& err, int& count) {
   err = 0;
   count = 0;
+  z_x = 0.0;  // the first evaluation finds its roots from scratch
+  z_y = 0.0;
   double l = 0.0, v = 0.0;
   for (int i = 1; i <= nc; ++i) {
     // A component absent from the feed has no defined fugacity difference.
