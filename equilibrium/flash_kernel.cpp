@@ -85,30 +85,33 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
 }
 
 // Upper triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
-// n F_ij + 1 - corr (1/V - F_iV)(1/V - F_jV). Both phases in one pass down
-// each column, every entry summed in that order.
+// n F_ij + 1 - corr q_i q_j with q_i = 1/V - F_iV. Every term of D_ij is a
+// product of something of i and something of j, so column j of h is
+// K_j + Fa aij2_ij + S_j b_i + T_j vl_i + U_j vv_i + W_j ql_i + X_j qv_i.
 void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict vl, double v,
                         const CubicPhase& cv, const double* __restrict vv, double l, CompMat& h) {
   const double* __restrict b = fluid.eos_b.data();
-  double ql[MAXNC], qv[MAXNC];  // 1/V - F_iV of each phase
+  double ql[MAXNC], qv[MAXNC];
   for (int i = 0; i < nc; ++i) {
     ql[i] = cl.inv_v - (cl.fnv + cl.fbv * b[i] + cl.fdv * vl[i]);
     qv[i] = cv.inv_v - (cv.fnv + cv.fbv * b[i] + cv.fdv * vv[i]);
   }
+  const double g = v * cl.fnb + l * cv.fnb;
+  const double fa = v * cl.fd + l * cv.fd;
+  const double fbd_l = v * cl.fbd, fbd_v = l * cv.fbd;
+  const double fbb = v * cl.fbb + l * cv.fbb;
+  const double corr_l = v * cl.corr, corr_v = l * cv.corr;
+  const double k0 = (v + l) - 1.0;
   for (int j = 0; j < nc; ++j) {
     const double bj = b[j];
-    const double vlj = vl[j], vvj = vv[j];
-    const double qlj = ql[j], qvj = qv[j];
+    const double kj = k0 + g * bj;
+    const double sj = g + fbd_l * vl[j] + fbd_v * vv[j] + fbb * bj;
+    const double tj = fbd_l * bj, uj = fbd_v * bj;
+    const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
     const double* __restrict aj = &fluid.aij2(1, j + 1);
     double* __restrict hj = &h(1, j + 1);
-    for (int i = 0; i <= j; ++i) {
-      const double bi = b[i];
-      const double nl = cl.fnb * (bi + bj) + cl.fbd * (bi * vlj + bj * vl[i]) + cl.fbb * bi * bj +
-                        cl.fd * aj[i];
-      const double nv = cv.fnb * (bi + bj) + cv.fbd * (bi * vvj + bj * vv[i]) + cv.fbb * bi * bj +
-                        cv.fd * aj[i];
-      hj[i] = (-1.0 + v * (nl + 1.0 - cl.corr * ql[i] * qlj)) + l * (nv + 1.0 - cv.corr * qv[i] * qvj);
-    }
+    for (int i = 0; i <= j; ++i)
+      hj[i] = kj + fa * aj[i] + sj * b[i] + tj * vl[i] + uj * vv[i] + wj * ql[i] + xj * qv[i];
   }
 }
 
