@@ -133,9 +133,9 @@ inline void column_update(double* __restrict dst, const double* __restrict src, 
 
 // Solves H d = g for the symmetric H of the upper triangle (the lower one is
 // overwritten) by elimination without pivoting, g replaced by d. The same
-// operations in the same order as lin_solve, arranged so that the updates run
-// down contiguous columns: row k of the factor is kept as column k of the
-// lower triangle. status 1 on an exactly zero pivot.
+// elimination as lin_solve, arranged so that the updates run down contiguous
+// columns: row k of the factor is kept as column k of the lower triangle.
+// status 1 on an exactly zero pivot.
 void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   double* const m = h.data();
   constexpr std::ptrdiff_t ld = MAXNC;
@@ -155,11 +155,12 @@ void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   status = 0;
   double* const b = g.data();
   for (int k = 0; k < n - 1; ++k) column_update(b, m + k * ld, b[k], recip[k], k + 1, n - 1);
-  for (int j = n - 1; j >= 0; --j) {
-    const double* const cj = m + j * ld;
-    double s = b[j];
-    for (int k = j + 1; k < n; ++k) s -= cj[k] * b[k];
-    b[j] = -s * recip[j];
+  // Back substitution by columns of the upper triangle (row j of the factor
+  // holds a(j, k) for k > j), so every update runs down a column.
+  for (int k = n - 1; k >= 0; --k) {
+    const double bk = -b[k] * recip[k];
+    b[k] = bk;
+    column_update(b, m + k * ld, bk, -1.0, 0, k - 1);
   }
 }
 
