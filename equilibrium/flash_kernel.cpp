@@ -64,7 +64,7 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   const double g_bb = -1.0 / (vmb * vmb);
   const double u1 = vt + f.delta1 * bsum;
   const double u2 = vt + f.delta2 * bsum;
-  const double ff = f.inv_delta_diff * std::log(u2 / u1) / bsum;
+  const double ff = f.inv_delta_diff * lg / bsum;  // u2 / u1 = (Z + d2 B) / (Z + d1 B)
   const double f_v = -1.0 / (u1 * u2);
   const double f_b = -(ff + vt * f_v) / bsum;
   const double f_vv = (1.0 / (u1 * u2)) * (1.0 / u1 + 1.0 / u2);
