@@ -12,8 +12,11 @@ namespace varnok {
 
 namespace {
 
-// Newton system of the warm-start kernel (upper triangle used).
+// Newton system of the warm-start kernel (upper triangle used), its
+// right-hand side and the substitution steps' ln K: kept here rather than
+// zero-filled on every call.
 CompMat newton_h;
+CompVec newton_g, newton_lnk;
 
 // One phase of the cubic on its mixing sums (R folded into the terms):
 // n the phase amount, bsum = sum n_i b_i, asum = 1/2 sum n_i vec_i with
@@ -310,7 +313,8 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
     return;
   }
 
-  CompVec g, lnk;
+  CompVec& g = newton_g;
+  CompVec& lnk = newton_lnk;
   CompMat& h = newton_h;
   // Two substitution steps.
   for (int step = 1; step <= 2; ++step) {

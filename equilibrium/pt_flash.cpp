@@ -249,6 +249,8 @@ bool split_sound(int nc, const CompVec& x, const CompVec& y, double beta, double
 // the converged split in x, y, beta, z_x and z_y; false leaves them as given.
 // It runs before the general path's work record exists, which a converged
 // warm start never needs.
+CompVec warm_x, warm_y;  // phase amounts of the warm start, not zero-filled per call
+
 bool warm_start(double t, double p, int nc, const CompVec& feed, VecView<double> x,
                 VecView<double> y, double& beta, double& z_x, double& z_y) {
   fluid_record& f = fluid;
@@ -257,7 +259,8 @@ bool warm_start(double t, double p, int nc, const CompVec& feed, VecView<double>
   // model are served by the general path only.
   const bool cubic = f.eos_model != 4 && f.eos_model != 5;
   bool usable = cubic && std::isfinite(beta);
-  CompVec xa, ya;
+  CompVec& xa = warm_x;
+  CompVec& ya = warm_y;
   for (int i = 1; i <= nc && usable; ++i) {
     const double s = (1.0 - beta) * x(i) + beta * y(i);
     if (!(s != 0.0) || !std::isfinite(s)) {
