@@ -1,6 +1,9 @@
 #include "equilibrium/flash_kernel.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -9,8 +12,11 @@ namespace varnok {
 
 namespace {
 
-// Newton system of the warm-start kernel (upper triangle used).
+// Newton system of the warm-start kernel (upper triangle used), its
+// right-hand side and the substitution steps' ln K: kept here rather than
+// zero-filled on every call.
 CompMat newton_h;
+CompVec newton_g, newton_lnk;
 
 // One phase of the cubic on its mixing sums (R folded into the terms):
 // n the phase amount, bsum = sum n_i b_i, asum = 1/2 sum n_i vec_i with
@@ -25,15 +31,20 @@ struct CubicPhase {
   double corr = 0.0, inv_v = 0.0;
 };
 
+// z_start: the root of the previous evaluation of this phase, or 0 for none.
 bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, double asum,
-                 CubicPhase& c) {
+                 double z_start, CubicPhase& c) {
   const fluid_record& f = fluid;
   const double a1 = asum / (n * n);
   const double b1 = bsum / n;
   const double aa = a1 * p / t;
   const double bb = b1 * p / t;
-  double z_other = 0.0, dg = 0.0;
-  cubic_z_root(sel, aa, bb, c.z, z_other, dg);
+  if (z_start > 0.0) {
+    cubic_z_root_from(sel, aa, bb, z_start, c.z);
+  } else {
+    double z_other = 0.0, dg = 0.0;
+    cubic_z_root(sel, aa, bb, c.z, z_other, dg);
+  }
   if (!(c.z > bb) || !std::isfinite(c.z)) {
     c.z = 0.0;
     return false;
@@ -56,7 +67,7 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   const double g_bb = -1.0 / (vmb * vmb);
   const double u1 = vt + f.delta1 * bsum;
   const double u2 = vt + f.delta2 * bsum;
-  const double ff = f.inv_delta_diff * std::log(u2 / u1) / bsum;
+  const double ff = f.inv_delta_diff * lg / bsum;  // u2 / u1 = (Z + d2 B) / (Z + d1 B)
   const double f_v = -1.0 / (u1 * u2);
   const double f_b = -(ff + vt * f_v) / bsum;
   const double f_vv = (1.0 / (u1 * u2)) * (1.0 / u1 + 1.0 / u2);
@@ -76,22 +87,83 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   return true;
 }
 
-// Adds w (D_ij) of one phase to the upper triangle of h, with
-// D_ij = n F_ij + 1 - corr (1/V - F_iV)(1/V - F_jV).
-void add_composition_matrix(int nc, const CubicPhase& c, const CompVec& vec, double w,
-                            CompMat& h) {
-  const fluid_record& f = fluid;
-  CompVec q;  // 1/V - F_iV
-  for (int i = 1; i <= nc; ++i) q(i) = c.inv_v - (c.fnv + c.fbv * f.eos_b(i) + c.fdv * vec(i));
-  for (int j = 1; j <= nc; ++j) {
-    const double bj = f.eos_b(j);
-    const double vj = vec(j);
-    for (int i = 1; i <= j; ++i) {
-      const double bi = f.eos_b(i);
-      const double nfij = c.fnb * (bi + bj) + c.fbd * (bi * vj + bj * vec(i)) + c.fbb * bi * bj +
-                          c.fd * f.aij2(i, j);
-      h(i, j) += w * (nfij + 1.0 - c.corr * q(i) * q(j));
+// Upper triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
+// n F_ij + 1 - corr q_i q_j with q_i = 1/V - F_iV. Every term of D_ij is a
+// product of something of i and something of j, so column j of h is
+// K_j + Fa aij2_ij + S_j b_i + T_j vl_i + U_j vv_i + W_j ql_i + X_j qv_i.
+void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict vl, double v,
+                        const CubicPhase& cv, const double* __restrict vv, double l, CompMat& h) {
+  const double* __restrict b = fluid.eos_b.data();
+  double ql[MAXNC], qv[MAXNC];
+  for (int i = 0; i < nc; ++i) {
+    ql[i] = cl.inv_v - (cl.fnv + cl.fbv * b[i] + cl.fdv * vl[i]);
+    qv[i] = cv.inv_v - (cv.fnv + cv.fbv * b[i] + cv.fdv * vv[i]);
+  }
+  const double g = v * cl.fnb + l * cv.fnb;
+  const double fa = v * cl.fd + l * cv.fd;
+  const double fbd_l = v * cl.fbd, fbd_v = l * cv.fbd;
+  const double fbb = v * cl.fbb + l * cv.fbb;
+  const double corr_l = v * cl.corr, corr_v = l * cv.corr;
+  const double k0 = (v + l) - 1.0;
+  for (int j = 0; j < nc; ++j) {
+    const double bj = b[j];
+    const double kj = k0 + g * bj;
+    const double sj = g + fbd_l * vl[j] + fbd_v * vv[j] + fbb * bj;
+    const double tj = fbd_l * bj, uj = fbd_v * bj;
+    const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
+    const double* __restrict aj = &fluid.aij2(1, j + 1);
+    double* __restrict hj = &h(1, j + 1);
+    for (int i = 0; i <= j; ++i)
+      hj[i] = kj + fa * aj[i] + sj * b[i] + tj * vl[i] + uj * vv[i] + wj * ql[i] + xj * qv[i];
+  }
+}
+
+// dst_i += (src_i * f) * r for i in [lo, hi], two at a time where SSE2 is
+// there (the same products and sums, element by element).
+inline void column_update(double* __restrict dst, const double* __restrict src, double f,
+                          double r, int lo, int hi) {
+  int i = lo;
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  const __m128d vr = _mm_set1_pd(r);
+  for (; i < hi; i += 2) {
+    const __m128d d = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(src + i), vf), vr);
+    _mm_storeu_pd(dst + i, _mm_add_pd(_mm_loadu_pd(dst + i), d));
+  }
+#endif
+  for (; i <= hi; ++i) dst[i] += src[i] * f * r;
+}
+
+// Solves H d = g for the symmetric H of the upper triangle (the lower one is
+// overwritten) by elimination without pivoting, g replaced by d. The same
+// elimination as lin_solve, arranged so that the updates run down contiguous
+// columns: row k of the factor is kept as column k of the lower triangle.
+// status 1 on an exactly zero pivot.
+void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
+  double* const m = h.data();
+  constexpr std::ptrdiff_t ld = MAXNC;
+  double recip[MAXNC];  // -1 / pivot
+  for (int k = 0; k < n; ++k) {
+    double* const ck = m + k * ld;  // column k: row k of the factor below the diagonal
+    const double pivot = ck[k];
+    if (pivot == 0.0) {
+      status = 1;
+      return;
     }
+    const double r = -1.0 / pivot;
+    recip[k] = r;
+    for (int c = k + 1; c < n; ++c) ck[c] = m[k + c * ld];
+    for (int c = k + 1; c < n; ++c) column_update(m + c * ld, ck, ck[c], r, k + 1, c);
+  }
+  status = 0;
+  double* const b = g.data();
+  for (int k = 0; k < n - 1; ++k) column_update(b, m + k * ld, b[k], recip[k], k + 1, n - 1);
+  // Back substitution by columns of the upper triangle (row j of the factor
+  // holds a(j, k) for k > j), so every update runs down a column.
+  for (int k = n - 1; k >= 0; --k) {
+    const double bk = -b[k] * recip[k];
+    b[k] = bk;
+    column_update(b, m + k * ld, bk, -1.0, 0, k - 1);
   }
 }
 
@@ -171,25 +243,29 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   const fluid_record& f = fluid;
   const int nc = f.nc;
   // Sums of the smaller phase directly, of the larger as the feed's minus them.
-  CompVec vec_l, vec_v;
+  double vec_l[MAXNC], vec_v[MAXNC];  // every element 1..nc is set before it is read
   double b_l = 0.0, b_v = 0.0, a_l = 0.0, a_v = 0.0;
   const bool liquid_small = v >= 0.8;
   const CompVec& small = liquid_small ? x : y;
   const CompVec& large = liquid_small ? y : x;
-  CompVec& vec_small = liquid_small ? vec_l : vec_v;
-  CompVec& vec_large = liquid_small ? vec_v : vec_l;
+  double* const vs = liquid_small ? vec_l : vec_v;
+  double* const vg = liquid_small ? vec_v : vec_l;
   double b_small = 0.0, a_small = 0.0, a_large = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    b_small += small(i) * f.eos_b(i);
-    const double* col = &f.aij2(1, i);  // aij2 is symmetric: column i is row i
-    double s = 0.0;
-    for (int j = 0; j < nc; ++j) s += col[j] * small(j + 1);
-    vec_small(i) = s;
-    a_small += small(i) * s;
+  // vec_i = sum_j aij2(i, j) n_j, added column by column (aij2 is symmetric,
+  // so each vec_i receives the terms of its row in the same order).
+  for (int i = 0; i < nc; ++i) vs[i] = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    const double* __restrict col = &f.aij2(1, j);
+    const double nj = small(j);
+    for (int i = 0; i < nc; ++i) vs[i] += col[i] * nj;
   }
   for (int i = 1; i <= nc; ++i) {
-    vec_large(i) = f.feed_a_sum(i) - vec_small(i);
-    a_large += large(i) * vec_large(i);
+    b_small += small(i) * f.eos_b(i);
+    a_small += small(i) * vs[i - 1];
+  }
+  for (int i = 1; i <= nc; ++i) {
+    vg[i - 1] = f.feed_a_sum(i) - vs[i - 1];
+    a_large += large(i) * vg[i - 1];
   }
   a_small *= 0.5;
   a_large *= 0.5;
@@ -201,27 +277,26 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   }
 
   CubicPhase cl, cv;
-  const bool ok_l = cubic_phase(1, level, t, p, l, b_l, a_l, cl);
-  const bool ok_v = cubic_phase(-1, level, t, p, v, b_v, a_v, cv);
+  const bool ok_l = cubic_phase(1, level, t, p, l, b_l, a_l, z_x, cl);
+  const bool ok_v = cubic_phase(-1, level, t, p, v, b_v, a_v, z_y, cv);
   z_x = cl.z;
   z_y = cv.z;
   if (!ok_l || !ok_v) return;
   const double cb = cv.cb - cl.cb;
   const double c0 = cv.c0 - cl.c0;
   for (int i = 1; i <= nc; ++i)
-    g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v(i) - cl.cu * vec_l(i));
+    g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v[i - 1] - cl.cu * vec_l[i - 1]);
   if (level < 2) return;
 
-  for (int j = 1; j <= nc; ++j)
-    for (int i = 1; i <= j; ++i) h(i, j) = -1.0;
-  add_composition_matrix(nc, cl, vec_l, v, h);
-  add_composition_matrix(nc, cv, vec_v, l, h);
+  composition_matrix(nc, cl, vec_l, v, cv, vec_v, l, h);
 }
 
 void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
                   double& z_x, double& z_y, double& beta, int& err, int& count) {
   err = 0;
   count = 0;
+  z_x = 0.0;  // the first evaluation finds its roots from scratch
+  z_y = 0.0;
   double l = 0.0, v = 0.0;
   for (int i = 1; i <= nc; ++i) {
     // A component absent from the feed has no defined fugacity difference.
@@ -238,7 +313,8 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
     return;
   }
 
-  CompVec g, lnk;
+  CompVec& g = newton_g;
+  CompVec& lnk = newton_lnk;
   CompMat& h = newton_h;
   // Two substitution steps.
   for (int step = 1; step <= 2; ++step) {
@@ -274,7 +350,7 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       h(i, i) += lv * z(i) / (x(i) * y(i));
     }
     int status = 0;
-    lin_solve(MAXNC, nc, h.view(), g.view(), 0, status);
+    newton_solve(nc, h, g, status);
     if (status != 0 || !flash_all_finite(nc, g)) {
       err = 1;
       return;

@@ -57,7 +57,9 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
 // the amounts x, vapour root for y (x + y = the flash feed, V = sum y,
 // L = sum x). g_i = ln phi_i(y) - ln phi_i(x). Level 2 adds, upper triangle,
 // h_ij = V D^L_ij + L D^V_ij - 1 with D = n d ln phi_i/d n_j of each phase.
-// A failed cubic root gives Zx or Zy = 0.
+// Zx, Zy in: when positive, the roots of the previous evaluation, from which
+// the root iterations start (cubic_z_root_from); out: the roots. A failed
+// cubic root gives Zx or Zy = 0.
 void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const CompVec& y,
                  const CompVec& x, double v, double l, CompVec& g, CompMat& h);
 

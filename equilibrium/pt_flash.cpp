@@ -230,12 +230,6 @@ void final_split(FlashCall& c) {
   }
 }
 
-bool split_sound(int nc, const CompVec& x, const CompVec& y, double beta, double z_x,
-                 double z_y) {
-  return beta > 0.0 && beta < 1.0 && z_x > 0.0 && z_y > 0.0 && std::isfinite(z_x) &&
-         std::isfinite(z_y) && flash_all_finite(nc, x) && flash_all_finite(nc, y);
-}
-
 // 12: the one-phase result holds the normalised feed.
 void one_phase(FlashCall& c, double z_feed) {
   c.phase_flag = 0;
@@ -245,55 +239,78 @@ void one_phase(FlashCall& c, double z_feed) {
   c.z_y = z_feed;
 }
 
+bool split_sound(int nc, const CompVec& x, const CompVec& y, double beta, double z_x,
+                 double z_y) {
+  return beta > 0.0 && beta < 1.0 && z_x > 0.0 && z_y > 0.0 && std::isfinite(z_x) &&
+         std::isfinite(z_y) && flash_all_finite(nc, x) && flash_all_finite(nc, y);
+}
+
+// 3: warm start of the second-order kernel from the given split. True with
+// the converged split in x, y, beta, z_x and z_y; false leaves them as given.
+// It runs before the general path's work record exists, which a converged
+// warm start never needs.
+CompVec warm_x, warm_y;  // phase amounts of the warm start, not zero-filled per call
+
+bool warm_start(double t, double p, int nc, const CompVec& feed, VecView<double> x,
+                VecView<double> y, double& beta, double& z_x, double& z_y) {
+  fluid_record& f = fluid;
+  ++f.flash_warm_tries;
+  // The kernel evaluates the cubic on aij2 alone; sCPA and the water
+  // model are served by the general path only.
+  const bool cubic = f.eos_model != 4 && f.eos_model != 5;
+  bool usable = cubic && std::isfinite(beta);
+  CompVec& xa = warm_x;
+  CompVec& ya = warm_y;
+  for (int i = 1; i <= nc && usable; ++i) {
+    const double s = (1.0 - beta) * x(i) + beta * y(i);
+    if (!(s != 0.0) || !std::isfinite(s)) {
+      usable = false;  // absent from both phases: no amounts for it
+      break;
+    }
+    xa(i) = (1.0 - beta) * x(i) * feed(i) / s;
+    ya(i) = beta * y(i) * feed(i) / s;
+  }
+  if (usable) {
+    double b = beta, zx = 0.0, zy = 0.0;
+    int err = 0, count = 0;
+    flash_newton(nc, t, p, xa, ya, feed, zx, zy, b, err, count);
+    if (err == 0 && split_sound(nc, xa, ya, b, zx, zy)) {
+      for (int i = 1; i <= nc; ++i) {
+        x(i) = xa(i);
+        y(i) = ya(i);
+      }
+      beta = b;
+      z_x = zx;
+      z_y = zy;
+      return true;
+    }
+  }
+  ++f.flash_warm_fallbacks;
+  return false;
+}
+
+// feed_a_sum_i = sum_j z_j aij2(i, j) added column by column (aij2 is
+// symmetric, so each sum takes its terms in row order), and feed_b.
+void feed_sums(int nc, const CompVec& feed) {
+  fluid_record& f = fluid;
+  double* __restrict s = f.feed_a_sum.data();
+  for (int i = 0; i < nc; ++i) s[i] = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    const double* __restrict col = &f.aij2(1, j);
+    const double zj = feed(j);
+    for (int i = 0; i < nc; ++i) s[i] += zj * col[i];
+  }
+  f.feed_b = 0.0;
+  for (int i = 1; i <= nc; ++i) f.feed_b += feed(i) * f.eos_b(i);
+}
+
 void run_flash(FlashCall& c, int& start_mode) {
   fluid_record& f = fluid;
   const int nc = c.nc;
 
   // 2: temperature terms and the feed sums of the kernel
   eos_temp_matrix(c.t);
-  f.feed_b = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    double s = 0.0;
-    for (int j = 1; j <= nc; ++j) s += c.feed(j) * f.aij2(i, j);
-    f.feed_a_sum(i) = s;
-    f.feed_b += c.feed(i) * f.eos_b(i);
-  }
-
-  // 3: warm start from the given split
-  if (start_mode == 3 && c.beta * (1.0 - c.beta) != 0.0) {
-    ++f.flash_warm_tries;
-    // The kernel evaluates the cubic on aij2 alone; sCPA and the water
-    // model are served by the general path only.
-    const bool cubic = f.eos_model != 4 && f.eos_model != 5;
-    bool usable = cubic && std::isfinite(c.beta);
-    CompVec xa, ya;
-    for (int i = 1; i <= nc && usable; ++i) {
-      const double s = (1.0 - c.beta) * c.x(i) + c.beta * c.y(i);
-      if (!(s != 0.0) || !std::isfinite(s)) {
-        usable = false;  // absent from both phases: no amounts for it
-        break;
-      }
-      xa(i) = (1.0 - c.beta) * c.x(i) * c.feed(i) / s;
-      ya(i) = c.beta * c.y(i) * c.feed(i) / s;
-    }
-    if (usable) {
-      double b = c.beta, zx = 0.0, zy = 0.0;
-      int err = 0, count = 0;
-      flash_newton(nc, c.t, c.p, xa, ya, c.feed, zx, zy, b, err, count);
-      if (err == 0 && split_sound(nc, xa, ya, b, zx, zy)) {
-        c.x = xa;
-        c.y = ya;
-        c.beta = b;
-        c.z_x = zx;
-        c.z_y = zy;
-        c.phase_flag = 1;
-        return;
-      }
-    }
-    ++f.flash_warm_fallbacks;
-    start_mode = 1;
-    c.phase_flag = 0;
-  }
+  feed_sums(nc, c.feed);
 
   // 4: general start
   ++f.flash_calls;
@@ -391,18 +408,30 @@ void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, Ve
     z_y = 0.0;
     return;
   }
+  // 1: normalised copy of the feed
+  CompVec feed;
+  double sum = 0.0;
+  const bool feed_ok = flash_feed_usable(nc, z, feed, sum);
+  const double divisor = sum + 1e-50;
+  for (int i = 1; i <= nc; ++i) feed(i) = feed_ok ? feed(i) / divisor : 0.0;
+
+  const bool valid = std::isfinite(t) && t > 0.0 && std::isfinite(p) && p > 0.0 && feed_ok;
+  if (valid && start_mode == 3 && beta * (1.0 - beta) != 0.0) {
+    // 2: temperature terms and the feed sums of the kernel
+    eos_temp_matrix(t);
+    feed_sums(nc, feed);
+    if (warm_start(t, p, nc, feed, x, y, beta, z_x, z_y)) {
+      phase_flag = 1;
+      return;
+    }
+    start_mode = 1;
+  }
+
   FlashCall c;
   c.t = t;
   c.p = p;
   c.nc = nc;
-
-  // 1: normalised copy of the feed
-  double sum = 0.0;
-  const bool feed_ok = flash_feed_usable(nc, z, c.feed, sum);
-  const double divisor = sum + 1e-50;
-  for (int i = 1; i <= nc; ++i) c.feed(i) = feed_ok ? c.feed(i) / divisor : 0.0;
-
-  const bool valid = std::isfinite(t) && t > 0.0 && std::isfinite(p) && p > 0.0 && feed_ok;
+  c.feed = feed;
   if (valid) {
     for (int i = 1; i <= nc; ++i) {
       c.x(i) = x(i);

@@ -20,9 +20,14 @@ constexpr double kMobileOilLimit = 0.999999999999999;
 constexpr double kNoGas = 1e-12;
 
 // Compressibility factor of one phase, root of lowest Gibbs energy.
+// Scratch of the one-phase evaluation, kept here: a fresh 40 x 40 matrix per
+// cell costs more than the root itself.
+CompVec single_lnphi;
+CompMat single_dlnphi_dn;
+
 double single_phase_z(double t, double p, VecView<const double> z) {
-  CompVec lnphi;
-  CompMat dlnphi_dn;
+  CompVec& lnphi = single_lnphi;
+  CompMat& dlnphi_dn = single_dlnphi_dn;
   double zf = 0.0;
   eos_phase(0, 0, 0, t, p, zf, z, lnphi, dlnphi_dn);
   return zf;

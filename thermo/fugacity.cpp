@@ -431,6 +431,49 @@ void cubic_z_root(int sel, double a, double b, double& z, double& z_other, doubl
   }
 }
 
+void cubic_z_root_from(int sel, double a, double b, double z_start, double& z) {
+  const double u = fluid.eos_u;
+  const double c2 = 1.0 - u * b;
+  const double c1 = a - b * (1.0 + u + b + 2.0 * u * b);
+  const double c0 = b * (a - u * b * (b + 1.0));
+  const int s = effective_selector(sel);
+  if (s != 0 && std::isfinite(a) && std::isfinite(b) && b > 0.0 && z_start > b &&
+      std::isfinite(z_start)) {
+    // A start this near needs two or three steps; more means it is not near.
+    constexpr int kNearSteps = 8;
+    double z1 = z_start;
+    bool converged = false;
+    for (int it = 0; it < kNearSteps; ++it) {
+      const double step = root_step(c2, c1, c0, z1);
+      z1 -= step;
+      if (!std::isfinite(z1)) break;
+      if (std::fabs(step) <= kPhaseTol) {
+        converged = true;
+        break;
+      }
+    }
+    if (converged && z1 > b && s * (3.0 * z1 - c2) < 0.0) {
+      // Other roots from Z^2 + e Z + q, the cubic divided by (Z - z1).
+      const double e = z1 - c2;
+      const double q = z1 * e + c1;
+      const double disc = e * e - 4.0 * q;
+      bool extreme = disc < 0.0;
+      if (!extreme) {
+        const double sq = std::sqrt(disc);
+        const double lo = (-e - sq) / 2.0, hi = (-e + sq) / 2.0;
+        extreme = (s > 0) ? ((lo <= b || lo > z1) && (hi <= b || hi > z1))
+                          : ((lo <= b || lo < z1) && (hi <= b || hi < z1));
+      }
+      if (extreme) {
+        z = z1;
+        return;
+      }
+    }
+  }
+  double z_other = 0.0, dg = 0.0;
+  cubic_z_root(sel, a, b, z, z_other, dg);
+}
+
 void eos_fugacity(int level, int sel, int& flag, double t, double p, double& z,
                   VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp,
                   CompMat& dlnphi_dn, CompVec& aux) {

@@ -46,6 +46,12 @@ void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p
 // as aux 1 and 2 of the dispatcher. Non-finite A or B, or B <= 0, give Z = 0.
 void cubic_z_root(int sel, double a, double b, double& z, double& z_other, double& dg);
 
+// The liquid (sel 1) or vapour (sel -1) root of cubic_z_root, iterated from
+// z_start, a root of a nearby cubic: the root it reaches is taken when it is
+// the smallest (largest) physical root on its side of the inflection, else
+// the root comes from cubic_z_root. No Zother or dG.
+void cubic_z_root_from(int sel, double a, double b, double z_start, double& z);
+
 // The dispatcher's cubic path for nc of fluid. Clears lnphi and the
 // derivatives but not Z or aux; on failure sets eos_error and leaves Z.
 void eos_fugacity(int level, int sel, int& flag, double t, double p, double& z,

@@ -193,6 +193,31 @@ void quad_slope3(VecView<const double> x, VecView<const double> y, double& slope
   slope = 2.0 * c(1) * x(3) + c(2);
 }
 
+namespace {
+
+// Newton step and phases of the split on K_i itself: exp(lnk_i) is taken
+// once per split, and each term is formed as the ln K forms would form it.
+double rr_newton_k(int nc, VecView<const double> z, const double* k, double beta) {
+  double f = 0.0, h = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    const double km1 = k[i - 1] - 1.0;
+    const double den = 1.0 + beta * km1;
+    f += z(i) * km1 / den;
+    h += z(i) * km1 * km1 / (den * den);
+  }
+  return beta + f / h;
+}
+
+void rr_phases_k(int nc, VecView<const double> z, const double* k, double beta,
+                 VecView<double> xl, VecView<double> yv) {
+  for (int i = 1; i <= nc; ++i) {
+    xl(i) = z(i) / (1.0 + beta * (k[i - 1] - 1.0));
+    yv(i) = k[i - 1] * xl(i);
+  }
+}
+
+}  // namespace
+
 void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const double> z,
                    VecView<const double> lnk, double& beta) {
   auto trivial = [&]() {
@@ -202,11 +227,13 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
       yv(i) = z(i);
     }
   };
+  VARNOK_BOUNDS(nc <= MAXNC);
+  double k[MAXNC];
   double s1 = 0.0, s2 = 0.0;
   for (int i = 1; i <= nc; ++i) {
-    const double k = std::exp(lnk(i));
-    s1 += z(i) * k;
-    s2 += z(i) / k;
+    k[i - 1] = std::exp(lnk(i));
+    s1 += z(i) * k[i - 1];
+    s2 += z(i) / k[i - 1];
   }
   if (!std::isfinite(s1) || !std::isfinite(s2)) {
     trivial();
@@ -220,7 +247,7 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
       return;
     }
     for (int it = 0; it < kRachfordRiceCap; ++it) {
-      double trial = rachford_rice_newton(nc, z, lnk, beta);
+      double trial = rr_newton_k(nc, z, k, beta);
       if (!std::isfinite(trial)) {
         trivial();
         return;
@@ -233,7 +260,7 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
       beta = trial;
     }
   }
-  rachford_rice_phases(nc, z, lnk, beta, xl, yv);
+  rr_phases_k(nc, z, k, beta, xl, yv);
 }
 
 double rachford_rice_newton(int nc, VecView<const double> z, VecView<const double> lnk,

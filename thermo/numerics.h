@@ -33,8 +33,8 @@ void normalize_comp(int n, VecView<double> x, double& sum);
 void quad_slope3(VecView<const double> x, VecView<const double> y, double& slope);
 
 // Vapour fraction beta (start value in, result out) and the phase
-// compositions for K_i = exp(lnk_i). Non-finite data give the trivial split
-// beta = 0, xl = yv = z.
+// compositions for K_i = exp(lnk_i), nc at most MAXNC. Non-finite data give
+// the trivial split beta = 0, xl = yv = z.
 void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const double> z,
                    VecView<const double> lnk, double& beta);
 // One Newton step on the Rachford-Rice function from beta: the next beta.

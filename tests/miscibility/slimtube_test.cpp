@@ -19,6 +19,7 @@
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "stores/main_widgets.h"
+#include "thermo/fugacity.h"
 #include "tests/miscibility/mmp_fixtures.h"
 
 namespace varnok {
@@ -227,6 +228,55 @@ TEST_F(Slimtube, MassBalancePerComponent) {
   }
   // The gas front has entered: a two-phase zone behind the injection cell
   EXPECT_GT(state.sg(1), 0.0);
+  deallocate_cell_record(work);
+  deallocate_cell_record(state);
+}
+
+// After each step the warm-started flash of every two-phase cell is a split
+// of the cell's own composition with equal fugacities in both phases.
+TEST_F(Slimtube, WarmCellFlashesBalanceAndHaveEqualFugacities) {
+  prepare(oil_, gas_, 30, 3.0, kP);
+  cell_record state, work;
+  slimtube_init(state);
+  allocate_cell_record(work, state.nc, state.first, state.last, state.dx);
+  const double dt = 0.9 * state.dx / 3.0;
+  int two_phase = 0;
+  for (int step = 1; step <= 60; ++step) {
+    copy_cell_record(work, state);
+    int st = -1;
+    slimtube_transport_step(state, work, dt, st);
+    swap_cell_records(state, work);
+    const int mode = 3;
+    slimtube_evaluate_cells(state, state.conc, mode);
+    for (int i = 1; i <= 30; ++i) {
+      const double sg = state.sg(i);
+      if (!(sg > 0.0 && sg < 1.0)) continue;
+      ++two_phase;
+      const std::string what = "step " + std::to_string(step) + " cell " + std::to_string(i);
+      // vapour mole fraction from the phase volumes and molar densities
+      const double vap = state.rho_vap(i) * sg;
+      const double beta = vap / ((1.0 - sg) * state.rho_liq(i) + vap);
+      double sum = 0.0;
+      for (int c = 1; c <= 3; ++c) sum += state.conc(c, i);
+      CompVec x, y, lnphi_x, lnphi_y;
+      CompMat dn;
+      for (int c = 1; c <= 3; ++c) {
+        x(c) = state.x_liq(c, i);
+        y(c) = state.y_vap(c, i);
+        EXPECT_NEAR((1.0 - beta) * x(c) + beta * y(c), state.conc(c, i) / sum, 1e-10)
+            << what << " component " << c;
+      }
+      double z_x = 0.0, z_y = 0.0;
+      eos_phase(1, 1, 0, kT, kP, z_x, x, lnphi_x, dn);
+      eos_phase(1, -1, 0, kT, kP, z_y, y, lnphi_y, dn);
+      // The warm kernel stops on the size of its last step, which leaves the
+      // fugacities equal to a few 1e-8 here.
+      for (int c = 1; c <= 3; ++c)
+        EXPECT_NEAR(std::log(x(c)) + lnphi_x(c), std::log(y(c)) + lnphi_y(c), 1e-7)
+            << what << " component " << c;
+    }
+  }
+  EXPECT_GT(two_phase, 100);
   deallocate_cell_record(work);
   deallocate_cell_record(state);
 }

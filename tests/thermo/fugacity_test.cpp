@@ -339,6 +339,36 @@ TEST(FugacityDispatch, BadInputFailsInBoundedTime) {
   EXPECT_TRUE(std::isfinite(good.lnphi(1)));
 }
 
+// A root iterated from a nearby start is the root that cubic_z_root picks,
+// also from a start at the other root or between them: a table of A and B
+// across the three-root region of each cubic.
+TEST(CubicRoot, StartNearAnyRootGivesTheRequestedRoot) {
+  for (int code = 1; code <= 3; ++code) {
+    setup_state(kStates[5 + code]);
+    int three = 0;
+    for (double b : {0.01, 0.04, 0.08}) {
+      for (double k = 3.0; k <= 9.0; k += 0.25) {
+        const double a = k * b;
+        double z_liq = 0.0, z_vap = 0.0, other = 0.0, dg = 0.0;
+        cubic_z_root(1, a, b, z_liq, other, dg);
+        cubic_z_root(-1, a, b, z_vap, other, dg);
+        if (z_vap > z_liq * (1.0 + 1e-6)) ++three;
+        const std::string what = std::string(test::eos_label(code)) + " A=" + std::to_string(a) +
+                                 " B=" + std::to_string(b);
+        for (double start : {z_liq, z_vap, 0.5 * (z_liq + z_vap), 0.9 * z_liq + 0.1 * b,
+                             1.1 * z_vap, 1.001 * b, 1.5}) {
+          double z = 0.0;
+          cubic_z_root_from(1, a, b, start, z);
+          EXPECT_NEAR(z, z_liq, 1e-10 * z_liq) << what << " liquid from " << start;
+          cubic_z_root_from(-1, a, b, start, z);
+          EXPECT_NEAR(z, z_vap, 1e-10 * z_vap) << what << " vapour from " << start;
+        }
+      }
+    }
+    EXPECT_GT(three, 10) << test::eos_label(code);  // the table reaches three roots
+  }
+}
+
 TEST(EosFugacity, IdenticalToDispatcher) {
   for (const State& s : kStates) {
     const CompVec x = setup_state(s);
