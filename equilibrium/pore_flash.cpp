@@ -28,6 +28,7 @@ constexpr double kRefinedNorm = 1e-24;
 constexpr double kRefinedStep = 1e-11;
 constexpr int kRefineIterations = 30;
 constexpr double kStalledNorm = 1e-20;
+constexpr double kRefineDifference = 1e-8;
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
 constexpr double kSubstitutionResidual = 1e-20;
@@ -233,15 +234,18 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
         ++refine;
       else
         ++k;
+      // The refinement differences more finely: with beta near 1 a change of
+      // 1e-6 in ln(beta y) moves x by 1e-3 and the steps converge slowly.
+      const double du = accepted ? kRefineDifference : 1e-6;
       for (int j = 1; j <= n; ++j) {
         up = u;
-        up(j) += 1e-6;
+        up(j) += du;
         CompVec xt, yt;
         double bt = 0.0, nt = norm;
         int rep = 0;
         fp = f;
         pore_flash_step(nc, mode, t, r, z, up.view(), xt, yt, bt, fp.view(), nt, rep);
-        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / 1e-6;
+        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / du;
       }
       const double n0 = norm;
       double predicted = 0.0;

@@ -264,6 +264,30 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryBubblePoint) {
   }
 }
 
+// A gas 0.1 % below its capillary dew point splits off a drop of liquid:
+// with beta near 1 the Newton's differences in ln(beta y) move x strongly,
+// and the split still converges to rounding rather than being lost.
+TEST(PoreFlash, SplitWithBetaNearOneConverges) {
+  load_ternary_oil();
+  CompVec gas;
+  gas(1) = 0.92, gas(2) = 0.06, gas(3) = 0.02;
+  const double t = 350.0, p = 232.4428, r = 2e-8;
+  eos_temp_matrix(t);
+  const pore_result res = pore_at(gas, t, p, r);
+  ASSERT_EQ(res.flag, 1);
+  EXPECT_GT(res.beta, 0.999);
+  EXPECT_LT(res.beta, 1.0);
+  EXPECT_NEAR(res.px, p, 1e-12 * p);  // the liquid held at P
+  const double pcap =
+      pore_capillary_pressure(fluid.nc, t, r, res.x, res.zx, res.px, res.y, res.zy, res.py);
+  EXPECT_NEAR(res.py - res.px, pcap, 1e-9);
+  CompVec lx, ly;
+  for (int i = 1; i <= fluid.nc; ++i) {
+    EXPECT_NEAR(ln_f(1, t, res.px, res.x, i, lx), ln_f(2, t, res.py, res.y, i, ly), 1e-9);
+    EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-12);
+  }
+}
+
 class FlashWithProps : public testing::Test {
  protected:
   void SetUp() override {
