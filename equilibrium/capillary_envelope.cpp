@@ -70,6 +70,28 @@ bool hermite_predict(int nv, int s, int k, const trace_history& h, double target
   return true;
 }
 
+// The point of the line at temperature t_ins from the estimate (liquid and
+// vapour pressures p_liq, p_vap, ln K) in phase roles q; the estimate is
+// replaced only when the corrector converges without diverging.
+bool solve_at_temperature(int nc, int q, double r, const CompVec& z, double beta, double t_ins,
+                          double& p_liq, double& p_vap, CompVec& ln_k) {
+  if (!(p_liq > 0.0) || !(p_vap > 0.0)) return false;
+  VarVec u, u_new, tangent;
+  for (int i = 1; i <= nc; ++i) u(i) = ln_k(i);
+  u(nc + 1) = std::log(t_ins);
+  u(nc + 2) = std::log(q == 0 ? p_liq : p_vap);
+  u(nc + 3) = std::log(q == 0 ? p_vap : p_liq);
+  double err = 0.0;
+  int status = 0;
+  capillary_envelope_newton(nc, q, u.view(), r, nc + 1, u(nc + 1), z.view(), beta, u_new.view(),
+                            tangent.view(), err, status, 1);
+  if (status <= 0) return false;
+  for (int i = 1; i <= nc; ++i) ln_k(i) = u_new(i);
+  p_liq = std::exp(q == 0 ? u_new(nc + 2) : u_new(nc + 3));
+  p_vap = std::exp(q == 0 ? u_new(nc + 3) : u_new(nc + 2));
+  return true;
+}
+
 }  // namespace
 
 double capillary_insert_value(int npts, VecView<const double> t, VecView<const double> y, int m,
@@ -163,6 +185,7 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   double h_step = kStepFirst;
   int k = 1, npts = 0, dir = 1;
   bool crossed = false, cont = true;
+  int k_cross = 0;  // first point recorded with the phase roles exchanged
   int last_iterations = newton_status;
   double last_target = spec;
   while (true) {
@@ -176,6 +199,7 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
     h.table(k, 2) = crossed ? py : px;
     h.table(k, 3) = crossed ? px : py;
     for (int i = 1; i <= nc; ++i) k_out(i, k) = u(i);
+    if (crossed && k_cross == 0) k_cross = k;
     if (std::min(px, py) < kPressureLow || std::max(px, py) > kPressureHigh) cont = false;
     if (k == kMaxPoints) {
       npts = kMaxPoints;
@@ -287,13 +311,22 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
     pv(j) = h.table(j, 3);
   }
   if (m > 0) {
-    const double pl_ins = capillary_insert_value(npts, tt.view(), pl.view(), m, t_ins);
-    const double pv_ins = capillary_insert_value(npts, tt.view(), pv.view(), m, t_ins);
+    double pl_ins = capillary_insert_value(npts, tt.view(), pl.view(), m, t_ins);
+    double pv_ins = capillary_insert_value(npts, tt.view(), pv.view(), m, t_ins);
     CompVec lnk_ins;
     DynVec<double> col(npts);
     for (int i = 1; i <= nc; ++i) {
       for (int j = 1; j <= npts; ++j) col(j) = k_out(i, j);
       lnk_ins(i) = capillary_insert_value(npts, tt.view(), col.view(), m, t_ins);
+    }
+    // The cubic leaves residuals of 1e-4 at t_ins: the point there is solved
+    // from it, in the phase roles of the nearer end of its interval.
+    const auto roles = [&](int j) { return (k_cross > 0 && j >= k_cross) ? 1 : 0; };
+    const bool nearer_m = std::abs(t_ins - tt(m)) <= std::abs(t_ins - tt(m + 1));
+    const int q_first = roles(nearer_m ? m : m + 1), q_second = roles(nearer_m ? m + 1 : m);
+    for (const int q_try : {q_first, q_second}) {
+      if (solve_at_temperature(nc, q_try, r, z, beta, t_ins, pl_ins, pv_ins, lnk_ins)) break;
+      if (q_second == q_first) break;
     }
     for (int j = npts; j >= m + 1; --j)
       for (int i = 1; i <= nc; ++i) k_out(i, j + 1) = k_out(i, j);

@@ -2,6 +2,7 @@
 // step by step, a damped Newton solution, and a stability-test fallback.
 #include "equilibrium/pore_flash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,7 +22,19 @@ constexpr int kVapourRoot = 2;  // the dispatcher takes any value but 0 and 1 as
 constexpr int kNewtonIterations = 20;
 constexpr int kDampingRaises = 60;  // 1.25^60 ~ 6e5: beyond it no useful step exists
 constexpr int kThirdStagePasses = 2000;
+// Refinement of an accepted Newton split: residuals of 1e-12 (ln f and
+// atm) or steps of 1e-11 in ln(beta y) and ln P are rounding level.
+constexpr double kRefinedNorm = 1e-24;
+constexpr double kRefinedStep = 1e-11;
+constexpr int kRefineIterations = 30;
+constexpr double kStalledNorm = 1e-20;
+constexpr double kRefineDifference = 1e-8;
+// Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
+// pressure that moves by less than 1e-10 of itself per pass.
+constexpr double kSubstitutionResidual = 1e-20;
+constexpr double kSubstitutionPressure = 1e-10;
 constexpr int kStabilityPasses = 5000;
+constexpr double kTrialResidual = 1e-10;  // ln W residual at which a trial stops
 
 struct eos_eval {
   CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
@@ -94,8 +107,16 @@ bool stability_trial(int nc, const CompVec& z, double t, double p, double r, boo
   pw = p;
   double ramp = 0.0, err = 1.0;
   tm = 0.0;
+  // The trial has converged once err <= 1e-6 at the full capillary pressure;
+  // it goes on to err <= 1e-10 (or its pass limit), because near a phase
+  // boundary tm is far smaller than what an error of 1e-6 leaves in it.
+  bool converged = false;
+  const auto settled = [&] {
+    converged = converged || (err <= 1e-6 && ramp >= 0.99);
+    return converged && err <= kTrialResidual;
+  };
   for (int pass = 1;; ++pass) {
-    if (!vapour_trial && err <= 1e-6 && ramp >= 0.99) return true;
+    if (!vapour_trial && settled()) return true;
     double sw = 0.0;
     for (int i = 1; i <= nc; ++i) sw += big_w(i);
     for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / sw;
@@ -116,10 +137,11 @@ bool stability_trial(int nc, const CompVec& z, double t, double p, double r, boo
       tm_new += big_w(i) * (std::log(big_w(i)) - 1.0 + lnf(i) - d(i));
     }
     err = std::sqrt(e2);
-    if (std::sqrt(triv) < 1e-6 || pass > kStabilityPasses || !std::isfinite(err)) return false;
+    if (std::sqrt(triv) < 1e-6 || !std::isfinite(err)) return false;
+    if (pass > kStabilityPasses) return converged;  // a converged trial keeps its tm
     tm = tm_new;
     big_w = wn;
-    if (vapour_trial && err <= 1e-6 && ramp >= 0.99) return true;
+    if (vapour_trial && settled()) return true;
   }
 }
 
@@ -198,19 +220,32 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
     return;
   }
   double lambda = 0.25;
-  if (norm > 1e-8) {
+  // Past the acceptance norm of 1e-8 the split is refined until the residuals
+  // or the steps reach rounding: that norm still leaves ln f and Pcap errors
+  // of 1e-4, enough to hold a small beta at a boundary and to accept a split
+  // creeping onto the trivial solution near a critical point. A refinement
+  // that ends on identical phases or runs out of steps is no converged split.
+  bool accepted = norm <= 1e-8;
+  int refine = 0;
+  if (!(accepted && norm <= kRefinedNorm)) {
     int k = 0;
     while (true) {
-      ++k;
+      if (accepted)
+        ++refine;
+      else
+        ++k;
+      // The refinement differences more finely: with beta near 1 a change of
+      // 1e-6 in ln(beta y) moves x by 1e-3 and the steps converge slowly.
+      const double du = accepted ? kRefineDifference : 1e-6;
       for (int j = 1; j <= n; ++j) {
         up = u;
-        up(j) += 1e-6;
+        up(j) += du;
         CompVec xt, yt;
         double bt = 0.0, nt = norm;
         int rep = 0;
         fp = f;
         pore_flash_step(nc, mode, t, r, z, up.view(), xt, yt, bt, fp.view(), nt, rep);
-        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / 1e-6;
+        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / du;
       }
       const double n0 = norm;
       double predicted = 0.0;
@@ -235,16 +270,40 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
         }
         lambda *= 1.25;
       }
-      if (!found) {  // no damped step lowers the linear model: give up this attempt
+      if (!found) {
+        // No damped step lowers the linear model: converged only when the
+        // residuals already stand near rounding.
+        if (accepted && norm <= kStalledNorm) break;
         status = 1;
         return;
       }
-      for (int i = 1; i <= n; ++i) u(i) -= d(i);
+      double step = 0.0;
+      for (int i = 1; i <= n; ++i) {
+        u(i) -= d(i);
+        step = std::max(step, std::abs(d(i)));
+      }
+      report = 0;
       pore_flash_step(nc, mode, t, r, z, u.view(), xs, ys, b, f.view(), norm, report);
+      if (accepted && report != 0) {
+        status = 1;
+        return;
+      }
       if (predicted / norm > 0.5) lambda *= 0.5;
+      if (accepted) {
+        if (norm <= kRefinedNorm || step <= kRefinedStep) break;
+        if (refine >= kRefineIterations || !std::isfinite(norm)) {
+          status = 1;
+          return;
+        }
+        continue;
+      }
       if (norm <= 1e-8 || k >= kNewtonIterations) {
-        if (k >= kNewtonIterations) status = 1;
-        break;
+        if (k >= kNewtonIterations) {
+          status = 1;
+          break;
+        }
+        accepted = true;
+        if (norm <= kRefinedNorm || step <= kRefinedStep) break;
       }
     }
   }
@@ -384,13 +443,21 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
 
   // Third stage: long substitution from the stability K-values.
   ramp = 0.1;
-  double py_prev = 100.0, resid = 100.0;
+  double py_prev = 100.0, resid = 100.0, solved_prev = 0.0;
   for (int pass = 1;; ++pass) {
-    if (resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99) {
+    const double solved = mode == 1 ? p_y : p_x;  // the pressure the capillary term moves
+    // Stopped only once the split and the capillary pressure have
+    // converged: a looser stop holds a small beta on past the boundary,
+    // where the substitution would have gone on to a single phase.
+    const bool loose = resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99;
+    if (loose && resid <= kSubstitutionResidual &&
+        std::abs(solved_prev - solved) <= kSubstitutionPressure * solved) {
       flag = (beta > 0.0 && beta < 1.0) ? 1 : 0;
       return;
     }
+
     py_prev = p_y;
+    solved_prev = solved;
     rachford_rice(nc, x.view(), y.view(), z.view(), ln_k.view(), beta);
     if (beta * (1.0 - beta) < 1e-12) {
       one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
@@ -418,6 +485,12 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
       flag = 0;
       p_x = p_y = p;
       status = -1;
+      return;
+    }
+    if (pass >= kThirdStagePasses && resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 &&
+        ramp >= 0.99) {
+      // Out of passes, converged to the looser stop only: taken as it is.
+      flag = (beta > 0.0 && beta < 1.0) ? 1 : 0;
       return;
     }
     if (pass >= kThirdStagePasses) {

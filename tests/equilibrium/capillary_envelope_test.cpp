@@ -238,6 +238,35 @@ TEST(CapillaryEnvelope, InsertionInsertsOnceInsideTheLine) {
   EXPECT_LT(last.p(n), hi);
 }
 
+// The point inserted at a temperature solves the point equations there
+// (the cubic through its neighbours alone leaves residuals up to 3e-4),
+// before and after the critical crossing, and lies between its neighbours.
+TEST(CapillaryEnvelope, InsertedPointSolvesThePointEquations) {
+  const CompVec z = load_gas4();
+  const double r = 1e-7;
+  for (double beta : {0.0, 1.0}) {
+    const cap_line plain = trace(z, beta, r, 0.0);
+    ASSERT_EQ(plain.status, 0);
+    const int n = plain.count;
+    ASSERT_GT(n, 20);
+    for (int j : {2, n / 4, n / 2, 3 * n / 4, n - 2}) {
+      const double t_ins = 0.5 * (plain.t(j) + plain.t(j + 1));
+      SCOPED_TRACE(testing::Message() << "beta " << beta << " T " << t_ins);
+      const cap_line c = trace(z, beta, r, t_ins);
+      ASSERT_EQ(c.count, n + 1);
+      int at = 0;
+      for (int i = 1; i <= c.count; ++i)
+        if (c.t(i) == t_ins) at = i;
+      ASSERT_GT(at, 1);
+      ASSERT_LT(at, c.count);
+      EXPECT_LT(point_residual(z, beta, c, at, r), 1e-10);
+      const double lo = std::min(c.p(at - 1), c.p(at + 1)), hi = std::max(c.p(at - 1), c.p(at + 1));
+      EXPECT_GT(c.p(at), lo - 1e-9 * hi);
+      EXPECT_LT(c.p(at), hi + 1e-9 * hi);
+    }
+  }
+}
+
 // The window of the insertion stays inside 1..npts: the data live in a
 // buffer fenced with NaN, so any read outside the points spoils the value.
 TEST(CapillaryEnvelope, InsertionStencilReadsOnlyThePoints) {

@@ -9,10 +9,13 @@
 
 #include "core/app_settings.h"
 #include "envelope_fluids.h"
+#include "equilibrium/capillary_envelope.h"
 #include "equilibrium/flash_with_props.h"
 #include "equilibrium/pt_flash.h"
+#include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
+#include "tests/thermo/thermo_fixtures.h"
 
 namespace varnok {
 namespace {
@@ -31,6 +34,12 @@ double ln_f(int sel, double t, double p, const CompVec& x, int i, CompVec& lnphi
   int flag = 0;
   fugacity_dispatch(fluid.nc, 1, sel, flag, t, p, z, x, lnphi, dt, dp, dn, aux);
   return std::log(x(i)) + std::log(p) + lnphi(i);
+}
+
+double sum_squared_difference(const CompVec& a, const CompVec& b) {
+  double s = 0.0;
+  for (int i = 1; i <= fluid.nc; ++i) s += (a(i) - b(i)) * (a(i) - b(i));
+  return s;
 }
 
 struct pore_result {
@@ -89,14 +98,14 @@ TEST(PoreFlash, TwoPhaseSatisfiesCapillaryAndFugacityEquations) {
     const double pcap =
         pore_capillary_pressure(fluid.nc, s.t, s.r, res.x, res.zx, res.px, res.y, res.zy, res.py);
     EXPECT_GT(pcap, 0.0);
-    // The Newton stage stops at a sum of squared residuals of 1e-8.
-    EXPECT_NEAR(res.py - res.px, pcap, 1e-4);
+    // The Newton split is converged to rounding, not to its acceptance norm.
+    EXPECT_NEAR(res.py - res.px, pcap, 1e-10);
     CompVec lx, ly;
     for (int i = 1; i <= fluid.nc; ++i) {
       const double fx = ln_f(1, s.t, res.px, res.x, i, lx);
       const double fy = ln_f(2, s.t, res.py, res.y, i, ly);
-      EXPECT_NEAR(fx, fy, 1e-4) << "component " << i;
-      EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-6);
+      EXPECT_NEAR(fx, fy, 1e-10) << "component " << i;
+      EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-12);
     }
   }
 }
@@ -165,6 +174,118 @@ TEST(PoreFlash, NewtonReportsIdenticalPhasesAtTheStart) {
   pore_flash_newton(fluid.nc, 230.0, 30.0, z, 1e-8, x, y, zx, zy, px, py, beta, 1, flag, status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(flag, 0);
+}
+
+// C1 0.5, C3 0.2, nC10 0.3 under SRK, with estimated parachors: a bubble-
+// point oil whose critical point lies near 532 K.
+CompVec load_ternary_oil() {
+  test::load_standard_fluid({4, 8, 15}, 1);
+  eos_setup(fluid.nc, 1, 300.0);
+  app_settings.ncomp = fluid.nc;
+  estimate_parachors();
+  CompVec z;
+  z(1) = 0.5, z(2) = 0.2, z(3) = 0.3;
+  return z;
+}
+
+pore_result pore_at(const CompVec& feed, double t, double p, double r) {
+  pore_result res;
+  res.z = feed;
+  pore_flash(fluid.nc, t, p, res.z, r, res.x, res.y, res.zx, res.zy, res.px, res.py, res.beta,
+             res.flag, res.status);
+  return res;
+}
+
+// The liquid pressure (atm) at which the feed, as the liquid, is in
+// equilibrium with an incipient vapour standing above it by the capillary
+// pressure: the point equations solved at fixed T from the K-values of a
+// pore split near it.
+double capillary_bubble_pressure(const CompVec& z, double t, double r, const pore_result& near) {
+  const int nc = fluid.nc;
+  Vec<double, MAXNC + 3> u, out, tangent;
+  for (int i = 1; i <= nc; ++i) u(i) = std::log(near.y(i) / near.x(i));
+  u(nc + 1) = std::log(t);
+  u(nc + 2) = std::log(near.px);
+  u(nc + 3) = std::log(near.py);
+  double err = 0.0;
+  int status = 0;
+  capillary_envelope_newton(nc, 0, u.view(), r, nc + 1, u(nc + 1), z.view(), 0.0, out.view(),
+                            tangent.view(), err, status, 0);
+  EXPECT_GT(status, 0) << "the point equations at " << t << " K";
+  return std::exp(out(nc + 2));
+}
+
+// The pore flash's phase count changes where the point equations put the
+// capillary bubble point, to 1e-7, also 0.1 % below the critical
+// temperature; on either side of it the result is a one-phase feed or a
+// converged, distinct split. Before, loose stops (a Newton norm of 1e-8, a
+// stability error of 1e-6, a 0.01 atm substitution step) held a small beta
+// past the boundary and accepted near-trivial splits up to 2 % above it.
+TEST(PoreFlash, PhaseCountChangesAtTheCapillaryBubblePoint) {
+  const CompVec z = load_ternary_oil();
+  const double r = 2e-8;
+  struct state {
+    double t, p_two;  // K; atm, a pressure with two phases below the boundary
+  };
+  for (const state& s : {state{280.0, 99.0}, state{350.0, 147.0}, state{532.25, 122.8}}) {
+    SCOPED_TRACE(testing::Message() << "T " << s.t);
+    eos_temp_matrix(s.t);
+    const pore_result near = pore_at(z, s.t, s.p_two, r);
+    ASSERT_EQ(near.flag, 1);
+    const double pb = capillary_bubble_pressure(z, s.t, r, near);
+    ASSERT_GT(pb, s.p_two);
+    double lo = s.p_two, hi = 1.05 * pb;
+    ASSERT_EQ(pore_at(z, s.t, hi, r).flag, 0);
+    while (hi - lo > 1e-12 * hi) {
+      const double mid = 0.5 * (lo + hi);
+      (pore_at(z, s.t, mid, r).flag == 1 ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(0.5 * (lo + hi) / pb, 1.0, 1e-7) << "boundary " << pb;
+    // Beside the boundary: one phase above; below, a split whose beta goes
+    // to 0 with the distance, with equal fugacities and Py - Px = Pcap.
+    for (double rel : {1e-6, 1e-4, 2e-3, 2e-2}) {
+      SCOPED_TRACE(rel);
+      const pore_result above = pore_at(z, s.t, pb * (1.0 + rel), r);
+      EXPECT_EQ(above.flag, 0);
+      EXPECT_EQ(above.beta, 0.0);
+      const pore_result below = pore_at(z, s.t, pb * (1.0 - rel), r);
+      ASSERT_EQ(below.flag, 1);
+      EXPECT_GT(below.beta, 0.0);
+      EXPECT_LT(below.beta, 500.0 * rel);
+      EXPECT_GT(sum_squared_difference(below.x, below.y), 1e-4) << "a distinct vapour";
+      const double pcap = pore_capillary_pressure(fluid.nc, s.t, r, below.x, below.zx, below.px,
+                                                  below.y, below.zy, below.py);
+      EXPECT_NEAR(below.py - below.px, pcap, 1e-9);
+      CompVec lx, ly;
+      for (int i = 1; i <= fluid.nc; ++i)
+        EXPECT_NEAR(ln_f(1, s.t, below.px, below.x, i, lx), ln_f(2, s.t, below.py, below.y, i, ly),
+                    1e-9);
+    }
+  }
+}
+
+// A gas 0.1 % below its capillary dew point splits off a drop of liquid:
+// with beta near 1 the Newton's differences in ln(beta y) move x strongly,
+// and the split still converges to rounding rather than being lost.
+TEST(PoreFlash, SplitWithBetaNearOneConverges) {
+  load_ternary_oil();
+  CompVec gas;
+  gas(1) = 0.92, gas(2) = 0.06, gas(3) = 0.02;
+  const double t = 350.0, p = 232.4428, r = 2e-8;
+  eos_temp_matrix(t);
+  const pore_result res = pore_at(gas, t, p, r);
+  ASSERT_EQ(res.flag, 1);
+  EXPECT_GT(res.beta, 0.999);
+  EXPECT_LT(res.beta, 1.0);
+  EXPECT_NEAR(res.px, p, 1e-12 * p);  // the liquid held at P
+  const double pcap =
+      pore_capillary_pressure(fluid.nc, t, r, res.x, res.zx, res.px, res.y, res.zy, res.py);
+  EXPECT_NEAR(res.py - res.px, pcap, 1e-9);
+  CompVec lx, ly;
+  for (int i = 1; i <= fluid.nc; ++i) {
+    EXPECT_NEAR(ln_f(1, t, res.px, res.x, i, lx), ln_f(2, t, res.py, res.y, i, ly), 1e-9);
+    EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-12);
+  }
 }
 
 class FlashWithProps : public testing::Test {

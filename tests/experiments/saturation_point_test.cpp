@@ -10,6 +10,7 @@
 #include "core/app_settings.h"
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/phase_envelope.h"
+#include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
 #include "equilibrium/saturation_pressure.h"
 #include "stores/task_stores.h"
@@ -406,6 +407,74 @@ TEST_F(SaturationPoint, CapillaryCrossingAtAnIndexThePlainLineLabelled) {
   EXPECT_NEAR(o.p_sat / ix.p_crossing, 1.0, 1e-12)
       << "p_sat " << o.p_sat << ", crossing " << ix.p_crossing;
   expect_equal_fugacities(o, t);
+}
+
+// The liquid pressure (atm) at which pore_flash's phase count changes, by
+// bisection between lo (two phases) and hi (one phase).
+double pore_flash_boundary(const CompVec& z, double t, double r, double lo, double hi) {
+  const auto two_phase = [&](double p) {
+    CompVec feed = z, x, y;
+    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
+    int flag = 0, status = 0;
+    pore_flash(fluid.nc, t, p, feed, r, x, y, zx, zy, px, py, beta, flag, status);
+    return flag == 1;
+  };
+  EXPECT_TRUE(two_phase(lo)) << "at " << lo;
+  EXPECT_FALSE(two_phase(hi)) << "at " << hi;
+  while (hi - lo > 1e-12 * hi) {
+    const double mid = 0.5 * (lo + hi);
+    (two_phase(mid) ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// The capillary saturation point is the boundary of the pore flash's two-
+// phase region: a bisection on its phase count meets the bubble point's
+// liquid pressure to 1e-7, at 532.25 K, where the capillary crossing sits at
+// an index the plain line labelled next to the critical point, and at an
+// ordinary 280 K. The phases reported satisfy the capillary equations.
+TEST_F(SaturationPoint, CapillaryPointIsThePoreFlashBoundary) {
+  CompVec oil = load({4, 8, 15}, {0.5, 0.2, 0.3});
+  estimate_parachors();
+  const double r = 2e-8;
+  struct Case {
+    double t;  // K
+    bool labelled;
+  };
+  for (const Case& c : {Case{532.25, true}, Case{280.0, false}}) {
+    SCOPED_TRACE(testing::Message() << "T " << c.t);
+    capillary_switch = false;
+    if (c.labelled) {
+      const trace_indices ix = line_indices(oil, c.t, r, 1.0);
+      ASSERT_GT(ix.crossing, 0);
+      bool labelled = false;
+      for (int i : ix.labelled) labelled = labelled || i == ix.crossing;
+      ASSERT_TRUE(labelled) << "the plain line labels index " << ix.crossing;
+    }
+    capillary_switch = true;
+    pore_radius = r;
+    CompVec z = oil;
+    const sat_out o = run(z, c.t);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_EQ(o.kind, 0);  // the feed is the liquid, the pore flash holds it at P
+    const double pb = pore_flash_boundary(z, c.t, r, 0.99 * o.p_sat, 1.01 * o.p_sat);
+    EXPECT_NEAR(o.p_sat / pb, 1.0, 1e-7) << "p_sat " << o.p_sat << ", pore flash " << pb;
+    // Equal fugacities with each phase at its own pressure, and the vapour
+    // above the liquid by 2 sigma / r.
+    CompVec lnphi_l, lnphi_v, dt, dp, aux;
+    CompMat dn;
+    double zl = 0.0, zv = 0.0;
+    int flag = 0;
+    fugacity_dispatch(fluid.nc, 0, 1, flag, c.t, o.p_sat, zl, o.x, lnphi_l, dt, dp, dn, aux);
+    fugacity_dispatch(fluid.nc, 0, 2, flag, c.t, o.p_other, zv, o.y, lnphi_v, dt, dp, dn, aux);
+    for (int i = 1; i <= fluid.nc; ++i)
+      EXPECT_NEAR(std::log(o.x(i) * o.p_sat) + lnphi_l(i), std::log(o.y(i) * o.p_other) + lnphi_v(i),
+                  1e-10)
+          << "component " << i;
+    const double pcap =
+        pore_capillary_pressure(fluid.nc, c.t, r, o.x, zl, o.p_sat, o.y, zv, o.p_other);
+    EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-10 * o.p_sat);
+  }
 }
 
 // The critical temperature of z's dew line (K), from its labelled point.
