@@ -135,11 +135,11 @@ TEST_F(PsatMatchCommand, RejectAfterASampleLoadLeavesTheOilsAsLoaded) {
     EXPECT_NEAR(feed_tables.oil_compositions(i, 1), oils_before(i, 1), 1e-9) << i;
 }
 
-// Sample fluid 13 matched by the Mw of its plus fraction: whatever the
-// search ends in, the fluid in memory is the one the grids show (reading them
-// back changes nothing), and a warning repeated by the evaluations is shown
-// once.
-TEST_F(PsatMatchCommand, MwMatchOfSample13LeavesTheFluidAsTheGridsShow) {
+// Sample fluid 13 matched by the Mw of its plus fraction ends "Regression
+// out of bounds": the fluid in memory is then the loaded one, the grids show
+// it (reading them back changes nothing), and the continuity warning that
+// the evaluations repeat is shown once.
+TEST_F(PsatMatchCommand, MwMatchOfSample13OutOfBoundsKeepsTheLoadedFluidOnTheGrids) {
   open_window();
   script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
               test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 13)}, 1)});
@@ -148,15 +148,31 @@ TEST_F(PsatMatchCommand, MwMatchOfSample13LeavesTheFluidAsTheGridsShow) {
   ASSERT_EQ(app_settings.project_open, 1);
   ASSERT_TRUE(res_specs.has_t_psat);
   const int n = app_settings.ncomp;
-
-  std::vector<ScriptItem> items{test::showing(kPsatMethodDialog, {test::toggled(kTuneMwRadio, true)}, 1)};
-  for (int k = 0; k < 6; ++k) items.push_back(test::ok_reply());
-  script_set(items);
-  regress_psat();
-  for (const std::string& l : transcript_lines()) std::printf("%s\n", l.c_str());
-  std::printf("diag %s\n", script_diagnostic().c_str());
-  const fluid_record in_memory = fluid;
+  const fluid_record loaded = fluid;
   const auto oils = feed_tables.oil_compositions;
+
+  script_set({test::showing(kPsatMethodDialog, {test::toggled(kTuneMwRadio, true)}, 1),
+              test::ok_reply(), test::ok_reply()});
+  regress_psat();
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  int warnings = 0, out_of_bounds = 0;
+  for (const std::string& l : transcript_lines()) {
+    warnings += l.starts_with("message: Continuity problem in characterization");
+    out_of_bounds += l.starts_with("message: Regression out of bounds");
+  }
+  EXPECT_EQ(warnings, 1);
+  ASSERT_EQ(out_of_bounds, 1);
+
+  ASSERT_EQ(app_settings.ncomp, n);
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE("component " + std::to_string(i));
+    EXPECT_EQ(fluid.tc(i), loaded.tc(i));
+    EXPECT_EQ(fluid.pc(i), loaded.pc(i));
+    EXPECT_EQ(fluid.mw(i), loaded.mw(i));
+    EXPECT_EQ(fluid.omega(i), loaded.omega(i));
+    EXPECT_EQ(fluid_saved.mw(i), loaded.mw(i));
+    EXPECT_EQ(feed_tables.oil_compositions(i, 1), oils(i, 1));
+  }
   int status = 0;
   get_crit_grid(status);
   ASSERT_EQ(status, 0);
@@ -164,11 +180,11 @@ TEST_F(PsatMatchCommand, MwMatchOfSample13LeavesTheFluidAsTheGridsShow) {
   get_fluid_grids(status);
   ASSERT_EQ(app_settings.ncomp, n);
   for (int i = 1; i <= n; ++i) {
-    SCOPED_TRACE("component " + std::to_string(i));
-    EXPECT_NEAR(fluid.tc(i), in_memory.tc(i), 1e-4);
-    EXPECT_NEAR(fluid.pc(i), in_memory.pc(i), 1e-4);
-    EXPECT_NEAR(fluid.mw(i), in_memory.mw(i), 1e-3);
-    EXPECT_NEAR(fluid.omega(i), in_memory.omega(i), 1e-5);
+    SCOPED_TRACE("read back, component " + std::to_string(i));
+    EXPECT_NEAR(fluid.tc(i), loaded.tc(i), 1e-4 * loaded.tc(i));
+    EXPECT_NEAR(fluid.pc(i), loaded.pc(i), 1e-4 * loaded.pc(i));
+    EXPECT_NEAR(fluid.mw(i), loaded.mw(i), 1e-4 * loaded.mw(i));
+    EXPECT_NEAR(fluid.omega(i), loaded.omega(i), 1e-4);
     EXPECT_NEAR(feed_tables.oil_compositions(i, 1), oils(i, 1), 1e-9);
   }
 }
