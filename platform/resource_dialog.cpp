@@ -113,15 +113,19 @@ struct Place {
 };
 
 // Templates give some one-line controls a box taller than their text (radio
-// buttons on a pitch smaller than their height, a paragraph of one line):
-// such a control is drawn as high as its text, centred in its box, so that
-// neighbours do not overlap.
+// buttons on a pitch smaller than their height, a paragraph of one line) and
+// some static texts one lower than the font: such a control is drawn as high
+// as its text, centred on its box, so that neighbours do not overlap and no
+// text is clipped.
 int drawn_height(const ControlState& c, int width, int box_height) {
   const ControlKind k = c.def->kind;
   if (k == ControlKind::check_box || k == ControlKind::radio_button)
     return std::min(box_height, c.widget->sizeHint().height());
-  if (auto* l = qobject_cast<QLabel*>(c.widget.data()); l && l->wordWrap())
-    return std::clamp(l->heightForWidth(width), 1, box_height);
+  if (auto* l = qobject_cast<QLabel*>(c.widget.data())) {
+    if (l->wordWrap()) return std::clamp(l->heightForWidth(width), 1, box_height);
+    // A line of text in a box lower than the font keeps its descenders.
+    return std::max(box_height, l->sizeHint().height());
+  }
   return box_height;
 }
 

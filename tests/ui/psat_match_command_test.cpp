@@ -1,5 +1,6 @@
 // "Match Psat" from the main window: its command row, the links to the
 // grids that start-up binds, and an accepted match that every grid shows.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
 #include "stores/fluid_grid_hooks.h"
+#include "stores/work_progress.h"
 #include "tests/script_items.h"
 #include "tests/tuning/char_oil_fixture.h"
 #include "tests/ui/ui_fixture.h"
@@ -162,6 +164,11 @@ TEST_F(PsatMatchCommand, MwMatchOfSample13OutOfBoundsKeepsTheLoadedFluidOnTheGri
   }
   EXPECT_EQ(warnings, 1);
   ASSERT_EQ(out_of_bounds, 1);
+  // The search showed the progress window and closed it.
+  const std::vector<std::string> seen = transcript_lines();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "dialog: Calculation in progress | 237"),
+            seen.end());
+  EXPECT_FALSE(work_progress_open());
 
   ASSERT_EQ(app_settings.ncomp, n);
   for (int i = 1; i <= n; ++i) {
