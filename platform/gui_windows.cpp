@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -449,11 +451,43 @@ void GMERASEWIDGET(int widget) {
   }
 }
 
+namespace {
+
+// A check box, radio button or one-line text of a dialogue box that is
+// narrower than its text takes the free room on its right for it, as far as
+// the next control in its rows and its frame's edge allow; nothing moves.
+void widen_cut_texts(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    auto* label = qobject_cast<QLabel*>(w);
+    const bool toggle = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    if (!toggle && !(label && !label->wordWrap() && label->pixmap().isNull())) continue;
+    QWidget* parent = w->parentWidget();
+    if (!parent || w->isHidden()) continue;
+    const int need = w->sizeHint().width();
+    if (need <= w->width()) continue;
+    const QRect at = w->geometry();
+    int room = parent->contentsRect().right() - (qobject_cast<QGroupBox*>(parent) ? 4 : 0);
+    for (QObject* o : parent->children()) {
+      auto* other = qobject_cast<QWidget*>(o);
+      if (!other || other == w || other->isHidden() || other->isWindow()) continue;
+      const QRect r = other->geometry();
+      const bool same_rows = r.top() <= at.bottom() && at.top() <= r.bottom();
+      if (same_rows && r.left() >= at.right() - 1) room = std::min(room, r.left() - 3);
+    }
+    const int width = std::min(need, room - at.left() + 1);
+    if (width > at.width()) w->resize(width, at.height());
+  }
+}
+
+}  // namespace
+
 void GMDRAWWINDOW(int window) {
   Widget* rec = find(window);
   if (!rec || !rec->w) return;
-  if (rec->kind == Kind::dialogue && !rec->w->isVisible())
+  if (rec->kind == Kind::dialogue && !rec->w->isVisible()) {
     transcript_add("dialog", ss(rec->w->windowTitle()));
+    widen_cut_texts(rec->w);
+  }
   rec->state = std::max(rec->state, 1);
   rec->w->show();
   rec->w->raise();
