@@ -353,6 +353,9 @@ TEST(GuiKit, CutTextsOfADialogueBoxTakeTheRoomOnTheirRight) {
   const int neighbour = GMCREATEPUSHBUTTON(radios, 120, 50, 60, 24, "Next");
   const int label = GMCREATETEXTENTRY(panel, 5, 150, 40, 20, "Num. of pressures ");
   const int short_label = GMCREATETEXTENTRY(panel, 5, 180, 200, 20, "Short");
+  // A frame of choices narrower than its texts, with free room beside it.
+  const int narrow_box = GMCREATERADIOBOX(panel, 5, 210, 120, 60, "Narrow");
+  const int framed = GMCREATETOGGLEBUTTON(narrow_box, 10, 20, 100, 24, long_text, 3);
   GMDRAWWINDOW(box);
   auto width_of = [](int h) {
     WidgetProp p;
@@ -368,6 +371,15 @@ TEST(GuiKit, CutTextsOfADialogueBoxTakeTheRoomOnTheirRight) {
   EXPECT_GT(width_of(boxed_toggle), 60);
   EXPECT_EQ(width_of(label), need_of(label));
   EXPECT_EQ(width_of(short_label), 200);  // never narrower
+  EXPECT_GT(width_of(narrow_box), 120);
+  EXPECT_EQ(width_of(framed), need_of(framed));
+
+  // A grid of default column widths shows its column titles whole.
+  const int grid = GMCREATEVALUEARRAY(panel, 5, 5, 300, 100, 2, 3, 0, 0,
+                                      "Pressure [atm]| Temperature [K]", "1|2|3");
+  auto* table = qobject_cast<QTableWidget*>(gui::find(grid)->w.data());
+  EXPECT_GT(table->columnWidth(1),
+            table->horizontalHeader()->fontMetrics().horizontalAdvance(" Temperature [K]"));
   GMERASEWIDGET(box);
 }
 
