@@ -128,18 +128,56 @@ void build_step2(int page) {
   char_page_flags(2) = false;
 }
 
+// Step 3's two upper panels, sized so that their titles and the texts
+// before the count fields show whole in the kit's font (never below the
+// sizes first given); the window widens with them.
+struct step3_layout {
+  int left_width = 280;    // panel at x 5
+  int user_text = 220;     // text at x 15, its field after it
+  int right_x = 295;       // second panel
+  int right_width = 285;
+  int prog_text = 230;     // text at right_x + 10, its field after it
+  int page_width = 600;
+};
+
+constexpr char kUserCountText[] = "Number of components/groups defined by user ";
+constexpr char kProgCountText[] = "Number of pseudocomponents defined by program ";
+constexpr char kLastGroupedTitle[] = "Select last component grouped by user";
+constexpr char kTotalTitle[] = "Select total number of components in fluid description";
+
+int shown_width(const char* text, int margin) {
+  int width = 0;
+  GMENQTEXTLENGTH(text, width);
+  return width + margin;
+}
+
+step3_layout step3_sizes() {
+  step3_layout l;
+  constexpr int kField = 40, kGap = 5, kInset = 10, kLabelMargin = 8, kTitleMargin = 24;
+  l.user_text = std::max(l.user_text, shown_width(kUserCountText, kLabelMargin));
+  l.left_width = std::max({l.left_width, kInset + l.user_text + kGap + kField + kInset,
+                           shown_width(kLastGroupedTitle, kTitleMargin)});
+  l.right_x = 5 + l.left_width + 10;
+  l.prog_text = std::max(l.prog_text, shown_width(kProgCountText, kLabelMargin));
+  l.right_width = std::max({l.right_width, kInset + l.prog_text + kGap + kField + kInset,
+                            shown_width(kTotalTitle, kTitleMargin)});
+  l.page_width = std::max(l.page_width, l.right_x + l.right_width + 20);
+  return l;
+}
+
 void build_step3(int page) {
   wizard_view& v = wizard_shown;
-  GMCREATEPANEL(page, 5, 5, 280, 70, "Select last component grouped by user");
+  const step3_layout l = step3_sizes();
+  GMCREATEPANEL(page, 5, 5, l.left_width, 70, kLastGroupedTitle);
   v.last_list = GMCREATECOMBOBOX(page, 15, 25, 120, 24, cc::last_grouped);
-  GMCREATETEXTENTRY(page, 15, 50, 220, 20, "Number of components/groups defined by user ");
-  v.user_field = GMCREATETEXTENTRY(page, 240, 50, 40, 20, "");
-  GMCREATEPANEL(page, 295, 5, 285, 70, "Select total number of components in fluid description");
-  v.total_list = GMCREATECOMBOBOX(page, 305, 25, 120, 24, cc::total);
+  GMCREATETEXTENTRY(page, 15, 50, l.user_text, 20, kUserCountText);
+  v.user_field = GMCREATETEXTENTRY(page, 15 + l.user_text + 5, 50, 40, 20, "");
+  GMCREATEPANEL(page, l.right_x, 5, l.right_width, 70, kTotalTitle);
+  v.total_list = GMCREATECOMBOBOX(page, l.right_x + 10, 25, 120, 24, cc::total);
   for (int k = 1; k <= MAXNC; ++k) GMSETLISTENTRY(v.total_list, 0, 0, std::to_string(k));
-  GMCREATETEXTENTRY(page, 305, 50, 230, 20, "Number of pseudocomponents defined by program ");
-  v.prog_field = GMCREATETEXTENTRY(page, 540, 50, 40, 20, "");
-  GMCREATEPANEL(page, 5, 80, 575, 260, "Group components into pseodocomponents");
+  GMCREATETEXTENTRY(page, l.right_x + 10, 50, l.prog_text, 20, kProgCountText);
+  v.prog_field = GMCREATETEXTENTRY(page, l.right_x + 10 + l.prog_text + 5, 50, 40, 20, "");
+  GMCREATEPANEL(page, 5, 80, l.page_width - 25, 260, "Group components into pseodocomponents");
   for (int col = 0; col < 3; ++col)
     GMCREATETEXTENTRY(page, 15 + col * 190, 95, 170, 18, "Group number ");
   for (int k = 1; k <= kCharGroupRows; ++k) {
@@ -158,11 +196,12 @@ void build_step3(int page) {
 void build() {
   wizard_view& v = wizard_shown;
   v = wizard_view{};
-  v.box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 100, 100, 600, 500,
+  const int width = step3_sizes().page_width;
+  v.box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 100, 100, width, 500,
                                      "Characterization of a Reservoir Fluid", "", cc::close);
-  v.tab_box = GMCREATETABDIALOGUEBOX(v.box, 0, 0, 600, 460, cc::page);
+  v.tab_box = GMCREATETABDIALOGUEBOX(v.box, 0, 0, width, 460, cc::page);
   const char* titles[3] = {"  Step 1:  ", "  Step 2:  ", "  Step 3:  "};
-  for (int p = 1; p <= 3; ++p) v.pages[p] = GMCREATEPANEL(v.tab_box, 0, 0, 600, 440, titles[p - 1]);
+  for (int p = 1; p <= 3; ++p) v.pages[p] = GMCREATEPANEL(v.tab_box, 0, 0, width, 440, titles[p - 1]);
   build_step1(v.pages[1]);
   build_step2(v.pages[2]);
   build_step3(v.pages[3]);

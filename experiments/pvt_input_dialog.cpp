@@ -46,6 +46,22 @@ constexpr toggle_row kToggles[] = {
 
 bool stage_code(int code) { return code == kPvtSeparator || code == kPvtCooling; }
 
+// The grid holds the rows of the chosen experiment only: a row beyond its
+// count is not there to be typed in, and Return in it cannot press OK.
+void make_grid(int rows) {
+  pvt_dialog_widgets& w = pvt_dialog;
+  if (w.grid != 0) GMERASEWIDGET(w.grid);
+  std::string row_titles;
+  for (int r = 1; r <= rows; ++r) {
+    if (r > 1) row_titles += '|';
+    row_titles += std::to_string(r);
+  }
+  const std::string titles = "Pressure [" + std::string(shown_unit(unit_kind::pressure)) +
+                             "]| Temperature [" +
+                             std::string(shown_unit(unit_kind::temperature)) + "]";
+  w.grid = GMCREATEVALUEARRAY(w.panel, 1, 10, 22, 12, 2, rows, 0, 0, titles, row_titles);
+}
+
 void lock_cells(int column, int first_row, int last_row, bool locked) {
   CellAttribs a;
   a.code = locked ? 12 : 10;
@@ -53,13 +69,15 @@ void lock_cells(int column, int first_row, int last_row, bool locked) {
   for (int r = first_row; r <= last_row; ++r) GMSETCELLATTRIBS(pvt_dialog.grid, column, r, a);
 }
 
-// Every row locked and emptied: the chosen experiment's rows are shown
-// again after, so no other experiment's values show in the rows beyond them.
-void lock_all() {
-  lock_cells(1, 1, kPvtDlgRows, true);
-  lock_cells(2, 1, kPvtDlgRows, true);
-  for (int c = 1; c <= 2; ++c)
-    for (int r = 1; r <= kPvtDlgRows; ++r) GMSETCELLSETTING(pvt_dialog.grid, c, r, "");
+// No rows: the chosen experiment's rows are made again after, so no other
+// experiment's values show in them.
+void lock_all() { make_grid(0); }
+
+// Rows 1..n, every cell locked; the code's columns are opened after.
+void make_rows(int n) {
+  make_grid(n);
+  lock_cells(1, 1, n, true);
+  lock_cells(2, 1, n, true);
 }
 
 void show_column(int column, const PvtList& list, int n) {
@@ -103,6 +121,7 @@ int count_entry(int entry) {
 void show_code_rows(int n) {
   pvt_exp_record& e = pvt_exp;
   grid_rows_shown = n;
+  make_rows(n);
   if (e.code == kPvtSeparator) {
     show_column(1, e.sep_p, n);
     show_column(2, e.sep_t, n);
@@ -234,15 +253,7 @@ void build(int parent) {
   for (const toggle_row& t : kToggles)
     w.toggles(t.code) = GMCREATETOGGLEBUTTON(w.radio_box, 1, y++, t.width, 1, t.caption, t.code, 0);
 
-  std::string rows;
-  for (int r = 1; r <= kPvtDlgRows; ++r) {
-    if (r > 1) rows += '|';
-    rows += std::to_string(r);
-  }
-  const std::string titles = "Pressure [" + std::string(shown_unit(unit_kind::pressure)) +
-                             "]| Temperature [" +
-                             std::string(shown_unit(unit_kind::temperature)) + "]";
-  w.grid = GMCREATEVALUEARRAY(w.panel, 1, 10, 22, 12, 2, kPvtDlgRows, 0, 0, titles, rows);
+  make_grid(0);
   w.ok = GMCREATEPUSHBUTTON(w.panel, 24, 21, 3, 1, "OK", "", kPvtDlgOk);
   w.cancel = GMCREATEPUSHBUTTON(w.panel, 24, 20, 3, 1, "Cancel", "", kPvtDlgCancel);
 

@@ -141,7 +141,13 @@ int create_grid(Kind kind, int parent, int x, int y, int width, int height, int 
     t->verticalHeader()->hide();
   else if (row_titles.substr(0, 1) != "*")
     t->setVerticalHeaderLabels(split_titles(row_titles));
-  if (cell_width > 0) t->horizontalHeader()->setDefaultSectionSize(cell_width);
+  if (cell_width > 0) {
+    t->horizontalHeader()->setDefaultSectionSize(cell_width);
+  } else {
+    // Columns of the default width show their titles whole.
+    for (int c = 1; c <= columns; ++c)
+      t->setColumnWidth(c - 1, std::max(t->columnWidth(c - 1), content_width(*t, c)));
+  }
   if (cell_height > 0) t->verticalHeader()->setDefaultSectionSize(cell_height);
   auto rec = placed(kind, parent, t, x, y, width, height);
   rec->columns = columns;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -449,11 +451,65 @@ void GMERASEWIDGET(int widget) {
   }
 }
 
+namespace {
+
+// A check box, radio button or one-line text of a dialogue box that is
+// narrower than its text takes the free room on its right for it, as far as
+// the next control in its rows and its frame's edge allow, and a frame of
+// such texts widens into the free room beside it; nothing moves.
+// The free room on the right of w within its parent: up to the next control
+// in its rows, or the parent's edge.
+int room_right_of(QWidget* w) {
+  QWidget* parent = w->parentWidget();
+  const QRect at = w->geometry();
+  int room = parent->contentsRect().right() - (qobject_cast<QGroupBox*>(parent) ? 4 : 0);
+  for (QObject* o : parent->children()) {
+    auto* other = qobject_cast<QWidget*>(o);
+    if (!other || other == w || other->isHidden() || other->isWindow()) continue;
+    const QRect r = other->geometry();
+    const bool same_rows = r.top() <= at.bottom() && at.top() <= r.bottom();
+    if (same_rows && r.left() >= at.right() - 1) room = std::min(room, r.left() - 3);
+  }
+  return room;
+}
+
+bool cut_text(QWidget* w) {
+  auto* label = qobject_cast<QLabel*>(w);
+  const bool toggle = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+  if (!toggle && !(label && !label->wordWrap() && label->pixmap().isNull())) return false;
+  return w->parentWidget() && !w->isHidden() && w->sizeHint().width() > w->width();
+}
+
+void widen_cut_texts(QWidget* window) {
+  // A frame of choices first, so that its buttons have the room it takes.
+  for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+    if (!box->parentWidget() || box->isHidden()) continue;
+    int missing = 0;
+    for (QObject* o : box->children())
+      if (auto* w = qobject_cast<QWidget*>(o); w && cut_text(w))
+        missing = std::max(missing, w->sizeHint().width() - (box->contentsRect().right() - 4 -
+                                                              w->geometry().left() + 1));
+    if (missing <= 0) continue;
+    const int grown = std::min(box->width() + missing, room_right_of(box) - box->x() + 1);
+    if (grown > box->width()) box->resize(grown, box->height());
+  }
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!cut_text(w)) continue;
+    const QRect at = w->geometry();
+    const int width = std::min(w->sizeHint().width(), room_right_of(w) - at.left() + 1);
+    if (width > at.width()) w->resize(width, at.height());
+  }
+}
+
+}  // namespace
+
 void GMDRAWWINDOW(int window) {
   Widget* rec = find(window);
   if (!rec || !rec->w) return;
-  if (rec->kind == Kind::dialogue && !rec->w->isVisible())
+  if (rec->kind == Kind::dialogue && !rec->w->isVisible()) {
     transcript_add("dialog", ss(rec->w->windowTitle()));
+    widen_cut_texts(rec->w);
+  }
   rec->state = std::max(rec->state, 1);
   rec->w->show();
   rec->w->raise();

@@ -107,39 +107,135 @@ void check_radio(DialogState& d, ControlState& on) {
 
 int to_px(int units) { return int(std::lround(units * kDialogUnitPixels)); }
 
-// Static texts, check boxes and radio buttons grow to show their text whole,
-// as far as the next control to their right, the group box around them and
-// the dialog's edge allow; they never shrink below their template width.
+// A control's place in pixels: left, top, right and bottom edges.
+struct Place {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Templates give some one-line controls a box taller than their text (radio
+// buttons on a pitch smaller than their height, a paragraph of one line) and
+// some static texts one lower than the font: such a control is drawn as high
+// as its text, centred on its box, so that neighbours do not overlap and no
+// text is clipped.
+int drawn_height(const ControlState& c, int width, int box_height) {
+  const ControlKind k = c.def->kind;
+  if (k == ControlKind::check_box || k == ControlKind::radio_button)
+    return std::min(box_height, c.widget->sizeHint().height());
+  if (auto* l = qobject_cast<QLabel*>(c.widget.data())) {
+    if (l->wordWrap()) return std::clamp(l->heightForWidth(width), 1, box_height);
+    // A line of text in a box lower than the font keeps its descenders.
+    return std::max(box_height, l->sizeHint().height());
+  }
+  return box_height;
+}
+
+Place template_place(const ControlState& c) {
+  const DialogControl& def = *c.def;
+  Place p{to_px(def.x), to_px(def.y), to_px(def.x + def.width), to_px(def.y + def.height)};
+  if (!c.widget) return p;
+  // A closed drop-down is one line high (make_widget).
+  if (def.kind == ControlKind::combo_box) {
+    p.bottom = p.top + c.widget->height();
+    return p;
+  }
+  const int box = p.bottom - p.top;
+  const int height = drawn_height(c, p.right - p.left, box);
+  p.top += (box - height) / 2;
+  p.bottom = p.top + height;
+  return p;
+}
+
+bool shares_rows(const Place& a, const Place& b) { return a.top < b.bottom && b.top < a.bottom; }
+
+// The width a text needs on one line, or 0 when the layout leaves it as it
+// is: a paragraph wraps, unless its text is short enough for one line in
+// little more than its box (a box drawn taller than the line it holds).
+int one_line_width(const ControlState& c) {
+  const ControlKind k = c.def->kind;
+  if (!c.widget || (k != ControlKind::label && k != ControlKind::check_box &&
+                    k != ControlKind::radio_button))
+    return 0;
+  auto* l = qobject_cast<QLabel*>(c.widget.data());
+  if (!l || !l->wordWrap()) return c.widget->sizeHint().width();
+  if (l->text().contains('\n')) return 0;
+  const int need = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->margin() +
+                   2 * l->frameWidth() + 2;
+  return need * 4 <= to_px(c.def->width) * 5 ? need : 0;
+}
+
+// Static texts, check boxes and radio buttons grow to show their text whole
+// (never below their template width). A text uses the free room on its right
+// first; beyond that, every control from its right edge on moves right by
+// what is missing, the group boxes across that edge widen with them and the
+// dialog widens, so columns stay aligned and nothing comes to overlap.
 void fit_texts(DialogState& d) {
-  const int dialog_right = to_px(d.tmpl->width) - 3;
-  for (ControlState& c : d.controls) {
-    const DialogControl& def = *c.def;
-    if (!c.widget || (def.kind != ControlKind::label && def.kind != ControlKind::check_box &&
-                      def.kind != ControlKind::radio_button))
-      continue;
-    if (auto* l = qobject_cast<QLabel*>(c.widget.data()); l && l->wordWrap()) continue;
-    const int x = to_px(def.x), width = to_px(def.width);
-    const int need = c.widget->sizeHint().width();
-    if (need <= width) {
-      if (c.widget->width() != width) c.widget->resize(width, c.widget->height());
-      continue;
-    }
-    int right = dialog_right;
-    for (const ControlState& o : d.controls) {
-      const DialogControl& od = *o.def;
-      if (&o == &c) continue;
-      const bool overlaps_rows = od.y < def.y + def.height && def.y < od.y + od.height;
-      if (!overlaps_rows) continue;
-      const int ox = to_px(od.x), oright = to_px(od.x + od.width);
-      if (od.kind == ControlKind::group_box) {
-        if (ox <= x && oright >= x + width) right = std::min(right, oright - 4);
-      } else if (ox >= x + width - 1) {
-        right = std::min(right, ox - 2);
+  std::vector<Place> at;
+  at.reserve(d.controls.size());
+  int template_right = 0;
+  for (const ControlState& c : d.controls) {
+    at.push_back(template_place(c));
+    template_right = std::max(template_right, at.back().right);
+  }
+  const int template_width = to_px(d.tmpl->width);
+  const int margin = std::max(3, template_width - template_right);
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < d.controls.size(); ++i)
+    if (one_line_width(d.controls[i]) > 0) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return at[a].left < at[b].left; });
+
+  int dialog_width = template_width;
+  for (std::size_t i : order) {
+    Place& text = at[i];
+    const int need = one_line_width(d.controls[i]);
+    if (text.left + need <= text.right) continue;
+    int room = dialog_width - margin;
+    for (std::size_t j = 0; j < at.size(); ++j) {
+      const Place& o = at[j];
+      if (j == i || !shares_rows(text, o)) continue;
+      if (d.controls[j].def->kind == ControlKind::group_box) {
+        if (o.left <= text.left && o.right >= text.right) room = std::min(room, o.right - 4);
+      } else if (o.left >= text.right - 1) {
+        room = std::min(room, o.left - 2);
       }
     }
-    const int fitted = std::max(width, std::min(need, right - x));
-    if (c.widget->width() != fitted) c.widget->resize(fitted, c.widget->height());
+    const int missing = text.left + need - std::max(room, text.right);
+    if (missing > 0) {
+      const int edge = text.right;
+      for (std::size_t j = 0; j < at.size(); ++j) {
+        Place& o = at[j];
+        if (j == i) continue;
+        if (o.left >= edge - 1) {
+          o.left += missing;
+          o.right += missing;
+        } else if (d.controls[j].def->kind == ControlKind::group_box && o.right >= edge - 1) {
+          o.right += missing;
+        }
+      }
+    }
+    text.right = text.left + need;
+    for (const Place& o : at) dialog_width = std::max(dialog_width, o.right + margin);
   }
+
+  // Heights follow the widths found: a paragraph now wide enough for its
+  // text is one line high.
+  for (std::size_t i = 0; i < d.controls.size(); ++i) {
+    const ControlState& c = d.controls[i];
+    if (!c.widget || c.def->kind == ControlKind::combo_box) continue;
+    const int box_top = to_px(c.def->y), box = to_px(c.def->y + c.def->height) - box_top;
+    const int height = drawn_height(c, at[i].right - at[i].left, box);
+    at[i].top = box_top + (box - height) / 2;
+    at[i].bottom = at[i].top + height;
+  }
+
+  for (std::size_t i = 0; i < d.controls.size(); ++i) {
+    QWidget* w = d.controls[i].widget;
+    if (!w) continue;
+    const QRect place(at[i].left, at[i].top, at[i].right - at[i].left, at[i].bottom - at[i].top);
+    if (w->geometry() != place) w->setGeometry(place);
+  }
+  if (d.dialog && d.dialog->width() != dialog_width)
+    d.dialog->setFixedSize(dialog_width, d.dialog->height());
 }
 
 // Shows the model's values in the widgets.

@@ -41,10 +41,18 @@ DialogTemplate rename_log_dialog() {
   return t;
 }
 
+// 237: shown while a long run without a dialog of its own computes.
+DialogTemplate work_progress_dialog() {
+  DialogTemplate t = make_dialog(237, "Calculation in progress", 235, 50);
+  t.controls.push_back(make_control(1131, ControlKind::label, "", 7, 8, 221, 8));
+  t.controls.push_back(make_control(1132, ControlKind::progress_bar, "", 7, 24, 221, 12));
+  return t;
+}
+
 }  // namespace
 
 std::vector<DialogTemplate> main_dialog_templates() {
-  return {new_project_dialog(), rename_log_dialog()};
+  return {new_project_dialog(), rename_log_dialog(), work_progress_dialog()};
 }
 
 }  // namespace varnok

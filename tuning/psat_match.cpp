@@ -24,6 +24,7 @@
 #include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
+#include "stores/work_progress.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/numerics.h"
@@ -319,6 +320,7 @@ double psat_objective(const double& x, int& status) {
   status = 0;
   double p_sat = kNoSaturationPoint;
   r.obj_calls += 1;
+  step_work_progress(r.obj_calls, "Match Psat: evaluation " + std::to_string(r.obj_calls));
   if (r.tune_param == 1)
     recharacterize(x);
   else
@@ -396,6 +398,7 @@ void regress_psat() {
   {
     // Each evaluation may re-characterize and repeat the same warning.
     const repeated_boxes_once once;
+    const work_progress_scope progress("Match Psat: evaluation 1", 0);
     DUVMGS([](double v) { return psat_objective(v); }, lower, upper, 0.0, x);
     // Once more at the factor found, so that the fluid holds the tuned values.
     deviation = psat_objective(x);

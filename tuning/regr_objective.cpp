@@ -13,6 +13,7 @@
 #include "project/units.h"
 #include "regression/regr_residual.h"
 #include "regression/regression_settings.h"
+#include "stores/work_progress.h"
 #include "thermo/fluid_record.h"
 #include "viscosity/viscosity_task.h"
 
@@ -236,6 +237,8 @@ void regr_objective(int m, int /*n*/, VecView<const double> x, VecView<double> f
   const int nc = std::clamp(app_settings.ncomp, 0, MAXNC);
   const int places = std::clamp<int>(m, 0, static_cast<int>(fvec.size()));
   setup.reg_obj_calls += 1;
+  step_work_progress(setup.reg_obj_calls,
+                     "Regression: evaluation " + std::to_string(setup.reg_obj_calls));
   const quiet_scope quiet;
 
   // The first evaluation keeps the base fluid of the run.

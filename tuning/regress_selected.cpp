@@ -14,6 +14,7 @@
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/text_page.h"
+#include "stores/work_progress.h"
 #include "thermo/fluid_record.h"
 #include "tuning/regr_objective.h"
 #include "tuning/regr_params_dialog.h"
@@ -96,7 +97,10 @@ void regress_selected_data(int& status) {
   message_buffer.clear();
   regression_active = true;
   GMSETGUICURSOR(-1, -1);
-  regression_driver(m, n, x.view(), status);
+  {
+    const work_progress_scope progress("Regression: evaluation 1", 0);
+    regression_driver(m, n, x.view(), status);
+  }
   GMSETGUICURSOR(-1, 0);
 
   if (status <= 0) {

@@ -16,6 +16,7 @@
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/fluid_grid_hooks.h"
+#include "stores/work_progress.h"
 #include "stores/text_page.h"
 
 namespace varnok {
@@ -378,10 +379,15 @@ void compare_experiments(int selection, int& status) {
   const bool single = selection >= 1 && selection <= exp_count;
   const int first = single ? selection : 1;
   const int last = single ? selection : exp_count;
+  const int count = last - first + 1;
+  const work_progress_scope progress(
+      "Simulating experiment 1 of " + std::to_string(count), count);
   if (selection == 0 && res_specs.has_t_psat) saturation_pressure_block(z_oil, status);
 
   for (int a = first; a <= last; ++a) {
     const exp_record& rec = exp_records(a);
+    step_work_progress(a - first, "Simulating experiment " + std::to_string(a - first + 1) +
+                                      " of " + std::to_string(count));
     if (rec.type < 1 || rec.type > kExpTypes) continue;
     experiment_header(a, rec);
     if (rec.type == 5) temperature_line(rec.t);

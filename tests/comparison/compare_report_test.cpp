@@ -1,3 +1,8 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/text_page.h"
+#include "stores/work_progress.h"
 #include "tests/comparison/comparison_fixtures.h"
 #include "tests/script_items.h"
 
@@ -35,6 +41,15 @@ std::vector<std::string> split_lines(const std::string& text) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+// The progress window as the user sees it, or null when none shows.
+QDialog* progress_window() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w);
+        d && d->isVisible() && d->windowTitle() == "Calculation in progress")
+      return d;
+  return nullptr;
 }
 
 // One record of each type, its measured values made by our own simulation
@@ -190,6 +205,9 @@ TEST_F(CompareReport, AnMmpRefusalDropsTheReport) {
   EXPECT_FALSE(scratch_is_open(kCompareChannel));
   // The charts of the experiments before it stay.
   EXPECT_EQ(pages_made(), 18);
+  // The progress window closes on this way out too.
+  EXPECT_FALSE(work_progress_open());
+  EXPECT_EQ(progress_window(), nullptr);
 }
 
 TEST_F(CompareReport, EmptyStoreAndAnOilOfZeros) {
@@ -276,6 +294,12 @@ TEST_F(SimulateDialog, SimulateAllWithoutAChoiceComparesAll) {
   run_dialog({}, kSimulateAllButton);
   EXPECT_TRUE(compared_all()) << shown();
   EXPECT_EQ(pages_made(), 18);
+  // The progress window was shown while the experiments ran, and is gone.
+  const std::vector<std::string> seen = transcript_lines();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "dialog: Calculation in progress | 237"),
+            seen.end());
+  EXPECT_FALSE(work_progress_open());
+  EXPECT_EQ(progress_window(), nullptr);
 }
 
 TEST_F(SimulateDialog, AllExperimentsEntryWithOkComparesAll) {
@@ -339,6 +363,48 @@ TEST_F(CompareReport, ChartsPastTheFiftiethAreCountedButNotDrawn) {
   int tables = 0;
   for (const std::string& l : split_lines(text_buffer)) tables += l.starts_with("Property : ");
   EXPECT_EQ(tables, 64);
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// The window shows each step's text and count, a busy bar when the length
+// is not known, and an inner scope leaves it to the outer one.
+TEST(WorkProgress, ShowsEachStepAndClosesWithItsScope) {
+  script_clear();
+  {
+    const work_progress_scope outer("Simulating experiment 1 of 3", 3);
+    QDialog* window = progress_window();
+    ASSERT_NE(window, nullptr);
+    QLabel* text = window->findChild<QLabel*>();
+    QProgressBar* bar = window->findChild<QProgressBar*>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(text->text(), "Simulating experiment 1 of 3");
+    EXPECT_EQ(bar->maximum(), 3);
+    step_work_progress(2, "Simulating experiment 3 of 3");
+    EXPECT_EQ(text->text(), "Simulating experiment 3 of 3");
+    EXPECT_EQ(bar->value(), 2);
+    {
+      const work_progress_scope inner("Regression: evaluation 1", 0);
+      EXPECT_EQ(progress_window(), window);
+    }
+    EXPECT_TRUE(work_progress_open());
+  }
+  EXPECT_FALSE(work_progress_open());
+  EXPECT_EQ(progress_window(), nullptr);
+  step_work_progress(1, "nothing open");  // does nothing
+  EXPECT_EQ(progress_window(), nullptr);
+
+  open_work_progress("Regression: evaluation 1", 0);
+  QProgressBar* busy = progress_window()->findChild<QProgressBar*>();
+  EXPECT_EQ(busy->minimum(), 0);
+  EXPECT_EQ(busy->maximum(), 0);
+  close_work_progress();
+  EXPECT_EQ(progress_window(), nullptr);
 }
 
 }  // namespace

@@ -213,8 +213,9 @@ class PvtDialog : public ::testing::Test {
   // box answered).
   static bool enter(int count_entry, int count_code, int column, const std::vector<std::string>& v,
                     bool expect_refusal) {
-    std::vector<ScriptItem> items{
-        act(count_code, typed_into(count_entry, std::to_string(v.size())))};
+    // The count makes the grid's rows anew: the cells are typed after it.
+    if (run({act(count_code, typed_into(count_entry, std::to_string(v.size())))})) return true;
+    std::vector<ScriptItem> items;
     for (std::size_t r = 0; r < v.size(); ++r)
       items.push_back(act(0, cell_edit(column, static_cast<int>(r) + 1, v[r])));
     items.push_back(act(kPvtDlgOk));
@@ -226,14 +227,26 @@ class PvtDialog : public ::testing::Test {
     GMENQWIDGETSTATUS(widget, s);
     return s;
   }
-  static bool all_locked() {
-    for (int c = 1; c <= 2; ++c)
-      for (int r = 1; r <= kPvtDlgRows; ++r) {
-        CellAttribs a;
-        GMENQCELLATTRIBS(pvt_dialog.grid, c, r, a);
-        if (a.code != 12) return false;
-      }
-    return true;
+  static bool all_locked() { return open_rows(1) == 0 && open_rows(2) == 0; }
+  // The rows of a column that can be typed in.
+  static int open_rows(int column) {
+    int open = 0;
+    for (int r = 1; r <= kPvtDlgRows; ++r) {
+      CellAttribs a;
+      GMENQCELLATTRIBS(pvt_dialog.grid, column, r, a);
+      open += a.code == 10 && a.editable == 1;
+    }
+    return open;
+  }
+  // The grid's rows: a cell beyond them answers with code 0.
+  static int rows_there() {
+    int rows = 0;
+    for (int r = 1; r <= kPvtDlgRows; ++r) {
+      CellAttribs a;
+      GMENQCELLATTRIBS(pvt_dialog.grid, 1, r, a);
+      rows += a.code != 0;
+    }
+    return rows;
   }
 };
 
@@ -325,8 +338,8 @@ TEST_F(PvtDialog, SeparatorStagesNeedPositivePressureAndTemperature) {
     pvt_exp = pvt_exp_record{};
     ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
     run({act(kPvtSeparator, click(pvt_dialog.toggles(kPvtSeparator))),
-         act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "2")),
-         act(0, cell_edit(1, 1, "30")), act(0, cell_edit(2, 1, "320")),
+         act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "2"))});
+    run({act(0, cell_edit(1, 1, "30")), act(0, cell_edit(2, 1, "320")),
          act(0, cell_edit(1, 2, c.p)), act(0, cell_edit(2, 2, c.t))});
     std::vector<ScriptItem> ok{act(kPvtDlgOk)};
     if (!c.accepted) ok.push_back(ok_reply());
@@ -365,8 +378,8 @@ TEST_F(PvtDialog, CoolingTemperaturesFallBelowTheFeedInDegC) {
 
 TEST_F(PvtDialog, AnotherExperimentKeepsTheListTypedSoFar) {
   ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
-  run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "2")),
-       act(0, cell_edit(1, 1, "300")), act(0, cell_edit(1, 2, "200")),
+  run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "2"))});
+  run({act(0, cell_edit(1, 1, "300")), act(0, cell_edit(1, 2, "200")),
        act(kPvtDde, click(pvt_dialog.toggles(kPvtDde)))});
   EXPECT_EQ(pvt_exp.cme_oil_p(1), 300.0);
   EXPECT_EQ(pvt_exp.cme_oil_p(2), 200.0);
@@ -397,6 +410,32 @@ TEST_F(PvtDialog, AnotherExperimentKeepsTheListTypedSoFar) {
   EXPECT_TRUE(run({act(kPvtDlgVolumeShift, click(pvt_dialog.volume_shift)), act(kPvtDlgCancel)}));
   EXPECT_FALSE(use_volume_translation);
   EXPECT_TRUE(pvt_exp.defined);
+}
+
+// Only the chosen experiment's rows are there: none beyond its count can
+// take the focus (where Return would press OK), for each kind of list.
+TEST_F(PvtDialog, TheGridHoldsOnlyTheChosenExperimentsRows) {
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  EXPECT_EQ(rows_there(), 0);
+  run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "3"))});
+  EXPECT_EQ(rows_there(), 3);
+  EXPECT_EQ(open_rows(1), 3);
+  EXPECT_EQ(open_rows(2), 0);
+  run({act(kPvtSeparator, click(pvt_dialog.toggles(kPvtSeparator))),
+       act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "2"))});
+  EXPECT_EQ(rows_there(), 2);
+  EXPECT_EQ(open_rows(1), 2);
+  EXPECT_EQ(open_rows(2), 2);
+  // Back to the expansion: its three rows again, with what was typed.
+  run({act(kPvtCmeOil, click(pvt_dialog.toggles(kPvtCmeOil)))});
+  EXPECT_EQ(rows_there(), 3);
+  // A cell beyond the rows cannot be typed in.
+  std::vector<ScriptItem> beyond{act(0, cell_edit(1, 4, "50"))};
+  script_set(std::move(beyond));
+  GMACTION();
+  EXPECT_TRUE(script_failed());
+  script_set({});
+  pvt_dialog_close();
 }
 
 }  // namespace

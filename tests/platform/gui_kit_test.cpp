@@ -343,6 +343,49 @@ TEST(GuiKit, TitlesLoseTrailingBlanksAndColumnsFitTheirTexts) {
             names->fontMetrics().horizontalAdvance("2-Methylpentane-heavy-end"));
 }
 
+// A dialogue box's cut texts take the free room on their right when it is
+// shown: as far as the frame's edge, or the next control in their row.
+TEST(GuiKit, CutTextsOfADialogueBoxTakeTheRoomOnTheirRight) {
+  TestWindow win;
+  const int box = GMCREATECOMPLEXDIALOGUEBOX(win.master, 10, 10, 500, 300, "Texts");
+  const int panel = GMCREATEPANEL(box, 0, 0, 500, 300);
+  const int radios = GMCREATERADIOBOX(panel, 5, 5, 400, 100, "Experiments");
+  const std::string long_text = "Differential Depletion Experiment (DDE) for an oil";
+  const int free_toggle = GMCREATETOGGLEBUTTON(radios, 10, 20, 60, 24, long_text, 1);
+  const int boxed_toggle = GMCREATETOGGLEBUTTON(radios, 10, 50, 60, 24, long_text, 2);
+  const int neighbour = GMCREATEPUSHBUTTON(radios, 120, 50, 60, 24, "Next");
+  const int label = GMCREATETEXTENTRY(panel, 5, 150, 40, 20, "Num. of pressures ");
+  const int short_label = GMCREATETEXTENTRY(panel, 5, 180, 200, 20, "Short");
+  // A frame of choices narrower than its texts, with free room beside it.
+  const int narrow_box = GMCREATERADIOBOX(panel, 5, 210, 120, 60, "Narrow");
+  const int framed = GMCREATETOGGLEBUTTON(narrow_box, 10, 20, 100, 24, long_text, 3);
+  GMDRAWWINDOW(box);
+  auto width_of = [](int h) {
+    WidgetProp p;
+    GMENQWIDGETPROP(h, p);
+    return p.width;
+  };
+  auto need_of = [](int h) { return gui::find(h)->w->sizeHint().width(); };
+  EXPECT_EQ(width_of(free_toggle), std::min(need_of(free_toggle), 400 - 10 - 4 - 2));
+  EXPECT_GT(width_of(free_toggle), 60);
+  WidgetProp next;
+  GMENQWIDGETPROP(neighbour, next);
+  EXPECT_LE(10 + width_of(boxed_toggle), next.x);  // stops before the button
+  EXPECT_GT(width_of(boxed_toggle), 60);
+  EXPECT_EQ(width_of(label), need_of(label));
+  EXPECT_EQ(width_of(short_label), 200);  // never narrower
+  EXPECT_GT(width_of(narrow_box), 120);
+  EXPECT_EQ(width_of(framed), need_of(framed));
+
+  // A grid of default column widths shows its column titles whole.
+  const int grid = GMCREATEVALUEARRAY(panel, 5, 5, 300, 100, 2, 3, 0, 0,
+                                      "Pressure [atm]| Temperature [K]", "1|2|3");
+  auto* table = qobject_cast<QTableWidget*>(gui::find(grid)->w.data());
+  EXPECT_GT(table->columnWidth(1),
+            table->horizontalHeader()->fontMetrics().horizontalAdvance(" Temperature [K]"));
+  GMERASEWIDGET(box);
+}
+
 TEST(GuiKit, ErasingNothingOrAStaleHandleIsHarmless) {
   TestWindow win;
   GMERASEWIDGET(0);

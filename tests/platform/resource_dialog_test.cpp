@@ -1,12 +1,19 @@
 #include "platform/resource_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +314,100 @@ TEST(ResourceDialogMouse, ButtonsAreOnTopAndDropDownsOneLineHigh) {
     ++checked;
   }
   EXPECT_GT(checked, 20);
+}
+
+// The one-line texts of a dialog: static texts that do not wrap, check boxes
+// and radio buttons.
+std::vector<QWidget*> one_line_texts(QDialog* dialog) {
+  std::vector<QWidget*> texts;
+  for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    auto* l = qobject_cast<QLabel*>(w);
+    if ((l && !l->wordWrap()) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+      texts.push_back(w);
+  }
+  return texts;
+}
+
+// In every dialog of the program each one-line text is drawn as wide as it
+// needs, inside the dialog, and no two controls overlap (a control that
+// meets a group box lies inside it).
+TEST(ResourceDialogLayout, TextsShowWholeAndControlsDoNotOverlap) {
+  script_clear();
+  int checked = 0, widened = 0;
+  for (int id = 1; id <= 3000; ++id) {
+    const DialogTemplate* t = find_dialog_template(id);
+    if (!t || t->id == kTestDialog) continue;
+    SCOPED_TRACE(t->title + " (" + std::to_string(id) + ")");
+    DialogRecord d;
+    ASSERT_TRUE(dialog_init(id, d));
+    dialog_modeless(d);
+    QDialog* dialog = shown_dialog(t->title);
+    ASSERT_NE(dialog, nullptr);
+    for (QWidget* w : one_line_texts(dialog)) {
+      const QString text = w->property("text").toString();
+      EXPECT_LE(w->sizeHint().width(), w->width()) << text.toStdString();
+      EXPECT_LE(w->geometry().right(), dialog->width()) << text.toStdString();
+    }
+    const auto controls = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* a : controls)
+      for (QWidget* b : controls) {
+        if (a >= b || !a->geometry().intersects(b->geometry())) continue;
+        auto* ga = qobject_cast<QGroupBox*>(a);
+        auto* gb = qobject_cast<QGroupBox*>(b);
+        const std::string pair = a->property("text").toString().toStdString() + " / " +
+                                 b->property("text").toString().toStdString();
+        if (ga && gb) continue;  // frames may nest
+        if (ga || gb) {
+          QWidget* box = ga ? a : b;
+          QWidget* inner = ga ? b : a;
+          EXPECT_TRUE(box->geometry().contains(inner->geometry()))
+              << pair << " crosses the frame " << (ga ? ga : gb)->title().toStdString();
+        } else {
+          ADD_FAILURE() << "overlap: " << pair << " at " << a->geometry().y() << "+" << a->height() << " and " << b->geometry().y() << "+" << b->height() << " x " << a->x() << "+" << a->width() << ", " << b->x() << "+" << b->width();
+        }
+      }
+    widened += dialog->width() > int(std::lround(t->width * 1.5));
+    dialog_exit(d);
+    dialog_uninit(d);
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+  EXPECT_GT(widened, 0);  // the slimtube settings, at least, need more room
+}
+
+// A text that outgrows its room moves what lies to its right and widens the
+// dialog; the edit box next to it keeps its width.
+TEST(ResourceDialogLayout, ALongTextMovesItsRowAndWidensTheDialog) {
+  script_clear();
+  DialogTemplate t = make_dialog(9002, "Layout test", 100, 40);
+  t.controls.push_back(make_control(-1, ControlKind::label, "A label far longer than its room",
+                                    5, 5, 30, 8));
+  t.controls.push_back(make_control(101, ControlKind::edit, "", 40, 4, 40, 12));
+  t.controls.push_back(make_control(-1, ControlKind::label, "Short", 5, 20, 30, 8));
+  t.controls.push_back(make_control(102, ControlKind::edit, "", 40, 19, 40, 12));
+  register_dialog_template(t);
+  DialogRecord d;
+  ASSERT_TRUE(dialog_init(9002, d));
+  dialog_modeless(d);
+  QDialog* dialog = shown_dialog("Layout test");
+  ASSERT_NE(dialog, nullptr);
+  QLabel* label = nullptr;
+  for (QLabel* l : dialog->findChildren<QLabel*>())
+    if (l->text().startsWith("A label")) label = l;
+  ASSERT_NE(label, nullptr);
+  const auto edits = dialog->findChildren<QLineEdit*>();
+  ASSERT_EQ(edits.size(), 2);
+  const int moved = label->sizeHint().width() - 30 * 3 / 2;
+  ASSERT_GT(moved, 0);
+  for (QLineEdit* e : edits) {
+    EXPECT_GT(e->x(), label->geometry().right());  // the column stays aligned
+    EXPECT_EQ(e->width(), 60);
+  }
+  EXPECT_EQ(edits[0]->x(), edits[1]->x());
+  EXPECT_GE(dialog->width(), edits[0]->geometry().right() + 1);
+  EXPECT_GT(dialog->width(), 150);
+  dialog_exit(d);
+  dialog_uninit(d);
 }
 
 }  // namespace

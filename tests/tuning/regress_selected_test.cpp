@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "core/text_buffers.h"
 #include "platform/script.h"
+#include "stores/work_progress.h"
 #include "tests/script_items.h"
 #include "tests/tuning/tuning_fixtures.h"
 
@@ -48,6 +50,8 @@ class RegressSelected : public test::TuningTest {
     regress_selected_data(status);
     EXPECT_FALSE(script_failed()) << script_diagnostic();
     EXPECT_TRUE(script_exhausted());
+    // The progress window closes on every way out.
+    EXPECT_FALSE(work_progress_open());
     return status;
   }
 
@@ -81,6 +85,14 @@ TEST_F(RegressSelected, LumpedFitRecoversTheCriticalTemperatureOfThePseudoCompon
   EXPECT_NE(text_buffer.find("Iteration #      =    1"), std::string::npos);
   EXPECT_NE(text_buffer.find("Regression completed"), std::string::npos);
   EXPECT_FALSE(regression_active);
+  // The progress window showed while the fit ran, before the verdict.
+  const std::vector<std::string> seen = transcript_lines();
+  const auto progress = std::find(seen.begin(), seen.end(), "dialog: Calculation in progress | 237");
+  const auto verdict = std::find_if(seen.begin(), seen.end(), [](const std::string& l) {
+    return l.starts_with("dialog: Regression completed");
+  });
+  EXPECT_LT(progress, verdict);
+  EXPECT_NE(verdict, seen.end());
 
   // A second run starts from the accepted fluid: rejecting it keeps that.
   const fluid_record accepted = fluid;

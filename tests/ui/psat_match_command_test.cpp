@@ -1,5 +1,6 @@
 // "Match Psat" from the main window: its command row, the links to the
 // grids that start-up binds, and an accepted match that every grid shows.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
 #include "stores/fluid_grid_hooks.h"
+#include "stores/work_progress.h"
 #include "tests/script_items.h"
 #include "tests/tuning/char_oil_fixture.h"
 #include "tests/ui/ui_fixture.h"
@@ -133,6 +135,65 @@ TEST_F(PsatMatchCommand, RejectAfterASampleLoadLeavesTheOilsAsLoaded) {
   ASSERT_EQ(status, 0);
   for (int i = 1; i <= n; ++i)
     EXPECT_NEAR(feed_tables.oil_compositions(i, 1), oils_before(i, 1), 1e-9) << i;
+}
+
+// Sample fluid 13 matched by the Mw of its plus fraction ends "Regression
+// out of bounds": the fluid in memory is then the loaded one, the grids show
+// it (reading them back changes nothing), and the continuity warning that
+// the evaluations repeat is shown once.
+TEST_F(PsatMatchCommand, MwMatchOfSample13OutOfBoundsKeepsTheLoadedFluidOnTheGrids) {
+  open_window();
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+              test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 13)}, 1)});
+  newproject();
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_EQ(app_settings.project_open, 1);
+  ASSERT_TRUE(res_specs.has_t_psat);
+  const int n = app_settings.ncomp;
+  const fluid_record loaded = fluid;
+  const auto oils = feed_tables.oil_compositions;
+
+  script_set({test::showing(kPsatMethodDialog, {test::toggled(kTuneMwRadio, true)}, 1),
+              test::ok_reply(), test::ok_reply()});
+  regress_psat();
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  int warnings = 0, out_of_bounds = 0;
+  for (const std::string& l : transcript_lines()) {
+    warnings += l.starts_with("message: Continuity problem in characterization");
+    out_of_bounds += l.starts_with("message: Regression out of bounds");
+  }
+  EXPECT_EQ(warnings, 1);
+  ASSERT_EQ(out_of_bounds, 1);
+  // The search showed the progress window and closed it.
+  const std::vector<std::string> seen = transcript_lines();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "dialog: Calculation in progress | 237"),
+            seen.end());
+  EXPECT_FALSE(work_progress_open());
+
+  ASSERT_EQ(app_settings.ncomp, n);
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE("component " + std::to_string(i));
+    EXPECT_EQ(fluid.tc(i), loaded.tc(i));
+    EXPECT_EQ(fluid.pc(i), loaded.pc(i));
+    EXPECT_EQ(fluid.mw(i), loaded.mw(i));
+    EXPECT_EQ(fluid.omega(i), loaded.omega(i));
+    EXPECT_EQ(fluid_saved.mw(i), loaded.mw(i));
+    EXPECT_EQ(feed_tables.oil_compositions(i, 1), oils(i, 1));
+  }
+  int status = 0;
+  get_crit_grid(status);
+  ASSERT_EQ(status, 0);
+  get_kij_grid(status);
+  get_fluid_grids(status);
+  ASSERT_EQ(app_settings.ncomp, n);
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE("read back, component " + std::to_string(i));
+    EXPECT_NEAR(fluid.tc(i), loaded.tc(i), 1e-4 * loaded.tc(i));
+    EXPECT_NEAR(fluid.pc(i), loaded.pc(i), 1e-4 * loaded.pc(i));
+    EXPECT_NEAR(fluid.mw(i), loaded.mw(i), 1e-4 * loaded.mw(i));
+    EXPECT_NEAR(fluid.omega(i), loaded.omega(i), 1e-4);
+    EXPECT_NEAR(feed_tables.oil_compositions(i, 1), oils(i, 1), 1e-9);
+  }
 }
 
 }  // namespace
