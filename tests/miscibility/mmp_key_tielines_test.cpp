@@ -196,6 +196,25 @@ TEST(MmpKeyTielines, EnrichedGasSeriesAcrossTheEdgeOfTheCompositionSpace) {
   }
 }
 
+// C1 with C3 into a C1/C3/nC10 oil at 380 K: close to the closing of the
+// gas tie-line the half step of the march fails while the tie-line is
+// already shorter than 0.05. The failed pressure (142.40 and 66.46 atm) is
+// no result: the final approach from the last converged state gives the
+// pressure where the negative-flash tie-line through the gas closes.
+TEST(MmpKeyTielines, FailedHalfStepIsNoResult) {
+  const double t = 380.0;
+  for (double c3 : {0.4, 0.8}) {
+    SCOPED_TRACE(testing::Message() << "C3 in the gas " << c3);
+    const CompVec oil = load({kC1, kC3, kNC10}, {0.3, 0.1, 0.6}, 3, t);
+    const mmp_outcome r = run_mmp(3, t, oil, comp({1.0 - c3, c3, 0.0}));
+    ASSERT_EQ(r.status, 0) << message_buffer;
+    EXPECT_EQ(r.crit, 2);
+    const CompVec gas_z = mmp_gas_z, oil_z = mmp_oil_z;
+    const double p_close = closing_pressure(3, gas_z, t, 0.6 * r.p, &oil_z);
+    EXPECT_NEAR(r.p, p_close, 2e-4 * p_close);
+  }
+}
+
 // Largest residual of the accepted key tie-lines among the equations that
 // hold at any pressure: the phase sums and the balances.
 double accepted_residual(int nc, double t, double p) {
