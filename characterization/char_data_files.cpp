@@ -36,7 +36,7 @@ std::string real(double v) { return list_real_text(v, true); }
 
 void invalid_file(int& status) {
   GMDISPLAYMESSAGEBOX("Requested file does not valid",
-                      "The requested file name is not valid or does not exist!", 3, 0);
+                      "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
   status = -1;
 }
 
@@ -66,12 +66,14 @@ void export_char_data() {
     get_char_grid(status);
     std::error_code ec;
     if (std::filesystem::exists(path, ec) &&
-        GMDISPLAYMESSAGEBOX("Warning: File exist", "Overwrite current file?", 3, 1) != 4)
+        GMDISPLAYMESSAGEBOX("Warning: File exist", "Overwrite current file?", BOX_ICON_QUESTION,
+                            1) != 4)
       continue;
     RecordWriter out;
     out.add(char_data_records());
     if (out.commit(path) != 0)
-      GMDISPLAYMESSAGEBOX("Write error", "Check if disk is full or write protected", 3, 0);
+      GMDISPLAYMESSAGEBOX("Write error", "Check if disk is full or write protected", BOX_ICON_ERROR,
+                          0);
     return;
   }
 }

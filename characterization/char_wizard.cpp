@@ -29,7 +29,9 @@ const char* const kLeftNames[11] = {" N2",        " CO2",       " H2S",      " M
 constexpr const char* kInputErrorText =
     "Please correct your input data and retry|If the problem persists, please contact vendor";
 
-void data_error(std::string_view text) { GMDISPLAYMESSAGEBOX("Error in data", text, 0, 0); }
+void data_error(std::string_view text) {
+  GMDISPLAYMESSAGEBOX("Error in data", text, BOX_ICON_ERROR, 0);
+}
 
 void plus_error(int nplus) {
   data_error(nplus < 7 ? "The carbon number of the plus fraction|must be greater than or equal to 7"
@@ -43,7 +45,9 @@ void chrom_error(int nchrom) {
                    "the carbon number of the plus fraction");
 }
 
-void input_error(std::string_view title) { GMDISPLAYMESSAGEBOX(title, kInputErrorText, 0, 0); }
+void input_error(std::string_view title) {
+  GMDISPLAYMESSAGEBOX(title, kInputErrorText, BOX_ICON_ERROR, 0);
+}
 
 std::string cut_name(int carbon, bool plus) {
   return " C" + std::to_string(carbon) + (plus ? "+" : "");
@@ -169,8 +173,8 @@ void total_changed() {
   read_group_entries();
   c.n_prog_pseudo = c.n_total - c.n_user_groups;
   if (c.n_user_groups >= c.n_total) {
-    GMDISPLAYMESSAGEBOX("Input Error", "At least one component must be defined by the program", 0,
-                        0);
+    GMDISPLAYMESSAGEBOX("Input Error", "At least one component must be defined by the program",
+                        BOX_ICON_ERROR, 0);
     c.n_total = c.n_user_groups + 1;
     w.total_sel = c.n_total;
     c.n_prog_pseudo = 1;
@@ -187,10 +191,10 @@ void recount_groups() {
     if (v > n) {
       GMDISPLAYMESSAGEBOX("Input Error",
                           "A group number can not be larger than|the number of user defined groups",
-                          0, 0);
+                          BOX_ICON_ERROR, 0);
       w.group_entry(k) = c.n_user_groups;
     } else if (v <= 0) {
-      GMDISPLAYMESSAGEBOX("Input Error", "Zero is not a valid group number", 0, 0);
+      GMDISPLAYMESSAGEBOX("Input Error", "Zero is not a valid group number", BOX_ICON_ERROR, 0);
       w.group_entry(k) = 1;
     }
   }
@@ -218,8 +222,8 @@ bool finish() {
   // The run needs at least one pseudo-component of its own, and the
   // Whitson split has room for 29.
   if (c.n_user_groups >= c.n_total) {
-    GMDISPLAYMESSAGEBOX("Input Error", "At least one component must be defined by the program", 0,
-                        0);
+    GMDISPLAYMESSAGEBOX("Input Error", "At least one component must be defined by the program",
+                        BOX_ICON_ERROR, 0);
     return false;
   }
   if (c.char_method == 4 && c.n_total - c.n_user_groups > kMaxWhitsonPseudo) {
@@ -227,7 +231,7 @@ bool finish() {
         "Input Error",
         "The method of Whitson and Brule forms at most 29|pseudo-components: please "
         "select fewer components in the fluid description",
-        0, 0);
+        BOX_ICON_ERROR, 0);
     return false;
   }
   characterize_fluid(status);
@@ -241,7 +245,7 @@ bool finish() {
     GMDISPLAYMESSAGEBOX("Characterization",
                         "The fluid is characterized, but no saturation point|was found at the task "
                         "temperature",
-                        1, 0);
+                        BOX_ICON_INFORMATION, 0);
   close_wizard();
   return true;
 }

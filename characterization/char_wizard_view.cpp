@@ -200,12 +200,14 @@ void read_back() {
         if (read_list_text(text, {typed}) == 0) {
           w.cell(col, r) = typed;
         } else if (text.find_first_not_of(' ') != std::string::npos) {
-          // The old value comes back; say why, as the main grids do.
+          // The old value comes back into the cell, or the next action would
+          // find the same text again; say why, as the main grids do.
+          GMSETCELLSETTING(v.grid, col, r, cell_text(col, w.cell(col, r)));
           static const char* const labels[] = {"", "", "(z)", "", "(z)", "(Mw)", "(Density)"};
-          GMDISPLAYMESSAGEBOX("Input error",
-                              std::string("Error in input data ") + labels[col] +
-                                  "|Please correct and retry",
-                              3, 0);
+          GMDISPLAYMESSAGEBOX(
+              "Input error",
+              std::string("Error in input data ") + labels[col] + "|Please correct and retry",
+              BOX_ICON_ERROR, 0);
         }
       }
   w.last_grouped_sel = list_selection(v.last_list);

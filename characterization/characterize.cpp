@@ -38,7 +38,7 @@ constexpr int kMaxChrom = 45;
 
 void show_failure_box() {
   GMDISPLAYMESSAGEBOX("Error in fluid characterization", "Please check you input data and retry",
-                      0, 0);
+                      BOX_ICON_ERROR, 0);
 }
 
 bool input_fits(const char_input_record& c) {

@@ -184,7 +184,7 @@ void lump_components(int& status) {
     GMDISPLAYMESSAGEBOX("Lump fluid",
                         "Lumping needs an alpha function of SRK, PR76 or PR78:|"
                         "the components of this fluid cannot be lumped",
-                        3, 0);
+                        BOX_ICON_ERROR, 0);
     status = -1;
     return;
   }
@@ -232,7 +232,7 @@ void lump_components(int& status) {
                           "Group " + std::to_string(g) + " (" + joined_name(lists, g) +
                               ") is absent from the selected oil:|its components cannot be lumped "
                               "by their amounts",
-                          3, 0);
+                          BOX_ICON_ERROR, 0);
       status = -1;
       return;
     }

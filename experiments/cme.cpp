@@ -67,8 +67,8 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
     v_ref = v_first;
     if (!sim_quiet) {
       int reply = 0;
-      GUIMSG("Warning", "The saturation pressure could not be located|Check phase envelope", 3, 0,
-             reply);
+      GUIMSG("Warning", "The saturation pressure could not be located|Check phase envelope",
+             BOX_ICON_WARNING, 0, reply);
     }
   }
 

@@ -260,7 +260,9 @@ void type_chosen() {
   rebuild_headers();
 }
 
-void error_box(std::string_view text) { GMDISPLAYMESSAGEBOX("Error in data set", text, 4, 0); }
+void error_box(std::string_view text) {
+  GMDISPLAYMESSAGEBOX("Error in data set", text, BOX_ICON_ERROR, 0);
+}
 
 // A cell's number, false when it shows no readable value.
 bool cell_value(int column, int row, double& v) {

@@ -170,8 +170,8 @@ bool count_in_limits(int entry, const char* name) {
   GMENQVALUESETTING(entry, v);
   if (std::isfinite(v) && v >= 1.0 && v <= kPvtDlgRows) return true;
   GMDISPLAYMESSAGEBOX("Error in input",
-                      std::string(name) + " must be from 1 to " + std::to_string(kPvtDlgRows), 3,
-                      0);
+                      std::string(name) + " must be from 1 to " + std::to_string(kPvtDlgRows),
+                      BOX_ICON_ERROR, 0);
   return false;
 }
 
@@ -215,7 +215,7 @@ bool accept() {
     return true;
   }
   if (!passed) {
-    GMDISPLAYMESSAGEBOX("Error in input", kInputError, 3, 0);
+    GMDISPLAYMESSAGEBOX("Error in input", kInputError, BOX_ICON_ERROR, 0);
     return false;
   }
   e.defined = true;

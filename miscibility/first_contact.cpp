@@ -34,7 +34,7 @@ void first_contact_screen(int nc, const CompVec& oil, const CompVec& gas, double
   GUIMSG("First contact miscible !",
          "A quick screening indicates that the displacement is first contact miscible| Do you "
          "wish to continue ?",
-         3, 3, reply);
+         BOX_ICON_QUESTION, 3, reply);
   if (reply == kReplyYes) proceed = 1;
 }
 

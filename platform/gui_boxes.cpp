@@ -53,10 +53,14 @@ QMessageBox::StandardButtons kit_buttons(int buttons) {
 
 QMessageBox::Icon kit_icon(int icon) {
   switch (icon) {
-    case 1: return QMessageBox::Information;
-    case 2: return QMessageBox::Warning;
-    case 3: return QMessageBox::Question;
-    case 4: return QMessageBox::Critical;
+    case BOX_ICON_INFORMATION:
+      return QMessageBox::Information;
+    case BOX_ICON_WARNING:
+      return QMessageBox::Warning;
+    case BOX_ICON_QUESTION:
+      return QMessageBox::Question;
+    case BOX_ICON_ERROR:
+      return QMessageBox::Critical;
     default: return QMessageBox::NoIcon;
   }
 }
@@ -115,18 +119,6 @@ bool seen_in_scope(std::string_view title, std::string_view text, int buttons) {
   return !shown_once.emplace(std::string(title), std::string(text)).second;
 }
 
-// The question mark asks something: a box with OK alone tells, so an error
-// gets the error icon and anything else the information icon.
-QMessageBox::Icon shown_icon(std::string_view title, std::string_view text, int icon,
-                             int buttons) {
-  if (icon != 3 || kit_buttons(buttons) != QMessageBox::Ok) return kit_icon(icon);
-  const QString said = gui::qs(title) + ' ' + gui::qs(text);
-  bool error = false;
-  for (const char* word : {"error", "invalid", "does not exist", "could not", "cannot", "failed"})
-    error = error || said.contains(QLatin1String(word), Qt::CaseInsensitive);
-  return error ? QMessageBox::Critical : QMessageBox::Information;
-}
-
 }  // namespace
 
 repeated_boxes_once::repeated_boxes_once() { ++once_scopes; }
@@ -136,9 +128,9 @@ repeated_boxes_once::~repeated_boxes_once() {
 
 int GMDISPLAYMESSAGEBOX(std::string_view title, std::string_view text, int icon, int buttons) {
   if (seen_in_scope(title, text, buttons)) return kReplyOk;
-  transcript_add("message", title, text);
+  transcript_add("message", title, text, icon);
   if (script_active()) return scripted_reply("GMDISPLAYMESSAGEBOX");
-  return run_box(title, text, shown_icon(title, text, icon, buttons), kit_buttons(buttons));
+  return run_box(title, text, kit_icon(icon), kit_buttons(buttons));
 }
 
 void GUIMSG(std::string_view title, std::string_view text, int icon, int buttons, int& reply) {
@@ -146,7 +138,7 @@ void GUIMSG(std::string_view title, std::string_view text, int icon, int buttons
 }
 
 void GMDISPLAYINFOBOX(std::string_view title, std::string_view text) {
-  transcript_add("info", title, text);
+  transcript_add("info", title, text, BOX_ICON_INFORMATION);
   if (script_active()) {
     scripted_reply("GMDISPLAYINFOBOX");
     return;
@@ -185,17 +177,25 @@ void GMFILEBROWSER(std::string& name, std::string& folder, std::string_view filt
 
 int plain_message_box(std::string_view title, std::string_view text, int icon, int buttons) {
   if (seen_in_scope(title, text, buttons)) return kReplyOk;
-  transcript_add("message", title, text);
-  if (script_active()) return scripted_reply("plain_message_box");
-  QMessageBox::Icon qicon = QMessageBox::NoIcon;
+  int kit_code = BOX_ICON_NONE;
   switch (icon) {
-    case PLAIN_ICON_ERROR: qicon = QMessageBox::Critical; break;
-    case PLAIN_ICON_QUESTION: qicon = QMessageBox::Question; break;
-    case PLAIN_ICON_EXCLAMATION: qicon = QMessageBox::Warning; break;
-    case PLAIN_ICON_INFORMATION: qicon = QMessageBox::Information; break;
+    case PLAIN_ICON_ERROR:
+      kit_code = BOX_ICON_ERROR;
+      break;
+    case PLAIN_ICON_QUESTION:
+      kit_code = BOX_ICON_QUESTION;
+      break;
+    case PLAIN_ICON_EXCLAMATION:
+      kit_code = BOX_ICON_WARNING;
+      break;
+    case PLAIN_ICON_INFORMATION:
+      kit_code = BOX_ICON_INFORMATION;
+      break;
     default: break;
   }
-  return run_box(title, text, qicon, kit_buttons(buttons));
+  transcript_add("message", title, text, kit_code);
+  if (script_active()) return scripted_reply("plain_message_box");
+  return run_box(title, text, kit_icon(kit_code), kit_buttons(buttons));
 }
 
 int open_file_dialog(std::string_view title, std::string_view filter,

@@ -199,7 +199,12 @@ void GMENQTEXTLENGTH(std::string_view text, int& width);
 
 // --- Boxes -----------------------------------------------------------------
 // Buttons 0 OK, 1 OK and Cancel, 3 Yes and No, 4 Yes, No and Cancel.
-// Replies 4 OK, 6 Yes, 1 Cancel, 7 No.
+// Replies 4 OK, 6 Yes, 1 Cancel, 7 No. The icon is shown as asked.
+constexpr int BOX_ICON_NONE = 0;
+constexpr int BOX_ICON_INFORMATION = 1;
+constexpr int BOX_ICON_WARNING = 2;
+constexpr int BOX_ICON_QUESTION = 3;
+constexpr int BOX_ICON_ERROR = 4;
 int GMDISPLAYMESSAGEBOX(std::string_view title, std::string_view text, int icon, int buttons);
 void GUIMSG(std::string_view title, std::string_view text, int icon, int buttons, int& reply);
 void GMDISPLAYINFOBOX(std::string_view title, std::string_view text);

@@ -80,8 +80,9 @@ void script_fail(std::string_view diagnostic) {
   std::fprintf(stderr, "script failure: %s\n", s.diagnostic.c_str());
 }
 
-void transcript_add(std::string_view kind, std::string_view title, std::string_view text) {
-  state().transcript.push_back({std::string(kind), std::string(title), std::string(text)});
+void transcript_add(std::string_view kind, std::string_view title, std::string_view text,
+                    int icon) {
+  state().transcript.push_back({std::string(kind), std::string(title), std::string(text), icon});
 }
 
 const std::vector<TranscriptEntry>& transcript() { return state().transcript; }

@@ -57,6 +57,8 @@ struct ScriptItem {
     check,          // consumed only by the non-blocking check: code (Pause, Abort, ...)
     print_answer,   // the print dialog: reply 1 print (to path, a PDF), 0 cancel
     crash,          // end the process at once, without the exit sequence
+    open_answer,    // taken only by the desktop service when next: reply 1 opened, 0 nothing
+                    // on the system can open it
   };
   Kind kind = Kind::action;
   int code = 0;                 // action or check code
@@ -64,7 +66,7 @@ struct ScriptItem {
   int column = 0, row = 0;      // action state: cell
   int pointer_x = 0, pointer_y = 0;
   WidgetChange change;          // made before the action is delivered
-  int reply = 0;                // message_reply, print_answer
+  int reply = 0;                // message_reply, print_answer, open_answer
   std::string path;             // file_answer, print_answer
   int template_id = 0;          // dialog: the template expected (0: any)
   std::vector<DialogStep> steps;
@@ -75,6 +77,7 @@ struct TranscriptEntry {
   std::string kind;  // "message", "info", "dialog", "title", "status", "page", "print", "open", ...
   std::string title;
   std::string text;
+  int icon = 0;  // a box's icon, as the widget kit's icon codes (0 none)
 };
 
 void script_set(std::vector<ScriptItem> items);
@@ -90,7 +93,8 @@ const ScriptItem* script_peek();
 const ScriptItem* script_take(ScriptItem::Kind kind, std::string_view asked_by);
 void script_fail(std::string_view diagnostic);
 
-void transcript_add(std::string_view kind, std::string_view title, std::string_view text = {});
+void transcript_add(std::string_view kind, std::string_view title, std::string_view text = {},
+                    int icon = 0);
 const std::vector<TranscriptEntry>& transcript();
 // The transcript as lines "kind: title | text", for comparing in tests.
 std::vector<std::string> transcript_lines();

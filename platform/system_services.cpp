@@ -143,13 +143,26 @@ bool clipboard_has_image() {
   return data && data->hasImage();
 }
 
+namespace {
+
+// Scripted: what the script says the system did, when it says it; else the
+// target is taken as opened when it could be.
+bool scripted_open(bool could_open) {
+  const ScriptItem* next = script_peek();
+  if (!next || next->kind != ScriptItem::Kind::open_answer) return could_open;
+  const ScriptItem* item = script_take(ScriptItem::Kind::open_answer, "desktop service");
+  return could_open && item && item->reply == 1;
+}
+
+}  // namespace
+
 bool open_document(std::string_view path) {
   const QString file = QString::fromUtf8(path.data(), qsizetype(path.size()));
   // A missing document opens nothing and shows nothing.
   const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
   if (script_active()) {
     transcript_add("open", path);
-    return exists;
+    return scripted_open(exists);
   }
   if (!exists) return false;
   qt_app();
@@ -163,7 +176,7 @@ bool open_web_page(std::string_view url) {
                    (address.scheme() == "http" || address.scheme() == "https");
   if (script_active()) {
     transcript_add("open", url);
-    return web;
+    return scripted_open(web);
   }
   if (!web) return false;
   qt_app();

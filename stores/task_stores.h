@@ -63,6 +63,7 @@ struct flash_result_record {
   double flash_v_x = 0.0, flash_v_y = 0.0, flash_v_feed = 0.0;
   double flash_mw_x = 0.0, flash_mw_y = 0.0, flash_mw_feed = 0.0;
   double flash_visc_x = 0.0, flash_visc_y = 0.0, flash_visc_feed = 0.0;
+  int flash_visc_model = 0;  // model of the viscosities: 0 none, 1 friction theory, 2 LBC
   CompVec flash_feed, flash_x, flash_y;
   double flash_ift = 0.0;
   // Multiphase flash (task 3).

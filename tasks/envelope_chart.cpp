@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "core/fortran_format.h"
 #include "core/text_buffers.h"
 #include "platform/chart_kit.h"
 #include "platform/graphics_kit.h"
@@ -37,6 +38,36 @@ bool envelope_arrays_exist() {
 }
 
 int quality_lines() { return std::clamp(envelope_quality_lines.n_quality_lines, 0, 10); }
+
+// Quality lines have a colour of their own: blue is the liquid-pressure
+// branch of the capillary envelope, as the chart title says.
+constexpr int kQualityColour = 8;  // magenta
+
+// Vapour fraction as a short label: 0.25, 0.5, 1.
+std::string fraction_label(double beta) {
+  std::string s = fmt_f(beta, 0, 4);
+  s.erase(0, s.find_first_not_of(' '));
+  if (s.find('.') != std::string::npos) {
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+// A quality line, labelled at its first point with its vapour fraction. The
+// trace starts on the side where the fraction holds (beyond the critical
+// point the line goes on as the 1 - beta line), and is drawn from its end so
+// that the kit's pen stops at that first point.
+void draw_quality_line(int k, double beta, std::vector<GraphPoint>& points) {
+  const envelope_result_record& e = envelope_result;
+  const int n = std::clamp(e.env_npts(k), 0, kLinePoints);
+  points.resize(std::size_t(n));
+  for (int i = 1; i <= n; ++i) points[std::size_t(n - i)] = {e.env_t(i, k), e.env_p(i, k)};
+  GGSETGRAPHCHARMODE(kChartCharMode);
+  GGADDGRAPHPOLYLINE(n, points);
+  if (n > 0 && std::isfinite(e.env_t(1, k)) && std::isfinite(e.env_p(1, k)))
+    GDRAWTEXT(" " + fraction_label(beta));
+}
 
 // One polyline of slot k's points; a slot of count 0 draws nothing.
 void draw_slot(int k, std::vector<GraphPoint>& points) {
@@ -131,10 +162,11 @@ void plot_phase_envelope() {
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGADDGRID(0, 0, kChartGridStyle, kChartGridStyle);
   if (nq > 0) {
-    GSETLINECOLOUR(7);
+    GSETLINECOLOUR(kQualityColour);
     GSETBROKENLINE(0);
     for (int k = 2; k <= nq + 1; ++k)
-      if (drawn(k) && !appended(k)) draw_slot(k, points);
+      if (drawn(k) && !appended(k))
+        draw_quality_line(k, envelope_quality_lines.quality_values(k - 1), points);
     GSETLINECOLOUR(1);
   }
   if (capillary_switch) {

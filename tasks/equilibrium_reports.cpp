@@ -93,6 +93,13 @@ double pseudo_critical_volume(const CompVec& comp) {
   return vc_mix;
 }
 
+// The flash's viscosities come from LBC under sCPA or in a pore, whatever the
+// project's viscosity model: the report says which model gave them.
+void report_viscosity_model(int model) {
+  if (model == 1) report_line(" Viscosity model = f-theory|");
+  if (model == 2) report_line(" Viscosity model = LBC|");
+}
+
 }  // namespace
 
 bool flash_phase_is_vapour(int phase) {
@@ -209,6 +216,7 @@ void report_pt_flash() {
     const double rho = disp_rho(f.flash_dens_feed, dl);
     report_line(" density [" + dl + "]" + blanks(7 - len(dl)) + rep_e(rho, 12, 4) + "|");
     report_line(" viscosity [cp]" + blanks(3) + rep_e(f.flash_visc_feed, 12, 4) + "|");
+    report_viscosity_model(f.flash_visc_model);
     return;
   }
   // The flash's x and y need not be liquid and vapour (oil over water):
@@ -248,6 +256,7 @@ void report_pt_flash() {
               rep_e(ry, 12, 4) + "|");
   report_line(" viscosity [cp] " + blanks(17) + rep_e(f.flash_visc_x, 12, 4) + blanks(6) +
               rep_e(f.flash_visc_y, 12, 4) + "|");
+  report_viscosity_model(f.flash_visc_model);
   report_line(" IFT [mN/m] " + blanks(21) + rep_e(f.flash_ift, 12, 4) + "|");
 }
 

@@ -177,7 +177,8 @@ void delete_log_entry() {
 
 void clear_log() {
   if (GMDISPLAYMESSAGEBOX("Clear log file",
-                          "This operation will delete your entire log structure   ", 1, 1) != 4)
+                          "This operation will delete your entire log structure   ",
+                          BOX_ICON_INFORMATION, 1) != 4)
     return;
   gui_tab_handles_record& tabs = main_widgets.tabs;
   GMERASEWIDGET(tabs.log_tree);

@@ -216,7 +216,9 @@ void run_pt_flash(run_inputs& in, int& status) {
     ift_macleod_sugden(nc, x.head(nc), 1.0 / f.flash_v_x, y.head(nc), 1.0 / f.flash_v_y,
                        f.flash_ift);
     const bool lbc = app_settings.eos_code == 4 || capillary_switch || model == 2;
+    f.flash_visc_model = 0;
     if (lbc || model == 1) {
+      f.flash_visc_model = lbc ? 2 : 1;
       f.flash_visc_x = viscosity_at(lbc, nc, x, t, p_liq, status);
       if (status == 0) f.flash_visc_y = viscosity_at(lbc, nc, y, t, p_vap, status);
     }
@@ -224,6 +226,7 @@ void run_pt_flash(run_inputs& in, int& status) {
     volume_translated_density(nc, in.feed.head(nc), zx, t, p, f.flash_dens_feed, f.flash_mw_feed,
                               f.flash_v_feed);
     const bool ft = model == 1 && app_settings.eos_code < 4 && !capillary_switch;
+    f.flash_visc_model = ft ? 1 : 2;
     f.flash_visc_feed = viscosity_at(!ft, nc, in.feed, t, p, status);
   }
   f.flash_z_x = zx;
@@ -429,7 +432,7 @@ void run_pvt(run_inputs& in, int& status) {
   run_pvt_simulation(in.nc, in.feed, in.gas, t, status);
   if (status != 0) {
     int reply = 0;
-    GUIMSG("PVT error", "Error in PVT simulation", 3, 0, reply);
+    GUIMSG("PVT error", "Error in PVT simulation", BOX_ICON_ERROR, 0, reply);
   }
 }
 

@@ -368,13 +368,15 @@ void regress_psat() {
   while (!r.has_t_psat) {
     const int reply = GMDISPLAYMESSAGEBOX(
         "No data available",
-        "Please enter the reservoir temperature|and the corresponding saturation pressure", 0, 1);
+        "Please enter the reservoir temperature|and the corresponding saturation pressure",
+        BOX_ICON_INFORMATION, 1);
     if (reply != 4) return;
     res_temp_psat_dialog();
   }
   if (char_input.characterized == 0) {
     GMDISPLAYMESSAGEBOX("Error message",
-                        "Regression is currenty only supported for characterized fluids", 0, 0);
+                        "Regression is currenty only supported for characterized fluids",
+                        BOX_ICON_ERROR, 0);
     return;
   }
   if (!choose_tuning_parameter()) return;
@@ -399,7 +401,7 @@ void regress_psat() {
     deviation = psat_objective(x);
   }
   if (!(deviation <= kPsatMatchLimit)) {
-    GMDISPLAYMESSAGEBOX("Regression out of bounds", kMatchBoxText, 0, 0);
+    GMDISPLAYMESSAGEBOX("Regression out of bounds", kMatchBoxText, BOX_ICON_ERROR, 0);
     // Handled as Reject, with every store the evaluations touched as it was.
     restore_backup(*before);
     copy_to_display();

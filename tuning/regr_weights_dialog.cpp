@@ -44,7 +44,8 @@ bool read_fields(const DialogRecord& dialog) {
     if (blank(text)) continue;
     double value = 0.0;
     if (read_list_text(text, {value}) != 0 || !std::isfinite(value)) {
-      GMDISPLAYMESSAGEBOX("Input error", "\"" + field_label(f) + "\" is not a number", 3, 0);
+      GMDISPLAYMESSAGEBOX("Input error", "\"" + field_label(f) + "\" is not a number",
+                          BOX_ICON_ERROR, 0);
       return false;
     }
     regression_setup.reg_weights(kFieldWeight[f]) = value;

@@ -78,8 +78,8 @@ void regress_selected_data(int& status) {
     return;
   }
   if (m < n) {
-    GMDISPLAYMESSAGEBOX("Data error", "Use of more variables than data points is not allowed", 3,
-                        0);
+    GMDISPLAYMESSAGEBOX("Data error", "Use of more variables than data points is not allowed",
+                        BOX_ICON_ERROR, 0);
     return;
   }
 

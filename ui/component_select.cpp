@@ -221,7 +221,8 @@ void add_polar_components() {
   const int m = int(chosen.size());
   if (p + m > MAXNC) {
     GMDISPLAYMESSAGEBOX("Project limitation",
-                        "A project holds at most 40 components; no component was added.", 3, 0);
+                        "A project holds at most 40 components; no component was added.",
+                        BOX_ICON_WARNING, 0);
     return;
   }
   s.ncomp = p + m;

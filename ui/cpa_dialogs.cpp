@@ -46,7 +46,8 @@ std::vector<std::array<std::string, 6>> cpa_parameter_rows() {
 void cpa_parameters_dialog() {
   if (associating_components().empty()) {
     GMDISPLAYMESSAGEBOX("sCPA parameters",
-                        "This fluid description does not contain any associating components", 3, 0);
+                        "This fluid description does not contain any associating components",
+                        BOX_ICON_INFORMATION, 0);
     return;
   }
   const int box =

@@ -182,7 +182,8 @@ void get_crit_grid(int& status) {
       if (read_cell_number(texts(k, c), values(k, c))) continue;
       GMDISPLAYMESSAGEBOX(
           "Input error",
-          std::string("Error in input data ") + labels[c] + "|Please correct and retry", 3, 0);
+          std::string("Error in input data ") + labels[c] + "|Please correct and retry",
+          BOX_ICON_ERROR, 0);
       if (tabs.crit_grid == 0) {
         int mode = 0;
         disp_crit_prop(mode);
@@ -231,7 +232,8 @@ void check_comp_names(int& status) {
     status = -1;
     GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
     GMDISPLAYMESSAGEBOX("Input error",
-                        "Invalid component name:|Blanks, comma, and / are not allowed", 3, 0);
+                        "Invalid component name:|Blanks, comma, and / are not allowed",
+                        BOX_ICON_ERROR, 0);
     return;
   }
   status = 0;

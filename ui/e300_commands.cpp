@@ -122,12 +122,14 @@ void read_e300_file(std::string_view path, int& status) {
                   status);
   if (status != 0) {
     status = -1;
-    GMDISPLAYMESSAGEBOX("Import E300 Data", "Could not import E300 file|" + reason, 3, 0);
+    GMDISPLAYMESSAGEBOX("Import E300 Data", "Could not import E300 file|" + reason, BOX_ICON_ERROR,
+                        0);
     return;
   }
   install_imported_fluid(rec);
   // The optional keywords the file did not give, whose defaults stand.
-  if (!rec.notice.empty()) GMDISPLAYMESSAGEBOX("Import E300 Data", rec.notice, 1, 0);
+  if (!rec.notice.empty())
+    GMDISPLAYMESSAGEBOX("Import E300 Data", rec.notice, BOX_ICON_INFORMATION, 0);
   status = 0;
 }
 
@@ -183,7 +185,7 @@ void write_e300_file(std::string_view path, int unit_set, int& status) {
     GMDISPLAYMESSAGEBOX("Export project",
                         "The fluid cannot be exported in E300 format:|" + name +
                             " is not one of SRK, PR76 and PR78.",
-                        3, 0);
+                        BOX_ICON_ERROR, 0);
     return;
   }
   int read_back = 0;
@@ -204,7 +206,8 @@ void write_e300_file(std::string_view path, int unit_set, int& status) {
     GMDISPLAYINFOBOX("Error", "Could not write the file " + std::string(path));
     return;
   }
-  GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported", 3, 0);
+  GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported", BOX_ICON_INFORMATION,
+                      0);
 }
 
 }  // namespace varnok

@@ -67,7 +67,7 @@ bool gas_from_dialog(CompVec& composition) {
     if (read_typed_real(dialog, kAddGasFraction, fraction) != typed_number::ok || fraction < 0.0 ||
         fraction > 1.0) {
       GMDISPLAYMESSAGEBOX("Invalid number", "The fraction of gas A must|be in the interval [0:1]",
-                          3, 0);
+                          BOX_ICON_ERROR, 0);
       continue;  // the dialog again, as the user left it
     }
     const int a = gas_by_name(name_a), b = gas_by_name(name_b);
@@ -94,8 +94,8 @@ void add_injection_gas(int source) {
   const int m = f.n_gas + 1;
   if (m > kMaxGas) {
     GMDISPLAYMESSAGEBOX("Project limitation",
-                        "Current version of Varnokis limited|to a total of 10 injection gases", 3,
-                        0);
+                        "Current version of Varnokis limited|to a total of 10 injection gases",
+                        BOX_ICON_WARNING, 0);
     return;
   }
   int status = 0;

@@ -189,7 +189,7 @@ void check_run_input(int& status) {
   // 10.
   if (item != failed_item::none) {
     GMDISPLAYMESSAGEBOX("Input error", "Error in input data " + label + "|Please correct and retry",
-                        3, 0);
+                        BOX_ICON_ERROR, 0);
     int mode = 0;
     switch (item) {
       case failed_item::component:

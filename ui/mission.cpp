@@ -114,7 +114,7 @@ void about_box(int) {
                       std::string(trim(program_title)) +
                           "||Phase behaviour of petroleum reservoir fluids:|equations of "
                           "state, flashes, envelopes and PVT experiments.",
-                      1, 0);
+                      BOX_ICON_INFORMATION, 0);
 }
 
 // The save question before a command that replaces the open project; true

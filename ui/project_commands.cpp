@@ -92,12 +92,12 @@ void erase(int& widget) {
 
 void missing_file_box() {
   GMDISPLAYMESSAGEBOX("Requested file does not exist",
-                      "The requested file name is not valid or does not exist!", 3, 0);
+                      "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
 }
 
 void write_failed_box(const std::string& path) {
-  GMDISPLAYMESSAGEBOX("Error while saving file", "The project could not be written to||" + path, 3,
-                      0);
+  GMDISPLAYMESSAGEBOX("Error while saving file", "The project could not be written to||" + path,
+                      BOX_ICON_ERROR, 0);
 }
 
 // What a project leaves behind in the stores; emptied on close and before
@@ -212,7 +212,8 @@ bool project_can_be_saved() {
   const std::string why = save_refusal();
   if (why.empty()) return true;
   GMDISPLAYMESSAGEBOX("Error while saving file",
-                      why + "|The project could not be opened again and is not saved.", 3, 0);
+                      why + "|The project could not be opened again and is not saved.",
+                      BOX_ICON_ERROR, 0);
   return false;
 }
 
@@ -237,7 +238,7 @@ void load_project_file(int& status) {
   if (status == 0 && !load_notices.empty()) {
     std::string text;
     for (const std::string& line : load_notices) text += (text.empty() ? "" : "|") + line;
-    GMDISPLAYMESSAGEBOX("Loading project", text, 3, 0);
+    GMDISPLAYMESSAGEBOX("Loading project", text, BOX_ICON_WARNING, 0);
   }
 }
 
@@ -439,7 +440,8 @@ void save_project(int& status) {
   // A project never saved here must not silently replace a file that
   // happens to carry its name.
   if (file_exists(file_path) && !same_file(file_path, project_file_on_disk)) {
-    if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", 3, 3) != 6) return;
+    if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) != 6)
+      return;
   }
   write_project_file(status);
   if (status != 0) {
@@ -465,7 +467,8 @@ void save_project_as() {
     if (!project_can_be_saved()) return;
     target = joined_path(folder, with_project_extension(name));
     if (!file_exists(target)) break;
-    if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", 3, 3) == 6) break;
+    if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) == 6)
+      break;
   }
   // The project takes the new name only once the file holds it.
   const std::string old_name = project_name, old_path = file_path;
@@ -489,7 +492,7 @@ int save_question(std::string_view title, std::string_view text) {
   // Nothing to save: the file written last holds the project as it is.
   if (unchanged_since_save()) return 7;
   int reply = 0;
-  GUIMSG(title, text, 3, 4, reply);
+  GUIMSG(title, text, BOX_ICON_QUESTION, 4, reply);
   if (reply == 1) return 0;
   if (reply == 6) {
     save_project(mission_status);

@@ -210,10 +210,10 @@ void on_action(DialogRecord& d, int control, int event) {
         dialog_get_text(d, kViscCount, text);
         int typed = 0;
         if (read_list_text(text, {typed}) != 0 || typed < 1 || typed > kMaxTypedCount) {
-          GMDISPLAYMESSAGEBOX("Error in input",
-                              "Number of pressures must be from 1 to " +
-                                  std::to_string(kMaxTypedCount),
-                              3, 0);
+          GMDISPLAYMESSAGEBOX(
+              "Error in input",
+              "Number of pressures must be from 1 to " + std::to_string(kMaxTypedCount),
+              BOX_ICON_ERROR, 0);
           break;
         }
       }
@@ -227,7 +227,7 @@ void on_action(DialogRecord& d, int control, int event) {
         GMDISPLAYMESSAGEBOX("Error in input",
                             "Please check your input:|Pressures must be in decreasing order "
                             "|Temperatures must be > 0",
-                            3, 0);
+                            BOX_ICON_ERROR, 0);
         break;
       }
       bool measured = false;

@@ -93,6 +93,25 @@ TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
   }
 }
 
+// After "Invalid temperature" the dialog comes back with what was typed:
+// mending the temperature alone and OK stores all three fields.
+TEST_F(ReservoirDialog, RefusedTemperatureKeepsTheTypedFields) {
+  app_settings.p_unit = 3;  // bar
+  script_set({showing(kResSpecsDialog,
+                      {typed(kResPsatEdit, "200"), typed(kResTempEdit, "-3"),
+                       typed(kResPresEdit, "300")},
+                      1),
+              ok_reply(), showing(kResSpecsDialog, {typed(kResTempEdit, "363.15")}, 1)});
+  res_temp_psat_dialog();
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error | Invalid temperature"});
+  EXPECT_EQ(showings_of(kResSpecsDialog), 2);
+  ASSERT_TRUE(res_specs.has_t_psat && res_specs.has_pres);
+  EXPECT_NEAR(res_specs.psat_exp, 200.0 * 0.986923, 1e-12);
+  EXPECT_NEAR(res_specs.t_res, 363.15, 1e-12);
+  EXPECT_NEAR(res_specs.p_res, 300.0 * 0.986923, 1e-12);
+}
+
 TEST_F(ReservoirDialog, DisplayUnitsAreConvertedAndCancelKeepsTheStore) {
   app_settings.t_unit = 3;  // degC
   app_settings.p_unit = 3;  // bar

@@ -1,24 +1,27 @@
 #include "platform/gui_kit.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidgetItem>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/gui_widgets.h"
+#include "platform/qt_app.h"
 #include "platform/script.h"
 #include "platform/system_dialogs.h"
 
@@ -584,6 +587,80 @@ TEST(GuiKitDeathTest, CrashItemEndsTheProcessAtOnce) {
         std::exit(0);
       },
       testing::ExitedWithCode(7), "");
+}
+
+// A box shows the icon its caller asks for, whatever its text says; the
+// boxes are real ones, answered by a timer that presses their first button.
+TEST(GuiKit, BoxesShowTheIconTheyAreAskedFor) {
+  script_clear();
+  qt_app();
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    QMessageBox::Icon want;
+    int transcript_icon;
+  };
+  const std::vector<Case> cases = {
+      {"error",
+       [] { GMDISPLAYMESSAGEBOX("Input error", "Error in input data (Tc)", BOX_ICON_ERROR, 0); },
+       QMessageBox::Critical, BOX_ICON_ERROR},
+      {"information",
+       [] {
+         GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported",
+                             BOX_ICON_INFORMATION, 0);
+       },
+       QMessageBox::Information, BOX_ICON_INFORMATION},
+      {"question",
+       [] { GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3); },
+       QMessageBox::Question, BOX_ICON_QUESTION},
+      // No word of the text chooses for the caller.
+      {"question with OK",
+       [] { GMDISPLAYMESSAGEBOX("Error", "Invalid pressure", BOX_ICON_QUESTION, 0); },
+       QMessageBox::Question, BOX_ICON_QUESTION},
+      {"warning",
+       [] { GMDISPLAYMESSAGEBOX("Warning", "Check phase envelope", BOX_ICON_WARNING, 0); },
+       QMessageBox::Warning, BOX_ICON_WARNING},
+      {"information box", [] { GMDISPLAYINFOBOX("Error", "Invalid temperature"); },
+       QMessageBox::Information, BOX_ICON_INFORMATION},
+      {"plain error",
+       [] {
+         plain_message_box("Some options", "A minimum of 4", PLAIN_ICON_ERROR, PLAIN_BUTTONS_OK);
+       },
+       QMessageBox::Critical, BOX_ICON_ERROR},
+  };
+  for (const Case& c : cases) {
+    QMessageBox::Icon seen = QMessageBox::NoIcon;
+    int tries = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        seen = box->icon();
+        box->buttons().first()->click();
+        return;
+      }
+      // Never hang: a box that cannot be found is closed as the test fails.
+      if (++tries > 500)
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* box = qobject_cast<QMessageBox*>(w)) box->reject();
+    });
+    timer.start();
+    c.show();
+    timer.stop();
+    EXPECT_EQ(seen, c.want) << c.what;
+  }
+  // Scripted, the transcript keeps the icon asked for.
+  script_set({reply(4), reply(4), reply(6)});
+  GMDISPLAYMESSAGEBOX("Input error", "Error in input data (Tc)", BOX_ICON_ERROR, 0);
+  GMDISPLAYINFOBOX("Export project", "done");
+  GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3);
+  ASSERT_EQ(transcript().size(), 3u);
+  EXPECT_EQ(transcript()[0].icon, BOX_ICON_ERROR);
+  EXPECT_EQ(transcript()[1].icon, BOX_ICON_INFORMATION);
+  EXPECT_EQ(transcript()[2].icon, BOX_ICON_QUESTION);
+  script_clear();
 }
 
 }  // namespace

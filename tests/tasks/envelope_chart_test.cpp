@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,8 @@ struct DrawnChart {
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
   std::vector<DrawnCurve> curves;  // polylines in drawing order
   std::vector<std::string> texts;
+  std::vector<std::pair<double, double>> text_at;  // where each text starts
+  std::vector<int> text_colours;
   int grids = 0;
   std::vector<WorldPoint> markers;
   int marker_colour = 0;
@@ -73,6 +76,8 @@ DrawnChart read_chart() {
       c.curves.push_back(std::move(d));
     } else if (p.kind == Primitive::Kind::text) {
       c.texts.push_back(p.text);
+      c.text_at.push_back(value(p.at));
+      c.text_colours.push_back(p.colour);
     } else if (p.kind == Primitive::Kind::grid) {
       ++c.grids;
     } else if (p.kind == Primitive::Kind::markers) {
@@ -103,6 +108,11 @@ void expect_curve(const DrawnCurve& d, const Curve& want, int colour, const std:
     EXPECT_NEAR(d.points[i].first, want[i].first, tol) << what << " point " << i + 1;
     EXPECT_NEAR(d.points[i].second, want[i].second, tol) << what << " point " << i + 1;
   }
+}
+
+Curve reversed(Curve c) {
+  std::reverse(c.begin(), c.end());
+  return c;
 }
 
 // A two-phase region between 250 and 400 (display units) with its top at
@@ -176,8 +186,10 @@ TEST_F(EnvelopeChart, CurvesInOrderWithTheirColoursAndTheCriticalMark) {
   ASSERT_NE(c.list, nullptr);
   ASSERT_EQ(c.curves.size(), 7u);
   expect_curve(c.curves[0], kEnvelope, 1, "envelope");
-  expect_curve(c.curves[1], kQuality1, 7, "quality line 1");
-  expect_curve(c.curves[2], kQuality2, 7, "quality line 2");
+  // Quality lines are drawn from their end, so the pen stops at the start
+  // where their label goes.
+  expect_curve(c.curves[1], reversed(kQuality1), 8, "quality line 1");
+  expect_curve(c.curves[2], reversed(kQuality2), 8, "quality line 2");
   expect_curve(c.curves[3], kLiquid, 7, "liquid-pressure branch");
   expect_curve(c.curves[4], kVapour, 5, "vapour-pressure branch");
   expect_curve(c.curves[5], {{370, 0}, {370, 80}}, 2, "reservoir line");
@@ -199,6 +211,47 @@ TEST_F(EnvelopeChart, CurvesInOrderWithTheirColoursAndTheCriticalMark) {
   EXPECT_TRUE(has_text(c, "Temperature (K)"));
   EXPECT_TRUE(has_text(c, "Pressure (atm)"));
   EXPECT_EQ(tab_title(main_widgets.tabs.graphics_page_1), "Phase envelope");
+}
+
+TEST_F(EnvelopeChart, QualityLinesAreLabelledAndTheirColourIsNotTheBranches) {
+  envelope_quality_lines.n_quality_lines = 2;
+  envelope_quality_lines.quality_values(1) = 0.25;
+  envelope_quality_lines.quality_values(2) = 0.5;
+  capillary_switch = true;
+  set_line(1, kEnvelope);
+  set_line(2, kQuality1);
+  set_line(3, kQuality2);
+  set_line(4, kLiquid);
+  set_line(5, kVapour);
+  plot_phase_envelope();
+
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 5u);
+  const DrawnCurve& liquid = c.curves[3];
+  const DrawnCurve& vapour = c.curves[4];
+  struct label {
+    std::size_t curve;
+    const Curve* line;
+    const char* text;
+  };
+  for (const label& l : {label{1, &kQuality1, " 0.25"}, label{2, &kQuality2, " 0.5"}}) {
+    const DrawnCurve& q = c.curves[l.curve];
+    EXPECT_NE(q.colour, liquid.colour) << l.text;
+    EXPECT_NE(q.colour, vapour.colour) << l.text;
+    EXPECT_NE(q.colour, c.curves[0].colour) << l.text;
+    std::size_t at = c.texts.size();
+    for (std::size_t i = 0; i < c.texts.size(); ++i)
+      if (c.texts[i] == l.text) at = i;
+    ASSERT_LT(at, c.texts.size()) << l.text;
+    // At the line's first point, where the trace holds that fraction, in its colour.
+    EXPECT_NEAR(c.text_at[at].first, l.line->front().first, 1e-6) << l.text;
+    EXPECT_NEAR(c.text_at[at].second, l.line->front().second, 1e-6) << l.text;
+    EXPECT_EQ(c.text_colours[at], q.colour) << l.text;
+  }
+  // The title's colour words still hold.
+  EXPECT_EQ(liquid.colour, 7);
+  EXPECT_EQ(vapour.colour, 5);
+  EXPECT_TRUE(has_text(c, "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"));
 }
 
 TEST_F(EnvelopeChart, ReservoirLineOnlyWhenTheEnvelopeReachesPastIt) {

@@ -114,6 +114,28 @@ TEST_F(CharWizardView, ThreeStepsCharacterizeAC20PlusOil) {
   EXPECT_EQ(state, 1);
 }
 
+// A text that is no number leaves the old value, and a box says why.
+TEST_F(CharWizardView, UnreadableMwRevertsWithAMessage) {
+  const int s = shift();
+  const int grid = first_.grid + s;
+  WidgetChange bad;
+  bad.kind = WidgetChange::Kind::edit_cell;
+  bad.widget = grid;
+  bad.column = 5;
+  bad.row = 14;
+  bad.text = "abc";
+  script_set({typed(first_.nplus_entry + s, "20", cc::nplus), action(cc::next1),
+              cell(grid, 5, 14, 450.0), action(cc::grid_other, bad), reply(4),
+              action(cc::cancel)});
+  int status = -9;
+  characterization_wizard(status, 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_DOUBLE_EQ(char_wizard.cell(5, 14), 450.0);
+  // Once: the cell shows the old value again, so the next action reads no "abc".
+  EXPECT_EQ(boxes(),
+            std::vector<std::string>{"Input error | Error in input data (Mw)|Please correct and retry"});
+}
+
 TEST_F(CharWizardView, NewProjectChoiceOpensTheWizardOnAFreshInput) {
   char_input.nplus = 12;
   script_set({new_project_choice(1049), action(cc::cancel)});

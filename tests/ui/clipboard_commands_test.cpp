@@ -154,5 +154,57 @@ TEST_F(DocCommands, WebPageOpensTheStoredAddressOrTheDefault) {
   EXPECT_EQ(count_lines(lines, "open: https://pvt.example.org/varnok"), 1) << joined(lines);
 }
 
+ScriptItem nothing_opens_it() {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::open_answer;
+  item.reply = 0;
+  return item;
+}
+
+TEST_F(DocCommands, WithNothingToOpenThemABoxSaysSo) {
+  open_window();
+  std::filesystem::create_directories(dir_ / "doc");
+  std::ofstream(dir_ / "doc" / "man.pdf") << "%PDF-1.4\n";
+  const std::string english = (std::filesystem::path(start_folder) / "doc" / "man.pdf").string();
+  settings_set_text(kWebPageKey, kWebPageValue, "https://pvt.example.org/varnok");
+  script_set({nothing_opens_it(), testing::reply(4), nothing_opens_it(), testing::reply(4)});
+  run_command(280);
+  run_command(285);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_lines(lines, "info: Documentation | No program was found to show the manual " +
+                                   english + "."),
+            1)
+      << joined(lines);
+  EXPECT_EQ(count_lines(lines, "info: Web page | No web browser was found to open "
+                               "https://pvt.example.org/varnok."),
+            1)
+      << joined(lines);
+}
+
+// Installed beside the program, the manual is found when the start folder
+// has none.
+TEST_F(DocCommands, TheManualBesideTheProgramIsFound) {
+  open_window();
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  ASSERT_FALSE(error);
+  const std::filesystem::path doc = program.parent_path() / "doc";
+  const bool had_doc = std::filesystem::exists(doc);
+  std::filesystem::create_directories(doc);
+  const std::filesystem::path manual = doc / "man.pdf";
+  const bool had_manual = std::filesystem::exists(manual);
+  if (!had_manual) std::ofstream(manual) << "%PDF-1.4\n";
+  ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(start_folder) / "doc" / "man.pdf"));
+  script_set({});
+  run_command(280);
+  if (!had_manual) std::filesystem::remove(manual);
+  if (!had_doc) std::filesystem::remove(doc, error);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_lines(lines, "open: " + manual.string()), 1) << joined(lines);
+  EXPECT_EQ(count_prefix(lines, "info:"), 0) << joined(lines);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+}
+
 }  // namespace
 }  // namespace varnok

@@ -154,6 +154,24 @@ TEST_F(EnvelopeSettings, QualityLinesAreReadUpToTheSliderAndCheckedInOrder) {
   EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(EnvelopeSettings, RefusedQualityLineComesBackWithTheSliderAndTheTypedValues) {
+  // The second showing only mends the refused line: the slider and the first
+  // line are what the user left.
+  script_set({showing(kEnvelopeDialogId,
+                      {chosen(kEnvQualitySlider, 2), typed(kEnvQualityEdits[0], "0.3"),
+                       typed(kEnvQualityEdits[1], "1.5"), typed(kEnvMaxEdit, "800")},
+                      1),
+              ok_reply(), showing(kEnvelopeDialogId, {typed(kEnvQualityEdits[1], "0.7")}, 1)});
+  envelope_dialog();
+  EXPECT_EQ(boxes(),
+            std::vector<std::string>{"Input error | Quality lines must be between 0 and 1"});
+  EXPECT_EQ(showings(kEnvelopeDialogId), 2);
+  ASSERT_EQ(envelope_quality_lines.n_quality_lines, 2);
+  EXPECT_DOUBLE_EQ(envelope_quality_lines.quality_values(1), 0.3);
+  EXPECT_DOUBLE_EQ(envelope_quality_lines.quality_values(2), 0.7);
+  EXPECT_DOUBLE_EQ(app_settings.env_p_max, 800.0);
+}
+
 TEST_F(EnvelopeSettings, CancelChangesNothing) {
   envelope_quality_lines.n_quality_lines = 1;
   envelope_quality_lines.quality_values(1) = 0.25;

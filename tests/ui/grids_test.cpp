@@ -414,6 +414,7 @@ TEST_F(GridsTest, ComponentCountChange) {
   run_script({action(2000, to_two), reply(4)});
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(last_message().text, "Error in input data (Omega)|Please correct and retry");
+  EXPECT_EQ(last_message().icon, BOX_ICON_ERROR);
   EXPECT_EQ(app_settings.ncomp, 3);
   std::string shown;
   GMENQLISTENTRY(main_widgets.ncomp_list, 0, shown);

@@ -14,6 +14,8 @@
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "project/project_sections.h"
+#include "project/units.h"
+#include "sampledb/sample_chooser.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
@@ -29,7 +31,10 @@
 #include "ui/input_check.h"
 #include "ui/kij_grid.h"
 #include "ui/mission.h"
+#include "ui/new_project.h"
 #include "ui_fixture.h"
+#include "viscosity/friction_theory.h"
+#include "viscosity/lbc_viscosity.h"
 #include "viscosity/viscosity_dialog.h"
 #include "viscosity/viscosity_task.h"
 
@@ -395,6 +400,75 @@ TEST_F(ProcessTaskTest, ViscosityTaskReportsItsTable) {
   EXPECT_NE(shown.find(" Model: LBC"), std::string::npos);
   EXPECT_NE(shown.find("  300.00"), std::string::npos);
   EXPECT_EQ(results_log.log_titles(12, 1), "Viscosity calculation 1");
+}
+
+// Sample fluid 1 (SRK, friction theory as its viscosity model) flashed below
+// its bubble point: the report names the model that gave the viscosities,
+// LBC in a pore, and the value is that model's.
+class SampleFlashReport : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    open_window();
+    reset_log();
+    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 1)}, 1)});
+    newproject();
+    ASSERT_FALSE(script_failed()) << script_diagnostic();
+    ASSERT_EQ(app_settings.project_open, 1);
+    script_clear();
+  }
+  void TearDown() override {
+    pore_radius = 1.0;
+    UiTest::TearDown();
+  }
+};
+
+TEST_F(SampleFlashReport, ViscosityLineNamesItsModel) {
+  ASSERT_EQ(app_settings.eos_code, 1);  // SRK
+  ASSERT_EQ(viscosity_input.model, 1);
+  struct Case {
+    double pore_radius;  // m
+    const char* model_line;
+    bool lbc;
+  };
+  for (const Case& k : {Case{1.0, " Viscosity model = f-theory\n", false},
+                        Case{1e-8, " Viscosity model = LBC\n", true}}) {
+    SCOPED_TRACE(k.model_line);
+    pore_radius = k.pore_radius;
+    GMSETVALUESETTING(main_widgets.t_entry, 374.85);
+    GMSETVALUESETTING(main_widgets.p_entry, 50.0);  // bar
+    for (int t = 1; t <= kTaskCount; ++t) GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == 2);
+    script_set({testing::reply(7)});
+    run_command(7001);
+    const flash_result_record& f = flash_result;
+    ASSERT_EQ(f.flash_phase_flag, 1) << page();
+    const std::string shown = page();
+    const std::size_t visc = shown.find(" viscosity [cp] ");
+    const std::size_t model = shown.find(k.model_line);
+    ASSERT_NE(visc, std::string::npos) << shown;
+    ASSERT_NE(model, std::string::npos) << shown;
+    EXPECT_LT(visc, model);
+    EXPECT_EQ(shown.find(" Viscosity model = ", model + 1), std::string::npos);
+
+    // The liquid's viscosity is the named model's at the liquid's pressure.
+    const int nc = app_settings.ncomp;
+    double p_liq = 0.0;
+    p_from_disp(app_settings.p_unit, k.lbc ? f.flash_p_liq : f.flash_p, p_liq);
+    Vec<double, 1> tl, pl, mu_lbc, mu_ft;
+    tl(1) = 374.85;
+    pl(1) = p_liq;
+    int status = 0;
+    lbc_viscosity(0, nc, 1, tl.view(), pl.view(), f.flash_x.head(nc), mu_lbc.view(), status);
+    ASSERT_EQ(status, 0);
+    viscosity_friction_theory(nc, 1, 0, tl.view(), pl.view(), f.flash_x.head(nc), mu_ft.view(),
+                              status);
+    ASSERT_EQ(status, 0);
+    const double named = k.lbc ? mu_lbc(1) : mu_ft(1);
+    const double other = k.lbc ? mu_ft(1) : mu_lbc(1);
+    EXPECT_NEAR(f.flash_visc_x, named, 1e-9 * named);
+    EXPECT_GT(std::fabs(f.flash_visc_x - other), 1e-3 * named);
+  }
 }
 
 }  // namespace

@@ -320,6 +320,8 @@ TEST_F(ProjectCommands, NoSaveQuestionRightAfterASave) {
     EXPECT_FALSE(script_failed()) << script_diagnostic();
     EXPECT_EQ(
         count_lines(transcript_lines(), "message: Closing project | Save changes to project ?"), 1);
+    for (const TranscriptEntry& e : transcript())
+      if (e.text == "Save changes to project ?") EXPECT_EQ(e.icon, BOX_ICON_QUESTION);
     EXPECT_EQ(app_settings.project_open, 1);
     script_clear();
   }
