@@ -23,7 +23,7 @@ constexpr int kMaxHalvings = 20;     // of a step whose corrector fails
 constexpr double kDsHalvedMin = 1e-6;
 constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
 constexpr double kOnFace = 1e-10;    // mole fraction of a component a tie-line has lost
-constexpr double kLiftLnk = -1.5;    // ln K a tie-line kept off a face must stay below
+constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
 constexpr int kLiftTries = 11;       // pressures tried above a step's start
 constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
 
