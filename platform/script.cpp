@@ -28,6 +28,7 @@ const char* kind_name(ScriptItem::Kind k) {
     case ScriptItem::Kind::check: return "check";
     case ScriptItem::Kind::print_answer: return "print answer";
     case ScriptItem::Kind::crash: return "crash";
+    case ScriptItem::Kind::open_answer: return "open answer";
   }
   return "?";
 }
