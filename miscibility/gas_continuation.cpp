@@ -3,6 +3,7 @@
 // difference, sized by the rates of the last step, until the gap is closed.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "miscibility/fluid_checks.h"
 #include "miscibility/gas_continuation.h"
@@ -18,11 +19,157 @@ constexpr double kDsMin = 0.001, kDsMax = 0.1;
 constexpr int kMaxSteps = 2000;      // ds at its floor closes the gap in 1,000
 constexpr double kNoGap = 1e-8;      // a gas this close to the light gas is set at once
 constexpr int kMaxMoves = 10000;     // moves away from the critical point within one step
+constexpr int kMaxHalvings = 20;     // of a step whose corrector fails
+constexpr double kDsHalvedMin = 1e-6;
+constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
+constexpr double kOnFace = 1e-10;    // mole fraction of a component a tie-line has lost
+constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
+constexpr int kLiftTries = 11;       // pressures tried above a step's start
+constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
 
 void keep_accepted(const mmp_work_record& w) {
   mmp_work_record& m = mmp_work;
   for (int j = 1; j <= w.mmp_nunk; ++j) m.tl_unknowns_saved(j) = m.tl_unknowns(j);
   for (int t = 1; t <= w.mmp_ntl; ++t) m.tl_alpha_saved(t) = m.tl_alpha(t);
+}
+
+void restore_saved(mmp_work_record& w) {
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
+  for (int t = 1; t <= w.mmp_ntl; ++t) w.tl_alpha(t) = w.tl_alpha_saved(t);
+}
+
+// A component that a key tie-line held in the saved state and holds no
+// more: the tie-line has fallen onto a face of the composition space. There
+// it solves the equations of the system without that component, a branch
+// that closes at the critical point of that subsystem, not the oil's and the
+// gas's.
+bool leaves_interior(const mmp_work_record& w) {
+  const int n = (w.mmp_nb - 1) / 2;
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) {
+    const std::ptrdiff_t base = std::ptrdiff_t(tl - 1) * w.mmp_nb;
+    for (int j = 1; j <= n; ++j) {
+      const double before = std::max(w.tl_unknowns_saved(base + j), w.tl_unknowns_saved(base + n + j));
+      const double after = std::max(w.tl_unknowns(base + j), w.tl_unknowns(base + n + j));
+      if (before > kHeld && after < kOnFace) return true;
+    }
+  }
+  return false;
+}
+
+// A tie-line of the accepted state with a negative mole fraction: the
+// pressure-free solver does not clip, and follows a branch through a face
+// of the composition space out of it.
+bool outside_space(const mmp_work_record& w) {
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) {
+    const std::ptrdiff_t base = std::ptrdiff_t(tl - 1) * w.mmp_nb;
+    for (int r = 1; r < w.mmp_nb; ++r)
+      if (w.tl_unknowns(base + r) < -kOnFace) return true;
+  }
+  return false;
+}
+
+// The accepted state before a pressure-free solution, to take back one
+// that leaves the composition space.
+std::vector<double> before_solution_u, before_solution_a;
+// The state a corrector put on a face, kept while higher pressures are tried.
+std::vector<double> face_u, face_a;
+
+// mmp_solve_tielines, failing (status -1, state, p and c as they came in)
+// where its solution leaves the composition space.
+void solve_inside(int nc, double& p, double t, double target, tieline_scan& c, int& iterations,
+                  int& st) {
+  mmp_work_record& w = mmp_work;
+  before_solution_u.assign(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
+  before_solution_a.assign(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
+  const double p_in = p;
+  const tieline_scan c_in = c;
+  mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, target, c.k, c.i, c.lnk, iterations, st);
+  if (st != 0 || !outside_space(w)) return;
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = before_solution_u[std::size_t(j - 1)];
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = before_solution_a[std::size_t(tl - 1)];
+  p = p_in;
+  c = c_in;
+  st = -1;
+  iterations = 0;
+}
+
+// Tie-line k of the accepted state lies on a face: some component is absent
+// from both of its phases.
+bool on_face(const mmp_work_record& w, int k) {
+  const int n = (w.mmp_nb - 1) / 2;
+  const std::ptrdiff_t base = std::ptrdiff_t(k - 1) * w.mmp_nb;
+  for (int j = 1; j <= n; ++j)
+    if (std::max(w.tl_unknowns(base + j), w.tl_unknowns(base + n + j)) < kOnFace) return true;
+  return false;
+}
+
+// Predictor along the secant of the last step (from the second step on) and
+// the corrector with its two fallbacks, for the gas already moved by ds.
+// c: in the scan of the step's start, out with the solvers' k, i, ln K.
+bool continuation_corrector(int nc, double t, double& p, int n, double ds, const CompVec& a,
+                            tieline_scan& c, int k_prev, int& iterations) {
+  mmp_work_record& w = mmp_work;
+  const int nb = w.mmp_nb, nunk = w.mmp_nunk, ntl = w.mmp_ntl;
+  if (n >= 2) {
+    for (int j = 1; j <= nunk; ++j) {
+      const double v = w.tl_unknowns_saved(j) + ds * w.tl_secant(j);
+      if (v >= 0.0 || j == nb) w.tl_unknowns(j) = v;
+    }
+    for (int tl = 1; tl <= ntl; ++tl) {
+      const double v = w.tl_alpha_saved(tl) + ds * a(tl);
+      if (v >= -2.0 && v <= 2.0) w.tl_alpha(tl) = v;
+    }
+  }
+  int st = 0;
+  if (c.length < 0.2 && c.k == k_prev) {
+    solve_inside(nc, p, t, 0.99 * c.lnk, c, iterations, st);
+  } else {
+    mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+  }
+  if (st == 0) return true;
+  solve_inside(nc, p, t, c.lnk + 0.1, c, iterations, st);
+  if (st == 0) return true;
+  mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+  return st == 0;
+}
+
+// A corrected state: its pressure, the solvers' scan and iterations.
+struct corrected {
+  double p;
+  tieline_scan c;
+  int iterations;
+};
+
+// The corrector of a step put a tie-line onto a face. Above the pressure
+// of the step's start the tie-line through the interior may still exist:
+// the corrector is tried at pressures 2 % apart, up to where it fails or
+// the tie-line it finds comes near its critical point. On success the
+// interior state is accepted and p, c and iterations are its own; otherwise
+// the state on the face stays, with the values in at_face.
+bool lift_off_face(int nc, double t, double p_from, const corrected& at_face, int n, double ds,
+                   const CompVec& a, tieline_scan& c, int k_prev, double& p, int& iterations) {
+  mmp_work_record& w = mmp_work;
+  face_u.assign(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
+  face_a.assign(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
+  bool inside = false;
+  for (int m = p_from > at_face.p ? 0 : 1; m <= kLiftTries && !inside; ++m) {
+    restore_saved(w);
+    double p_try = p_from * (1.0 + kLiftStep * m);
+    tieline_scan cs = c;
+    int its = 0;
+    if (!continuation_corrector(nc, t, p_try, n, ds, a, cs, k_prev, its)) break;
+    if (leaves_interior(w)) continue;
+    tieline_scan lifted;
+    scan_tielines(nc, t, p_try, lifted);
+    if (lifted.lnk > kLiftLnk) break;
+    p = p_try, c = cs, iterations = its;
+    inside = true;
+  }
+  if (inside) return true;
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = face_u[std::size_t(j - 1)];
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = face_a[std::size_t(tl - 1)];
+  p = at_face.p, c = at_face.c, iterations = at_face.iterations;
+  return false;
 }
 
 }  // namespace
@@ -51,6 +198,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
     if (n >= kMaxSteps) return kFailed;
     int k_prev = c.k;
     scan_tielines(nc, t, p, c);
+    const double p_step = p;
 
     // Keep the shortest tie-line off its critical point.
     double p_new = p;
@@ -58,8 +206,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
       if (moves >= kMaxMoves) return kFailed;
       p_c = p;
       const double target = 1.05 * c.lnk;
-      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, target, c.k, c.i, c.lnk, iterations,
-                         st);
+      solve_inside(nc, p, t, target, c, iterations, st);
       if (st != 0) {
         p = p_c;
         p_new = p_c;
@@ -111,50 +258,45 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
     keep_accepted(w);
     p_c = p;
 
-    // The last step lands on the injection gas itself.
-    const double lambda_new = no_gap ? 1.0 : lambda + ds;
-    double lowest = 1.0;
-    for (int j = 1; j <= nc; ++j) {
-      mmp_light_gas(j) = g_start(j) + lambda_new * d(j);
-      lowest = std::min(lowest, mmp_light_gas(j));
-    }
-    if (lowest < 0.0 || !(lambda_new < 1.0)) {
-      mmp_light_gas = mmp_gas_z;
-      done = true;
-    }
-
-    if (n >= 2) {
-      for (int j = 1; j <= nunk; ++j) {
-        const double v = w.tl_unknowns_saved(j) + ds * w.tl_secant(j);
-        if (v >= 0.0 || j == nb) w.tl_unknowns(j) = v;
+    // Gas move, predictor and corrector over a step of ds; a step whose
+    // corrector fails is tried again in halves.
+    double lambda_new = lambda;
+    bool moved = false;
+    for (int halvings = 0; !moved; ++halvings) {
+      if (halvings > 0) {
+        restore_saved(w);
+        p = p_c;
+        if (no_gap || halvings > kMaxHalvings || ds <= kDsHalvedMin) break;
+        ds *= 0.5;
       }
-      for (int tl = 1; tl <= ntl; ++tl) {
-        const double v = w.tl_alpha_saved(tl) + ds * a(tl);
-        if (v >= -2.0 && v <= 2.0) w.tl_alpha(tl) = v;
+      lambda_new = no_gap ? 1.0 : lambda + ds;
+      done = false;
+      double lowest = 1.0;
+      for (int j = 1; j <= nc; ++j) {
+        mmp_light_gas(j) = g_start(j) + lambda_new * d(j);
+        lowest = std::min(lowest, mmp_light_gas(j));
       }
+      if (lowest < 0.0 || !(lambda_new < 1.0)) {
+        mmp_light_gas = mmp_gas_z;
+        done = true;
+      }
+      tieline_scan cs = c;
+      if (!continuation_corrector(nc, t, p, n, ds, a, cs, k_prev, iterations)) continue;
+      moved = true;
+      if (leaves_interior(w)) {
+        const corrected at_face{p, cs, iterations};
+        if (lift_off_face(nc, t, std::max(p_step, p_c), at_face, n, ds, a, c, k_prev, p,
+                          iterations))
+          continue;
+      }
+      c = cs;
     }
-
-    // Corrector, with two fallbacks.
-    bool solved = false;
-    if (c.length < 0.2 && c.k == k_prev) {
-      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, 0.99 * c.lnk, c.k, c.i, c.lnk,
-                         iterations, st);
-      solved = st == 0;
-    } else {
-      mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
-      solved = st == 0;
-    }
-    if (!solved) {
-      mmp_solve_tielines(nc, p, t, mmp_oil_z, mmp_light_gas, c.lnk + 0.1, c.k, c.i, c.lnk,
-                         iterations, st);
-      solved = st == 0;
-    }
-    if (!solved) {
-      mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
-      if (st != 0) return kFailed;
-    }
+    if (!moved) return kFailed;
     if (!mmp_pressure_usable(p)) return kFailed;
-    if (c.lnk > -1.0) return kFailed;
+    // Too close to a critical point, unless the tie-line has fallen onto a
+    // face: there ln K is that of the subsystem's tie-line, which the march
+    // follows to its own closing.
+    if (c.lnk > -1.0 && !on_face(w, c.k)) return kFailed;
 
     lambda = lambda_new;
     p_c = p;

@@ -1,5 +1,6 @@
 #include "miscibility/tieline_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "miscibility/mmp_work.h"
@@ -8,6 +9,8 @@
 namespace varnok {
 
 namespace {
+
+constexpr double kHeldOnTieline = 1e-10;  // mole fraction below which a tie-line lacks a component
 
 constexpr double kMaxLnPhiSq = 2500.0;  // |ln phi| above 50 is taken as a failed evaluation
 
@@ -157,7 +160,9 @@ void mmp_tieline_extremum(int nc, double /*t*/, double /*p*/, VecView<double> le
   bool found = false;
   double k_min = 0.0;
   for (int j = 1; j <= nc; ++j) {
-    if (!(u(nc + j) > 1e-15)) continue;
+    // A component the tie-line holds in neither phase (it lies on a face of
+    // the composition space) has a K of rounding noise.
+    if (!(u(nc + j) > 1e-15) || !(std::max(u(j), u(nc + j)) >= kHeldOnTieline)) continue;
     const double kj = u(nc + j) / u(j);
     if (!found || kj < k_min) {
       k_min = kj;

@@ -105,6 +105,27 @@ TEST_F(Mme, ElevenLevelsFromGasAToGasB) {
   EXPECT_EQ(dialog_log::overall, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
+// C1 with 20 % nC4 enriched towards 34 % nC4 into a C1/nC4/nC10 oil, PR76:
+// the levels cross from a gas tie-line through the interior to one on the
+// C1-nC4 edge. Every level converges at the task temperature, and the MMP
+// does not rise with enrichment.
+TEST_F(Mme, SeriesAcrossTheEdgeNeedsNoRetry) {
+  const double t0 = 344.26;
+  oil_ = load({kC1, kNC4, kNC10}, {0.3, 0.3, 0.4}, 2, t0);
+  CompVec a, b;
+  a(1) = 0.8, a(2) = 0.2;
+  b(1) = 0.66, b(2) = 0.34;
+  double t = t0;
+  int count = -1;
+  ASSERT_EQ(run(a, b, t, count), 0) << message_buffer;
+  for (const TranscriptEntry& e : transcript()) ADD_FAILURE() << e.title << ": " << e.text;
+  EXPECT_EQ(count, 11);
+  EXPECT_EQ(t, t0);
+  for (int m = 2; m <= count; ++m) {
+    EXPECT_LE(mmp_(m) - (m - 1) * 1e-5, (mmp_(m - 1) - (m - 2) * 1e-5) * (1.0 + 1e-5)) << m;
+  }
+}
+
 TEST_F(Mme, IdenticalGasesOpenNoDialog) {
   script_set({test::ok_reply()});
   double t = t_;

@@ -162,6 +162,59 @@ TEST(MmpKeyTielines, TernaryMmpIsWhereTheControllingTielineCloses) {
   }
 }
 
+// C1 enriched with nC4 into a C1/nC4/nC10 oil, PR76: the gas tie-line
+// controls. Up to about 25 % nC4 it closes inside the composition space;
+// richer gases have no tie-line through the interior left, and the gas
+// tie-line closes on the C1-nC4 edge, at that binary's critical pressure.
+// Each MMP against the negative-flash tie-line through the gas with a
+// vanishing trace of nC10, continued to zero length; the edge levels also
+// against the binary C1-nC4 tie-line continued to zero length.
+TEST(MmpKeyTielines, EnrichedGasSeriesAcrossTheEdgeOfTheCompositionSpace) {
+  const double t = 344.26;
+  load({kC1, kNC4}, {}, 2, t);
+  const double pc_c1_nc4 = closing_pressure(2, comp({0.74, 0.26}), t, 60.0);
+  const CompVec oil = load({kC1, kNC4, kNC10}, {0.3, 0.3, 0.4}, 2, t);
+  double p_last = 0.0;
+  for (int level = 0; level <= 7; ++level) {
+    const double f = 0.20 + 0.02 * level;
+    SCOPED_TRACE(testing::Message() << "nC4 in the gas " << f);
+    const mmp_outcome r = run_mmp(3, t, oil, comp({1.0 - f, f, 0.0}));
+    ASSERT_EQ(r.status, 0) << message_buffer;
+    EXPECT_EQ(r.crit, 2);
+    const CompVec traced = comp({1.0 - f - 1e-7, f, 1e-7});
+    const double p_close = closing_pressure(3, traced, t, 60.0, &oil);
+    EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
+    if (f > 0.255) {
+      EXPECT_NEAR(r.p, pc_c1_nc4, 5e-4 * pc_c1_nc4);
+    } else {
+      EXPECT_GT(r.p, pc_c1_nc4 * 1.01);
+    }
+    if (level > 0) {
+      EXPECT_LE(r.p, p_last * (1.0 + 1e-5));  // a richer gas is no harder to mix
+    }
+    p_last = r.p;
+  }
+}
+
+// C1 with C3 into a C1/C3/nC10 oil at 380 K: close to the closing of the
+// gas tie-line the half step of the march fails while the tie-line is
+// already shorter than 0.05. The failed pressure (142.40 and 66.46 atm) is
+// no result: the final approach from the last converged state gives the
+// pressure where the negative-flash tie-line through the gas closes.
+TEST(MmpKeyTielines, FailedHalfStepIsNoResult) {
+  const double t = 380.0;
+  for (double c3 : {0.4, 0.8}) {
+    SCOPED_TRACE(testing::Message() << "C3 in the gas " << c3);
+    const CompVec oil = load({kC1, kC3, kNC10}, {0.3, 0.1, 0.6}, 3, t);
+    const mmp_outcome r = run_mmp(3, t, oil, comp({1.0 - c3, c3, 0.0}));
+    ASSERT_EQ(r.status, 0) << message_buffer;
+    EXPECT_EQ(r.crit, 2);
+    const CompVec gas_z = mmp_gas_z, oil_z = mmp_oil_z;
+    const double p_close = closing_pressure(3, gas_z, t, 0.6 * r.p, &oil_z);
+    EXPECT_NEAR(r.p, p_close, 2e-4 * p_close);
+  }
+}
+
 // Largest residual of the accepted key tie-lines among the equations that
 // hold at any pressure: the phase sums and the balances.
 double accepted_residual(int nc, double t, double p) {

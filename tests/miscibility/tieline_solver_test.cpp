@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "equilibrium/pt_flash.h"
+#include "miscibility/gas_continuation.h"
 #include "tests/miscibility/mmp_fixtures.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -350,6 +351,39 @@ TEST(TielineUpdate, CarbonDioxideButaneDecaneAgainstLiterature) {
               "injection x %.4f %.4f %.4f y %.4f %.4f %.4f (dev %.4f)\n",
               a(1), a(2), a(3), a(4), a(5), a(6), dev1, b(1), b(2), b(3), b(4), b(5), b(6), dev2);
   deallocate_mmp();
+}
+
+// A component floored at zero keeps its equations: a step that wanted it
+// below zero is no converged step. C1 with 26 to 34 % nC4 into a
+// C1/nC4/nC10 oil at 60 atm: the gas tie-line loses its nC10 on the way to
+// the injection gas, and every key tie-line the continuation accepts solves
+// the whole system (phase sums, equal fugacities, balances).
+TEST(TielineUpdate, FlooredComponentKeepsItsEquations) {
+  const double t = 344.26;
+  for (double nc4 : {0.26, 0.28, 0.30, 0.32, 0.34}) {
+    SCOPED_TRACE(testing::Message() << "nC4 in the gas " << nc4);
+    CompVec oil, gas;
+    oil(1) = 0.3, oil(2) = 0.3, oil(3) = 0.4;
+    gas(1) = 1.0 - nc4, gas(2) = nc4;
+    load({kC1, kNC4, kNC10}, {}, 2, t);
+    set_state(3, t, oil, gas);
+    allocate_mmp(3);
+    double p = 60.0;
+    ASSERT_EQ(start_tielines(3, t, p), 0);
+    int it = 0, st = 0;
+    mmp_tieline_update(3, p, t, mmp_oil_z, mmp_light_gas, it, st);
+    ASSERT_EQ(st, 0);
+    double p_prev = p, length = 0.0, lnk = 0.0;
+    int k = 0, i = 0;
+    ASSERT_EQ(mmp_gas_continuation(3, t, p, p_prev, k, length, i, lnk), 0);
+    mmp_work_record& w = mmp_work;
+    for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns_work(j) = w.tl_unknowns(j);
+    for (int a = 1; a <= w.mmp_ntl; ++a) w.tl_alpha_work(a) = w.tl_alpha(a);
+    const DynVec<double> f = residual_vector(3, p, t, st);
+    ASSERT_EQ(st, 0);
+    for (int j = 1; j <= w.mmp_ntot; ++j) EXPECT_NEAR(f(j), 0.0, 1e-8) << "row " << j;
+    deallocate_mmp();
+  }
 }
 
 }  // namespace
