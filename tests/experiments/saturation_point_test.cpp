@@ -348,6 +348,11 @@ struct trace_indices {
   int crossing = 0;
   int near_after = 0;  // a later point within 0.1 K of t, 0 for none
   double p_crossing = 0.0;
+  bool crossing_labelled() const {
+    for (int i : labelled)
+      if (i == crossing) return true;
+    return false;
+  }
 };
 trace_indices line_indices(const CompVec& z, double t, double r, double beta) {
   trace_indices out;
@@ -394,9 +399,7 @@ TEST_F(SaturationPoint, CapillaryCrossingAtAnIndexThePlainLineLabelled) {
   const trace_indices ix = line_indices(oil, t, r, 1.0);
   ASSERT_GT(ix.crossing, 0);
   ASSERT_GT(ix.near_after, 0) << "a later point within 0.1 K of t";
-  bool labelled = false;
-  for (int i : ix.labelled) labelled = labelled || i == ix.crossing;
-  ASSERT_TRUE(labelled) << "the plain line labels index " << ix.crossing;
+  ASSERT_TRUE(ix.crossing_labelled()) << "the plain line labels index " << ix.crossing;
 
   capillary_switch = true;
   pore_radius = r;
@@ -447,9 +450,7 @@ TEST_F(SaturationPoint, CapillaryPointIsThePoreFlashBoundary) {
     if (c.labelled) {
       const trace_indices ix = line_indices(oil, c.t, r, 1.0);
       ASSERT_GT(ix.crossing, 0);
-      bool labelled = false;
-      for (int i : ix.labelled) labelled = labelled || i == ix.crossing;
-      ASSERT_TRUE(labelled) << "the plain line labels index " << ix.crossing;
+      ASSERT_TRUE(ix.crossing_labelled()) << "the plain line labels index " << ix.crossing;
     }
     capillary_switch = true;
     pore_radius = r;

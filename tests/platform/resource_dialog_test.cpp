@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -289,18 +290,30 @@ TEST(ResourceDialogMouse, RegressionCompletedTakesClicksOnItsButtons) {
 // In every dialog of the program the control under a button's centre is the
 // button (no frame listed later covers it), and a closed drop-down is one
 // line high, not as tall as its opened list.
-TEST(ResourceDialogMouse, ButtonsAreOnTopAndDropDownsOneLineHigh) {
+// Shows every dialog of the program in turn and hands it to check; returns
+// how many were shown.
+int for_each_program_dialog(const std::function<void(const DialogTemplate&, QDialog*)>& check) {
   script_clear();
-  int checked = 0;
+  int shown = 0;
   for (int id = 1; id <= 3000; ++id) {
     const DialogTemplate* t = find_dialog_template(id);
     if (!t || t->id == kTestDialog) continue;
     SCOPED_TRACE(t->title + " (" + std::to_string(id) + ")");
     DialogRecord d;
-    ASSERT_TRUE(dialog_init(id, d));
+    EXPECT_TRUE(dialog_init(id, d));
     dialog_modeless(d);
     QDialog* dialog = shown_dialog(t->title);
-    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog, nullptr);
+    if (dialog) check(*t, dialog);
+    dialog_exit(d);
+    dialog_uninit(d);
+    ++shown;
+  }
+  return shown;
+}
+
+TEST(ResourceDialogMouse, ButtonsAreOnTopAndDropDownsOneLineHigh) {
+  const int checked = for_each_program_dialog([](const DialogTemplate&, QDialog* dialog) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
       if (!b->isVisible()) continue;
       QWidget* hit = dialog->childAt(b->mapTo(dialog, b->rect().center()));
@@ -309,10 +322,7 @@ TEST(ResourceDialogMouse, ButtonsAreOnTopAndDropDownsOneLineHigh) {
     const int line = QFontMetrics(dialog->font()).height();
     for (QComboBox* c : dialog->findChildren<QComboBox*>())
       EXPECT_LT(c->height(), 2 * line + 8) << c->height();
-    dialog_exit(d);
-    dialog_uninit(d);
-    ++checked;
-  }
+  });
   EXPECT_GT(checked, 20);
 }
 
@@ -332,17 +342,8 @@ std::vector<QWidget*> one_line_texts(QDialog* dialog) {
 // needs, inside the dialog, and no two controls overlap (a control that
 // meets a group box lies inside it).
 TEST(ResourceDialogLayout, TextsShowWholeAndControlsDoNotOverlap) {
-  script_clear();
-  int checked = 0, widened = 0;
-  for (int id = 1; id <= 3000; ++id) {
-    const DialogTemplate* t = find_dialog_template(id);
-    if (!t || t->id == kTestDialog) continue;
-    SCOPED_TRACE(t->title + " (" + std::to_string(id) + ")");
-    DialogRecord d;
-    ASSERT_TRUE(dialog_init(id, d));
-    dialog_modeless(d);
-    QDialog* dialog = shown_dialog(t->title);
-    ASSERT_NE(dialog, nullptr);
+  int widened = 0;
+  const int checked = for_each_program_dialog([&](const DialogTemplate& t, QDialog* dialog) {
     for (QWidget* w : one_line_texts(dialog)) {
       const QString text = w->property("text").toString();
       EXPECT_LE(w->sizeHint().width(), w->width()) << text.toStdString();
@@ -366,11 +367,8 @@ TEST(ResourceDialogLayout, TextsShowWholeAndControlsDoNotOverlap) {
           ADD_FAILURE() << "overlap: " << pair << " at " << a->geometry().y() << "+" << a->height() << " and " << b->geometry().y() << "+" << b->height() << " x " << a->x() << "+" << a->width() << ", " << b->x() << "+" << b->width();
         }
       }
-    widened += dialog->width() > int(std::lround(t->width * 1.5));
-    dialog_exit(d);
-    dialog_uninit(d);
-    ++checked;
-  }
+    widened += dialog->width() > int(std::lround(t.width * 1.5));
+  });
   EXPECT_GT(checked, 20);
   EXPECT_GT(widened, 0);  // the slimtube settings, at least, need more room
 }
