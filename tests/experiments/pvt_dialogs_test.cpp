@@ -2,6 +2,12 @@
 // conditions (dialog 188) and "PVT- Simulation".
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -435,6 +441,25 @@ TEST_F(PvtDialog, TheGridHoldsOnlyTheChosenExperimentsRows) {
   GMACTION();
   EXPECT_TRUE(script_failed());
   script_set({});
+  pvt_dialog_close();
+}
+
+// Every choice of the dialogue shows its whole text (the longest, the CVD
+// caption, was cut by a few pixels).
+TEST_F(PvtDialog, ChoicesShowTheirWholeText) {
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  QWidget* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == "PVT- Simulation") dialog = w;
+  ASSERT_NE(dialog, nullptr);
+  int checked = 0;
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+    if (!b->isVisible() || !(qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)))
+      continue;
+    EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+    ++checked;
+  }
+  EXPECT_GE(checked, 9);  // six experiments, three options
   pvt_dialog_close();
 }
 
