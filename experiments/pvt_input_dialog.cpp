@@ -36,12 +36,12 @@ struct toggle_row {
   int width;
 };
 constexpr toggle_row kToggles[] = {
-    {kPvtCmeOil, "Constant Mass Expansion (CME) for an oil", 16},
-    {kPvtDde, "Differential Depletion Experiment (DDE) for an oil", 16},
-    {kPvtCvd, "Constant Volume Depletion (CVD) for gas/condensate", 16},
-    {kPvtCmeGas, "Constant Mass Expansion (CME) for gas/condensate", 16},
-    {kPvtSeparator, "Separator test (sequential)", 16},
-    {kPvtCooling, "Iso-baric cooling (IBC) of gas/condensate", 16},
+    {kPvtCmeOil, "Constant Mass Expansion (CME) for an oil", 17},
+    {kPvtDde, "Differential Depletion Experiment (DDE) for an oil", 17},
+    {kPvtCvd, "Constant Volume Depletion (CVD) for gas/condensate", 17},
+    {kPvtCmeGas, "Constant Mass Expansion (CME) for gas/condensate", 17},
+    {kPvtSeparator, "Separator test (sequential)", 17},
+    {kPvtCooling, "Iso-baric cooling (IBC) of gas/condensate", 17},
 };
 
 bool stage_code(int code) { return code == kPvtSeparator || code == kPvtCooling; }
@@ -246,18 +246,18 @@ void build(int parent) {
   w = pvt_dialog_widgets{};
   GMSETGUIGRIDMODE(1);
   w.window =
-      GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 6, 29, 23, "PVT- Simulation", "MSML1008", kPvtDlgClose);
-  w.panel = GMCREATEPANEL(w.window, 0, 0, 29, 23);
-  w.radio_box = GMCREATERADIOBOX(w.panel, 1, 1, 18, 8, "Experiments");
+      GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 6, 30, 23, "PVT- Simulation", "MSML1008", kPvtDlgClose);
+  w.panel = GMCREATEPANEL(w.window, 0, 0, 30, 23);
+  w.radio_box = GMCREATERADIOBOX(w.panel, 1, 1, 19, 8, "Experiments");
   int y = 1;
   for (const toggle_row& t : kToggles)
     w.toggles(t.code) = GMCREATETOGGLEBUTTON(w.radio_box, 1, y++, t.width, 1, t.caption, t.code, 0);
 
   make_grid(0);
-  w.ok = GMCREATEPUSHBUTTON(w.panel, 25, 21, 3, 1, "OK", "", kPvtDlgOk);
-  w.cancel = GMCREATEPUSHBUTTON(w.panel, 25, 20, 3, 1, "Cancel", "", kPvtDlgCancel);
+  w.ok = GMCREATEPUSHBUTTON(w.panel, 26, 21, 3, 1, "OK", "", kPvtDlgOk);
+  w.cancel = GMCREATEPUSHBUTTON(w.panel, 26, 20, 3, 1, "Cancel", "", kPvtDlgCancel);
 
-  w.count_panel = GMCREATEPANEL(w.panel, 20, 1, 8, 4);
+  w.count_panel = GMCREATEPANEL(w.panel, 21, 1, 8, 4);
   GMCREATETEXTENTRY(w.count_panel, 0, 1, 6, 1, "Num. of stages ");
   GMCREATETEXTENTRY(w.count_panel, 0, 2, 6, 1, "Num. of pressures ");
   w.stage_count =
@@ -265,10 +265,10 @@ void build(int parent) {
   w.pressure_count =
       GMCREATEVALUEENTRY(w.count_panel, 6, 2, 2, 1, 0.0, 3, 0, 0.0, 20.0, kPvtDlgPressureCount);
 
-  w.volume_shift = GMCREATETOGGLEBUTTON(w.panel, 20, 5, 8, 1, "Use volume translation",
+  w.volume_shift = GMCREATETOGGLEBUTTON(w.panel, 21, 5, 8, 1, "Use volume translation",
                                         kPvtDlgVolumeShift, use_volume_translation ? 1 : 0);
-  w.compare = GMCREATETOGGLEBUTTON(w.panel, 20, 6, 8, 1, "Compare with exp. data", 0, 0);
-  w.plot = GMCREATETOGGLEBUTTON(w.panel, 20, 7, 8, 1, "Plot simulation results", 0, 0);
+  w.compare = GMCREATETOGGLEBUTTON(w.panel, 21, 6, 8, 1, "Compare with exp. data", 0, 0);
+  w.plot = GMCREATETOGGLEBUTTON(w.panel, 21, 7, 8, 1, "Plot simulation results", 0, 0);
   for (int h : {w.compare, w.plot, w.toggles(kPvtCooling)}) GMSETWIDGETSTATUS(h, 0);
 }
 

@@ -225,7 +225,8 @@ void build_main_panel() {
   int unit_w = 0, unit_h = 0;
   GMENQGUIGRID(unit_w, unit_h);
   const int task_box_height = std::max(200, (kTaskCount + 1) * unit_h + 5);
-  mw.task_box = GMCREATERADIOBOX(panel, 4, 150, 200, task_box_height, "Task selection");
+  // Wide enough for the longest task title, "PT envelope and Hydrate curve".
+  mw.task_box = GMCREATERADIOBOX(panel, 4, 150, 270, task_box_height, "Task selection");
   mw.feed_box = GMCREATERADIOBOX(panel, 2, 485, 200, 60, "Feed selection");
   mw.oil_toggle = GMCREATETOGGLEBUTTON(mw.feed_box, 25, 25, 60, 30, "Oil", 0, s.feed_type == 1);
   mw.gas_toggle = GMCREATETOGGLEBUTTON(mw.feed_box, 105, 25, 60, 30, "Gas", 0, s.feed_type == 2);
@@ -241,7 +242,7 @@ void build_main_panel() {
   GMSETGUIGRIDMODE(1);
   for (int t = 1; t <= kTaskCount; ++t) {
     const std::string& name = task_names[t - 1];
-    int toggle = GMCREATETOGGLEBUTTON(mw.task_box, 2, t, 9, 1, name, 8000 + t, 0);
+    int toggle = GMCREATETOGGLEBUTTON(mw.task_box, 2, t, 14, 1, name, 8000 + t, 0);
     mw.task_toggles(t) = toggle;
     const std::string_view head = std::string_view(name).substr(0, 3);
     if (head == "Pha" || head == "Sli" || head == "PVT" || head == "Vis")

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
+#include "platform/gui_widgets.h"
 #include "platform/resource_dialog.h"
 #include "project_session.h"
 #include "stores/main_widgets.h"
@@ -157,6 +160,8 @@ TEST_F(ComponentSelect, HydrateProjectFromTheNewProjectDialog) {
   WidgetProp toggle;
   GMENQWIDGETPROP(main_widgets.task_toggles(1), toggle);
   EXPECT_EQ(toggle.title, "PT envelope and Hydrate curve");
+  // The longest task title shows whole in the task panel.
+  EXPECT_LE(gui::find(main_widgets.task_toggles(1))->w->sizeHint().width(), toggle.width);
   int state = 0;
   GMENQWIDGETSTATUS(main_widgets.tabs.water_page, state);
   EXPECT_GE(state, 1);
