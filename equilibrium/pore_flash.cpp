@@ -217,7 +217,8 @@ constexpr int kLineSearchHalvings = 30;
 // u -= alpha d along the undamped Newton direction J d = F, alpha halved
 // from 1 until the residual norm falls below the current one. On success
 // u, f, norm, x, y, beta hold the new point (also the last evaluation) and
-// step the largest change; on failure nothing is changed.
+// step the largest entry of the full Newton step (a short step is no sign
+// of convergence); on failure nothing is changed.
 bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
                         const DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u,
                         CompVec& x, CompVec& y, double& beta, double& norm, double& step) {
@@ -229,14 +230,12 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
   if (lu_status != 0) return false;
   DynVec<double> d = f, ut(nc + 2), ft(n);
   lu_solve(n, n, ipvt.view(), m.view(), d.view());
+  double big = 0.0;
+  for (int i = 1; i <= n; ++i) big = std::max(big, std::abs(d(i)));
   double alpha = 1.0;
   for (int h = 0; h <= kLineSearchHalvings; ++h, alpha *= 0.5) {
     ut = u;
-    double big = 0.0;
-    for (int i = 1; i <= n; ++i) {
-      ut(i) -= alpha * d(i);
-      big = std::max(big, std::abs(alpha * d(i)));
-    }
+    for (int i = 1; i <= n; ++i) ut(i) -= alpha * d(i);
     CompVec xt, yt;
     double bt = 0.0, nt = 0.0;
     int rep = 0;

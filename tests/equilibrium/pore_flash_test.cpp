@@ -355,6 +355,27 @@ TEST(PoreFlash, SplitWithBetaNearOneConverges) {
   }
 }
 
+// Where the damped Newton fails with beta near 1, the retried split is
+// converged, not merely stalled on the short steps of its line search.
+TEST(PoreFlash, RetriedSplitHasEqualFugacities) {
+  load_ternary_oil();
+  CompVec gas;
+  gas(1) = 0.92, gas(2) = 0.06, gas(3) = 0.02;
+  const double t = 250.0, r = 2e-8;
+  eos_temp_matrix(t);
+  for (double p : {185.5, 190.25}) {
+    SCOPED_TRACE(p);
+    const pore_result res = pore_at(gas, t, p, r);
+    ASSERT_EQ(res.flag, 1);
+    const double pcap =
+        pore_capillary_pressure(fluid.nc, t, r, res.x, res.zx, res.px, res.y, res.zy, res.py);
+    EXPECT_NEAR(res.py - res.px, pcap, 1e-9);
+    CompVec lx, ly;
+    for (int i = 1; i <= fluid.nc; ++i)
+      EXPECT_NEAR(ln_f(1, t, res.px, res.x, i, lx), ln_f(2, t, res.py, res.y, i, ly), 1e-9);
+  }
+}
+
 class FlashWithProps : public testing::Test {
  protected:
   void SetUp() override {
