@@ -220,8 +220,8 @@ constexpr int kLineSearchHalvings = 30;
 // step the largest entry of the full Newton step (a short step is no sign
 // of convergence); on failure nothing is changed.
 bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
-                        const DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u,
-                        CompVec& x, CompVec& y, double& beta, double& norm, double& step) {
+                        const DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u, CompVec& x,
+                        CompVec& y, double& beta, double& norm, double& step) {
   const int n = nc + 1;
   DynMat<double> m = jac;
   DynVec<int> ipvt(n);
@@ -374,8 +374,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           status = 1;
           return;
         }
-        if (!newton_line_search(nc, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm,
-                                step)) {
+        if (!newton_line_search(nc, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm, step)) {
           if (accepted && norm <= kStalledNorm) {
             // The differences left their own point behind as the last
             // evaluation: evaluate u again for its pressures and Z factors.
