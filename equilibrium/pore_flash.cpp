@@ -163,20 +163,33 @@ void pore_flash_last_point(double& p_x, double& p_y, double& z_x, double& z_y) {
   z_y = step_zy;
 }
 
-void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
-                     VecView<const double> u, CompVec& x, CompVec& y, double& beta,
-                     VecView<double> f, double& norm, int& report) {
+namespace {
+
+// The residuals at u, whose first nc entries are the logarithms of the
+// vapour mole numbers or, with liquid_vars, of the liquid mole numbers.
+void split_step(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
+                VecView<const double> u, CompVec& x, CompVec& y, double& beta, VecView<double> f,
+                double& norm, int& report) {
   const double p_x = std::exp(mode == 1 ? u(nc + 2) : u(nc + 1));
   const double p_y = std::exp(mode == 1 ? u(nc + 1) : u(nc + 2));
   CompVec v;
-  beta = 0.0;
+  double s = 0.0;
   for (int i = 1; i <= nc; ++i) {
     v(i) = std::exp(u(i));
-    beta += v(i);
+    s += v(i);
   }
-  for (int i = 1; i <= nc; ++i) {
-    y(i) = v(i) / beta;
-    x(i) = (z(i) - v(i)) / (1.0 - beta);
+  if (liquid_vars) {
+    beta = 1.0 - s;
+    for (int i = 1; i <= nc; ++i) {
+      x(i) = v(i) / s;
+      y(i) = (z(i) - v(i)) / beta;
+    }
+  } else {
+    beta = s;
+    for (int i = 1; i <= nc; ++i) {
+      y(i) = v(i) / beta;
+      x(i) = (z(i) - v(i)) / (1.0 - beta);
+    }
   }
   if (sum_sq_diff(nc, x, y) < 1e-7) {
     report = -1;
@@ -199,13 +212,71 @@ void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
   norm += f(nc + 1) * f(nc + 1);
 }
 
-void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double r, CompVec& x,
-                       CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
-                       int mode, int& flag, int& status) {
+constexpr int kLineSearchHalvings = 30;
+
+// u -= alpha d along the undamped Newton direction J d = F, alpha halved
+// from 1 until the residual norm falls below the current one. On success
+// u, f, norm, x, y, beta hold the new point (also the last evaluation) and
+// step the largest entry of the full Newton step (a short step is no sign
+// of convergence); on failure nothing is changed.
+bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
+                        const DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u, CompVec& x,
+                        CompVec& y, double& beta, double& norm, double& step) {
+  const int n = nc + 1;
+  DynMat<double> m = jac;
+  DynVec<int> ipvt(n);
+  int lu_status = 0;
+  lu_factor(n, n, ipvt.view(), m.view(), lu_status);
+  if (lu_status != 0) return false;
+  DynVec<double> d = f, ut(nc + 2), ft(n);
+  lu_solve(n, n, ipvt.view(), m.view(), d.view());
+  double big = 0.0;
+  for (int i = 1; i <= n; ++i) big = std::max(big, std::abs(d(i)));
+  double alpha = 1.0;
+  for (int h = 0; h <= kLineSearchHalvings; ++h, alpha *= 0.5) {
+    ut = u;
+    for (int i = 1; i <= n; ++i) ut(i) -= alpha * d(i);
+    CompVec xt, yt;
+    double bt = 0.0, nt = 0.0;
+    int rep = 0;
+    ft = f;
+    split_step(nc, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, rep);
+    if (rep != 0 || !std::isfinite(nt) || !(bt > 0.0 && bt < 1.0)) continue;
+    if (nt < norm) {
+      u = ut;
+      f = ft;
+      x = xt;
+      y = yt;
+      beta = bt;
+      norm = nt;
+      step = big;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
+                     VecView<const double> u, CompVec& x, CompVec& y, double& beta,
+                     VecView<double> f, double& norm, int& report) {
+  split_step(nc, mode, false, t, r, z, u, x, y, beta, f, norm, report);
+}
+
+namespace {
+
+// One Newton attempt. Damped: the Levenberg-Marquardt style damping on the
+// diagonal, in the vapour mole numbers. Searched: the undamped Newton
+// direction with a line search on the norm (it always descends), in the
+// mole numbers of the smaller phase.
+void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, CompVec& y,
+                    double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int mode,
+                    bool searched, int& flag, int& status) {
   status = 0;
   flag = 0;
   const int n = nc + 1;
-  DynVec<double> u(nc + 2), up(nc + 2), f(n), fp(n), d(n);
+  DynVec<double> u(nc + 2), up(nc + 2), f(n), fp(n), fm(n), d(n);
   DynMat<double> jac(n, n), m(n, n);
   DynVec<int> ipvt(n);
   for (int i = 1; i <= nc; ++i) u(i) = std::log(beta * y(i));
@@ -214,7 +285,16 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
   int report = 0;
   double norm = 0.0, b = beta;
   CompVec xs, ys;
-  pore_flash_step(nc, mode, t, r, z, u.view(), xs, ys, b, f.view(), norm, report);
+  // With beta near 1 the liquid is a small difference z - beta y whose
+  // derivatives the vapour unknowns resolve poorly.
+  const bool liquid_vars = searched && beta > 0.5 && beta < 1.0;
+  if (liquid_vars)
+    for (int i = 1; i <= nc; ++i) u(i) = std::log(z(i) - beta * y(i));
+  const auto evaluate = [&](const DynVec<double>& at, CompVec& xe, CompVec& ye, double& be,
+                            DynVec<double>& fe, double& ne, int& rep) {
+    split_step(nc, mode, liquid_vars, t, r, z, at.view(), xe, ye, be, fe.view(), ne, rep);
+  };
+  evaluate(u, xs, ys, b, f, norm, report);
   if (report != 0) {
     status = 1;
     return;
@@ -227,6 +307,32 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
   // that ends on identical phases or runs out of steps is no converged split.
   bool accepted = norm <= 1e-8;
   int refine = 0;
+  // The refinement differences more finely: with beta near 1 a change of
+  // 1e-6 in ln(beta y) moves x by 1e-3 and the steps converge slowly.
+  // Liquid unknowns near beta = 1 leave the residuals nearly independent of
+  // the total liquid amount (x depends only on the ratios): that derivative
+  // is a small sum of large column entries, which central differences of
+  // 1e-6 resolve and forward or finer ones lose to truncation or rounding.
+  const auto jacobian = [&] {
+    const double du = (accepted && !liquid_vars) ? kRefineDifference : 1e-6;
+    for (int j = 1; j <= n; ++j) {
+      up = u;
+      up(j) += du;
+      CompVec xt, yt;
+      double bt = 0.0, nt = norm;
+      int rep = 0;
+      fp = f;
+      evaluate(up, xt, yt, bt, fp, nt, rep);
+      if (liquid_vars) {
+        up(j) = u(j) - du;
+        fm = f;
+        evaluate(up, xt, yt, bt, fm, nt, rep);
+        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - fm(i)) / (2.0 * du);
+      } else {
+        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / du;
+      }
+    }
+  };
   if (!(accepted && norm <= kRefinedNorm)) {
     int k = 0;
     while (true) {
@@ -234,23 +340,11 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
         ++refine;
       else
         ++k;
-      // The refinement differences more finely: with beta near 1 a change of
-      // 1e-6 in ln(beta y) moves x by 1e-3 and the steps converge slowly.
-      const double du = accepted ? kRefineDifference : 1e-6;
-      for (int j = 1; j <= n; ++j) {
-        up = u;
-        up(j) += du;
-        CompVec xt, yt;
-        double bt = 0.0, nt = norm;
-        int rep = 0;
-        fp = f;
-        pore_flash_step(nc, mode, t, r, z, up.view(), xt, yt, bt, fp.view(), nt, rep);
-        for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / du;
-      }
+      jacobian();
       const double n0 = norm;
       double predicted = 0.0;
       bool found = false;
-      for (int raise = 0; raise <= kDampingRaises; ++raise) {
+      for (int raise = 0; !searched && raise <= kDampingRaises; ++raise) {
         m = jac;
         for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
         int lu_status = 0;
@@ -270,25 +364,40 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
         }
         lambda *= 1.25;
       }
-      if (!found) {
-        // No damped step lowers the linear model: converged only when the
-        // residuals already stand near rounding.
-        if (accepted && norm <= kStalledNorm) break;
-        status = 1;
-        return;
-      }
       double step = 0.0;
-      for (int i = 1; i <= n; ++i) {
-        u(i) -= d(i);
-        step = std::max(step, std::abs(d(i)));
+      if (!found) {
+        // Raising lambda on the diagonal need not lead downhill: the damped
+        // matrix is no positive multiple of the identity.
+        if (!searched) {
+          // Converged only when the residuals already stand near rounding.
+          if (accepted && norm <= kStalledNorm) break;
+          status = 1;
+          return;
+        }
+        if (!newton_line_search(nc, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm, step)) {
+          if (accepted && norm <= kStalledNorm) {
+            // The differences left their own point behind as the last
+            // evaluation: evaluate u again for its pressures and Z factors.
+            report = 0;
+            evaluate(u, xs, ys, b, f, norm, report);
+            break;
+          }
+          status = 1;
+          return;
+        }
+      } else {
+        for (int i = 1; i <= n; ++i) {
+          u(i) -= d(i);
+          step = std::max(step, std::abs(d(i)));
+        }
+        report = 0;
+        evaluate(u, xs, ys, b, f, norm, report);
+        if (accepted && report != 0) {
+          status = 1;
+          return;
+        }
+        if (predicted / norm > 0.5) lambda *= 0.5;
       }
-      report = 0;
-      pore_flash_step(nc, mode, t, r, z, u.view(), xs, ys, b, f.view(), norm, report);
-      if (accepted && report != 0) {
-        status = 1;
-        return;
-      }
-      if (predicted / norm > 0.5) lambda *= 0.5;
       if (accepted) {
         if (norm <= kRefinedNorm || step <= kRefinedStep) break;
         if (refine >= kRefineIterations || !std::isfinite(norm)) {
@@ -312,6 +421,28 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
   y = ys;
   beta = b;
   pore_flash_last_point(p_x, p_y, z_x, z_y);
+}
+
+}  // namespace
+
+void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double r, CompVec& x,
+                       CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
+                       int mode, int& flag, int& status) {
+  CompVec x0 = x, y0 = y;
+  const double beta0 = beta, px0 = p_x, py0 = p_y;
+  newton_attempt(nc, t, z, r, x, y, z_x, z_y, p_x, p_y, beta, mode, false, flag, status);
+  if (status == 0) return;
+  // The damped attempt failed: near a boundary with beta near 1 its damping
+  // finds no downhill step, or so poor ones that 20 iterations do not reach
+  // a split that exists. Start again from the same point with searched steps.
+  int flag2 = 0, status2 = 0;
+  CompVec x2 = x0, y2 = y0;
+  double beta2 = beta0, px2 = px0, py2 = py0, zx2 = z_x, zy2 = z_y;
+  newton_attempt(nc, t, z, r, x2, y2, zx2, zy2, px2, py2, beta2, mode, true, flag2, status2);
+  if (status2 != 0) return;
+  x = x2, y = y2, beta = beta2, p_x = px2, p_y = py2, z_x = zx2, z_y = zy2;
+  flag = flag2;
+  status = status2;
 }
 
 void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,

@@ -29,7 +29,9 @@ void pore_stability(int nc, const CompVec& z, double t, double p, double r, Comp
 
 // Damped Newton on ln(beta y_i) and the ln of the solved pressure; mode 1
 // holds Px and solves Py = Px + Pcap, mode 0 holds Py. Starts from y, beta,
-// Px, Py. status 0 converged, 1 not (identical phases at the start, the
+// Px, Py. When that fails it starts again from the same point with a line
+// search on the undamped Newton step, in the ln mole numbers of the smaller
+// phase. status 0 converged, 1 not (identical phases at the start, the
 // iteration limit, or a damping or factorisation that found no step).
 void pore_flash_newton(int nc, double t, double p, const CompVec& z, double r, CompVec& x,
                        CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,

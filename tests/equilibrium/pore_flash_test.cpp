@@ -264,6 +264,73 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryBubblePoint) {
   }
 }
 
+// The liquid pressure (atm) of the capillary dew point: the feed, as the
+// vapour, in equilibrium with an incipient liquid standing below it by the
+// capillary pressure, solved at fixed T from the K-values of a pore split
+// near it.
+double capillary_dew_pressure(const CompVec& z, double t, double r, const pore_result& near) {
+  const int nc = fluid.nc;
+  Vec<double, MAXNC + 3> u, out, tangent;
+  for (int i = 1; i <= nc; ++i) u(i) = std::log(near.y(i) / near.x(i));
+  u(nc + 1) = std::log(t);
+  u(nc + 2) = std::log(near.px);
+  u(nc + 3) = std::log(near.py);
+  double err = 0.0;
+  int status = 0;
+  capillary_envelope_newton(nc, 0, u.view(), r, nc + 1, u(nc + 1), z.view(), 1.0, out.view(),
+                            tangent.view(), err, status, 0);
+  EXPECT_GT(status, 0) << "the point equations at " << t << " K";
+  return std::exp(out(nc + 2));
+}
+
+// The dew side of the boundary: a gas just inside its capillary dew point
+// splits off a drop of liquid with beta just below 1, and the phase count
+// changes where the point equations put the dew point's liquid pressure.
+// Before, the Newton's damping found no downhill step there and the
+// stability path held the vapour at P, losing the split 4e-4 to 5e-4 below
+// the dew point.
+TEST(PoreFlash, PhaseCountChangesAtTheCapillaryDewPoint) {
+  load_ternary_oil();
+  CompVec gas;
+  gas(1) = 0.92, gas(2) = 0.06, gas(3) = 0.02;
+  const double r = 2e-8;
+  struct state {
+    double t, p_two;  // K; atm, a pressure with two phases below the boundary
+  };
+  for (const state& s : {state{300.0, 220.0}, state{350.0, 225.0}}) {
+    SCOPED_TRACE(testing::Message() << "T " << s.t);
+    eos_temp_matrix(s.t);
+    const pore_result near = pore_at(gas, s.t, s.p_two, r);
+    ASSERT_EQ(near.flag, 1);
+    const double pd = capillary_dew_pressure(gas, s.t, r, near);
+    ASSERT_GT(pd, s.p_two);
+    double lo = s.p_two, hi = 1.05 * pd;
+    ASSERT_EQ(pore_at(gas, s.t, hi, r).flag, 0);
+    while (hi - lo > 1e-12 * hi) {
+      const double mid = 0.5 * (lo + hi);
+      (pore_at(gas, s.t, mid, r).flag == 1 ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(0.5 * (lo + hi) / pd, 1.0, 1e-7) << "boundary " << pd;
+    for (double rel : {1e-6, 1e-4, 4e-4, 2e-3, 2e-2}) {
+      SCOPED_TRACE(rel);
+      const pore_result above = pore_at(gas, s.t, pd * (1.0 + rel), r);
+      EXPECT_EQ(above.flag, 0);
+      const pore_result below = pore_at(gas, s.t, pd * (1.0 - rel), r);
+      ASSERT_EQ(below.flag, 1);
+      EXPECT_LT(below.beta, 1.0);
+      EXPECT_GT(below.beta, 1.0 - 500.0 * rel);
+      EXPECT_GT(sum_squared_difference(below.x, below.y), 1e-4) << "a distinct liquid";
+      const double pcap = pore_capillary_pressure(fluid.nc, s.t, r, below.x, below.zx, below.px,
+                                                  below.y, below.zy, below.py);
+      EXPECT_NEAR(below.py - below.px, pcap, 1e-9);
+      CompVec lx, ly;
+      for (int i = 1; i <= fluid.nc; ++i)
+        EXPECT_NEAR(ln_f(1, s.t, below.px, below.x, i, lx), ln_f(2, s.t, below.py, below.y, i, ly),
+                    1e-9);
+    }
+  }
+}
+
 // A gas 0.1 % below its capillary dew point splits off a drop of liquid:
 // with beta near 1 the Newton's differences in ln(beta y) move x strongly,
 // and the split still converges to rounding rather than being lost.
@@ -285,6 +352,27 @@ TEST(PoreFlash, SplitWithBetaNearOneConverges) {
   for (int i = 1; i <= fluid.nc; ++i) {
     EXPECT_NEAR(ln_f(1, t, res.px, res.x, i, lx), ln_f(2, t, res.py, res.y, i, ly), 1e-9);
     EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-12);
+  }
+}
+
+// Where the damped Newton fails with beta near 1, the retried split is
+// converged, not merely stalled on the short steps of its line search.
+TEST(PoreFlash, RetriedSplitHasEqualFugacities) {
+  load_ternary_oil();
+  CompVec gas;
+  gas(1) = 0.92, gas(2) = 0.06, gas(3) = 0.02;
+  const double t = 250.0, r = 2e-8;
+  eos_temp_matrix(t);
+  for (double p : {185.5, 190.25}) {
+    SCOPED_TRACE(p);
+    const pore_result res = pore_at(gas, t, p, r);
+    ASSERT_EQ(res.flag, 1);
+    const double pcap =
+        pore_capillary_pressure(fluid.nc, t, r, res.x, res.zx, res.px, res.y, res.zy, res.py);
+    EXPECT_NEAR(res.py - res.px, pcap, 1e-9);
+    CompVec lx, ly;
+    for (int i = 1; i <= fluid.nc; ++i)
+      EXPECT_NEAR(ln_f(1, t, res.px, res.x, i, lx), ln_f(2, t, res.py, res.y, i, ly), 1e-9);
   }
 }
 
