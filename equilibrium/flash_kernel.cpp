@@ -12,7 +12,7 @@ namespace varnok {
 
 namespace {
 
-// Newton system of the warm-start kernel (upper triangle used), its
+// Newton system of the warm-start kernel (lower triangle used), its
 // right-hand side and the substitution steps' ln K: kept here rather than
 // zero-filled on every call.
 CompMat newton_h;
@@ -87,7 +87,7 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   return true;
 }
 
-// Upper triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
+// Lower triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
 // n F_ij + 1 - corr q_i q_j with q_i = 1/V - F_iV. Every term of D_ij is a
 // product of something of i and something of j, so column j of h is
 // K_j + Fa aij2_ij + S_j b_i + T_j vl_i + U_j vv_i + W_j ql_i + X_j qv_i.
@@ -113,7 +113,7 @@ void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict v
     const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
     const double* __restrict aj = &fluid.aij2(1, j + 1);
     double* __restrict hj = &h(1, j + 1);
-    for (int i = 0; i <= j; ++i)
+    for (int i = j; i < nc; ++i)
       hj[i] = kj + fa * aj[i] + sj * b[i] + tj * vl[i] + uj * vv[i] + wj * ql[i] + xj * qv[i];
   }
 }
@@ -167,7 +167,94 @@ void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   }
 }
 
+// dst_i += src_i * f for i in [lo, hi], two at a time where SSE2 is there.
+inline void column_add(double* __restrict dst, const double* __restrict src, double f, int lo,
+                       int hi) {
+  int i = lo;
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  for (; i < hi; i += 2)
+    _mm_storeu_pd(dst + i, _mm_add_pd(_mm_loadu_pd(dst + i), _mm_mul_pd(_mm_loadu_pd(src + i), vf)));
+#endif
+  for (; i <= hi; ++i) dst[i] += src[i] * f;
+}
+
+// dst_i += (src_i * f) + (src2_i * f2) for i in [lo, hi]: two steps of
+// column_add in one pass.
+inline void column_add2(double* __restrict dst, const double* __restrict src, double f,
+                        const double* __restrict src2, double f2, int lo, int hi) {
+  int i = lo;
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  const __m128d vf2 = _mm_set1_pd(f2);
+  for (; i < hi; i += 2) {
+    const __m128d t = _mm_add_pd(_mm_loadu_pd(dst + i), _mm_mul_pd(_mm_loadu_pd(src + i), vf));
+    _mm_storeu_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(_mm_loadu_pd(src2 + i), vf2)));
+  }
+#endif
+  for (; i <= hi; ++i) dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
+}
+
+// LDL^T factor of the Newton matrix in compact columns (leading dimension
+// n): column k below the diagonal holds d_k L_ik, the diagonal d_k.
+double ldlt_factor[MAXNC * MAXNC];
+
+// Solves H d = g by LDL^T of the lower triangle of H, which is left as it
+// was; g replaced by d. Pivots are taken two at a time so that the trailing
+// columns are passed over half as often. False, with g untouched, when a
+// pivot is not positive or has lost all but a few digits to cancellation:
+// the Newton matrix is then not safely positive definite.
+bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
+  const double* const a = h.data();
+  constexpr std::ptrdiff_t la = MAXNC;
+  double* const s = ldlt_factor;
+  const std::ptrdiff_t ls = n;
+  for (int c = 0; c < n; ++c) {
+    const double* __restrict ac = a + c * la;
+    double* __restrict sc = s + c * ls;
+    for (int i = c; i < n; ++i) sc[i] = ac[i];
+  }
+  double inv_d[MAXNC];
+  auto pivot_ok = [&](int k) {
+    const double d = s[k + k * ls];
+    if (!(d > 1e-10 * std::fabs(a[k + k * la]))) return false;
+    inv_d[k] = 1.0 / d;
+    return true;
+  };
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    if (!pivot_ok(k)) return false;
+    const double* const w0 = s + k * ls;
+    const double inv0 = inv_d[k];
+    column_add(s + (k + 1) * ls, w0, -w0[k + 1] * inv0, k + 1, n - 1);
+    if (!pivot_ok(k + 1)) return false;
+    const double* const w1 = s + (k + 1) * ls;
+    const double inv1 = inv_d[k + 1];
+    for (int c = k + 2; c < n; ++c)
+      column_add2(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
+  }
+  if (k < n && !pivot_ok(k)) return false;
+  double* const b = g.data();
+  for (int j = 0; j < n - 1; ++j) column_add(b, s + j * ls, -b[j] * inv_d[j], j + 1, n - 1);
+  for (int j = n - 1; j >= 0; --j) {
+    const double* const wj = s + j * ls;
+    double sum = b[j];
+    for (int i = j + 1; i < n; ++i) sum -= wj[i] * b[i];
+    b[j] = sum * inv_d[j];
+  }
+  return true;
+}
+
 }  // namespace
+
+void flash_newton_solve(int n, CompMat& h, CompVec& g, int& status) {
+  status = 0;
+  if (n > 0 && newton_ldlt(n, h, g)) return;
+  // The elimination works on the upper triangle.
+  for (int j = 2; j <= n; ++j)
+    for (int i = 1; i < j; ++i) h(i, j) = h(j, i);
+  newton_solve(n, h, g, status);
+}
 
 bool flash_all_finite(int n, const CompVec& v) {
   for (int i = 1; i <= n; ++i)
@@ -350,7 +437,7 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       h(i, i) += lv * z(i) / (x(i) * y(i));
     }
     int status = 0;
-    newton_solve(nc, h, g, status);
+    flash_newton_solve(nc, h, g, status);
     if (status != 0 || !flash_all_finite(nc, g)) {
       err = 1;
       return;

@@ -131,7 +131,7 @@ TEST(TwoPhaseZ, MatchesTheDispatcherAndItsMatrixMatchesDifferences) {
         for (int i = 1; i <= j; ++i) {
           const double fd = l_sum * v_sum * (gp(i) - gm(i)) / (2.0 * step) - 1.0;
           const double noise = 1e-12 * l_sum * v_sum / step;  // rounding of g over the step
-          EXPECT_NEAR(h(i, j), fd, 1e-5 * (1.0 + std::fabs(fd)) + noise)
+          EXPECT_NEAR(h(j, i), fd, 1e-5 * (1.0 + std::fabs(fd)) + noise)
               << what << " h" << i << "," << j;
         }
       }
