@@ -113,7 +113,24 @@ void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict v
     const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
     const double* __restrict aj = &fluid.aij2(1, j + 1);
     double* __restrict hj = &h(1, j + 1);
-    for (int i = j; i < nc; ++i)
+    // From row j rounded down to even: the row above the diagonal is not in use,
+    // and the pairs stay aligned with the columns of aij2.
+    int i = j & ~1;
+#if defined(__SSE2__)
+    const __m128d vk = _mm_set1_pd(kj), vfa = _mm_set1_pd(fa), vs = _mm_set1_pd(sj),
+                  vt = _mm_set1_pd(tj), vu = _mm_set1_pd(uj), vw = _mm_set1_pd(wj),
+                  vx = _mm_set1_pd(xj);
+    for (; i + 1 < nc; i += 2) {
+      __m128d e = _mm_add_pd(vk, _mm_mul_pd(vfa, _mm_loadu_pd(aj + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vs, _mm_loadu_pd(b + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vt, _mm_loadu_pd(vl + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vu, _mm_loadu_pd(vv + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vw, _mm_loadu_pd(ql + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vx, _mm_loadu_pd(qv + i)));
+      _mm_storeu_pd(hj + i, e);
+    }
+#endif
+    for (; i < nc; ++i)
       hj[i] = kj + fa * aj[i] + sj * b[i] + tj * vl[i] + uj * vv[i] + wj * ql[i] + xj * qv[i];
   }
 }
@@ -180,24 +197,40 @@ inline void column_add(double* __restrict dst, const double* __restrict src, dou
 }
 
 // dst_i += (src_i * f) + (src2_i * f2) for i in [lo, hi]: two steps of
-// column_add in one pass.
-inline void column_add2(double* __restrict dst, const double* __restrict src, double f,
-                        const double* __restrict src2, double f2, int lo, int hi) {
-  int i = lo;
+// column_add in one pass. With SSE2 the rows go in aligned pairs from lo
+// rounded down to even to hi rounded up to odd: the caller's columns are
+// 16-byte aligned and those extra rows are not in use.
+inline void column_add2_pairs(double* __restrict dst, const double* __restrict src, double f,
+                              const double* __restrict src2, double f2, int lo, int hi) {
 #if defined(__SSE2__)
   const __m128d vf = _mm_set1_pd(f);
   const __m128d vf2 = _mm_set1_pd(f2);
-  for (; i < hi; i += 2) {
-    const __m128d t = _mm_add_pd(_mm_loadu_pd(dst + i), _mm_mul_pd(_mm_loadu_pd(src + i), vf));
-    _mm_storeu_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(_mm_loadu_pd(src2 + i), vf2)));
+  for (int i = lo & ~1; i <= hi; i += 2) {
+    const __m128d t = _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(_mm_load_pd(src + i), vf));
+    _mm_store_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(_mm_load_pd(src2 + i), vf2)));
   }
+#else
+  for (int i = lo; i <= hi; ++i) dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
 #endif
-  for (; i <= hi; ++i) dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
 }
 
-// LDL^T factor of the Newton matrix in compact columns (leading dimension
-// n): column k below the diagonal holds d_k L_ik, the diagonal d_k.
-double ldlt_factor[MAXNC * MAXNC];
+// dst_i += src_i * f for i in [lo, hi], in the pairs of column_add2_pairs.
+inline void column_add_pairs(double* __restrict dst, const double* __restrict src, double f,
+                             int lo, int hi) {
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  for (int i = lo & ~1; i <= hi; i += 2)
+    _mm_store_pd(dst + i, _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(_mm_load_pd(src + i), vf)));
+#else
+  for (int i = lo; i <= hi; ++i) dst[i] += src[i] * f;
+#endif
+}
+
+// LDL^T factor of the Newton matrix in columns of even leading dimension
+// (a padding row when n is odd): column k below the diagonal holds d_k L_ik,
+// the diagonal d_k; column n the right-hand side, forward-substituted along
+// with the factorization.
+alignas(16) double ldlt_factor[(MAXNC + 2) * (MAXNC + 2)];
 
 // Solves H d = g by LDL^T of the lower triangle of H, which is left as it
 // was; g replaced by d. Pivots are taken two at a time so that the trailing
@@ -208,12 +241,18 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
   const double* const a = h.data();
   constexpr std::ptrdiff_t la = MAXNC;
   double* const s = ldlt_factor;
-  const std::ptrdiff_t ls = n;
+  const std::ptrdiff_t ls = (n + 1) & ~1;
+  // Every row a pair update touches is finite: the row above an odd
+  // diagonal comes from h, the padding row is zero.
   for (int c = 0; c < n; ++c) {
     const double* __restrict ac = a + c * la;
     double* __restrict sc = s + c * ls;
-    for (int i = c; i < n; ++i) sc[i] = ac[i];
+    for (int i = c & ~1; i < n; ++i) sc[i] = ac[i];
+    if (ls > n) sc[n] = 0.0;
   }
+  double* const rhs = s + n * ls;
+  for (int i = 0; i < n; ++i) rhs[i] = g.data()[i];
+  if (ls > n) rhs[n] = 0.0;
   double inv_d[MAXNC];
   auto pivot_ok = [&](int k) {
     const double d = s[k + k * ls];
@@ -226,22 +265,24 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
     if (!pivot_ok(k)) return false;
     const double* const w0 = s + k * ls;
     const double inv0 = inv_d[k];
-    column_add(s + (k + 1) * ls, w0, -w0[k + 1] * inv0, k + 1, n - 1);
+    column_add_pairs(s + (k + 1) * ls, w0, -w0[k + 1] * inv0, k + 1, n - 1);
+    const double f0 = -rhs[k] * inv0;
+    rhs[k + 1] += w0[k + 1] * f0;
     if (!pivot_ok(k + 1)) return false;
     const double* const w1 = s + (k + 1) * ls;
     const double inv1 = inv_d[k + 1];
     for (int c = k + 2; c < n; ++c)
-      column_add2(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
+      column_add2_pairs(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
+    column_add2_pairs(rhs, w0, f0, w1, -rhs[k + 1] * inv1, k + 2, n - 1);
   }
   if (k < n && !pivot_ok(k)) return false;
-  double* const b = g.data();
-  for (int j = 0; j < n - 1; ++j) column_add(b, s + j * ls, -b[j] * inv_d[j], j + 1, n - 1);
   for (int j = n - 1; j >= 0; --j) {
     const double* const wj = s + j * ls;
-    double sum = b[j];
-    for (int i = j + 1; i < n; ++i) sum -= wj[i] * b[i];
-    b[j] = sum * inv_d[j];
+    double sum = rhs[j];
+    for (int i = j + 1; i < n; ++i) sum -= wj[i] * rhs[i];
+    rhs[j] = sum * inv_d[j];
   }
+  for (int i = 0; i < n; ++i) g.data()[i] = rhs[i];
   return true;
 }
 
