@@ -113,8 +113,8 @@ void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict v
     const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
     const double* __restrict aj = &fluid.aij2(1, j + 1);
     double* __restrict hj = &h(1, j + 1);
-    // From row j rounded down to even: the row above the diagonal is not in use,
-    // and the pairs stay aligned with the columns of aij2.
+    // In pairs from row j rounded down to even, the entry above the diagonal
+    // being scratch, so that at most one row is left over.
     int i = j & ~1;
 #if defined(__SSE2__)
     const __m128d vk = _mm_set1_pd(kj), vfa = _mm_set1_pd(fa), vs = _mm_set1_pd(sj),
@@ -184,20 +184,8 @@ void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   }
 }
 
-// dst_i += src_i * f for i in [lo, hi], two at a time where SSE2 is there.
-inline void column_add(double* __restrict dst, const double* __restrict src, double f, int lo,
-                       int hi) {
-  int i = lo;
-#if defined(__SSE2__)
-  const __m128d vf = _mm_set1_pd(f);
-  for (; i < hi; i += 2)
-    _mm_storeu_pd(dst + i, _mm_add_pd(_mm_loadu_pd(dst + i), _mm_mul_pd(_mm_loadu_pd(src + i), vf)));
-#endif
-  for (; i <= hi; ++i) dst[i] += src[i] * f;
-}
-
-// dst_i += (src_i * f) + (src2_i * f2) for i in [lo, hi]: two steps of
-// column_add in one pass. With SSE2 the rows go in aligned pairs from lo
+// dst_i += (src_i * f) + (src2_i * f2) for i in [lo, hi]: two elimination
+// steps in one pass. With SSE2 the rows go in aligned pairs from lo
 // rounded down to even to hi rounded up to odd: the caller's columns are
 // 16-byte aligned and those extra rows are not in use.
 inline void column_add2_pairs(double* __restrict dst, const double* __restrict src, double f,
