@@ -12,7 +12,7 @@ namespace varnok {
 
 namespace {
 
-// Newton system of the warm-start kernel (upper triangle used), its
+// Newton system of the warm-start kernel (lower triangle used), its
 // right-hand side and the substitution steps' ln K: kept here rather than
 // zero-filled on every call.
 CompMat newton_h;
@@ -87,7 +87,7 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   return true;
 }
 
-// Upper triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
+// Lower triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
 // n F_ij + 1 - corr q_i q_j with q_i = 1/V - F_iV. Every term of D_ij is a
 // product of something of i and something of j, so column j of h is
 // K_j + Fa aij2_ij + S_j b_i + T_j vl_i + U_j vv_i + W_j ql_i + X_j qv_i.
@@ -113,7 +113,24 @@ void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict v
     const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
     const double* __restrict aj = &fluid.aij2(1, j + 1);
     double* __restrict hj = &h(1, j + 1);
-    for (int i = 0; i <= j; ++i)
+    // In pairs from row j rounded down to even, the entry above the diagonal
+    // being scratch, so that at most one row is left over.
+    int i = j & ~1;
+#if defined(__SSE2__)
+    const __m128d vk = _mm_set1_pd(kj), vfa = _mm_set1_pd(fa), vs = _mm_set1_pd(sj),
+                  vt = _mm_set1_pd(tj), vu = _mm_set1_pd(uj), vw = _mm_set1_pd(wj),
+                  vx = _mm_set1_pd(xj);
+    for (; i + 1 < nc; i += 2) {
+      __m128d e = _mm_add_pd(vk, _mm_mul_pd(vfa, _mm_loadu_pd(aj + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vs, _mm_loadu_pd(b + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vt, _mm_loadu_pd(vl + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vu, _mm_loadu_pd(vv + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vw, _mm_loadu_pd(ql + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vx, _mm_loadu_pd(qv + i)));
+      _mm_storeu_pd(hj + i, e);
+    }
+#endif
+    for (; i < nc; ++i)
       hj[i] = kj + fa * aj[i] + sj * b[i] + tj * vl[i] + uj * vv[i] + wj * ql[i] + xj * qv[i];
   }
 }
@@ -167,7 +184,106 @@ void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   }
 }
 
+// dst_i += (src_i * f) + (src2_i * f2) for i in [lo, hi]: two elimination
+// steps in one pass. With SSE2 the rows go in aligned pairs from lo
+// rounded down to even to hi rounded up to odd: the caller's columns are
+// 16-byte aligned and those extra rows are not in use.
+inline void column_add2_pairs(double* __restrict dst, const double* __restrict src, double f,
+                              const double* __restrict src2, double f2, int lo, int hi) {
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  const __m128d vf2 = _mm_set1_pd(f2);
+  for (int i = lo & ~1; i <= hi; i += 2) {
+    const __m128d t = _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(_mm_load_pd(src + i), vf));
+    _mm_store_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(_mm_load_pd(src2 + i), vf2)));
+  }
+#else
+  for (int i = lo; i <= hi; ++i) dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
+#endif
+}
+
+// dst_i += src_i * f for i in [lo, hi], in the pairs of column_add2_pairs.
+inline void column_add_pairs(double* __restrict dst, const double* __restrict src, double f,
+                             int lo, int hi) {
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  for (int i = lo & ~1; i <= hi; i += 2)
+    _mm_store_pd(dst + i, _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(_mm_load_pd(src + i), vf)));
+#else
+  for (int i = lo; i <= hi; ++i) dst[i] += src[i] * f;
+#endif
+}
+
+// LDL^T factor of the Newton matrix in columns of even leading dimension
+// (a padding row when n is odd): column k below the diagonal holds d_k L_ik,
+// the diagonal d_k; column n the right-hand side, forward-substituted along
+// with the factorization.
+alignas(16) double ldlt_factor[(MAXNC + 2) * (MAXNC + 2)];
+
+// Solves H d = g by LDL^T of the lower triangle of H, which is left as it
+// was; g replaced by d. Pivots are taken two at a time so that the trailing
+// columns are passed over half as often. False, with g untouched, when a
+// pivot is not positive or has lost all but a few digits to cancellation:
+// the Newton matrix is then not safely positive definite.
+bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
+  const double* const a = h.data();
+  constexpr std::ptrdiff_t la = MAXNC;
+  double* const s = ldlt_factor;
+  const std::ptrdiff_t ls = (n + 1) & ~1;
+  // Every row a pair update touches is finite: the row above an odd
+  // diagonal comes from h, the padding row is zero.
+  for (int c = 0; c < n; ++c) {
+    const double* __restrict ac = a + c * la;
+    double* __restrict sc = s + c * ls;
+    for (int i = c & ~1; i < n; ++i) sc[i] = ac[i];
+    if (ls > n) sc[n] = 0.0;
+  }
+  double* const rhs = s + n * ls;
+  for (int i = 0; i < n; ++i) rhs[i] = g.data()[i];
+  if (ls > n) rhs[n] = 0.0;
+  double inv_d[MAXNC];
+  auto pivot_ok = [&](int k) {
+    const double d = s[k + k * ls];
+    if (!(d > 1e-10 * std::fabs(a[k + k * la]))) return false;
+    inv_d[k] = 1.0 / d;
+    return true;
+  };
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    if (!pivot_ok(k)) return false;
+    const double* const w0 = s + k * ls;
+    const double inv0 = inv_d[k];
+    column_add_pairs(s + (k + 1) * ls, w0, -w0[k + 1] * inv0, k + 1, n - 1);
+    const double f0 = -rhs[k] * inv0;
+    rhs[k + 1] += w0[k + 1] * f0;
+    if (!pivot_ok(k + 1)) return false;
+    const double* const w1 = s + (k + 1) * ls;
+    const double inv1 = inv_d[k + 1];
+    for (int c = k + 2; c < n; ++c)
+      column_add2_pairs(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
+    column_add2_pairs(rhs, w0, f0, w1, -rhs[k + 1] * inv1, k + 2, n - 1);
+  }
+  if (k < n && !pivot_ok(k)) return false;
+  for (int j = n - 1; j >= 0; --j) {
+    const double* const wj = s + j * ls;
+    double sum = rhs[j];
+    for (int i = j + 1; i < n; ++i) sum -= wj[i] * rhs[i];
+    rhs[j] = sum * inv_d[j];
+  }
+  for (int i = 0; i < n; ++i) g.data()[i] = rhs[i];
+  return true;
+}
+
 }  // namespace
+
+void flash_newton_solve(int n, CompMat& h, CompVec& g, int& status) {
+  status = 0;
+  if (n > 0 && newton_ldlt(n, h, g)) return;
+  // The elimination works on the upper triangle.
+  for (int j = 2; j <= n; ++j)
+    for (int i = 1; i < j; ++i) h(i, j) = h(j, i);
+  newton_solve(n, h, g, status);
+}
 
 bool flash_all_finite(int n, const CompVec& v) {
   for (int i = 1; i <= n; ++i)
@@ -350,7 +466,7 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       h(i, i) += lv * z(i) / (x(i) * y(i));
     }
     int status = 0;
-    newton_solve(nc, h, g, status);
+    flash_newton_solve(nc, h, g, status);
     if (status != 0 || !flash_all_finite(nc, g)) {
       err = 1;
       return;

@@ -53,10 +53,17 @@ void flash_ss_step(double t, double p, CompVec& x, CompVec& y, const CompVec& z,
 void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
                   double& z_x, double& z_y, double& beta, int& err, int& count);
 
+// Solves H d = g, g replaced by d, for the symmetric H of the lower triangle
+// (the upper one may be overwritten): by LDL^T while the pivots stay safely
+// positive, as near a stable split, else by elimination without pivoting.
+// status 1 on an exactly zero pivot of the elimination.
+void flash_newton_solve(int n, CompMat& h, CompVec& g, int& status);
+
 // Both phases of a split by the generalised cubic on aij2: liquid root for
 // the amounts x, vapour root for y (x + y = the flash feed, V = sum y,
-// L = sum x). g_i = ln phi_i(y) - ln phi_i(x). Level 2 adds, upper triangle,
-// h_ij = V D^L_ij + L D^V_ij - 1 with D = n d ln phi_i/d n_j of each phase.
+// L = sum x). g_i = ln phi_i(y) - ln phi_i(x). Level 2 adds, lower triangle,
+// h_ij = V D^L_ij + L D^V_ij - 1 with D = n d ln phi_i/d n_j of each phase
+// (the entries just above the diagonal are used as scratch).
 // Zx, Zy in: when positive, the roots of the previous evaluation, from which
 // the root iterations start (cubic_z_root_from); out: the roots. A failed
 // cubic root gives Zx or Zy = 0.

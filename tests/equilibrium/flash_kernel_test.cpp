@@ -131,12 +131,56 @@ TEST(TwoPhaseZ, MatchesTheDispatcherAndItsMatrixMatchesDifferences) {
         for (int i = 1; i <= j; ++i) {
           const double fd = l_sum * v_sum * (gp(i) - gm(i)) / (2.0 * step) - 1.0;
           const double noise = 1e-12 * l_sum * v_sum / step;  // rounding of g over the step
-          EXPECT_NEAR(h(i, j), fd, 1e-5 * (1.0 + std::fabs(fd)) + noise)
+          EXPECT_NEAR(h(j, i), fd, 1e-5 * (1.0 + std::fabs(fd)) + noise)
               << what << " h" << i << "," << j;
         }
       }
     }
   }
+}
+
+// The Newton solve reads the lower triangle only (the upper one is NaN here)
+// and gives H d = g both by LDL^T and, for an indefinite or singular-pivot
+// H, by the elimination it falls back to.
+TEST(FlashNewtonSolve, SolvesFromTheLowerTriangle) {
+  struct Case {
+    const char* what;
+    int n;
+    double shift;  // added to the diagonal of a fixed symmetric pattern
+  } cases[] = {{"positive definite, odd n", 7, 8.0},
+               {"positive definite, even n", 6, 8.0},
+               {"positive definite, n = 1", 1, 8.0},
+               {"indefinite", 7, -1.5}};
+  for (const Case& c : cases) {
+    const int n = c.n;
+    auto full = [&](int i, int j) {
+      return 1.0 / (1.0 + i + j) + 0.3 * std::cos(i * j) + (i == j ? c.shift : 0.0);
+    };
+    CompMat h;
+    CompVec d_true, g;
+    for (int j = 1; j <= n; ++j) {
+      d_true(j) = 1.0 + 0.25 * j * (j % 2 == 0 ? -1.0 : 1.0);
+      for (int i = 1; i <= n; ++i) h(i, j) = i >= j ? full(i, j) : std::nan("");
+    }
+    for (int i = 1; i <= n; ++i) {
+      g(i) = 0.0;
+      for (int j = 1; j <= n; ++j) g(i) += full(i, j) * d_true(j);
+    }
+    int status = -1;
+    flash_newton_solve(n, h, g, status);
+    EXPECT_EQ(status, 0) << c.what;
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(g(i), d_true(i), 1e-12) << c.what << " d" << i;
+  }
+  CompMat h;
+  CompVec g;
+  h(1, 1) = 0.0;
+  h(2, 1) = 1.0;
+  h(2, 2) = 0.0;
+  h(1, 2) = std::nan("");
+  g(1) = g(2) = 1.0;
+  int status = 0;
+  flash_newton_solve(2, h, g, status);
+  EXPECT_EQ(status, 1) << "zero first pivot";
 }
 
 TEST(FlashNewton, ExactSplitConvergesAtTheFirstStep) {
