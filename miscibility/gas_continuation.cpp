@@ -25,6 +25,7 @@ constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
 constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
 constexpr int kLiftTries = 11;       // pressures tried above a step's start
 constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
+constexpr double kSameLanding = 1e-9;  // relative; a try that lands here again lands nowhere else
 
 void keep_accepted(const mmp_work_record& w) {
   mmp_work_record& m = mmp_work;
@@ -141,13 +142,20 @@ bool lift_off_face(int nc, double t, double p_from, const corrected& at_face, in
   face_u.assign(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
   face_a.assign(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
   bool inside = false;
+  double p_landed = at_face.p;
   for (int m = p_from > at_face.p ? 0 : 1; m <= kLiftTries && !inside; ++m) {
     restore_saved(w);
     double p_try = p_from * (1.0 + kLiftStep * m);
     tieline_scan cs = c;
     int its = 0;
     if (!continuation_corrector(nc, t, p_try, n, ds, a, cs, k_prev, its)) break;
-    if (leaves_interior(w)) continue;
+    if (leaves_interior(w)) {
+      // Back on the face where the last try landed: the corrector solved
+      // with the pressure free, and the pressure it starts from is no lever.
+      if (std::fabs(p_try - p_landed) <= kSameLanding * p_landed) break;
+      p_landed = p_try;
+      continue;
+    }
     tieline_scan lifted;
     scan_tielines(nc, t, p_try, lifted);
     if (lifted.lnk > kLiftLnk) break;
