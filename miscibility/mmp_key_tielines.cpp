@@ -45,6 +45,8 @@ constexpr double kFaceTrace = 1e-7;  // mole fraction of a lacking component in 
 constexpr double kOffFace = 1e-5;    // held by a tie-line led off a face: it is in the interior
 constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas itself
 constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
+constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face well before
+constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -364,13 +366,13 @@ bool leave_face(mmp_run& r) {
       if (r.st != 0) {
         restore(w);
         dp *= 0.5;
-        r.st = dp >= 0.01 ? 0 : -1;
+        r.st = dp >= kFaceDpMin ? 0 : -1;
         continue;
       }
       p += dp;
       tieline_scan s;
       scan_tielines(nc, r.t, p, s);
-      if (s.k != k || s.length < 0.01) break;
+      if (s.k != k || s.length < kFaceEnd) break;
       if (held(k) > kOffFace) {
         march_state on_trace;
         on_trace.keep(w, p, dp);
