@@ -22,10 +22,10 @@ constexpr int kMaxMoves = 10000;     // moves away from the critical point withi
 constexpr int kMaxHalvings = 20;     // of a step whose corrector fails
 constexpr double kDsHalvedMin = 1e-6;
 constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
-constexpr double kOnFace = 1e-10;    // mole fraction of a component a tie-line has lost
 constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
 constexpr int kLiftTries = 11;       // pressures tried above a step's start
 constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
+constexpr double kSameLanding = 1e-9;  // relative; a try that lands here again lands nowhere else
 
 void keep_accepted(const mmp_work_record& w) {
   mmp_work_record& m = mmp_work;
@@ -93,16 +93,6 @@ void solve_inside(int nc, double& p, double t, double target, tieline_scan& c, i
   iterations = 0;
 }
 
-// Tie-line k of the accepted state lies on a face: some component is absent
-// from both of its phases.
-bool on_face(const mmp_work_record& w, int k) {
-  const int n = (w.mmp_nb - 1) / 2;
-  const std::ptrdiff_t base = std::ptrdiff_t(k - 1) * w.mmp_nb;
-  for (int j = 1; j <= n; ++j)
-    if (std::max(w.tl_unknowns(base + j), w.tl_unknowns(base + n + j)) < kOnFace) return true;
-  return false;
-}
-
 // Predictor along the secant of the last step (from the second step on) and
 // the corrector with its two fallbacks, for the gas already moved by ds.
 // c: in the scan of the step's start, out with the solvers' k, i, ln K.
@@ -152,13 +142,20 @@ bool lift_off_face(int nc, double t, double p_from, const corrected& at_face, in
   face_u.assign(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
   face_a.assign(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
   bool inside = false;
+  double p_landed = at_face.p;
   for (int m = p_from > at_face.p ? 0 : 1; m <= kLiftTries && !inside; ++m) {
     restore_saved(w);
     double p_try = p_from * (1.0 + kLiftStep * m);
     tieline_scan cs = c;
     int its = 0;
     if (!continuation_corrector(nc, t, p_try, n, ds, a, cs, k_prev, its)) break;
-    if (leaves_interior(w)) continue;
+    if (leaves_interior(w)) {
+      // Back on the face where the last try landed: the corrector solved
+      // with the pressure free, and the pressure it starts from is no lever.
+      if (std::fabs(p_try - p_landed) <= kSameLanding * p_landed) break;
+      p_landed = p_try;
+      continue;
+    }
     tieline_scan lifted;
     scan_tielines(nc, t, p_try, lifted);
     if (lifted.lnk > kLiftLnk) break;
@@ -178,7 +175,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
                          int& i, double& lnk) {
   constexpr int kFailed = -4;
   mmp_work_record& w = mmp_work;
-  const int nb = w.mmp_nb, nunk = w.mmp_nunk, ntl = w.mmp_ntl;
+  const int nunk = w.mmp_nunk, ntl = w.mmp_ntl;
 
   keep_accepted(w);
   bool done = false;
@@ -296,7 +293,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
     // Too close to a critical point, unless the tie-line has fallen onto a
     // face: there ln K is that of the subsystem's tie-line, which the march
     // follows to its own closing.
-    if (c.lnk > -1.0 && !on_face(w, c.k)) return kFailed;
+    if (c.lnk > -1.0 && !mmp_tieline_on_face(c.k)) return kFailed;
 
     lambda = lambda_new;
     p_c = p;

@@ -41,6 +41,12 @@ constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
 constexpr double kDeadTrace = 1e-3;  // light component of an oil taken as its limit below this
+constexpr double kFaceTrace = 1e-7;  // mole fraction of a lacking component in the gas that leads off a face
+constexpr double kOffFace = 1e-5;    // held by a tie-line led off a face: it is in the interior
+constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas itself
+constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
+constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face well before
+constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -92,6 +98,7 @@ struct mmp_run {
   bool continued = false;    // the injection-gas continuation has run
   bool gas_differs = false;  // the injection gas is not the pure light component
   march_state back;          // the last accepted march state with L >= 0.05
+  march_state face;          // see note_face
   int iterations = 0, st = 0;
   int failure = 0;           // the status of a failed stage
 };
@@ -107,21 +114,35 @@ void update_at(mmp_run& r, double p) {
   mmp_tieline_update(r.nc, p, r.t, mmp_oil_z, mmp_light_gas, r.iterations, r.st);
 }
 
+// The accepted state into the saved one, and the tangent predictor over dp
+// (atm) into the accepted one.
+void predict_along_pressure(const mmp_run& r, double dp) {
+  mmp_work_record& w = mmp_work;
+  for (int j = 1; j <= r.nunk; ++j) {
+    w.tl_unknowns_saved(j) = w.tl_unknowns(j);
+    const double v = w.tl_unknowns(j) + dp * w.tl_dxdp(j);
+    if ((v > 0.0 && v < 1.0) || j == r.nb) w.tl_unknowns(j) = v;
+  }
+  for (int tl = 1; tl <= r.ntl; ++tl) {
+    w.tl_alpha_saved(tl) = w.tl_alpha(tl);
+    const double v = w.tl_alpha(tl) + dp * w.tl_dxdp(r.nunk + tl);
+    if ((v > 0.0 && v < 1.0) || tl == r.ntl) w.tl_alpha(tl) = v;
+  }
+}
+
+// The first state with the injection gas whose shortest tie-line lies on a
+// face, long enough to march from.
+void note_face(mmp_run& r) {
+  if (r.continued && !r.face.held && r.s.length >= 0.05 && mmp_tieline_on_face(r.s.k))
+    r.face.keep(mmp_work, r.p, 0.0);
+}
+
 // One predictor-corrector pass of the pressure march.
 stage march_pass(mmp_run& r) {
   mmp_work_record& w = mmp_work;
   r.dp = march_step(w);
   if (!r.continued && r.s.length >= 0.05) r.back.keep(w, r.p, r.dp);
-  for (int j = 1; j <= r.nunk; ++j) {
-    w.tl_unknowns_saved(j) = w.tl_unknowns(j);
-    const double v = w.tl_unknowns(j) + r.dp * w.tl_dxdp(j);
-    if ((v > 0.0 && v < 1.0) || j == r.nb) w.tl_unknowns(j) = v;
-  }
-  for (int tl = 1; tl <= r.ntl; ++tl) {
-    w.tl_alpha_saved(tl) = w.tl_alpha(tl);
-    const double v = w.tl_alpha(tl) + r.dp * w.tl_dxdp(r.nunk + tl);
-    if ((v > 0.0 && v < 1.0) || tl == r.ntl) w.tl_alpha(tl) = v;
-  }
+  predict_along_pressure(r, r.dp);
   r.p_prev = r.p;
   r.p += r.dp;
   update_at(r, r.p);
@@ -130,6 +151,7 @@ stage march_pass(mmp_run& r) {
   scan_tielines(r.nc, r.t, r.p, r.s);
   mmp_dp_dlnk = (r.p - r.p_prev) / (r.s.lnk - lnk_before);
   mmp_save_state(r.p, r.p_prev);
+  note_face(r);
   if (r.s.length < 0.01) {
     if (r.continued || !r.gas_differs) mmp_critical_pressure(r.nc, r.t, r.p, r.p);
     return stage::results;
@@ -139,6 +161,7 @@ stage march_pass(mmp_run& r) {
     if (mmp_gas_continuation(r.nc, r.t, r.p, r.p_prev, r.s.k, r.s.length, r.s.i, r.s.lnk) != 0)
       return failed_with(r, -4);
     r.continued = true;
+    note_face(r);
   }
   return stage::decide;
 }
@@ -195,6 +218,7 @@ stage late_continuation(mmp_run& r) {
   mmp_save_state(r.p, r.p_prev);
   if (mmp_gas_continuation(r.nc, r.t, r.p, r.p_prev, r.s.k, r.s.length, r.s.i, r.s.lnk) != 0)
     return failed_with(r, -4);
+  note_face(r);
   return stage::decide;
 }
 
@@ -271,6 +295,110 @@ stage final_approach(mmp_run& r) {
     }
     target = secant_predictor(r, lnk_b);
   }
+}
+
+// The stages from next on, to the results or a failure.
+stage run_stages(mmp_run& r, stage next) {
+  for (int passes = 1;; ++passes) {
+    // The march may end only once the tie-lines belong to the injection gas.
+    if ((next == stage::approach || next == stage::results) && r.gas_differs && !r.continued)
+      next = late_continuation(r);
+    if (next == stage::results || next == stage::failed) return next;
+    if (passes > kMaxPasses || !mmp_pressure_usable(r.p)) return failed_with(r, -1);
+    switch (next) {
+      case stage::march: next = march_pass(r); break;
+      case stage::decide: next = decide(r); break;
+      case stage::half: next = half_step(r); break;
+      case stage::approach: next = final_approach(r); break;
+      case stage::results:
+      case stage::failed: break;
+    }
+  }
+}
+
+// The gas tie-line on a face solves the equations without the components
+// it lacks and closes at that subsystem's critical point. Where the
+// tie-line through the gas also has a branch into the interior, that branch
+// leaves the face above some pressure and closes higher up; a gas with a
+// vanishing trace of the lacking components follows it. From the state of
+// note_face the pressure is raised with such a trace in the gas until the
+// tie-line holds the traced components; then the trace is taken back and,
+// if the tie-line stays in the interior, the run goes on from there with the
+// injection gas itself. false: no interior branch found, state and gas as
+// they came in.
+bool leave_face(mmp_run& r) {
+  mmp_work_record& w = mmp_work;
+  const int nc = r.nc, k = r.s.k;
+  march_state closed;
+  closed.keep(w, r.p, r.dp);
+  const tieline_scan s_closed = r.s;
+  const double p_closed = r.p, p_prev_closed = r.p_prev;
+  r.face.put(w);
+  double p = r.face.p;
+  std::vector<int> lacking;
+  for (int j = 1; j <= nc; ++j)
+    if (mmp_tieline_lacks(k, j) && mmp_oil_z(j) > kHeld) lacking.push_back(j);
+  auto held = [&](int tl) {
+    double least = 1.0;
+    for (int j : lacking) least = std::min(least, std::max(w.block(w.tl_unknowns, tl)(j),
+                                                           w.block(w.tl_unknowns, tl)(nc + j)));
+    return least;
+  };
+  CompVec traced = mmp_gas_z;
+  {
+    double rest = 0.0;
+    for (int j = 1; j <= nc; ++j) rest += mmp_gas_z(j);
+    for (int j : lacking) rest -= mmp_gas_z(j);
+    const double scale = (1.0 - kFaceTrace * double(lacking.size())) / rest;
+    for (int j = 1; j <= nc; ++j) traced(j) = mmp_gas_z(j) * scale;
+    for (int j : lacking) traced(j) = kFaceTrace;
+  }
+  bool found = false;
+  if (!lacking.empty()) {
+    VecView<double> u = w.block(w.tl_unknowns, k);
+    for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
+    mmp_light_gas = traced;
+    update_at(r, p);
+    double dp = march_step(w);
+    for (int steps = 0; r.st == 0 && steps < kMaxFaceSteps; ++steps) {
+      predict_along_pressure(r, dp);
+      update_at(r, p + dp);
+      if (r.st != 0) {
+        restore(w);
+        dp *= 0.5;
+        r.st = dp >= kFaceDpMin ? 0 : -1;
+        continue;
+      }
+      p += dp;
+      tieline_scan s;
+      scan_tielines(nc, r.t, p, s);
+      if (s.k != k || s.length < kFaceEnd) break;
+      if (held(k) > kOffFace) {
+        march_state on_trace;
+        on_trace.keep(w, p, dp);
+        mmp_light_gas = mmp_gas_z;
+        update_at(r, p);
+        if (r.st == 0 && held(k) > kHeld) {
+          found = true;
+          break;
+        }
+        on_trace.put(w);
+        mmp_light_gas = traced;
+        r.st = 0;
+      }
+      dp = march_step(w);
+    }
+  }
+  mmp_light_gas = mmp_gas_z;
+  if (!found) {
+    closed.put(w);
+    r.p = p_closed, r.p_prev = p_prev_closed, r.s = s_closed;
+    return false;
+  }
+  r.p = p, r.p_prev = p;
+  scan_tielines(nc, r.t, r.p, r.s);
+  mmp_save_state(r.p, r.p_prev);
+  return true;
 }
 
 }  // namespace
@@ -424,21 +552,19 @@ void mmp_of_oil(int nc, double t, const CompVec& z_oil, const CompVec& z_gas, do
   // must be moved to it before the MMP can be the gas's.
   r.gas_differs = gas_distance(nc) > kGasSame;
 
-  stage next = r.s.length > 0.05 ? stage::march : stage::approach;
-  for (int passes = 1;; ++passes) {
-    // The march may end only once the tie-lines belong to the injection gas.
-    if ((next == stage::approach || next == stage::results) && r.gas_differs && !r.continued)
-      next = late_continuation(r);
-    if (next == stage::results) break;
-    if (next == stage::failed) return fail(r.failure);
-    if (passes > kMaxPasses || !mmp_pressure_usable(r.p)) return fail(-1);
-    switch (next) {
-      case stage::march: next = march_pass(r); break;
-      case stage::decide: next = decide(r); break;
-      case stage::half: next = half_step(r); break;
-      case stage::approach: next = final_approach(r); break;
-      case stage::results:
-      case stage::failed: break;
+  const stage first = r.s.length > 0.05 ? stage::march : stage::approach;
+  if (run_stages(r, first) == stage::failed) return fail(r.failure);
+  if (r.face.held && mmp_tieline_on_face(r.s.k)) {
+    // A closing on a face: the interior closing where there is one.
+    march_state closed;
+    closed.keep(w, r.p, r.dp);
+    const mmp_run on_face = r;
+    if (leave_face(r)) {
+      if (run_stages(r, stage::decide) != stage::results || mmp_tieline_on_face(r.s.k) ||
+          !(r.p > on_face.p)) {
+        closed.put(w);
+        r = on_face;
+      }
     }
   }
   p = r.p;

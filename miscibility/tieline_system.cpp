@@ -173,4 +173,18 @@ void mmp_tieline_extremum(int nc, double /*t*/, double /*p*/, VecView<double> le
   lnk = std::log(u(nc + i) / u(i));
 }
 
+bool mmp_tieline_lacks(int k, int j) {
+  const mmp_work_record& w = mmp_work;
+  const int n = (w.mmp_nb - 1) / 2;
+  const std::ptrdiff_t base = std::ptrdiff_t(k - 1) * w.mmp_nb;
+  return std::max(w.tl_unknowns(base + j), w.tl_unknowns(base + n + j)) < kOnFace;
+}
+
+bool mmp_tieline_on_face(int k) {
+  const int n = (mmp_work.mmp_nb - 1) / 2;
+  for (int j = 1; j <= n; ++j)
+    if (mmp_tieline_lacks(k, j)) return true;
+  return false;
+}
+
 }  // namespace varnok

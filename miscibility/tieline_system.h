@@ -42,4 +42,11 @@ inline void scan_tielines(int nc, double t, double p, tieline_scan& s) {
   mmp_tieline_extremum(nc, t, p, lengths.view(), s.k, s.length, s.i, s.lnk);
 }
 
+// Mole fraction below which accepted tie-line k holds component j in
+// neither phase: the tie-line lies on a face of the composition space.
+constexpr double kOnFace = 1e-10;
+bool mmp_tieline_lacks(int k, int j);
+// Accepted tie-line k lacks some component.
+bool mmp_tieline_on_face(int k);
+
 }  // namespace varnok

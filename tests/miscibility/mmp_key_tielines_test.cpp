@@ -163,10 +163,12 @@ TEST(MmpKeyTielines, TernaryMmpIsWhereTheControllingTielineCloses) {
 }
 
 // C1 enriched with nC4 into a C1/nC4/nC10 oil, PR76: the gas tie-line
-// controls. Up to about 25 % nC4 it closes inside the composition space;
+// controls. Up to about 25.8 % nC4 it closes inside the composition space;
 // richer gases have no tie-line through the interior left, and the gas
 // tie-line closes on the C1-nC4 edge, at that binary's critical pressure.
-// Each MMP against the negative-flash tie-line through the gas with a
+// From 25 % on the interior branch leaves the edge only a little below its
+// closing, above the edge's own closing: a run on the edge must still find
+// it. Each MMP against the negative-flash tie-line through the gas with a
 // vanishing trace of nC10, continued to zero length; the edge levels also
 // against the binary C1-nC4 tie-line continued to zero length.
 TEST(MmpKeyTielines, EnrichedGasSeriesAcrossTheEdgeOfTheCompositionSpace) {
@@ -174,9 +176,11 @@ TEST(MmpKeyTielines, EnrichedGasSeriesAcrossTheEdgeOfTheCompositionSpace) {
   load({kC1, kNC4}, {}, 2, t);
   const double pc_c1_nc4 = closing_pressure(2, comp({0.74, 0.26}), t, 60.0);
   const CompVec oil = load({kC1, kNC4, kNC10}, {0.3, 0.3, 0.4}, 2, t);
+  std::vector<double> levels = {0.20, 0.22, 0.24};
+  for (int m = 0; m <= 10; ++m) levels.push_back(0.25 + 0.001 * m);  // the band near the edge
+  for (double f : {0.28, 0.30, 0.32, 0.34}) levels.push_back(f);
   double p_last = 0.0;
-  for (int level = 0; level <= 7; ++level) {
-    const double f = 0.20 + 0.02 * level;
+  for (const double f : levels) {
     SCOPED_TRACE(testing::Message() << "nC4 in the gas " << f);
     const mmp_outcome r = run_mmp(3, t, oil, comp({1.0 - f, f, 0.0}));
     ASSERT_EQ(r.status, 0) << message_buffer;
@@ -184,12 +188,12 @@ TEST(MmpKeyTielines, EnrichedGasSeriesAcrossTheEdgeOfTheCompositionSpace) {
     const CompVec traced = comp({1.0 - f - 1e-7, f, 1e-7});
     const double p_close = closing_pressure(3, traced, t, 60.0, &oil);
     EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
-    if (f > 0.255) {
+    if (f > 0.2595) {
       EXPECT_NEAR(r.p, pc_c1_nc4, 5e-4 * pc_c1_nc4);
-    } else {
-      EXPECT_GT(r.p, pc_c1_nc4 * 1.01);
+    } else if (f < 0.2575) {
+      EXPECT_GT(r.p, pc_c1_nc4 * 1.001);  // off the edge
     }
-    if (level > 0) {
+    if (p_last > 0.0) {
       EXPECT_LE(r.p, p_last * (1.0 + 1e-5));  // a richer gas is no harder to mix
     }
     p_last = r.p;
