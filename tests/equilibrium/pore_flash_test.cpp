@@ -196,11 +196,12 @@ pore_result pore_at(const CompVec& feed, double t, double p, double r) {
   return res;
 }
 
-// The liquid pressure (atm) at which the feed, as the liquid, is in
-// equilibrium with an incipient vapour standing above it by the capillary
-// pressure: the point equations solved at fixed T from the K-values of a
-// pore split near it.
-double capillary_bubble_pressure(const CompVec& z, double t, double r, const pore_result& near) {
+// The liquid pressure (atm) of the capillary saturation point, solved at
+// fixed T from the K-values of a pore split near it: vapour_fraction 0 puts
+// the feed as the liquid under an incipient vapour (bubble point), 1 the feed
+// as the vapour over an incipient liquid (dew point).
+double capillary_point_pressure(const CompVec& z, double t, double r, const pore_result& near,
+                                double vapour_fraction) {
   const int nc = fluid.nc;
   Vec<double, MAXNC + 3> u, out, tangent;
   for (int i = 1; i <= nc; ++i) u(i) = std::log(near.y(i) / near.x(i));
@@ -209,10 +210,33 @@ double capillary_bubble_pressure(const CompVec& z, double t, double r, const por
   u(nc + 3) = std::log(near.py);
   double err = 0.0;
   int status = 0;
-  capillary_envelope_newton(nc, 0, u.view(), r, nc + 1, u(nc + 1), z.view(), 0.0, out.view(),
-                            tangent.view(), err, status, 0);
+  capillary_envelope_newton(nc, 0, u.view(), r, nc + 1, u(nc + 1), z.view(), vapour_fraction,
+                            out.view(), tangent.view(), err, status, 0);
   EXPECT_GT(status, 0) << "the point equations at " << t << " K";
   return std::exp(out(nc + 2));
+}
+
+// Where the pore flash's phase count changes, by bisection between lo (two
+// phases) and hi (one phase).
+double pore_boundary(const CompVec& z, double t, double r, double lo, double hi) {
+  EXPECT_EQ(pore_at(z, t, hi, r).flag, 0);
+  while (hi - lo > 1e-12 * hi) {
+    const double mid = 0.5 * (lo + hi);
+    (pore_at(z, t, mid, r).flag == 1 ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// A converged split in the pore: distinct phases, Py - Px the capillary
+// pressure and equal fugacities, each phase at its own pressure.
+void expect_capillary_split(const pore_result& split, double t, double r) {
+  EXPECT_GT(sum_squared_difference(split.x, split.y), 1e-4) << "distinct phases";
+  const double pcap = pore_capillary_pressure(fluid.nc, t, r, split.x, split.zx, split.px,
+                                              split.y, split.zy, split.py);
+  EXPECT_NEAR(split.py - split.px, pcap, 1e-9);
+  CompVec lx, ly;
+  for (int i = 1; i <= fluid.nc; ++i)
+    EXPECT_NEAR(ln_f(1, t, split.px, split.x, i, lx), ln_f(2, t, split.py, split.y, i, ly), 1e-9);
 }
 
 // The pore flash's phase count changes where the point equations put the
@@ -232,15 +256,9 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryBubblePoint) {
     eos_temp_matrix(s.t);
     const pore_result near = pore_at(z, s.t, s.p_two, r);
     ASSERT_EQ(near.flag, 1);
-    const double pb = capillary_bubble_pressure(z, s.t, r, near);
+    const double pb = capillary_point_pressure(z, s.t, r, near, 0.0);
     ASSERT_GT(pb, s.p_two);
-    double lo = s.p_two, hi = 1.05 * pb;
-    ASSERT_EQ(pore_at(z, s.t, hi, r).flag, 0);
-    while (hi - lo > 1e-12 * hi) {
-      const double mid = 0.5 * (lo + hi);
-      (pore_at(z, s.t, mid, r).flag == 1 ? lo : hi) = mid;
-    }
-    EXPECT_NEAR(0.5 * (lo + hi) / pb, 1.0, 1e-7) << "boundary " << pb;
+    EXPECT_NEAR(pore_boundary(z, s.t, r, s.p_two, 1.05 * pb) / pb, 1.0, 1e-7) << "boundary " << pb;
     // Beside the boundary: one phase above; below, a split whose beta goes
     // to 0 with the distance, with equal fugacities and Py - Px = Pcap.
     for (double rel : {1e-6, 1e-4, 2e-3, 2e-2}) {
@@ -252,35 +270,9 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryBubblePoint) {
       ASSERT_EQ(below.flag, 1);
       EXPECT_GT(below.beta, 0.0);
       EXPECT_LT(below.beta, 500.0 * rel);
-      EXPECT_GT(sum_squared_difference(below.x, below.y), 1e-4) << "a distinct vapour";
-      const double pcap = pore_capillary_pressure(fluid.nc, s.t, r, below.x, below.zx, below.px,
-                                                  below.y, below.zy, below.py);
-      EXPECT_NEAR(below.py - below.px, pcap, 1e-9);
-      CompVec lx, ly;
-      for (int i = 1; i <= fluid.nc; ++i)
-        EXPECT_NEAR(ln_f(1, s.t, below.px, below.x, i, lx), ln_f(2, s.t, below.py, below.y, i, ly),
-                    1e-9);
+      expect_capillary_split(below, s.t, r);
     }
   }
-}
-
-// The liquid pressure (atm) of the capillary dew point: the feed, as the
-// vapour, in equilibrium with an incipient liquid standing below it by the
-// capillary pressure, solved at fixed T from the K-values of a pore split
-// near it.
-double capillary_dew_pressure(const CompVec& z, double t, double r, const pore_result& near) {
-  const int nc = fluid.nc;
-  Vec<double, MAXNC + 3> u, out, tangent;
-  for (int i = 1; i <= nc; ++i) u(i) = std::log(near.y(i) / near.x(i));
-  u(nc + 1) = std::log(t);
-  u(nc + 2) = std::log(near.px);
-  u(nc + 3) = std::log(near.py);
-  double err = 0.0;
-  int status = 0;
-  capillary_envelope_newton(nc, 0, u.view(), r, nc + 1, u(nc + 1), z.view(), 1.0, out.view(),
-                            tangent.view(), err, status, 0);
-  EXPECT_GT(status, 0) << "the point equations at " << t << " K";
-  return std::exp(out(nc + 2));
 }
 
 // The dew side of the boundary: a gas just inside its capillary dew point
@@ -302,15 +294,10 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryDewPoint) {
     eos_temp_matrix(s.t);
     const pore_result near = pore_at(gas, s.t, s.p_two, r);
     ASSERT_EQ(near.flag, 1);
-    const double pd = capillary_dew_pressure(gas, s.t, r, near);
+    const double pd = capillary_point_pressure(gas, s.t, r, near, 1.0);
     ASSERT_GT(pd, s.p_two);
-    double lo = s.p_two, hi = 1.05 * pd;
-    ASSERT_EQ(pore_at(gas, s.t, hi, r).flag, 0);
-    while (hi - lo > 1e-12 * hi) {
-      const double mid = 0.5 * (lo + hi);
-      (pore_at(gas, s.t, mid, r).flag == 1 ? lo : hi) = mid;
-    }
-    EXPECT_NEAR(0.5 * (lo + hi) / pd, 1.0, 1e-7) << "boundary " << pd;
+    EXPECT_NEAR(pore_boundary(gas, s.t, r, s.p_two, 1.05 * pd) / pd, 1.0, 1e-7)
+        << "boundary " << pd;
     for (double rel : {1e-6, 1e-4, 4e-4, 2e-3, 2e-2}) {
       SCOPED_TRACE(rel);
       const pore_result above = pore_at(gas, s.t, pd * (1.0 + rel), r);
@@ -319,14 +306,7 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryDewPoint) {
       ASSERT_EQ(below.flag, 1);
       EXPECT_LT(below.beta, 1.0);
       EXPECT_GT(below.beta, 1.0 - 500.0 * rel);
-      EXPECT_GT(sum_squared_difference(below.x, below.y), 1e-4) << "a distinct liquid";
-      const double pcap = pore_capillary_pressure(fluid.nc, s.t, r, below.x, below.zx, below.px,
-                                                  below.y, below.zy, below.py);
-      EXPECT_NEAR(below.py - below.px, pcap, 1e-9);
-      CompVec lx, ly;
-      for (int i = 1; i <= fluid.nc; ++i)
-        EXPECT_NEAR(ln_f(1, s.t, below.px, below.x, i, lx), ln_f(2, s.t, below.py, below.y, i, ly),
-                    1e-9);
+      expect_capillary_split(below, s.t, r);
     }
   }
 }
