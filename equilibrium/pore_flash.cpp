@@ -445,15 +445,20 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
   status = status2;
 }
 
-void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
-                    double& p_x, double& p_y, int& flag) {
+namespace {
+
+// The stability test; vapour_trial tells which trial found the feed unstable.
+void stability_test(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                    double& p_x, double& p_y, int& flag, bool& vapour_trial) {
   CompVec k, w;
   wilson_lnk(nc, t, p, 5.37, true, ln_k);
   for (int i = 1; i <= nc; ++i) k(i) = std::exp(ln_k(i));
   flag = 0;
+  vapour_trial = false;
   double pw = p, tm = 0.0;
   if (stability_trial(nc, z, t, p, r, true, k, w, pw, tm) && tm < 0.0) {
     flag = 1;
+    vapour_trial = true;
     p_x = p;
     p_y = pw;
     for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(k(i));
@@ -467,6 +472,14 @@ void pore_stability(int nc, const CompVec& z, double t, double p, double r, Comp
     p_x = pw;
     for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(z(i) / w(i));
   }
+}
+
+}  // namespace
+
+void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                    double& p_x, double& p_y, int& flag) {
+  bool vapour_trial = false;
+  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial);
 }
 
 void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
@@ -547,12 +560,37 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
 
   // Stability path.
   int unstable = 0;
-  pore_stability(nc, z, t, p, r, ln_k, p_x, p_y, unstable);
+  bool vapour_trial = false;
+  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial);
   if (unstable == 0) {
     one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
     return;
   }
   mode = (p_x - p_y < -0.1) ? 0 : 1;
+  if (vapour_trial) {
+    // From the Wilson K-values, or from a vapour trial that stays close to
+    // the feed, neither the Newton nor the substitution need find the split:
+    // start from the plain flash's split, which a small capillary pressure
+    // moves but little. The flash counters keep counting the caller's flashes.
+    CompVec xp, yp;
+    double bp = 0.0, zxp = 0.0, zyp = 0.0;
+    int fp = 0, start = 0;
+    const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
+              fallbacks = fluid.flash_warm_fallbacks;
+    pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
+    fluid.flash_calls = calls, fluid.flash_warm_tries = tries,
+    fluid.flash_warm_fallbacks = fallbacks;
+    if (fp == 1) {
+      int nst = 0, fl = 0;
+      double pxn = p_x, pyn = p_y;
+      pore_flash_newton(nc, t, p, z, r, xp, yp, zxp, zyp, pxn, pyn, bp, mode, fl, nst);
+      if (nst == 0) {
+        x = xp, y = yp, beta = bp, p_x = pxn, p_y = pyn, z_x = zxp, z_y = zyp, flag = fl;
+        if (flag == 0) one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+        return;
+      }
+    }
+  }
   beta = 0.5;
   for (int i = 1; i <= nc; ++i) {
     const double ki = std::exp(ln_k(i));

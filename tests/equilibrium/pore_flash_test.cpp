@@ -12,10 +12,10 @@
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/flash_with_props.h"
 #include "equilibrium/pt_flash.h"
+#include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
-#include "tests/thermo/thermo_fixtures.h"
 
 namespace varnok {
 namespace {
@@ -353,6 +353,44 @@ TEST(PoreFlash, RetriedSplitHasEqualFugacities) {
     CompVec lx, ly;
     for (int i = 1; i <= fluid.nc; ++i)
       EXPECT_NEAR(ln_f(1, t, res.px, res.x, i, lx), ln_f(2, t, res.py, res.y, i, ly), 1e-9);
+  }
+}
+
+// A gas at 250 K whose first split is trivial and whose vapour trial finds
+// it unstable: across the band the split of the plain flash (beta near
+// 0.85) stands, with Py - Px = Pcap and equal fugacities, up to the
+// capillary dew point above it. Before, the Newton from the Wilson
+// K-values and the substitution fell onto one phase from 160 to 184.4 atm.
+TEST(PoreFlash, GasSplitsBelowItsCapillaryDewPointAfterTheVapourTrial) {
+  load_ternary_oil();
+  CompVec gas;
+  gas(1) = 0.92, gas(2) = 0.06, gas(3) = 0.02;
+  const double t = 250.0, r = 2e-8;
+  eos_temp_matrix(t);
+  const double pd = capillary_dew_pressure(gas, t, r, pore_at(gas, t, 190.25, r));
+  EXPECT_GT(pd, 184.5);
+  for (double p : {151.0, 155.0, 160.0, 165.0, 170.0, 175.0, 180.0, 182.5, 184.0, 184.25, 184.5}) {
+    SCOPED_TRACE(p);
+    const pore_result res = pore_at(gas, t, p, r);
+    CompVec z = gas, xp, yp;
+    double bp = 0.0, zxp = 0.0, zyp = 0.0;
+    int fp = 0, start = 0;
+    pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
+    ASSERT_EQ(fp, 1);
+    ASSERT_EQ(res.flag, 1);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_NEAR(res.beta, bp, 0.01);
+    EXPECT_GT(sum_squared_difference(res.x, res.y), 1e-2) << "a distinct liquid";
+    EXPECT_NEAR(std::min(res.px, res.py), p, 0.1) << "one phase near P";
+    const double pcap =
+        pore_capillary_pressure(fluid.nc, t, r, res.x, res.zx, res.px, res.y, res.zy, res.py);
+    EXPECT_GT(pcap, 0.0);
+    EXPECT_NEAR(res.py - res.px, pcap, 1e-9);
+    CompVec lx, ly;
+    for (int i = 1; i <= fluid.nc; ++i) {
+      EXPECT_NEAR(ln_f(1, t, res.px, res.x, i, lx), ln_f(2, t, res.py, res.y, i, ly), 1e-9);
+      EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-12);
+    }
   }
 }
 
