@@ -367,7 +367,7 @@ TEST(PoreFlash, GasSplitsBelowItsCapillaryDewPointAfterTheVapourTrial) {
   gas(1) = 0.92, gas(2) = 0.06, gas(3) = 0.02;
   const double t = 250.0, r = 2e-8;
   eos_temp_matrix(t);
-  const double pd = capillary_dew_pressure(gas, t, r, pore_at(gas, t, 190.25, r));
+  const double pd = capillary_point_pressure(gas, t, r, pore_at(gas, t, 190.25, r), 1.0);
   EXPECT_GT(pd, 184.5);
   for (double p : {151.0, 155.0, 160.0, 165.0, 170.0, 175.0, 180.0, 182.5, 184.0, 184.25, 184.5}) {
     SCOPED_TRACE(p);
