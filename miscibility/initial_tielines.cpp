@@ -155,21 +155,38 @@ void mmp_tieline_newton_a(int nc, const CompVec& feed, double t, double p, doubl
   }
 }
 
-void mmp_initial_tielines(int nc, double t, double& p, const CompVec& z, const CompVec& gas,
-                          MatView<double> x_start, MatView<double> y_start, CompVec& beta_start,
-                          int& status) {
+namespace {
+
+// The chain of starting tie-lines. from_mix: tie-line 1 from a split of the
+// oil and the light gas half and half, and no lowering of p on a failure.
+void build_tielines(int nc, double t, double& p, const CompVec& z, const CompVec& gas,
+                    MatView<double> x_start, MatView<double> y_start, CompVec& beta_start,
+                    bool from_mix, int& status) {
   start_work& w = sw;
   status = 0;
   const int light = mmp_light_comp;
   w.g = gas;
 
-  // The oil's own tie-line, from a flash and a Wilson-started Newton
-  double beta_f = 0.0, zx = 0.0, zy = 0.0;
-  int flag = 0, mode = 0;
-  pt_flash(t, p, z, w.x, w.y, beta_f, zx, zy, flag, mode);
-  double beta = beta_f;
-  int st = 0;
-  mmp_tieline_newton_a(nc, z, t, p, beta, w.x, w.y, 0, st);
+  double beta_f = 0.0, zx = 0.0, zy = 0.0, beta = 0.0;
+  int flag = 0, mode = 0, st = 0;
+  if (from_mix) {
+    // The split of the mixture lies on the tie-line whose extension reaches
+    // the oil from the gas's side, not on the one along the oil's face.
+    for (int i = 1; i <= nc; ++i) w.xn(i) = 0.5 * (z(i) + gas(i));
+    pt_flash(t, p, w.xn, w.x, w.y, beta_f, zx, zy, flag, mode);
+    beta = -0.5;
+    mmp_tieline_newton_a(nc, z, t, p, beta, w.x, w.y, 1, st);
+    if (st != 0) {
+      status = 1;
+      return;
+    }
+    beta_f = beta;
+  } else {
+    // The oil's own tie-line, from a flash and a Wilson-started Newton
+    pt_flash(t, p, z, w.x, w.y, beta_f, zx, zy, flag, mode);
+    beta = beta_f;
+    mmp_tieline_newton_a(nc, z, t, p, beta, w.x, w.y, 0, st);
+  }
 
   // Elimination order: decreasing K, the lower index first among equals
   for (int i = 1; i <= nc; ++i) w.k(i) = w.y(i) / w.x(i);
@@ -197,7 +214,7 @@ void mmp_initial_tielines(int nc, double t, double& p, const CompVec& z, const C
       beta = beta_f;
       mmp_tieline_newton_a(nc, z, t, p, beta, w.x, w.y, 1, st);
       if (st == 0) break;
-      if (p < 2.0) {
+      if (from_mix || p < 2.0) {
         status = 1;
         return;
       }
@@ -245,7 +262,7 @@ void mmp_initial_tielines(int nc, double t, double& p, const CompVec& z, const C
         }
       }
       if (!ok) {
-        if (p < 2.0) {
+        if (from_mix || p < 2.0) {
           status = j;
           return;
         }
@@ -285,6 +302,20 @@ void mmp_initial_tielines(int nc, double t, double& p, const CompVec& z, const C
     return;
   }
   if (nc >= 2) beta_start(nc) = beta;
+}
+
+}  // namespace
+
+void mmp_initial_tielines(int nc, double t, double& p, const CompVec& z, const CompVec& gas,
+                          MatView<double> x_start, MatView<double> y_start, CompVec& beta_start,
+                          int& status) {
+  build_tielines(nc, t, p, z, gas, x_start, y_start, beta_start, false, status);
+}
+
+void mmp_initial_tielines_from_mix(int nc, double t, double p, const CompVec& z, const CompVec& gas,
+                                   MatView<double> x_start, MatView<double> y_start,
+                                   CompVec& beta_start, int& status) {
+  build_tielines(nc, t, p, z, gas, x_start, y_start, beta_start, true, status);
 }
 
 }  // namespace varnok

@@ -35,4 +35,13 @@ void mmp_initial_tielines(int nc, double t, double& p, const CompVec& z, const C
                           MatView<double> x_start, MatView<double> y_start, CompVec& beta_start,
                           int& status);
 
+// The same chain at p (atm, never lowered) with tie-line 1 solved from a
+// split of the oil and the light gas half and half. For an oil with no more
+// than a trace of the light component: its own flash gives the tie-line
+// along its face, which holds the light component only as that trace.
+// status: as above, with any failure at p itself.
+void mmp_initial_tielines_from_mix(int nc, double t, double p, const CompVec& z, const CompVec& gas,
+                                   MatView<double> x_start, MatView<double> y_start,
+                                   CompVec& beta_start, int& status);
+
 }  // namespace varnok

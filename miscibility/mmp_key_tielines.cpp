@@ -1,5 +1,6 @@
 // The key tie-line MMP driver: checks of the two fluids, the start at 0.75
-// of the oil's saturation pressure for the pure light component, the
+// of the oil's saturation pressure for the pure light component (higher
+// where the oil's tie-line there lies on the oil's light-free face), the
 // pressure march with the switch to the injection gas, the final approach at
 // prescribed ln K, and the results.
 #include "miscibility/mmp_key_tielines.h"
@@ -40,7 +41,10 @@ constexpr double kLleStep = 25.0;   // atm
 constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
-constexpr double kDeadTrace = 1e-3;  // light component of an oil taken as its limit below this
+constexpr double kLightHeld = 0.5;      // light component in the vapour of an oil's tie-line off its face
+constexpr int kMaxRaises = 12;          // start pressures tried above a start on the face
+constexpr double kRaise = 1.5;          // factor between them
+constexpr double kOffFaceLength = 0.1;  // shortest tie-line of a raised start: far from any closing
 constexpr double kFaceTrace = 1e-7;  // mole fraction of a lacking component in the gas that leads off a face
 constexpr double kOffFace = 1e-5;    // held by a tie-line led off a face: it is in the interior
 constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas itself
@@ -439,10 +443,64 @@ int light_component(int nc, double t) {
   return methane != 0 ? methane : (light != 0 ? light : 1);
 }
 
-// The MMP of one oil as the key tie-lines give it.
-void mmp_of_oil(int nc, double t, const CompVec& z_oil, const CompVec& z_gas, double& p_mmp,
-                int& status, int& below_gas_psat, int& below_oil_psat, double& disp_distance,
-                int& crit_tieline) {
+// The starting tie-lines as the starting unknowns of the key tie-line system.
+void load_start(int nc) {
+  mmp_work_record& w = mmp_work;
+  w.tl_unknowns.fill(0.0);
+  w.tl_alpha.fill(0.0);
+  w.tl_alpha(1) = w.tl_start_beta(1);
+  for (int tl = 2; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = 0.5;
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) {
+    VecView<double> u = w.block(w.tl_unknowns, tl);
+    for (int j = 1; j <= nc; ++j) {
+      u(j) = w.tl_start_x(j, tl);
+      u(nc + j) = w.tl_start_y(j, tl);
+    }
+    u(w.mmp_nb) = 0.5;
+  }
+  w.block(w.tl_unknowns, 1)(w.mmp_nb) = w.tl_start_beta(1);
+}
+
+// The oil's tie-line at the start holds the light component only as a
+// trace, or no start was found: the tie-line along the oil's face is a
+// branch of the light-free subsystem that closes at a vapour pressure, and
+// the branch through the interior meets it only where the oil has a trace
+// to join them. The start is moved up to pressures where the tie-line
+// through the oil from the gas's side holds the light component, which
+// leaves the face behind. p: atm, out the pressure of the start. false: no
+// such start; the starting tie-lines and p are as they came in.
+bool start_off_face(int nc, double t, double& p) {
+  mmp_work_record& w = mmp_work;
+  const DynMat<double> x_in = w.tl_start_x, y_in = w.tl_start_y;
+  const CompVec beta_in = w.tl_start_beta;
+  double p_try = p;
+  for (int raise = 1; raise <= kMaxRaises; ++raise) {
+    p_try *= kRaise;
+    if (!mmp_pressure_usable(p_try)) break;
+    int st = 0, iterations = 0;
+    mmp_initial_tielines_from_mix(nc, t, p_try, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
+                                  w.tl_start_y.view(), w.tl_start_beta, st);
+    if (st != 0 || !(w.tl_start_y(mmp_light_comp, 1) >= kLightHeld)) continue;
+    load_start(nc);
+    mmp_tieline_update(nc, p_try, t, mmp_oil_z, mmp_light_gas, iterations, st);
+    if (st != 0) continue;
+    tieline_scan s;
+    scan_tielines(nc, t, p_try, s);
+    if (s.length < kOffFaceLength) break;  // risen too close to a closing
+    p = p_try;
+    return true;
+  }
+  w.tl_start_x = x_in;
+  w.tl_start_y = y_in;
+  w.tl_start_beta = beta_in;
+  return false;
+}
+
+}  // namespace
+
+void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
+                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
+                      double& disp_distance, int& crit_tieline) {
   p_mmp = 0.0;
   const std::string message_in = message_buffer;
   if (nc < 2) {
@@ -530,20 +588,15 @@ void mmp_of_oil(int nc, double t, const CompVec& z_oil, const CompVec& z_gas, do
   int st = 0, iterations = 0;
   mmp_initial_tielines(nc, t, p, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
                        w.tl_start_y.view(), w.tl_start_beta, st);
-  if (st != 0) return fail(-1);
-  w.tl_alpha(1) = w.tl_start_beta(1);
-  for (int tl = 2; tl <= ntl; ++tl) w.tl_alpha(tl) = 0.5;
-  for (int tl = 1; tl <= ntl; ++tl) {
-    VecView<double> u = w.block(w.tl_unknowns, tl);
-    for (int j = 1; j <= nc; ++j) {
-      u(j) = w.tl_start_x(j, tl);
-      u(nc + j) = w.tl_start_y(j, tl);
-    }
-    u(nb) = 0.5;
+  const bool face_start = st != 0 || !(w.tl_start_y(mmp_light_comp, 1) >= kLightHeld);
+  if (face_start && start_off_face(nc, t, p)) {
+    p_prev = p;
+  } else {
+    if (st != 0) return fail(-1);
+    load_start(nc);
+    mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+    if (st != 0) return fail(-1);
   }
-  w.block(w.tl_unknowns, 1)(nb) = w.tl_start_beta(1);
-  mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
-  if (st != 0) return fail(-1);
 
   mmp_run r;
   r.nc = nc, r.nb = nb, r.nunk = nunk, r.ntl = ntl, r.t = t, r.p = p, r.p_prev = p_prev;
@@ -585,51 +638,6 @@ void mmp_of_oil(int nc, double t, const CompVec& z_oil, const CompVec& z_gas, do
   const double s1 = w.block(w.tl_unknowns, 1)(nb);
   below_oil_psat = (s1 > 0.0 && s1 < 1.0) ? 1 : 0;
   message_buffer = message_in;  // the failure text set on the way is no result's
-}
-
-// The oil with trace (mole fraction) of component c in place of its own,
-// the others scaled to a sum of one.
-CompVec with_trace(int nc, const CompVec& z, int c, double trace) {
-  double sum = 0.0;
-  for (int j = 1; j <= nc; ++j) sum += z(j);
-  const double rest = sum - z(c);
-  CompVec v;
-  for (int j = 1; j <= nc; ++j) v(j) = j == c ? trace : z(j) / rest * (1.0 - trace);
-  return v;
-}
-
-}  // namespace
-
-void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
-                      double& p_mmp, int& status, int& below_gas_psat, int& below_oil_psat,
-                      double& disp_distance, int& crit_tieline) {
-  p_mmp = 0.0;
-  const bool sound = nc >= 2 && holds_amount(nc, z_oil) && holds_amount(nc, z_gas);
-  const int light = sound ? light_component(nc, t) : 1;
-  double sum = 0.0;
-  for (int j = 1; j <= nc && sound; ++j) sum += z_oil(j);
-  const double own = sound ? z_oil(light) / sum : 1.0;
-  const double rest = sum - (sound ? z_oil(light) : 0.0);
-  if (!sound || own >= kDeadTrace || !(rest > 0.0)) {
-    mmp_of_oil(nc, t, z_oil, z_gas, p_mmp, status, below_gas_psat, below_oil_psat,
-               disp_distance, crit_tieline);
-    return;
-  }
-  // An oil (nearly) without the light component: its tie-line through the
-  // oil would follow an edge of the composition space and close at a vapour
-  // pressure. Its MMP is the limit of oils with a vanishing trace, from two
-  // traces on the straight line to the oil's own amount.
-  double p1 = 0.0, p2 = 0.0, d2 = 0.0;
-  int gas2 = 0, oil2 = 0, crit2 = 0;
-  mmp_of_oil(nc, t, with_trace(nc, z_oil, light, kDeadTrace), z_gas, p1, status, below_gas_psat,
-             below_oil_psat, disp_distance, crit_tieline);
-  if (!(p1 > 0.0)) return;
-  const int status_in = status;
-  mmp_of_oil(nc, t, with_trace(nc, z_oil, light, 2.0 * kDeadTrace), z_gas, p2, status, gas2,
-             oil2, d2, crit2);
-  if (!(p2 > 0.0)) return;
-  status = status_in;
-  p_mmp = p1 + (own - kDeadTrace) * (p2 - p1) / kDeadTrace;
 }
 
 }  // namespace varnok

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tests/miscibility/mmp_fixtures.h"
+#include "thermo/fugacity.h"
 
 namespace varnok {
 namespace {
@@ -159,6 +160,46 @@ TEST(InitialTielines, RetryLadderStopsBelowTwoAtmospheres) {
     EXPECT_DOUBLE_EQ(p, l.p_out);
     deallocate_mmp();
   }
+}
+
+// A C1-free oil: its own flash gives the tie-line along the nC4/nC10 edge,
+// whose vapour holds C1 only as the oil's trace. Started from the split of
+// the oil and C1 half and half, tie-line 1 is the one through the oil from
+// the gas's side (the oil beyond its liquid end), with a C1-rich vapour and
+// equal fugacities; the chain is built at that pressure.
+TEST(InitialTielines, StartFromTheMixtureLeavesTheOilsFace) {
+  const double t = 344.0;
+  load_case({"dead oil", {kC1, kNC4, kNC10}, {0.0, 0.37, 0.63}, t, 2.0});
+  mmp_work_record& w = mmp_work;
+  double p = 2.0;
+  int st = -1;
+  mmp_initial_tielines(3, t, p, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
+                       w.tl_start_y.view(), w.tl_start_beta, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_LT(w.tl_start_y(1, 1), 1e-3);
+  for (const double p_mix : {10.0, 40.0}) {
+    SCOPED_TRACE(p_mix);
+    mmp_initial_tielines_from_mix(3, t, p_mix, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
+                                  w.tl_start_y.view(), w.tl_start_beta, st);
+    ASSERT_EQ(st, 0);
+    EXPECT_GT(w.tl_start_y(1, 1), 0.5);
+    const double beta = w.tl_start_beta(1);
+    EXPECT_LT(beta, 0.0);
+    CompVec x, y, lnphi_x, lnphi_y, d_t, d_p, aux;
+    CompMat d_n;
+    for (int i = 1; i <= 3; ++i) {
+      x(i) = w.tl_start_x(i, 1);
+      y(i) = w.tl_start_y(i, 1);
+      EXPECT_NEAR((1 - beta) * x(i) + beta * y(i), mmp_oil_z(i), 1e-8) << i;
+    }
+    double z = 0.0;
+    int flag = 0;
+    eos_fugacity(1, 1, flag, t, p_mix, z, x, lnphi_x, d_t, d_p, d_n, aux);
+    eos_fugacity(1, -1, flag, t, p_mix, z, y, lnphi_y, d_t, d_p, d_n, aux);
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_NEAR(std::log(x(i)) + lnphi_x(i), std::log(y(i)) + lnphi_y(i), 1e-6) << i;
+  }
+  deallocate_mmp();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "miscibility/initial_tielines.h"
 #include "miscibility/mmp_saturation.h"
 #include "miscibility/mmp_work.h"
+#include "thermo/fugacity.h"
 #include "tests/miscibility/mmp_fixtures.h"
 
 namespace varnok {
@@ -257,9 +258,31 @@ TEST(MmpKeyTielines, OilWithoutTheGasClosesOnTheTielineOfTheGas) {
   EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
 }
 
-// An oil without the light component: its MMP is the limit of live oils
-// with a vanishing trace of it, here extrapolated to zero from oils with
-// 2 % and 1 % of it, and it lies close to oils with 0.1 % and 0.01 %.
+// Vapour pressure (atm) of the pure component loaded as component 1, by
+// successive substitution on the liquid and vapour roots.
+double pure_vapour_pressure(double t, double p0) {
+  const CompVec pure = comp({1.0});
+  CompVec lnphi_l, lnphi_v, d_t, d_p, aux;
+  CompMat d_n;
+  double p = p0, z = 0.0;
+  for (int it = 0; it < 500; ++it) {
+    int flag = 0;
+    eos_fugacity(1, 1, flag, t, p, z, pure, lnphi_l, d_t, d_p, d_n, aux);
+    eos_fugacity(1, -1, flag, t, p, z, pure, lnphi_v, d_t, d_p, d_n, aux);
+    const double d = lnphi_l(1) - lnphi_v(1);
+    p *= std::exp(d);
+    if (std::fabs(d) < 1e-12) break;
+  }
+  return p;
+}
+
+// Oils without the light component, or with a trace of it: at the normal
+// start the oil's tie-line lies along the oil's light-free face, a branch
+// that shrinks to a point at a pure component's vapour pressure. The MMP of
+// a dead oil is the limit of live oils with a vanishing trace (the line
+// through traces of 1e-3 and 1e-4, each run on its own); where the oil's
+// tie-line controls, it is also where the negative-flash tie-line through
+// the oil from the gas's side closes.
 TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
   struct dead_case {
     const char* name;
@@ -267,11 +290,15 @@ TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
     std::vector<double> oil;  // without the light component, which comes first
     CompVec gas;
     double t;  // K
+    int crit;
   };
   const std::vector<dead_case> cases = {
-      {"C1 into nC4/nC10", {kC1, kNC4, kNC10}, {0.37, 0.63}, comp({1.0, 0.0, 0.0}), 344.0},
+      {"C1 into nC4/nC10", {kC1, kNC4, kNC10}, {0.37, 0.63}, comp({1.0, 0.0, 0.0}), 344.0, 1},
+      {"CO2 into nC4/nC10", {kCO2, kNC4, kNC10}, {0.5, 0.5}, comp({1.0, 0.0, 0.0}), 344.26, 1},
       {"CO2 into C3/nC5/nC10", {kC1, kCO2, kC3, kNC5, kNC10}, {0.0, 0.1, 0.3, 0.6},
-       comp({0.0, 1.0, 0.0, 0.0, 0.0}), 344.26},
+       comp({0.0, 1.0, 0.0, 0.0, 0.0}), 344.26, 2},
+      {"C1/C2 into C3/nC10", {kC1, kC2, kC3, kNC10}, {0.0, 0.3, 0.7},
+       comp({0.7, 0.3, 0.0, 0.0}), 344.26, 2},
   };
   for (const dead_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,18 +313,35 @@ TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
     };
     const mmp_outcome dead = run_mmp(nc, c.t, oil_with(0.0), c.gas);
     ASSERT_EQ(dead.status, 0) << message_buffer;
-    const mmp_outcome two = run_mmp(nc, c.t, oil_with(0.02), c.gas);
-    const mmp_outcome one = run_mmp(nc, c.t, oil_with(0.01), c.gas);
-    ASSERT_EQ(two.status, 0) << message_buffer;
-    ASSERT_EQ(one.status, 0) << message_buffer;
-    const double limit = 2.0 * one.p - two.p;
+    EXPECT_EQ(dead.crit, c.crit);
+    const CompVec dead_oil = mmp_oil_z;
+    const mmp_outcome milli = run_mmp(nc, c.t, oil_with(1e-3), c.gas);
+    const mmp_outcome tenth = run_mmp(nc, c.t, oil_with(1e-4), c.gas);
+    ASSERT_EQ(milli.status, 0) << message_buffer;
+    ASSERT_EQ(tenth.status, 0) << message_buffer;
+    const double limit = tenth.p - (milli.p - tenth.p) * 1e-4 / 9e-4;
     EXPECT_NEAR(dead.p, limit, 5e-3 * limit);
-    for (double trace : {1e-3, 1e-4}) {
-      const mmp_outcome live = run_mmp(nc, c.t, oil_with(trace), c.gas);
-      ASSERT_EQ(live.status, 0) << trace << ": " << message_buffer;
-      EXPECT_NEAR(dead.p, live.p, 5e-3 * live.p) << trace;
+    if (c.crit == 1) {
+      const double p_close = closing_pressure(nc, dead_oil, c.t, 30.0, &c.gas);
+      EXPECT_NEAR(dead.p, p_close, 5e-4 * p_close);
     }
   }
+}
+
+// C1 into a C1-free nC4/nC10 oil: the oil's face is the nC4/nC10 edge, whose
+// tie-line closes at the nC4 vapour pressure. That zero-length tie-line is
+// no critical point and never the MMP.
+TEST(MmpKeyTielines, EdgeClosingAtAVapourPressureIsNoMmp) {
+  const double t = 344.0;
+  load({kNC4}, {}, 2, t);
+  const double psat_nc4 = pure_vapour_pressure(t, 5.0);
+  load({kNC4, kNC10}, {}, 2, t);
+  const double p_edge = closing_pressure(2, comp({0.37, 0.63}), t, 2.0);
+  EXPECT_NEAR(p_edge, psat_nc4, 0.02 * psat_nc4);
+  const CompVec oil = load({kC1, kNC4, kNC10}, {0.0, 0.37, 0.63}, 2, t);
+  const mmp_outcome r = run_mmp(3, t, oil, comp({1.0, 0.0, 0.0}));
+  ASSERT_EQ(r.status, 0) << message_buffer;
+  EXPECT_GT(r.p, 10.0 * p_edge);
 }
 
 // The gas's own MMP: trace components below 0.001 drop out, a little more
