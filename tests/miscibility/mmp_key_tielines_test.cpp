@@ -29,6 +29,7 @@ constexpr char kFailureText[] =
 struct mmp_outcome {
   double p = -1.0, distance = -1.0;
   int status = 0, gas_warn = -1, oil_warn = -1, crit = -1;
+  CompVec critical;  // middle of the controlling tie-line as the run ends
 };
 
 mmp_outcome run_mmp(int nc, double t, const CompVec& oil, const CompVec& gas, int status_in = 0) {
@@ -37,6 +38,10 @@ mmp_outcome run_mmp(int nc, double t, const CompVec& oil, const CompVec& gas, in
   message_buffer.clear();
   allocate_mmp(nc);
   mmp_key_tielines(nc, t, oil, gas, r.p, r.status, r.gas_warn, r.oil_warn, r.distance, r.crit);
+  if (r.crit >= 1 && r.crit < nc) {
+    VecView<double> u = mmp_work.block(mmp_work.tl_unknowns, r.crit);
+    for (int j = 1; j <= nc; ++j) r.critical(j) = 0.5 * (u(j) + u(nc + j));
+  }
   deallocate_mmp();
   return r;
 }
@@ -282,7 +287,10 @@ double pure_vapour_pressure(double t, double p0) {
 // a dead oil is the limit of live oils with a vanishing trace (the line
 // through traces of 1e-3 and 1e-4, each run on its own); where the oil's
 // tie-line controls, it is also where the negative-flash tie-line through
-// the oil from the gas's side closes.
+// the oil from the gas's side closes. Where a crossover tie-line controls,
+// the composition it closes at is critical at the MMP: the negative-flash
+// tie-line through it closes there too, to within the offset of a tie-line
+// of length 0.01 from its critical point.
 TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
   struct dead_case {
     const char* name;
@@ -324,6 +332,9 @@ TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
     if (c.crit == 1) {
       const double p_close = closing_pressure(nc, dead_oil, c.t, 30.0, &c.gas);
       EXPECT_NEAR(dead.p, p_close, 5e-4 * p_close);
+    } else {
+      const double p_close = closing_pressure(nc, dead.critical, c.t, 0.5 * dead.p, &c.gas);
+      EXPECT_NEAR(dead.p, p_close, 2e-3 * p_close);
     }
   }
 }
