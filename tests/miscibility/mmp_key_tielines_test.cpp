@@ -339,6 +339,28 @@ TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
   }
 }
 
+// C1/C2 into C3/nC10 oils with 0.15 % to 1 % C1: at the normal start the
+// oil's tie-line still follows the C1-free face closely and the injection-gas
+// continuation stalls from there. Each level converges on the crossover
+// tie-line, whose critical composition closes at the MMP, and more C1 in
+// the oil raises the MMP a little.
+TEST(MmpKeyTielines, EnrichedGasIntoOilsWithATraceOfC1) {
+  const double t = 344.26;
+  load({kC1, kC2, kC3, kNC10}, {}, 2, t);
+  const CompVec gas = comp({0.7, 0.3, 0.0, 0.0});
+  double p_last = 0.0;
+  for (const double c1 : {0.0015, 0.005, 0.01}) {
+    SCOPED_TRACE(testing::Message() << "C1 in the oil " << c1);
+    const mmp_outcome r = run_mmp(4, t, comp({c1, 0.0, 0.3 * (1.0 - c1), 0.7 * (1.0 - c1)}), gas);
+    ASSERT_EQ(r.status, 0) << message_buffer;
+    EXPECT_EQ(r.crit, 2);
+    const double p_close = closing_pressure(4, r.critical, t, 0.5 * r.p, &gas);
+    EXPECT_NEAR(r.p, p_close, 2e-3 * p_close);
+    EXPECT_GT(r.p, p_last);
+    p_last = r.p;
+  }
+}
+
 // C1 into a C1-free nC4/nC10 oil: the oil's face is the nC4/nC10 edge, whose
 // tie-line closes at the nC4 vapour pressure. That zero-length tie-line is
 // no critical point and never the MMP.
