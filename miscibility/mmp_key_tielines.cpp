@@ -461,6 +461,15 @@ void load_start(int nc) {
   w.block(w.tl_unknowns, 1)(w.mmp_nb) = w.tl_start_beta(1);
 }
 
+// Every accepted key tie-line holds the light component in its vapour:
+// none of them follows a light-free face.
+bool light_held(int nc) {
+  mmp_work_record& w = mmp_work;
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl)
+    if (!(w.block(w.tl_unknowns, tl)(nc + mmp_light_comp) >= kLightHeld)) return false;
+  return true;
+}
+
 // The oil's tie-line at the start holds the light component only as a
 // trace, or no start was found: the tie-line along the oil's face is a
 // branch of the light-free subsystem that closes at a vapour pressure, and
@@ -483,7 +492,7 @@ bool start_off_face(int nc, double t, double& p) {
     if (st != 0 || !(w.tl_start_y(mmp_light_comp, 1) >= kLightHeld)) continue;
     load_start(nc);
     mmp_tieline_update(nc, p_try, t, mmp_oil_z, mmp_light_gas, iterations, st);
-    if (st != 0) continue;
+    if (st != 0 || !light_held(nc)) continue;
     tieline_scan s;
     scan_tielines(nc, t, p_try, s);
     if (s.length < kOffFaceLength) break;  // risen too close to a closing

@@ -305,6 +305,9 @@ TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
       {"CO2 into nC4/nC10", {kCO2, kNC4, kNC10}, {0.5, 0.5}, comp({1.0, 0.0, 0.0}), 344.26, 1},
       {"CO2 into C3/nC5/nC10", {kC1, kCO2, kC3, kNC5, kNC10}, {0.0, 0.1, 0.3, 0.6},
        comp({0.0, 1.0, 0.0, 0.0, 0.0}), 344.26, 2},
+      // Here the first raised start has tie-line 2 on the light-free face.
+      {"CO2 into C3/nC5/nC10 at 320 K", {kC1, kCO2, kC3, kNC5, kNC10}, {0.0, 0.1, 0.3, 0.6},
+       comp({0.0, 1.0, 0.0, 0.0, 0.0}), 320.0, 2},
       {"C1/C2 into C3/nC10", {kC1, kC2, kC3, kNC10}, {0.0, 0.3, 0.7},
        comp({0.7, 0.3, 0.0, 0.0}), 344.26, 2},
   };
