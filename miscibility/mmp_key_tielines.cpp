@@ -320,6 +320,13 @@ stage run_stages(mmp_run& r, stage next) {
   }
 }
 
+// The stages from accepted starting key tie-lines at p (atm).
+stage run_from_start(mmp_run& r, double p) {
+  r.p = r.p_prev = p;
+  scan_tielines(r.nc, r.t, r.p, r.s);
+  return run_stages(r, r.s.length > 0.05 ? stage::march : stage::approach);
+}
+
 // The gas tie-line on a face solves the equations without the components
 // it lacks and closes at that subsystem's critical point. Where the
 // tie-line through the gas also has a branch into the interior, that branch
@@ -593,29 +600,39 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   set_message(kFailureText);
 
   // Start
-  double p = 0.75 * psat_oil, p_prev = p;
+  double p = 0.75 * psat_oil;
   int st = 0, iterations = 0;
   mmp_initial_tielines(nc, t, p, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
                        w.tl_start_y.view(), w.tl_start_beta, st);
+  const double p_normal = p;
+  const int st_normal = st;
+  const DynMat<double> x_normal = w.tl_start_x, y_normal = w.tl_start_y;
+  const CompVec beta_normal = w.tl_start_beta, light_gas = mmp_light_gas;
   const bool face_start = st != 0 || !(w.tl_start_y(mmp_light_comp, 1) >= kLightHeld);
-  if (face_start && start_off_face(nc, t, p)) {
-    p_prev = p;
-  } else {
-    if (st != 0) return fail(-1);
-    load_start(nc);
-    mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
-    if (st != 0) return fail(-1);
-  }
-
+  const bool raised = face_start && start_off_face(nc, t, p);
   mmp_run r;
-  r.nc = nc, r.nb = nb, r.nunk = nunk, r.ntl = ntl, r.t = t, r.p = p, r.p_prev = p_prev;
-  scan_tielines(nc, t, r.p, r.s);
+  r.nc = nc, r.nb = nb, r.nunk = nunk, r.ntl = ntl, r.t = t;
   // The injection gas differs from the light component: the key tie-lines
   // must be moved to it before the MMP can be the gas's.
   r.gas_differs = gas_distance(nc) > kGasSame;
-
-  const stage first = r.s.length > 0.05 ? stage::march : stage::approach;
-  if (run_stages(r, first) == stage::failed) return fail(r.failure);
+  const mmp_run fresh = r;
+  stage end = raised ? run_from_start(r, p) : stage::failed;
+  if (end == stage::failed) {
+    // The normal start, also where a run from a raised one fails: some other
+    // trace of the oil may keep it from the tie-lines through the interior.
+    w.tl_start_x = x_normal;
+    w.tl_start_y = y_normal;
+    w.tl_start_beta = beta_normal;
+    mmp_light_gas = light_gas;
+    p = p_normal;
+    if (st_normal != 0) return fail(-1);
+    load_start(nc);
+    mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+    if (st != 0) return fail(-1);
+    r = fresh;
+    end = run_from_start(r, p);
+  }
+  if (end == stage::failed) return fail(r.failure);
   if (r.face.held && mmp_tieline_on_face(r.s.k)) {
     // A closing on a face: the interior closing where there is one.
     march_state closed;

@@ -364,6 +364,22 @@ TEST(MmpKeyTielines, EnrichedGasIntoOilsWithATraceOfC1) {
   }
 }
 
+// C1 into an oil with 2 % C1 and the N2 trace every oil gets: the oil's
+// tie-line starts below half C1 in its vapour, but from the raised start the
+// march meets pressures where no tie-line through the oil holds the N2
+// trace. The run goes back to the normal start and closes on the crossover
+// tie-line, whose critical composition closes at the MMP.
+TEST(MmpKeyTielines, FailedRunFromARaisedStartFallsBackToTheNormalStart) {
+  const double t = 400.0;
+  const CompVec oil = load({kN2, kC1, kNC5, kNC10}, {0.0, 0.02, 0.392, 0.588}, 2, t);
+  const CompVec gas = comp({0.0, 1.0, 0.0, 0.0});
+  const mmp_outcome r = run_mmp(4, t, oil, gas);
+  ASSERT_EQ(r.status, 0) << message_buffer;
+  EXPECT_EQ(r.crit, 2);
+  const double p_close = closing_pressure(4, r.critical, t, 0.5 * r.p, &gas);
+  EXPECT_NEAR(r.p, p_close, 2e-3 * p_close);
+}
+
 // C1 into a C1-free nC4/nC10 oil: the oil's face is the nC4/nC10 edge, whose
 // tie-line closes at the nC4 vapour pressure. That zero-length tie-line is
 // no critical point and never the MMP.
