@@ -1,6 +1,7 @@
 // The key tie-line MMP driver: checks of the two fluids, the start at 0.75
-// of the oil's saturation pressure for the pure light component (higher
-// where the oil's tie-line there lies on the oil's light-free face), the
+// of the oil's saturation pressure for the pure light component (higher, or
+// led by a trace, where the oil's tie-line there lies on the oil's
+// light-free face), the
 // pressure march with the switch to the injection gas, the final approach at
 // prescribed ln K, and the results.
 #include "miscibility/mmp_key_tielines.h"
@@ -45,6 +46,8 @@ constexpr double kLightHeld = 0.5;      // light component in the vapour of an o
 constexpr int kMaxRaises = 12;          // start pressures tried above a start on the face
 constexpr double kRaise = 1.5;          // factor between them
 constexpr double kOffFaceLength = 0.1;  // shortest tie-line of a raised start: far from any closing
+constexpr double kLeadTrace = 1e-3;  // light component of an oil that leads its tie-line off its face
+constexpr double kLeadDpMin = 1e-3;  // atm, smallest step of that march
 constexpr double kFaceTrace = 1e-7;  // mole fraction of a lacking component in the gas that leads off a face
 constexpr double kOffFace = 1e-5;    // held by a tie-line led off a face: it is in the interior
 constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas itself
@@ -512,6 +515,58 @@ bool start_off_face(int nc, double t, double& p) {
   return false;
 }
 
+// Where neither start leads to a result: the oil's tie-line led off its face
+// the way a live oil's is. From the normal start at p (atm) with kLeadTrace
+// of the light component in the oil, the pressure is raised past the oil's
+// bubble point, where the tie-line turns off the face too sharply for a
+// vanishing trace to follow; there the trace is taken back. true: the state
+// for the oil itself at p; false: p as it came in.
+bool lead_off_face(mmp_run& r, double& p) {
+  mmp_work_record& w = mmp_work;
+  const int nc = r.nc, light = mmp_light_comp;
+  CompVec traced;
+  double rest = 0.0;
+  for (int j = 1; j <= nc; ++j)
+    if (j != light) rest += mmp_oil_z(j);
+  for (int j = 1; j <= nc; ++j) traced(j) = mmp_oil_z(j) / rest * (1.0 - kLeadTrace);
+  traced(light) = kLeadTrace;
+  double p_led = p;
+  int st = 0, iterations = 0;
+  mmp_initial_tielines(nc, r.t, p_led, traced, mmp_light_gas, w.tl_start_x.view(),
+                       w.tl_start_y.view(), w.tl_start_beta, st);
+  if (st != 0) return false;
+  load_start(nc);
+  mmp_tieline_update(nc, p_led, r.t, traced, mmp_light_gas, iterations, st);
+  double dp = march_step(w);
+  for (int steps = 0; st == 0 && steps < kMaxFaceSteps; ++steps) {
+    predict_along_pressure(r, dp);
+    mmp_tieline_update(nc, p_led + dp, r.t, traced, mmp_light_gas, iterations, st);
+    if (st != 0) {
+      restore(w);
+      dp *= 0.5;
+      st = dp >= kLeadDpMin ? 0 : -1;
+      continue;
+    }
+    p_led += dp;
+    tieline_scan s;
+    scan_tielines(nc, r.t, p_led, s);
+    if (s.length < kOffFaceLength) return false;
+    if (w.block(w.tl_unknowns, 1)(w.mmp_nb) < 0.0) {
+      march_state on_trace;
+      on_trace.keep(w, p_led, dp);
+      mmp_tieline_update(nc, p_led, r.t, mmp_oil_z, mmp_light_gas, iterations, st);
+      if (st == 0) {
+        p = p_led;
+        return true;
+      }
+      on_trace.put(w);
+      st = 0;
+    }
+    dp = march_step(w);
+  }
+  return false;
+}
+
 }  // namespace
 
 void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
@@ -631,6 +686,14 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     if (st != 0) return fail(-1);
     r = fresh;
     end = run_from_start(r, p);
+  }
+  if (end == stage::failed && face_start) {
+    const int failure = r.failure;
+    mmp_light_gas = light_gas;
+    p = p_normal;
+    r = fresh;
+    end = lead_off_face(r, p) ? run_from_start(r, p) : stage::failed;
+    if (end == stage::failed) r.failure = failure;
   }
   if (end == stage::failed) return fail(r.failure);
   if (r.face.held && mmp_tieline_on_face(r.s.k)) {

@@ -380,6 +380,31 @@ TEST(MmpKeyTielines, FailedRunFromARaisedStartFallsBackToTheNormalStart) {
   EXPECT_NEAR(r.p, p_close, 2e-3 * p_close);
 }
 
+// N2 into an oil with neither N2 nor C1 at 400 K, C1 the light component:
+// no raised start holds the N2 trace, and from the normal start the march
+// cannot turn at the bubble point, where the tie-line leaves the face. With
+// a 1e-3 trace of C1 it can; past the bubble point the trace is taken back.
+// The MMP against the limit of live oils and the negative-flash closing
+// through the oil.
+TEST(MmpKeyTielines, DeadOilLedOffItsFaceByATrace) {
+  const double t = 400.0;
+  load({kN2, kC1, kNC5, kNC10}, {}, 2, t);
+  const CompVec gas = comp({1.0, 0.0, 0.0, 0.0});
+  auto oil_with = [](double c1) { return comp({0.0, c1, 0.4 * (1.0 - c1), 0.6 * (1.0 - c1)}); };
+  const mmp_outcome dead = run_mmp(4, t, oil_with(0.0), gas);
+  ASSERT_EQ(dead.status, 0) << message_buffer;
+  EXPECT_EQ(dead.crit, 1);
+  const CompVec dead_oil = mmp_oil_z;
+  const mmp_outcome milli = run_mmp(4, t, oil_with(1e-3), gas);
+  const mmp_outcome tenth = run_mmp(4, t, oil_with(1e-4), gas);
+  ASSERT_EQ(milli.status, 0) << message_buffer;
+  ASSERT_EQ(tenth.status, 0) << message_buffer;
+  const double limit = tenth.p - (milli.p - tenth.p) * 1e-4 / 9e-4;
+  EXPECT_NEAR(dead.p, limit, 5e-3 * limit);
+  const double p_close = closing_pressure(4, dead_oil, t, 100.0, &gas);
+  EXPECT_NEAR(dead.p, p_close, 5e-4 * p_close);
+}
+
 // C1 into a C1-free nC4/nC10 oil: the oil's face is the nC4/nC10 edge, whose
 // tie-line closes at the nC4 vapour pressure. That zero-length tie-line is
 // no critical point and never the MMP.
