@@ -1,9 +1,8 @@
 // The key tie-line MMP driver: checks of the two fluids, the start at 0.75
 // of the oil's saturation pressure for the pure light component (higher, or
 // led by a trace, where the oil's tie-line there lies on the oil's
-// light-free face), the
-// pressure march with the switch to the injection gas, the final approach at
-// prescribed ln K, and the results.
+// light-free face), the pressure march with the switch to the injection
+// gas, the final approach at prescribed ln K, and the results.
 #include "miscibility/mmp_key_tielines.h"
 
 #include <algorithm>
@@ -330,6 +329,46 @@ stage run_from_start(mmp_run& r, double p) {
   return run_stages(r, r.s.length > 0.05 ? stage::march : stage::approach);
 }
 
+// A key tie-line on a face of the composition space, led off it by traces
+// of the components it lacks: from the accepted state at p (atm) the
+// pressure is raised with the traced fluids (oil, gas; a failed step is
+// halved down to dp_min, atm) while ahead(scan) holds, until off() says the
+// tie-lines have left the face; then the traces are taken back with a
+// solution for mmp_oil_z and gas_back that kept() must accept. true: that
+// state, with p its pressure; false: p the last pressure reached.
+template <class Ahead, class Off, class Kept>
+bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& gas,
+                    const CompVec& gas_back, double dp_min, Ahead ahead, Off off, Kept kept) {
+  mmp_work_record& w = mmp_work;
+  int st = 0, iterations = 0;
+  mmp_tieline_update(r.nc, p, r.t, oil, gas, iterations, st);
+  double dp = march_step(w);
+  for (int steps = 0; st == 0 && steps < kMaxFaceSteps; ++steps) {
+    predict_along_pressure(r, dp);
+    mmp_tieline_update(r.nc, p + dp, r.t, oil, gas, iterations, st);
+    if (st != 0) {
+      restore(w);
+      dp *= 0.5;
+      st = dp >= dp_min ? 0 : -1;
+      continue;
+    }
+    p += dp;
+    tieline_scan s;
+    scan_tielines(r.nc, r.t, p, s);
+    if (!ahead(s)) return false;
+    if (off()) {
+      march_state on_trace;
+      on_trace.keep(w, p, dp);
+      mmp_tieline_update(r.nc, p, r.t, mmp_oil_z, gas_back, iterations, st);
+      if (st == 0 && kept()) return true;
+      on_trace.put(w);
+      st = 0;
+    }
+    dp = march_step(w);
+  }
+  return false;
+}
+
 // The gas tie-line on a face solves the equations without the components
 // it lacks and closes at that subsystem's critical point. Where the
 // tie-line through the gas also has a branch into the interior, that branch
@@ -371,37 +410,10 @@ bool leave_face(mmp_run& r) {
   if (!lacking.empty()) {
     VecView<double> u = w.block(w.tl_unknowns, k);
     for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
-    mmp_light_gas = traced;
-    update_at(r, p);
-    double dp = march_step(w);
-    for (int steps = 0; r.st == 0 && steps < kMaxFaceSteps; ++steps) {
-      predict_along_pressure(r, dp);
-      update_at(r, p + dp);
-      if (r.st != 0) {
-        restore(w);
-        dp *= 0.5;
-        r.st = dp >= kFaceDpMin ? 0 : -1;
-        continue;
-      }
-      p += dp;
-      tieline_scan s;
-      scan_tielines(nc, r.t, p, s);
-      if (s.k != k || s.length < kFaceEnd) break;
-      if (held(k) > kOffFace) {
-        march_state on_trace;
-        on_trace.keep(w, p, dp);
-        mmp_light_gas = mmp_gas_z;
-        update_at(r, p);
-        if (r.st == 0 && held(k) > kHeld) {
-          found = true;
-          break;
-        }
-        on_trace.put(w);
-        mmp_light_gas = traced;
-        r.st = 0;
-      }
-      dp = march_step(w);
-    }
+    found = march_off_face(
+        r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin,
+        [&](const tieline_scan& s) { return s.k == k && s.length >= kFaceEnd; },
+        [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; });
   }
   mmp_light_gas = mmp_gas_z;
   if (!found) {
@@ -531,40 +543,19 @@ bool lead_off_face(mmp_run& r, double& p) {
   for (int j = 1; j <= nc; ++j) traced(j) = mmp_oil_z(j) / rest * (1.0 - kLeadTrace);
   traced(light) = kLeadTrace;
   double p_led = p;
-  int st = 0, iterations = 0;
+  int st = 0;
   mmp_initial_tielines(nc, r.t, p_led, traced, mmp_light_gas, w.tl_start_x.view(),
                        w.tl_start_y.view(), w.tl_start_beta, st);
   if (st != 0) return false;
   load_start(nc);
-  mmp_tieline_update(nc, p_led, r.t, traced, mmp_light_gas, iterations, st);
-  double dp = march_step(w);
-  for (int steps = 0; st == 0 && steps < kMaxFaceSteps; ++steps) {
-    predict_along_pressure(r, dp);
-    mmp_tieline_update(nc, p_led + dp, r.t, traced, mmp_light_gas, iterations, st);
-    if (st != 0) {
-      restore(w);
-      dp *= 0.5;
-      st = dp >= kLeadDpMin ? 0 : -1;
-      continue;
-    }
-    p_led += dp;
-    tieline_scan s;
-    scan_tielines(nc, r.t, p_led, s);
-    if (s.length < kOffFaceLength) return false;
-    if (w.block(w.tl_unknowns, 1)(w.mmp_nb) < 0.0) {
-      march_state on_trace;
-      on_trace.keep(w, p_led, dp);
-      mmp_tieline_update(nc, p_led, r.t, mmp_oil_z, mmp_light_gas, iterations, st);
-      if (st == 0) {
-        p = p_led;
-        return true;
-      }
-      on_trace.put(w);
-      st = 0;
-    }
-    dp = march_step(w);
-  }
-  return false;
+  // Off the face once the oil lies beyond its tie-line's liquid end.
+  if (!march_off_face(
+          r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin,
+          [](const tieline_scan& s) { return s.length >= kOffFaceLength; },
+          [&] { return w.block(w.tl_unknowns, 1)(w.mmp_nb) < 0.0; }, [] { return true; }))
+    return false;
+  p = p_led;
+  return true;
 }
 
 }  // namespace
