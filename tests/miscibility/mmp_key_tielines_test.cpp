@@ -14,8 +14,8 @@
 #include "miscibility/initial_tielines.h"
 #include "miscibility/mmp_saturation.h"
 #include "miscibility/mmp_work.h"
-#include "thermo/fugacity.h"
 #include "tests/miscibility/mmp_fixtures.h"
+#include "thermo/fugacity.h"
 
 namespace varnok {
 namespace {
