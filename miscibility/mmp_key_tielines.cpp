@@ -652,9 +652,10 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
                        w.tl_start_y.view(), w.tl_start_beta, st);
   const double p_normal = p;
   const int st_normal = st;
-  const DynMat<double> x_normal = w.tl_start_x, y_normal = w.tl_start_y;
-  const CompVec beta_normal = w.tl_start_beta, light_gas = mmp_light_gas;
   const bool face_start = st != 0 || !(w.tl_start_y(mmp_light_comp, 1) >= kLightHeld);
+  DynMat<double> x_normal, y_normal;  // kept only where another start is tried
+  if (face_start) x_normal = w.tl_start_x, y_normal = w.tl_start_y;
+  const CompVec beta_normal = w.tl_start_beta, light_gas = mmp_light_gas;
   const bool raised = face_start && start_off_face(nc, t, p);
   mmp_run r;
   r.nc = nc, r.nb = nb, r.nunk = nunk, r.ntl = ntl, r.t = t;
@@ -666,8 +667,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   if (end == stage::failed) {
     // The normal start, also where a run from a raised one fails: some other
     // trace of the oil may keep it from the tie-lines through the interior.
-    w.tl_start_x = x_normal;
-    w.tl_start_y = y_normal;
+    if (raised) w.tl_start_x = x_normal, w.tl_start_y = y_normal;
     w.tl_start_beta = beta_normal;
     mmp_light_gas = light_gas;
     p = p_normal;
