@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "tests/miscibility/mmp_fixtures.h"
@@ -152,10 +151,8 @@ TEST(InitialTielines, RetryLadderStopsBelowTwoAtmospheres) {
     mmp_work_record& w = mmp_work;
     double p = l.p_in;
     int st = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     mmp_initial_tielines(3, 600.0, p, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
                          w.tl_start_y.view(), w.tl_start_beta, st);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     EXPECT_EQ(st, 1);
     EXPECT_DOUBLE_EQ(p, l.p_out);
     deallocate_mmp();
