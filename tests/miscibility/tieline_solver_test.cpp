@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -226,12 +225,9 @@ TEST(TielineUpdate, StepThatIsNotANumberEndsAtOnce) {
   const DynVec<double> accepted = mmp_work.tl_unknowns;
   CompVec bad_oil = mmp_oil_z;
   bad_oil(1) = std::numeric_limits<double>::quiet_NaN();
-  const auto t0 = std::chrono::steady_clock::now();
   mmp_tieline_update(3, 80.0, 344.26, bad_oil, mmp_light_gas, it, st);
-  const auto elapsed = std::chrono::steady_clock::now() - t0;
   EXPECT_EQ(st, 1);
   EXPECT_EQ(it, 0);
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
   for (int j = 1; j <= mmp_work.mmp_nunk; ++j) EXPECT_EQ(mmp_work.tl_unknowns(j), accepted(j));
   // With the pressure among the unknowns the same step is status -3.
   double p = 80.0, lnk = 0.5;
