@@ -135,6 +135,18 @@ void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict v
   }
 }
 
+// dst_i += src_i * f for i in [0, n), two at a time where SSE2 is there
+// (the same product and sum, element by element).
+inline void column_axpy(double* __restrict dst, const double* __restrict src, double f, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f);
+  for (; i + 1 < n; i += 2)
+    _mm_storeu_pd(dst + i, _mm_add_pd(_mm_loadu_pd(dst + i), _mm_mul_pd(_mm_loadu_pd(src + i), vf)));
+#endif
+  for (; i < n; ++i) dst[i] += src[i] * f;
+}
+
 // dst_i += (src_i * f) * r for i in [lo, hi], two at a time where SSE2 is
 // there (the same products and sums, element by element).
 inline void column_update(double* __restrict dst, const double* __restrict src, double f,
@@ -370,11 +382,7 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   // vec_i = sum_j aij2(i, j) n_j, added column by column (aij2 is symmetric,
   // so each vec_i receives the terms of its row in the same order).
   for (int i = 0; i < nc; ++i) vs[i] = 0.0;
-  for (int j = 1; j <= nc; ++j) {
-    const double* __restrict col = &f.aij2(1, j);
-    const double nj = small(j);
-    for (int i = 0; i < nc; ++i) vs[i] += col[i] * nj;
-  }
+  for (int j = 1; j <= nc; ++j) column_axpy(vs, &f.aij2(1, j), small(j), nc);
   for (int i = 1; i <= nc; ++i) {
     b_small += small(i) * f.eos_b(i);
     a_small += small(i) * vs[i - 1];
