@@ -202,6 +202,30 @@ inline void column_add2_pairs(double* __restrict dst, const double* __restrict s
 #endif
 }
 
+// column_add2_pairs on two columns at once, lo even: each loaded pair of
+// src and src2 serves both, element by element the same sums.
+inline void column_add2_pairs_x2(double* __restrict dst, double* __restrict dst2,
+                                 const double* __restrict src, double f, double g,
+                                 const double* __restrict src2, double f2, double g2, int lo,
+                                 int hi) {
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f), vg = _mm_set1_pd(g);
+  const __m128d vf2 = _mm_set1_pd(f2), vg2 = _mm_set1_pd(g2);
+  for (int i = lo; i <= hi; i += 2) {
+    const __m128d a = _mm_load_pd(src + i), b = _mm_load_pd(src2 + i);
+    const __m128d t = _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(a, vf));
+    _mm_store_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(b, vf2)));
+    const __m128d u = _mm_add_pd(_mm_load_pd(dst2 + i), _mm_mul_pd(a, vg));
+    _mm_store_pd(dst2 + i, _mm_add_pd(u, _mm_mul_pd(b, vg2)));
+  }
+#else
+  for (int i = lo; i <= hi; ++i) {
+    dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
+    dst2[i] = (dst2[i] + src[i] * g) + src2[i] * g2;
+  }
+#endif
+}
+
 // dst_i += src_i * f for i in [lo, hi], in the pairs of column_add2_pairs.
 inline void column_add_pairs(double* __restrict dst, const double* __restrict src, double f,
                              int lo, int hi) {
@@ -260,8 +284,11 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
     if (!pivot_ok(k + 1)) return false;
     const double* const w1 = s + (k + 1) * ls;
     const double inv1 = inv_d[k + 1];
-    for (int c = k + 2; c < n; ++c)
-      column_add2_pairs(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
+    int c = k + 2;
+    for (; c + 1 < n; c += 2)
+      column_add2_pairs_x2(s + c * ls, s + (c + 1) * ls, w0, -w0[c] * inv0, -w0[c + 1] * inv0,
+                           w1, -w1[c] * inv1, -w1[c + 1] * inv1, c, n - 1);
+    if (c < n) column_add2_pairs(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
     column_add2_pairs(rhs, w0, f0, w1, -rhs[k + 1] * inv1, k + 2, n - 1);
   }
   if (k < n && !pivot_ok(k)) return false;
@@ -591,13 +618,16 @@ void flash_newton_reuse(int nc, double t, double p, CompVec& x, CompVec& y, cons
 
 void flash_feed_sums(int nc, const CompVec& z) {
   fluid_record& f = fluid;
-  double* __restrict s = f.feed_a_sum.data();
+  // Added column by column in a local array, which the compiler keeps in
+  // vector registers; each sum takes its terms in row order.
+  double s[MAXNC];
   for (int i = 0; i < nc; ++i) s[i] = 0.0;
   for (int j = 1; j <= nc; ++j) {
     const double* __restrict col = &f.aij2(1, j);
     const double zj = z(j);
     for (int i = 0; i < nc; ++i) s[i] += zj * col[i];
   }
+  for (int i = 0; i < nc; ++i) f.feed_a_sum.data()[i] = s[i];
   f.feed_b = 0.0;
   for (int i = 1; i <= nc; ++i) f.feed_b += z(i) * f.eos_b(i);
 }
