@@ -1,6 +1,8 @@
 #include "equilibrium/flash_kernel.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,6 +32,36 @@ struct CubicPhase {
   double fnv = 0.0, fbv = 0.0, fdv = 0.0;
   double corr = 0.0, inv_v = 0.0;
 };
+
+// out_i = sum_j a(i, j) w_j for i < n, the terms added in the order of j
+// from 0.0, a column-major with leading dimension MAXNC. Rows go in blocks
+// of sixteen held in registers across the columns (rows of a block past n
+// are read, within the column, and dropped).
+void matrix_column_sums(double* __restrict out, const double* __restrict a,
+                        const double* __restrict w, int n) {
+  int r0 = 0;
+#if defined(__SSE2__)
+  for (; r0 < n && r0 + 16 <= MAXNC; r0 += 16) {
+    __m128d s[8];
+    for (int k = 0; k < 8; ++k) s[k] = _mm_setzero_pd();
+    const double* col = a + r0;
+    for (int j = 0; j < n; ++j, col += MAXNC) {
+      const __m128d wj = _mm_set1_pd(w[j]);
+      for (int k = 0; k < 8; ++k)
+        s[k] = _mm_add_pd(s[k], _mm_mul_pd(_mm_loadu_pd(col + 2 * k), wj));
+    }
+    alignas(16) double block[16];
+    for (int k = 0; k < 8; ++k) _mm_store_pd(block + 2 * k, s[k]);
+    const int rows = n - r0 < 16 ? n - r0 : 16;
+    for (int i = 0; i < rows; ++i) out[r0 + i] = block[i];
+  }
+#endif
+  for (int i = r0; i < n; ++i) out[i] = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double* __restrict col = a + std::ptrdiff_t(j) * MAXNC;
+    for (int i = r0; i < n; ++i) out[i] += col[i] * w[j];
+  }
+}
 
 // z_start: the root of the previous evaluation of this phase, or 0 for none.
 bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, double asum,
@@ -260,7 +292,8 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
   for (int c = 0; c < n; ++c) {
     const double* __restrict ac = a + c * la;
     double* __restrict sc = s + c * ls;
-    for (int i = c & ~1; i < n; ++i) sc[i] = ac[i];
+    const int top = c & ~1;
+    std::memcpy(sc + top, ac + top, sizeof(double) * std::size_t(n - top));
     if (ls > n) sc[n] = 0.0;
   }
   double* const rhs = s + n * ls;
@@ -307,18 +340,36 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
 void ldlt_resolve(int n, CompVec& g) {
   const std::ptrdiff_t ls = (n + 1) & ~1;
   const double* const s = ldlt_factor;
-  double* const b = g.data();
+  alignas(16) double b[MAXNC + 2];  // a zero past the end for the pairs
+  for (int i = 0; i < n; ++i) b[i] = g.data()[i];
+  b[n] = 0.0;
   for (int k = 0; k < n; ++k) {
     const double* const wk = s + k * ls;
     const double f = -b[k] * ldlt_inv_d[k];
     for (int i = k + 1; i < n; ++i) b[i] += wk[i] * f;
   }
+  // Back substitution: dot products down the columns of the factor, in
+  // pairs (the padding row of an odd n meets the zero past the end).
   for (int j = n - 1; j >= 0; --j) {
     const double* const wj = s + j * ls;
     double sum = b[j];
-    for (int i = j + 1; i < n; ++i) sum -= wj[i] * b[i];
+    int i = j + 1;
+#if defined(__SSE2__)
+    if (i & 1) {
+      sum -= wj[i] * b[i];
+      ++i;
+    }
+    __m128d acc = _mm_setzero_pd();
+    for (; i < n; i += 2) acc = _mm_add_pd(acc, _mm_mul_pd(_mm_load_pd(wj + i), _mm_load_pd(b + i)));
+    alignas(16) double pair[2];
+    _mm_store_pd(pair, acc);
+    sum -= pair[0] + pair[1];
+#else
+    for (; i < n; ++i) sum -= wj[i] * b[i];
+#endif
     b[j] = sum * ldlt_inv_d[j];
   }
+  for (int i = 0; i < n; ++i) g.data()[i] = b[i];
 }
 
 // flash_newton_solve; by_ldlt tells whether the LDL^T factor was used.
@@ -423,12 +474,7 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   double b_small = 0.0, a_small = 0.0, a_large = 0.0;
   // vec_i = sum_j aij2(i, j) n_j, added column by column (aij2 is symmetric,
   // so each vec_i receives the terms of its row in the same order).
-  for (int i = 0; i < nc; ++i) vs[i] = 0.0;
-  for (int j = 1; j <= nc; ++j) {
-    const double* __restrict col = &f.aij2(1, j);
-    const double nj = small(j);
-    for (int i = 0; i < nc; ++i) vs[i] += col[i] * nj;
-  }
+  matrix_column_sums(vs, &f.aij2(1, 1), &small(1), nc);
   for (int i = 1; i <= nc; ++i) {
     b_small += small(i) * f.eos_b(i);
     a_small += small(i) * vs[i - 1];
@@ -618,15 +664,8 @@ void flash_newton_reuse(int nc, double t, double p, CompVec& x, CompVec& y, cons
 
 void flash_feed_sums(int nc, const CompVec& z) {
   fluid_record& f = fluid;
-  // Added column by column in a local array, which the compiler keeps in
-  // vector registers; each sum takes its terms in row order.
   double s[MAXNC];
-  for (int i = 0; i < nc; ++i) s[i] = 0.0;
-  for (int j = 1; j <= nc; ++j) {
-    const double* __restrict col = &f.aij2(1, j);
-    const double zj = z(j);
-    for (int i = 0; i < nc; ++i) s[i] += zj * col[i];
-  }
+  matrix_column_sums(s, &f.aij2(1, 1), &z(1), nc);
   for (int i = 0; i < nc; ++i) f.feed_a_sum.data()[i] = s[i];
   f.feed_b = 0.0;
   for (int i = 1; i <= nc; ++i) f.feed_b += z(i) * f.eos_b(i);
