@@ -135,9 +135,15 @@ bool warm_cell_flash(int nc, double t, double p, VecView<const double> z, VecVie
   return false;
 }
 
+// Whether the ln K profile has a column for cell i (the run's charts).
+bool profile_kept(int nc, int i) {
+  const cell_mat& lk = lnk_profile;
+  return lk.allocated && i >= lk.lo && i <= lk.hi && lk.nc == nc;
+}
+
 void write_profiles(int nc, int i, VecView<const double> lnk, double sg) {
   cell_mat& lk = lnk_profile;
-  if (lk.allocated && i >= lk.lo && i <= lk.hi && lk.nc == nc)
+  if (profile_kept(nc, i))
     for (int c = 1; c <= nc; ++c) lk(c, i) = lnk.data() ? lnk(c) : 0.0;
   cell_vec& sp = sg_profile;
   if (sp.allocated && i >= sp.lo && i <= sp.hi) sp(i) = sg;
@@ -186,7 +192,8 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
       sg = beta / (beta + (1.0 - beta) * rv / rl);
       rec.sg(i) = sg;
       CompVec lnk;
-      for (int c = 1; c <= nc; ++c) lnk(c) = std::log(y(c) / x(c));
+      if (profile_kept(nc, i))
+        for (int c = 1; c <= nc; ++c) lnk(c) = std::log(y(c) / x(c));
       write_profiles(nc, i, lnk.head(nc), sg);
       double mu_liq = 0.0, mu_vap = 0.0, dens = 0.0;
       double zl = z_x, zv = z_y;
