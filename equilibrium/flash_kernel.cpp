@@ -346,7 +346,13 @@ void ldlt_resolve(int n, CompVec& g) {
   for (int k = 0; k < n; ++k) {
     const double* const wk = s + k * ls;
     const double f = -b[k] * ldlt_inv_d[k];
-    for (int i = k + 1; i < n; ++i) b[i] += wk[i] * f;
+    int i = k + 1;
+#if defined(__SSE2__)
+    const __m128d vf = _mm_set1_pd(f);
+    for (; i + 1 < n; i += 2)
+      _mm_storeu_pd(b + i, _mm_add_pd(_mm_loadu_pd(b + i), _mm_mul_pd(_mm_loadu_pd(wk + i), vf)));
+#endif
+    for (; i < n; ++i) b[i] += wk[i] * f;
   }
   // Back substitution: dot products down the columns of the factor, in
   // pairs (the padding row of an odd n meets the zero past the end).
@@ -391,9 +397,10 @@ void flash_newton_solve(int n, CompMat& h, CompVec& g, int& status) {
 }
 
 bool flash_all_finite(int n, const CompVec& v) {
-  for (int i = 1; i <= n; ++i)
-    if (!std::isfinite(v(i))) return false;
-  return true;
+  // v_i x 0 is 0 for a finite v_i and NaN otherwise.
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) s += v(i) * 0.0;
+  return s == 0.0;
 }
 
 bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
