@@ -18,7 +18,7 @@ namespace {
 // right-hand side and the substitution steps' ln K: kept here rather than
 // zero-filled on every call.
 CompMat newton_h;
-CompVec newton_g, newton_lnk, newton_d;
+CompVec newton_g, newton_lnk;
 
 // One phase of the cubic on its mixing sums (R folded into the terms):
 // n the phase amount, bsum = sum n_i b_i, asum = 1/2 sum n_i vec_i with
@@ -275,7 +275,6 @@ inline void column_add_pairs(double* __restrict dst, const double* __restrict sr
 // the diagonal d_k; column n the right-hand side, forward-substituted along
 // with the factorization.
 alignas(16) double ldlt_factor[(MAXNC + 2) * (MAXNC + 2)];
-double ldlt_inv_d[MAXNC];  // 1 / d_k of that factor
 
 // Solves H d = g by LDL^T of the lower triangle of H, which is left as it
 // was; g replaced by d. Pivots are taken two at a time so that the trailing
@@ -299,7 +298,7 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
   double* const rhs = s + n * ls;
   for (int i = 0; i < n; ++i) rhs[i] = g.data()[i];
   if (ls > n) rhs[n] = 0.0;
-  double* const inv_d = ldlt_inv_d;
+  double inv_d[MAXNC];
   auto pivot_ok = [&](int k) {
     const double d = s[k + k * ls];
     if (!(d > 1e-10 * std::fabs(a[k + k * la]))) return false;
@@ -335,65 +334,24 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
   return true;
 }
 
-// Solves H d = g again with the factor the last successful newton_ldlt left
-// in ldlt_factor and ldlt_inv_d, g replaced by d.
-void ldlt_resolve(int n, CompVec& g) {
-  const std::ptrdiff_t ls = (n + 1) & ~1;
-  const double* const s = ldlt_factor;
-  alignas(16) double b[MAXNC + 2];  // a zero past the end for the pairs
-  for (int i = 0; i < n; ++i) b[i] = g.data()[i];
-  b[n] = 0.0;
-  for (int k = 0; k < n; ++k) {
-    const double* const wk = s + k * ls;
-    const double f = -b[k] * ldlt_inv_d[k];
-    int i = k + 1;
-#if defined(__SSE2__)
-    const __m128d vf = _mm_set1_pd(f);
-    for (; i + 1 < n; i += 2)
-      _mm_storeu_pd(b + i, _mm_add_pd(_mm_loadu_pd(b + i), _mm_mul_pd(_mm_loadu_pd(wk + i), vf)));
-#endif
-    for (; i < n; ++i) b[i] += wk[i] * f;
-  }
-  // Back substitution: dot products down the columns of the factor, in
-  // pairs (the padding row of an odd n meets the zero past the end).
-  for (int j = n - 1; j >= 0; --j) {
-    const double* const wj = s + j * ls;
-    double sum = b[j];
-    int i = j + 1;
-#if defined(__SSE2__)
-    if (i & 1) {
-      sum -= wj[i] * b[i];
-      ++i;
-    }
-    __m128d acc = _mm_setzero_pd();
-    for (; i < n; i += 2) acc = _mm_add_pd(acc, _mm_mul_pd(_mm_load_pd(wj + i), _mm_load_pd(b + i)));
-    alignas(16) double pair[2];
-    _mm_store_pd(pair, acc);
-    sum -= pair[0] + pair[1];
-#else
-    for (; i < n; ++i) sum -= wj[i] * b[i];
-#endif
-    b[j] = sum * ldlt_inv_d[j];
-  }
-  for (int i = 0; i < n; ++i) g.data()[i] = b[i];
-}
+}  // namespace
 
-// flash_newton_solve; by_ldlt tells whether the LDL^T factor was used.
-void newton_system_solve(int n, CompMat& h, CompVec& g, int& status, bool& by_ldlt) {
+void flash_newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   status = 0;
-  by_ldlt = n > 0 && newton_ldlt(n, h, g);
-  if (by_ldlt) return;
+  if (n > 0 && newton_ldlt(n, h, g)) return;
   // The elimination works on the upper triangle.
   for (int j = 2; j <= n; ++j)
     for (int i = 1; i < j; ++i) h(i, j) = h(j, i);
   newton_solve(n, h, g, status);
 }
 
-}  // namespace
-
-void flash_newton_solve(int n, CompMat& h, CompVec& g, int& status) {
-  bool by_ldlt = false;
-  newton_system_solve(n, h, g, status, by_ldlt);
+void flash_feed_sums(int nc, const CompVec& z) {
+  fluid_record& f = fluid;
+  double s[MAXNC];
+  matrix_column_sums(s, &f.aij2(1, 1), &z(1), nc);
+  for (int i = 0; i < nc; ++i) f.feed_a_sum.data()[i] = s[i];
+  f.feed_b = 0.0;
+  for (int i = 1; i <= nc; ++i) f.feed_b += z(i) * f.eos_b(i);
 }
 
 bool flash_all_finite(int n, const CompVec& v) {
@@ -514,45 +472,8 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   composition_matrix(nc, cl, vec_l, v, cv, vec_v, l, h);
 }
 
-namespace {
-
-// The step update of the Newton kernel: the smaller amount takes the step d,
-// the larger follows from the balance. e: sum |d_i|. False when an amount is
-// not positive.
-bool take_step(int nc, CompVec& x, CompVec& y, const CompVec& z, const CompVec& d, double& l,
-               double& v, double& e) {
-  e = 0.0;
-  l = 0.0;
-  v = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    if (y(i) <= x(i)) {
-      y(i) -= d(i);
-      x(i) = z(i) - y(i);
-    } else {
-      x(i) += d(i);
-      y(i) = z(i) - x(i);
-    }
-    l += x(i);
-    v += y(i);
-    e += std::fabs(d(i));
-  }
-  for (int i = 1; i <= nc; ++i)
-    if (x(i) <= 0.0 || y(i) <= 0.0) return false;
-  return true;
-}
-
-// Amounts to mole fractions at convergence.
-void converged_split(int nc, CompVec& x, CompVec& y, double v, double& beta) {
-  beta = v;
-  for (int i = 1; i <= nc; ++i) {
-    x(i) /= 1.0 - v;
-    y(i) /= v;
-  }
-}
-
-// flash_newton; with reuse, flash_newton_reuse.
-void newton_flash(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
-                  double& z_x, double& z_y, double& beta, int& err, int& count, bool reuse) {
+void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
+                  double& z_x, double& z_y, double& beta, int& err, int& count) {
   err = 0;
   count = 0;
   z_x = 0.0;  // the first evaluation finds its roots from scratch
@@ -598,32 +519,7 @@ void newton_flash(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
   }
 
   // Newton steps on the vapour amounts.
-  bool factor_kept = false;  // the last step's matrix is in the LDL^T store
-  CompVec& d = newton_d;
   for (;;) {
-    if (reuse && factor_kept) {
-      // The step from the last matrix, kept when it already meets the test
-      // at which the kernel stops.
-      two_phase_z(1, t, p, z_x, z_y, y, x, v, l, d, h);
-      if (z_x == 0.0 || z_y == 0.0 || !flash_all_finite(nc, d)) {
-        err = 3;
-        return;
-      }
-      const double lv = l * v;
-      for (int i = 1; i <= nc; ++i) d(i) = lv * (std::log((l * y(i)) / (v * x(i))) + d(i));
-      ldlt_resolve(nc, d);
-      double e = 0.0;
-      for (int i = 1; i <= nc; ++i) e += std::fabs(d(i));
-      if (flash_all_finite(nc, d) && e * e < 1e-9) {
-        ++count;
-        if (!take_step(nc, x, y, z, d, l, v, e)) {
-          err = 2;
-          return;
-        }
-        converged_split(nc, x, y, v, beta);
-        return;
-      }
-    }
     two_phase_z(2, t, p, z_x, z_y, y, x, v, l, g, h);
     if (z_x == 0.0 || z_y == 0.0 || !flash_all_finite(nc, g)) {
       err = 3;
@@ -635,19 +531,40 @@ void newton_flash(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       h(i, i) += lv * z(i) / (x(i) * y(i));
     }
     int status = 0;
-    newton_system_solve(nc, h, g, status, factor_kept);
+    flash_newton_solve(nc, h, g, status);
     if (status != 0 || !flash_all_finite(nc, g)) {
       err = 1;
       return;
     }
     ++count;
     double e = 0.0;
-    if (!take_step(nc, x, y, z, g, l, v, e)) {
-      err = 2;
-      return;
+    l = 0.0;
+    v = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      // The smaller amount takes the step; the larger follows from the balance.
+      if (y(i) <= x(i)) {
+        y(i) -= g(i);
+        x(i) = z(i) - y(i);
+      } else {
+        x(i) += g(i);
+        y(i) = z(i) - x(i);
+      }
+      l += x(i);
+      v += y(i);
+      e += std::fabs(g(i));
+    }
+    for (int i = 1; i <= nc; ++i) {
+      if (x(i) <= 0.0 || y(i) <= 0.0) {
+        err = 2;
+        return;
+      }
     }
     if (e * e < 1e-9) {
-      converged_split(nc, x, y, v, beta);
+      beta = v;
+      for (int i = 1; i <= nc; ++i) {
+        x(i) /= 1.0 - v;
+        y(i) /= v;
+      }
       return;
     }
     if (count >= 6) {
@@ -655,27 +572,6 @@ void newton_flash(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       return;
     }
   }
-}
-
-}  // namespace
-
-void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
-                  double& z_x, double& z_y, double& beta, int& err, int& count) {
-  newton_flash(nc, t, p, x, y, z, z_x, z_y, beta, err, count, false);
-}
-
-void flash_newton_reuse(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
-                        double& z_x, double& z_y, double& beta, int& err, int& count) {
-  newton_flash(nc, t, p, x, y, z, z_x, z_y, beta, err, count, true);
-}
-
-void flash_feed_sums(int nc, const CompVec& z) {
-  fluid_record& f = fluid;
-  double s[MAXNC];
-  matrix_column_sums(s, &f.aij2(1, 1), &z(1), nc);
-  for (int i = 0; i < nc; ++i) f.feed_a_sum.data()[i] = s[i];
-  f.feed_b = 0.0;
-  for (int i = 1; i <= nc; ++i) f.feed_b += z(i) * f.eos_b(i);
 }
 
 }  // namespace varnok

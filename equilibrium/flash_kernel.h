@@ -20,6 +20,11 @@ namespace varnok {
 bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
                       CompVec& lnphi);
 
+// feed_a_sum_i = sum_j z_j aij2(i, j) (terms in the order of j) and
+// feed_b = sum_i z_i eos_b_i of fluid for the flash feed z, the sums the
+// kernel reads.
+void flash_feed_sums(int nc, const CompVec& z);
+
 // True when elements 1..n of v are all finite.
 bool flash_all_finite(int n, const CompVec& v);
 
@@ -52,20 +57,6 @@ void flash_ss_step(double t, double p, CompVec& x, CompVec& y, const CompVec& z,
 // feed_b of fluid, which must hold the sums of z.
 void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
                   double& z_x, double& z_y, double& beta, int& err, int& count);
-
-// flash_newton for a feed flashed again and again from its last split (the
-// slimtube cells): each Newton step after the first is first tried with the
-// matrix of the step before, and kept when it already meets the stopping
-// test; otherwise the step is taken as flash_newton takes it. The stopping
-// test and the returned compressibility factors are those of flash_newton;
-// the result differs from it by the change of the matrix times that last
-// small step.
-void flash_newton_reuse(int nc, double t, double p, CompVec& x, CompVec& y, const CompVec& z,
-                        double& z_x, double& z_y, double& beta, int& err, int& count);
-
-// feed_a_sum and feed_b of fluid for the flash feed z (mole fractions), the
-// sums the kernel reads.
-void flash_feed_sums(int nc, const CompVec& z);
 
 // Solves H d = g, g replaced by d, for the symmetric H of the lower triangle
 // (the upper one may be overwritten): by LDL^T while the pivots stay safely

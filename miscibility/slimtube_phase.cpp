@@ -3,11 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "equilibrium/flash_kernel.h"
 #include "equilibrium/pt_flash.h"
 #include "miscibility/slimtube_relperm.h"
 #include "miscibility/slimtube_run.h"
-#include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "viscosity/lbc_viscosity.h"
 
@@ -81,60 +79,6 @@ void injection_cell_flash(int nc, double t, double p, VecView<const double> z, V
   beta = k.beta, z_x = k.z_x, z_y = k.z_y, two_phase = k.two_phase;
 }
 
-bool split_sound(int nc, const CompVec& x, const CompVec& y, double beta, double z_x,
-                 double z_y) {
-  return beta > 0.0 && beta < 1.0 && z_x > 0.0 && z_y > 0.0 && std::isfinite(z_x) &&
-         std::isfinite(z_y) && flash_all_finite(nc, x) && flash_all_finite(nc, y);
-}
-
-// The warm start of pt_flash (start mode 3) for a cell that was two-phase,
-// its Newton kernel reusing its matrix (flash_newton_reuse): from the last
-// split's phase amounts rescaled to the new feed. False, with x, y and beta
-// as given, when it does not converge: the flash's general path follows.
-bool warm_cell_flash(int nc, double t, double p, VecView<const double> z, VecView<double> x,
-                     VecView<double> y, double& beta, double& z_x, double& z_y) {
-  fluid_record& f = fluid;
-  if (nc != f.nc || nc < 1 || f.eos_model == 4 || f.eos_model == 5) return false;
-  if (!(std::isfinite(t) && t > 0.0 && std::isfinite(p) && p > 0.0)) return false;
-  if (!std::isfinite(beta) || beta * (1.0 - beta) == 0.0) return false;
-  CompVec feed;
-  double sum = 0.0;
-  if (!flash_feed_usable(nc, z, feed, sum)) return false;
-  const double divisor = sum + 1e-50;
-  for (int c = 1; c <= nc; ++c) feed(c) /= divisor;
-  eos_temp_matrix(t);
-  flash_feed_sums(nc, feed);
-  ++f.flash_warm_tries;
-  CompVec xa, ya;
-  bool usable = true;
-  for (int c = 1; c <= nc; ++c) {
-    const double s = (1.0 - beta) * x(c) + beta * y(c);
-    if (!(s != 0.0) || !std::isfinite(s)) {
-      usable = false;
-      break;
-    }
-    xa(c) = (1.0 - beta) * x(c) * feed(c) / s;
-    ya(c) = beta * y(c) * feed(c) / s;
-  }
-  if (usable) {
-    double b = beta, zx = 0.0, zy = 0.0;
-    int err = 0, count = 0;
-    flash_newton_reuse(nc, t, p, xa, ya, feed, zx, zy, b, err, count);
-    if (err == 0 && split_sound(nc, xa, ya, b, zx, zy)) {
-      for (int c = 1; c <= nc; ++c) {
-        x(c) = xa(c);
-        y(c) = ya(c);
-      }
-      beta = b;
-      z_x = zx;
-      z_y = zy;
-      return true;
-    }
-  }
-  ++f.flash_warm_fallbacks;
-  return false;
-}
-
 // Whether the ln K profile has a column for cell i (the run's charts).
 bool profile_kept(int nc, int i) {
   const cell_mat& lk = lnk_profile;
@@ -177,11 +121,7 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
     double z_x = 0.0, z_y = 0.0;
     if (i == rec.first - 1 && start == 0) {
       injection_cell_flash(nc, t, p, z, x, y, beta, z_x, z_y, two_phase, kept);
-    } else if (start == 3 && warm_cell_flash(nc, t, p, z, x, y, beta, z_x, z_y)) {
-      two_phase = 1;
     } else {
-      // What pt_flash does after a warm start that did not converge
-      if (start == 3) start = 1;
       pt_flash(t, p, z, x, y, beta, z_x, z_y, two_phase, start);
     }
     if (two_phase == 1) {

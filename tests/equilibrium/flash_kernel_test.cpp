@@ -203,57 +203,6 @@ TEST(FlashNewton, ExactSplitConvergesAtTheFirstStep) {
   EXPECT_LE(fugacity_error(350.0, 50.0, z, x, y), 1e-8);
 }
 
-// A feed flashed again from the split of a nearby feed, as the slimtube
-// flashes its cells after each step: the kernel that reuses the matrix of
-// the step before for its later steps converges to flash_newton's split
-// with the same compressibility factors.
-TEST(FlashNewton, ReusedMatrixGivesTheSameSplit) {
-  struct Case {
-    const char* what;
-    flash_test::TestFluid (*fluid)();
-    double t, p, shift;  // K, atm; relative change of the first component
-  } cases[] = {{"ternary", flash_test::ternary, 350.0, 50.0, 0.02},
-               {"four-component gas", flash_test::gas4, 250.0, 30.0, -0.03}};
-  for (const Case& c : cases) {
-    const auto tf = c.fluid();
-    setup(tf, 1, c.t);
-    const int nc = fluid.nc;
-    const CompVec z0 = feed_of(tf);
-    const Split s = converged_split(c.t, c.p, z0);
-    CompVec z = z0;
-    z(1) *= 1.0 + c.shift;
-    double sum = 0.0;
-    for (int i = 1; i <= nc; ++i) sum += z(i);
-    for (int i = 1; i <= nc; ++i) z(i) /= sum;
-    set_feed_sums(z);
-    CompVec x0, y0;
-    for (int i = 1; i <= nc; ++i) {
-      const double m = (1.0 - s.beta) * s.x(i) + s.beta * s.y(i);
-      x0(i) = (1.0 - s.beta) * s.x(i) * z(i) / m;
-      y0(i) = s.beta * s.y(i) * z(i) / m;
-    }
-    CompVec x = x0, y = y0, xr = x0, yr = y0;
-    double beta = s.beta, zx = 0.0, zy = 0.0, beta_r = s.beta, zx_r = 0.0, zy_r = 0.0;
-    int err = -1, count = -1, err_r = -1, count_r = -1;
-    flash_newton(nc, c.t, c.p, x, y, z, zx, zy, beta, err, count);
-    flash_newton_reuse(nc, c.t, c.p, xr, yr, z, zx_r, zy_r, beta_r, err_r, count_r);
-    ASSERT_EQ(err, 0) << c.what;
-    ASSERT_EQ(err_r, 0) << c.what;
-    EXPECT_GE(count, 2) << c.what << ": the case must take a later step";
-    EXPECT_EQ(count_r, count) << c.what;
-    EXPECT_NEAR(beta_r, beta, 1e-9) << c.what;
-    EXPECT_EQ(zx_r, zx) << c.what;
-    EXPECT_EQ(zy_r, zy) << c.what;
-    for (int i = 1; i <= nc; ++i) {
-      EXPECT_NEAR(xr(i), x(i), 1e-9) << c.what << " component " << i;
-      EXPECT_NEAR(yr(i), y(i), 1e-9) << c.what << " component " << i;
-      EXPECT_NEAR((1.0 - beta_r) * xr(i) + beta_r * yr(i), z(i), 1e-12)
-          << c.what << " component " << i;
-    }
-    EXPECT_LE(fugacity_error(c.t, c.p, z, xr, yr), 1e-8) << c.what;
-  }
-}
-
 TEST(FlashNewton, ZeroFeedComponentIsRefused) {
   const auto tf = flash_test::gas4();
   setup(tf, 1, 250.0);
