@@ -1,6 +1,8 @@
 #include "equilibrium/flash_kernel.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,6 +32,36 @@ struct CubicPhase {
   double fnv = 0.0, fbv = 0.0, fdv = 0.0;
   double corr = 0.0, inv_v = 0.0;
 };
+
+// out_i = sum_j a(i, j) w_j for i < n, the terms added in the order of j
+// from 0.0, a column-major with leading dimension MAXNC. Rows go in blocks
+// of sixteen held in registers across the columns (rows of a block past n
+// are read, within the column, and dropped).
+void matrix_column_sums(double* __restrict out, const double* __restrict a,
+                        const double* __restrict w, int n) {
+  int r0 = 0;
+#if defined(__SSE2__)
+  for (; r0 < n && r0 + 16 <= MAXNC; r0 += 16) {
+    __m128d s[8];
+    for (int k = 0; k < 8; ++k) s[k] = _mm_setzero_pd();
+    const double* col = a + r0;
+    for (int j = 0; j < n; ++j, col += MAXNC) {
+      const __m128d wj = _mm_set1_pd(w[j]);
+      for (int k = 0; k < 8; ++k)
+        s[k] = _mm_add_pd(s[k], _mm_mul_pd(_mm_loadu_pd(col + 2 * k), wj));
+    }
+    alignas(16) double block[16];
+    for (int k = 0; k < 8; ++k) _mm_store_pd(block + 2 * k, s[k]);
+    const int rows = n - r0 < 16 ? n - r0 : 16;
+    for (int i = 0; i < rows; ++i) out[r0 + i] = block[i];
+  }
+#endif
+  for (int i = r0; i < n; ++i) out[i] = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double* __restrict col = a + std::ptrdiff_t(j) * MAXNC;
+    for (int i = r0; i < n; ++i) out[i] += col[i] * w[j];
+  }
+}
 
 // z_start: the root of the previous evaluation of this phase, or 0 for none.
 bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, double asum,
@@ -202,6 +234,30 @@ inline void column_add2_pairs(double* __restrict dst, const double* __restrict s
 #endif
 }
 
+// column_add2_pairs on two columns at once, lo even: each loaded pair of
+// src and src2 serves both, element by element the same sums.
+inline void column_add2_pairs_x2(double* __restrict dst, double* __restrict dst2,
+                                 const double* __restrict src, double f, double g,
+                                 const double* __restrict src2, double f2, double g2, int lo,
+                                 int hi) {
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f), vg = _mm_set1_pd(g);
+  const __m128d vf2 = _mm_set1_pd(f2), vg2 = _mm_set1_pd(g2);
+  for (int i = lo; i <= hi; i += 2) {
+    const __m128d a = _mm_load_pd(src + i), b = _mm_load_pd(src2 + i);
+    const __m128d t = _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(a, vf));
+    _mm_store_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(b, vf2)));
+    const __m128d u = _mm_add_pd(_mm_load_pd(dst2 + i), _mm_mul_pd(a, vg));
+    _mm_store_pd(dst2 + i, _mm_add_pd(u, _mm_mul_pd(b, vg2)));
+  }
+#else
+  for (int i = lo; i <= hi; ++i) {
+    dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
+    dst2[i] = (dst2[i] + src[i] * g) + src2[i] * g2;
+  }
+#endif
+}
+
 // dst_i += src_i * f for i in [lo, hi], in the pairs of column_add2_pairs.
 inline void column_add_pairs(double* __restrict dst, const double* __restrict src, double f,
                              int lo, int hi) {
@@ -235,7 +291,8 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
   for (int c = 0; c < n; ++c) {
     const double* __restrict ac = a + c * la;
     double* __restrict sc = s + c * ls;
-    for (int i = c & ~1; i < n; ++i) sc[i] = ac[i];
+    const int top = c & ~1;
+    std::memcpy(sc + top, ac + top, sizeof(double) * std::size_t(n - top));
     if (ls > n) sc[n] = 0.0;
   }
   double* const rhs = s + n * ls;
@@ -259,8 +316,11 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
     if (!pivot_ok(k + 1)) return false;
     const double* const w1 = s + (k + 1) * ls;
     const double inv1 = inv_d[k + 1];
-    for (int c = k + 2; c < n; ++c)
-      column_add2_pairs(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
+    int c = k + 2;
+    for (; c + 1 < n; c += 2)
+      column_add2_pairs_x2(s + c * ls, s + (c + 1) * ls, w0, -w0[c] * inv0, -w0[c + 1] * inv0,
+                           w1, -w1[c] * inv1, -w1[c + 1] * inv1, c, n - 1);
+    if (c < n) column_add2_pairs(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
     column_add2_pairs(rhs, w0, f0, w1, -rhs[k + 1] * inv1, k + 2, n - 1);
   }
   if (k < n && !pivot_ok(k)) return false;
@@ -285,10 +345,20 @@ void flash_newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   newton_solve(n, h, g, status);
 }
 
+void flash_feed_sums(int nc, const CompVec& z) {
+  fluid_record& f = fluid;
+  double s[MAXNC];
+  matrix_column_sums(s, &f.aij2(1, 1), &z(1), nc);
+  for (int i = 0; i < nc; ++i) f.feed_a_sum.data()[i] = s[i];
+  f.feed_b = 0.0;
+  for (int i = 1; i <= nc; ++i) f.feed_b += z(i) * f.eos_b(i);
+}
+
 bool flash_all_finite(int n, const CompVec& v) {
-  for (int i = 1; i <= n; ++i)
-    if (!std::isfinite(v(i))) return false;
-  return true;
+  // v_i x 0 is 0 for a finite v_i and NaN otherwise.
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) s += v(i) * 0.0;
+  return s == 0.0;
 }
 
 bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
@@ -369,12 +439,7 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   double b_small = 0.0, a_small = 0.0, a_large = 0.0;
   // vec_i = sum_j aij2(i, j) n_j, added column by column (aij2 is symmetric,
   // so each vec_i receives the terms of its row in the same order).
-  for (int i = 0; i < nc; ++i) vs[i] = 0.0;
-  for (int j = 1; j <= nc; ++j) {
-    const double* __restrict col = &f.aij2(1, j);
-    const double nj = small(j);
-    for (int i = 0; i < nc; ++i) vs[i] += col[i] * nj;
-  }
+  matrix_column_sums(vs, &f.aij2(1, 1), &small(1), nc);
   for (int i = 1; i <= nc; ++i) {
     b_small += small(i) * f.eos_b(i);
     a_small += small(i) * vs[i - 1];

@@ -20,6 +20,11 @@ namespace varnok {
 bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
                       CompVec& lnphi);
 
+// feed_a_sum_i = sum_j z_j aij2(i, j) (terms in the order of j) and
+// feed_b = sum_i z_i eos_b_i of fluid for the flash feed z, the sums the
+// kernel reads.
+void flash_feed_sums(int nc, const CompVec& z);
+
 // True when elements 1..n of v are all finite.
 bool flash_all_finite(int n, const CompVec& v);
 

@@ -289,28 +289,13 @@ bool warm_start(double t, double p, int nc, const CompVec& feed, VecView<double>
   return false;
 }
 
-// feed_a_sum_i = sum_j z_j aij2(i, j) added column by column (aij2 is
-// symmetric, so each sum takes its terms in row order), and feed_b.
-void feed_sums(int nc, const CompVec& feed) {
-  fluid_record& f = fluid;
-  double* __restrict s = f.feed_a_sum.data();
-  for (int i = 0; i < nc; ++i) s[i] = 0.0;
-  for (int j = 1; j <= nc; ++j) {
-    const double* __restrict col = &f.aij2(1, j);
-    const double zj = feed(j);
-    for (int i = 0; i < nc; ++i) s[i] += zj * col[i];
-  }
-  f.feed_b = 0.0;
-  for (int i = 1; i <= nc; ++i) f.feed_b += feed(i) * f.eos_b(i);
-}
-
 void run_flash(FlashCall& c, int& start_mode) {
   fluid_record& f = fluid;
   const int nc = c.nc;
 
   // 2: temperature terms and the feed sums of the kernel
   eos_temp_matrix(c.t);
-  feed_sums(nc, c.feed);
+  flash_feed_sums(nc, c.feed);
 
   // 4: general start
   ++f.flash_calls;
@@ -419,7 +404,7 @@ void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, Ve
   if (valid && start_mode == 3 && beta * (1.0 - beta) != 0.0) {
     // 2: temperature terms and the feed sums of the kernel
     eos_temp_matrix(t);
-    feed_sums(nc, feed);
+    flash_feed_sums(nc, feed);
     if (warm_start(t, p, nc, feed, x, y, beta, z_x, z_y)) {
       phase_flag = 1;
       return;

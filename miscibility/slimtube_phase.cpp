@@ -1,6 +1,7 @@
 #include "miscibility/slimtube_phase.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "equilibrium/pt_flash.h"
 #include "miscibility/slimtube_relperm.h"
@@ -33,9 +34,60 @@ double single_phase_z(double t, double p, VecView<const double> z) {
   return zf;
 }
 
+// The injection cell holds the same gas through a run and is flashed from
+// scratch twice a step; a flash from scratch depends on T, P and the feed
+// alone, so within a run its result is kept for that feed (bit for bit).
+struct KeptFlash {
+  bool on = false, valid = false, has_z = false;
+  int nc = 0;
+  double t = 0.0, p = 0.0;
+  CompVec feed, x, y;
+  double beta = 0.0, z_x = 0.0, z_y = 0.0, z_one = 0.0;
+  int two_phase = 0;
+};
+KeptFlash injection_flash;
+
+bool same_bits(const double* a, const double* b, int n) {
+  return std::memcmp(a, b, sizeof(double) * std::size_t(n)) == 0;
+}
+
+bool kept_flash_matches(int nc, double t, double p, VecView<const double> z) {
+  const KeptFlash& k = injection_flash;
+  if (!k.valid || k.nc != nc || !same_bits(&k.t, &t, 1) || !same_bits(&k.p, &p, 1)) return false;
+  for (int c = 1; c <= nc; ++c)
+    if (!same_bits(&k.feed(c), &z(c), 1)) return false;
+  return true;
+}
+
+// pt_flash from scratch (start mode 0) of the injection cell, kept as above.
+void injection_cell_flash(int nc, double t, double p, VecView<const double> z, VecView<double> x,
+                          VecView<double> y, double& beta, double& z_x, double& z_y,
+                          int& two_phase, bool& kept) {
+  KeptFlash& k = injection_flash;
+  kept = k.on && kept_flash_matches(nc, t, p, z);
+  if (!kept) {
+    int start = 0;
+    pt_flash(t, p, z, x, y, beta, z_x, z_y, two_phase, start);
+    if (!k.on) return;
+    k.valid = true, k.has_z = false, k.nc = nc, k.t = t, k.p = p;
+    for (int c = 1; c <= nc; ++c) k.feed(c) = z(c), k.x(c) = x(c), k.y(c) = y(c);
+    k.beta = beta, k.z_x = z_x, k.z_y = z_y, k.two_phase = two_phase;
+    kept = true;
+    return;
+  }
+  for (int c = 1; c <= nc; ++c) x(c) = k.x(c), y(c) = k.y(c);
+  beta = k.beta, z_x = k.z_x, z_y = k.z_y, two_phase = k.two_phase;
+}
+
+// Whether the ln K profile has a column for cell i (the run's charts).
+bool profile_kept(int nc, int i) {
+  const cell_mat& lk = lnk_profile;
+  return lk.allocated && i >= lk.lo && i <= lk.hi && lk.nc == nc;
+}
+
 void write_profiles(int nc, int i, VecView<const double> lnk, double sg) {
   cell_mat& lk = lnk_profile;
-  if (lk.allocated && i >= lk.lo && i <= lk.hi && lk.nc == nc)
+  if (profile_kept(nc, i))
     for (int c = 1; c <= nc; ++c) lk(c, i) = lnk.data() ? lnk(c) : 0.0;
   cell_vec& sp = sg_profile;
   if (sp.allocated && i >= sp.lo && i <= sp.hi) sp(i) = sg;
@@ -64,9 +116,14 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
   VecView<double> x = rec.x_liq.col(i);
   VecView<double> y = rec.y_vap.col(i);
   int two_phase = 0;
+  bool kept = false;  // the injection cell's flash, kept for the run
   if (flash) {
     double z_x = 0.0, z_y = 0.0;
-    pt_flash(t, p, z, x, y, beta, z_x, z_y, two_phase, start);
+    if (i == rec.first - 1 && start == 0) {
+      injection_cell_flash(nc, t, p, z, x, y, beta, z_x, z_y, two_phase, kept);
+    } else {
+      pt_flash(t, p, z, x, y, beta, z_x, z_y, two_phase, start);
+    }
     if (two_phase == 1) {
       const double rl = ref_z_over_p * p / z_x;
       const double rv = ref_z_over_p * p / z_y;
@@ -75,7 +132,8 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
       sg = beta / (beta + (1.0 - beta) * rv / rl);
       rec.sg(i) = sg;
       CompVec lnk;
-      for (int c = 1; c <= nc; ++c) lnk(c) = std::log(y(c) / x(c));
+      if (profile_kept(nc, i))
+        for (int c = 1; c <= nc; ++c) lnk(c) = std::log(y(c) / x(c));
       write_profiles(nc, i, lnk.head(nc), sg);
       double mu_liq = 0.0, mu_vap = 0.0, dens = 0.0;
       double zl = z_x, zv = z_y;
@@ -98,7 +156,12 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
 
   // One phase, named by the cell upstream
   for (int c = 1; c <= nc; ++c) x(c) = y(c) = z(c);
-  const double rho = ref_z_over_p * p / single_phase_z(t, p, z);
+  KeptFlash& k = injection_flash;
+  if (kept && !k.has_z) {
+    k.z_one = single_phase_z(t, p, z);
+    k.has_z = true;
+  }
+  const double rho = ref_z_over_p * p / (kept ? k.z_one : single_phase_z(t, p, z));
   rec.rho_liq(i) = rho;
   rec.rho_vap(i) = rho;
   rec.mu_ratio(i) = 1.0;
@@ -126,6 +189,11 @@ void slimtube_flash_cell(cell_record& rec, int j, VecView<const double> z) {
   const double zf = (flag == 1) ? (1.0 - beta) * z_x + beta * z_y : single_phase_z(t, p, z);
   ref_p_over_z = p / zf;
   ref_z_over_p = 1.0 / ref_p_over_z;
+}
+
+void slimtube_keep_injection_flash(bool on) {
+  injection_flash = KeptFlash{};
+  injection_flash.on = on;
 }
 
 void slimtube_evaluate_cell(cell_record& rec, int i, VecView<const double> z, const int& mode) {

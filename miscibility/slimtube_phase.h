@@ -20,6 +20,11 @@ void slimtube_flash_cell(cell_record& rec, int j, VecView<const double> z);
 // step), then the ghost cells. compositions is the record's own conc.
 void slimtube_evaluate_cells(cell_record& rec, const cell_mat& compositions, const int& mode);
 
+// Within a run (on at its start, off at every exit): the injection cell's
+// flash from scratch is kept for its feed, temperature and pressure, since
+// that cell holds the same gas throughout.
+void slimtube_keep_injection_flash(bool on);
+
 // Cell i alone, composition z (not normalised); no ghost cell is touched.
 void slimtube_evaluate_cell(cell_record& rec, int i, VecView<const double> z, const int& mode);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -90,18 +91,53 @@ void stock_tank_liquid(int nc, double t_std, double p_std, VecView<const double>
   }
 }
 
+// The stock-tank split of the last composition: the outlet gives the same
+// fluid step after step until the front arrives, and all cells hold it at
+// the start. Kept for one run (cleared by slimtube_init).
+struct KeptStockTank {
+  bool valid = false;
+  int nc = 0;
+  double t_std = 0.0, p_std = 0.0;
+  CompVec z;
+  double fraction = 0.0;  // liquid moles per mole
+  double z_liq = 0.0;     // shifted compressibility factor of the liquid
+};
+KeptStockTank kept_stock_tank;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+bool stock_tank_kept(int nc, double t_std, double p_std, const CompVec& z) {
+  const KeptStockTank& k = kept_stock_tank;
+  if (!k.valid || k.nc != nc || !same_bits(k.t_std, t_std) || !same_bits(k.p_std, p_std))
+    return false;
+  for (int c = 1; c <= nc; ++c)
+    if (!same_bits(k.z(c), z(c))) return false;
+  return true;
+}
+
 // Stock-tank oil volume (cm3) of the amounts n(1..nc), moles.
 double stock_tank_volume(int nc, double t_std, double p_std, const CompVec& n) {
   double total = 0.0;
   for (int c = 1; c <= nc; ++c) total += n(c);
   CompVec z, x;
   for (int c = 1; c <= nc; ++c) z(c) = n(c) / total;
-  double liquid = 0.0, z_liq = 0.0;
-  stock_tank_liquid(nc, t_std, p_std, z.head(nc), total, liquid, x, z_liq);
+  KeptStockTank& k = kept_stock_tank;
+  if (!stock_tank_kept(nc, t_std, p_std, z)) {
+    // Per mole: (1 - beta) x 1 and 1 x 1 are exact, so fraction x total is
+    // the liquid of total moles.
+    double fraction = 0.0, z_liq = 0.0;
+    stock_tank_liquid(nc, t_std, p_std, z.head(nc), 1.0, fraction, x, z_liq);
+    if (fraction != 0.0) {
+      double density = 0.0, mw = 0.0, volume = 0.0;
+      phase_density(nc, x.head(nc), z_liq, t_std, 1.0, density, mw, volume);
+    }
+    k.valid = true, k.nc = nc, k.t_std = t_std, k.p_std = p_std, k.z = z;
+    k.fraction = fraction, k.z_liq = z_liq;
+  }
+  if (k.fraction == 0.0) return 0.0;
+  const double liquid = k.fraction * total;
   if (liquid == 0.0) return 0.0;
-  double density = 0.0, mw = 0.0, volume = 0.0;
-  phase_density(nc, x.head(nc), z_liq, t_std, 1.0, density, mw, volume);
-  return liquid * z_liq * kCm3Atm * t_std;
+  return liquid * k.z_liq * kCm3Atm * t_std;
 }
 
 // Waits for user actions until one in a chart frame arrives.
@@ -173,6 +209,7 @@ void draw_slimtube_recovery(int n, double axis_min, double axis_max, Vec<double,
 }
 
 void slimtube_init(cell_record& state) {
+  kept_stock_tank = KeptStockTank{};
   const int nc = fluid.nc;
   const int n = slimtube_ncells;
   allocate_cell_record(state, nc, 1, n, 1.0 / n);
@@ -237,6 +274,10 @@ void run_slimtube(int progress_bar, int pause_toggle, int abort_toggle, int /*nc
     deallocate_cell_record(work);
     deallocate_cell_record(state);
   };
+  struct KeepInjectionFlash {
+    KeepInjectionFlash() { slimtube_keep_injection_flash(true); }
+    ~KeepInjectionFlash() { slimtube_keep_injection_flash(false); }
+  } keep_injection_flash;
 
   slimtube_init(state);
   fluid.flash_calls = 0;

@@ -300,6 +300,50 @@ TEST_F(Slimtube, SetUpState) {
   deallocate_cell_record(state);
 }
 
+// Within a run the injection cell's flash from scratch is kept for its feed:
+// the kept result is the flash's own, and another feed is flashed anew.
+TEST_F(Slimtube, InjectionCellFlashKeptForItsFeed) {
+  prepare(oil_, gas_, 10, 3.0, kP);
+  cell_record state;
+  slimtube_init(state);
+  const int inj = state.first - 1;
+  struct Seen {
+    std::vector<double> v;
+    bool operator==(const Seen&) const = default;
+  };
+  auto evaluate = [&](VecView<const double> z, int& calls) {
+    const int before = fluid.flash_calls;
+    slimtube_evaluate_cell(state, inj, z, 0);
+    calls = fluid.flash_calls - before;
+    Seen s;
+    for (int c = 1; c <= 3; ++c) {
+      s.v.push_back(state.x_liq(c, inj));
+      s.v.push_back(state.y_vap(c, inj));
+    }
+    for (double f : {state.rho_liq(inj), state.rho_vap(inj), state.sg(inj), state.fg(inj),
+                     state.mu_ratio(inj)})
+      s.v.push_back(f);
+    return s;
+  };
+  CompVec gas, oil;
+  for (int c = 1; c <= 3; ++c) gas(c) = state.conc(c, inj), oil(c) = state.conc(c, state.last);
+  int calls = 0;
+  const Seen gas_plain = evaluate(gas.head(3), calls);
+  EXPECT_EQ(calls, 1);
+  const Seen oil_plain = evaluate(oil.head(3), calls);
+  slimtube_keep_injection_flash(true);
+  EXPECT_EQ(evaluate(gas.head(3), calls), gas_plain);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(evaluate(gas.head(3), calls), gas_plain);
+  EXPECT_EQ(calls, 0) << "the same feed again";
+  EXPECT_EQ(evaluate(oil.head(3), calls), oil_plain);
+  EXPECT_EQ(calls, 1) << "another feed";
+  slimtube_keep_injection_flash(false);
+  EXPECT_EQ(evaluate(oil.head(3), calls), oil_plain);
+  EXPECT_EQ(calls, 1) << "nothing kept outside a run";
+  deallocate_cell_record(state);
+}
+
 TEST_F(Slimtube, TimeStepRule) {
   prepare(oil_, gas_, 100, 3.0, kP);
   int status = 1;
