@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text_buffers.h"
@@ -53,6 +54,11 @@ constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas 
 constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
 constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face well before
 constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
+constexpr double kGasHeld = 1e-3;     // a component the injection gas holds
+constexpr double kCrossFace = 1e-3;   // below this a crossover tie-line follows the oil's face
+constexpr double kCrossOff = 1e-2;    // held by a crossover led off the face
+constexpr int kCrossSteps = 4;       // steps in which that trace is put in
+constexpr double kCrossTrace = 1e-2;  // light component of an oil that leads the crossovers
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -105,6 +111,7 @@ struct mmp_run {
   bool gas_differs = false;  // the injection gas is not the pure light component
   march_state back;          // the last accepted march state with L >= 0.05
   march_state face;          // see note_face
+  march_state stalled;       // the last accepted march state with the injection gas
   int iterations = 0, st = 0;
   int failure = 0;           // the status of a failed stage
 };
@@ -158,6 +165,7 @@ stage march_pass(mmp_run& r) {
   mmp_dp_dlnk = (r.p - r.p_prev) / (r.s.lnk - lnk_before);
   mmp_save_state(r.p, r.p_prev);
   note_face(r);
+  if (r.continued && r.s.length >= kFaceEnd) r.stalled.keep(w, r.p, r.dp);
   if (r.s.length < 0.01) {
     if (r.continued || !r.gas_differs) mmp_critical_pressure(r.nc, r.t, r.p, r.p);
     return stage::results;
@@ -558,6 +566,63 @@ bool lead_off_face(mmp_run& r, double& p) {
   return true;
 }
 
+// Where a run with the injection gas stalls: a crossover tie-line that
+// follows the oil's face, short of a component the gas holds, has a branch
+// into the interior that turns off the face too sharply for the oil's
+// vanishing traces to follow. From the last accepted state with the
+// injection gas the pressure is raised with kCrossTrace of the light
+// component in the oil until those tie-lines hold the gas's components;
+// there the trace is taken back. true: the state for the oil itself, with
+// r.p its pressure; false: no such state, and the run stays failed.
+bool lead_crossovers_off_face(mmp_run& r) {
+  mmp_work_record& w = mmp_work;
+  const int nc = r.nc, light = mmp_light_comp;
+  if (!r.continued || !r.stalled.held) return false;
+  r.stalled.put(w);
+  std::vector<std::pair<int, int>> short_of;  // tie-line, component
+  auto held = [&](int tl, int j) {
+    const VecView<double> u = w.block(w.tl_unknowns, tl);
+    return std::max(u(j), u(nc + j));
+  };
+  for (int tl = 2; tl < r.ntl; ++tl)
+    for (int j = 1; j <= nc; ++j)
+      if (mmp_gas_z(j) > kGasHeld && held(tl, j) < kCrossFace) short_of.emplace_back(tl, j);
+  if (short_of.empty()) return false;
+  auto least = [&] {
+    double m = 1.0;
+    for (const auto& [tl, j] : short_of) m = std::min(m, held(tl, j));
+    return m;
+  };
+  CompVec traced;
+  double rest = 0.0;
+  for (int j = 1; j <= nc; ++j)
+    if (j != light) rest += mmp_oil_z(j);
+  for (int j = 1; j <= nc; ++j) traced(j) = mmp_oil_z(j) / rest * (1.0 - kCrossTrace);
+  traced(light) = kCrossTrace;
+  mmp_light_gas = mmp_gas_z;
+  double p = r.stalled.p;
+  // The trace in a few steps: a stalled state close to the turn may not
+  // take it at once.
+  for (int step = 1; step <= kCrossSteps; ++step) {
+    const double f = double(step) / kCrossSteps;
+    CompVec blend;
+    for (int j = 1; j <= nc; ++j) blend(j) = (1.0 - f) * mmp_oil_z(j) + f * traced(j);
+    int st = 0, iterations = 0;
+    mmp_tieline_update(nc, p, r.t, blend, mmp_gas_z, iterations, st);
+    if (st != 0) return false;
+  }
+  if (!march_off_face(
+          r, p, traced, mmp_gas_z, mmp_gas_z, kLeadDpMin,
+          [](const tieline_scan& s) { return s.length >= kFaceEnd; },
+          [&] { return least() > kCrossOff; }, [&] { return least() > kCrossFace; }))
+    return false;
+  r.p = r.p_prev = p;
+  scan_tielines(nc, r.t, r.p, r.s);
+  mmp_save_state(r.p, r.p_prev);
+  r.failure = 0;
+  return true;
+}
+
 }  // namespace
 
 void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_gas,
@@ -684,6 +749,13 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     p = p_normal;
     r = fresh;
     end = lead_off_face(r, p) ? run_from_start(r, p) : stage::failed;
+    if (end == stage::failed) r.failure = failure;
+  }
+  if (end == stage::failed && face_start) {
+    const int failure = r.failure;
+    end = lead_crossovers_off_face(r)
+              ? run_stages(r, r.s.length > 0.05 ? stage::march : stage::approach)
+              : stage::failed;
     if (end == stage::failed) r.failure = failure;
   }
   if (end == stage::failed) return fail(r.failure);

@@ -310,6 +310,11 @@ TEST(MmpKeyTielines, DeadOilMmpIsTheLimitOfLiveOils) {
        comp({0.0, 1.0, 0.0, 0.0, 0.0}), 320.0, 2},
       {"C1/C2 into C3/nC10", {kC1, kC2, kC3, kNC10}, {0.0, 0.3, 0.7},
        comp({0.7, 0.3, 0.0, 0.0}), 344.26, 2},
+      // Here the crossover tie-line follows the oil's C2-free face with the
+      // injection gas and turns off it near 44 atm, too sharply for traces
+      // of C1 below a few tenths of a percent.
+      {"C1/C2 into C3/nC10 at 400 K", {kC1, kC2, kC3, kNC10}, {0.0, 0.6, 0.4},
+       comp({0.7, 0.3, 0.0, 0.0}), 400.0, 2},
   };
   for (const dead_case& c : cases) {
     SCOPED_TRACE(c.name);
