@@ -318,4 +318,21 @@ void mmp_initial_tielines_from_mix(int nc, double t, double p, const CompVec& z,
   build_tielines(nc, t, p, z, gas, x_start, y_start, beta_start, true, status);
 }
 
+void mmp_load_start_tielines(int nc) {
+  mmp_work_record& w = mmp_work;
+  w.tl_unknowns.fill(0.0);
+  w.tl_alpha.fill(0.0);
+  w.tl_alpha(1) = w.tl_start_beta(1);
+  for (int tl = 2; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = 0.5;
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) {
+    VecView<double> u = w.block(w.tl_unknowns, tl);
+    for (int j = 1; j <= nc; ++j) {
+      u(j) = w.tl_start_x(j, tl);
+      u(nc + j) = w.tl_start_y(j, tl);
+    }
+    u(w.mmp_nb) = 0.5;
+  }
+  w.block(w.tl_unknowns, 1)(w.mmp_nb) = w.tl_start_beta(1);
+}
+
 }  // namespace varnok

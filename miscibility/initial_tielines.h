@@ -44,4 +44,8 @@ void mmp_initial_tielines_from_mix(int nc, double t, double p, const CompVec& z,
                                    MatView<double> x_start, MatView<double> y_start,
                                    CompVec& beta_start, int& status);
 
+// The starting tie-lines (tl_start_x/y/beta of the MMP work record) as the
+// starting unknowns and phase fractions of the key tie-line system.
+void mmp_load_start_tielines(int nc);
+
 }  // namespace varnok

@@ -473,24 +473,6 @@ int light_component(int nc, double t) {
   return methane != 0 ? methane : (light != 0 ? light : 1);
 }
 
-// The starting tie-lines as the starting unknowns of the key tie-line system.
-void load_start(int nc) {
-  mmp_work_record& w = mmp_work;
-  w.tl_unknowns.fill(0.0);
-  w.tl_alpha.fill(0.0);
-  w.tl_alpha(1) = w.tl_start_beta(1);
-  for (int tl = 2; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = 0.5;
-  for (int tl = 1; tl <= w.mmp_ntl; ++tl) {
-    VecView<double> u = w.block(w.tl_unknowns, tl);
-    for (int j = 1; j <= nc; ++j) {
-      u(j) = w.tl_start_x(j, tl);
-      u(nc + j) = w.tl_start_y(j, tl);
-    }
-    u(w.mmp_nb) = 0.5;
-  }
-  w.block(w.tl_unknowns, 1)(w.mmp_nb) = w.tl_start_beta(1);
-}
-
 // Every accepted key tie-line holds the light component in its vapour:
 // none of them follows a light-free face.
 bool light_held(int nc) {
@@ -520,7 +502,7 @@ bool start_off_face(int nc, double t, double& p) {
     mmp_initial_tielines_from_mix(nc, t, p_try, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
                                   w.tl_start_y.view(), w.tl_start_beta, st);
     if (st != 0 || !(w.tl_start_y(mmp_light_comp, 1) >= kLightHeld)) continue;
-    load_start(nc);
+    mmp_load_start_tielines(nc);
     mmp_tieline_update(nc, p_try, t, mmp_oil_z, mmp_light_gas, iterations, st);
     if (st != 0 || !light_held(nc)) continue;
     tieline_scan s;
@@ -555,7 +537,7 @@ bool lead_off_face(mmp_run& r, double& p) {
   mmp_initial_tielines(nc, r.t, p_led, traced, mmp_light_gas, w.tl_start_x.view(),
                        w.tl_start_y.view(), w.tl_start_beta, st);
   if (st != 0) return false;
-  load_start(nc);
+  mmp_load_start_tielines(nc);
   // Off the face once the oil lies beyond its tie-line's liquid end.
   if (!march_off_face(
           r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin,
@@ -737,7 +719,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     mmp_light_gas = light_gas;
     p = p_normal;
     if (st_normal != 0) return fail(-1);
-    load_start(nc);
+    mmp_load_start_tielines(nc);
     mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
     if (st != 0) return fail(-1);
     r = fresh;

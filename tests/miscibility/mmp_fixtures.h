@@ -72,19 +72,7 @@ inline int start_tielines(int nc, double t, double& p) {
   mmp_initial_tielines(nc, t, p, mmp_oil_z, mmp_light_gas, w.tl_start_x.view(),
                        w.tl_start_y.view(), w.tl_start_beta, st);
   if (st != 0) return st;
-  w.tl_unknowns.fill(0.0);
-  w.tl_alpha.fill(0.0);
-  w.tl_alpha(1) = w.tl_start_beta(1);
-  for (int tl = 2; tl <= nc - 1; ++tl) w.tl_alpha(tl) = 0.5;
-  for (int tl = 1; tl <= nc - 1; ++tl) {
-    VecView<double> u = w.block(w.tl_unknowns, tl);
-    for (int i = 1; i <= nc; ++i) {
-      u(i) = w.tl_start_x(i, tl);
-      u(nc + i) = w.tl_start_y(i, tl);
-    }
-    u(w.mmp_nb) = 0.5;
-  }
-  w.block(w.tl_unknowns, 1)(w.mmp_nb) = w.tl_start_beta(1);
+  mmp_load_start_tielines(nc);
   return 0;
 }
 
