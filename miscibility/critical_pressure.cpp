@@ -38,6 +38,7 @@ bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
   mmp_work_record& w = mmp_work;
   const std::vector<double> u_start(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
   const std::vector<double> a_start(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
+  std::vector<double> u_last = u_start, a_last = a_start;  // the shortest converged tie-lines
   tieline_scan s;
   scan_tielines(nc, t, p_state, s);
   double h[3] = {0.0, 0.0, 0.0}, pts[3] = {0.0, 0.0, 0.0};
@@ -54,6 +55,8 @@ bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
     mmp_solve_tielines(nc, p_try, t, mmp_oil_z, mmp_light_gas, target, k, i, lnk, iterations, st);
     if (st != 0 || !mmp_pressure_usable(p_try)) break;
     p = p_try;
+    u_last.assign(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
+    a_last.assign(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
     const int k_before = s.k, i_before = s.i;
     scan_tielines(nc, t, p, s);
     if (s.k != k_before || s.i != i_before) {
@@ -88,9 +91,13 @@ bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
     estimate = pc;
     have_estimate = true;
   }
-  // The results read the tie-lines the final approach ended with.
-  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = u_start[std::size_t(j - 1)];
-  for (int tl = 1; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = a_start[std::size_t(tl - 1)];
+  // The results read the shortest converged tie-lines: the critical
+  // composition they name is the one that closes. Without an estimate, the
+  // state as it came in.
+  const std::vector<double>& u_end = have_estimate ? u_last : u_start;
+  const std::vector<double>& a_end = have_estimate ? a_last : a_start;
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = u_end[std::size_t(j - 1)];
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = a_end[std::size_t(tl - 1)];
   if (!have_estimate) return false;
   p_crit = std::isfinite(best_change) ? best : estimate;
   return true;

@@ -59,6 +59,10 @@ constexpr double kCrossFace = 1e-3;   // below this a crossover tie-line follows
 constexpr double kCrossOff = 1e-2;    // held by a crossover led off the face
 constexpr int kCrossSteps = 4;       // steps in which that trace is put in
 constexpr double kCrossTrace = 1e-2;  // light component of an oil that leads the crossovers
+constexpr double kLeast = -1e-10;      // smallest mole fraction of a real phase
+constexpr double kSumTol = 1e-8;       // phase sums of a real tie-line
+constexpr double kCollapsed = 1e-6;    // tie-line length of a collapse onto x = y, no closing
+constexpr double kNearCritical = 1.0;  // |ln K| of the shortest tie-line near its closing
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -150,6 +154,18 @@ void note_face(mmp_run& r) {
     r.face.keep(mmp_work, r.p, 0.0);
 }
 
+// Accepted tie-line k has both phases real compositions.
+bool real_tieline(int nc, int k) {
+  mmp_work_record& w = mmp_work;
+  const VecView<double> u = w.block(w.tl_unknowns, k);
+  double sx = 0.0, sy = 0.0;
+  for (int j = 1; j <= nc; ++j) {
+    if (!(u(j) >= kLeast) || !(u(nc + j) >= kLeast)) return false;
+    sx += u(j), sy += u(nc + j);
+  }
+  return std::fabs(sx - 1.0) <= kSumTol && std::fabs(sy - 1.0) <= kSumTol;
+}
+
 // One predictor-corrector pass of the pressure march.
 stage march_pass(mmp_run& r) {
   mmp_work_record& w = mmp_work;
@@ -167,6 +183,7 @@ stage march_pass(mmp_run& r) {
   note_face(r);
   if (r.continued && r.s.length >= kFaceEnd) r.stalled.keep(w, r.p, r.dp);
   if (r.s.length < 0.01) {
+    if (!real_tieline(r.nc, r.s.k) || r.s.length < kCollapsed) return stage::half;
     if (r.continued || !r.gas_differs) mmp_critical_pressure(r.nc, r.t, r.p, r.p);
     return stage::results;
   }
@@ -287,8 +304,17 @@ stage final_approach(mmp_run& r) {
       target = mmp_dp_dlnk > 0.0 ? 0.9999 * lnk_b : 1.0001 * lnk_b;
       continue;
     }
-    failures = 0;
     scan_tielines(r.nc, r.t, r.p, r.s);
+    if (!real_tieline(r.nc, r.s.k) || r.s.length < kCollapsed) {
+      // Converged onto no tie-line of the fluids: a smaller step from the
+      // last state.
+      if (++failures >= 2) return failed_with(r, -1);
+      restore(mmp_work);
+      r.p = r.p_prev + 0.001;
+      target = mmp_dp_dlnk > 0.0 ? 0.9999 * lnk_b : 1.0001 * lnk_b;
+      continue;
+    }
+    failures = 0;
     if (r.s.length < 0.01) {
       mmp_critical_pressure(r.nc, r.t, r.p, r.p);
       return stage::results;
@@ -296,7 +322,10 @@ stage final_approach(mmp_run& r) {
     ++successes;
     const double p_est_old = p_est;
     p_est = r.p + 0.5 * std::fabs(r.s.lnk * mmp_dp_dlnk);
-    if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
+    // Settled only near the critical point: from farther the extrapolation
+    // in ln K runs past the closing.
+    if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0 &&
+        std::fabs(r.s.lnk) <= kNearCritical) {
       // The estimate settled; the closing pressure itself to a tight tolerance.
       mmp_critical_pressure(r.nc, r.t, r.p, p_est);
       r.p = p_est;
@@ -763,6 +792,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   CompVec x_crit;
   VecView<double> u = w.block(w.tl_unknowns, s.k);
   for (int j = 1; j <= nc; ++j) x_crit(j) = u(j);
+  if (!real_tieline(nc, s.k)) return fail(-1);  // no stage names a tie-line off the fluids
   const double distance = mmp_dispersive_distance(nc, mmp_oil_z, mmp_light_gas, x_crit);
   if (!std::isfinite(distance)) return fail(-1);
   crit_tieline = s.k;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -30,6 +31,7 @@ struct mmp_outcome {
   double p = -1.0, distance = -1.0;
   int status = 0, gas_warn = -1, oil_warn = -1, crit = -1;
   CompVec critical;  // middle of the controlling tie-line as the run ends
+  CompVec x, y;      // its two phases
 };
 
 mmp_outcome run_mmp(int nc, double t, const CompVec& oil, const CompVec& gas, int status_in = 0) {
@@ -41,6 +43,7 @@ mmp_outcome run_mmp(int nc, double t, const CompVec& oil, const CompVec& gas, in
   if (r.crit >= 1 && r.crit < nc) {
     VecView<double> u = mmp_work.block(mmp_work.tl_unknowns, r.crit);
     for (int j = 1; j <= nc; ++j) r.critical(j) = 0.5 * (u(j) + u(nc + j));
+    for (int j = 1; j <= nc; ++j) r.x(j) = u(j), r.y(j) = u(nc + j);
   }
   deallocate_mmp();
   return r;
@@ -366,6 +369,53 @@ TEST(MmpKeyTielines, EnrichedGasIntoOilsWithATraceOfC1) {
     EXPECT_NEAR(r.p, p_close, 2e-3 * p_close);
     EXPECT_GT(r.p, p_last);
     p_last = r.p;
+  }
+}
+
+// C1 with C2 into C1-lean C3/nC10 oils at 385-410 K: the controlling
+// tie-line closes close to the oil's C1-free face. A result is either the
+// failure, or a closed tie-line (no negative fraction, phases summing to
+// one, nearly equal) whose critical composition closes at the MMP.
+TEST(MmpKeyTielines, ResultNamesAClosedTielineOrFails) {
+  struct scan_case {
+    double t, c3, c1_gas;  // K, C3 in the C1-free oil, C1 in the gas
+    std::vector<double> traces;  // C1 in the oil
+  };
+  const std::vector<scan_case> cases = {
+      {385.0, 0.75, 0.70, {0.0, 1e-4, 1e-3, 3e-3, 1e-2}},
+      {410.0, 0.60, 0.70, {1e-3}},
+      {385.0, 0.75, 0.85, {1e-4}},
+      {400.0, 0.75, 0.85, {0.0, 3e-3, 1e-2}},
+      {410.0, 0.45, 0.70, {1e-3, 3e-3, 1e-2}},
+  };
+  load({kC1, kC2, kC3, kNC10}, {}, 2, 385.0);
+  for (const scan_case& c : cases) {
+    eos_setup(4, 2, c.t);
+    const CompVec gas = comp({c.c1_gas, 1.0 - c.c1_gas, 0.0, 0.0});
+    for (const double tr : c.traces) {
+      SCOPED_TRACE(testing::Message() << c.t << " K, C3 " << c.c3 << ", C1 in the gas "
+                                      << c.c1_gas << ", C1 in the oil " << tr);
+      const CompVec oil = comp({tr, 0.0, c.c3 * (1.0 - tr), (1.0 - c.c3) * (1.0 - tr)});
+      const mmp_outcome r = run_mmp(4, c.t, oil, gas);
+      if (r.status != 0) {
+        EXPECT_EQ(message_buffer, kFailureText);
+        continue;
+      }
+      ASSERT_EQ(r.status, 0);
+      double least = 1.0, sx = 0.0, sy = 0.0, l2 = 0.0;
+      for (int j = 1; j <= 4; ++j) {
+        least = std::min({least, r.x(j), r.y(j)});
+        sx += r.x(j), sy += r.y(j);
+        l2 += (r.x(j) - r.y(j)) * (r.x(j) - r.y(j));
+      }
+      EXPECT_GE(least, -1e-10) << "MMP " << r.p;
+      EXPECT_NEAR(sx, 1.0, 1e-8);
+      EXPECT_NEAR(sy, 1.0, 1e-8);
+      EXPECT_LT(std::sqrt(l2), 0.05) << "MMP " << r.p;
+      if (least < -1e-10 || !(std::sqrt(l2) < 0.05)) continue;
+      const double p_close = closing_pressure(4, r.critical, c.t, 0.7 * r.p, &gas);
+      EXPECT_NEAR(r.p, p_close, 2e-3 * p_close);
+    }
   }
 }
 
