@@ -546,6 +546,18 @@ bool start_off_face(int nc, double t, double& p) {
   return false;
 }
 
+// The oil with trace (mole fraction) of the light component in place of its
+// own, the others scaled to a sum of one.
+CompVec oil_with_trace(int nc, int light, double trace) {
+  double rest = 0.0;
+  for (int j = 1; j <= nc; ++j)
+    if (j != light) rest += mmp_oil_z(j);
+  CompVec traced;
+  for (int j = 1; j <= nc; ++j) traced(j) = mmp_oil_z(j) / rest * (1.0 - trace);
+  traced(light) = trace;
+  return traced;
+}
+
 // Where neither start leads to a result: the oil's tie-line led off its face
 // the way a live oil's is. From the normal start at p (atm) with kLeadTrace
 // of the light component in the oil, the pressure is raised past the oil's
@@ -555,12 +567,7 @@ bool start_off_face(int nc, double t, double& p) {
 bool lead_off_face(mmp_run& r, double& p) {
   mmp_work_record& w = mmp_work;
   const int nc = r.nc, light = mmp_light_comp;
-  CompVec traced;
-  double rest = 0.0;
-  for (int j = 1; j <= nc; ++j)
-    if (j != light) rest += mmp_oil_z(j);
-  for (int j = 1; j <= nc; ++j) traced(j) = mmp_oil_z(j) / rest * (1.0 - kLeadTrace);
-  traced(light) = kLeadTrace;
+  const CompVec traced = oil_with_trace(nc, light, kLeadTrace);
   double p_led = p;
   int st = 0;
   mmp_initial_tielines(nc, r.t, p_led, traced, mmp_light_gas, w.tl_start_x.view(),
@@ -604,12 +611,7 @@ bool lead_crossovers_off_face(mmp_run& r) {
     for (const auto& [tl, j] : short_of) m = std::min(m, held(tl, j));
     return m;
   };
-  CompVec traced;
-  double rest = 0.0;
-  for (int j = 1; j <= nc; ++j)
-    if (j != light) rest += mmp_oil_z(j);
-  for (int j = 1; j <= nc; ++j) traced(j) = mmp_oil_z(j) / rest * (1.0 - kCrossTrace);
-  traced(light) = kCrossTrace;
+  const CompVec traced = oil_with_trace(nc, light, kCrossTrace);
   mmp_light_gas = mmp_gas_z;
   double p = r.stalled.p;
   // The trace in a few steps: a stalled state close to the turn may not
