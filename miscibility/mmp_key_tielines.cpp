@@ -116,6 +116,8 @@ struct mmp_run {
   march_state back;          // the last accepted march state with L >= 0.05
   march_state face;          // see note_face
   march_state stalled;       // the last accepted march state with the injection gas
+  march_state far;           // an estimate that settled far from the critical point
+  double p_far = 0.0;        // atm, that estimate
   int iterations = 0, st = 0;
   int failure = 0;           // the status of a failed stage
 };
@@ -322,14 +324,20 @@ stage final_approach(mmp_run& r) {
     ++successes;
     const double p_est_old = p_est;
     p_est = r.p + 0.5 * std::fabs(r.s.lnk * mmp_dp_dlnk);
-    // Settled only near the critical point: from farther the extrapolation
-    // in ln K runs past the closing.
-    if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0 &&
-        std::fabs(r.s.lnk) <= kNearCritical) {
-      // The estimate settled; the closing pressure itself to a tight tolerance.
-      mmp_critical_pressure(r.nc, r.t, r.p, p_est);
-      r.p = p_est;
-      return stage::results;
+    // Settled near the critical point: the closing pressure itself to a
+    // tight tolerance. From farther the extrapolation in ln K can run past
+    // the closing, so the approach goes on; the estimate is kept for a run
+    // that finds no other way to a result.
+    if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
+      if (std::fabs(r.s.lnk) <= kNearCritical) {
+        mmp_critical_pressure(r.nc, r.t, r.p, p_est);
+        r.p = p_est;
+        return stage::results;
+      }
+      if (!r.far.held) {
+        r.far.keep(mmp_work, r.p, 0.0);
+        r.p_far = p_est;
+      }
     }
     r.p_prev = r.p;
     if (r.s.k != k_b) {
@@ -741,10 +749,20 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   // must be moved to it before the MMP can be the gas's.
   r.gas_differs = gas_distance(nc) > kGasSame;
   const mmp_run fresh = r;
+  // The first run's estimate that settled far from the critical point, with
+  // the light gas it was made with.
+  mmp_run reserve;
+  CompVec reserve_gas;
+  auto keep_reserve = [&] {
+    if (reserve.far.held || !r.far.held) return;
+    reserve = r;
+    reserve_gas = mmp_light_gas;
+  };
   stage end = raised ? run_from_start(r, p) : stage::failed;
   if (end == stage::failed) {
     // The normal start, also where a run from a raised one fails: some other
     // trace of the oil may keep it from the tie-lines through the interior.
+    keep_reserve();
     if (raised) w.tl_start_x = x_normal, w.tl_start_y = y_normal;
     w.tl_start_beta = beta_normal;
     mmp_light_gas = light_gas;
@@ -758,6 +776,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   }
   if (end == stage::failed && face_start) {
     const int failure = r.failure;
+    keep_reserve();
     mmp_light_gas = light_gas;
     p = p_normal;
     r = fresh;
@@ -770,6 +789,17 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
               ? run_stages(r, r.s.length > 0.05 ? stage::march : stage::approach)
               : stage::failed;
     if (end == stage::failed) r.failure = failure;
+  }
+  keep_reserve();
+  if (end == stage::failed && reserve.far.held) {
+    // No run reached the critical point: the settled estimate, as the
+    // closing pressure to a tight tolerance from its state.
+    r = reserve;
+    mmp_light_gas = reserve_gas;
+    r.far.put(w);
+    mmp_critical_pressure(nc, t, r.far.p, r.p_far);
+    r.p = r.p_far;
+    end = stage::results;
   }
   if (end == stage::failed) return fail(r.failure);
   if (r.face.held && mmp_tieline_on_face(r.s.k)) {

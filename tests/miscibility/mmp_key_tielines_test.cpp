@@ -647,5 +647,33 @@ TEST(DispersiveDistance, DistanceFromTheOilGasLine) {
   }
 }
 
+// A volatile 15-component oil with a rich gas and with a mix of it and a
+// lean gas, 370 K: the final approach's estimate settles at |ln K| > 1 and
+// the approach cannot go on from there. The settled estimate is the MMP (its
+// critical composition closes there), not a failure at the task's
+// temperature.
+TEST(MmpKeyTielines, EstimateSettledFarFromTheClosingIsKeptWhereTheApproachStops) {
+  const std::vector<int> codes = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 19, 25};
+  const double oil_z[15] = {0.004, 0.015, 0.42, 0.075, 0.055, 0.012, 0.028, 0.013,
+                            0.016, 0.03,  0.06, 0.07,  0.08,  0.062, 0.06};
+  const double lean[15] = {0.01, 0.02, 0.86, 0.07, 0.03, 0.005, 0.005, 0, 0, 0, 0, 0, 0, 0, 0};
+  const double rich[15] = {0, 0.01, 0.2, 0.4, 0.3, 0.04, 0.05, 0, 0, 0, 0, 0, 0, 0, 0};
+  const double t = 370.0;
+  test::load_standard_fluid(std::span<const int>(codes), 2);
+  eos_setup(15, 2, t);
+  for (const double w : {0.8, 1.0}) {
+    SCOPED_TRACE(w);
+    CompVec oil, gas;
+    for (int j = 1; j <= 15; ++j) {
+      oil(j) = oil_z[j - 1];
+      gas(j) = (1.0 - w) * lean[j - 1] + w * rich[j - 1];
+    }
+    const mmp_outcome r = run_mmp(15, t, oil, gas);
+    ASSERT_EQ(r.status, 0) << message_buffer;
+    const double p_close = closing_pressure(15, r.critical, t, 0.85 * r.p, &gas);
+    EXPECT_NEAR(r.p, p_close, 2e-4 * p_close);
+  }
+}
+
 }  // namespace
 }  // namespace varnok

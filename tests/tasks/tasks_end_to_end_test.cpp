@@ -123,6 +123,9 @@ TEST_F(TasksEndToEnd, TasksSixToElevenReportAndLog) {
   run_task(8);
   expect_reported(8, " MME calculation\n\n", "MME calculation 1");
   EXPECT_NE(page().find(" MMP (atm)"), std::string::npos);
+  // Every level at the task's temperature: the series needed no retry.
+  EXPECT_EQ(page().find("Temperature used after a failed level"), std::string::npos) << page();
+  EXPECT_EQ(mme_result.mme_t, 370.0);
 
   run_task(9);
   expect_reported(9, " Dispersive Distance\n\n", "Dispersive Distance 1");
