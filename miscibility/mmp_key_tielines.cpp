@@ -168,6 +168,12 @@ bool real_tieline(int nc, int k) {
   return std::fabs(sx - 1.0) <= kSumTol && std::fabs(sy - 1.0) <= kSumTol;
 }
 
+// The scanned shortest tie-line is one of the fluids' and not collapsed
+// onto x = y.
+bool real_closing(const mmp_run& r) {
+  return real_tieline(r.nc, r.s.k) && r.s.length >= kCollapsed;
+}
+
 // One predictor-corrector pass of the pressure march.
 stage march_pass(mmp_run& r) {
   mmp_work_record& w = mmp_work;
@@ -185,7 +191,7 @@ stage march_pass(mmp_run& r) {
   note_face(r);
   if (r.continued && r.s.length >= kFaceEnd) r.stalled.keep(w, r.p, r.dp);
   if (r.s.length < 0.01) {
-    if (!real_tieline(r.nc, r.s.k) || r.s.length < kCollapsed) return stage::half;
+    if (!real_closing(r)) return stage::half;
     if (r.continued || !r.gas_differs) mmp_critical_pressure(r.nc, r.t, r.p, r.p);
     return stage::results;
   }
@@ -199,11 +205,15 @@ stage march_pass(mmp_run& r) {
   return stage::decide;
 }
 
+// The stage a run goes on in from its scanned tie-lines: the march, or the
+// final approach where the shortest is already short.
+stage first_stage(const mmp_run& r) { return r.s.length > 0.05 ? stage::march : stage::approach; }
+
 // Far from the critical point the march goes on in full steps, close to it
 // in half steps.
 stage decide(const mmp_run& r) {
-  if ((r.s.length > 0.05 && std::fabs(r.s.lnk) > 1.0) || std::fabs(mmp_dp_dlnk) > 100.0)
-    return r.s.length > 0.05 ? stage::march : stage::approach;
+  if ((r.s.length > 0.05 && std::fabs(r.s.lnk) > kNearCritical) || std::fabs(mmp_dp_dlnk) > 100.0)
+    return first_stage(r);
   return stage::half;
 }
 
@@ -217,7 +227,7 @@ stage half_step(mmp_run& r) {
   if (r.st == 0) {
     mmp_save_state(r.p, r.p_prev);
     scan_tielines(r.nc, r.t, r.p, r.s);
-    return r.s.length > 0.05 ? stage::march : stage::approach;
+    return first_stage(r);
   }
   restore(mmp_work);
   r.p = r.p_prev;
@@ -299,17 +309,14 @@ stage final_approach(mmp_run& r) {
     mmp_save_state(r.p, r.p_prev);
     mmp_solve_tielines(r.nc, r.p, r.t, mmp_oil_z, mmp_light_gas, target, r.s.k, r.s.i, r.s.lnk,
                        r.iterations, r.st);
-    if (r.st != 0) {
-      if (++failures >= 2) return failed_with(r, -1);
-      restore(mmp_work);
-      r.p = r.p_prev + 0.001;
-      target = mmp_dp_dlnk > 0.0 ? 0.9999 * lnk_b : 1.0001 * lnk_b;
-      continue;
+    // A failed solve, or one that converged onto no tie-line of the fluids:
+    // a smaller step from the last state.
+    bool solved = r.st == 0;
+    if (solved) {
+      scan_tielines(r.nc, r.t, r.p, r.s);
+      solved = real_closing(r);
     }
-    scan_tielines(r.nc, r.t, r.p, r.s);
-    if (!real_tieline(r.nc, r.s.k) || r.s.length < kCollapsed) {
-      // Converged onto no tie-line of the fluids: a smaller step from the
-      // last state.
+    if (!solved) {
       if (++failures >= 2) return failed_with(r, -1);
       restore(mmp_work);
       r.p = r.p_prev + 0.001;
@@ -371,7 +378,7 @@ stage run_stages(mmp_run& r, stage next) {
 stage run_from_start(mmp_run& r, double p) {
   r.p = r.p_prev = p;
   scan_tielines(r.nc, r.t, r.p, r.s);
-  return run_stages(r, r.s.length > 0.05 ? stage::march : stage::approach);
+  return run_stages(r, first_stage(r));
 }
 
 // A key tie-line on a face of the composition space, led off it by traces
@@ -785,9 +792,7 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   }
   if (end == stage::failed && face_start) {
     const int failure = r.failure;
-    end = lead_crossovers_off_face(r)
-              ? run_stages(r, r.s.length > 0.05 ? stage::march : stage::approach)
-              : stage::failed;
+    end = lead_crossovers_off_face(r) ? run_stages(r, first_stage(r)) : stage::failed;
     if (end == stage::failed) r.failure = failure;
   }
   keep_reserve();

@@ -122,6 +122,16 @@ TEST(SlimtubeRelperm, CoreyCurves) {
 
 class Slimtube : public ::testing::Test {
  protected:
+  // One transport step and the cells' flashes after it; the step's status.
+  static int step_cells(cell_record& state, cell_record& work, double dt) {
+    copy_cell_record(work, state);
+    int st = -1;
+    slimtube_transport_step(state, work, dt, st);
+    swap_cell_records(state, work);
+    const int mode = 3;
+    slimtube_evaluate_cells(state, state.conc, mode);
+    return st;
+  }
   void SetUp() override {
     oil_ = load({kC1, kNC4, kNC10}, {0.2, 0.4, 0.4}, 3, kT);
     gas_ = comp({0.95, 0.03, 0.02});
@@ -208,13 +218,7 @@ TEST_F(Slimtube, MassBalancePerComponent) {
   const double dt = 0.9 * state.dx / 3.0;
   double min_amount = 1.0;
   for (int step = 1; step <= 60; ++step) {
-    copy_cell_record(work, state);
-    int st = -1;
-    slimtube_transport_step(state, work, dt, st);
-    EXPECT_EQ(st, 0);
-    swap_cell_records(state, work);
-    const int mode = 3;
-    slimtube_evaluate_cells(state, state.conc, mode);
+    EXPECT_EQ(step_cells(state, work, dt), 0);
     for (int c = 1; c <= 3; ++c) {
       through[c] += dt * (state.flux(c, 30) - state.flux(c, 0));
       for (int i = 1; i <= 30; ++i) min_amount = std::min(min_amount, state.conc(c, i));
@@ -242,12 +246,7 @@ TEST_F(Slimtube, WarmCellFlashesBalanceAndHaveEqualFugacities) {
   const double dt = 0.9 * state.dx / 3.0;
   int two_phase = 0;
   for (int step = 1; step <= 60; ++step) {
-    copy_cell_record(work, state);
-    int st = -1;
-    slimtube_transport_step(state, work, dt, st);
-    swap_cell_records(state, work);
-    const int mode = 3;
-    slimtube_evaluate_cells(state, state.conc, mode);
+    step_cells(state, work, dt);
     for (int i = 1; i <= 30; ++i) {
       const double sg = state.sg(i);
       if (!(sg > 0.0 && sg < 1.0)) continue;
