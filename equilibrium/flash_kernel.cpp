@@ -216,121 +216,168 @@ void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
   }
 }
 
-// dst_i += (src_i * f) + (src2_i * f2) for i in [lo, hi]: two elimination
-// steps in one pass. With SSE2 the rows go in aligned pairs from lo
-// rounded down to even to hi rounded up to odd: the caller's columns are
-// 16-byte aligned and those extra rows are not in use.
-inline void column_add2_pairs(double* __restrict dst, const double* __restrict src, double f,
-                              const double* __restrict src2, double f2, int lo, int hi) {
-#if defined(__SSE2__)
-  const __m128d vf = _mm_set1_pd(f);
-  const __m128d vf2 = _mm_set1_pd(f2);
-  for (int i = lo & ~1; i <= hi; i += 2) {
-    const __m128d t = _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(_mm_load_pd(src + i), vf));
-    _mm_store_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(_mm_load_pd(src2 + i), vf2)));
-  }
-#else
-  for (int i = lo; i <= hi; ++i) dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
-#endif
+// LDL^T factor of the Newton matrix, column k holding d_k L_ik below the
+// diagonal and d_k on it, then in extra rows the pairs (-1/d_k, -1/d_k) and
+// (-y_k/d_k, -y_k/d_k) and y_k, with y the forward substitution (L D y' = g,
+// y = D y'), so that one pointer walks all that a column update reads. A
+// padding row is kept at zero when n is odd.
+constexpr std::ptrdiff_t kLdltInv = MAXNC;      // -1/d_k, twice
+constexpr std::ptrdiff_t kLdltFrhs = MAXNC + 2;  // -y_k/d_k, twice
+constexpr std::ptrdiff_t kLdltY = MAXNC + 4;     // y_k
+constexpr std::ptrdiff_t kLdltStride = MAXNC + 6;
+alignas(16) double ldlt_factor[MAXNC * kLdltStride];
+
+inline bool ldlt_pivot_ok(double d, double h_kk) { return d > 1e-10 * std::fabs(h_kk); }
+
+// Column k's entries that later columns read: -1/d_k and -y_k/d_k, as pairs.
+inline void ldlt_finish_column(double* sk, double d, double y) {
+  const double neg_inv = -(1.0 / d);
+  const double f = y * neg_inv;
+  sk[kLdltInv] = sk[kLdltInv + 1] = neg_inv;
+  sk[kLdltFrhs] = sk[kLdltFrhs + 1] = f;
+  sk[kLdltY] = y;
 }
 
-// column_add2_pairs on two columns at once, lo even: each loaded pair of
-// src and src2 serves both, element by element the same sums.
-inline void column_add2_pairs_x2(double* __restrict dst, double* __restrict dst2,
-                                 const double* __restrict src, double f, double g,
-                                 const double* __restrict src2, double f2, double g2, int lo,
-                                 int hi) {
 #if defined(__SSE2__)
-  const __m128d vf = _mm_set1_pd(f), vg = _mm_set1_pd(g);
-  const __m128d vf2 = _mm_set1_pd(f2), vg2 = _mm_set1_pd(g2);
-  for (int i = lo; i <= hi; i += 2) {
-    const __m128d a = _mm_load_pd(src + i), b = _mm_load_pd(src2 + i);
-    const __m128d t = _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(a, vf));
-    _mm_store_pd(dst + i, _mm_add_pd(t, _mm_mul_pd(b, vf2)));
-    const __m128d u = _mm_add_pd(_mm_load_pd(dst2 + i), _mm_mul_pd(a, vg));
-    _mm_store_pd(dst2 + i, _mm_add_pd(u, _mm_mul_pd(b, vg2)));
+// Rows are taken at most ten at a time: both columns' pairs stay in
+// registers while the finished columns pass over them.
+constexpr int kLdltBlockPairs = 5;
+
+// P row pairs from row r of columns c and c + 1 (c even) of the factor:
+// s_ic = h_ic + sum_k s_ik f_kc over the finished columns k < c and then
+// k = c for column c + 1, f_kc = -s_ck / d_k, the terms added in the order
+// of k as a right-looking elimination adds them, so the factor is the same
+// to the last bit. The first block (r = c) also carries the forward
+// substitution, y_c = g_c + sum_k s_ck (-y_k / d_k), and tests the two
+// pivots: false when one fails. a is h's column c at row r; keep masks the
+// last pair.
+template <int P, bool kFirst, bool kPair = true>
+[[gnu::noinline]] bool ldlt_pair_block(const double* __restrict a, const double* __restrict g,
+                                       int c, int r, __m128d keep) {
+  constexpr std::ptrdiff_t la = MAXNC;
+  __m128d a0[P], a1[P];
+#pragma GCC unroll 8
+  for (int p = 0; p < P; ++p) {
+    a0[p] = _mm_loadu_pd(a + 2 * p);
+    a1[p] = kPair ? _mm_loadu_pd(a + la + 2 * p) : _mm_setzero_pd();
   }
-#else
-  for (int i = lo; i <= hi; ++i) {
-    dst[i] = (dst[i] + src[i] * f) + src2[i] * f2;
-    dst2[i] = (dst2[i] + src[i] * g) + src2[i] * g2;
+  a0[P - 1] = _mm_and_pd(a0[P - 1], keep);
+  a1[P - 1] = _mm_and_pd(a1[P - 1], keep);
+  __m128d y = kFirst ? _mm_loadu_pd(g + c) : _mm_setzero_pd();
+  const double* __restrict sk = ldlt_factor;
+  const double* const end = ldlt_factor + c * kLdltStride;
+  for (; sk != end; sk += kLdltStride) {
+    const __m128d s = _mm_load_pd(sk + c);  // s_ck, s_(c+1)k
+    const __m128d f = _mm_mul_pd(s, _mm_load_pd(sk + kLdltInv));
+    if (kFirst) y = _mm_add_pd(y, _mm_mul_pd(s, _mm_load_pd(sk + kLdltFrhs)));
+    const __m128d f0 = _mm_unpacklo_pd(f, f), f1 = _mm_unpackhi_pd(f, f);
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) {
+      const __m128d v = _mm_load_pd(sk + r + 2 * p);
+      a0[p] = _mm_add_pd(a0[p], _mm_mul_pd(v, f0));
+      if (kPair) a1[p] = _mm_add_pd(a1[p], _mm_mul_pd(v, f1));
+    }
   }
-#endif
+  double* const s0 = ldlt_factor + c * kLdltStride;
+  double* const s1 = s0 + kLdltStride;
+  double s_c1c, neg_inv;
+  if (kFirst) {
+    const double d = _mm_cvtsd_f64(a0[0]);
+    if (!ldlt_pivot_ok(d, a[0])) return false;
+    ldlt_finish_column(s0, d, _mm_cvtsd_f64(y));
+    if (!kPair) {
+      _mm_store_pd(s0 + r, a0[0]);
+      return true;
+    }
+    s_c1c = _mm_cvtsd_f64(_mm_unpackhi_pd(a0[0], a0[0]));
+    neg_inv = s0[kLdltInv];
+  } else {
+    s_c1c = s0[c + 1];
+    neg_inv = s0[kLdltInv];
+  }
+  const __m128d f = _mm_set1_pd(s_c1c * neg_inv);
+#pragma GCC unroll 8
+  for (int p = 0; p < P; ++p) {
+    a1[p] = _mm_add_pd(a1[p], _mm_mul_pd(a0[p], f));
+    _mm_store_pd(s0 + r + 2 * p, a0[p]);
+    _mm_store_pd(s1 + r + 2 * p, a1[p]);
+  }
+  if (kFirst) {
+    const double d = _mm_cvtsd_f64(_mm_unpackhi_pd(a1[0], a1[0]));
+    if (!ldlt_pivot_ok(d, a[la + 1])) return false;
+    const double y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y)) + s_c1c * s0[kLdltFrhs];
+    ldlt_finish_column(s1, d, y1);
+  }
+  return true;
 }
 
-// dst_i += src_i * f for i in [lo, hi], in the pairs of column_add2_pairs.
-inline void column_add_pairs(double* __restrict dst, const double* __restrict src, double f,
-                             int lo, int hi) {
-#if defined(__SSE2__)
-  const __m128d vf = _mm_set1_pd(f);
-  for (int i = lo & ~1; i <= hi; i += 2)
-    _mm_store_pd(dst + i, _mm_add_pd(_mm_load_pd(dst + i), _mm_mul_pd(_mm_load_pd(src + i), vf)));
-#else
-  for (int i = lo; i <= hi; ++i) dst[i] += src[i] * f;
+using LdltPairBlock = bool (*)(const double*, const double*, int, int, __m128d);
+template <bool kFirst>
+constexpr LdltPairBlock kLdltPairBlock[kLdltBlockPairs + 1] = {
+    nullptr, ldlt_pair_block<1, kFirst>, ldlt_pair_block<2, kFirst>, ldlt_pair_block<3, kFirst>,
+    ldlt_pair_block<4, kFirst>, ldlt_pair_block<5, kFirst>};
 #endif
-}
-
-// LDL^T factor of the Newton matrix in columns of even leading dimension
-// (a padding row when n is odd): column k below the diagonal holds d_k L_ik,
-// the diagonal d_k; column n the right-hand side, forward-substituted along
-// with the factorization.
-alignas(16) double ldlt_factor[(MAXNC + 2) * (MAXNC + 2)];
 
 // Solves H d = g by LDL^T of the lower triangle of H, which is left as it
-// was; g replaced by d. Pivots are taken two at a time so that the trailing
-// columns are passed over half as often. False, with g untouched, when a
-// pivot is not positive or has lost all but a few digits to cancellation:
-// the Newton matrix is then not safely positive definite.
+// was; g replaced by d. Two columns at a time: each column of the factor is
+// formed from its column of H in registers and written once, and the
+// forward substitution rides along on the entries of its row. False, with
+// g untouched, when a pivot is not positive or has lost all but a few
+// digits to cancellation: the Newton matrix is then not safely positive
+// definite.
 bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
   const double* const a = h.data();
   constexpr std::ptrdiff_t la = MAXNC;
   double* const s = ldlt_factor;
-  const std::ptrdiff_t ls = (n + 1) & ~1;
-  // Every row a pair update touches is finite: the row above an odd
-  // diagonal comes from h, the padding row is zero.
+  constexpr std::ptrdiff_t ls = kLdltStride;
+  const int rows = (n + 1) & ~1;
+  const double* const b = g.data();
+#if defined(__SSE2__)
+  const __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  const __m128d last_keep =
+      (n & 1) ? _mm_castsi128_pd(_mm_set_epi32(0, 0, -1, -1)) : all;  // zero padding row
+  int c = 0;
+  for (; c + 1 < n; c += 2) {
+    const double* const ac = a + c * la;
+    int pairs = (rows - c) / 2;
+    if (pairs <= kLdltBlockPairs) {
+      if (!kLdltPairBlock<true>[pairs](ac + c, b, c, c, last_keep)) return false;
+      continue;
+    }
+    if (!kLdltPairBlock<true>[kLdltBlockPairs](ac + c, b, c, c, all)) return false;
+    for (int r = c + 2 * kLdltBlockPairs; r < rows; r += 2 * kLdltBlockPairs) {
+      pairs = (rows - r) / 2;
+      if (pairs <= kLdltBlockPairs)
+        kLdltPairBlock<false>[pairs](ac + r, b, c, r, last_keep);
+      else
+        kLdltPairBlock<false>[kLdltBlockPairs](ac + r, b, c, r, all);
+    }
+  }
+  // The last column of an odd n: one pair, its second row the padding.
+  if (c < n && !ldlt_pair_block<1, true, false>(a + c * la + c, b, c, c, last_keep)) return false;
+#else
   for (int c = 0; c < n; ++c) {
-    const double* __restrict ac = a + c * la;
-    double* __restrict sc = s + c * ls;
-    const int top = c & ~1;
-    std::memcpy(sc + top, ac + top, sizeof(double) * std::size_t(n - top));
-    if (ls > n) sc[n] = 0.0;
+    double* const sc = s + c * ls;
+    const double* const ac = a + c * la;
+    double yc = b[c];
+    for (int k = 0; k < c; ++k) yc += s[c + k * ls] * s[kLdltFrhs + k * ls];
+    for (int i = c & ~1; i < rows; ++i) {
+      double sum = i < n ? ac[i] : 0.0;
+      for (int k = 0; k < c; ++k) sum += s[i + k * ls] * (s[c + k * ls] * s[kLdltInv + k * ls]);
+      sc[i] = sum;
+    }
+    if (!ldlt_pivot_ok(sc[c], ac[c])) return false;
+    ldlt_finish_column(sc, sc[c], yc);
   }
-  double* const rhs = s + n * ls;
-  for (int i = 0; i < n; ++i) rhs[i] = g.data()[i];
-  if (ls > n) rhs[n] = 0.0;
-  double inv_d[MAXNC];
-  auto pivot_ok = [&](int k) {
-    const double d = s[k + k * ls];
-    if (!(d > 1e-10 * std::fabs(a[k + k * la]))) return false;
-    inv_d[k] = 1.0 / d;
-    return true;
-  };
-  int k = 0;
-  for (; k + 1 < n; k += 2) {
-    if (!pivot_ok(k)) return false;
-    const double* const w0 = s + k * ls;
-    const double inv0 = inv_d[k];
-    column_add_pairs(s + (k + 1) * ls, w0, -w0[k + 1] * inv0, k + 1, n - 1);
-    const double f0 = -rhs[k] * inv0;
-    rhs[k + 1] += w0[k + 1] * f0;
-    if (!pivot_ok(k + 1)) return false;
-    const double* const w1 = s + (k + 1) * ls;
-    const double inv1 = inv_d[k + 1];
-    int c = k + 2;
-    for (; c + 1 < n; c += 2)
-      column_add2_pairs_x2(s + c * ls, s + (c + 1) * ls, w0, -w0[c] * inv0, -w0[c + 1] * inv0,
-                           w1, -w1[c] * inv1, -w1[c + 1] * inv1, c, n - 1);
-    if (c < n) column_add2_pairs(s + c * ls, w0, -w0[c] * inv0, w1, -w1[c] * inv1, c, n - 1);
-    column_add2_pairs(rhs, w0, f0, w1, -rhs[k + 1] * inv1, k + 2, n - 1);
-  }
-  if (k < n && !pivot_ok(k)) return false;
+#endif
+  // Back substitution: d_j x_j = y_j - sum_i d_j L_ij x_i.
+  double* const x = g.data();
   for (int j = n - 1; j >= 0; --j) {
-    const double* const wj = s + j * ls;
-    double sum = rhs[j];
-    for (int i = j + 1; i < n; ++i) sum -= wj[i] * rhs[i];
-    rhs[j] = sum * inv_d[j];
+    const double* const sj = s + j * ls;
+    double sum = sj[kLdltY];
+    for (int i = j + 1; i < n; ++i) sum -= sj[i] * x[i];
+    x[j] = sum * -sj[kLdltInv];
   }
-  for (int i = 0; i < n; ++i) g.data()[i] = rhs[i];
   return true;
 }
 
