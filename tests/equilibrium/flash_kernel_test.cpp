@@ -150,6 +150,10 @@ TEST(FlashNewtonSolve, SolvesFromTheLowerTriangle) {
   } cases[] = {{"positive definite, odd n", 7, 8.0},
                {"positive definite, even n", 6, 8.0},
                {"positive definite, n = 1", 1, 8.0},
+               {"positive definite, rows past one block, odd n", 15, 15.0},
+               {"positive definite, rows past two blocks, even n", 24, 24.0},
+               {"positive definite, n = MAXNC", MAXNC, 40.0},
+               {"indefinite, odd n past one block", 23, -1.5},
                {"indefinite", 7, -1.5}};
   for (const Case& c : cases) {
     const int n = c.n;
