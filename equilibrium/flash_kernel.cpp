@@ -370,13 +370,18 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
     ldlt_finish_column(sc, sc[c], yc);
   }
 #endif
-  // Back substitution: d_j x_j = y_j - sum_i d_j L_ij x_i.
+  // Back substitution: d_j x_j = y_j - sum_i d_j L_ij x_i. The first term
+  // takes x_(j+1) from the register it was just formed in: read back from g,
+  // it would wait on its own store in every step of this serial chain.
   double* const x = g.data();
-  for (int j = n - 1; j >= 0; --j) {
+  double x_next = s[(n - 1) * ls + kLdltY] * -s[(n - 1) * ls + kLdltInv];
+  x[n - 1] = x_next;
+  for (int j = n - 2; j >= 0; --j) {
     const double* const sj = s + j * ls;
-    double sum = sj[kLdltY];
-    for (int i = j + 1; i < n; ++i) sum -= sj[i] * x[i];
-    x[j] = sum * -sj[kLdltInv];
+    double sum = sj[kLdltY] - sj[j + 1] * x_next;
+    for (int i = j + 2; i < n; ++i) sum -= sj[i] * x[i];
+    x_next = sum * -sj[kLdltInv];
+    x[j] = x_next;
   }
   return true;
 }
