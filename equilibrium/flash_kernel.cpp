@@ -217,23 +217,25 @@ void newton_solve(int n, CompMat& h, CompVec& g, int& status) {
 }
 
 // LDL^T factor of the Newton matrix, column k holding d_k L_ik below the
-// diagonal and d_k on it, then in extra rows the pairs (-1/d_k, -1/d_k) and
-// (-y_k/d_k, -y_k/d_k) and y_k, with y the forward substitution (L D y' = g,
+// diagonal and d_k on it, then in extra rows the pairs (1/d_k, 1/d_k) and
+// (y_k/d_k, y_k/d_k) and y_k, with y the forward substitution (L D y' = g,
 // y = D y'), so that one pointer walks all that a column update reads. A
 // padding row is kept at zero when n is odd.
-constexpr std::ptrdiff_t kLdltInv = MAXNC;      // -1/d_k, twice
-constexpr std::ptrdiff_t kLdltFrhs = MAXNC + 2;  // -y_k/d_k, twice
+constexpr std::ptrdiff_t kLdltInv = MAXNC;      // 1/d_k, twice
+constexpr std::ptrdiff_t kLdltFrhs = MAXNC + 2;  // y_k/d_k, twice
 constexpr std::ptrdiff_t kLdltY = MAXNC + 4;     // y_k
 constexpr std::ptrdiff_t kLdltStride = MAXNC + 6;
 alignas(16) double ldlt_factor[MAXNC * kLdltStride];
 
 inline bool ldlt_pivot_ok(double d, double h_kk) { return d > 1e-10 * std::fabs(h_kk); }
 
-// Column k's entries that later columns read: -1/d_k and -y_k/d_k, as pairs.
+// Column k's entries that later columns read: 1/d_k and y_k/d_k, as pairs.
+// The updates subtract their products, which gives to the bit the sums of
+// adding products with -1/d_k, without the negation in the pivot chain.
 inline void ldlt_finish_column(double* sk, double d, double y) {
-  const double neg_inv = -(1.0 / d);
-  const double f = y * neg_inv;
-  sk[kLdltInv] = sk[kLdltInv + 1] = neg_inv;
+  const double inv = 1.0 / d;
+  const double f = y * inv;
+  sk[kLdltInv] = sk[kLdltInv + 1] = inv;
   sk[kLdltFrhs] = sk[kLdltFrhs + 1] = f;
   sk[kLdltY] = y;
 }
@@ -244,11 +246,11 @@ inline void ldlt_finish_column(double* sk, double d, double y) {
 constexpr int kLdltBlockPairs = 5;
 
 // P row pairs from row r of columns c and c + 1 (c even) of the factor:
-// s_ic = h_ic + sum_k s_ik f_kc over the finished columns k < c and then
-// k = c for column c + 1, f_kc = -s_ck / d_k, the terms added in the order
+// s_ic = h_ic - sum_k s_ik f_kc over the finished columns k < c and then
+// k = c for column c + 1, f_kc = s_ck / d_k, the terms taken in the order
 // of k as a right-looking elimination adds them, so the factor is the same
 // to the last bit. The first block (r = c) also carries the forward
-// substitution, y_c = g_c + sum_k s_ck (-y_k / d_k), and tests the two
+// substitution, y_c = g_c - sum_k s_ck (y_k / d_k), and tests the two
 // pivots: false when one fails. a is h's column c at row r; keep masks the
 // last pair.
 template <int P, bool kFirst, bool kPair = true>
@@ -269,18 +271,18 @@ template <int P, bool kFirst, bool kPair = true>
   for (; sk != end; sk += kLdltStride) {
     const __m128d s = _mm_load_pd(sk + c);  // s_ck, s_(c+1)k
     const __m128d f = _mm_mul_pd(s, _mm_load_pd(sk + kLdltInv));
-    if (kFirst) y = _mm_add_pd(y, _mm_mul_pd(s, _mm_load_pd(sk + kLdltFrhs)));
+    if (kFirst) y = _mm_sub_pd(y, _mm_mul_pd(s, _mm_load_pd(sk + kLdltFrhs)));
     const __m128d f0 = _mm_unpacklo_pd(f, f), f1 = _mm_unpackhi_pd(f, f);
 #pragma GCC unroll 8
     for (int p = 0; p < P; ++p) {
       const __m128d v = _mm_load_pd(sk + r + 2 * p);
-      a0[p] = _mm_add_pd(a0[p], _mm_mul_pd(v, f0));
-      if (kPair) a1[p] = _mm_add_pd(a1[p], _mm_mul_pd(v, f1));
+      a0[p] = _mm_sub_pd(a0[p], _mm_mul_pd(v, f0));
+      if (kPair) a1[p] = _mm_sub_pd(a1[p], _mm_mul_pd(v, f1));
     }
   }
   double* const s0 = ldlt_factor + c * kLdltStride;
   double* const s1 = s0 + kLdltStride;
-  double s_c1c, neg_inv;
+  double s_c1c, inv;
   if (kFirst) {
     const double d = _mm_cvtsd_f64(a0[0]);
     if (!ldlt_pivot_ok(d, a[0])) return false;
@@ -290,22 +292,22 @@ template <int P, bool kFirst, bool kPair = true>
       return true;
     }
     s_c1c = _mm_cvtsd_f64(_mm_unpackhi_pd(a0[0], a0[0]));
-    neg_inv = s0[kLdltInv];
+    inv = s0[kLdltInv];
   } else {
     s_c1c = s0[c + 1];
-    neg_inv = s0[kLdltInv];
+    inv = s0[kLdltInv];
   }
-  const __m128d f = _mm_set1_pd(s_c1c * neg_inv);
+  const __m128d f = _mm_set1_pd(s_c1c * inv);
 #pragma GCC unroll 8
   for (int p = 0; p < P; ++p) {
-    a1[p] = _mm_add_pd(a1[p], _mm_mul_pd(a0[p], f));
+    a1[p] = _mm_sub_pd(a1[p], _mm_mul_pd(a0[p], f));
     _mm_store_pd(s0 + r + 2 * p, a0[p]);
     _mm_store_pd(s1 + r + 2 * p, a1[p]);
   }
   if (kFirst) {
     const double d = _mm_cvtsd_f64(_mm_unpackhi_pd(a1[0], a1[0]));
     if (!ldlt_pivot_ok(d, a[la + 1])) return false;
-    const double y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y)) + s_c1c * s0[kLdltFrhs];
+    const double y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y)) - s_c1c * s0[kLdltFrhs];
     ldlt_finish_column(s1, d, y1);
   }
   return true;
@@ -360,10 +362,10 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
     double* const sc = s + c * ls;
     const double* const ac = a + c * la;
     double yc = b[c];
-    for (int k = 0; k < c; ++k) yc += s[c + k * ls] * s[kLdltFrhs + k * ls];
+    for (int k = 0; k < c; ++k) yc -= s[c + k * ls] * s[kLdltFrhs + k * ls];
     for (int i = c & ~1; i < rows; ++i) {
       double sum = i < n ? ac[i] : 0.0;
-      for (int k = 0; k < c; ++k) sum += s[i + k * ls] * (s[c + k * ls] * s[kLdltInv + k * ls]);
+      for (int k = 0; k < c; ++k) sum -= s[i + k * ls] * (s[c + k * ls] * s[kLdltInv + k * ls]);
       sc[i] = sum;
     }
     if (!ldlt_pivot_ok(sc[c], ac[c])) return false;
@@ -374,13 +376,13 @@ bool newton_ldlt(int n, const CompMat& h, CompVec& g) {
   // takes x_(j+1) from the register it was just formed in: read back from g,
   // it would wait on its own store in every step of this serial chain.
   double* const x = g.data();
-  double x_next = s[(n - 1) * ls + kLdltY] * -s[(n - 1) * ls + kLdltInv];
+  double x_next = s[(n - 1) * ls + kLdltY] * s[(n - 1) * ls + kLdltInv];
   x[n - 1] = x_next;
   for (int j = n - 2; j >= 0; --j) {
     const double* const sj = s + j * ls;
     double sum = sj[kLdltY] - sj[j + 1] * x_next;
     for (int i = j + 2; i < n; ++i) sum -= sj[i] * x[i];
-    x_next = sum * -sj[kLdltInv];
+    x_next = sum * sj[kLdltInv];
     x[j] = x_next;
   }
   return true;
