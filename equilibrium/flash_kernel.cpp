@@ -241,9 +241,9 @@ inline void ldlt_finish_column(double* sk, double d, double y) {
 }
 
 #if defined(__SSE2__)
-// Rows are taken at most ten at a time: both columns' pairs stay in
+// Rows are taken at most twelve at a time: both columns' pairs stay in
 // registers while the finished columns pass over them.
-constexpr int kLdltBlockPairs = 5;
+constexpr int kLdltBlockPairs = 6;
 
 // P row pairs from row r of columns c and c + 1 (c even) of the factor:
 // s_ic = h_ic - sum_k s_ik f_kc over the finished columns k < c and then
@@ -317,7 +317,7 @@ using LdltPairBlock = bool (*)(const double*, const double*, int, int, __m128d);
 template <bool kFirst>
 constexpr LdltPairBlock kLdltPairBlock[kLdltBlockPairs + 1] = {
     nullptr, ldlt_pair_block<1, kFirst>, ldlt_pair_block<2, kFirst>, ldlt_pair_block<3, kFirst>,
-    ldlt_pair_block<4, kFirst>, ldlt_pair_block<5, kFirst>};
+    ldlt_pair_block<4, kFirst>, ldlt_pair_block<5, kFirst>, ldlt_pair_block<6, kFirst>};
 #endif
 
 // Solves H d = g by LDL^T of the lower triangle of H, which is left as it
