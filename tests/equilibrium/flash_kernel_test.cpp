@@ -151,8 +151,8 @@ TEST(FlashNewtonSolve, SolvesFromTheLowerTriangle) {
                {"positive definite, even n", 6, 8.0},
                {"positive definite, n = 1", 1, 8.0},
                {"positive definite, rows past one block, odd n", 15, 15.0},
-               {"positive definite, rows past two blocks, even n", 24, 24.0},
-               {"positive definite, n = MAXNC", MAXNC, 40.0},
+               {"positive definite, rows past one block, even n", 24, 24.0},
+               {"positive definite, n = MAXNC, several blocks", MAXNC, 40.0},
                {"indefinite, odd n past one block", 23, -1.5},
                {"indefinite", 7, -1.5}};
   for (const Case& c : cases) {
