@@ -22,10 +22,11 @@ CompVec newton_g, newton_lnk;
 
 // One phase of the cubic on its mixing sums (R folded into the terms):
 // n the phase amount, bsum = sum n_i b_i, asum = 1/2 sum n_i vec_i with
-// vec_i = sum_j aij2(i, j) n_j. ln phi_i = cb b_i + c0 - cu vec_i.
+// vec_i = sum_j aij2(i, j) n_j. ln phi_i = cb b_i - ln(zmb) - cu vec_i,
+// zmb = Z - B.
 struct CubicPhase {
   double z = 0.0;
-  double cb = 0.0, c0 = 0.0, cu = 0.0;
+  double cb = 0.0, zmb = 0.0, cu = 0.0;
   // Level 2: n F_ij = fnb (b_i + b_j) + fbd (b_i vec_j + b_j vec_i) + fbb b_i b_j + fd aij2_ij,
   // F_iV = fnv + fbv b_i + fdv vec_i, corr = n / (F_VV + n / V^2), inv_v = 1 / V.
   double fnb = 0.0, fbd = 0.0, fbb = 0.0, fd = 0.0;
@@ -64,13 +65,18 @@ void matrix_column_sums(double* __restrict out, const double* __restrict a,
 }
 
 // z_start: the root of the previous evaluation of this phase, or 0 for none.
+// The reciprocals of n, B, V, V - B and (V + d1 B)(V + d2 B) are taken once
+// and multiplied in, in place of a division per term.
 bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, double asum,
                  double z_start, CubicPhase& c) {
   const fluid_record& f = fluid;
-  const double a1 = asum / (n * n);
-  const double b1 = bsum / n;
-  const double aa = a1 * p / t;
-  const double bb = b1 * p / t;
+  const double inv_n = 1.0 / n;
+  const double inv_b = 1.0 / bsum;
+  const double p_t = p / t;
+  const double a1 = asum * inv_n * inv_n;
+  const double b1 = bsum * inv_n;
+  const double aa = a1 * p_t;
+  const double bb = b1 * p_t;
   if (z_start > 0.0) {
     cubic_z_root_from(sel, aa, bb, z_start, c.z);
   } else {
@@ -84,27 +90,31 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   const double z = c.z;
   const double lg = std::log((z + f.delta2 * bb) / (z + f.delta1 * bb));
   const double ab = f.inv_delta_diff * (aa / bb) * lg;  // k (A/B) L
-  c.cb = (n / bsum) * ((z - 1.0) + ab);
-  c.c0 = -std::log(z - bb);
+  c.cb = (n * inv_b) * ((z - 1.0) + ab);
+  c.zmb = z - bb;
   c.cu = ab * n / asum;
   if (level < 2) return true;
 
   // Residual Helmholtz energy F = -n g(V, B) - D f(V, B) in folded volumes.
-  const double vt = n * z * t / p;
+  const double vt = n * z / p_t;
   const double vmb = vt - bsum;
-  const double g_v = bsum / (vt * vmb);
-  const double g_b = -1.0 / vmb;
-  const double g_vv = -1.0 / (vmb * vmb) + 1.0 / (vt * vt);
-  const double g_bv = 1.0 / (vmb * vmb);
-  const double g_bb = -1.0 / (vmb * vmb);
+  const double inv_vt = 1.0 / vt;
+  const double inv_vmb = 1.0 / vmb;
+  const double inv_vmb2 = inv_vmb * inv_vmb;
+  const double g_v = bsum * inv_vt * inv_vmb;
+  const double g_b = -inv_vmb;
+  const double g_vv = -inv_vmb2 + inv_vt * inv_vt;
+  const double g_bv = inv_vmb2;
+  const double g_bb = -inv_vmb2;
   const double u1 = vt + f.delta1 * bsum;
   const double u2 = vt + f.delta2 * bsum;
-  const double ff = f.inv_delta_diff * lg / bsum;  // u2 / u1 = (Z + d2 B) / (Z + d1 B)
-  const double f_v = -1.0 / (u1 * u2);
-  const double f_b = -(ff + vt * f_v) / bsum;
-  const double f_vv = (1.0 / (u1 * u2)) * (1.0 / u1 + 1.0 / u2);
-  const double f_bv = -(2.0 * f_v + vt * f_vv) / bsum;
-  const double f_bb = -(2.0 * f_b + vt * f_bv) / bsum;
+  const double inv_uu = 1.0 / (u1 * u2);
+  const double ff = f.inv_delta_diff * lg * inv_b;  // u2 / u1 = (Z + d2 B) / (Z + d1 B)
+  const double f_v = -inv_uu;
+  const double f_b = -(ff + vt * f_v) * inv_b;
+  const double f_vv = inv_uu * inv_uu * (u1 + u2);
+  const double f_bv = -(2.0 * f_v + vt * f_vv) * inv_b;
+  const double f_bb = -(2.0 * f_b + vt * f_bv) * inv_b;
   const double d = asum;
   c.fnb = n * (-g_b);
   c.fbd = n * (-f_b);
@@ -114,8 +124,8 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   c.fbv = -n * g_bv - d * f_bv;
   c.fdv = -f_v;
   const double f_vv_total = -n * g_vv - d * f_vv;
-  c.corr = n / (f_vv_total + n / (vt * vt));
-  c.inv_v = 1.0 / vt;
+  c.corr = n / (f_vv_total + n * inv_vt * inv_vt);
+  c.inv_v = inv_vt;
   return true;
 }
 
@@ -355,10 +365,19 @@ void flash_feed_sums(int nc, const CompVec& z) {
 }
 
 bool flash_all_finite(int n, const CompVec& v) {
-  // v_i x 0 is 0 for a finite v_i and NaN otherwise.
-  double s = 0.0;
-  for (int i = 1; i <= n; ++i) s += v(i) * 0.0;
-  return s == 0.0;
+  // v_i x 0 is 0 for a finite v_i and NaN otherwise; four sums side by side
+  // rather than one chain of dependent additions.
+  const double* const a = v.data();
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int i = 0;
+  for (; i + 3 < n; i += 4) {
+    s0 += a[i] * 0.0;
+    s1 += a[i + 1] * 0.0;
+    s2 += a[i + 2] * 0.0;
+    s3 += a[i + 3] * 0.0;
+  }
+  for (; i < n; ++i) s0 += a[i] * 0.0;
+  return (s0 + s1) + (s2 + s3) == 0.0;
 }
 
 bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
@@ -464,7 +483,7 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   z_y = cv.z;
   if (!ok_l || !ok_v) return;
   const double cb = cv.cb - cl.cb;
-  const double c0 = cv.c0 - cl.c0;
+  const double c0 = std::log(cl.zmb / cv.zmb);  // ln(Z_x - B_x) - ln(Z_y - B_y)
   for (int i = 1; i <= nc; ++i)
     g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v[i - 1] - cl.cu * vec_l[i - 1]);
   if (level < 2) return;
@@ -570,9 +589,10 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
     }
     if (e * e < 1e-9) {
       beta = v;
+      const double inv_l = 1.0 / (1.0 - v), inv_v = 1.0 / v;
       for (int i = 1; i <= nc; ++i) {
-        x(i) /= 1.0 - v;
-        y(i) /= v;
+        x(i) *= inv_l;
+        y(i) *= inv_v;
       }
       return;
     }
