@@ -132,26 +132,27 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
 // Lower triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
 // n F_ij + 1 - corr q_i q_j with q_i = 1/V - F_iV. Every term of D_ij is a
 // product of something of i and something of j, so column j of h is
-// K_j + Fa aij2_ij + S_j b_i + T_j vl_i + U_j vv_i + W_j ql_i + X_j qv_i.
+// K_j + Fa aij2_ij + S_j b_i + b_j pv_i + W_j ql_i + X_j qv_i, where pv_i
+// gathers the two phases' b_j vec_i terms.
 void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict vl, double v,
                         const CubicPhase& cv, const double* __restrict vv, double l, CompMat& h) {
   const double* __restrict b = fluid.eos_b.data();
-  double ql[MAXNC], qv[MAXNC];
+  const double fbd_l = v * cl.fbd, fbd_v = l * cv.fbd;
+  double ql[MAXNC], qv[MAXNC], pv[MAXNC];
   for (int i = 0; i < nc; ++i) {
     ql[i] = cl.inv_v - (cl.fnv + cl.fbv * b[i] + cl.fdv * vl[i]);
     qv[i] = cv.inv_v - (cv.fnv + cv.fbv * b[i] + cv.fdv * vv[i]);
+    pv[i] = fbd_l * vl[i] + fbd_v * vv[i];
   }
   const double g = v * cl.fnb + l * cv.fnb;
   const double fa = v * cl.fd + l * cv.fd;
-  const double fbd_l = v * cl.fbd, fbd_v = l * cv.fbd;
   const double fbb = v * cl.fbb + l * cv.fbb;
   const double corr_l = v * cl.corr, corr_v = l * cv.corr;
   const double k0 = (v + l) - 1.0;
   for (int j = 0; j < nc; ++j) {
     const double bj = b[j];
     const double kj = k0 + g * bj;
-    const double sj = g + fbd_l * vl[j] + fbd_v * vv[j] + fbb * bj;
-    const double tj = fbd_l * bj, uj = fbd_v * bj;
+    const double sj = (g + pv[j]) + fbb * bj;
     const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
     const double* __restrict aj = &fluid.aij2(1, j + 1);
     double* __restrict hj = &h(1, j + 1);
@@ -160,20 +161,18 @@ void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict v
     int i = j & ~1;
 #if defined(__SSE2__)
     const __m128d vk = _mm_set1_pd(kj), vfa = _mm_set1_pd(fa), vs = _mm_set1_pd(sj),
-                  vt = _mm_set1_pd(tj), vu = _mm_set1_pd(uj), vw = _mm_set1_pd(wj),
-                  vx = _mm_set1_pd(xj);
+                  vb = _mm_set1_pd(bj), vw = _mm_set1_pd(wj), vx = _mm_set1_pd(xj);
     for (; i + 1 < nc; i += 2) {
       __m128d e = _mm_add_pd(vk, _mm_mul_pd(vfa, _mm_loadu_pd(aj + i)));
       e = _mm_add_pd(e, _mm_mul_pd(vs, _mm_loadu_pd(b + i)));
-      e = _mm_add_pd(e, _mm_mul_pd(vt, _mm_loadu_pd(vl + i)));
-      e = _mm_add_pd(e, _mm_mul_pd(vu, _mm_loadu_pd(vv + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vb, _mm_loadu_pd(pv + i)));
       e = _mm_add_pd(e, _mm_mul_pd(vw, _mm_loadu_pd(ql + i)));
       e = _mm_add_pd(e, _mm_mul_pd(vx, _mm_loadu_pd(qv + i)));
       _mm_storeu_pd(hj + i, e);
     }
 #endif
     for (; i < nc; ++i)
-      hj[i] = kj + fa * aj[i] + sj * b[i] + tj * vl[i] + uj * vv[i] + wj * ql[i] + xj * qv[i];
+      hj[i] = kj + fa * aj[i] + sj * b[i] + bj * pv[i] + wj * ql[i] + xj * qv[i];
   }
 }
 
