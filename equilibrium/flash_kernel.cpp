@@ -363,22 +363,6 @@ void flash_feed_sums(int nc, const CompVec& z) {
   for (int i = 1; i <= nc; ++i) f.feed_b += z(i) * f.eos_b(i);
 }
 
-bool flash_all_finite(int n, const CompVec& v) {
-  // v_i x 0 is 0 for a finite v_i and NaN otherwise; four sums side by side
-  // rather than one chain of dependent additions.
-  const double* const a = v.data();
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  int i = 0;
-  for (; i + 3 < n; i += 4) {
-    s0 += a[i] * 0.0;
-    s1 += a[i + 1] * 0.0;
-    s2 += a[i + 2] * 0.0;
-    s3 += a[i + 3] * 0.0;
-  }
-  for (; i < n; ++i) s0 += a[i] * 0.0;
-  return (s0 + s1) + (s2 + s3) == 0.0;
-}
-
 bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
                       CompVec& lnphi) {
   const int nc = fluid.nc;
