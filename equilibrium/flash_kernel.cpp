@@ -22,10 +22,11 @@ CompVec newton_g, newton_lnk;
 
 // One phase of the cubic on its mixing sums (R folded into the terms):
 // n the phase amount, bsum = sum n_i b_i, asum = 1/2 sum n_i vec_i with
-// vec_i = sum_j aij2(i, j) n_j. ln phi_i = cb b_i + c0 - cu vec_i.
+// vec_i = sum_j aij2(i, j) n_j. ln phi_i = cb b_i - ln(zmb) - cu vec_i,
+// zmb = Z - B.
 struct CubicPhase {
   double z = 0.0;
-  double cb = 0.0, c0 = 0.0, cu = 0.0;
+  double cb = 0.0, zmb = 0.0, cu = 0.0;
   // Level 2: n F_ij = fnb (b_i + b_j) + fbd (b_i vec_j + b_j vec_i) + fbb b_i b_j + fd aij2_ij,
   // F_iV = fnv + fbv b_i + fdv vec_i, corr = n / (F_VV + n / V^2), inv_v = 1 / V.
   double fnb = 0.0, fbd = 0.0, fbb = 0.0, fd = 0.0;
@@ -64,13 +65,18 @@ void matrix_column_sums(double* __restrict out, const double* __restrict a,
 }
 
 // z_start: the root of the previous evaluation of this phase, or 0 for none.
+// The reciprocals of n, B, V, V - B and (V + d1 B)(V + d2 B) are taken once
+// and multiplied in, in place of a division per term.
 bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, double asum,
                  double z_start, CubicPhase& c) {
   const fluid_record& f = fluid;
-  const double a1 = asum / (n * n);
-  const double b1 = bsum / n;
-  const double aa = a1 * p / t;
-  const double bb = b1 * p / t;
+  const double inv_n = 1.0 / n;
+  const double inv_b = 1.0 / bsum;
+  const double p_t = p / t;
+  const double a1 = asum * inv_n * inv_n;
+  const double b1 = bsum * inv_n;
+  const double aa = a1 * p_t;
+  const double bb = b1 * p_t;
   if (z_start > 0.0) {
     cubic_z_root_from(sel, aa, bb, z_start, c.z);
   } else {
@@ -84,27 +90,31 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   const double z = c.z;
   const double lg = std::log((z + f.delta2 * bb) / (z + f.delta1 * bb));
   const double ab = f.inv_delta_diff * (aa / bb) * lg;  // k (A/B) L
-  c.cb = (n / bsum) * ((z - 1.0) + ab);
-  c.c0 = -std::log(z - bb);
+  c.cb = (n * inv_b) * ((z - 1.0) + ab);
+  c.zmb = z - bb;
   c.cu = ab * n / asum;
   if (level < 2) return true;
 
   // Residual Helmholtz energy F = -n g(V, B) - D f(V, B) in folded volumes.
-  const double vt = n * z * t / p;
+  const double vt = n * z / p_t;
   const double vmb = vt - bsum;
-  const double g_v = bsum / (vt * vmb);
-  const double g_b = -1.0 / vmb;
-  const double g_vv = -1.0 / (vmb * vmb) + 1.0 / (vt * vt);
-  const double g_bv = 1.0 / (vmb * vmb);
-  const double g_bb = -1.0 / (vmb * vmb);
+  const double inv_vt = 1.0 / vt;
+  const double inv_vmb = 1.0 / vmb;
+  const double inv_vmb2 = inv_vmb * inv_vmb;
+  const double g_v = bsum * inv_vt * inv_vmb;
+  const double g_b = -inv_vmb;
+  const double g_vv = -inv_vmb2 + inv_vt * inv_vt;
+  const double g_bv = inv_vmb2;
+  const double g_bb = -inv_vmb2;
   const double u1 = vt + f.delta1 * bsum;
   const double u2 = vt + f.delta2 * bsum;
-  const double ff = f.inv_delta_diff * lg / bsum;  // u2 / u1 = (Z + d2 B) / (Z + d1 B)
-  const double f_v = -1.0 / (u1 * u2);
-  const double f_b = -(ff + vt * f_v) / bsum;
-  const double f_vv = (1.0 / (u1 * u2)) * (1.0 / u1 + 1.0 / u2);
-  const double f_bv = -(2.0 * f_v + vt * f_vv) / bsum;
-  const double f_bb = -(2.0 * f_b + vt * f_bv) / bsum;
+  const double inv_uu = 1.0 / (u1 * u2);
+  const double ff = f.inv_delta_diff * lg * inv_b;  // u2 / u1 = (Z + d2 B) / (Z + d1 B)
+  const double f_v = -inv_uu;
+  const double f_b = -(ff + vt * f_v) * inv_b;
+  const double f_vv = inv_uu * inv_uu * (u1 + u2);
+  const double f_bv = -(2.0 * f_v + vt * f_vv) * inv_b;
+  const double f_bb = -(2.0 * f_b + vt * f_bv) * inv_b;
   const double d = asum;
   c.fnb = n * (-g_b);
   c.fbd = n * (-f_b);
@@ -114,34 +124,35 @@ bool cubic_phase(int sel, int level, double t, double p, double n, double bsum, 
   c.fbv = -n * g_bv - d * f_bv;
   c.fdv = -f_v;
   const double f_vv_total = -n * g_vv - d * f_vv;
-  c.corr = n / (f_vv_total + n / (vt * vt));
-  c.inv_v = 1.0 / vt;
+  c.corr = n / (f_vv_total + n * inv_vt * inv_vt);
+  c.inv_v = inv_vt;
   return true;
 }
 
 // Lower triangle of h = -1 + V D^L + L D^V, one phase's D_ij being
 // n F_ij + 1 - corr q_i q_j with q_i = 1/V - F_iV. Every term of D_ij is a
 // product of something of i and something of j, so column j of h is
-// K_j + Fa aij2_ij + S_j b_i + T_j vl_i + U_j vv_i + W_j ql_i + X_j qv_i.
+// K_j + Fa aij2_ij + S_j b_i + b_j pv_i + W_j ql_i + X_j qv_i, where pv_i
+// gathers the two phases' b_j vec_i terms.
 void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict vl, double v,
                         const CubicPhase& cv, const double* __restrict vv, double l, CompMat& h) {
   const double* __restrict b = fluid.eos_b.data();
-  double ql[MAXNC], qv[MAXNC];
+  const double fbd_l = v * cl.fbd, fbd_v = l * cv.fbd;
+  double ql[MAXNC], qv[MAXNC], pv[MAXNC];
   for (int i = 0; i < nc; ++i) {
     ql[i] = cl.inv_v - (cl.fnv + cl.fbv * b[i] + cl.fdv * vl[i]);
     qv[i] = cv.inv_v - (cv.fnv + cv.fbv * b[i] + cv.fdv * vv[i]);
+    pv[i] = fbd_l * vl[i] + fbd_v * vv[i];
   }
   const double g = v * cl.fnb + l * cv.fnb;
   const double fa = v * cl.fd + l * cv.fd;
-  const double fbd_l = v * cl.fbd, fbd_v = l * cv.fbd;
   const double fbb = v * cl.fbb + l * cv.fbb;
   const double corr_l = v * cl.corr, corr_v = l * cv.corr;
   const double k0 = (v + l) - 1.0;
   for (int j = 0; j < nc; ++j) {
     const double bj = b[j];
     const double kj = k0 + g * bj;
-    const double sj = g + fbd_l * vl[j] + fbd_v * vv[j] + fbb * bj;
-    const double tj = fbd_l * bj, uj = fbd_v * bj;
+    const double sj = (g + pv[j]) + fbb * bj;
     const double wj = -corr_l * ql[j], xj = -corr_v * qv[j];
     const double* __restrict aj = &fluid.aij2(1, j + 1);
     double* __restrict hj = &h(1, j + 1);
@@ -150,20 +161,18 @@ void composition_matrix(int nc, const CubicPhase& cl, const double* __restrict v
     int i = j & ~1;
 #if defined(__SSE2__)
     const __m128d vk = _mm_set1_pd(kj), vfa = _mm_set1_pd(fa), vs = _mm_set1_pd(sj),
-                  vt = _mm_set1_pd(tj), vu = _mm_set1_pd(uj), vw = _mm_set1_pd(wj),
-                  vx = _mm_set1_pd(xj);
+                  vb = _mm_set1_pd(bj), vw = _mm_set1_pd(wj), vx = _mm_set1_pd(xj);
     for (; i + 1 < nc; i += 2) {
       __m128d e = _mm_add_pd(vk, _mm_mul_pd(vfa, _mm_loadu_pd(aj + i)));
       e = _mm_add_pd(e, _mm_mul_pd(vs, _mm_loadu_pd(b + i)));
-      e = _mm_add_pd(e, _mm_mul_pd(vt, _mm_loadu_pd(vl + i)));
-      e = _mm_add_pd(e, _mm_mul_pd(vu, _mm_loadu_pd(vv + i)));
+      e = _mm_add_pd(e, _mm_mul_pd(vb, _mm_loadu_pd(pv + i)));
       e = _mm_add_pd(e, _mm_mul_pd(vw, _mm_loadu_pd(ql + i)));
       e = _mm_add_pd(e, _mm_mul_pd(vx, _mm_loadu_pd(qv + i)));
       _mm_storeu_pd(hj + i, e);
     }
 #endif
     for (; i < nc; ++i)
-      hj[i] = kj + fa * aj[i] + sj * b[i] + tj * vl[i] + uj * vv[i] + wj * ql[i] + xj * qv[i];
+      hj[i] = kj + fa * aj[i] + sj * b[i] + bj * pv[i] + wj * ql[i] + xj * qv[i];
   }
 }
 
@@ -408,13 +417,6 @@ void flash_feed_sums(int nc, const CompVec& z) {
   for (int i = 1; i <= nc; ++i) f.feed_b += z(i) * f.eos_b(i);
 }
 
-bool flash_all_finite(int n, const CompVec& v) {
-  // v_i x 0 is 0 for a finite v_i and NaN otherwise.
-  double s = 0.0;
-  for (int i = 1; i <= n; ++i) s += v(i) * 0.0;
-  return s == 0.0;
-}
-
 bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x, double& z,
                       CompVec& lnphi) {
   const int nc = fluid.nc;
@@ -518,7 +520,7 @@ void two_phase_z(int level, double t, double p, double& z_x, double& z_y, const 
   z_y = cv.z;
   if (!ok_l || !ok_v) return;
   const double cb = cv.cb - cl.cb;
-  const double c0 = cv.c0 - cl.c0;
+  const double c0 = std::log(cl.zmb / cv.zmb);  // ln(Z_x - B_x) - ln(Z_y - B_y)
   for (int i = 1; i <= nc; ++i)
     g(i) = cb * f.eos_b(i) + c0 - (cv.cu * vec_v[i - 1] - cl.cu * vec_l[i - 1]);
   if (level < 2) return;
@@ -580,9 +582,18 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       return;
     }
     const double lv = l * v;
-    for (int i = 1; i <= nc; ++i) {
-      g(i) = lv * (std::log((l * y(i)) / (v * x(i))) + g(i));
-      h(i, i) += lv * z(i) / (x(i) * y(i));
+    if (count == 0) {
+      // The split of the last substitution step has y_i / x_i = K_i per unit
+      // of each phase, so ln((l y_i) / (v x_i)) is its ln K_i to rounding.
+      for (int i = 1; i <= nc; ++i) {
+        g(i) = lv * (lnk(i) + g(i));
+        h(i, i) += lv * z(i) / (x(i) * y(i));
+      }
+    } else {
+      for (int i = 1; i <= nc; ++i) {
+        g(i) = lv * (std::log((l * y(i)) / (v * x(i))) + g(i));
+        h(i, i) += lv * z(i) / (x(i) * y(i));
+      }
     }
     int status = 0;
     flash_newton_solve(nc, h, g, status);
@@ -615,9 +626,10 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
     }
     if (e * e < 1e-9) {
       beta = v;
+      const double inv_l = 1.0 / (1.0 - v), inv_v = 1.0 / v;
       for (int i = 1; i <= nc; ++i) {
-        x(i) /= 1.0 - v;
-        y(i) /= v;
+        x(i) *= inv_l;
+        y(i) *= inv_v;
       }
       return;
     }

@@ -25,8 +25,24 @@ bool flash_phase_eval(int level, int block, double t, double p, const CompVec& x
 // kernel reads.
 void flash_feed_sums(int nc, const CompVec& z);
 
-// True when elements 1..n of v are all finite.
-bool flash_all_finite(int n, const CompVec& v);
+// True when elements 1..n of v are all finite. Inline: the kernel asks it
+// several times per flash.
+inline bool flash_all_finite(int n, const CompVec& v) {
+  // v_i x 0 is 0 for a finite v_i and NaN otherwise; four sums side by side
+  // rather than one chain of dependent additions.
+  const double* const a = v.data();
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int i = 0;
+  for (; i + 3 < n; i += 4) {
+    s0 += a[i] * 0.0;
+    s1 += a[i + 1] * 0.0;
+    s2 += a[i + 2] * 0.0;
+    s3 += a[i + 3] * 0.0;
+  }
+  for (; i < n; ++i) s0 += a[i] * 0.0;
+  return (s0 + s1) + (s2 + s3) == 0.0;
+}
+
 
 // Rachford-Rice split for K_i = exp(lnk_i) (rachford_rice, beta in as the
 // start) followed by one more Newton step on beta when the split is not

@@ -1,6 +1,7 @@
 #include "miscibility/slimtube_cells.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -125,11 +126,20 @@ void copy_cell_record(cell_record& dst, const cell_record& src) {
   const int lo = first - 3, hi = last + 3;
   const int nc = std::min(dst.conc.nc, src.conc.nc);
   auto copy_mat = [&](cell_mat& d, const cell_mat& s) {
+    if (nc <= 0) return;
+    if (d.nc == nc && s.nc == nc) {
+      // The cells' columns lie end to end: one block.
+      const std::size_t n = std::size_t(nc);
+      std::memcpy(d.data.data() + std::size_t(lo - d.lo) * n, s.data.data() + std::size_t(lo - s.lo) * n,
+                  sizeof(double) * n * std::size_t(hi - lo + 1));
+      return;
+    }
     for (int i = lo; i <= hi; ++i)
       for (int c = 1; c <= nc; ++c) d(c, i) = s(c, i);
   };
   auto copy_vec = [&](cell_vec& d, const cell_vec& s) {
-    for (int i = lo; i <= hi; ++i) d(i) = s(i);
+    std::memcpy(d.data.data() + (lo - d.lo), s.data.data() + (lo - s.lo),
+                sizeof(double) * std::size_t(hi - lo + 1));
   };
   copy_mat(dst.conc, src.conc);
   copy_mat(dst.x_liq, src.x_liq);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "equilibrium/pt_flash.h"
 #include "miscibility/slimtube_relperm.h"
@@ -77,6 +78,42 @@ void injection_cell_flash(int nc, double t, double p, VecView<const double> z, V
   }
   for (int c = 1; c <= nc; ++c) x(c) = k.x(c), y(c) = k.y(c);
   beta = k.beta, z_x = k.z_x, z_y = k.z_y, two_phase = k.two_phase;
+}
+
+// Within a run a one-phase cell often holds the same amounts, bit for bit,
+// step after step (ahead of the front and in the swept gas), and Z of one
+// phase depends on T, P and the composition alone: each cell keeps its last
+// one-phase Z for them.
+struct KeptOnePhase {
+  int nc = 0, lo = 0;
+  std::vector<unsigned char> valid;
+  std::vector<double> t, p, z_one, feed;  // per cell; feed nc per cell
+};
+KeptOnePhase one_phase_kept;
+
+double cell_one_phase_z(const cell_record& rec, int i, double t, double p,
+                        VecView<const double> z) {
+  KeptOnePhase& k = one_phase_kept;
+  const int nc = rec.nc;
+  if (!injection_flash.on || nc < 1 || i < rec.first - 3 || i > rec.last + 3)
+    return single_phase_z(t, p, z);
+  const int lo = rec.first - 3;
+  const std::size_t cells = std::size_t(rec.last - rec.first + 7);
+  if (k.nc != nc || k.lo != lo || k.valid.size() != cells) {
+    k.nc = nc, k.lo = lo;
+    k.valid.assign(cells, 0);
+    k.t.assign(cells, 0.0), k.p.assign(cells, 0.0), k.z_one.assign(cells, 0.0);
+    k.feed.assign(cells * std::size_t(nc), 0.0);
+  }
+  const std::size_t c = std::size_t(i - lo);
+  double* const feed = k.feed.data() + c * std::size_t(nc);
+  if (k.valid[c] && same_bits(&k.t[c], &t, 1) && same_bits(&k.p[c], &p, 1) &&
+      same_bits(feed, z.data(), nc))
+    return k.z_one[c];
+  const double zf = single_phase_z(t, p, z);
+  k.valid[c] = 1, k.t[c] = t, k.p[c] = p, k.z_one[c] = zf;
+  std::memcpy(feed, z.data(), sizeof(double) * std::size_t(nc));
+  return zf;
 }
 
 // Whether the ln K profile has a column for cell i (the run's charts).
@@ -161,7 +198,7 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
     k.z_one = single_phase_z(t, p, z);
     k.has_z = true;
   }
-  const double rho = ref_z_over_p * p / (kept ? k.z_one : single_phase_z(t, p, z));
+  const double rho = ref_z_over_p * p / (kept ? k.z_one : cell_one_phase_z(rec, i, t, p, z));
   rec.rho_liq(i) = rho;
   rec.rho_vap(i) = rho;
   rec.mu_ratio(i) = 1.0;
@@ -193,6 +230,7 @@ void slimtube_flash_cell(cell_record& rec, int j, VecView<const double> z) {
 
 void slimtube_keep_injection_flash(bool on) {
   injection_flash = KeptFlash{};
+  one_phase_kept = KeptOnePhase{};
   injection_flash.on = on;
 }
 

@@ -22,7 +22,8 @@ void slimtube_evaluate_cells(cell_record& rec, const cell_mat& compositions, con
 
 // Within a run (on at its start, off at every exit): the injection cell's
 // flash from scratch is kept for its feed, temperature and pressure, since
-// that cell holds the same gas throughout.
+// that cell holds the same gas throughout, and each one-phase cell keeps its
+// last Z for its composition, temperature and pressure.
 void slimtube_keep_injection_flash(bool on);
 
 // Cell i alone, composition z (not normalised); no ghost cell is touched.

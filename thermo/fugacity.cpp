@@ -452,13 +452,15 @@ void cubic_z_root_from(int sel, double a, double b, double z_start, double& z) {
         break;
       }
     }
-    if (converged && z1 > b && s * (3.0 * z1 - c2) < 0.0) {
+    if (converged && z1 > b) {
       // Other roots from Z^2 + e Z + q, the cubic divided by (Z - z1).
       const double e = z1 - c2;
       const double q = z1 * e + c1;
       const double disc = e * e - 4.0 * q;
+      // The only real root is the root of either phase, on whichever side of
+      // the inflection it lies.
       bool extreme = disc < 0.0;
-      if (!extreme) {
+      if (!extreme && s * (3.0 * z1 - c2) < 0.0) {
         const double sq = std::sqrt(disc);
         const double lo = (-e - sq) / 2.0, hi = (-e + sq) / 2.0;
         extreme = (s > 0) ? ((lo <= b || lo > z1) && (hi <= b || hi > z1))

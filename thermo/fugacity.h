@@ -48,8 +48,8 @@ void cubic_z_root(int sel, double a, double b, double& z, double& z_other, doubl
 
 // The liquid (sel 1) or vapour (sel -1) root of cubic_z_root, iterated from
 // z_start, a root of a nearby cubic: the root it reaches is taken when it is
-// the smallest (largest) physical root on its side of the inflection, else
-// the root comes from cubic_z_root. No Zother or dG.
+// the only real root, or the smallest (largest) physical root on its side of
+// the inflection, else the root comes from cubic_z_root. No Zother or dG.
 void cubic_z_root_from(int sel, double a, double b, double z_start, double& z);
 
 // The dispatcher's cubic path for nc of fluid. Clears lnphi and the

@@ -343,6 +343,38 @@ TEST_F(Slimtube, InjectionCellFlashKeptForItsFeed) {
   deallocate_cell_record(state);
 }
 
+// Within a run a one-phase cell keeps its Z for its composition: the kept
+// value follows every change of the composition and gives what the
+// evaluation computes afresh, bit for bit.
+TEST_F(Slimtube, OnePhaseCellZKeptForItsComposition) {
+  prepare(oil_, gas_, 10, 3.0, kP);
+  cell_record state;
+  slimtube_init(state);
+  const int cell = 5;  // oil, like the cell before it: not flashed at mode 3
+  ASSERT_EQ(state.sg(cell), 0.0);
+  ASSERT_EQ(state.sg(cell - 1), 0.0);
+  CompVec heavier = oil_;
+  heavier(1) *= 0.9;
+  heavier(3) *= 1.1;
+  auto density = [&](const CompVec& z) {
+    slimtube_evaluate_cell(state, cell, z.head(3), 3);
+    EXPECT_EQ(state.sg(cell), 0.0);
+    return std::vector<double>{state.rho_liq(cell), state.rho_vap(cell), state.x_liq(1, cell),
+                               state.x_liq(3, cell)};
+  };
+  const auto oil_plain = density(oil_);
+  const auto heavier_plain = density(heavier);
+  ASSERT_NE(oil_plain, heavier_plain);
+  slimtube_keep_injection_flash(true);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(density(oil_), oil_plain) << "round " << round;
+    EXPECT_EQ(density(oil_), oil_plain) << "round " << round << ", the same composition again";
+    EXPECT_EQ(density(heavier), heavier_plain) << "round " << round;
+  }
+  slimtube_keep_injection_flash(false);
+  deallocate_cell_record(state);
+}
+
 TEST_F(Slimtube, TimeStepRule) {
   prepare(oil_, gas_, 100, 3.0, kP);
   int status = 1;
