@@ -532,8 +532,6 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
                   double& z_x, double& z_y, double& beta, int& err, int& count) {
   err = 0;
   count = 0;
-  z_x = 0.0;  // the first evaluation finds its roots from scratch
-  z_y = 0.0;
   double l = 0.0, v = 0.0;
   for (int i = 1; i <= nc; ++i) {
     // A component absent from the feed has no defined fugacity difference.

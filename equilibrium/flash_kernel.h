@@ -66,7 +66,10 @@ void flash_ss_step(double t, double p, CompVec& x, CompVec& y, const CompVec& z,
 // Warm-start kernel for the generalised cubic. In: x and y phase amounts
 // with x_i + y_i = z_i, beta the start of the split. Out on success (err 0):
 // mole fractions x, y, the vapour fraction beta, Zx (liquid root) and Zy
-// (vapour root). err: 1 zero pivot or non-finite linear solution, 2 an
+// (vapour root). Zx, Zy in: when positive, liquid and vapour roots of a
+// nearby split (an earlier flash of the same cell), from which the first
+// evaluation's root iterations start; the root is still the one requested.
+// err: 1 zero pivot or non-finite linear solution, 2 an
 // amount zero or negative (a feed component with z_i = 0 is refused before
 // the first step), 3 not converged in six Newton steps or a failed cubic
 // root, 4 a trivial split in the substitution steps. Reads feed_a_sum and

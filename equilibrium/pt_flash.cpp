@@ -271,7 +271,7 @@ bool warm_start(double t, double p, int nc, const CompVec& feed, VecView<double>
     ya(i) = beta * y(i) * feed(i) / s;
   }
   if (usable) {
-    double b = beta, zx = 0.0, zy = 0.0;
+    double b = beta, zx = z_x, zy = z_y;
     int err = 0, count = 0;
     flash_newton(nc, t, p, xa, ya, feed, zx, zy, b, err, count);
     if (err == 0 && split_sound(nc, xa, ya, b, zx, zy)) {

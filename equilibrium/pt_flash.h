@@ -23,7 +23,9 @@ namespace varnok {
 // fractions or amounts; normalised internally, never written); x, y: for
 // start_mode 1 to 3 in the phases of an earlier result, out the phases;
 // beta: in the start split for start_mode 3, out the fraction of y;
-// z_x, z_y: compressibility factors of x and y.
+// z_x, z_y: compressibility factors of x and y; for start_mode 3 in, when
+// positive, those of the earlier result, where the warm kernel's cubic root
+// iterations start (the roots found are the same, to rounding).
 // start_mode: 0 (or negative) Wilson K-values; 1 K-values from the given x
 // and y; 2 as 1, and straight to the final split when the first step already
 // lowers the Gibbs energy; 3 warm start of the second-order kernel from x, y

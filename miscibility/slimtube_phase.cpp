@@ -156,6 +156,11 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
   bool kept = false;  // the injection cell's flash, kept for the run
   if (flash) {
     double z_x = 0.0, z_y = 0.0;
+    if (start == 3 && rec.rho_liq(i) > 0.0 && rec.rho_vap(i) > 0.0) {
+      // The cell's last split, whose roots start the warm kernel's cubic.
+      z_x = ref_z_over_p * p / rec.rho_liq(i);
+      z_y = ref_z_over_p * p / rec.rho_vap(i);
+    }
     if (i == rec.first - 1 && start == 0) {
       injection_cell_flash(nc, t, p, z, x, y, beta, z_x, z_y, two_phase, kept);
     } else {
