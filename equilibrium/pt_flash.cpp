@@ -261,14 +261,17 @@ bool warm_start(double t, double p, int nc, const CompVec& feed, VecView<double>
   bool usable = cubic && std::isfinite(beta);
   CompVec& xa = warm_x;
   CompVec& ya = warm_y;
+  // Locals, so that the stores into xa and ya need not reload beta.
+  const double l = 1.0 - beta, v = beta;
   for (int i = 1; i <= nc && usable; ++i) {
-    const double s = (1.0 - beta) * x(i) + beta * y(i);
+    const double lx = l * x(i), vy = v * y(i);
+    const double s = lx + vy;
     if (!(s != 0.0) || !std::isfinite(s)) {
       usable = false;  // absent from both phases: no amounts for it
       break;
     }
-    xa(i) = (1.0 - beta) * x(i) * feed(i) / s;
-    ya(i) = beta * y(i) * feed(i) / s;
+    xa(i) = lx * feed(i) / s;
+    ya(i) = vy * feed(i) / s;
   }
   if (usable) {
     double b = beta, zx = z_x, zy = z_y;
@@ -367,11 +370,10 @@ void run_flash(FlashCall& c, int& start_mode) {
 }  // namespace
 
 bool flash_feed_usable(int nc, VecView<const double> z, CompVec& cleaned, double& sum) {
+  // A non-finite amount makes the sum non-finite, so one test after the sum
+  // covers every element.
   sum = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    if (!std::isfinite(z(i))) return false;
-    sum += z(i);
-  }
+  for (int i = 1; i <= nc; ++i) sum += z(i);
   if (!(sum > 0.0) || !std::isfinite(sum)) return false;
   const double floor = -1e-12 * sum;
   double cleaned_sum = 0.0;
