@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "thermo/fluid_record.h"
 
@@ -199,42 +196,22 @@ void quad_slope3(VecView<const double> x, VecView<const double> y, double& slope
 namespace {
 
 // Newton step and phases of the split on K_i itself: exp(lnk_i) is taken
-// once per split. The step reads km1_i = K_i - 1 and zk_i = z_i km1_i, both
-// formed once per split, and takes one division per component per step,
-// two components at a time where SSE2 is there.
-double rr_newton_k(int nc, const double* __restrict km1, const double* __restrict zk,
-                   double beta) {
+// once per split, and each term is formed as the ln K forms would form it.
+double rr_newton_k(int nc, VecView<const double> z, const double* k, double beta) {
   double f = 0.0, h = 0.0;
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128d one = _mm_set1_pd(1.0), vb = _mm_set1_pd(beta);
-  __m128d vf = _mm_setzero_pd(), vh = _mm_setzero_pd();
-  for (; i + 1 < nc; i += 2) {
-    const __m128d k = _mm_loadu_pd(km1 + i);
-    const __m128d r = _mm_div_pd(one, _mm_add_pd(one, _mm_mul_pd(vb, k)));
-    const __m128d t = _mm_mul_pd(_mm_loadu_pd(zk + i), r);
-    vf = _mm_add_pd(vf, t);
-    vh = _mm_add_pd(vh, _mm_mul_pd(_mm_mul_pd(t, k), r));
-  }
-  alignas(16) double lanes[4];
-  _mm_store_pd(lanes, vf);
-  _mm_store_pd(lanes + 2, vh);
-  f = lanes[0] + lanes[1];
-  h = lanes[2] + lanes[3];
-#endif
-  for (; i < nc; ++i) {
-    const double r = 1.0 / (1.0 + beta * km1[i]);
-    const double t = zk[i] * r;
-    f += t;
-    h += t * km1[i] * r;
+  for (int i = 1; i <= nc; ++i) {
+    const double km1 = k[i - 1] - 1.0;
+    const double den = 1.0 + beta * km1;
+    f += z(i) * km1 / den;
+    h += z(i) * km1 * km1 / (den * den);
   }
   return beta + f / h;
 }
 
-void rr_phases_k(int nc, VecView<const double> z, const double* k, const double* km1,
-                 double beta, VecView<double> xl, VecView<double> yv) {
+void rr_phases_k(int nc, VecView<const double> z, const double* k, double beta,
+                 VecView<double> xl, VecView<double> yv) {
   for (int i = 1; i <= nc; ++i) {
-    xl(i) = z(i) / (1.0 + beta * km1[i - 1]);
+    xl(i) = z(i) / (1.0 + beta * (k[i - 1] - 1.0));
     yv(i) = k[i - 1] * xl(i);
   }
 }
@@ -251,14 +228,12 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
     }
   };
   VARNOK_BOUNDS(nc <= MAXNC);
-  double k[MAXNC], km1[MAXNC], zk[MAXNC];
+  double k[MAXNC];
   double s1 = 0.0, s2 = 0.0;
   for (int i = 1; i <= nc; ++i) {
     k[i - 1] = std::exp(lnk(i));
     s1 += z(i) * k[i - 1];
     s2 += z(i) / k[i - 1];
-    km1[i - 1] = k[i - 1] - 1.0;
-    zk[i - 1] = z(i) * km1[i - 1];
   }
   if (!std::isfinite(s1) || !std::isfinite(s2)) {
     trivial();
@@ -272,7 +247,7 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
       return;
     }
     for (int it = 0; it < kRachfordRiceCap; ++it) {
-      double trial = rr_newton_k(nc, km1, zk, beta);
+      double trial = rr_newton_k(nc, z, k, beta);
       if (!std::isfinite(trial)) {
         trivial();
         return;
@@ -285,7 +260,7 @@ void rachford_rice(int nc, VecView<double> xl, VecView<double> yv, VecView<const
       beta = trial;
     }
   }
-  rr_phases_k(nc, z, k, km1, beta, xl, yv);
+  rr_phases_k(nc, z, k, beta, xl, yv);
 }
 
 double rachford_rice_newton(int nc, VecView<const double> z, VecView<const double> lnk,
