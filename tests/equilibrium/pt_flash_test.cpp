@@ -211,6 +211,47 @@ TEST(PtFlash, WarmStartSucceedsWithoutTheGeneralPath) {
   EXPECT_NEAR(warm2.x(1), fresh.y(1), 1e-6);
 }
 
+// Roots handed in with a warm start only start the cubic's iteration: right,
+// swapped or far-off roots give the split of a start without them, to
+// rounding, with the liquid root on x and the vapour root on y.
+TEST(PtFlash, WarmStartRootsOnlyStartTheCubic) {
+  const auto tf = flash_test::ternary();
+  setup(tf, 1, 350.0);
+  const CompVec z = feed_of(tf);
+  const FlashOut previous = flash(350.0, 50.0, z);
+  ASSERT_EQ(previous.flag, 1);
+  ASSERT_LT(previous.z_x, previous.z_y);
+  const FlashOut plain = flash(350.0, 52.0, z, 3, &previous);
+  ASSERT_EQ(plain.flag, 1);
+  ASSERT_EQ(plain.mode, 3);
+  struct Case {
+    const char* what;
+    double z_x, z_y;
+  } cases[] = {{"previous roots", previous.z_x, previous.z_y},
+               {"swapped roots", previous.z_y, previous.z_x},
+               {"far-off roots", 40.0, 1e-3},
+               {"non-finite roots", std::nan(""), HUGE_VAL}};
+  for (const Case& c : cases) {
+    FlashOut r;
+    r.x = previous.x;
+    r.y = previous.y;
+    r.beta = previous.beta;
+    r.z_x = c.z_x;
+    r.z_y = c.z_y;
+    r.mode = 3;
+    pt_flash(350.0, 52.0, z, r.x, r.y, r.beta, r.z_x, r.z_y, r.flag, r.mode);
+    ASSERT_EQ(r.flag, 1) << c.what;
+    EXPECT_EQ(r.mode, 3) << c.what;
+    EXPECT_NEAR(r.z_x, plain.z_x, 1e-12 * plain.z_x) << c.what;
+    EXPECT_NEAR(r.z_y, plain.z_y, 1e-12 * plain.z_y) << c.what;
+    EXPECT_NEAR(r.beta, plain.beta, 1e-12) << c.what;
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(r.x(i), plain.x(i), 1e-12) << c.what;
+      EXPECT_NEAR(r.y(i), plain.y(i), 1e-12) << c.what;
+    }
+  }
+}
+
 // Warm starts that cannot work fall back to the general path: the counters
 // rise together and the mode comes back as 1.
 TEST(PtFlash, FailedWarmStartsFallBack) {
