@@ -43,7 +43,6 @@ inline bool flash_all_finite(int n, const CompVec& v) {
   return (s0 + s1) + (s2 + s3) == 0.0;
 }
 
-
 // Rachford-Rice split for K_i = exp(lnk_i) (rachford_rice, beta in as the
 // start) followed by one more Newton step on beta when the split is not
 // trivial: rachford_rice stops within 1e-8 in beta, which would leave the
