@@ -580,18 +580,14 @@ void flash_newton(int nc, double t, double p, CompVec& x, CompVec& y, const Comp
       return;
     }
     const double lv = l * v;
-    if (count == 0) {
-      // The split of the last substitution step has y_i / x_i = K_i per unit
-      // of each phase, so ln((l y_i) / (v x_i)) is its ln K_i to rounding.
-      for (int i = 1; i <= nc; ++i) {
-        g(i) = lv * (lnk(i) + g(i));
-        h(i, i) += lv * z(i) / (x(i) * y(i));
-      }
-    } else {
-      for (int i = 1; i <= nc; ++i) {
-        g(i) = lv * (std::log((l * y(i)) / (v * x(i))) + g(i));
-        h(i, i) += lv * z(i) / (x(i) * y(i));
-      }
+    // The split of the last substitution step has y_i / x_i = K_i per unit
+    // of each phase, so before the first Newton step ln((l y_i) / (v x_i))
+    // is its ln K_i to rounding.
+    const bool split_lnk = count == 0;
+    for (int i = 1; i <= nc; ++i) {
+      const double ln_ratio = split_lnk ? lnk(i) : std::log((l * y(i)) / (v * x(i)));
+      g(i) = lv * (ln_ratio + g(i));
+      h(i, i) += lv * z(i) / (x(i) * y(i));
     }
     int status = 0;
     flash_newton_solve(nc, h, g, status);

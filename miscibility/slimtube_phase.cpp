@@ -39,11 +39,11 @@ double single_phase_z(double t, double p, VecView<const double> z) {
 // scratch twice a step; a flash from scratch depends on T, P and the feed
 // alone, so within a run its result is kept for that feed (bit for bit).
 struct KeptFlash {
-  bool on = false, valid = false, has_z = false;
+  bool on = false, valid = false;
   int nc = 0;
   double t = 0.0, p = 0.0;
   CompVec feed, x, y;
-  double beta = 0.0, z_x = 0.0, z_y = 0.0, z_one = 0.0;
+  double beta = 0.0, z_x = 0.0, z_y = 0.0;
   int two_phase = 0;
 };
 KeptFlash injection_flash;
@@ -63,17 +63,15 @@ bool kept_flash_matches(int nc, double t, double p, VecView<const double> z) {
 // pt_flash from scratch (start mode 0) of the injection cell, kept as above.
 void injection_cell_flash(int nc, double t, double p, VecView<const double> z, VecView<double> x,
                           VecView<double> y, double& beta, double& z_x, double& z_y,
-                          int& two_phase, bool& kept) {
+                          int& two_phase) {
   KeptFlash& k = injection_flash;
-  kept = k.on && kept_flash_matches(nc, t, p, z);
-  if (!kept) {
+  if (!(k.on && kept_flash_matches(nc, t, p, z))) {
     int start = 0;
     pt_flash(t, p, z, x, y, beta, z_x, z_y, two_phase, start);
     if (!k.on) return;
-    k.valid = true, k.has_z = false, k.nc = nc, k.t = t, k.p = p;
+    k.valid = true, k.nc = nc, k.t = t, k.p = p;
     for (int c = 1; c <= nc; ++c) k.feed(c) = z(c), k.x(c) = x(c), k.y(c) = y(c);
     k.beta = beta, k.z_x = z_x, k.z_y = z_y, k.two_phase = two_phase;
-    kept = true;
     return;
   }
   for (int c = 1; c <= nc; ++c) x(c) = k.x(c), y(c) = k.y(c);
@@ -153,7 +151,6 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
   VecView<double> x = rec.x_liq.col(i);
   VecView<double> y = rec.y_vap.col(i);
   int two_phase = 0;
-  bool kept = false;  // the injection cell's flash, kept for the run
   if (flash) {
     double z_x = 0.0, z_y = 0.0;
     if (start == 3 && rec.rho_liq(i) > 0.0 && rec.rho_vap(i) > 0.0) {
@@ -162,7 +159,7 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
       z_y = ref_z_over_p * p / rec.rho_vap(i);
     }
     if (i == rec.first - 1 && start == 0) {
-      injection_cell_flash(nc, t, p, z, x, y, beta, z_x, z_y, two_phase, kept);
+      injection_cell_flash(nc, t, p, z, x, y, beta, z_x, z_y, two_phase);
     } else {
       pt_flash(t, p, z, x, y, beta, z_x, z_y, two_phase, start);
     }
@@ -198,12 +195,7 @@ void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double
 
   // One phase, named by the cell upstream
   for (int c = 1; c <= nc; ++c) x(c) = y(c) = z(c);
-  KeptFlash& k = injection_flash;
-  if (kept && !k.has_z) {
-    k.z_one = single_phase_z(t, p, z);
-    k.has_z = true;
-  }
-  const double rho = ref_z_over_p * p / (kept ? k.z_one : cell_one_phase_z(rec, i, t, p, z));
+  const double rho = ref_z_over_p * p / cell_one_phase_z(rec, i, t, p, z);
   rec.rho_liq(i) = rho;
   rec.rho_vap(i) = rho;
   rec.mu_ratio(i) = 1.0;
