@@ -17,8 +17,25 @@ varnok_install() {
     sudo="sudo"
   fi
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  varnok_apt $sudo apt-get update -q &&
+    varnok_apt $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# varnok_apt command...: runs an apt-get command; when another process holds
+# the package manager's lock, says so in one sentence in place of apt's error.
+varnok_apt() {
+  local err status=0 holder
+  err=$(mktemp)
+  "$@" 2>"$err" || status=$?
+  if [ "$status" -ne 0 ] && grep -qiE "could not get lock|unable to acquire the dpkg frontend lock|unable to lock" "$err"; then
+    holder=$(grep -oE "held by process [0-9]+( \([^)]*\))?" "$err" | head -n 1)
+    rm -f "$err"
+    echo "The package manager is in use by another process${holder:+ (${holder#held by })}: wait until it has finished, then run $0 again." >&2
+    return 1
+  fi
+  cat "$err" >&2
+  rm -f "$err"
+  return "$status"
 }
 
 # varnok_build [target...]: configure Release into build/ with the tests and

@@ -226,7 +226,7 @@ void type_chosen() {
   f.type = s;
   remove_pressure_entry();
   struct Preset {
-    int cols, rows;
+    int cols = 0, rows = 0;
     std::vector<int> codes;
   };
   Preset preset;

@@ -268,7 +268,9 @@ TEST_F(ExpStore, DamageInOneRecordKeepsTheOthers) {
     ASSERT_EQ(exp_count, c.kept) << c.what;
     EXPECT_EQ(exp_records(1).name, "Exp 1") << c.what;
     EXPECT_EQ(exp_records(2).name, "Exp 2") << c.what;
-    if (c.kept == 4) EXPECT_EQ(exp_records(3).name, "Exp 4") << c.what;
+    if (c.kept == 4) {
+      EXPECT_EQ(exp_records(3).name, "Exp 4") << c.what;
+    }
     for (int i = c.kept + 1; i <= 5; ++i) EXPECT_FALSE(exp_records(i).in_use) << c.what << i;
   }
 }

@@ -360,7 +360,9 @@ TEST(ChartKitLabels, CrowdedLabelsAreThinned) {
     const double needed = (widest + 1.0) * 0.55 * axis.char_width;
     const double spacing = axis.ticks[1].at.x - axis.ticks[0].at.x;
     EXPECT_GE(stride * spacing, needed) << c.min << " to " << c.max;
-    if (stride > 1) EXPECT_LT((stride - 1) * spacing, needed) << c.min << " to " << c.max;
+    if (stride > 1) {
+      EXPECT_LT((stride - 1) * spacing, needed) << c.min << " to " << c.max;
+    }
     graphics_frame_erased(kFrame + 3);
   }
 }

@@ -293,8 +293,12 @@ TEST(SampleTexts, MixtureCmesOfFluid4PassTheirSwellingSaturationPressures) {
       }
       for (int i = 0; i < rows; ++i) {
         const double rv = value(r[k + std::size_t(i)], 1);
-        if (i < at) EXPECT_LT(rv, 1.0) << "row " << i + 1;
-        if (i > at) EXPECT_GT(rv, 1.0) << "row " << i + 1;
+        if (i < at) {
+          EXPECT_LT(rv, 1.0) << "row " << i + 1;
+        }
+        if (i > at) {
+          EXPECT_GT(rv, 1.0) << "row " << i + 1;
+        }
       }
     }
     k += std::size_t(rows) + 2;

@@ -233,14 +233,20 @@ TEST_F(RegrObjective, EveryCvdCodeFormsItsResidual) {
       const double v_liq = (1.0 - beta) * table(i, 5), v_vap = beta * table(i, 6);
       const double mass = (1.0 - beta) * table(i, 7) + beta * table(i, 8);
       ASSERT_EQ(block.found(i), 1);
-      if (block.code == 3)
+      if (block.code == 3) {
         EXPECT_NEAR(block.calc(i), 1000.0 * mass / (v_liq + v_vap), 1e-9 * block.calc(i));
+      }
       // One phase keeps the depletion's own rule: 100 when liquid-like.
-      if (block.code == 11)
+      if (block.code == 11) {
         EXPECT_NEAR(block.calc(i), phases(i) == 1 ? 100.0 * v_liq / (v_liq + v_vap) : table(i, 10),
                     1e-9);
-      if (block.code == 9) EXPECT_EQ(block.calc(i), table(i, 12));
-      if (block.code == 5) EXPECT_NEAR(block.calc(i), v_liq / out.v_feed, 1e-12);
+      }
+      if (block.code == 9) {
+        EXPECT_EQ(block.calc(i), table(i, 12));
+      }
+      if (block.code == 5) {
+        EXPECT_NEAR(block.calc(i), v_liq / out.v_feed, 1e-12);
+      }
     }
   }
   EXPECT_GT(out.v_feed, 0.0);

@@ -200,7 +200,9 @@ TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {
             1);
   // It tells, it asks nothing: the information icon.
   for (const TranscriptEntry& e : transcript())
-    if (e.text == "The project was sucesfully exported") EXPECT_EQ(e.icon, BOX_ICON_INFORMATION);
+    if (e.text == "The project was sucesfully exported") {
+      EXPECT_EQ(e.icon, BOX_ICON_INFORMATION);
+    }
   const std::string text = read_file(out);
   EXPECT_NE(text.find("\nFIELD   \n"), std::string::npos);
   EXPECT_NE(text.find("\n   212.000/\n"), std::string::npos);  // 373.15 K in degF

@@ -321,7 +321,9 @@ TEST_F(ProjectCommands, NoSaveQuestionRightAfterASave) {
     EXPECT_EQ(
         count_lines(transcript_lines(), "message: Closing project | Save changes to project ?"), 1);
     for (const TranscriptEntry& e : transcript())
-      if (e.text == "Save changes to project ?") EXPECT_EQ(e.icon, BOX_ICON_QUESTION);
+      if (e.text == "Save changes to project ?") {
+        EXPECT_EQ(e.icon, BOX_ICON_QUESTION);
+      }
     EXPECT_EQ(app_settings.project_open, 1);
     script_clear();
   }
