@@ -265,17 +265,18 @@ TEST(E300Import, CompositionForms) {
   EXPECT_DOUBLE_EQ(d.z_oil(1), 0.1);
   EXPECT_DOUBLE_EQ(d.z_oil(5), 0.2);
   EXPECT_DOUBLE_EQ(parse_ok(kHead + "ZI\n 0.2 0.3 0.5 /\n").z_oil(3), 0.5);
-  EXPECT_DOUBLE_EQ(parse_ok(kHead + "COMPVD\n 50 0.2 0.3 0.5 /\n").z_oil(3), 0.5);
+  // COMPVD rows end with the phase flag and the saturation pressure.
+  EXPECT_DOUBLE_EQ(parse_ok(kHead + "COMPVD\n 50 0.2 0.3 0.5 1 200 /\n").z_oil(3), 0.5);
 }
 
 TEST(E300Import, InjectionStream) {
   // The name alone on its line, the fractions on the following ones.
   e300_fluid a = parse_ok(kHead + "WELLSTRE\n 'GAS'\n 0.7 0.2\n 0.1 /\n/\n");
   EXPECT_DOUBLE_EQ(a.z_gas(3), 0.1);
-  // A line whose fractions make up 0.9995 ends the stream.
-  e300_fluid b = parse_ok(kHead + "WELLSTRE\n GAS 0.9 0.0995\n 0.4 /\n");
+  // The fractions go on over the next line whatever the first one sums to.
+  e300_fluid b = parse_ok(kHead + "WELLSTRE\n GAS 0.9 0.0995\n 0.0005 /\n");
   EXPECT_DOUBLE_EQ(b.z_gas(2), 0.0995);
-  EXPECT_DOUBLE_EQ(b.z_gas(3), 0.0);
+  EXPECT_DOUBLE_EQ(b.z_gas(3), 0.0005);
   // Missing: the pure first component.
   for (const std::string& deck : {kHead}) {
     e300_fluid c = parse_ok(deck);
@@ -397,13 +398,13 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
       {"PCRIT unreadable", with("45.390000", "45.39x"), "(PCRIT)"},
       {"MW missing", with("MW\n", "MWX\n"), "The file gives no molar masses (MW)"},
       {"TCRIT ended early", with("304.120000  617.700000 /", "304.12 /"),
-       "TCRIT gives component 3 a critical temperature of zero or below"},
+       "TCRIT gives component 3 a critical temperature below 1 K"},
       {"Tc negative", with("190.560000", "-190.56"),
-       "TCRIT gives component 1 a critical temperature of zero or below"},
+       "TCRIT gives component 1 a critical temperature below 1 K"},
       {"Pc zero", with("72.800000", "0.0"),
-       "PCRIT gives component 2 a critical pressure of zero or below"},
+       "PCRIT gives component 2 a critical pressure below 0.1 atm"},
       {"Mw negative", with("142.285", "-142.285"),
-       "MW gives component 3 a molar mass of zero or below"},
+       "MW gives component 3 a molar mass below 1 g/mol"},
       {"Zc from VCRIT above 1.5", with("624.000000000", "62400.0"),
        "VCRIT gives component 3 a critical compressibility factor outside 0 to 1.5"},
       {"Zc zero", with("0.1 0.1 0.1", "0.1 0.0 0.1", without_vcrit),
