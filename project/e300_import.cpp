@@ -298,7 +298,7 @@ class DeckReader {
     // Only a plain file: a folder, a device or a pipe is not read.
     std::ifstream in;
     if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-    if (!in) {
+    if (!in.is_open()) {
       reason_ = shown.empty() ? "The file cannot be opened."
                               : "The file " + shown + " that INCLUDE names cannot be opened.";
       return false;
