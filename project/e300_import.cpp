@@ -1,7 +1,7 @@
 #include "project/e300_import.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -259,7 +259,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 e300_lines e300_working_copy(std::string_view text) {
   e300_lines lines;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -423,7 +424,8 @@ std::string shortened_name(const std::string& name) {
   std::vector<std::string> members;
   for (std::size_t start = 0;;) {
     const std::size_t end = name.find('\\', start);
-    members.push_back(name.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    members.push_back(
+        name.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -441,7 +443,8 @@ std::string shortened_name(const std::string& name) {
   const std::string sep = members.size() > 2 ? gap : std::string("\\");
   const std::size_t room = width - sep.size();
   const std::string& first = members.front();
-  const std::size_t tail = std::min(last.size(), std::max(room / 2, room - std::min(first.size(), room)));
+  const std::size_t tail =
+      std::min(last.size(), std::max(room / 2, room - std::min(first.size(), room)));
   return first.substr(0, room - tail) + sep + last.substr(0, tail);
 }
 
@@ -691,15 +694,17 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
     }
     const std::size_t size = static_cast<std::size_t>(row_size);
     const std::size_t rows = v.size() / size;
-    auto value = [&](std::size_t row, int k) { return v[row * size + static_cast<std::size_t>(k)]; };
+    auto value = [&](std::size_t row, int k) {
+      return v[row * size + static_cast<std::size_t>(k)];
+    };
     auto flag_ok = [&](std::size_t row) {
       return !compvd || value(row, lead + n) == 0.0 || value(row, lead + n) == 1.0;
     };
-    const std::string row_holds =
-        !depth_table ? std::to_string(n) + " mole fractions"
-        : compvd     ? "a depth, " + std::to_string(n) +
-                       " mole fractions, a phase flag and a saturation pressure"
-                     : "a depth and " + std::to_string(n) + " mole fractions";
+    std::string row_holds = std::to_string(n) + " mole fractions";
+    if (compvd)
+      row_holds = "a depth, " + row_holds + ", a phase flag and a saturation pressure";
+    else if (depth_table)
+      row_holds = "a depth and " + row_holds;
     if (!depth_table && v.size() > size)
       return refuse(keyword + " gives " + std::to_string(v.size()) +
                     " values where its one row holds " + row_holds + ".");
@@ -709,7 +714,8 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
       std::size_t shortrow = rows;
       for (std::size_t r = 0; r < rows && shortrow == rows; ++r) {
         bool fits = flag_ok(r);
-        for (int k = lead; k < lead + n; ++k) fits = fits && value(r, k) >= 0.0 && value(r, k) <= 1.0;
+        for (int k = lead; k < lead + n; ++k)
+          fits = fits && value(r, k) >= 0.0 && value(r, k) <= 1.0;
         if (!fits) shortrow = r;
       }
       return refuse(keyword + " row " + std::to_string(shortrow + 1) +
@@ -1011,8 +1017,8 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
     }
     for (int i = 1; i <= n; ++i) {
       if (!(g.values(i) >= g.floor)) {
-        reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " +
-                 g.what + " below " + g.below + ".";
+        reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " + g.what +
+                 " below " + g.below + ".";
         return false;
       }
     }
@@ -1036,8 +1042,7 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
     double sum = 0.0;
     for (int i = 1; i <= n; ++i) {
       if (f.z(i) < 0.0) {
-        reason = f.keyword + " gives component " + std::to_string(i) +
-                 " a negative mole fraction.";
+        reason = f.keyword + " gives component " + std::to_string(i) + " a negative mole fraction.";
         return false;
       }
       if (f.z(i) > 1.0) {

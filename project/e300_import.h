@@ -23,7 +23,7 @@ enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_p
 inline constexpr int kE300LineWidth = 150;             // columns of a line that are read
 inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
 inline constexpr double kE300DefaultTres = 375.0;      // K, when RTEMP is not given
-inline constexpr int kE300NameWidth = 20;             // characters of a component name
+inline constexpr int kE300NameWidth = 20;              // characters of a component name
 inline constexpr int kE300MaxIncludeDepth = 8;         // files INCLUDE may nest
 
 // Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
@@ -123,9 +123,13 @@ void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fl
 // 0 K. false with reason naming the keyword otherwise.
 bool check_e300_fluid(const e300_fluid& rec, std::string& reason);
 
-// Keyword readers: each stores its field (status 0) or leaves it (-1, or
-// kE300NonFinite). They need rec.ncomp and rec.units; vcrit_zcrit needs tc and
-// pc, composition needs cells.
+// Keyword readers: each stores its field (status 0) or leaves it (-1,
+// kE300NonFinite, or kE300Refused with rec.problem). They need rec.ncomp and
+// rec.units; vcrit_zcrit needs tc and pc, composition needs cells.
+// A composition row or stream with too few values is refused, naming the
+// keyword and the row. COMPVD rows end with the phase flag (1 liquid, 0
+// vapour) and the saturation pressure; the oil is the first liquid row. The
+// tables of further equilibration regions are counted into z_oil_note.
 void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status);
 void read_e300_tcrit(const e300_lines& lines, e300_fluid& rec, int& status);
 void read_e300_pcrit(const e300_lines& lines, e300_fluid& rec, int& status);
