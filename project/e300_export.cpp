@@ -1,7 +1,10 @@
 #include "project/e300_export.h"
 
+#include <algorithm>
+
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
+#include "project/e300_import.h"
 #include "project/units.h"
 #include "thermo/fluid_record.h"
 #include "thermo/phase_properties.h"
@@ -116,11 +119,15 @@ void build_e300_records(const std::vector<std::string>& names, int unit_set,
   temp_to_disp(u.t_code, t_k, t_out);
   r.insert(r.end(), {"", std::string("-- Reservoir temperature ") + u.t_label + " --", "RTEMP",
                      fmt_f(t_out, 10, 3) + "/", "", "-- Component names --", "CNAMES"});
+  // Names the import reads back whole and distinct, by the rule it reads with.
+  std::vector<std::string> fitted(names.begin(),
+                                  names.begin() + std::min<std::ptrdiff_t>(n, std::ssize(names)));
+  fitted.resize(static_cast<std::size_t>(n));
+  fitted = e300_component_names(fitted);
   std::string line;
   int on_line = 0;
   for (int i = 1; i <= n; ++i) {
-    const std::string item =
-        name_item(static_cast<std::size_t>(i) <= names.size() ? names[i - 1] : std::string());
+    const std::string item = name_item(fitted[static_cast<std::size_t>(i - 1)]);
     if (on_line == 4 ||
         (on_line > 0 && line.size() + 2 + item.size() > static_cast<std::size_t>(kE300MaxLine))) {
       r.push_back(line);

@@ -24,7 +24,8 @@ inline constexpr int kE300MaxLine = 132;
 bool e300_eos_exportable(int eos_code);
 
 // The records of the file for app_settings.ncomp components: names[k - 1]
-// the name of component k (trailing blanks dropped when written), the
+// the name of component k (written by e300_component_names: blanks around
+// it dropped, at most 20 characters, distinct), the
 // critical data and kij of `fluid`, parachors from the correlation (fluid
 // keeps its own), oil 1 and gases 1..n_gas of feed_tables, the task
 // temperature of app_settings. status 0, or -1 (nothing built) for a unit

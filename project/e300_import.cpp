@@ -1,10 +1,13 @@
 #include "project/e300_import.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "core/free_format.h"
+#include "project/project_file.h"
 #include "project/units.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -14,6 +17,7 @@ namespace varnok {
 namespace {
 
 constexpr long long kMaxRepeat = 1000000000000000LL;
+constexpr long long kMaxTableRows = 10000;  // rows of a composition table
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_separator(char c) { return is_blank(c) || c == ','; }
@@ -104,6 +108,9 @@ class Cursor {
     pos_ = 0;
   }
 
+  // The line the next item comes from.
+  std::size_t line() const { return line_; }
+
  private:
   const e300_lines& lines_;
   std::size_t line_;
@@ -157,6 +164,36 @@ int read_integers(Cursor& cur, DynVec<long long>& out, int n, bool one_line) {
     for (long long r = 0; r < item.repeat && k <= n; ++r) out(k++) = v;
   }
   return 0;
+}
+
+// The values of a table up to its closing slash, at most `limit` of them
+// (kE300Refused beyond); 0, -1 (not a number, or the end of the lines
+// first) or kE300NonFinite. A null item "r*" stands for r zeros.
+int read_table(Cursor& cur, std::vector<double>& values, long long limit) {
+  values.clear();
+  for (;;) {
+    Item item = cur.next();
+    switch (item.kind) {
+      case Item::file_end:
+      case Item::bad:
+        return -1;
+      case Item::line_end:
+        break;
+      case Item::slash:
+        return 0;
+      case Item::null:
+      case Item::value: {
+        double v = 0;
+        if (item.kind == Item::value) {
+          const int rc = to_real(item.text, v);
+          if (rc != 0) return rc;
+        }
+        if (item.repeat > limit - static_cast<long long>(values.size())) return kE300Refused;
+        values.insert(values.end(), static_cast<std::size_t>(item.repeat), v);
+        break;
+      }
+    }
+  }
 }
 
 // The family rule: ncomp reals after the keyword line, into a cleared list.
@@ -222,7 +259,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 e300_lines e300_working_copy(std::string_view text) {
   e300_lines lines;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -233,20 +271,99 @@ e300_lines e300_working_copy(std::string_view text) {
   return lines;
 }
 
-void e300_read_lines(const std::filesystem::path& path, e300_lines& lines, int& status) {
+namespace {
+
+// The lines of one file of a deck; an INCLUDE record is replaced by the
+// lines of the file it names.
+class DeckReader {
+ public:
+  DeckReader(std::filesystem::path folder, std::string& reason)
+      : folder_(std::move(folder)), reason_(reason) {}
+
+  // shown: how messages name the file (empty for the deck itself).
+  bool read(const std::filesystem::path& path, const std::string& shown, e300_lines& out) {
+    std::error_code ec;
+    const std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path& id = ec ? path : key;
+    if (!shown.empty()) {
+      if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
+        reason_ = "The file " + shown + " that INCLUDE names includes itself.";
+        return false;
+      }
+      if (static_cast<int>(open_.size()) > kE300MaxIncludeDepth) {
+        reason_ = "The INCLUDE files nest more than " + std::to_string(kE300MaxIncludeDepth) +
+                  " deep (at " + shown + ").";
+        return false;
+      }
+    }
+    // Only a plain file: a folder, a device or a pipe is not read.
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
+      reason_ = shown.empty() ? "The file cannot be opened."
+                              : "The file " + shown + " that INCLUDE names cannot be opened.";
+      return false;
+    }
+    e300_lines raw;
+    std::string line;
+    for (bool first = true; std::getline(in, line); first = false) {
+      if (first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+        line.erase(0, kByteOrderMark.size());
+      add_line(raw, std::move(line));
+    }
+    in.close();
+    open_.push_back(id);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      const std::string token = e300_first_token(raw[i]);
+      if (token == "TITLE" && i + 1 < raw.size()) {
+        // The title is free text, whatever word it starts with.
+        out.push_back(raw[i]);
+        out.push_back(raw[++i]);
+        continue;
+      }
+      if (token != "INCLUDE") {
+        out.push_back(raw[i]);
+        continue;
+      }
+      const std::string name = i + 1 < raw.size() ? include_name(raw[++i]) : std::string();
+      if (name.empty()) {
+        reason_ = "An INCLUDE record" + (shown.empty() ? std::string() : " of " + shown) +
+                  " names no file.";
+        return false;
+      }
+      if (!read(folder_ / name, name, out)) return false;
+    }
+    open_.pop_back();
+    return true;
+  }
+
+ private:
+  // The file name of an INCLUDE record: quoted, or the first word without
+  // the slash that ends the record.
+  static std::string include_name(const std::string& line) {
+    std::size_t p = 0;
+    while (p < line.size() && is_blank(line[p])) ++p;
+    if (p < line.size() && is_quote(line[p])) return e300_first_token(line);
+    std::size_t end = p;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    std::string word = line.substr(p, end - p);
+    while (!word.empty() && word.back() == '/') word.pop_back();
+    return word;
+  }
+
+  std::filesystem::path folder_;
+  std::string& reason_;
+  std::vector<std::filesystem::path> open_;  // the files being read, the deck first
+};
+
+}  // namespace
+
+void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::string& reason,
+                    int& status) {
   lines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    status = -1;
-    return;
-  }
-  std::string line;
-  for (bool first = true; std::getline(in, line); first = false) {
-    if (first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
-      line.erase(0, kByteOrderMark.size());
-    add_line(lines, std::move(line));
-  }
-  status = 0;
+  DeckReader reader(path.parent_path(), reason);
+  status = reader.read(path, std::string(), lines) ? 0 : -1;
+  if (status != 0) lines.clear();
 }
 
 std::string e300_first_token(std::string_view line) {
@@ -289,6 +406,76 @@ int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string
   return e300_find_keyword(lines, variants, matched);
 }
 
+namespace {
+
+std::string trimmed(const std::string& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && is_blank(text[first])) ++first;
+  while (last > first && is_blank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// A name longer than kE300NameWidth made to fit. A group name keeps as many
+// leading members as fit with its last one ("C7\C8\..\C12"); with members
+// too long for that, the first and the last are cut to share the room.
+std::string shortened_name(const std::string& name) {
+  const std::size_t width = kE300NameWidth;
+  if (name.size() <= width) return name;
+  std::vector<std::string> members;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = name.find('\\', start);
+    members.push_back(
+        name.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (members.size() < 2) return name.substr(0, width);
+  const std::string& last = members.back();
+  const std::string gap = "\\..\\";
+  std::string head = members.front();
+  std::string best;
+  for (std::size_t keep = 1; keep + 1 < members.size(); ++keep) {
+    if (keep > 1) head += "\\" + members[keep - 1];
+    if (head.size() + gap.size() + last.size() > width) break;
+    best = head + gap + last;
+  }
+  if (!best.empty()) return best;
+  const std::string sep = members.size() > 2 ? gap : std::string("\\");
+  const std::size_t room = width - sep.size();
+  const std::string& first = members.front();
+  const std::size_t tail =
+      std::min(last.size(), std::max(room / 2, room - std::min(first.size(), room)));
+  return first.substr(0, room - tail) + sep + last.substr(0, tail);
+}
+
+}  // namespace
+
+std::vector<std::string> e300_component_names(const std::vector<std::string>& names) {
+  const std::size_t width = kE300NameWidth;
+  std::vector<std::string> out(names.size());
+  std::vector<bool> placed(names.size(), false);
+  std::set<std::string> taken;
+  // Names that fit keep them (the first of equal ones), before any shortened
+  // name can take them.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out[i] = trimmed(names[i]);
+    if (out[i].empty() || (out[i].size() <= width && taken.insert(out[i]).second)) placed[i] = true;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (placed[i]) continue;
+    const std::string base = shortened_name(out[i]);
+    std::string name = base;
+    for (int k = 2; taken.count(name) != 0; ++k) {
+      std::string suffix(1, '~');
+      suffix += std::to_string(k);
+      name = base.substr(0, width - suffix.size()) + suffix;
+    }
+    taken.insert(name);
+    out[i] = name;
+  }
+  return out;
+}
+
 void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status) {
   status = -1;
   const int at = e300_find_keyword(lines, {"CNAMES", "Cnames", "cnames"});
@@ -305,10 +492,12 @@ void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status) {
       continue;
     }
     if (item.kind != Item::value) return;
-    std::string name = item.text.substr(0, kE300NameWidth);
-    while (!name.empty() && is_blank(name.back())) name.pop_back();
-    for (long long r = 0; r < item.repeat && k <= rec.ncomp; ++r) names(k++) = name;
+    for (long long r = 0; r < item.repeat && k <= rec.ncomp; ++r) names(k++) = item.text;
   }
+  // Shortened and made distinct by the rule the export writes them with.
+  const std::vector<std::string> fitted =
+      e300_component_names(std::vector<std::string>(names.begin(), names.end()));
+  for (int i = 1; i <= rec.ncomp; ++i) names(i) = fitted[static_cast<std::size_t>(i - 1)];
   rec.names = names;
   rec.has_names = true;
   status = 0;
@@ -446,11 +635,20 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
   const int at = e300_find_keyword(
       lines, {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}, form);
   if (at < 0) return;
+  static constexpr const char* kForms[] = {"ZMF",   "ZMFVD", "XMF",    "XMFVD", "YMF",
+                                           "YMFVD", "ZI",    "COMPVD", "NEI"};
+  const std::string keyword = kForms[form];
   const int n = rec.ncomp;
   DynVec<double> z(n, 0.0);
   Cursor cur(lines, static_cast<std::size_t>(at) + 1);
+  auto refuse = [&](std::string why) {
+    rec.problem = std::move(why);
+    status = kE300Refused;
+  };
   const bool grid = form == 0 || form == 2 || form == 4;
-  const bool depth_table = form == 1 || form == 3 || form == 5 || form == 7;
+  const bool compvd = form == 7;
+  const bool depth_table = form == 1 || form == 3 || form == 5 || compvd;
+  std::string note;
   if (grid) {
     // One value per cell, component after component: the first cell of each
     // component is kept.
@@ -461,7 +659,11 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
     while (p < wanted) {
       Item item = cur.next();
       if (item.kind == Item::line_end) continue;
-      if (item.kind == Item::slash) break;
+      if (item.kind == Item::slash) {
+        const long long given = (p + cells - 1) / cells;
+        return refuse(keyword + " ends before it gives component " + std::to_string(given + 1) +
+                      " (one value for each of the " + std::to_string(cells) + " grid cells).");
+      }
       if (item.kind == Item::null) {
         p += item.repeat;
         continue;
@@ -478,21 +680,92 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
       p += item.repeat;
     }
   } else {
-    // Depth tables give the depth of their first row first; it is dropped.
+    // A row: the depth (depth tables), the mole fractions and, in COMPVD, the
+    // phase flag (1 liquid, 0 vapour) and the saturation pressure.
     const int lead = depth_table ? 1 : 0;
-    DynVec<double> row(n + lead, 0.0);
-    const int rc = read_reals(cur, row, n + lead);
+    const int row_size = lead + n + (compvd ? 2 : 0);
+    std::vector<double> v;
+    const int rc = read_table(cur, v, kMaxTableRows * row_size);
+    if (rc == kE300Refused)
+      return refuse(keyword + " holds more than " + std::to_string(kMaxTableRows) + " rows.");
     if (rc != 0) {
       status = rc;
       return;
     }
-    for (int k = 1; k <= n; ++k) z(k) = row(k + lead);
+    const std::size_t size = static_cast<std::size_t>(row_size);
+    const std::size_t rows = v.size() / size;
+    auto value = [&](std::size_t row, int k) {
+      return v[row * size + static_cast<std::size_t>(k)];
+    };
+    auto flag_ok = [&](std::size_t row) {
+      return !compvd || value(row, lead + n) == 0.0 || value(row, lead + n) == 1.0;
+    };
+    std::string row_holds = std::to_string(n) + " mole fractions";
+    if (compvd)
+      row_holds = "a depth, " + row_holds + ", a phase flag and a saturation pressure";
+    else if (depth_table)
+      row_holds = "a depth and " + row_holds;
+    if (!depth_table && v.size() > size)
+      return refuse(keyword + " gives " + std::to_string(v.size()) +
+                    " values where its one row holds " + row_holds + ".");
+    if (v.empty() || v.size() % size != 0) {
+      // The row that is short is the first whose fractions take in the next
+      // row's depth (or whose flag is no flag); else the last.
+      std::size_t shortrow = rows;
+      for (std::size_t r = 0; r < rows && shortrow == rows; ++r) {
+        bool fits = flag_ok(r);
+        for (int k = lead; k < lead + n; ++k)
+          fits = fits && value(r, k) >= 0.0 && value(r, k) <= 1.0;
+        if (!fits) shortrow = r;
+      }
+      return refuse(keyword + " row " + std::to_string(shortrow + 1) +
+                    " has too few values: a row holds " + row_holds + ".");
+    }
+    std::size_t oil_row = 0;
+    if (compvd) {
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (!flag_ok(r)) {
+          char flag[32];
+          std::snprintf(flag, sizeof flag, "%g", value(r, lead + n));
+          return refuse("COMPVD row " + std::to_string(r + 1) + " gives the phase flag " + flag +
+                        ", not 1 (liquid) or 0 (vapour).");
+        }
+      }
+      // The oil is the first liquid row; rows of a gas cap above it are vapour.
+      while (oil_row < rows && value(oil_row, lead + n) != 1.0) ++oil_row;
+      if (oil_row == rows) {
+        oil_row = 0;
+        note = "COMPVD gives no liquid row (phase flag 1): the oil is the vapour of its first row.";
+      } else if (oil_row > 0) {
+        note = "COMPVD: the oil is row " + std::to_string(oil_row + 1) +
+               ", the first liquid row; the vapour rows above it are not used.";
+      }
+    }
+    for (int k = 1; k <= n; ++k) z(k) = value(oil_row, lead + k - 1);
+    // Tables of further equilibration regions follow, each starting with a
+    // number where a keyword would start.
+    int tables = 1;
+    std::size_t next = cur.line() + 1;
+    std::vector<double> more;
+    while (next < lines.size()) {
+      double first = 0.0;
+      if (to_real(e300_first_token(lines[next]), first) != 0) break;
+      Cursor region(lines, next);
+      if (read_table(region, more, kMaxTableRows * row_size) != 0) break;
+      ++tables;
+      next = region.line() + 1;
+    }
+    if (tables > 1) {
+      const std::string regions = keyword + " gives " + std::to_string(tables) +
+                                  " tables, one per equilibration region; the oil is taken from "
+                                  "the first region's.";
+      note = note.empty() ? regions : note + "|" + regions;
+    }
   }
-  static constexpr const char* kForms[] = {"ZMF",   "ZMFVD", "XMF",    "XMFVD", "YMF",
-                                           "YMFVD", "ZI",    "COMPVD", "NEI"};
   rec.z_oil = z;
   rec.has_z_oil = true;
-  rec.z_oil_keyword = kForms[form];
+  rec.z_oil_keyword = keyword;
+  rec.z_oil_note = note;
   status = 0;
 }
 
@@ -507,16 +780,19 @@ void read_e300_wellstre(const e300_lines& lines, e300_fluid& rec, int& status) {
   Item item = cur.next();
   while (item.kind == Item::line_end) item = cur.next();
   if (item.kind != Item::value) return;
+  const std::string stream = item.text;
+  // The n mole fractions follow, over as many lines as they need.
   int k = 1;
-  double sum = 0.0;
   while (k <= n) {
     item = cur.next();
-    if (item.kind == Item::file_end) return;
-    if (item.kind == Item::slash || item.kind == Item::bad) break;
-    if (item.kind == Item::line_end) {
-      // A line whose fractions already make up the stream ends it.
-      if (sum >= 0.999) break;
-      continue;
+    if (item.kind == Item::file_end || item.kind == Item::bad) return;
+    if (item.kind == Item::line_end) continue;
+    if (item.kind == Item::slash) {
+      rec.problem = "WELLSTRE row 1 (stream " + stream +
+                    ") has too few values: a row holds a stream name and " + std::to_string(n) +
+                    " mole fractions.";
+      status = kE300Refused;
+      return;
     }
     if (item.kind == Item::null) {
       k += static_cast<int>(std::min<long long>(item.repeat, n - k + 1));
@@ -524,15 +800,11 @@ void read_e300_wellstre(const e300_lines& lines, e300_fluid& rec, int& status) {
     }
     double v = 0;
     const int rc = to_real(item.text, v);
-    if (rc == kE300NonFinite) {
+    if (rc != 0) {
       status = rc;
       return;
     }
-    if (rc != 0) break;
-    for (long long r = 0; r < item.repeat && k <= n; ++r) {
-      w(k++) = v;
-      sum += v;
-    }
+    for (long long r = 0; r < item.repeat && k <= n; ++r) w(k++) = v;
   }
   rec.z_gas = w;
   rec.has_z_gas = true;
@@ -543,6 +815,11 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
                 int& status) {
   status = -1;
   rec = e300_fluid();
+  // Only the deck reader puts an included file in its place.
+  if (e300_find_keyword(lines, {"INCLUDE"}) >= 0) {
+    reason = "The file includes another file (INCLUDE), which is read only from the deck's folder.";
+    return;
+  }
   // Unit set.
   int which = -1;
   if (e300_find_keyword(lines, {"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"}, which) < 0) {
@@ -678,6 +955,10 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       reason = std::string("A value of ") + step.keyword + " is not a finite number.";
       return;
     }
+    if (rc == kE300Refused) {
+      reason = rec.problem;
+      return;
+    }
     if (rc == 0 || step.variants.size() == 0) continue;
     int matched = -1;
     if (e300_find_keyword(lines, step.variants, matched) < 0) {
@@ -687,6 +968,8 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
     return unreadable(*(step.variants.begin() + matched));
   }
   if (!absent.empty()) rec.notice = "The file gives no " + absent + "; their defaults are used.";
+  if (!rec.z_oil_note.empty())
+    rec.notice = rec.notice.empty() ? rec.z_oil_note : rec.notice + "|" + rec.z_oil_note;
   if (!rec.has_zcrit)
     for (int i = 1; i <= nc; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
   for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit, &rec.vshift,
@@ -702,28 +985,30 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
 void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
                      std::string& reason, int& status) {
   e300_lines lines;
-  e300_read_lines(path, lines, status);
-  if (status != 0) {
-    reason = "The file cannot be opened.";
-    return;
-  }
+  e300_read_deck(path, lines, reason, status);
+  if (status != 0) return;
   parse_e300(lines, current_eos, rec, reason, status);
   if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
 }
 
 bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
   const int n = rec.ncomp;
+  // The floors a project file is read with, so that the project can be saved.
   struct Given {
     bool given;
     const DynVec<double>& values;
+    double floor;
     const char* keyword;
     const char* what;
     const char* whats;
+    const char* below;
   };
   const Given needed[] = {
-      {rec.has_tc, rec.tc, "TCRIT", "critical temperature", "critical temperatures"},
-      {rec.has_pc, rec.pc, "PCRIT", "critical pressure", "critical pressures"},
-      {rec.has_mw, rec.mw, "MW", "molar mass", "molar masses"}};
+      {rec.has_tc, rec.tc, kMinCompTc, "TCRIT", "critical temperature", "critical temperatures",
+       "1 K"},
+      {rec.has_pc, rec.pc, kMinCompPc, "PCRIT", "critical pressure", "critical pressures",
+       "0.1 atm"},
+      {rec.has_mw, rec.mw, kMinCompMw, "MW", "molar mass", "molar masses", "1 g/mol"}};
   for (const Given& g : needed) {
     if (!g.given) {
       reason = std::string("The file gives no ") + g.whats + " (" + g.keyword +
@@ -731,15 +1016,15 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
       return false;
     }
     for (int i = 1; i <= n; ++i) {
-      if (!(g.values(i) > 0.0)) {
-        reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " +
-                 g.what + " of zero or below.";
+      if (!(g.values(i) >= g.floor)) {
+        reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " + g.what +
+                 " below " + g.below + ".";
         return false;
       }
     }
   }
   for (int i = 1; i <= n; ++i) {
-    if (!(rec.zcrit(i) > 0.0 && rec.zcrit(i) < 1.5)) {
+    if (!(rec.zcrit(i) > 0.0 && rec.zcrit(i) < kMaxCompZc)) {
       const std::string from =
           rec.has_zcrit ? rec.zcrit_keyword : std::string("ACF (Zc from the acentric factor)");
       reason = from + " gives component " + std::to_string(i) +
@@ -757,8 +1042,14 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
     double sum = 0.0;
     for (int i = 1; i <= n; ++i) {
       if (f.z(i) < 0.0) {
-        reason = f.keyword + " gives component " + std::to_string(i) +
-                 " a negative mole fraction.";
+        reason = f.keyword + " gives component " + std::to_string(i) + " a negative mole fraction.";
+        return false;
+      }
+      if (f.z(i) > 1.0) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", f.z(i));
+        reason = f.keyword + " gives component " + std::to_string(i) + " a mole fraction of " +
+                 value + ", above 1.";
         return false;
       }
       sum += f.z(i);

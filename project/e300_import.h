@@ -23,11 +23,14 @@ enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_p
 inline constexpr int kE300LineWidth = 150;             // columns of a line that are read
 inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
 inline constexpr double kE300DefaultTres = 375.0;      // K, when RTEMP is not given
-inline constexpr int kE300NameWidth = 20;
+inline constexpr int kE300NameWidth = 20;              // characters of a component name
+inline constexpr int kE300MaxIncludeDepth = 8;         // files INCLUDE may nest
 
 // Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
-// infinite or beyond the double range fails the whole import.
+// infinite or beyond the double range fails the whole import; kE300Refused
+// fails it with the reader's own reason in e300_fluid::problem.
 inline constexpr int kE300NonFinite = -2;
+inline constexpr int kE300Refused = -3;
 
 // Work record of one import. Lists are 1-based and sized ncomp.
 struct e300_fluid {
@@ -54,8 +57,14 @@ struct e300_fluid {
        has_parachor = false, has_bic = false, has_z_oil = false, has_z_gas = false;
   // The keywords that gave zcrit and z_oil (for messages).
   std::string zcrit_keyword, z_oil_keyword;
-  // The optional keywords the file does not give, whose defaults stand, as
-  // one notice for the user; empty when it gives them all.
+  // What the user should know of the file's data beyond what was taken (a
+  // composition table's further regions, the row the oil came from).
+  std::string z_oil_note;
+  // Why a reader refused its keyword (status kE300Refused).
+  std::string problem;
+  // The optional keywords the file does not give, whose defaults stand, and
+  // the composition's note, as one notice for the user ("|" between the
+  // lines); empty when there is nothing to tell.
   std::string notice;
 };
 
@@ -64,10 +73,23 @@ struct e300_fluid {
 // and without lines left blank.
 using e300_lines = std::vector<std::string>;
 
-// Builds the working copy of a text or of a file (status 0, or -1 when the
-// file cannot be opened).
+// Builds the working copy of a text.
 e300_lines e300_working_copy(std::string_view text);
-void e300_read_lines(const std::filesystem::path& path, e300_lines& lines, int& status);
+// Builds the working copy of a deck on disk, with the lines of the files its
+// INCLUDE records name put in their place. A name is taken relative to the
+// folder of the deck (also in an included file); only regular files are read,
+// at most kE300MaxIncludeDepth deep, and a file that includes itself is
+// refused. status 0, or -1 with reason naming the file that cannot be read.
+void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::string& reason,
+                    int& status);
+
+// Component names as an E300 file holds them, the same rule on export and
+// import: each at most kE300NameWidth characters and all distinct. A name
+// that fits and is not taken by an earlier one stays whole; a longer group
+// name "A\B\C\D" keeps its leading members and its last one ("A\B\..\D"),
+// any other long name is cut; a name already taken gets "~2", "~3", ... at
+// its end. Blank names stay blank.
+std::vector<std::string> e300_component_names(const std::vector<std::string>& names);
 
 // First token of a line: leading blanks skipped, ended by a blank, tab,
 // comma or "/", quotes removed.
@@ -94,15 +116,20 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
 void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
                      std::string& reason, int& status);
 
-// Whether an imported fluid can be used: critical temperatures, pressures
-// and molar masses given and positive, Zc within (0, 1.5), no negative mole
-// fraction and compositions that hold something, a reservoir temperature
-// above 0 K. false with reason naming the keyword otherwise.
+// Whether an imported fluid can be used, by the floors a project file is
+// read with: critical temperatures (at least 1 K), pressures (0.1 atm) and
+// molar masses (1 g/mol) given, Zc within (0, 1.5), mole fractions within 0
+// to 1 and compositions that hold something, a reservoir temperature above
+// 0 K. false with reason naming the keyword otherwise.
 bool check_e300_fluid(const e300_fluid& rec, std::string& reason);
 
-// Keyword readers: each stores its field (status 0) or leaves it (-1, or
-// kE300NonFinite). They need rec.ncomp and rec.units; vcrit_zcrit needs tc and
-// pc, composition needs cells.
+// Keyword readers: each stores its field (status 0) or leaves it (-1,
+// kE300NonFinite, or kE300Refused with rec.problem). They need rec.ncomp and
+// rec.units; vcrit_zcrit needs tc and pc, composition needs cells.
+// A composition row or stream with too few values is refused, naming the
+// keyword and the row. COMPVD rows end with the phase flag (1 liquid, 0
+// vapour) and the saturation pressure; the oil is the first liquid row. The
+// tables of further equilibration regions are counted into z_oil_note.
 void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status);
 void read_e300_tcrit(const e300_lines& lines, e300_fluid& rec, int& status);
 void read_e300_pcrit(const e300_lines& lines, e300_fluid& rec, int& status);

@@ -150,7 +150,9 @@ TEST(E300Export, NoLineLongerThan132AndLongRowsBroken) {
     parse_e300(e300_working_copy(joined(r)), 1, back, reason, status2);
     ASSERT_EQ(status2, 0) << reason;
     EXPECT_EQ(back.names(4), "has blank");
-    EXPECT_EQ(back.names(40), names[39].substr(0, 20));
+    // Cut to 20 characters; the second of two equal cuts is told apart.
+    EXPECT_EQ(back.names(14), std::string(20, 'N'));
+    EXPECT_EQ(back.names(40), std::string(18, 'N') + "~2");
     EXPECT_NEAR(back.bic(40, 39), fluid.kij(40, 39), 5e-6);
     EXPECT_NEAR(back.bic(40, 17), fluid.kij(40, 17), 5e-6);
   }

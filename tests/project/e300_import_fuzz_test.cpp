@@ -3,11 +3,13 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "project/e300_import.h"
+#include "project/project_file.h"
 #include "tests/project/text_mutation.h"
 #include "thermo/fluid_record.h"
 
@@ -36,7 +38,13 @@ const char* const kRecords[] = {"DIMENS\n 100000 1000 1 /\n",
                                 "VCRIT\n 1e300 /\n",
                                 "EOS\n",
                                 "RTEMP\n",
-                                "FIELD\n"};
+                                "FIELD\n",
+                                "COMPVD\n",
+                                "ZI\n",
+                                "INCLUDE\n 'props.inc' /\n",
+                                "CNAMES\n 'LongComponentName\\C7\\C8' C7 C7 /\n",
+                                "TCRIT\n 1e-5 /\n",
+                                "PCRIT\n 0.05 /\n"};
 
 std::string mutate(const std::string& text, std::mt19937& rng) {
   return test::mutate_text(text, rng, kInteresting,
@@ -52,7 +60,8 @@ bool finite_list(const DynVec<double>& v, int n) {
 
 TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
   int imported = 0, runs = 0, usable = 0;
-  for (const char* base : {"metric.data", "surface_eos.data", "export_15_field.data"}) {
+  for (const char* base : {"metric.data", "surface_eos.data", "export_15_field.data",
+                           "compvd_gas_cap.data", "zmfvd_two_regions.data"}) {
     const std::string golden = fixture_text(base);
     ASSERT_FALSE(golden.empty()) << base;
     std::mt19937 rng(20261215u);
@@ -88,17 +97,23 @@ TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
           ASSERT_EQ(rec.bic(i, j), rec.bic(j, i));
         }
       }
-      // A fluid the import accepts is one the models can use.
+      // A fluid the import accepts is one the models can use and the
+      // project can be saved with: within the project file's floors.
       if (!check_e300_fluid(rec, reason)) {
         ASSERT_FALSE(reason.empty());
         continue;
       }
       ++usable;
       double oil = 0.0, gas = 0.0;
+      std::set<std::string> names;
       for (int i = 1; i <= n; ++i) {
-        ASSERT_TRUE(rec.tc(i) > 0.0 && rec.pc(i) > 0.0 && rec.mw(i) > 0.0) << base << " " << run;
-        ASSERT_TRUE(rec.zcrit(i) > 0.0 && rec.zcrit(i) < 1.5) << base << " run " << run;
-        ASSERT_TRUE(rec.z_oil(i) >= 0.0 && rec.z_gas(i) >= 0.0) << base << " run " << run;
+        ASSERT_TRUE(rec.tc(i) >= kMinCompTc && rec.pc(i) >= kMinCompPc && rec.mw(i) >= kMinCompMw)
+            << base << " " << run;
+        ASSERT_TRUE(rec.zcrit(i) > 0.0 && rec.zcrit(i) < kMaxCompZc) << base << " run " << run;
+        ASSERT_TRUE(rec.z_oil(i) >= 0.0 && rec.z_oil(i) <= 1.0) << base << " run " << run;
+        ASSERT_TRUE(rec.z_gas(i) >= 0.0 && rec.z_gas(i) <= 1.0) << base << " run " << run;
+        if (!rec.names(i).empty())
+          ASSERT_TRUE(names.insert(rec.names(i)).second) << base << " run " << run;
         oil += rec.z_oil(i);
         gas += rec.z_gas(i);
       }

@@ -265,17 +265,18 @@ TEST(E300Import, CompositionForms) {
   EXPECT_DOUBLE_EQ(d.z_oil(1), 0.1);
   EXPECT_DOUBLE_EQ(d.z_oil(5), 0.2);
   EXPECT_DOUBLE_EQ(parse_ok(kHead + "ZI\n 0.2 0.3 0.5 /\n").z_oil(3), 0.5);
-  EXPECT_DOUBLE_EQ(parse_ok(kHead + "COMPVD\n 50 0.2 0.3 0.5 /\n").z_oil(3), 0.5);
+  // COMPVD rows end with the phase flag and the saturation pressure.
+  EXPECT_DOUBLE_EQ(parse_ok(kHead + "COMPVD\n 50 0.2 0.3 0.5 1 200 /\n").z_oil(3), 0.5);
 }
 
 TEST(E300Import, InjectionStream) {
   // The name alone on its line, the fractions on the following ones.
   e300_fluid a = parse_ok(kHead + "WELLSTRE\n 'GAS'\n 0.7 0.2\n 0.1 /\n/\n");
   EXPECT_DOUBLE_EQ(a.z_gas(3), 0.1);
-  // A line whose fractions make up 0.9995 ends the stream.
-  e300_fluid b = parse_ok(kHead + "WELLSTRE\n GAS 0.9 0.0995\n 0.4 /\n");
+  // The fractions go on over the next line whatever the first one sums to.
+  e300_fluid b = parse_ok(kHead + "WELLSTRE\n GAS 0.9 0.0995\n 0.0005 /\n");
   EXPECT_DOUBLE_EQ(b.z_gas(2), 0.0995);
-  EXPECT_DOUBLE_EQ(b.z_gas(3), 0.0);
+  EXPECT_DOUBLE_EQ(b.z_gas(3), 0.0005);
   // Missing: the pure first component.
   for (const std::string& deck : {kHead}) {
     e300_fluid c = parse_ok(deck);
@@ -397,18 +398,19 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
       {"PCRIT unreadable", with("45.390000", "45.39x"), "(PCRIT)"},
       {"MW missing", with("MW\n", "MWX\n"), "The file gives no molar masses (MW)"},
       {"TCRIT ended early", with("304.120000  617.700000 /", "304.12 /"),
-       "TCRIT gives component 3 a critical temperature of zero or below"},
+       "TCRIT gives component 3 a critical temperature below 1 K"},
       {"Tc negative", with("190.560000", "-190.56"),
-       "TCRIT gives component 1 a critical temperature of zero or below"},
+       "TCRIT gives component 1 a critical temperature below 1 K"},
       {"Pc zero", with("72.800000", "0.0"),
-       "PCRIT gives component 2 a critical pressure of zero or below"},
+       "PCRIT gives component 2 a critical pressure below 0.1 atm"},
       {"Mw negative", with("142.285", "-142.285"),
-       "MW gives component 3 a molar mass of zero or below"},
+       "MW gives component 3 a molar mass below 1 g/mol"},
       {"Zc from VCRIT above 1.5", with("624.000000000", "62400.0"),
        "VCRIT gives component 3 a critical compressibility factor outside 0 to 1.5"},
       {"Zc zero", with("0.1 0.1 0.1", "0.1 0.0 0.1", without_vcrit),
        "ZCRIT gives component 2 a critical compressibility factor outside 0 to 1.5"},
-      {"Zc from a large acentric factor", with("0.4923", "3.5", with("ZCRIT", "ZCRITX", without_vcrit)),
+      {"Zc from a large acentric factor",
+       with("0.4923", "3.5", with("ZCRIT", "ZCRITX", without_vcrit)),
        "ACF (Zc from the acentric factor) gives component 3"},
       {"negative oil fraction", with("1000.0  0.6 0.1 0.3", "1000.0  0.6 -0.1 0.3"),
        "ZMFVD gives component 2 a negative mole fraction"},
@@ -444,6 +446,244 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
   EXPECT_EQ(status, 0) << reason;
   EXPECT_TRUE(check_e300_fluid(parse_ok(without_vcrit), reason)) << reason;  // ZCRIT 0.1
   std::filesystem::remove_all(dir);
+}
+
+// The import as the command runs it on a text: read, then check.
+int import_text(const std::string& text, std::string& reason, e300_fluid* out = nullptr) {
+  e300_fluid rec;
+  int status = -9;
+  parse_e300(e300_working_copy(text), 1, rec, reason, status);
+  if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+  if (out) *out = rec;
+  return status;
+}
+
+// A usable three-component deck in LAB units (K, atm), to which a case adds
+// its composition records.
+const std::string kLab3 =
+    "LAB\nNCOMPS\n 3 /\nTCRIT\n 190.6 305.3 640.0 /\nPCRIT\n 45.4 48.2 22.0 /\n"
+    "MW\n 16.04 30.07 180.0 /\n";
+
+// Values that would reach the project changed, or below what a project can
+// be saved with, are refused, the reason naming the keyword and the row.
+TEST(E300Import, RowsAndValuesThatWouldChangeTheDataAreRefused) {
+  const struct {
+    const char* name;
+    std::string deck;
+    const char* reason;  // empty: the deck imports
+  } cases[] = {
+      // Composition rows one value short: the next depth would be a fraction.
+      {"ZMFVD short first row, depth alone on its line",
+       kLab3 + "ZMFVD\n100.0\n 0.3333 0.3611\n1000.0\n 0.3333 0.3611 0.3056\n/\n",
+       "ZMFVD row 1 has too few values: a row holds a depth and 3 mole fractions."},
+      {"ZMFVD short first row, one row a line",
+       kLab3 + "ZMFVD\n 100 0.3333 0.3611\n 1000 0.3333 0.3611 0.3056 /\n",
+       "ZMFVD row 1 has too few"},
+      {"ZMFVD short second row", kLab3 + "ZMFVD\n 100 0.3 0.3 0.4\n 1000 0.3 0.3 /\n",
+       "ZMFVD row 2 has too few"},
+      {"ZMFVD without a row", kLab3 + "ZMFVD\n/\n", "ZMFVD row 1 has too few"},
+      {"XMFVD short row", kLab3 + "XMFVD\n 100 0.5 0.5 /\n", "XMFVD row 1 has too few"},
+      {"ZI short", kLab3 + "ZI\n 0.5 0.5 /\n", "ZI row 1 has too few values: a row holds 3"},
+      {"ZI long", kLab3 + "ZI\n 0.5 0.3 0.1 0.1 /\n",
+       "ZI gives 4 values where its one row holds 3"},
+      {"COMPVD short row", kLab3 + "COMPVD\n 100 0.5 0.3 0.2 1 150\n 200 0.5 0.3 1 150 /\n",
+       "COMPVD row 2 has too few values: a row holds a depth, 3 mole fractions, a phase flag"},
+      {"COMPVD row without flag and pressure", kLab3 + "COMPVD\n 100 0.5 0.3 0.2 /\n",
+       "COMPVD row 1 has too few"},
+      {"COMPVD flag neither 0 nor 1", kLab3 + "COMPVD\n 100 0.5 0.3 0.2 2 150 /\n",
+       "COMPVD row 1 gives the phase flag 2, not 1 (liquid) or 0 (vapour)."},
+      {"ZMF ends before the last component", kLab3 + "DIMENS\n 2 1 1 /\nZMF\n 2*0.5 2*0.3 /\n",
+       "ZMF ends before it gives component 3 (one value for each of the 2 grid cells)."},
+      {"WELLSTRE cut before its last value", kLab3 + "WELLSTRE\n 'GAS' 0.9 0.1 /\n/\n",
+       "WELLSTRE row 1 (stream GAS) has too few values: a row holds a stream name and 3"},
+      {"WELLSTRE whole over two lines", kLab3 + "WELLSTRE\n 'GAS' 0.9\n 0.1 0.0 /\n/\n", ""},
+      // Mole fractions outside 0 to 1.
+      {"oil fraction above 1", kLab3 + "ZI\n 0.2 1.5 0.1 /\n",
+       "ZI gives component 2 a mole fraction of 1.5, above 1."},
+      {"depth taken as a fraction in a whole-looking row", kLab3 + "ZMFVD\n 100 0.5 0.5 1000 /\n",
+       "ZMFVD gives component 3 a mole fraction of 1000"},
+      {"gas fraction above 1", kLab3 + "WELLSTRE\n G 2.0 0 0 /\n/\n",
+       "WELLSTRE gives component 1 a mole fraction of 2, above 1."},
+      {"fractions at 0 and 1", kLab3 + "ZI\n 1 0 0 /\nWELLSTRE\n G 0 1 0 /\n/\n", ""},
+      // The floors of a project file.
+      {"Tc of 1e-5 K", "LAB\nNCOMPS\n 2 /\nTCRIT\n 190.6 1e-5 /\nPCRIT\n 45 48 /\nMW\n 16 30 /\n",
+       "TCRIT gives component 2 a critical temperature below 1 K."},
+      {"Tc at the floor", "LAB\nNCOMPS\n 1 /\nTCRIT\n 1.0 /\nPCRIT\n 45 /\nMW\n 16 /\n", ""},
+      {"Tc in degR below 1 K", "FIELD\nNCOMPS\n 1 /\nTCRIT\n 1.7 /\nPCRIT\n 600 /\nMW\n 16 /\n",
+       "TCRIT gives component 1 a critical temperature below 1 K."},
+      {"Pc below 0.1 atm", "LAB\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 0.0999 /\nMW\n 16 /\n",
+       "PCRIT gives component 1 a critical pressure below 0.1 atm."},
+      {"Pc of 0.1 bar is below 0.1 atm",
+       "METRIC\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 0.1 /\nMW\n 16 /\n",
+       "PCRIT gives component 1 a critical pressure below 0.1 atm."},
+      {"Pc at the floor", "LAB\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 0.1 /\nMW\n 16 /\n", ""},
+      {"Mw below 1", "LAB\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 45 /\nMW\n 0.99 /\n",
+       "MW gives component 1 a molar mass below 1 g/mol."},
+      {"Mw at the floor", "LAB\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 45 /\nMW\n 1 /\n", ""},
+      {"Zc of 1.5", "LAB\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 45 /\nMW\n 16 /\nZCRIT\n 1.5 /\n",
+       "ZCRIT gives component 1 a critical compressibility factor outside 0 to 1.5."},
+      {"Zc just below 1.5",
+       "LAB\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 45 /\nMW\n 16 /\nZCRIT\n 1.49 /\n", ""},
+      // What cannot be read is refused as before.
+      {"ZMFVD unreadable", kLab3 + "ZMFVD\n 100 0.5 O.3 0.2 /\n",
+       "The keyword ZMFVD is present but cannot be read."},
+      {"WELLSTRE unreadable", kLab3 + "WELLSTRE\n 'GAS' 0.9 0.1x 0.0 /\n/\n",
+       "The keyword WELLSTRE is present but cannot be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    const int status = import_text(c.deck, reason);
+    if (std::string(c.reason).empty()) {
+      EXPECT_EQ(status, 0) << reason;
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+  }
+}
+
+TEST(E300Import, CompositionTablesTakeTheOilRowAndNameFurtherRegions) {
+  // COMPVD: the gas cap's vapour row is passed over for the first liquid row.
+  e300_fluid cap;
+  std::string reason;
+  int status = -9;
+  parse_e300_file(fixture("compvd_gas_cap.data"), 1, cap, reason, status);
+  ASSERT_EQ(status, 0) << reason;
+  const double liquid[] = {0.498, 0.03, 0.14, 0.332};
+  for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(cap.z_oil(i), liquid[i - 1]) << i;
+  EXPECT_NE(cap.notice.find("COMPVD: the oil is row 2, the first liquid row"), std::string::npos)
+      << cap.notice;
+  // Without a liquid row the first row stands, and the notice says so.
+  e300_fluid gas;
+  ASSERT_EQ(import_text(kLab3 + "COMPVD\n 100 0.9 0.08 0.02 0 200\n 200 0.8 0.1 0.1 0 210 /\n",
+                        reason, &gas),
+            0)
+      << reason;
+  EXPECT_DOUBLE_EQ(gas.z_oil(1), 0.9);
+  EXPECT_NE(gas.notice.find("COMPVD gives no liquid row (phase flag 1)"), std::string::npos)
+      << gas.notice;
+  // A liquid first row needs no word.
+  e300_fluid oil;
+  ASSERT_EQ(import_text(kLab3 + "COMPVD\n 100 0.5 0.3 0.2 1 200 /\n", reason, &oil), 0) << reason;
+  EXPECT_EQ(oil.notice.find("COMPVD"), std::string::npos) << oil.notice;
+  // Two regions: the first region's first row, and a word of the second.
+  e300_fluid two;
+  parse_e300_file(fixture("zmfvd_two_regions.data"), 1, two, reason, status);
+  ASSERT_EQ(status, 0) << reason;
+  EXPECT_DOUBLE_EQ(two.z_oil(1), 0.60);
+  EXPECT_DOUBLE_EQ(two.z_oil(3), 0.30);
+  EXPECT_DOUBLE_EQ(two.z_gas(1), 0.95);  // the keyword after the tables is read as ever
+  EXPECT_NE(two.notice.find("ZMFVD gives 2 tables, one per equilibration region; the oil is taken "
+                            "from the first region's."),
+            std::string::npos)
+      << two.notice;
+  // One table: no word of regions.
+  e300_fluid one;
+  ASSERT_EQ(import_text(kLab3 + "ZMFVD\n 100 0.5 0.3 0.2\n 200 0.5 0.3 0.2 /\nWELLSTRE\n G 1 0 0 "
+                                "/\n/\n",
+                        reason, &one),
+            0)
+      << reason;
+  EXPECT_EQ(one.notice.find("region"), std::string::npos) << one.notice;
+}
+
+TEST(E300Import, IncludedFilesAreReadFromTheDecksFolder) {
+  e300_fluid rec;
+  std::string reason;
+  int status = -9;
+  parse_e300_file(fixture("include_main.data"), 1, rec, reason, status);
+  ASSERT_EQ(status, 0) << reason;
+  EXPECT_EQ(rec.units, e300_metric);
+  EXPECT_EQ(rec.eos_code, 2);
+  EXPECT_NEAR(rec.t_res, 363.15, 1e-9);
+  EXPECT_EQ(rec.names(2), "C4");
+  EXPECT_DOUBLE_EQ(rec.tc(3), 617.7);
+  EXPECT_NEAR(rec.pc(1), 45.99 * 0.986923, 1e-9);
+  EXPECT_DOUBLE_EQ(rec.bic(3, 1), 0.04);  // from a file the included file includes
+  EXPECT_DOUBLE_EQ(rec.z_oil(3), 0.30);   // a name without quotes
+  EXPECT_TRUE(rec.notice.find("TCRIT") == std::string::npos) << rec.notice;
+
+  // Files that cannot be followed are refused, naming them.
+  const std::filesystem::path dir = test::unique_test_dir("varnok_e300_include");
+  std::filesystem::create_directories(dir / "sub");
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  };
+  const std::string head = "LAB\nNCOMPS\n 1 /\nTCRIT\n 190 /\nPCRIT\n 45 /\nMW\n 16 /\n";
+  write("missing.data", head + "INCLUDE\n 'sub/none.inc' /\n");
+  write("folder.data", head + "INCLUDE\n 'sub' /\n");
+  write("noname.data", head + "INCLUDE\n");
+  write("self.data", head + "INCLUDE\n 'self.data' /\n");
+  write("loop.data", head + "INCLUDE\n 'sub/a.inc' /\n");
+  write("sub/a.inc", "INCLUDE\n 'sub/b.inc' /\n");
+  write("sub/b.inc", "INCLUDE\n 'sub/a.inc' /\n");
+  write("deep.data", head + "INCLUDE\n 'sub/d1.inc' /\n");
+  for (int k = 1; k <= 12; ++k)
+    write("sub/d" + std::to_string(k) + ".inc",
+          "INCLUDE\n 'sub/d" + std::to_string(k + 1) + ".inc' /\n");
+  write("sub/d13.inc", "ACF\n 0.01 /\n");
+  write("nested.data", head + "INCLUDE\n 'sub/d6.inc' /\n");  // 8 files deep: read
+  const struct {
+    const char* deck;
+    const char* reason;
+  } cases[] = {
+      {"missing.data", "The file sub/none.inc that INCLUDE names cannot be opened."},
+      {"folder.data", "The file sub that INCLUDE names cannot be opened."},
+      {"noname.data", "An INCLUDE record names no file."},
+      {"self.data", "The file self.data that INCLUDE names includes itself."},
+      {"loop.data", "The file sub/a.inc that INCLUDE names includes itself."},
+      {"deep.data", "The INCLUDE files nest more than 8 deep (at sub/d9.inc)."},
+      {"nested.data", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deck);
+    e300_fluid r;
+    reason.clear();
+    status = -9;
+    parse_e300_file(dir / c.deck, 1, r, reason, status);
+    if (std::string(c.reason).empty()) {
+      EXPECT_EQ(status, 0) << reason;
+      EXPECT_DOUBLE_EQ(r.omega(1), 0.01);
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(reason, c.reason);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  // A text has no folder to read an included file from.
+  EXPECT_EQ(import_text(head + "INCLUDE\n 'x.inc' /\n", reason), -1);
+  EXPECT_NE(reason.find("INCLUDE"), std::string::npos) << reason;
+}
+
+// One rule writes and reads the names: whole where they fit, distinct always.
+TEST(E300Import, ComponentNamesFitAndStayDistinct) {
+  using Names = std::vector<std::string>;
+  const struct {
+    Names in, out;
+  } cases[] = {
+      {{"i-Pentane\\n-Pentane\\C6", "C1"}, {"i-Pentane\\..\\C6", "C1"}},
+      {{"C7\\C8\\C9", "  N2  ", ""}, {"C7\\C8\\C9", "N2", ""}},
+      {{"C7\\C8\\C9\\C10\\C11\\C12\\C13"}, {"C7\\C8\\C9\\C10\\..\\C13"}},
+      {{"i-Pentane\\n-Pentane\\C6", "i-Pentane\\n-Hexane\\C6"},
+       {"i-Pentane\\..\\C6", "i-Pentane\\..\\C6~2"}},
+      {{"Methylcyclohexane\\Toluene"}, {"Methylcycloh\\Toluene"}},
+      {{"C7", "C7", "C7"}, {"C7", "C7~2", "C7~3"}},
+      // A whole name keeps it; the cut one that would take it gives way.
+      {{"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOPQRST"},
+       {"ABCDEFGHIJKLMNOPQR~2", "ABCDEFGHIJKLMNOPQRST"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.front());
+    const Names out = e300_component_names(c.in);
+    EXPECT_EQ(out, c.out);
+    for (const std::string& name : out) EXPECT_LE(name.size(), 20u) << name;
+    EXPECT_EQ(e300_component_names(out), out);  // read back as written
+  }
+  // The reader applies the same rule to a file's names.
+  e300_fluid rec = parse_ok("LAB\nNCOMPS\n 3 /\nCNAMES\n 'i-Pentane\\n-Pentane\\C6' C7 C7 /\n");
+  EXPECT_EQ(rec.names(1), "i-Pentane\\..\\C6");
+  EXPECT_EQ(rec.names(3), "C7~2");
 }
 
 }  // namespace
