@@ -22,9 +22,14 @@ bool two_phase_split_stable(int nc, double t, double p, const CompVec& z, const 
     phases(i, 2) = i <= nc ? y(i) : 0.0;
   }
   DynVec<double> work;
+  // A trial the model cannot evaluate must not fail the caller's run.
+  const int saved_error = fluid.eos_error;
+  fluid.eos_error = 0;
   multiphase_flash(mode, nc, pure_trial, t, p, z, np, amounts, vapour_index, max_phases,
                    vapour_amount, phases, zfac, selectors, status, work);
-  return np <= 2;
+  const bool failed = fluid.eos_error != 0;
+  fluid.eos_error = saved_error;
+  return failed || np <= 2;
 }
 
 }  // namespace varnok

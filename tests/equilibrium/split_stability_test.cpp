@@ -60,6 +60,12 @@ TEST(SplitStability, UnstableSplitFoundStableOneKept) {
     pt_flash(c.t, p, z, x, y, beta, zx, zy, flag, start_mode);
     ASSERT_EQ(flag, 1);
     EXPECT_EQ(two_phase_split_stable(nc, c.t, p, z, x, y, beta), c.stable);
+    // The caller's model error flag is the caller's: neither cleared nor
+    // read as the test's own.
+    fluid.eos_error = 7;
+    EXPECT_EQ(two_phase_split_stable(nc, c.t, p, z, x, y, beta), c.stable);
+    EXPECT_EQ(fluid.eos_error, 7);
+    fluid.eos_error = 0;
 
     // The multiphase flash from the feed alone agrees on the phase count.
     const mptest::FlashResult r = mptest::run_flash(0, nc, mptest::all_trials(nc), c.t, p, z);
