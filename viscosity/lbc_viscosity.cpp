@@ -116,7 +116,7 @@ void lbc_viscosity_eval(int nc, VecView<const double> x, double& z_factor, doubl
 
 void lbc_phase_viscosity_at_root(int nc, VecView<const double> x, double t, double p, double& mu) {
   CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
-  static CompMat dlnphi_dn;  // not filled at level 1
+  static CompMat dlnphi_dn;  // derivatives unused; static keeps the stack small
   int flag = 0;
   double z_factor = 0.0;
   fugacity_dispatch(nc, 1, 0, flag, t, p, z_factor, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
