@@ -65,10 +65,13 @@ double phase_viscosity(int model, int nc, double t, double p, const CompVec& x) 
   tv(1) = t;
   pv(1) = p;
   int status = 0;
+  // x is a phase of a flash already made: flashing it again could split it
+  // (a water-bearing vapour into gas and water) and give another phase's
+  // viscosity.
   if (model == 1)
-    viscosity_friction_theory(nc, 1, 1, tv.view(), pv.view(), x.head(nc), mu.view(), status);
+    viscosity_friction_theory(nc, 1, 3, tv.view(), pv.view(), x.head(nc), mu.view(), status);
   else if (model == 2)
-    lbc_viscosity(0, nc, 1, tv.view(), pv.view(), x.head(nc), mu.view(), status);
+    lbc_phase_viscosity_at_root(nc, x.head(nc), t, p, mu(1));
   return mu(1);
 }
 

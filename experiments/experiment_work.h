@@ -53,8 +53,9 @@ double standard_condition_flash(int nc, const CompVec& z);
 // becomes a two-phase one with both members of each pair equal.
 void spread_one_phase(phase_props& r);
 
-// Viscosity (cP) of composition x at t (K), p (atm): model 1 friction
-// theory, 2 LBC. Callers decide what other models mean.
+// Viscosity (cP) of the phase x at t (K), p (atm), taken as it is (no
+// flash): model 1 friction theory, 2 LBC at the phase's own root. Callers
+// decide what other models mean.
 double phase_viscosity(int model, int nc, double t, double p, const CompVec& x);
 
 // The association and water models flag a failed evaluation instead of

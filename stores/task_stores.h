@@ -66,6 +66,9 @@ struct flash_result_record {
   int flash_visc_model = 0;  // model of the viscosities: 0 none, 1 friction theory, 2 LBC
   CompVec flash_feed, flash_x, flash_y;
   double flash_ift = 0.0;
+  // The multiphase flash's stability test finds a further phase beside the
+  // two of the split (not tested in a pore).
+  bool flash_split_unstable = false;
   // Multiphase flash (task 3).
   int mp_nphase = 0;
   int mp_status = 0;  // status of the multiphase flash: 0 converged

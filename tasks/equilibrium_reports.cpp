@@ -258,6 +258,14 @@ void report_pt_flash() {
               rep_e(f.flash_visc_y, 12, 4) + "|");
   report_viscosity_model(f.flash_visc_model);
   report_line(" IFT [mN/m] " + blanks(21) + rep_e(f.flash_ift, 12, 4) + "|");
+  // Parachors are fitted to gas-liquid surface tensions; between two
+  // liquids (oil and water) their tension is no estimate.
+  if (!vap_x && !vap_y)
+    report_line(" Both phases are liquids: the parachor IFT applies to gas-liquid pairs only|");
+  if (f.flash_split_unstable) {
+    report_line("| This two-phase split is not stable: the stability test of the multiphase|");
+    report_line(" flash finds a further phase. Multiphase flash (PT) gives the stable state.|");
+  }
 }
 
 void report_multiphase_flash() {

@@ -13,6 +13,7 @@
 #include "equilibrium/phase_envelope.h"
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
+#include "equilibrium/split_stability.h"
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/pvt_simulation.h"
 #include "experiments/saturation_point.h"
@@ -76,6 +77,23 @@ double viscosity_at(bool lbc, int nc, const CompVec& x, double t, double p, int&
   else
     viscosity_friction_theory(nc, 1, 0, tl.view(), pl.view(), x.head(nc), mu.view(), status);
   return mu(1);
+}
+
+// One-point viscosity of a phase the flash split off, at the flash's root
+// z_eos (unshifted) for the LBC model; the phase is not flashed again.
+double phase_viscosity_at(bool lbc, int nc, const CompVec& x, double z_eos, double t, double p,
+                          int& status) {
+  status = 0;
+  if (!lbc) {
+    Vec<double, 1> tl, pl, mu;
+    tl(1) = t;
+    pl(1) = p;
+    viscosity_friction_theory(nc, 1, 3, tl.view(), pl.view(), x.head(nc), mu.view(), status);
+    return mu(1);
+  }
+  double z_factor = z_eos, mu = 0.0;
+  lbc_viscosity_eval(nc, x.head(nc), z_factor, t, p, mu);
+  return mu;
 }
 
 double gibbs_root_z(int nc, const CompVec& x, double t, double p) {
@@ -208,6 +226,7 @@ void run_pt_flash(run_inputs& in, int& status) {
   f.flash_x = x;
   f.flash_y = y;
   const int model = viscosity_input.model;
+  const double zx_eos = zx, zy_eos = zy;  // the phases' roots before the volume shift
   if (flag == 1) {
     volume_translated_density(nc, x.head(nc), zx, t, p_liq, f.flash_dens_x, f.flash_mw_x,
                               f.flash_v_x);
@@ -219,8 +238,8 @@ void run_pt_flash(run_inputs& in, int& status) {
     f.flash_visc_model = 0;
     if (lbc || model == 1) {
       f.flash_visc_model = lbc ? 2 : 1;
-      f.flash_visc_x = viscosity_at(lbc, nc, x, t, p_liq, status);
-      if (status == 0) f.flash_visc_y = viscosity_at(lbc, nc, y, t, p_vap, status);
+      f.flash_visc_x = phase_viscosity_at(lbc, nc, x, zx_eos, t, p_liq, status);
+      if (status == 0) f.flash_visc_y = phase_viscosity_at(lbc, nc, y, zy_eos, t, p_vap, status);
     }
   } else {
     volume_translated_density(nc, in.feed.head(nc), zx, t, p, f.flash_dens_feed, f.flash_mw_feed,
@@ -229,6 +248,10 @@ void run_pt_flash(run_inputs& in, int& status) {
     f.flash_visc_model = ft ? 1 : 2;
     f.flash_visc_feed = viscosity_at(!ft, nc, in.feed, t, p, status);
   }
+  // The phases of a pore flash stand at two pressures, where the tangent
+  // plane of one pressure says nothing.
+  f.flash_split_unstable =
+      flag == 1 && !capillary_switch && !two_phase_split_stable(nc, t, p, in.feed, x, y, beta);
   f.flash_z_x = zx;
   f.flash_z_feed = zx;
   f.flash_z_y = zy;

@@ -200,9 +200,10 @@ void viscosity_friction_theory(int nc, int npts, int mode, VecView<const double>
   for (int k = 1; k <= npts; ++k) {
     double beta = 0.0, z_x = 0.0, z_y = 0.0;
     int flag = 0;
-    if (capillary_switch && p(k) > 1.1 && pore_flash_hook) {
+    const bool flash = mode != 3;  // mode 3: a phase, taken as it is
+    if (flash && capillary_switch && p(k) > 1.1 && pore_flash_hook) {
       pore_flash_hook(t(k), p(k), work, pore_radius, x, y, beta, flag);
-    } else {
+    } else if (flash) {
       pt_flash(t(k), p(k), work, x, y, beta, z_x, z_y, flag, start_mode);
     }
     const bool two_phase = flag == 1 && beta * (1.0 - beta) > 0.0;

@@ -13,9 +13,12 @@ namespace varnok {
 // Viscosities mu(1..npts) of the composition z (nc, not changed) at t(k),
 // p(k). mode 2: mu holds the measured viscosities on entry and Kc
 // (viscosity_input.ft_kc) is fitted to the measured ones (above 1e-8)
-// first. In differential-depletion order (viscosity_dde_in_force) each
-// two-phase point's phase replaces the working composition; z_last, when
-// given, receives the working composition at the end. status is 0.
+// first. mode 3: z is a phase a flash has already split off and is taken as
+// it is at every point (a flash of it may split it again and give another
+// phase's viscosity). In differential-depletion order
+// (viscosity_dde_in_force) each two-phase point's phase replaces the working
+// composition; z_last, when given, receives the working composition at the
+// end. status is 0.
 void viscosity_friction_theory(int nc, int npts, int mode, VecView<const double> t,
                                VecView<const double> p, VecView<const double> z, VecView<double> mu,
                                int& status, CompVec* z_last = nullptr);

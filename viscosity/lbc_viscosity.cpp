@@ -7,6 +7,7 @@
 #include "equilibrium/pt_flash.h"
 #include "regression/lm_solver.h"
 #include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
 #include "viscosity/viscosity_task.h"
 
@@ -111,6 +112,15 @@ void lbc_viscosity_eval(int nc, VecView<const double> x, double& z_factor, doubl
     volume = z_eos * kGasConstant * t / p;
   }
   mu = lbc_mix(nc, x, terms, volume, lbc_coefficients);
+}
+
+void lbc_phase_viscosity_at_root(int nc, VecView<const double> x, double t, double p, double& mu) {
+  CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
+  static CompMat dlnphi_dn;  // derivatives unused; static keeps the stack small
+  int flag = 0;
+  double z_factor = 0.0;
+  fugacity_dispatch(nc, 1, 0, flag, t, p, z_factor, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
+  lbc_viscosity_eval(nc, x, z_factor, t, p, mu);
 }
 
 void lbc_viscosity(int mode, int nc, int npts, VecView<const double> t, VecView<const double> p,

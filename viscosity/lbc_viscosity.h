@@ -28,6 +28,12 @@ void lbc_regression_residual(int m, int n, VecView<const double> x, VecView<doub
 void lbc_viscosity_eval(int nc, VecView<const double> x, double& z_factor, double t, double p,
                         double& mu);
 
+// One phase x at t, p at its own root (the root of lowest Gibbs energy of x
+// alone), without a flash: the viscosity of a phase a flash has already
+// split off. A flash of such a phase may split it again (a water-bearing
+// vapour into gas and water) and give another phase's viscosity.
+void lbc_phase_viscosity_at_root(int nc, VecView<const double> x, double t, double p, double& mu);
+
 // Slimtube cell routine with the standard coefficients: mode 0 sets up the
 // per-component terms at t and slimtube_shift_table, other modes reuse them.
 void lbc_phase_viscosity(int mode, int nc, VecView<const double> x, double& z_factor, double t,

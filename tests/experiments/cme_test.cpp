@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/experiments/experiment_fixtures.h"
+#include "tests/viscosity/lbc_reference.h"
 
 namespace varnok {
 namespace {
@@ -69,6 +70,29 @@ TEST_F(CmeRun, ViscositiesReplaceTheVapourFraction) {
   EXPECT_GT(r.table(2, 15), 5.0 * r.table(2, 16));  // liquid far more viscous than its gas
   EXPECT_GT(r.table(2, 16), 0.005);
   EXPECT_LT(r.table(1, 15), r.table(2, 15));  // gas in solution thins the oil
+}
+
+// Each stage's liquid and gas viscosities are those phases' own at their
+// own roots, by the LBC written out.
+TEST_F(CmeRun, LbcViscositiesOfEachStagePhase) {
+  const CompVec z = load(test::kOil);
+  const sat_result s = saturation(z, test::kOil.t);
+  viscosity_input.model = 2;
+  const cme_run r = run_cme(z, test::kOil.t, 0, {0.8 * s.p_sat, 0.5 * s.p_sat});
+  ASSERT_EQ(r.status, 0);
+  const double t = test::kOil.t;
+  for (int i = 1; i <= 2; ++i) {
+    ASSERT_EQ(r.phases(i), 1) << "stage " << i;
+    CompVec x, y;
+    for (int k = 1; k <= 3; ++k) {
+      x(k) = r.x(i, k);
+      y(k) = r.y(i, k);
+    }
+    const double mu_x = test::lbc_reference(3, x, test::own_root_z(3, x, t, r.p(i)), t, r.p(i));
+    const double mu_y = test::lbc_reference(3, y, test::own_root_z(3, y, t, r.p(i)), t, r.p(i));
+    EXPECT_NEAR(r.table(i, 15), mu_x, 1e-10 * mu_x) << "stage " << i;
+    EXPECT_NEAR(r.table(i, 16), mu_y, 1e-10 * mu_y) << "stage " << i;
+  }
 }
 
 TEST_F(CmeRun, WithoutSaturationPointRestsOnTheFirstVolume) {

@@ -18,10 +18,14 @@
 #include "platform/script.h"
 #include "project/pvt_sim_input.h"
 #include "stores/main_widgets.h"
+#include "stores/scratch_text.h"
 #include "stores/task_stores.h"
+#include "tasks/equilibrium_reports.h"
+#include "tasks/report_writer.h"
 #include "tests/script_items.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/viscosity/lbc_reference.h"
 #include "thermo/eos_setup.h"
 #include "thermo/phase_properties.h"
 #include "viscosity/lbc_viscosity.h"
@@ -264,12 +268,116 @@ TEST_F(TaskRunner, PoreFlashTakesItsPhasePressuresAndLbcViscosities) {
   const flash_result_record& f = flash_result;
   ASSERT_EQ(f.flash_phase_flag, 1);
   EXPECT_GT(std::abs(f.flash_p_vap - f.flash_p_liq), 0.01);
-  Vec<double, 1> t, p, mu;
-  t(1) = 350.0;
-  p(1) = f.flash_p_liq;
-  int st = 0;
-  lbc_viscosity(0, 3, 1, t.view(), p.view(), f.flash_x.head(3), mu.view(), st);
-  EXPECT_DOUBLE_EQ(f.flash_visc_x, mu(1));
+  // Each phase at its own pressure and root, by the LBC written out.
+  const double zx = test::own_root_z(3, f.flash_x, 350.0, f.flash_p_liq);
+  const double zy = test::own_root_z(3, f.flash_y, 350.0, f.flash_p_vap);
+  EXPECT_NEAR(f.flash_visc_x, test::lbc_reference(3, f.flash_x, zx, 350.0, f.flash_p_liq),
+              1e-10 * f.flash_visc_x);
+  EXPECT_NEAR(f.flash_visc_y, test::lbc_reference(3, f.flash_y, zy, 350.0, f.flash_p_vap),
+              1e-10 * f.flash_visc_y);
+  finish(2);
+}
+
+// The report body of the task just run, one record per line.
+std::string report_text(int task) {
+  open_scratch(kReportChannel);
+  write_report_body(task);
+  std::string text;
+  for (const std::string& r : *scratch_records(kReportChannel)) text += r + "\n";
+  close_scratch(kReportChannel);
+  return text;
+}
+
+constexpr char kUnstableNote[] = "This two-phase split is not stable";
+constexpr char kTwoLiquidNote[] = "the parachor IFT applies to gas-liquid pairs only";
+
+// Methane / n-decane / water under sCPA at 393.15 K: at 100 bar the
+// two-phase split puts water in both phases and its vapour would split again
+// into gas and water; at 300 bar the split is oil and water.
+class WaterFlash : public TaskRunner {
+ protected:
+  void SetUp() override {
+    TaskRunner::SetUp();
+    test::load_standard_fluid({4, 15, 36}, 4);
+    estimate_parachors();
+    const double oil[3] = {0.45, 0.25, 0.30};
+    for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = oil[i - 1];
+  }
+};
+
+// Each phase's viscosity is its own at its own root, by the LBC written
+// out, whatever a flash of the phase would make of it; so for an ordinary
+// gas and oil.
+TEST_F(WaterFlash, ViscosityOfEachPhaseAtItsOwnRoot) {
+  struct Case {
+    const char* name;
+    bool water;
+  };
+  for (const Case c : {Case{"methane/n-decane/water sCPA", true}, Case{"C1/nC4/nC10 SRK", false}}) {
+    SCOPED_TRACE(c.name);
+    if (!c.water) {
+      test::load_standard_fluid({4, 8, 15}, 1);
+      estimate_parachors();
+      const double oil[3] = {0.5, 0.2, 0.3};
+      for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = oil[i - 1];
+      viscosity_input.model = 2;
+    }
+    const double t = c.water ? 393.15 : 350.0, p = c.water ? 100.0 / 1.01325 : 50.0;
+    set_state(t, p);
+    ASSERT_EQ(run(2), 0);
+    const flash_result_record& f = flash_result;
+    ASSERT_EQ(f.flash_phase_flag, 1);
+    EXPECT_EQ(f.flash_visc_model, 2);
+    const double zx = test::own_root_z(3, f.flash_x, t, p);
+    const double zy = test::own_root_z(3, f.flash_y, t, p);
+    EXPECT_NEAR(f.flash_visc_x, test::lbc_reference(3, f.flash_x, zx, t, p),
+                1e-10 * f.flash_visc_x);
+    EXPECT_NEAR(f.flash_visc_y, test::lbc_reference(3, f.flash_y, zy, t, p),
+                1e-10 * f.flash_visc_y);
+    EXPECT_LT(f.flash_visc_y, 0.05) << "a gas";
+    finish(2);
+  }
+}
+
+// The 100 bar split is reported as asked, with a note that it is not the
+// stable state; an ordinary gas-oil split has no such note.
+TEST_F(WaterFlash, UnstableSplitIsNamedInTheReport) {
+  set_state(393.15, 100.0 / 1.01325);
+  ASSERT_EQ(run(2), 0);
+  ASSERT_EQ(flash_result.flash_phase_flag, 1);
+  EXPECT_TRUE(flash_result.flash_split_unstable);
+  std::string text = report_text(2);
+  EXPECT_NE(text.find(kUnstableNote), std::string::npos) << text;
+  EXPECT_NE(text.find("Multiphase flash (PT) gives the stable state"), std::string::npos);
+  EXPECT_EQ(text.find(kTwoLiquidNote), std::string::npos) << text;
+  finish(2);
+
+  test::load_standard_fluid({4, 8, 15}, 1);
+  estimate_parachors();
+  const double oil[3] = {0.5, 0.2, 0.3};
+  for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = oil[i - 1];
+  set_state(350.0, 50.0);
+  ASSERT_EQ(run(2), 0);
+  ASSERT_EQ(flash_result.flash_phase_flag, 1);
+  EXPECT_FALSE(flash_result.flash_split_unstable);
+  text = report_text(2);
+  EXPECT_EQ(text.find(kUnstableNote), std::string::npos) << text;
+  EXPECT_EQ(text.find(kTwoLiquidNote), std::string::npos) << text;
+  finish(2);
+}
+
+// At 300 bar the split is oil and water, both liquid-like: the parachor
+// tension between them is reported with the note that it holds for gas and
+// liquid.
+TEST_F(WaterFlash, TwoLiquidsGetTheParachorNote) {
+  set_state(393.15, 300.0 / 1.01325);
+  ASSERT_EQ(run(2), 0);
+  const flash_result_record& f = flash_result;
+  ASSERT_EQ(f.flash_phase_flag, 1);
+  EXPECT_FALSE(flash_phase_is_vapour(1));
+  EXPECT_FALSE(flash_phase_is_vapour(2));
+  const std::string text = report_text(2);
+  EXPECT_NE(text.find(kTwoLiquidNote), std::string::npos) << text;
   finish(2);
 }
 

@@ -451,7 +451,8 @@ TEST_F(SampleFlashReport, ViscosityLineNamesItsModel) {
     EXPECT_LT(visc, model);
     EXPECT_EQ(shown.find(" Viscosity model = ", model + 1), std::string::npos);
 
-    // The liquid's viscosity is the named model's at the liquid's pressure.
+    // The liquid's viscosity is the named model's of the liquid as it is
+    // (no second flash) at the liquid's pressure.
     const int nc = app_settings.ncomp;
     double p_liq = 0.0;
     p_from_disp(app_settings.p_unit, k.lbc ? f.flash_p_liq : f.flash_p, p_liq);
@@ -459,9 +460,8 @@ TEST_F(SampleFlashReport, ViscosityLineNamesItsModel) {
     tl(1) = 374.85;
     pl(1) = p_liq;
     int status = 0;
-    lbc_viscosity(0, nc, 1, tl.view(), pl.view(), f.flash_x.head(nc), mu_lbc.view(), status);
-    ASSERT_EQ(status, 0);
-    viscosity_friction_theory(nc, 1, 0, tl.view(), pl.view(), f.flash_x.head(nc), mu_ft.view(),
+    lbc_phase_viscosity_at_root(nc, f.flash_x.head(nc), 374.85, p_liq, mu_lbc(1));
+    viscosity_friction_theory(nc, 1, 3, tl.view(), pl.view(), f.flash_x.head(nc), mu_ft.view(),
                               status);
     ASSERT_EQ(status, 0);
     const double named = k.lbc ? mu_lbc(1) : mu_ft(1);
