@@ -460,6 +460,9 @@ void show_log_item(int code) {
 void clear_graphics(int) {
   main_widgets_record& mw = main_widgets;
   erase_result_charts();
+  // The emptied pages lose the titles of the charts they held.
+  for (int page : {mw.tabs.graphics_page_1, mw.tabs.graphics_page_2})
+    if (page != 0) set_page_title(page, "Graphics");
   GMSETWIDGETSTATUS(mw.tabs.crit_page, 1);
   GMDRAWWIDGET(mw.tabs.tab_box);
 }

@@ -432,6 +432,11 @@ TEST_F(ProcessTaskTest, ANewRunAndClearGraphicsLeaveNoEarlierChart) {
     EXPECT_EQ(gui::find(envelope), nullptr);
     EXPECT_EQ(tabs.graphics_frame_1, 0);
     EXPECT_EQ(tabs.graphics_frame_2, 0);
+    if (c.command == 20004) {
+      WidgetProp prop;
+      GMENQWIDGETPROP(tabs.graphics_page_1, prop);
+      EXPECT_EQ(prop.title, "Graphics");
+    }
   }
   EXPECT_EQ(results_log.log_counts(12), 1);
 }
