@@ -98,14 +98,14 @@ void rebuild_headers() {
 // needs in the kit's font (never narrower than the first sizes given), so
 // that no label, value or list entry is cut.
 struct form_layout {
-  int label_w = 6;       // labels before the left controls
-  int control_x = 7;     // the left controls
+  int label_w = 6;    // labels before the left controls
+  int control_x = 7;  // the left controls
   int type_w = 6, name_w = 10, count_w = 2, rows_label_w = 5, value_w = 2;
   int t_unit_w = 2, p_unit_w = 2;
-  int left_w = 18;       // upper-left panel
+  int left_w = 18;  // upper-left panel
   int right_label_w = 8, gas_label_w = 6, gas_w = 3, fraction_label_w = 4;
-  int right_w = 11;      // upper-right panel
-  int column_w = 4;      // each column list and grid column
+  int right_w = 11;  // upper-right panel
+  int column_w = 4;  // each column list and grid column
   int grid_w = 27;
   int box_w = 29;
   int t_unit_x() const { return control_x + value_w; }
@@ -113,9 +113,9 @@ struct form_layout {
   int p_unit_x() const { return p_entry_x() + value_w; }
 };
 
-constexpr int kLabelMargin = 6;    // px beside a label's text
-constexpr int kEntryMargin = 14;   // px of an entry's frame and inner margins
-constexpr int kListMargin = 40;    // px of a drop-down list's frame and arrow
+constexpr int kLabelMargin = 6;   // px beside a label's text
+constexpr int kEntryMargin = 14;  // px of an entry's frame and inner margins
+constexpr int kListMargin = 40;   // px of a drop-down list's frame and arrow
 
 int text_px(std::string_view text) {
   int width = 0;
@@ -154,15 +154,16 @@ form_layout layout_form(std::string_view name) {
   l.control_x = 1 + l.label_w;
   l.type_w = std::max(l.type_w, list_units(exp_type_names));
   l.name_w = std::max(l.name_w, entry_units(name));
-  l.count_w = std::max({l.count_w, list_units(number_texts(kExpCodes)),
-                        list_units(number_texts(kExpFormRows))});
+  l.count_w = std::max(
+      {l.count_w, list_units(number_texts(kExpCodes)), list_units(number_texts(kExpFormRows))});
   l.rows_label_w = std::max(l.rows_label_w, label_units("Number of rows "));
   // Eight characters, the entries' format.
   l.value_w = std::max(l.value_w, entry_units("00000000"));
   l.t_unit_w = std::max(l.t_unit_w, label_units(code_unit(16)));
   l.p_unit_w = std::max(l.p_unit_w, label_units(code_unit(1)));
-  l.left_w = std::max({l.left_w, l.control_x + l.type_w + 1, l.control_x + l.name_w + 1,
-                       l.control_x + 2 * l.count_w + l.rows_label_w + 2, l.p_unit_x() + l.p_unit_w + 1});
+  l.left_w =
+      std::max({l.left_w, l.control_x + l.type_w + 1, l.control_x + l.name_w + 1,
+                l.control_x + 2 * l.count_w + l.rows_label_w + 2, l.p_unit_x() + l.p_unit_w + 1});
   // Upper-right panel: the toggles after the longer of their labels, the
   // gas list after its own.
   for (const char* text : {"Include in regression ", "Mixture of res. oil and inj. gas "})
@@ -192,8 +193,8 @@ void add_pressure_entry(double p_atm) {
     double p = 0.0;
     p_to_disp(app_settings.p_unit, p_atm, p);
     const form_layout& l = shown_layout;
-    f.p_entry = GMCREATEVALUEENTRY(f.upper_left, l.p_entry_x(), 4, l.value_w, 1, p, 8, 2, 0.0,
-                                   10000.0);
+    f.p_entry =
+        GMCREATEVALUEENTRY(f.upper_left, l.p_entry_x(), 4, l.value_w, 1, p, 8, 2, 0.0, 10000.0);
     f.p_unit = GMCREATETEXTENTRY(f.upper_left, l.p_unit_x(), 4, l.p_unit_w, 1, code_unit(1));
   }
 }
@@ -216,8 +217,8 @@ void build_form(int parent, std::string_view name) {
   shown_layout = layout_form(name);
   const form_layout& l = shown_layout;
   GMSETGUIGRIDMODE(1);
-  f.box = GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 5, l.box_w, 24, "Experimental data form", "MSML1008",
-                                     kExpFormClose);
+  f.box = GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 5, l.box_w, 24, "Experimental data form",
+                                     "MSML1008", kExpFormClose);
   f.panel = GMCREATEPANEL(f.box, 0, 0, l.box_w, 24);
   f.upper_left = GMCREATEPANEL(f.panel, 0, 0, l.left_w, 6);
   f.upper_right = GMCREATEPANEL(f.panel, l.left_w, 0, l.right_w, 6);
@@ -234,8 +235,8 @@ void build_form(int parent, std::string_view name) {
   fill_number_list(f.cols_list, kExpCodes);
   const int rows_label_x = x + l.count_w + 1;
   GMCREATETEXTENTRY(ul, rows_label_x, 3, l.rows_label_w, 1, "Number of rows ");
-  f.rows_list = GMCREATECOMBOBOX(ul, rows_label_x + l.rows_label_w, 3, l.count_w, 1,
-                                 kExpFormRowsList);
+  f.rows_list =
+      GMCREATECOMBOBOX(ul, rows_label_x + l.rows_label_w, 3, l.count_w, 1, kExpFormRowsList);
   // Only the rows the grid has.
   fill_number_list(f.rows_list, kExpFormRows);
   f.t_label = GMCREATETEXTENTRY(ul, 1, 4, l.label_w, 1, "Temperature ");

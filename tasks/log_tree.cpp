@@ -65,8 +65,8 @@ void build_log_tree() {
       ++m;
       std::string label = first(trim_blanks(lg.log_titles(c, e)), kNameLen);
       if (label.empty())
-        label = first(
-            std::string(trim_blanks(lg.log_cat_names(name_at))) + " " + std::to_string(e), kNameLen);
+        label = first(std::string(trim_blanks(lg.log_cat_names(name_at))) + " " + std::to_string(e),
+                      kNameLen);
       node(c, e) =
           GMCREATETREEENTRY(node(name_at, 0), -2, label, kLogCodeClick + m, kLogCodeDouble + m);
       lg.log_codes(c, e) = kLogCodeClick + m;

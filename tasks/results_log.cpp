@@ -181,7 +181,8 @@ void add_log_entry(const Vec<double, 40>& feed, const int& category,
   // 2.-3. Count and title.
   const int n = lg.log_counts(c) + 1;
   const std::string name(trim_blanks(lg.log_cat_names(log_name_position(c))));
-  const std::string title = cut(name + " " + std::to_string(new_title_number(name, n)), kLogTitleLen);
+  const std::string title =
+      cut(name + " " + std::to_string(new_title_number(name, n)), kLogTitleLen);
   lg.log_counts(c) = n;
   // 4. Tree item, under the category's node once the tree is built.
   const int m = free_running_number();

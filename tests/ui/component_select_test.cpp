@@ -122,9 +122,9 @@ TEST_F(ComponentSelect, AnEmptySelectionIsRefused) {
 
   // Refused, then a component moved over in the dialog shown again.
   script_clear();
-  script_set({test::showing(kStandardComponentsDialog, {}, 1), testing::reply(4),
-              test::showing(kStandardComponentsDialog,
-                            {test::chosen(1010, 6), test::pressed(1013)}, 1)});
+  script_set(
+      {test::showing(kStandardComponentsDialog, {}, 1), testing::reply(4),
+       test::showing(kStandardComponentsDialog, {test::chosen(1010, 6), test::pressed(1013)}, 1)});
   select_components(status);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(refusals(), 1) << joined(transcript_lines());

@@ -1,5 +1,7 @@
 // The experiment entry form as drawn: every label, entry and drop-down list
 // shows its whole text in the kit's font, and no two controls overlap.
+#include <gtest/gtest.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -10,9 +12,6 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -50,7 +49,9 @@ int list_room(const QComboBox& c) {
   opt.editable = false;
   opt.frame = c.hasFrame();
   opt.subControls = QStyle::SC_All;
-  return c.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c).width();
+  return c.style()
+      ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c)
+      .width();
 }
 
 bool inside_grid(const QWidget* w) {
@@ -93,8 +94,10 @@ class FormTexts : public QObject {
     }
     for (QWidget* a : shown)
       for (QWidget* b : shown)
-        if (a < b && a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()))
-          overlaps.push_back(std::string(a->metaObject()->className()) + "/" + b->metaObject()->className());
+        if (a < b && a->parentWidget() == b->parentWidget() &&
+            a->geometry().intersects(b->geometry()))
+          overlaps.push_back(std::string(a->metaObject()->className()) + "/" +
+                             b->metaObject()->className());
     return false;
   }
 };

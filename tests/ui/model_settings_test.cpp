@@ -65,8 +65,8 @@ TEST_F(ModelSettings, AdvancedReturnsToTheModelDialogWithTheChoiceKept) {
     double kc;
   } cases[] = {{2, 1, 2, 7.9483}, {2, 2, 1, 7.9483}, {1, 1, 2, 12.5}, {1, 2, 1, 12.5}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "advanced " << c.advanced_close << " model "
-                                      << c.model_close);
+    SCOPED_TRACE(::testing::Message()
+                 << "advanced " << c.advanced_close << " model " << c.model_close);
     reset_viscosity_input();
     script_clear();
     viscosity_input.model = 1;
