@@ -1,6 +1,9 @@
 #include "experiments/exp_entry_grid.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
@@ -91,6 +94,97 @@ void rebuild_headers() {
   GMDRAWWIDGET(exp_form.grid);
 }
 
+// The form's layout in grid units, each text's field as wide as the text
+// needs in the kit's font (never narrower than the first sizes given), so
+// that no label, value or list entry is cut.
+struct form_layout {
+  int label_w = 6;    // labels before the left controls
+  int control_x = 7;  // the left controls
+  int type_w = 6, name_w = 10, count_w = 2, rows_label_w = 5, value_w = 2;
+  int t_unit_w = 2, p_unit_w = 2;
+  int left_w = 18;  // upper-left panel
+  int right_label_w = 8, gas_label_w = 6, gas_w = 3, fraction_label_w = 4;
+  int right_w = 11;  // upper-right panel
+  int column_w = 4;  // each column list and grid column
+  int grid_w = 27;
+  int box_w = 29;
+  int t_unit_x() const { return control_x + value_w; }
+  int p_entry_x() const { return t_unit_x() + t_unit_w; }
+  int p_unit_x() const { return p_entry_x() + value_w; }
+};
+
+constexpr int kLabelMargin = 6;   // px beside a label's text
+constexpr int kEntryMargin = 14;  // px of an entry's frame and inner margins
+constexpr int kListMargin = 40;   // px of a drop-down list's frame and arrow
+
+int text_px(std::string_view text) {
+  int width = 0;
+  GMENQTEXTLENGTH(text, width);
+  return width;
+}
+
+int grid_unit_px() {
+  int width = 0, height = 0;
+  GMENQGUIGRID(width, height);
+  return std::max(width, 1);
+}
+
+int units_for(int px) { return (px + grid_unit_px() - 1) / grid_unit_px(); }
+int label_units(std::string_view text) { return units_for(text_px(text) + kLabelMargin); }
+int entry_units(std::string_view text) { return units_for(text_px(text) + kEntryMargin); }
+template <typename Texts>
+int list_units(const Texts& texts) {
+  int widest = 0;
+  for (const auto& t : texts) widest = std::max(widest, text_px(t));
+  return units_for(widest + kListMargin);
+}
+
+std::vector<std::string> number_texts(int n) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= n; ++i) texts.push_back(std::to_string(i));
+  return texts;
+}
+
+form_layout layout_form(std::string_view name) {
+  form_layout l;
+  // Upper-left panel: one column of labels, the controls after it.
+  for (const char* text : {"Type of experiment ", "Name of experiment ", "Number of columns ",
+                           "Temperature ", "Reservoir T & P"})
+    l.label_w = std::max(l.label_w, label_units(text));
+  l.control_x = 1 + l.label_w;
+  l.type_w = std::max(l.type_w, list_units(exp_type_names));
+  l.name_w = std::max(l.name_w, entry_units(name));
+  l.count_w = std::max(
+      {l.count_w, list_units(number_texts(kExpCodes)), list_units(number_texts(kExpFormRows))});
+  l.rows_label_w = std::max(l.rows_label_w, label_units("Number of rows "));
+  // Eight characters, the entries' format.
+  l.value_w = std::max(l.value_w, entry_units("00000000"));
+  l.t_unit_w = std::max(l.t_unit_w, label_units(code_unit(16)));
+  l.p_unit_w = std::max(l.p_unit_w, label_units(code_unit(1)));
+  l.left_w =
+      std::max({l.left_w, l.control_x + l.type_w + 1, l.control_x + l.name_w + 1,
+                l.control_x + 2 * l.count_w + l.rows_label_w + 2, l.p_unit_x() + l.p_unit_w + 1});
+  // Upper-right panel: the toggles after the longer of their labels, the
+  // gas list after its own.
+  for (const char* text : {"Include in regression ", "Mixture of res. oil and inj. gas "})
+    l.right_label_w = std::max(l.right_label_w, label_units(text));
+  l.gas_label_w = std::max(l.gas_label_w, label_units("Injection gas "));
+  std::vector<std::string> gases;
+  for (int g = 1; g <= kMaxGases; ++g) gases.push_back("Gas " + fmt_i(g, 2));
+  l.gas_w = std::max(l.gas_w, list_units(gases));
+  l.fraction_label_w = std::max(l.fraction_label_w, label_units("mole fraction "));
+  l.right_w = std::max({l.right_w, 1 + l.right_label_w + 2, 1 + l.gas_label_w + l.gas_w + 1,
+                        1 + l.gas_w + l.fraction_label_w + l.value_w + 1});
+  // The column lists above the grid's columns, the first after its row numbers.
+  l.column_w = std::max(l.column_w, list_units(exp_column_titles));
+  l.grid_w = std::max(l.grid_w, 3 + kExpFormColumns * l.column_w);
+  l.box_w = std::max({l.box_w, l.left_w + l.right_w, 1 + l.grid_w + 1});
+  return l;
+}
+
+// The layout of the form on show.
+form_layout shown_layout;
+
 // The separator test's reservoir pressure entry, beside the temperature.
 void add_pressure_entry(double p_atm) {
   exp_form_record& f = exp_form;
@@ -98,8 +192,10 @@ void add_pressure_entry(double p_atm) {
   if (f.p_entry == 0) {
     double p = 0.0;
     p_to_disp(app_settings.p_unit, p_atm, p);
-    f.p_entry = GMCREATEVALUEENTRY(f.upper_left, 10, 4, 2, 1, p, 8, 2, 0.0, 10000.0);
-    f.p_unit = GMCREATETEXTENTRY(f.upper_left, 12, 4, 2, 1, code_unit(1));
+    const form_layout& l = shown_layout;
+    f.p_entry =
+        GMCREATEVALUEENTRY(f.upper_left, l.p_entry_x(), 4, l.value_w, 1, p, 8, 2, 0.0, 10000.0);
+    f.p_unit = GMCREATETEXTENTRY(f.upper_left, l.p_unit_x(), 4, l.p_unit_w, 1, code_unit(1));
   }
 }
 
@@ -116,57 +212,69 @@ void show_value(int column, int row, int code, double v) {
   GMSETCELLSETTING(exp_form.grid, column, row, std::string(trim(fmt_f(to_display(code, v), 0, decimals))));
 }
 
-void build_form(int parent) {
+void build_form(int parent, std::string_view name) {
   exp_form_record& f = exp_form;
+  shown_layout = layout_form(name);
+  const form_layout& l = shown_layout;
   GMSETGUIGRIDMODE(1);
-  f.box = GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 5, 29, 24, "Experimental data form", "MSML1008",
-                                     kExpFormClose);
-  f.panel = GMCREATEPANEL(f.box, 0, 0, 29, 24);
-  f.upper_left = GMCREATEPANEL(f.panel, 0, 0, 18, 6);
-  f.upper_right = GMCREATEPANEL(f.panel, 18, 0, 11, 6);
+  f.box = GMCREATECOMPLEXDIALOGUEBOX(parent, 2, 5, l.box_w, 24, "Experimental data form",
+                                     "MSML1008", kExpFormClose);
+  f.panel = GMCREATEPANEL(f.box, 0, 0, l.box_w, 24);
+  f.upper_left = GMCREATEPANEL(f.panel, 0, 0, l.left_w, 6);
+  f.upper_right = GMCREATEPANEL(f.panel, l.left_w, 0, l.right_w, 6);
 
   const int ul = f.upper_left;
-  GMCREATETEXTENTRY(ul, 1, 1, 6, 1, "Type of experiment ");
-  f.type_list = GMCREATECOMBOBOX(ul, 7, 1, 6, 1, kExpFormTypeList);
+  const int x = l.control_x;
+  GMCREATETEXTENTRY(ul, 1, 1, l.label_w, 1, "Type of experiment ");
+  f.type_list = GMCREATECOMBOBOX(ul, x, 1, l.type_w, 1, kExpFormTypeList);
   for (const std::string& name : exp_type_names) GMSETLISTENTRY(f.type_list, 0, 0, name);
-  GMCREATETEXTENTRY(ul, 1, 2, 6, 1, "Name of experiment ");
-  f.name_entry = GMCREATETEXTENTRY(ul, 7, 2, 10, 1, "Name ", 40, GTEXT_EDIT);
-  GMCREATETEXTENTRY(ul, 1, 3, 6, 1, "Number of columns ");
-  f.cols_list = GMCREATECOMBOBOX(ul, 7, 3, 2, 1, kExpFormColsList);
+  GMCREATETEXTENTRY(ul, 1, 2, l.label_w, 1, "Name of experiment ");
+  f.name_entry = GMCREATETEXTENTRY(ul, x, 2, l.name_w, 1, "Name ", 40, GTEXT_EDIT);
+  GMCREATETEXTENTRY(ul, 1, 3, l.label_w, 1, "Number of columns ");
+  f.cols_list = GMCREATECOMBOBOX(ul, x, 3, l.count_w, 1, kExpFormColsList);
   fill_number_list(f.cols_list, kExpCodes);
-  GMCREATETEXTENTRY(ul, 10, 3, 5, 1, "Number of rows ");
-  f.rows_list = GMCREATECOMBOBOX(ul, 15, 3, 2, 1, kExpFormRowsList);
+  const int rows_label_x = x + l.count_w + 1;
+  GMCREATETEXTENTRY(ul, rows_label_x, 3, l.rows_label_w, 1, "Number of rows ");
+  f.rows_list =
+      GMCREATECOMBOBOX(ul, rows_label_x + l.rows_label_w, 3, l.count_w, 1, kExpFormRowsList);
   // Only the rows the grid has.
   fill_number_list(f.rows_list, kExpFormRows);
-  f.t_label = GMCREATETEXTENTRY(ul, 1, 4, 6, 1, "Temperature ");
-  f.t_entry = GMCREATEVALUEENTRY(ul, 7, 4, 2, 1, 0.0, 8, 2, -1000.0, 1000.0);
-  f.t_unit = GMCREATETEXTENTRY(ul, 9, 4, 2, 1, code_unit(16));
+  f.t_label = GMCREATETEXTENTRY(ul, 1, 4, l.label_w, 1, "Temperature ");
+  f.t_entry = GMCREATEVALUEENTRY(ul, x, 4, l.value_w, 1, 0.0, 8, 2, -1000.0, 1000.0);
+  f.t_unit = GMCREATETEXTENTRY(ul, l.t_unit_x(), 4, l.t_unit_w, 1, code_unit(16));
 
   const int ur = f.upper_right;
-  GMCREATETEXTENTRY(ur, 1, 1, 8, 1, "Include in regression ");
-  f.regression_toggle = GMCREATETOGGLEBUTTON(ur, 9, 1, 1, 1, "", kExpFormRegression);
-  GMCREATETEXTENTRY(ur, 1, 2, 6, 1, "Injection gas ");
-  f.gas_list = GMCREATECOMBOBOX(ur, 7, 2, 3, 1, kExpFormGasList);
+  const int toggle_x = 1 + l.right_label_w;
+  GMCREATETEXTENTRY(ur, 1, 1, l.right_label_w, 1, "Include in regression ");
+  f.regression_toggle = GMCREATETOGGLEBUTTON(ur, toggle_x, 1, 1, 1, "", kExpFormRegression);
+  GMCREATETEXTENTRY(ur, 1, 2, l.gas_label_w, 1, "Injection gas ");
+  f.gas_list = GMCREATECOMBOBOX(ur, 1 + l.gas_label_w, 2, l.gas_w, 1, kExpFormGasList);
   fill_gas_list(f.gas_list);
   GMSETWIDGETSTATUS(f.gas_list, 0);
-  GMCREATETEXTENTRY(ur, 1, 3, 8, 1, "Mixture of res. oil and inj. gas ");
-  f.mixture_toggle = GMCREATETOGGLEBUTTON(ur, 9, 3, 1, 1, "", kExpFormMixture);
-  f.mix_gas_list = GMCREATECOMBOBOX(ur, 1, 4, 3, 1);
+  GMCREATETEXTENTRY(ur, 1, 3, l.right_label_w, 1, "Mixture of res. oil and inj. gas ");
+  f.mixture_toggle = GMCREATETOGGLEBUTTON(ur, toggle_x, 3, 1, 1, "", kExpFormMixture);
+  f.mix_gas_list = GMCREATECOMBOBOX(ur, 1, 4, l.gas_w, 1);
   fill_gas_list(f.mix_gas_list);
   GMSETWIDGETSTATUS(f.mix_gas_list, 0);
-  GMCREATETEXTENTRY(ur, 4, 4, 4, 1, "mole fraction ");
-  f.mix_fraction = GMCREATEVALUEENTRY(ur, 8, 4, 2, 1, 0.0, 8, 4);
+  GMCREATETEXTENTRY(ur, 1 + l.gas_w, 4, l.fraction_label_w, 1, "mole fraction ");
+  f.mix_fraction =
+      GMCREATEVALUEENTRY(ur, 1 + l.gas_w + l.fraction_label_w, 4, l.value_w, 1, 0.0, 8, 4);
   GMSETWIDGETSTATUS(f.mix_fraction, 0);
 
   for (int j = 1; j <= kExpFormColumns; ++j) {
-    f.column_lists(j) = GMCREATECOMBOBOX(f.panel, 3 + 4 * (j - 1), 6, 4, 1,
+    f.column_lists(j) = GMCREATECOMBOBOX(f.panel, 2 + l.column_w * (j - 1), 6, l.column_w, 1,
                                          kExpFormFirstColumnList + j - 1);
     for (const std::string& title : exp_column_titles) GMSETLISTENTRY(f.column_lists(j), 0, 0, title);
   }
-  f.grid = GMCREATETEXTARRAY(f.panel, 1, 7, 27, 14, kExpFormColumns, kExpFormRows, 0, 0,
+  f.grid = GMCREATETEXTARRAY(f.panel, 1, 7, l.grid_w, 14, kExpFormColumns, kExpFormRows, 0, 0,
                              "A|B|C|D|E|F|", "*digits");
-  GMCREATEPUSHBUTTON(f.panel, 11, 22, 3, 1, "OK", "", kExpFormOk);
-  GMCREATEPUSHBUTTON(f.panel, 15, 22, 3, 1, "Cancel", "", kExpFormCancel);
+  // Each grid column under its column list.
+  CellAttribs column;
+  column.width = l.column_w * grid_unit_px();
+  for (int j = 1; j <= kExpFormColumns; ++j) GMSETCELLATTRIBS(f.grid, j, 0, column);
+  const int buttons_x = (l.box_w - 29) / 2;
+  GMCREATEPUSHBUTTON(f.panel, buttons_x + 11, 22, 3, 1, "OK", "", kExpFormOk);
+  GMCREATEPUSHBUTTON(f.panel, buttons_x + 15, 22, 3, 1, "Cancel", "", kExpFormCancel);
   init_exp_cell_formats();
 }
 
@@ -400,7 +508,7 @@ void exp_entry_grid(int parent, int& k) {
   rewrite_unit_labels();
   exp_form = exp_form_record{};
   exp_form.target = k >= 1 ? k : exp_count + 1;
-  build_form(parent);
+  build_form(parent, k >= 1 ? std::string_view(exp_records(k).name) : std::string_view("Name "));
   const bool read_only = too_large(k);
   if (k >= 1)
     fill_existing(k);

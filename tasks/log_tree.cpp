@@ -54,15 +54,19 @@ void build_log_tree() {
   // 3. The category nodes; their codes reach no command.
   for (int c = 1; c <= kLogCategories; ++c)
     node(c, 0) = GMCREATETREEENTRY(root, -2, first(lg.log_cat_names2(c), 25), 110 + c, 100 + c);
-  // 4. The items, labelled by category and place, codes renumbered in tree order.
+  // 4. The items, codes renumbered in tree order. Each is labelled with its
+  // entry's title, which "View log" shows too; the category and place name
+  // only an entry without a title.
   int m = 0;
   for (int c = 1; c <= kLogCategories; ++c) {
     const int name_at = log_name_position(c);
     const int entries = std::min(lg.log_counts(c), kLogTreeItems);
     for (int e = 1; e <= entries; ++e) {
       ++m;
-      const std::string label = first(
-          std::string(trim_blanks(lg.log_cat_names(name_at))) + " " + std::to_string(e), kNameLen);
+      std::string label = first(trim_blanks(lg.log_titles(c, e)), kNameLen);
+      if (label.empty())
+        label = first(std::string(trim_blanks(lg.log_cat_names(name_at))) + " " + std::to_string(e),
+                      kNameLen);
       node(c, e) =
           GMCREATETREEENTRY(node(name_at, 0), -2, label, kLogCodeClick + m, kLogCodeDouble + m);
       lg.log_codes(c, e) = kLogCodeClick + m;
@@ -171,8 +175,14 @@ void delete_log_entry() {
   lg.log_titles(c, n).clear();
   lg.log_texts(c, n).clear();
   lg.log_codes(c, n) = lg.log_codes2(c, n) = 0;
-  // 5.
-  lg.log_selection(1) = lg.log_selection(2) = 0;
+  // 5. The tree highlights a neighbour of the deleted item: the entry that
+  // took its place, else the one before it, which becomes the selection so
+  // that the commands act on the row the user sees highlighted.
+  const int next = e <= n - 1 ? e : e - 1;
+  lg.log_selection(1) = next >= 1 ? c : 0;
+  lg.log_selection(2) = next >= 1 ? next : 0;
+  const int shown = next >= 1 && next <= kLogTreeItems ? node(c, next) : node(c, 0);
+  if (shown != 0) GMTREEVIEWACTION(shown, 0);
 }
 
 void clear_log() {

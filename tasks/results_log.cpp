@@ -48,6 +48,26 @@ int free_running_number() {
   return 0;
 }
 
+// The number of a new entry's title: its place, or one above the highest
+// number any title of the log gives this category's name, so that after a
+// deletion the new title repeats none that is kept.
+int new_title_number(const std::string& name, int place) {
+  const results_log_record& lg = results_log;
+  int number = place;
+  const std::string prefix = name + " ";
+  for (int c = 1; c <= kLogCategories; ++c)
+    for (int e = 1; e <= lg.log_counts(c) && e <= kLogEntries; ++e) {
+      const std::string_view title = trim_blanks(lg.log_titles(c, e));
+      if (!title.starts_with(prefix)) continue;
+      const std::string_view digits = title.substr(prefix.size());
+      if (digits.empty() || digits.size() > 6 ||
+          digits.find_first_not_of("0123456789") != std::string_view::npos)
+        continue;
+      number = std::max(number, std::stoi(std::string(digits)) + 1);
+    }
+  return number;
+}
+
 std::string model_line(int eos_code) {
   switch (eos_code) {
     case 1:
@@ -160,10 +180,10 @@ void add_log_entry(const Vec<double, 40>& feed, const int& category,
   }
   // 2.-3. Count and title.
   const int n = lg.log_counts(c) + 1;
+  const std::string name(trim_blanks(lg.log_cat_names(log_name_position(c))));
+  const std::string title =
+      cut(name + " " + std::to_string(new_title_number(name, n)), kLogTitleLen);
   lg.log_counts(c) = n;
-  const int name_pos = log_name_position(c);
-  const std::string title = cut(
-      std::string(trim_blanks(lg.log_cat_names(name_pos))) + " " + std::to_string(n), kLogTitleLen);
   // 4. Tree item, under the category's node once the tree is built.
   const int m = free_running_number();
   const int node = lg.log_nodes[static_cast<std::size_t>(c)][0];

@@ -135,20 +135,24 @@ void select_components(int& status) {
   for (const model_radio& r : kModelRadios)
     if (r.eos_code == s.eos_code) dialog_set_logical(dialog, r.control, true);
   if (hydrate_option) dialog_set_logical(dialog, 1052, true);
-  // 4.
-  if (dialog_modal(dialog) != 1) {
-    dialog_uninit(dialog);
-    return;
+  // 4. OK with an empty "Selected" list would make a fluid of blank
+  // components: it is refused and the dialog shown again as it was left.
+  std::vector<std::string> names;
+  for (;;) {
+    if (dialog_modal(dialog) != 1) {
+      dialog_uninit(dialog);
+      return;
+    }
+    names = list_texts(dialog, kSelectedList);
+    if (!names.empty()) break;
+    GMDISPLAYMESSAGEBOX("Standard and/or user defined components",
+                        "No component is selected.|Move the components of the fluid to the "
+                        "\"Selected\" list with \">\".",
+                        BOX_ICON_WARNING, 0);
   }
   // 5.
   status = 1;
-  const std::vector<std::string> names = list_texts(dialog, kSelectedList);
   const int n = std::min(int(names.size()), MAXNC);
-  if (n == 0) {
-    for (std::string& name : fluid.comp_names) name.clear();
-    dialog_uninit(dialog);
-    return;
-  }
   // 7.
   for (const model_radio& r : kModelRadios) {
     bool on = false;

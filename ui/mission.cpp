@@ -414,6 +414,21 @@ void grid_cell_edited(int code) {
   if (code == 1001) on_gas_cell_edited();
 }
 
+// The comparison charts and the charts of the last task run: a new run or
+// "Clear graphics" leaves no chart of an earlier run on the "Graphics" pages.
+void erase_result_charts() {
+  main_widgets_record& mw = main_widgets;
+  for (int i = 1; i <= kResultSlots; ++i) {
+    GMERASEWIDGET(mw.result_widgets(i));
+    mw.result_widgets(i) = 0;
+    mw.result_frames(i) = 0;
+  }
+  for (int* frame : {&mw.tabs.graphics_frame_1, &mw.tabs.graphics_frame_2}) {
+    GMERASEWIDGET(*frame);
+    *frame = 0;
+  }
+}
+
 // "Process task": the input check, the run and its report, with the button
 // greyed and "Calculating" in the status bar meanwhile.
 void process_task_command(int) {
@@ -422,11 +437,7 @@ void process_task_command(int) {
   mission_status = 3;
   check_run_input(mission_status);
   if (mission_status == -1) return;
-  for (int i = 1; i <= kResultSlots; ++i) {
-    GMERASEWIDGET(mw.result_widgets(i));
-    mw.result_widgets(i) = 0;
-    mw.result_frames(i) = 0;
-  }
+  erase_result_charts();
   GMDRAWWIDGET(mw.tabs.tab_box);
   GMSETWIDGETSTATUS(mw.process_button, 0);
   GMSETSTATUSBARTEXT(mw.status_bar, 0, "Calculating");
@@ -448,11 +459,10 @@ void show_log_item(int code) {
 
 void clear_graphics(int) {
   main_widgets_record& mw = main_widgets;
-  for (int i = 1; i <= kResultSlots; ++i) {
-    GMERASEWIDGET(mw.result_widgets(i));
-    mw.result_widgets(i) = 0;
-    mw.result_frames(i) = 0;
-  }
+  erase_result_charts();
+  // The emptied pages lose the titles of the charts they held.
+  for (int page : {mw.tabs.graphics_page_1, mw.tabs.graphics_page_2})
+    if (page != 0) set_page_title(page, "Graphics");
   GMSETWIDGETSTATUS(mw.tabs.crit_page, 1);
   GMDRAWWIDGET(mw.tabs.tab_box);
 }

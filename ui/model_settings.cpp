@@ -55,14 +55,19 @@ void visc_model_dialog() {
     dialog_set_logical(dialog, kViscFtRadio, model == 1);
   }
   dialog_set_callback(dialog, kViscAdvancedButton, &advanced_button_cb);
-  const int result = dialog_modal(dialog);
+  // "Advanced" is a step inside the choice: once its dialog closes, however,
+  // the model dialog comes back with the model as the user left it.
+  int result = dialog_modal(dialog);
+  while (result == kViscAdvancedButton) {
+    visc_advanced_dialog();
+    result = dialog_modal(dialog);
+  }
   if (result == 1) {
     bool lbc = false;
     dialog_get_logical(dialog, kViscLbcRadio, lbc);
     viscosity_input.model = lbc ? 2 : 1;
   }
   dialog_uninit(dialog);
-  if (result == kViscAdvancedButton) visc_advanced_dialog();
 }
 
 void visc_advanced_dialog() {

@@ -182,6 +182,16 @@ TEST_F(ResultsLogTest, NumberingAcrossCategoriesAndAfterDeletion) {
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
   EXPECT_EQ(lg.log_codes(6, 1), 10001);
+  // Nor the title: "Phase envelope 2" is kept at place 1, so the next is 3;
+  // a title renamed to a higher number of the same name moves it on again.
+  add_log_entry(feed, 1);
+  EXPECT_EQ(lg.log_titles(1, 2), "Phase envelope 3");
+  lg.log_titles(2, 1) = "Phase envelope 7";
+  lg.log_titles(2, 2) = "Phase envelope 7b";
+  add_log_entry(feed, 1);
+  EXPECT_EQ(lg.log_titles(1, 3), "Phase envelope 8");
+  add_log_entry(feed, 2);
+  EXPECT_EQ(lg.log_titles(2, 3), "PT-flash 3");
 }
 
 TEST_F(ResultsLogTest, CapacitiesRefuseWithABox) {

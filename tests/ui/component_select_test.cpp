@@ -82,7 +82,7 @@ TEST_F(ComponentSelect, NitrogenMethanePairByModel) {
   }
 }
 
-TEST_F(ComponentSelect, CancelOrAnEmptySelection) {
+TEST_F(ComponentSelect, CancelChangesNothing) {
   ASSERT_EQ(select({4, 5}, kSrk), 1);
   // The window's close box: nothing changes.
   script_set({test::showing(kStandardComponentsDialog,
@@ -92,11 +92,45 @@ TEST_F(ComponentSelect, CancelOrAnEmptySelection) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(app_settings.ncomp, 2);
   EXPECT_EQ(fluid.comp_names[1], "Ethane");
-  // OK with nothing selected blanks the names and keeps the count.
-  EXPECT_EQ(select({}, 0), 1);
+}
+
+// OK with nothing selected is refused in the dialog, which comes back as it
+// was left; only a selection or Cancel ends it.
+TEST_F(ComponentSelect, AnEmptySelectionIsRefused) {
+  ASSERT_EQ(select({4, 5}, kSrk), 1);
+  const auto refusals = [] {
+    int n = 0;
+    for (const TranscriptEntry& e : transcript())
+      n += e.title == "Standard and/or user defined components" &&
+           e.text.starts_with("No component is selected.");
+    return n;
+  };
+  // Refused twice, then cancelled: the fluid is as it was.
+  script_set({test::showing(kStandardComponentsDialog, {}, 1), testing::reply(4),
+              test::showing(kStandardComponentsDialog, {test::toggled(kPr78, true)}, 1),
+              testing::reply(4), test::showing(kStandardComponentsDialog, {}, 2)});
+  int status = -5;
+  select_components(status);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_EQ(refusals(), 2) << joined(transcript_lines());
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(app_settings.ncomp, 2);
-  EXPECT_EQ(fluid.comp_names[0], "");
-  EXPECT_EQ(fluid.comp_names[1], "");
+  EXPECT_EQ(app_settings.eos_code, 1);
+  EXPECT_EQ(fluid.comp_names[0], "Methane");
+  EXPECT_EQ(fluid.comp_names[1], "Ethane");
+
+  // Refused, then a component moved over in the dialog shown again.
+  script_clear();
+  script_set(
+      {test::showing(kStandardComponentsDialog, {}, 1), testing::reply(4),
+       test::showing(kStandardComponentsDialog, {test::chosen(1010, 6), test::pressed(1013)}, 1)});
+  select_components(status);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(refusals(), 1) << joined(transcript_lines());
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(app_settings.ncomp, 1);
+  EXPECT_EQ(fluid.comp_names[0], "Propane");
 }
 
 TEST_F(ComponentSelect, MoveButtonsKeepTheSelectedListUniqueAndCounted) {

@@ -128,8 +128,8 @@ TEST_F(LogTree, LoadedProjectShowsRootNodesAndItemsByCategoryAndPlace) {
   EXPECT_EQ(label(item(1, 10)), "Phase envelope 10");
   EXPECT_EQ(results_log.log_codes(1, 10), 10010);
   EXPECT_EQ(results_log.log_codes2(1, 10), 11010);
-  // Labels come from the category and the place; the title survives the file.
-  EXPECT_EQ(label(item(2, 1)), "PT-flash 1");
+  // Labels are the titles, which survive the file.
+  EXPECT_EQ(label(item(2, 1)), "my own flash");
   EXPECT_EQ(results_log.log_titles(2, 1), "my own flash");
   EXPECT_EQ(results_log.log_codes(2, 1), 10011);
   EXPECT_EQ(label(item(12, 1)), "Viscosity calculation 1");
@@ -273,7 +273,8 @@ TEST_F(LogTree, DeletedEntryLeavesTheOthersWithTheirLabels) {
   const int third_code = results_log.log_codes(6, 3);
   deliver({action(10002, tree_click(item(6, 2))), action(12003)});
   EXPECT_EQ(results_log.log_counts(6), 2);
-  EXPECT_EQ(selection(), std::make_pair(0, 0));
+  // The entry that took the deleted one's place is highlighted and selected.
+  EXPECT_EQ(selection(), std::make_pair(6, 2));
   EXPECT_EQ(children(item(6, 0)), (std::vector<int>{first, third}));
   EXPECT_EQ(item(6, 2), third);
   EXPECT_EQ(label(item(6, 2)), "Swelling test 3");
@@ -282,6 +283,72 @@ TEST_F(LogTree, DeletedEntryLeavesTheOthersWithTheirLabels) {
   // A click on the item labelled 3 selects place 2.
   deliver({action(third_code, tree_click(third))});
   EXPECT_EQ(selection(), std::make_pair(6, 2));
+}
+
+// The item the tree highlights after a deletion, and the shown header of
+// an entry: "View log" acts on that row, and its header is the row's label.
+int highlighted() {
+  const gui::Widget* tree = gui::find(main_widgets.tabs.log_tree);
+  if (!tree || !tree->w) return 0;
+  const QTreeWidgetItem* current = qobject_cast<QTreeWidget*>(tree->w.data())->currentItem();
+  return current ? current->data(0, Qt::UserRole).toInt() : 0;
+}
+
+std::string header(const std::string& shown) {
+  return shown.empty() ? std::string() : shown.substr(1, shown.find('\n') - 1);
+}
+
+// Deleting an entry, saving and opening again: every label is its entry's
+// title (the header "View log" shows), no two entries share a name and the
+// next run's name is new.
+TEST_F(LogTree, NamesAfterADeleteSaveAndOpenAgree) {
+  fill_log({{12, 4}});
+  // View log after a delete shows the row the tree highlights, whichever
+  // entry was deleted.
+  deliver({action(results_log.log_codes(12, 2), tree_click(item(12, 2))), action(12003)});
+  ASSERT_EQ(results_log.log_counts(12), 3);
+  EXPECT_EQ(highlighted(), item(12, 2));
+  deliver({action(12001)});
+  EXPECT_EQ(header(page()), "Viscosity calculation 3");
+  EXPECT_EQ(header(page()), label(highlighted()));
+  deliver({action(results_log.log_codes(12, 3), tree_click(item(12, 3))), action(12003),
+           action(12001)});
+  EXPECT_EQ(highlighted(), item(12, 2));
+  EXPECT_EQ(header(page()), label(highlighted()));
+  deliver({action(results_log.log_codes(12, 2), tree_click(item(12, 2))), action(12003)});
+  deliver({action(results_log.log_codes(12, 1), tree_click(item(12, 1))), action(12003)});
+  EXPECT_EQ(results_log.log_counts(12), 0);
+  EXPECT_EQ(highlighted(), item(12, 0));
+  EXPECT_EQ(selection(), std::make_pair(0, 0));
+
+  // Four entries again; "Viscosity calculation 2" deleted, saved, opened.
+  reset_log();
+  fill_log({{12, 4}});
+  deliver({action(results_log.log_codes(12, 2), tree_click(item(12, 2))), action(12003)});
+  file_path = path("deleted.vnk");
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  close_project();
+  open_project(path("deleted.vnk"));
+  int mode = 0;
+  disp_new_proj(mode);
+  ASSERT_EQ(results_log.log_counts(12), 3);
+  // The next run takes a number no kept entry has.
+  Vec<double, 40> feed{};
+  feed(1) = 1.0;
+  const std::string report = " Viscosity calculation (CME)\n";
+  add_log_entry(feed, 12, &report);
+  ASSERT_EQ(results_log.log_counts(12), 4);
+  const std::vector<std::string> expected = {"Viscosity calculation 1", "Viscosity calculation 3",
+                                             "Viscosity calculation 4", "Viscosity calculation 5"};
+  for (int e = 1; e <= 4; ++e) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(label(item(12, e)), expected[static_cast<std::size_t>(e - 1)]);
+    EXPECT_EQ(results_log.log_titles(12, e), expected[static_cast<std::size_t>(e - 1)]);
+    deliver({action(results_log.log_codes(12, e), tree_click(item(12, e))), action(12001)});
+    EXPECT_EQ(header(page()), label(item(12, e)));
+  }
 }
 
 TEST_F(LogTree, ClearLogAsksFirstAndLeavesTheEmptyTree) {

@@ -57,14 +57,29 @@ TEST_F(ModelSettings, ViscosityModelRadioFollowsAndSetsTheModel) {
   EXPECT_EQ(viscosity_input.model, 1);
 }
 
-TEST_F(ModelSettings, AdvancedOpensTheCoefficientsAndLeavesTheModel) {
-  viscosity_input.model = 1;
-  script_set({showing(kViscModelDialogId, {toggled(kViscLbcRadio, true)}, kViscAdvancedButton),
-              showing(kViscAdvancedDialogId, {typed(kKcEdit, "12.5")}, 1)});
-  visc_model_dialog();
-  EXPECT_EQ(viscosity_input.model, 1);
-  EXPECT_DOUBLE_EQ(viscosity_input.ft_kc, 12.5);
-  EXPECT_EQ(showings(kViscModelDialogId), 1);
+// "Advanced" returns to the model dialog with the choice as left there; the
+// model changes only by that dialog's OK.
+TEST_F(ModelSettings, AdvancedReturnsToTheModelDialogWithTheChoiceKept) {
+  const struct {
+    int advanced_close, model_close, model;
+    double kc;
+  } cases[] = {{2, 1, 2, 7.9483}, {2, 2, 1, 7.9483}, {1, 1, 2, 12.5}, {1, 2, 1, 12.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "advanced " << c.advanced_close << " model " << c.model_close);
+    reset_viscosity_input();
+    script_clear();
+    viscosity_input.model = 1;
+    script_set({showing(kViscModelDialogId, {toggled(kViscLbcRadio, true)}, kViscAdvancedButton),
+                showing(kViscAdvancedDialogId, {typed(kKcEdit, "12.5")}, c.advanced_close),
+                showing(kViscModelDialogId, {}, c.model_close)});
+    visc_model_dialog();
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+    EXPECT_EQ(showings(kViscModelDialogId), 2);
+    EXPECT_EQ(viscosity_input.model, c.model);
+    EXPECT_DOUBLE_EQ(viscosity_input.ft_kc, c.kc);
+  }
 }
 
 TEST_F(ModelSettings, KcRangeAndLbcTextsAreCheckedAllOrNothing) {

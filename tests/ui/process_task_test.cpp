@@ -12,6 +12,7 @@
 #include "experiments/saturation_point.h"
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
+#include "platform/gui_widgets.h"
 #include "platform/script.h"
 #include "project/project_sections.h"
 #include "project/units.h"
@@ -400,6 +401,44 @@ TEST_F(ProcessTaskTest, ViscosityTaskReportsItsTable) {
   EXPECT_NE(shown.find(" Model: LBC"), std::string::npos);
   EXPECT_NE(shown.find("  300.00"), std::string::npos);
   EXPECT_EQ(results_log.log_titles(12, 1), "Viscosity calculation 1");
+}
+
+// A run that draws no chart, and "Clear graphics", leave no chart of an
+// earlier run on the "Graphics" pages.
+TEST_F(ProcessTaskTest, ANewRunAndClearGraphicsLeaveNoEarlierChart) {
+  viscosity_input_record& in = viscosity_input;
+  in = viscosity_input_record{};
+  in.defined = true;
+  in.model = 2;
+  in.p_unit = 1;
+  in.npts = 2;
+  in.p(1) = 300.0;
+  in.p(2) = 200.0;
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  const struct {
+    const char* then;
+    int command;
+  } cases[] = {{"viscosity run", 7001}, {"Clear graphics", 20004}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.then);
+    run_task(1);
+    const int envelope = tabs.graphics_frame_1;
+    ASSERT_NE(envelope, 0);
+    ASSERT_FALSE(polylines(envelope).empty());
+    if (c.command == 7001)
+      run_task(12);
+    else
+      run_command(c.command);
+    EXPECT_EQ(gui::find(envelope), nullptr);
+    EXPECT_EQ(tabs.graphics_frame_1, 0);
+    EXPECT_EQ(tabs.graphics_frame_2, 0);
+    if (c.command == 20004) {
+      WidgetProp prop;
+      GMENQWIDGETPROP(tabs.graphics_page_1, prop);
+      EXPECT_EQ(prop.title, "Graphics");
+    }
+  }
+  EXPECT_EQ(results_log.log_counts(12), 1);
 }
 
 // Sample fluid 1 (SRK, friction theory as its viscosity model) flashed below
