@@ -22,6 +22,7 @@
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
+#include "ui/backup_file.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
@@ -108,6 +109,7 @@ void clear_project_stores() {
   app_settings.project_open = 0;
   project_file_on_disk.clear();
   saved_records.clear();
+  forget_damaged_backup();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
   res_specs = res_specs_record{};
@@ -427,6 +429,7 @@ void save_project(int& status) {
   }
   project_file_on_disk = file_path;
   saved_records = current_records();
+  remove_damaged_backup();
 }
 
 void save_project_as() {
@@ -459,6 +462,7 @@ void save_project_as() {
   }
   project_file_on_disk = target;
   saved_records = current_records();
+  remove_damaged_backup();
   set_project_title(file_path);
   if (results_log.log_cat_at[0] != 0) GMSETTREEVIEWLABEL(results_log.log_cat_at[0], project_name);
   set_current_dir_reg(folder, status);
