@@ -113,6 +113,9 @@ constexpr std::array<std::string_view, 4> kListNames = {
 std::string pvt_refusal() {
   const pvt_exp_record& e = pvt_exp;
   if (!e.defined) return {};
+  if (e.code < kPvtSeparator || e.code > kPvtCooling || e.list_p_unit < 0 || e.list_p_unit > 4 ||
+      e.list_t_unit < 0 || e.list_t_unit > 4)
+    return "The PVT-simulation experiment or its units are not set";
   const std::string place = "The PVT-simulation input, ";
   auto count = [](int n) { return std::clamp(n, 0, kPvtListLen); };
   for (int i = 1; i <= count(e.pvt_counts(kPvtSeparator)); ++i) {
@@ -147,6 +150,11 @@ std::string section_refusal() {
     if (std::string why = crit_visc_refusal(f.crit_visc(i)); !why.empty())
       return sentence(Component(i), why);
   }
+  const app_settings_record& a = app_settings;
+  const auto in = [](int code, int count) { return code >= 1 && code <= count; };
+  if (!in(a.bo_unit, 2) || !in(a.bg_unit, 2) || !in(a.rs_unit, 2) || !in(a.v_unit, 3) ||
+      !in(a.n_unit, 3) || !in(a.m_unit, 3))
+    return "A unit of the project is not set";
   if (res_specs.has_t_psat) {
     if (std::string why = res_t_refusal(res_specs.t_res); !why.empty()) return sentence({}, why);
     if (!res_p_refusal(res_specs.psat_exp).empty())

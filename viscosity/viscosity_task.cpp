@@ -189,6 +189,7 @@ std::string visc_input_refusal() {
   if (v.model != 1 && v.model != 2) return "The viscosity model is not set";
   if (v.p_unit < 0 || v.p_unit > 4) return "The pressure unit of the viscosity input is not set";
   if (!std::isfinite(v.ft_kc)) return "The friction-theory Kc is not a number";
+  if (v.npts < 0 || v.npts > kViscMaxPoints) return "The viscosity input holds more than 40 points";
   for (int i = 1; i <= std::clamp(v.npts, 0, kViscMaxPoints); ++i)
     if (const std::string why = visc_point_refusal(v.p(i), v.mu_exp(i)); !why.empty())
       return "The viscosity input, point " + std::to_string(i) + ": " + why;

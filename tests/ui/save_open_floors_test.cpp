@@ -17,6 +17,7 @@
 #include "project/characterization_section.h"
 #include "project/project_file.h"
 #include "project/pvt_sim_input.h"
+#include "sampledb/sample_db.h"
 #include "stores/main_widgets.h"
 #include "tests/project/rich_project.h"
 #include "thermo/fluid_record.h"
@@ -173,6 +174,28 @@ TEST_F(SaveOpenFloors, SaveRefusesWhatOpenRefusesInEverySection) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(test::load(test::file_text(file_path)), 0);
   EXPECT_TRUE(load_notices.empty()) << joined(load_notices);
+}
+
+// The floors refuse nothing the program ships: every sample fluid opens
+// silent, and Save writes it as opened.
+TEST_F(SaveOpenFloors, EverySampleFluidOpensSilentAndSaves) {
+  for (int k = 1; k <= kSampleFluidCount; ++k) {
+    SCOPED_TRACE("sample " + std::to_string(k));
+    script_clear();
+    int status = 0;
+    load_project_text(sample_text(k), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(load_notices.empty()) << joined(load_notices);
+    int mode = 0;
+    disp_new_proj(mode);
+    file_path = (dir_ / ("sample" + std::to_string(k) + ".vnk")).string();
+    script_set({});
+    save_project(status);
+    EXPECT_EQ(status, 0) << joined(transcript_lines());
+    EXPECT_EQ(test::load(test::file_text(file_path)), 0);
+    EXPECT_TRUE(load_notices.empty()) << joined(load_notices);
+    close_project();
+  }
 }
 
 // The bound on the molar mass keeps the parachor correlation finite: a
