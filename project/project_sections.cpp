@@ -78,14 +78,12 @@ void put_int(RecordWriter& out, int v) {
 bool get_real(RecordSource& src, double& v) { return read_list(src, {v}) == 0; }
 bool get_int(RecordSource& src, int& v) { return read_list(src, {v}) == 0; }
 
-bool taken(const RecordSource& src, const std::string& why) { return value_taken(src, why); }
-
 // n values, one record each; false at the first that cannot be read or
 // that refusal refuses (the values before it keep what was read).
 bool get_reals(RecordSource& src, CompVec& v, int n,
                std::string (*refusal)(double) = finite_refusal) {
   for (int i = 1; i <= n; ++i) {
-    if (!get_real(src, v(i)) || !taken(src, refusal(v(i)))) return false;
+    if (!get_real(src, v(i)) || !value_taken(src, refusal(v(i)))) return false;
   }
   return true;
 }
@@ -316,15 +314,15 @@ SectionOutcome read_crit_visc(RecordSource& src) {
 SectionOutcome read_res_specs(RecordSource& src) {
   const bool found = find_section(src, "[res_specs]");
   res_specs.has_t_psat =
-      found && get_real(src, res_specs.t_res) && taken(src, res_t_refusal(res_specs.t_res)) &&
-      get_real(src, res_specs.psat_exp) && taken(src, res_p_refusal(res_specs.psat_exp));
+      found && get_real(src, res_specs.t_res) && value_taken(src, res_t_refusal(res_specs.t_res)) &&
+      get_real(src, res_specs.psat_exp) && value_taken(src, res_p_refusal(res_specs.psat_exp));
   return outcome(found, res_specs.has_t_psat);
 }
 
 SectionOutcome read_pres(RecordSource& src) {
   const bool found = find_section(src, "[pres]");
   res_specs.has_pres =
-      found && get_real(src, res_specs.p_res) && taken(src, res_p_refusal(res_specs.p_res));
+      found && get_real(src, res_specs.p_res) && value_taken(src, res_p_refusal(res_specs.p_res));
   return outcome(found, res_specs.has_pres);
 }
 
@@ -350,8 +348,8 @@ SectionOutcome read_units(RecordSource& src) {
 SectionOutcome read_std(RecordSource& src) {
   double t = 0.0, p = 0.0;
   const bool found = find_section(src, "[STD]");
-  const bool ok = found && get_real(src, t) && taken(src, std_t_refusal(t)) && get_real(src, p) &&
-                  taken(src, std_p_refusal(p));
+  const bool ok = found && get_real(src, t) && value_taken(src, std_t_refusal(t)) &&
+                  get_real(src, p) && value_taken(src, std_p_refusal(p));
   if (ok) {
     app_settings.t_std = t;
     app_settings.p_std = p;
@@ -386,7 +384,7 @@ SectionOutcome read_wat(RecordSource& src) {
   if (!find_section(src, "[WAT]")) return O::missing;
   for (int i = 1; i <= ncomp_in_range(); ++i) {
     double v = 0.0;
-    if (!get_real(src, v) || !taken(src, amount_refusal(v))) return O::unreadable;
+    if (!get_real(src, v) || !value_taken(src, amount_refusal(v))) return O::unreadable;
     feed_tables.aqueous_compositions(i, 1) = v;
   }
   return O::read;
@@ -395,7 +393,7 @@ SectionOutcome read_wat(RecordSource& src) {
 SectionOutcome read_rpore(RecordSource& src) {
   double r = 0.0;
   const bool found = find_section(src, "[rpore]");
-  const bool ok = found && get_real(src, r) && taken(src, pore_radius_refusal(r));
+  const bool ok = found && get_real(src, r) && value_taken(src, pore_radius_refusal(r));
   if (ok) pore_radius = r;
   return outcome(found, ok);
 }

@@ -49,19 +49,19 @@ bool read_count(RecordSource& src, int& n) {
   return read_list(src, {n}) == 0 && n >= 0 && n <= kPvtListLen;
 }
 
-bool taken(const RecordSource& src, const std::string& why) { return value_taken(src, why); }
-
 bool read_pressures(RecordSource& src, int& count, PvtList& list) {
   if (!read_count(src, count)) return false;
   for (int i = 1; i <= count; ++i)
-    if (read_list(src, {list(i)}) != 0 || !taken(src, pvt_pressure_refusal(list(i)))) return false;
+    if (read_list(src, {list(i)}) != 0 || !value_taken(src, pvt_pressure_refusal(list(i))))
+      return false;
   return true;
 }
 
 bool possible_stage(const RecordSource& src, const pvt_exp_record& e, int i) {
   double t_k = 0.0;
   temp_from_disp(e.list_t_unit, e.sep_t(i), t_k);
-  return taken(src, pvt_pressure_refusal(e.sep_p(i))) && taken(src, pvt_temperature_refusal(t_k));
+  return value_taken(src, pvt_pressure_refusal(e.sep_p(i))) &&
+         value_taken(src, pvt_temperature_refusal(t_k));
 }
 
 }  // namespace
