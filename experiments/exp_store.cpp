@@ -88,22 +88,6 @@ RecordRead read_conditions(RecordSource& src, exp_record& r) {
   return RecordRead::whole;
 }
 
-// Values no experiment can hold: a temperature at or below 0 K, a negative
-// pressure, Psat or MMP, a mixture fraction outside 0 to 1.
-bool possible(const exp_record& r) {
-  if (!(r.t > 0.0) || r.p < 0.0) return false;
-  if (r.is_mixture && !(r.mix_fraction >= 0.0 && r.mix_fraction <= 1.0)) return false;
-  for (int j = 1; j <= r.cols; ++j) {
-    const int code = r.col_code(j);
-    for (int i = 1; i <= r.rows; ++i) {
-      const double v = r.table(i, j);
-      if ((code == 1 || code == 2 || code == 6) && v < 0.0) return false;
-      if (code == 16 && !(v > 0.0)) return false;
-    }
-  }
-  return true;
-}
-
 // One record of the section. The gas numbers may be 0: the entry form
 // writes that in a project without gases.
 RecordRead read_record_body(RecordSource& src, exp_record& r) {
@@ -116,7 +100,7 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
     int mix_gas = 0;
     std::string fraction;
     if (read_list(src, {mix_gas, fraction}) != 0) return R::broken;
-    if (mix_gas < 0 || mix_gas > 10 || !to_real(fraction, r.mix_fraction)) bad = true;
+    if (!to_real(fraction, r.mix_fraction)) bad = true;
     r.mix_gas = mix_gas;
     r.is_mixture = true;
   }
@@ -136,9 +120,6 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
   std::vector<ListTarget> codes;
   for (int j = 1; j <= cols; ++j) codes.emplace_back(r.col_code(j));
   if (read_list(src, codes) != 0) return R::broken;
-  for (int j = 1; j <= cols; ++j) {
-    if (r.col_code(j) < 1 || r.col_code(j) > kExpCodes) bad = true;
-  }
   std::vector<std::string> texts(static_cast<std::size_t>(cols));
   for (int i = 1; i <= rows; ++i) {
     std::vector<ListTarget> row;
@@ -150,11 +131,10 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
   }
   int gas = 0, flag = 0;
   if (!get_int(src, gas) || !get_int(src, flag)) return R::broken;
-  if (gas < 0 || gas > 10) bad = true;
   r.gas = gas;
   r.in_regression = flag == 1;
   r.in_use = true;
-  return bad || !possible(r) ? R::bad_value : R::whole;
+  return bad || !exp_record_refusal(r).empty() ? R::bad_value : R::whole;
 }
 
 // A type line: one integer, an experiment type or a mixture's.
@@ -211,9 +191,10 @@ bool resume_point(const std::vector<std::string>& lines, std::size_t after, int 
 
 struct SectionRead {
   bool found = false;
-  int count = -1;   // the section's count, -1 when it cannot be read
-  int listed = 0;   // records the section holds, at least its count
-  int dropped = 0;  // records that could not be taken
+  int count = -1;                   // the section's count, -1 when it cannot be read
+  int listed = 0;                   // records the section holds, at least its count
+  int dropped = 0;                  // records that could not be taken
+  std::vector<ValueRefusal> where;  // the first line of each, and why
 };
 
 // The section after its tag: every record that reads is kept, in order, up
@@ -223,6 +204,8 @@ struct SectionRead {
 SectionRead read_section(RecordSource& tagged) {
   SectionRead out;
   out.found = true;
+  // The line of the file that lines[0] is.
+  const std::size_t first_line = tagged.records_read() + 1;
   std::vector<std::string> lines;
   for (std::string record; tagged.next_record(record) == 0;) lines.push_back(record);
   TextRecords src(lines);
@@ -240,15 +223,18 @@ SectionRead read_section(RecordSource& tagged) {
     reset_record(r);
     const RecordRead read = read_record_body(rest, r);
     if (read != RecordRead::broken) {
-      at += rest.records_read();
       if (read == RecordRead::whole) {
         ++kept;
       } else {
+        std::string why = exp_record_refusal(r);
+        out.where.push_back({first_line + at, why.empty() ? "a value cannot be read" : why});
         reset_record(r);
         ++out.dropped;
       }
+      at += rest.records_read();
       continue;
     }
+    out.where.push_back({first_line + at, "the experiment cannot be read"});
     reset_record(r);
     ++out.dropped;
     std::size_t from = 0;
@@ -288,7 +274,10 @@ void read_exp_data(RecordSource& src, int& status) {
     if (find_tag(src, "[Exp_data1]")) {
       const SectionRead older = read_section(src);
       if (!read.found) read = older;
-      if (exp_count == 0 && older.dropped > 0) read.dropped += older.dropped;
+      if (exp_count == 0 && older.dropped > 0) {
+        read.dropped += older.dropped;
+        read.where.insert(read.where.end(), older.where.begin(), older.where.end());
+      }
     }
   }
   if (!read.found) {
@@ -297,6 +286,7 @@ void read_exp_data(RecordSource& src, int& status) {
   }
   if (read.dropped == 0) return;
   status = 2;
+  value_refusals.insert(value_refusals.end(), read.where.begin(), read.where.end());
   if (read.count >= 0 && exp_count >= read.count) {
     section_note =
         "the lines after its " + std::to_string(exp_count) + " experiments could not be read";
@@ -304,6 +294,36 @@ void read_exp_data(RecordSource& src, int& status) {
   }
   section_note = std::to_string(read.dropped) + " of " + std::to_string(read.listed) +
                  " experiments could not be read and are dropped";
+}
+
+// Values no experiment can hold: a temperature at or below 0 K, a negative
+// pressure, Psat or MMP, a mixture fraction outside 0 to 1; and codes and
+// gas numbers that index nothing (a gas number may be 0: the entry form
+// writes that in a project without gases).
+std::string exp_record_refusal(const exp_record& r) {
+  if (r.type < 0 || r.type > kExpTypes) return "the experiment type is outside 0 to 7";
+  if (r.rows < 1 || r.rows > kExpRows || r.cols < 1 || r.cols > kExpCodes)
+    return "the table size is outside 1 to 40 rows and 1 to 17 columns";
+  if (!std::isfinite(r.t) || !(r.t > 0.0)) return "the temperature is at or below 0 K";
+  if (!std::isfinite(r.p) || r.p < 0.0) return "the reservoir pressure is negative";
+  if (r.is_mixture) {
+    if (!(r.mix_fraction >= 0.0 && r.mix_fraction <= 1.0))
+      return "the mixture fraction is outside 0 to 1";
+    if (r.mix_gas < 0 || r.mix_gas > 10) return "the mixed gas is outside 0 to 10";
+  }
+  if (r.gas < 0 || r.gas > 10) return "the injection gas is outside 0 to 10";
+  for (int j = 1; j <= r.cols; ++j) {
+    const int code = r.col_code(j);
+    if (code < 1 || code > kExpCodes) return "a column code is outside 1 to 17";
+    for (int i = 1; i <= r.rows; ++i) {
+      const double v = r.table(i, j);
+      if (!std::isfinite(v)) return "a table value is not a number";
+      if ((code == 1 || code == 2 || code == 6) && v < 0.0)
+        return "a pressure in the table is negative";
+      if (code == 16 && !(v > 0.0)) return "a temperature in the table is at or below 0 K";
+    }
+  }
+  return {};
 }
 
 void write_exp_data(RecordWriter& out) {

@@ -54,8 +54,12 @@ void clear_experiments();
 // with a value that cannot be read or that no experiment can hold (at or
 // below 0 K, a negative pressure, Psat or MMP, a mixture fraction outside 0
 // to 1) is dropped. status is 0, 1 when no section was found, or 2 when
-// records were dropped (section_note says how many).
+// records were dropped (section_note says how many, value_refusals where).
 void read_exp_data(RecordSource& src, int& status);
+// Why the section would not take the record back (a value no experiment
+// can hold, a code or gas number out of range), as words that follow a
+// place; empty when it would.
+std::string exp_record_refusal(const exp_record& r);
 // Appends the "[Exp_data]" section for the whole store.
 void write_exp_data(RecordWriter& out);
 

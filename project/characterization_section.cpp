@@ -7,6 +7,8 @@
 
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
+#include "project/project_sections.h"
+#include "project/value_floors.h"
 
 namespace varnok {
 
@@ -54,20 +56,9 @@ bool starts_with(std::string_view record, std::string_view head) {
   return h == head;
 }
 
-// Amounts are never negative, nor molar masses; a density is given for
-// every entry present when densities are given.
-bool possible_entries(const char_input_record& c) {
-  for (int k = 1; k <= c.nplus + 5 && k <= kCharEntries; ++k) {
-    if (c.cz(k) < 0.0) return false;
-    if (k < 12) continue;
-    if (c.cmw(k) < 0.0) return false;
-    if (c.est_density == 0 && (c.cdens(k) < 0.0 || (c.cz(k) > 0.0 && c.cdens(k) == 0.0)))
-      return false;
-  }
-  for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) {
-    if (c.cz(k) < 0.0) return false;
-  }
-  return true;
+// Entry k as just read; a value the wizard could not have given is refused.
+bool taken(const RecordSource& src, const char_input_record& c, int k) {
+  return value_taken(src, char_entry_refusal(c, k));
 }
 
 // Records 2 to 14 into c; false at the first that cannot be taken, and
@@ -85,19 +76,19 @@ bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
   }
   if (!counts_fit(c)) return false;
   for (int k = 1; k <= 11; ++k) {
-    if (read_list(src, {c.cz(k)}) != 0) return false;
+    if (read_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
   }
   if (c.n_user_groups >= c.n_total) {
     short_form = true;
     return false;
   }
   for (int k = 12; k <= c.nplus + 5; ++k) {
-    if (!get_entry(src, c, k)) return false;
+    if (!get_entry(src, c, k) || !taken(src, c, k)) return false;
   }
   for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) {
-    if (read_list(src, {c.cz(k)}) != 0) return false;
+    if (read_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
   }
-  return possible_entries(c);
+  return true;
 }
 
 // Method record (absent in older files) and the stop line.

@@ -20,6 +20,7 @@
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "project/value_floors.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -224,8 +225,9 @@ std::string grid_text(const std::string& token, double v) {
 }
 
 // One component record into row i of the grid and the fluid. Critical
-// temperature and pressure (converted), and molar mass, must lie above
-// their floors, a Zc given below 1.5 and not below 0.
+// temperature and pressure (converted) must lie above their floors, the
+// molar mass between its floor and bound, a Zc given below 1.5 and not
+// below 0.
 // false: the record cannot be taken; bad_text is then the text (1 name, 2
 // Tc, ...) that failed, or 0 when the record itself could not be read.
 bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
@@ -248,12 +250,12 @@ bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
   double tc_k = 0.0, pc_atm = 0.0;
   temp_from_disp(app_settings.t_unit, tc, tc_k);
   p_from_disp(app_settings.p_unit, pc, pc_atm);
-  if (!positive_finite(tc_k) || tc_k < kMinCompTc)
+  if (!comp_tc_ok(tc_k))
     bad_text = 2;
-  else if (!positive_finite(pc_atm) || pc_atm < kMinCompPc)
+  else if (!comp_pc_ok(pc_atm))
     bad_text = 3;
   else if (!std::isfinite(omega)) bad_text = 4;
-  else if (!positive_finite(mw) || mw < kMinCompMw)
+  else if (!comp_mw_ok(mw))
     bad_text = 5;
   else if (six_texts && (v[5] < 0.0 || (zc_given && !(zc < kMaxCompZc))))
     bad_text = 6;
@@ -387,10 +389,9 @@ class RecordsAfter : public RecordSource {
     for (std::size_t k = 0; k < skip_ && base_.next_record(record) == 0; ++k) {
     }
   }
-  std::size_t records_read() const override {
-    const std::size_t n = base_.records_read();
-    return n > skip_ ? n - skip_ : 0;
-  }
+  // Counted from the first record of the file, so that a reader names the
+  // line as the file holds it.
+  std::size_t records_read() const override { return base_.records_read(); }
 
  private:
   RecordSource& base_;
@@ -492,8 +493,19 @@ void note_lines_left(RecordSource& src, const std::string& file, std::string_vie
                          " belong to no section and are not read");
 }
 
+// The values the last reader refused, each with its line.
+void note_refused(const std::string& file, std::string_view section,
+                  const std::vector<ValueRefusal>& refused) {
+  for (const ValueRefusal& r : refused) {
+    load_notices.push_back(file + ", line " + std::to_string(r.line) + " in " +
+                           std::string(section) + ": " + r.why);
+  }
+}
+
 void note_section(SectionOutcome outcome, RecordSource& src, const std::string& file,
                   std::string_view tag, std::string_view fallback) {
+  std::vector<ValueRefusal> refused;
+  refused.swap(value_refusals);  // emptied for the next reader
   if (outcome == SectionOutcome::read) {
     note_lines_left(src, file, "section " + std::string(tag));
     return;
@@ -501,6 +513,7 @@ void note_section(SectionOutcome outcome, RecordSource& src, const std::string& 
   if (outcome == SectionOutcome::missing && !damaged_tag_present(src, tag)) return;
   load_notices.push_back(file + ": section " + std::string(tag) + " could not be read; " +
                          std::string(fallback));
+  note_refused(file, "section " + std::string(tag), refused);
 }
 
 constexpr std::string_view kDefaults = "defaults are used";
@@ -561,6 +574,7 @@ void read_sections(RecordSource& src, const std::string& file) {
   int status = 0;
   const std::size_t body_end = src.records_read();
   section_note.clear();
+  value_refusals.clear();
   if (read_log_hook) read_log_hook(src, status);
   if (status == 1) {
     // No block: the sections start right after the main body. A block's
@@ -596,7 +610,10 @@ void read_sections(RecordSource& src, const std::string& file) {
     src.rewind();
     for (std::size_t i = 0; i < log_end && src.next_record(closing) == 0;) ++i;
   }
+  value_refusals.clear();
   const bool char_read = read_char_section(src);
+  std::vector<ValueRefusal> char_refused;
+  char_refused.swap(value_refusals);
   if (char_read && char_input.characterized == 1) {
     note_lines_left(src, file, "the characterization section");
   }
@@ -608,6 +625,7 @@ void read_sections(RecordSource& src, const std::string& file) {
     load_notices.push_back(file +
                            ": the characterization section could not be read; the "
                            "characterization input is not kept");
+    note_refused(file, "the characterization section", char_refused);
   }
 
   note_section(read_pvt_exp(tail), tail, file, "[pvt_exp]", "the PVT-simulation input is not kept");

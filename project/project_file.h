@@ -21,6 +21,10 @@ inline constexpr double kMinCompTc = 1.0;  // K
 inline constexpr double kMinCompPc = 0.1;  // atm
 inline constexpr double kMinCompMw = 1.0;  // g/mol
 inline constexpr double kMaxCompZc = 1.5;
+// The heaviest pseudo-component of a characterized oil is a few thousand
+// g/mol; far above that, a molar mass is a damaged value (at 9.99e307 the
+// parachor correlation is no longer finite).
+inline constexpr double kMaxCompMw = 1e5;  // g/mol
 
 void build_project_records(RecordWriter& out);
 

@@ -7,6 +7,7 @@
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
+#include "project/value_floors.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/lbc_coefficients.h"
@@ -29,6 +30,13 @@ SectionReader read_exp_data_hook = nullptr;
 SectionWriter write_exp_data_hook = nullptr;
 void (*main_title_hook)(std::string_view text, int length) = nullptr;
 std::string section_note;
+std::vector<ValueRefusal> value_refusals;
+
+bool value_taken(const RecordSource& src, const std::string& why) {
+  if (why.empty()) return true;
+  value_refusals.push_back({src.records_read(), why});
+  return false;
+}
 
 const std::array<std::string_view, 17> kProjectTags = {"[pvt_exp]",
                                                        "[visc_data]",
@@ -70,11 +78,12 @@ void put_int(RecordWriter& out, int v) {
 bool get_real(RecordSource& src, double& v) { return read_list(src, {v}) == 0; }
 bool get_int(RecordSource& src, int& v) { return read_list(src, {v}) == 0; }
 
-// n values, one record each; false at the first that cannot be read (the
-// values before it keep what was read).
-bool get_reals(RecordSource& src, CompVec& v, int n) {
+// n values, one record each; false at the first that cannot be read or
+// that refusal refuses (the values before it keep what was read).
+bool get_reals(RecordSource& src, CompVec& v, int n,
+               std::string (*refusal)(double) = finite_refusal) {
   for (int i = 1; i <= n; ++i) {
-    if (!get_real(src, v(i))) return false;
+    if (!get_real(src, v(i)) || !value_taken(src, refusal(v(i)))) return false;
   }
   return true;
 }
@@ -293,7 +302,7 @@ SectionOutcome read_parachor(RecordSource& src) {
 SectionOutcome read_crit_visc(RecordSource& src) {
   CompVec v = fluid.crit_visc;
   const bool found = find_section(src, "[crit_visc]");
-  const bool ok = found && get_reals(src, v, ncomp_in_range());
+  const bool ok = found && get_reals(src, v, ncomp_in_range(), crit_visc_refusal);
   if (ok) {
     fluid.crit_visc = v;
   } else {
@@ -302,22 +311,18 @@ SectionOutcome read_crit_visc(RecordSource& src) {
   return outcome(found, ok);
 }
 
-// Reservoir temperature and pressures are absolute: zero or below is no
-// value, and so is one that F12.3 would write as zero (below 1 K, or below
-// 0.001 atm).
-constexpr double kMinResT = 1.0;    // K
-constexpr double kMinResP = 0.001;  // atm
-
 SectionOutcome read_res_specs(RecordSource& src) {
   const bool found = find_section(src, "[res_specs]");
-  res_specs.has_t_psat = found && get_real(src, res_specs.t_res) && res_specs.t_res >= kMinResT &&
-                         get_real(src, res_specs.psat_exp) && res_specs.psat_exp >= kMinResP;
+  res_specs.has_t_psat =
+      found && get_real(src, res_specs.t_res) && value_taken(src, res_t_refusal(res_specs.t_res)) &&
+      get_real(src, res_specs.psat_exp) && value_taken(src, res_p_refusal(res_specs.psat_exp));
   return outcome(found, res_specs.has_t_psat);
 }
 
 SectionOutcome read_pres(RecordSource& src) {
   const bool found = find_section(src, "[pres]");
-  res_specs.has_pres = found && get_real(src, res_specs.p_res) && res_specs.p_res >= kMinResP;
+  res_specs.has_pres =
+      found && get_real(src, res_specs.p_res) && value_taken(src, res_p_refusal(res_specs.p_res));
   return outcome(found, res_specs.has_pres);
 }
 
@@ -343,7 +348,8 @@ SectionOutcome read_units(RecordSource& src) {
 SectionOutcome read_std(RecordSource& src) {
   double t = 0.0, p = 0.0;
   const bool found = find_section(src, "[STD]");
-  const bool ok = found && get_real(src, t) && t > 0.0 && get_real(src, p) && p > 0.0;
+  const bool ok = found && get_real(src, t) && value_taken(src, std_t_refusal(t)) &&
+                  get_real(src, p) && value_taken(src, std_p_refusal(p));
   if (ok) {
     app_settings.t_std = t;
     app_settings.p_std = p;
@@ -378,7 +384,7 @@ SectionOutcome read_wat(RecordSource& src) {
   if (!find_section(src, "[WAT]")) return O::missing;
   for (int i = 1; i <= ncomp_in_range(); ++i) {
     double v = 0.0;
-    if (!get_real(src, v) || v < 0.0) return O::unreadable;
+    if (!get_real(src, v) || !value_taken(src, amount_refusal(v))) return O::unreadable;
     feed_tables.aqueous_compositions(i, 1) = v;
   }
   return O::read;
@@ -387,7 +393,7 @@ SectionOutcome read_wat(RecordSource& src) {
 SectionOutcome read_rpore(RecordSource& src) {
   double r = 0.0;
   const bool found = find_section(src, "[rpore]");
-  const bool ok = found && get_real(src, r) && r > 0.0;
+  const bool ok = found && get_real(src, r) && value_taken(src, pore_radius_refusal(r));
   if (ok) pore_radius = r;
   return outcome(found, ok);
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/fortran_format.h"
@@ -72,6 +73,19 @@ extern SectionWriter write_exp_data_hook;
 // What the last hooked reader could not take ("2 of 17 experiments ..."),
 // for the load's notice; the load clears it before each reader.
 extern std::string section_note;
+
+// A value read that the file cannot hold (a standard temperature at 0 K):
+// the line of the file that holds it and why it is refused. The readers
+// add one for each value they refuse; the load names them in its notices
+// and empties the list before each reader.
+struct ValueRefusal {
+  std::size_t line = 0;
+  std::string why;
+};
+extern std::vector<ValueRefusal> value_refusals;
+// Adds a refusal for the record last read from src when why is not empty;
+// true when the value is taken (why empty).
+bool value_taken(const RecordSource& src, const std::string& why);
 
 // Sets the master window's title (text, length); null: no window.
 extern void (*main_title_hook)(std::string_view text, int length);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "project/units.h"
+#include "project/value_floors.h"
 
 namespace varnok {
 
@@ -50,8 +52,16 @@ bool read_count(RecordSource& src, int& n) {
 bool read_pressures(RecordSource& src, int& count, PvtList& list) {
   if (!read_count(src, count)) return false;
   for (int i = 1; i <= count; ++i)
-    if (read_list(src, {list(i)}) != 0) return false;
+    if (read_list(src, {list(i)}) != 0 || !value_taken(src, pvt_pressure_refusal(list(i))))
+      return false;
   return true;
+}
+
+bool possible_stage(const RecordSource& src, const pvt_exp_record& e, int i) {
+  double t_k = 0.0;
+  temp_from_disp(e.list_t_unit, e.sep_t(i), t_k);
+  return value_taken(src, pvt_pressure_refusal(e.sep_p(i))) &&
+         value_taken(src, pvt_temperature_refusal(t_k));
 }
 
 }  // namespace
@@ -102,7 +112,8 @@ SectionOutcome read_pvt_exp(RecordSource& src) {
     return SectionOutcome::unreadable;
   }
   for (int i = 1; i <= n_sep; ++i)
-    if (read_list(src, {e.sep_p(i), e.sep_t(i)}) != 0) return SectionOutcome::unreadable;
+    if (read_list(src, {e.sep_p(i), e.sep_t(i)}) != 0 || !possible_stage(src, e, i))
+      return SectionOutcome::unreadable;
   for (int c = kPvtCmeOil; c <= kPvtCmeGas; ++c) {
     int& n = e.pvt_counts(c);
     if (!read_pressures(src, n, *pvt_pressure_list(c))) {

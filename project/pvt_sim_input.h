@@ -55,8 +55,9 @@ void write_pvt_exp(RecordWriter& out);
 // Finds "[pvt_exp]" from the first record and reads it. The lists of codes
 // 1 to 5, the counts, code and units are reset first; on success defined is
 // set and npts is the count of code. A missing section, a record that
-// cannot be read, a code outside 1..6, a unit code outside 0..4 or a count
-// outside 0..40 leave defined false (no message); the outcome tells a
+// cannot be read, a code outside 1..6, a unit code outside 0..4, a count
+// outside 0..40, or a pressure or stage temperature at or below 0 (named in
+// value_refusals) leave defined false (no message); the outcome tells a
 // missing section from one that could not be read.
 SectionOutcome read_pvt_exp(RecordSource& src);
 

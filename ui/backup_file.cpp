@@ -36,6 +36,7 @@ void remove_copy(const std::string& path) {
 void set_title_text(std::string_view text) { set_main_title(text, static_cast<int>(text.size())); }
 
 bool write_failure_shown = false;  // the failed write of the copy was reported
+std::string damaged_copy;          // the damaged copy kept for the restored project
 
 // The copy that did not read, kept under a name of its own; the box says
 // where it is.
@@ -49,7 +50,29 @@ void keep_unreadable_copy(const std::string& path) {
                     PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
 }
 
+// A copy that read with a notice holds what the notice says was lost: it is
+// kept until the restored project is saved, and the box says where.
+void keep_damaged_copy(const std::string& path) {
+  const std::filesystem::path kept = std::filesystem::path(path).parent_path() / kDamagedBackupName;
+  std::error_code ec;
+  std::filesystem::rename(path, kept, ec);
+  if (ec) return;  // left in place: the next copy replaces it
+  damaged_copy = kept.string();
+  plain_message_box("Backup file",
+                    "The backup copy was not whole; it is kept as " + damaged_copy +
+                        " until the project is saved",
+                    PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
+}
+
 }  // namespace
+
+void remove_damaged_backup() {
+  if (damaged_copy.empty()) return;
+  remove_copy(damaged_copy);
+  damaged_copy.clear();
+}
+
+void forget_damaged_backup() { damaged_copy.clear(); }
 
 std::string backup_file_path() {
   return (std::filesystem::path(start_dir()) / kBackupFileName).string();
@@ -152,7 +175,11 @@ void check_backupfile(int& flag) {
   file_path = restored.string();
   project_file_on_disk.clear();
   flag = 1;
-  remove_copy(path);
+  if (load_notices.empty()) {
+    remove_copy(path);
+  } else {
+    keep_damaged_copy(path);
+  }
   set_project_title(file_path);
 }
 

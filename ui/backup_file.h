@@ -11,6 +11,9 @@ namespace varnok {
 inline constexpr const char* kBackupFileName = "vkback.up";
 // A copy that could not be read is kept under this name beside it.
 inline constexpr const char* kUnreadableBackupName = "vkback.up.unreadable";
+// A copy restored with a notice (not whole: cut short, a section lost) is
+// kept under this name until the restored project has been saved.
+inline constexpr const char* kDamagedBackupName = "vkback.up.damaged";
 
 // The copy's path: the settings' "start dir" and "vkback.up".
 std::string backup_file_path();
@@ -26,6 +29,13 @@ void check_backupfile(int& flag);
 void generate_backupfile();
 // Removes the copy (a missing one is no error).
 void delete_backupfile();
+
+// The restored project has been saved: its damaged copy, when one was kept,
+// is no longer needed and is removed.
+void remove_damaged_backup();
+// The restored project is closed unsaved: its damaged copy stays on disk
+// and a later save of another project leaves it alone.
+void forget_damaged_backup();
 
 // The name a restored project takes: a trailing ".vnk" (any case) becomes
 // "(Backup).vnk"; a name without it gets "(Backup).vnk" appended.

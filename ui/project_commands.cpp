@@ -16,16 +16,19 @@
 #include "project/project_sections.h"
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
+#include "project/value_floors.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_tree.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 #include "thermo/fluid_record.h"
+#include "ui/backup_file.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
+#include "viscosity/viscosity_task.h"
 
 namespace varnok {
 
@@ -106,6 +109,7 @@ void clear_project_stores() {
   app_settings.project_open = 0;
   project_file_on_disk.clear();
   saved_records.clear();
+  forget_damaged_backup();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
   res_specs = res_specs_record{};
@@ -169,42 +173,16 @@ bool unchanged_since_save() {
   return current_records() == saved_records;
 }
 
-bool positive_number(double v) { return std::isfinite(v) && v > 0.0; }
-
-// Why the project as it stands would be refused when opened again (the
-// values the project reader requires), or empty when it can be written.
+// Why the project as it stands would not open again whole (the values the
+// project reader refuses, in every section it writes), or empty when it
+// can be written.
 std::string save_refusal() {
-  const app_settings_record& a = app_settings;
-  if (a.ncomp < 1 || a.ncomp > MAXNC) return "The project holds no components";
-  const fluid_record& f = fluid;
-  for (int i = 1; i <= a.ncomp; ++i) {
-    const std::string which = "component " + std::to_string(i) + " (" +
-                              std::string(trim(f.comp_names[std::size_t(i - 1)])) + ")";
-    if (!positive_number(f.tc(i)) || f.tc(i) < kMinCompTc)
-      return "The critical temperature of " + which + " is below 1 K";
-    if (!positive_number(f.pc(i)) || f.pc(i) < kMinCompPc)
-      return "The critical pressure of " + which + " is below 0.1 atm";
-    if (!std::isfinite(f.omega(i))) return "The acentric factor of " + which + " is not a number";
-    if (!positive_number(f.mw(i)) || f.mw(i) < kMinCompMw)
-      return "The molecular weight of " + which + " is below 1";
-    if (f.zcrit(i) < 0.0 || !(f.zcrit(i) < kMaxCompZc))
-      return "The critical compressibility of " + which + " is outside 0 to 1.5";
-  }
-  const feed_tables_record& ft = feed_tables;
-  auto column_refusal = [&](const auto& table, int k, const std::string& name) -> std::string {
-    double sum = 0.0;
-    for (int i = 1; i <= a.ncomp; ++i) {
-      if (!(table(i, k) >= 0.0)) return name + " holds a negative or unreadable amount";
-      sum += table(i, k);
-    }
-    return positive_number(sum) ? std::string() : name + " holds no component";
-  };
-  if (std::string why = column_refusal(ft.oil_compositions, 1, "Oil 1"); !why.empty()) return why;
-  for (int g = 1; g <= std::clamp(ft.n_gas, 0, kMaxGas); ++g)
-    if (std::string why = column_refusal(ft.gas_compositions, g, "Gas " + std::to_string(g));
-        !why.empty())
-      return why;
-  return {};
+  if (std::string why = project_save_refusal(); !why.empty()) return why;
+  for (int i = 1; i <= std::clamp(exp_count, 0, EXP_CAPACITY); ++i)
+    if (std::string why = exp_record_refusal(exp_records(i)); !why.empty())
+      return "Experiment " + std::to_string(i) + " (" + std::string(trim(exp_records(i).name)) +
+             "): " + why;
+  return visc_input_refusal();
 }
 
 // Says why the project cannot be written; true when it can.
@@ -451,6 +429,7 @@ void save_project(int& status) {
   }
   project_file_on_disk = file_path;
   saved_records = current_records();
+  remove_damaged_backup();
 }
 
 void save_project_as() {
@@ -483,6 +462,7 @@ void save_project_as() {
   }
   project_file_on_disk = target;
   saved_records = current_records();
+  remove_damaged_backup();
   set_project_title(file_path);
   if (results_log.log_cat_at[0] != 0) GMSETTREEVIEWLABEL(results_log.log_cat_at[0], project_name);
   set_current_dir_reg(folder, status);

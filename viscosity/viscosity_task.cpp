@@ -1,6 +1,7 @@
 #include "viscosity/viscosity_task.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/app_settings.h"
@@ -8,6 +9,7 @@
 #include "core/text_buffers.h"
 #include "project/project_sections.h"
 #include "project/units.h"
+#include "project/value_floors.h"
 #include "viscosity/friction_theory.h"
 #include "viscosity/lbc_viscosity.h"
 
@@ -148,7 +150,7 @@ void read_visc_data(RecordSource& src, int& status) {
     status = 1;
     return;
   }
-  // A point with a negative pressure or viscosity is dropped; the others stay.
+  // A point no run can take is dropped, its line named; the others stay.
   int kept = 0;
   double largest = 0.0;
   for (int i = 1; i <= count; ++i) {
@@ -158,7 +160,7 @@ void read_visc_data(RecordSource& src, int& status) {
       v.npts = kept;
       return;
     }
-    if (p < 0.0 || mu < 0.0) continue;
+    if (!value_taken(src, visc_point_refusal(p, mu))) continue;
     ++kept;
     v.p(kept) = p;
     v.mu_exp(kept) = mu;
@@ -173,6 +175,25 @@ void read_visc_data(RecordSource& src, int& status) {
     section_note = std::to_string(count - kept) + " of " + std::to_string(count) +
                    " points hold a negative pressure or viscosity and are dropped";
   }
+}
+
+std::string visc_point_refusal(double p, double mu) {
+  if (std::string why = pvt_pressure_refusal(p); !why.empty()) return why;
+  if (!std::isfinite(mu) || mu < 0.0) return "the viscosity is negative";
+  return {};
+}
+
+std::string visc_input_refusal() {
+  const viscosity_input_record& v = viscosity_input;
+  if (!v.defined) return {};
+  if (v.model != 1 && v.model != 2) return "The viscosity model is not set";
+  if (v.p_unit < 0 || v.p_unit > 4) return "The pressure unit of the viscosity input is not set";
+  if (!std::isfinite(v.ft_kc)) return "The friction-theory Kc is not a number";
+  if (v.npts < 0 || v.npts > kViscMaxPoints) return "The viscosity input holds more than 40 points";
+  for (int i = 1; i <= std::clamp(v.npts, 0, kViscMaxPoints); ++i)
+    if (const std::string why = visc_point_refusal(v.p(i), v.mu_exp(i)); !why.empty())
+      return "The viscosity input, point " + std::to_string(i) + ": " + why;
+  return {};
 }
 
 void write_visc_data(RecordWriter& out) {

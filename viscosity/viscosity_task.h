@@ -2,6 +2,8 @@
 // result record read by the report, and the "[visc_data]" project section.
 #pragma once
 
+#include <string>
+
 #include "core/arrays.h"
 #include "core/free_format.h"
 #include "core/safe_write.h"
@@ -68,11 +70,18 @@ void run_viscosity_calc(int nc, double t, const CompVec& z, int& status, int npt
 
 // The "[visc_data]" section. The reader starts just after the tag record;
 // status 0 when the section was read whole (defined true); 2 when points
-// with a negative pressure or viscosity were dropped (defined true, the
-// others kept, section_note says how many); otherwise the read status or 1
-// for a count, model or unit code out of range (defined false).
+// with a pressure at or below 0 or a negative viscosity were dropped
+// (defined true, the others kept, section_note says how many and
+// value_refusals where); otherwise the read status or 1 for a count, model or unit code
+// out of range (defined false).
 void read_visc_data(RecordSource& src, int& status);
 // Writes the section, tag included, when the input is defined.
 void write_visc_data(RecordWriter& out);
+// Why the section would not take a point back (pressure in any unit, all
+// absolute; viscosity in cP, 0 not measured); empty when it would.
+std::string visc_point_refusal(double p, double mu);
+// Why the section as it stands would not read back whole, as a sentence
+// for the user; empty when it would or when it is not written.
+std::string visc_input_refusal();
 
 }  // namespace varnok

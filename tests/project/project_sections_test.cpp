@@ -268,6 +268,11 @@ TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
   auto notice = [](const char* tag, const char* fallback) {
     return std::string("golden3: section ") + tag + " could not be read; " + fallback;
   };
+  // A value refused is named with its line (the edits below move no line).
+  auto refused = [](const char* tag, std::size_t offset, const char* why) {
+    const std::size_t line = index_of(golden_records(), tag) + offset + 1;
+    return "golden3, line " + std::to_string(line) + " in section " + tag + ": " + why;
+  };
   struct Case {
     const char* name;
     std::function<void(R&)> edit;
@@ -289,30 +294,36 @@ TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
       {"section missing", [](R& r) { drop_section(r, "[LBC]", 5); }, {}, [] {}},
       {"STD temperature zero",
        [](R& r) { set_record(r, "[STD]", 1, " 0.0"); },
-       {notice("[STD]", "defaults are used")},
+       {notice("[STD]", "defaults are used"),
+        refused("[STD]", 1, "the standard temperature is at or below 0 K")},
        [] {
          EXPECT_EQ(app_settings.t_std, 288.15);
          EXPECT_EQ(app_settings.p_std, 1.0);
        }},
       {"STD pressure negative",
        [](R& r) { set_record(r, "[STD]", 2, " -1.0"); },
-       {notice("[STD]", "defaults are used")},
+       {notice("[STD]", "defaults are used"),
+        refused("[STD]", 2, "the standard pressure is at or below 0")},
        [] { EXPECT_EQ(app_settings.p_std, 1.0); }},
       {"res_specs saturation pressure zero",
        [](R& r) { set_record(r, "[res_specs]", 2, " 0.0"); },
-       {notice("[res_specs]", "its values are not used")},
+       {notice("[res_specs]", "its values are not used"),
+        refused("[res_specs]", 2, "the pressure is below 0.001 atm")},
        [] { EXPECT_FALSE(res_specs.has_t_psat); }},
       {"res_specs temperature negative",
        [](R& r) { set_record(r, "[res_specs]", 1, "    -380.000"); },
-       {notice("[res_specs]", "its values are not used")},
+       {notice("[res_specs]", "its values are not used"),
+        refused("[res_specs]", 1, "the reservoir temperature is below 1 K")},
        [] { EXPECT_FALSE(res_specs.has_t_psat); }},
       {"pres zero",
        [](R& r) { set_record(r, "[pres]", 1, "       0.000"); },
-       {notice("[pres]", "its value is not used")},
+       {notice("[pres]", "its value is not used"),
+        refused("[pres]", 1, "the pressure is below 0.001 atm")},
        [] { EXPECT_FALSE(res_specs.has_pres); }},
       {"WAT negative at the second",
        [](R& r) { set_record(r, "[WAT]", 2, " -0.001"); },
-       {notice("[WAT]", "what it could not give is left as it was")},
+       {notice("[WAT]", "what it could not give is left as it was"),
+        refused("[WAT]", 2, "the amount is negative")},
        [] {
          EXPECT_EQ(feed_tables.aqueous_compositions(1, 1), 0.0);
          EXPECT_EQ(feed_tables.aqueous_compositions(2, 1), 0.3);

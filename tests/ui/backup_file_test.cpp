@@ -262,6 +262,75 @@ TEST_F(BackupFile, UnreadableCopyLeavesTheProjectOpenedFromTheCommandLine) {
   EXPECT_EQ(fluid.comp_names[0], first_name);
 }
 
+// A copy cut short is restored with the notice of what it lost, and kept
+// under a name of its own until the restored project is saved; closed
+// unsaved, the kept copy stays, whatever is saved later.
+TEST_F(BackupFile, ACopyCutShortIsKeptUntilTheRestoredProjectIsSaved) {
+  write_copy();
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(copy());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  const auto cut = std::find(lines.begin(), lines.end(), "[parachor]");
+  ASSERT_NE(cut, lines.end());
+  lines.erase(cut, lines.end());
+  std::string cut_text;
+  for (const std::string& line : lines) cut_text += line + "\n";
+  const fs::path kept = dir_ / kDamagedBackupName;
+
+  for (const bool saved : {true, false}) {
+    SCOPED_TRACE(saved ? "saved" : "closed unsaved");
+    std::ofstream(copy()) << cut_text;
+    open_window();
+    // Yes, the notice of the load, the box that tells where the copy is kept.
+    script_set({reply(6), reply(4), reply(4)});
+    int flag = 0;
+    check_backupfile(flag);
+    ASSERT_EQ(flag, 1);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    const std::vector<std::string> shown = transcript_lines();
+    EXPECT_EQ(count_prefix(shown, "message: Loading project | " + copy().string() + " ends early"),
+              1)
+        << joined(shown);
+    const std::string where =
+        "message: Backup file | The backup copy was not whole; it is kept as " + kept.string() +
+        " until the project is saved";
+    EXPECT_EQ(count_lines(shown, where), 1) << joined(shown);
+    EXPECT_FALSE(fs::exists(copy()));
+    ASSERT_TRUE(fs::exists(kept));
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              cut_text);
+    in.close();
+    int mode = 0;
+    disp_new_proj(mode);
+    // The copies of the actions that follow leave it alone.
+    generate_backupfile();
+    EXPECT_TRUE(fs::exists(copy()));
+    EXPECT_TRUE(fs::exists(kept));
+    script_clear();
+    script_set({});
+    if (!saved) close_project();
+    if (!saved) {
+      script_set({testing::new_project_choice(1048),
+                  testing::standard_components(kFourComponents, testing::kPr78)});
+      newproject();
+      ASSERT_EQ(app_settings.project_open, 1);
+      file_path = (dir_ / "other.vnk").string();
+    }
+    int status = 0;
+    save_project(status);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(fs::exists(kept), !saved);
+    close_project();
+    close_master_window();
+    script_clear();
+    fs::remove(copy());
+  }
+}
+
 TEST_F(BackupFile, CopyKeepsTheProjectsOwnPath) {
   open_window();
   app_settings.project_open = 1;
