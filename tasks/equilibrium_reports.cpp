@@ -191,7 +191,7 @@ void report_phase_envelope() {
       report_note(" Hydrate curve ends at the ice point, " +
                   t.substr(std::min(t.find_first_not_of(' '), t.size())) + " " +
                   std::string(trim_blanks(t_letter(1))) +
-                  ": below it hydrate forms from ice, which the model does not hold");
+                  " (first row): below it hydrate forms from ice, which the model does not hold");
     }
   }
 }

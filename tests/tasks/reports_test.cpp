@@ -333,10 +333,10 @@ TEST_F(ReportsTest, HydrateCurveEndsAtTheIcePoint) {
   };
   const ice_case cases[] = {
       {0, true,
-       "     290.0000       150.0000| Hydrate curve ends at the ice point, 273.15 K: below it "
-       "hydrate forms from| ice, which the model does not hold|"},
-      {1, true, " Hydrate curve ends at the ice point, 32.00 F: below it hydrate forms from ice,|"},
-      {2, true, " Hydrate curve ends at the ice point, 0.00 C: below it hydrate forms from ice,|"},
+       "     290.0000       150.0000| Hydrate curve ends at the ice point, 273.15 K (first row): "
+       "below it hydrate| forms from ice, which the model does not hold|"},
+      {1, true, " Hydrate curve ends at the ice point, 32.00 F (first row): below it hydrate|"},
+      {2, true, " Hydrate curve ends at the ice point, 0.00 C (first row): below it hydrate|"},
       {0, false, ""},
   };
   hydrate_option = true;
