@@ -346,10 +346,11 @@ TEST_F(ReportsTest, HydrateCurveEndsAtTheIcePoint) {
     fill_envelope();
     envelope_result.hyd_ice_end = c.ice_end;
     const std::string text = shown(1);
-    if (*c.line)
+    if (*c.line) {
       EXPECT_NE(text.find(c.line), std::string::npos) << text;
-    else
+    } else {
       EXPECT_EQ(text.find("ice point"), std::string::npos) << text;
+    }
   }
   hydrate_option = false;
 }
