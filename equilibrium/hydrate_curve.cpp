@@ -124,6 +124,44 @@ bool point_temperature(int nc, hydrate_flash_state& s, double t_start, double p_
   }
 }
 
+// The pressure (bar) between p_lo and p_hi at which hydrate and liquid water
+// meet at the ice point: r(273.15 K, P) rises with P, negative at p_lo (the
+// hydrate temperature there is below the ice point) and not negative at
+// p_hi. Regula falsi with the Illinois halving, each pressure flashed
+// afresh. False when the ends do not bracket a root or a residual is not
+// finite.
+bool ice_point_pressure(int nc, hydrate_flash_state& s, double p_lo, double p_hi,
+                        double& p_out) {
+  auto r_at = [&](double p) {
+    s.mode = 0;
+    return residual(nc, s, kIcePoint, p);
+  };
+  double r_lo = r_at(p_lo), r_hi = r_at(p_hi);
+  if (!std::isfinite(r_lo) || !std::isfinite(r_hi) || !(r_lo < 0.0) || !(r_hi >= 0.0))
+    return false;
+  int side = 0;
+  for (int n = 1; n <= 200; ++n) {
+    const double p = p_hi - r_hi * (p_hi - p_lo) / (r_hi - r_lo);
+    const double r = r_at(p);
+    if (!std::isfinite(r)) return false;
+    if (std::abs(r) <= 1e-12 || p_hi - p_lo <= 1e-10 * p_hi) {
+      p_out = p;
+      return true;
+    }
+    if (r < 0.0) {
+      p_lo = p, r_lo = r;
+      if (side == -1) r_hi *= 0.5;
+      side = -1;
+    } else {
+      p_hi = p, r_hi = r;
+      if (side == 1) r_lo *= 0.5;
+      side = 1;
+    }
+  }
+  p_out = 0.5 * (p_lo + p_hi);
+  return true;
+}
+
 }  // namespace
 
 void allocate_hydrate(int nc) { size_all(std::max(nc, 0)); }
@@ -205,6 +243,7 @@ void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int stru
   status = kHydrateComplete;
   hydrate_work.note = kHydrateNoteNone;
   hydrate_work.failed_p = 0.0;
+  hydrate_work.ice_end = false;
   if (fluid.eos_model != kScpaModel) {
     status = kHydrateNoModel;
     hydrate_work.note =
@@ -244,6 +283,12 @@ void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int stru
   } else if (capacity > 0) {
     s.trial(iw) = true;
     double t_1 = 0.0, t_2 = 0.0, p_1 = 0.0, p_2 = 0.0;
+    bool below_ice = false;  // the last computed point lies below the ice point
+    auto store = [&](double t, double p) {
+      ++npts;
+      t_out(npts) = t;
+      p_out(npts) = p;
+    };
     for (int k = 1;; ++k) {
       const double pk = p_start + (k - 1) * (p_max - p_start) / 100.0;
       const double t_base = (k == 1) ? 273.15 : t_1 + 5.0;
@@ -263,13 +308,24 @@ void hydrate_curve(int nc, const CompVec& z_fluid, const CompVec& z_aq, int stru
         hydrate_work.failed_p = pk / kBarPerAtm;
         break;
       }
-      t_out(k) = tk;
-      p_out(k) = pk;
-      npts = k;
+      // Below the ice point the point is left out; the curve starts where
+      // it crosses the ice point.
+      if (tk < kIcePoint) {
+        below_ice = true;
+        hydrate_work.ice_end = true;
+      } else {
+        double p_ice = 0.0;
+        if (below_ice && npts < capacity && ice_point_pressure(nc, s, p_1, pk, p_ice))
+          store(kIcePoint, p_ice);
+        below_ice = false;
+        if (npts < capacity) store(tk, pk);
+      }
       t_2 = t_1, p_2 = p_1;
       t_1 = tk, p_1 = pk;
-      if (pk >= p_max || k >= kHydrateMaxPoints || k >= capacity) break;
+      if (pk >= p_max || k >= kHydrateMaxPoints || npts >= capacity) break;
     }
+    if (npts == 0 && hydrate_work.ice_end && status == kHydrateComplete)
+      hydrate_work.note = kHydrateNoteBelowIce;
   }
   release_hydrate();
   for (int k = 1; k <= npts; ++k) p_out(k) /= kBarPerAtm;

@@ -25,6 +25,11 @@ inline constexpr int kHydrateNoteNoRange = 3;         // start pressure not belo
 inline constexpr int kHydrateNoteNoConvergence = 4;   // a point's temperature search failed
 inline constexpr int kHydrateNoteWaterSaltModel = 5;  // equation-of-state code 5
 inline constexpr int kHydrateNoteNeedsScpa = 6;       // any model other than sCPA
+inline constexpr int kHydrateNoteBelowIce = 7;        // every point lies below the ice point
+
+// The fluid phases hold no ice: the curve is drawn against liquid water and
+// ends at its freezing point.
+inline constexpr double kIcePoint = 273.15;  // K
 
 // Working state of one curve. The per-component arrays exist only during a
 // hydrate_curve call.
@@ -33,6 +38,7 @@ struct hydrate_work_record {
   int structure = 1;                                   // 1 structure I, 2 structure II
   int note = kHydrateNoteNone;                         // why the last curve is short or empty
   double failed_p = 0.0;                               // pressure of the failed point, atm
+  bool ice_end = false;                                // points below the ice point were left out
   std::vector<int> former1, former2;                   // former flags of structure I and II
   std::vector<double> p1, p2, p3, p4, p5, p6, p7, p8;  // Langmuir parameters as loaded
   std::vector<int> former;                             // former flag of the chosen structure
@@ -69,6 +75,12 @@ double hydrate_water_potential(int nc, double t, double p, const CompVec& f);
 // curve); only converged points are stored. status: kHydrateComplete,
 // kHydrateCut or kHydrateNoModel; hydrate_work.note says why a curve is
 // short or empty. The caller sets `fluid` up for the model first.
+//
+// Hydrate below 273.15 K forms from ice, which the fluid phases do not
+// hold: points that fall below the ice point are left out and the curve
+// starts at the ice point itself, the pressure where hydrate and liquid
+// water meet at 273.15 K (hydrate_work.ice_end then true). A curve wholly
+// below the ice point has no points (note kHydrateNoteBelowIce).
 //
 // Only sCPA gives the curve. Under the water and salt model the liquid
 // water of the cubic is 12 to 17 % low in fugacity between 285 and 273 K,

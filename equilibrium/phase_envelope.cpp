@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
 #include "thermo/eos_setup.h"
 #include "thermo/numerics.h"
@@ -153,6 +154,13 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
                     VecView<double> p_out, VecView<std::string> labels, MatView<double> k_out) {
   count = 0;
   if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return;
+  // A feed with no amount (or one that is not finite) has no envelope.
+  double amount = 0.0;
+  for (int i = 1; i <= nc; ++i) amount += z(i);
+  if (!std::isfinite(amount) || !(amount > 0.0)) {
+    set_message(" Please check your input composition ");
+    return;
+  }
   const int n1 = nc + 1, n2 = nc + 2;
   const int cap = envelope_capacity(t_out, p_out, labels, k_out);
   envelope_trace_state& st = envelope_work;

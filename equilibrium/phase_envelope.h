@@ -7,7 +7,8 @@
 // the crossings of the listed temperatures and pressures in curve order.
 // The caller sets `fluid` up with eos_setup first. There is no status: a
 // line that cannot be traced has count 0, and a trace that stops early keeps
-// the points stored so far. No non-finite value is ever stored. The
+// the points stored so far; a feed with no amount also has count 0, with
+// " Please check your input composition " in message_buffer. No non-finite value is ever stored. The
 // envelope result stores that the tasks fill live in stores/task_stores.h.
 #pragma once
 

@@ -19,6 +19,8 @@
 
 namespace varnok {
 
+cooling_cycle_output cooling_output;
+
 namespace {
 
 // Total fluid volume (cm3) of n_moles of z at (t, p), with the flash's
@@ -76,6 +78,7 @@ class output_file {
   bool close(int& status) {
     out_.close();
     if (!out_) return fail(status);
+    cooling_output.files.push_back(name_);
     return true;
   }
   bool fail(int& status) {
@@ -253,6 +256,9 @@ void cell_pressure_for_volume(int nc, double v_target, double n_moles, double t,
 void run_injection_cycles(int nc, const CompVec& z, const CompVec& z_inj, int& status,
                           const cooling_cycle_settings& cfg) {
   status = 0;
+  cooling_output = cooling_cycle_output{};
+  std::error_code ec;
+  cooling_output.folder = std::filesystem::current_path(ec).string();
   cell_state s;
   s.p = cfg.p_start;
   s.n = cfg.n_start;

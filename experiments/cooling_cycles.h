@@ -4,6 +4,9 @@
 // text files in the working folder; nothing goes to pvt_results.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/arrays.h"
 #include "thermo/fluid_record.h"
 
@@ -47,6 +50,14 @@ void cell_pressure_for_volume(int nc, double v_target, double n_moles, double t,
                               const CompVec& z, CompVec& x, CompVec& y, double& beta, double& s_liq,
                               int& flag, int& status,
                               const cooling_cycle_settings& cfg = kCoolingCycles);
+
+// The files the last run wrote whole, in the order they were written, and
+// the folder they are in; the PVT-simulation report names them.
+struct cooling_cycle_output {
+  std::string folder;
+  std::vector<std::string> files;
+};
+extern cooling_cycle_output cooling_output;
 
 // z: the feed (nc components), z_inj: the injection gas. Writes
 // "repres.dat", per cycle c "produce c.dat", "tot_gas c.dat" and

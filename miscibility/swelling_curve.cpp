@@ -7,6 +7,7 @@
 #include "core/text_buffers.h"
 #include "equilibrium/phase_envelope.h"
 #include "miscibility/flash_call.h"
+#include "miscibility/fluid_checks.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
@@ -150,6 +151,11 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
   }
   if (rows < 1) {
     set_message(kCurveFailText);
+    status = -1;
+    return;
+  }
+  if (!holds_amount(nc, oil) || !holds_amount(nc, gas)) {
+    set_message(kCompositionText);
     status = -1;
     return;
   }

@@ -93,6 +93,8 @@ void allocate_task(int code) {
         e.hyd_status = 0;
         e.hyd_note = 0;
         e.hyd_failed_p = 0.0;
+        e.hyd_ice_end = false;
+        e.env_single = false;
         break;
       }
       case 4:

@@ -39,6 +39,8 @@ struct envelope_result_record {
   int hyd_status = 0;                 // status of the hydrate curve (kHydrateComplete, ...)
   int hyd_note = 0;                   // why it is short or empty (kHydrateNote...)
   double hyd_failed_p = 0.0;          // pressure of the point that failed, atm
+  bool hyd_ice_end = false;           // points below the ice point were left out
+  bool env_single = false;            // the feed holds one component: line 1 is its vapour pressure curve
 };
 
 // Envelope arrays of the saturation point (codes 4 and 5). With capillary

@@ -65,6 +65,9 @@ std::string hydrate_reason(const envelope_result_record& env) {
              " hydrate";
     case kHydrateNoteNoRange:
       return missing + "the start pressure is not below the maximum pressure";
+    case kHydrateNoteBelowIce:
+      return missing + "every point lies below the ice point, where hydrate forms from ice, " +
+             "which the model does not hold";
     case kHydrateNoteNoConvergence: {
       const std::string p = rep_f(disp_p(env.hyd_failed_p), 12, 2);
       const std::string at = p.substr(std::min(p.find_first_not_of(' '), p.size())) + " " +
@@ -138,19 +141,27 @@ void report_phase_envelope() {
   for (int i = 1; i <= n1; ++i)
     report_line(blanks(5) + rep_f(env.env_t(i, 1), 10, 4) + blanks(5) +
                 rep_f(env.env_p(i, 1), 10, 4) + blanks(5) + rep_a(env.env_label(i, 1), 4) + "|");
+  // A single component has no two-phase region: its line, when traced, is
+  // the vapour pressure curve up to the critical point.
+  if (env.env_single && n1 >= 2)
+    report_note(" The feed holds a single component: it has no two-phase region, and the line is "
+                "its vapour pressure curve up to the critical point");
+  if (env.env_single && n1 < 2)
+    report_note(" Phase envelope not computed: the feed holds a single component, which has no "
+                "two-phase region");
   // The tracer stores nothing when it finds no first point at its start
   // pressure.
-  if (n1 == 0) {
+  if (n1 == 0 && !env.env_single) {
     const std::string p = rep_f(disp_p(app_settings.env_p_start), 12, 2);
-    report_line(" Phase envelope not computed: no saturation point was found at the start "
+    report_note(" Phase envelope not computed: no saturation point was found at the start "
                 "pressure " +
                 p.substr(std::min(p.find_first_not_of(' '), p.size())) + " " +
-                std::string(trim_blanks(p_name(3))) + "|");
+                std::string(trim_blanks(p_name(3))));
   }
   // A single point is no envelope either: the run traced nothing.
-  if (n1 == 1)
-    report_line(" No phase envelope was traced: check the initial and maximum pressures of "
-                "Settings > Envelope configuration|");
+  if (n1 == 1 && !env.env_single)
+    report_note(" No phase envelope was traced: check the initial and maximum pressures of "
+                "Settings > Envelope configuration");
   if (capillary_switch) {
     const int c = envelope_quality_lines.n_quality_lines + 2;
     report_line("|| Phase Envelope including Pc||");
@@ -174,7 +185,14 @@ void report_phase_envelope() {
     for (int i = 1; i <= nh; ++i)
       report_line(blanks(5) + rep_f(env.hyd_t(i), 10, 4) + blanks(5) + rep_f(env.hyd_p(i), 10, 4) +
                   "|");
-    if (const std::string why = hydrate_reason(env); !why.empty()) report_line(why + "|");
+    if (const std::string why = hydrate_reason(env); !why.empty()) report_note(why);
+    if (env.hyd_ice_end && env.hyd_npts > 0) {
+      const std::string t = rep_f(disp_t(kIcePoint), 8, 2);
+      report_note(" Hydrate curve ends at the ice point, " +
+                  t.substr(std::min(t.find_first_not_of(' '), t.size())) + " " +
+                  std::string(trim_blanks(t_letter(1))) +
+                  " (first row): below it hydrate forms from ice, which the model does not hold");
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "experiments/cooling_cycles.h"
 #include "experiments/pvt_results.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
@@ -399,6 +400,21 @@ void report_separator(const pvt_rows& r) {
   separator_compositions(r, *r.y);
 }
 
+// The files of the cooling cycles and their folder, which may be longer
+// than a line of the text page and is then continued on the next.
+void report_cooling_files(const cooling_cycle_output& out) {
+  if (out.files.empty()) {
+    report_note(" No files were written: the cooling cycles have not been run");
+    return;
+  }
+  report_note(" The cycles wrote their results to these files in the folder");
+  constexpr std::size_t kPiece = 74;
+  for (std::size_t i = 0; i < out.folder.size(); i += kPiece)
+    report_line(blanks(3) + out.folder.substr(i, kPiece) + "|");
+  report_line("|");
+  for (const std::string& name : out.files) report_line(blanks(3) + "\"" + name + "\"|");
+}
+
 }  // namespace
 
 void report_pvt_simulation() {
@@ -418,9 +434,10 @@ void report_pvt_simulation() {
       report_cvd(cvd_rows(res.cvd));
       break;
     case kPvtCooling:
-      // The cycles write their results to their own files; the title alone
-      // gives the log entry its keyword under every equation of state.
+      // The cycles write their results to their own files; the title gives
+      // the log entry its keyword under every equation of state.
       report_title(" PVT-Simulation: Iso-baric cooling cycles");
+      report_cooling_files(cooling_output);
       break;
     default:
       break;

@@ -144,6 +144,32 @@ std::string report_date_now() {
 
 void report_line(std::string_view record) { write_scratch(kReportChannel, record); }
 
+void report_note(std::string_view text) {
+  const std::size_t width = kScratchLineLen - 1;  // the "|" ends each line
+  std::vector<std::string> words;
+  for (std::size_t i = text.find_first_not_of(' '); i != std::string_view::npos;) {
+    const std::size_t j = std::min(text.find(' ', i), text.size());
+    words.emplace_back(text.substr(i, j - i));
+    i = text.find_first_not_of(' ', j);
+  }
+  // A value keeps its unit on its line.
+  auto is_value = [](const std::string& w) {
+    return !w.empty() && w.find_first_not_of("0123456789.+-E") == std::string::npos &&
+           w.find_first_of("0123456789") != std::string::npos;
+  };
+  std::size_t first = 0;
+  while (first < words.size()) {
+    std::size_t end = first + 1, size = 1 + words[first].size();
+    while (end < words.size() && size + 1 + words[end].size() <= width)
+      size += 1 + words[end++].size();
+    if (end < words.size() && end - first > 1 && is_value(words[end - 1])) --end;
+    std::string line;
+    for (std::size_t k = first; k < end; ++k) line += " " + words[k];
+    report_line(line + "|");
+    first = end;
+  }
+}
+
 void report_title(std::string_view title) {
   report_line(std::string(title) + "||" + blanks(1) + report_date + "||");
 }

@@ -22,6 +22,10 @@ void write_task_report(const int& status);
 
 // One record of the report being written (the scratch file on channel 11).
 void report_line(std::string_view record);
+// A note of one or more sentences (no "|"), broken at blanks into lines
+// that the text page shows whole (it keeps 80 characters of a record);
+// lines after the first are indented by one blank.
+void report_note(std::string_view text);
 // The head of a report body: its title and the report's date, each followed
 // by a blank line.
 void report_title(std::string_view title);

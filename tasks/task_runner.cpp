@@ -140,6 +140,11 @@ void run_envelope(run_inputs& in, int& status) {
   trace(1, beta);
   const int nq = envelope_quality_lines.n_quality_lines;
   for (int k = 1; k <= nq; ++k) trace(k + 1, envelope_quality_lines.quality_values(k));
+  // A single component's line is its vapour pressure curve, which ends at
+  // its critical point: the association model's failed evaluation there
+  // ends the line, not the task.
+  e.env_single = present == 1;
+  if (e.env_single) fluid.eos_error = 0;
 
   if (capillary_switch && !hydrate_option) {
     const int line = nq + 2;
@@ -178,6 +183,7 @@ void run_envelope(run_inputs& in, int& status) {
     e.hyd_structure = hydrate_type;
     e.hyd_npts = 0;
     e.hyd_failed_p = 0.0;
+    e.hyd_ice_end = false;
     if (app_settings.eos_code >= 4) {
       CompVec z = in.feed;
       for (int i = 1; i <= nc; ++i) z(i) += 1e-30;
@@ -185,6 +191,7 @@ void run_envelope(run_inputs& in, int& status) {
                     e.hyd_status);
       e.hyd_note = hydrate_work.note;
       e.hyd_failed_p = hydrate_work.failed_p;
+      e.hyd_ice_end = hydrate_work.ice_end;
     } else {
       // No stale curve of an earlier run is reported for a cubic model.
       e.hyd_status = kHydrateNoModel;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_buffers.h"
 #include "equilibrium/pt_flash.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/equilibrium/flash_test_fluids.h"
@@ -382,6 +383,24 @@ TEST(PhaseEnvelope, LineWithoutAFirstPointEndsEmpty) {
   const CompVec z = flash_test::feed_of(tf);
   EXPECT_EQ(trace(0, z, 0.0, 1.0, 1000.0, 1.75, {350.0}).n, 0);
   EXPECT_EQ(trace(41, z, 0.0, 1.0, 1000.0, 1.75, {350.0}).n, 0);
+}
+
+// A feed with no amount is refused with the message the other routines
+// give, instead of tracing the envelope of its floor values.
+TEST(PhaseEnvelope, FeedWithNoAmountIsRefused) {
+  const flash_test::TestFluid tf = flash_test::ternary();
+  flash_test::setup(tf, 1, 350.0);
+  CompVec zero, negative;
+  negative(1) = -1.0;
+  for (const CompVec* z : {&zero, &negative}) {
+    message_buffer.clear();
+    EXPECT_EQ(trace(3, *z, 0.0, 1.0, 1000.0, 1.75, {350.0}).n, 0);
+    EXPECT_EQ(message_buffer, " Please check your input composition ");
+  }
+  // A feed that holds something traces as before, with no message.
+  message_buffer.clear();
+  EXPECT_GT(trace(3, flash_test::feed_of(tf), 0.0, 1.0, 1000.0, 1.75, {350.0}).n, 10);
+  EXPECT_TRUE(message_buffer.empty());
 }
 
 }  // namespace

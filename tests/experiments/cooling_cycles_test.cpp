@@ -130,6 +130,12 @@ TEST_F(CoolingCycles, ShortCycleWritesEveryFileInItsFormat) {
     }
     EXPECT_NEAR(sum, 1.0, 1e-12) << name;
   }
+  // The run names what it wrote, where.
+  EXPECT_EQ(cooling_output.folder, std::filesystem::current_path().string());
+  const std::vector<std::string> written = {"repres.dat", "tot_gas 1.dat", "produce 1.dat",
+                                            "inject 1.dat", "final_comp.dat"};
+  EXPECT_EQ(cooling_output.files, written);
+  for (const std::string& name : written) EXPECT_TRUE(std::filesystem::exists(name)) << name;
 }
 
 TEST_F(CoolingCycles, FewComponentsUseOnlyTheirPartOfTheFixedStream) {
@@ -176,6 +182,11 @@ TEST_F(CoolingCycles, UnwritableFileFailsWithItsName) {
     run_injection_cycles(fluid.nc, z_, gas_, status, cfg_);
     EXPECT_EQ(status, -1) << blocked;
     EXPECT_NE(message_buffer.find(blocked), std::string::npos) << message_buffer;
+    // Only the files written whole are named.
+    for (const std::string& name : cooling_output.files) {
+      EXPECT_NE(name, blocked);
+      EXPECT_TRUE(std::filesystem::is_regular_file(name)) << name;
+    }
   }
 }
 

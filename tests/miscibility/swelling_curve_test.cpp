@@ -190,6 +190,36 @@ TEST_F(SwellingCurve, GasLikeInitialFluid) {
   for (int r = 1; r <= n_; ++r) EXPECT_EQ(labels_(r), "") << "row " << r;
 }
 
+// An oil or a gas with no amount is refused before any saturation search:
+// the other routines' message and the curve's failure status, no rows.
+TEST_F(SwellingCurve, FluidWithNoAmountIsRefused) {
+  const curve_case c{"C1-nC4-nC10 oil with CO2",
+                     {kCO2, kC1, kNC4, kNC10},
+                     {0.0, 0.2, 0.4, 0.4},
+                     {1, 0, 0, 0},
+                     344.26};
+  CompVec oil, gas;
+  load_curve_case(c, oil, gas);
+  const CompVec zero;
+  struct refusal_case {
+    const char* name;
+    const CompVec &oil, &gas;
+  };
+  for (const refusal_case& r : {refusal_case{"all-zero oil", zero, gas},
+                                refusal_case{"all-zero gas", oil, zero}}) {
+    SCOPED_TRACE(r.name);
+    message_buffer.clear();
+    fcmp_ = -1.0;
+    run(4, c.t, r.oil, r.gas);
+    EXPECT_EQ(status_, -1);
+    EXPECT_EQ(message_buffer, " Please check your input composition ");
+    EXPECT_EQ(n_, 0);
+    EXPECT_EQ(found_, 0);
+    EXPECT_EQ(fcmp_, 0.0);
+    EXPECT_TRUE(solved.empty());
+  }
+}
+
 // An oil whose curve bends back in gas fraction: gridded in pressure, no FCMP.
 TEST_F(SwellingCurve, CurveThatTurnsBack) {
   CompVec oil, gas;

@@ -8,6 +8,7 @@
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
+#include "experiments/cooling_cycles.h"
 #include "experiments/pvt_results.h"
 #include "project/pvt_sim_input.h"
 #include "stores/main_widgets.h"
@@ -157,9 +158,32 @@ TEST_F(PvtReport, GoldenTextsInThreeUnitSets) {
     fill_separator(5);
     expect_golden("pvt_separator_5_" + units, report(1));
   }
-  // The cooling cycles write their own files: the title alone.
-  const std::string cooling = report(6);
-  EXPECT_EQ(cooling.rfind(" PVT-Simulation: Iso-baric cooling cycles", 0), 0u) << cooling;
+}
+
+// The cooling cycles write their own files: the report names them and their
+// folder, which a long path continues over lines the text page shows whole;
+// with no files it says why.
+TEST_F(PvtReport, CoolingCyclesNameTheirFiles) {
+  const std::string folder = "/work/runs/" + std::string(90, 'f') + "/ibc";
+  cooling_output.folder = folder;
+  cooling_output.files = {"repres.dat", "tot_gas 1.dat", "produce 1.dat", "inject 1.dat",
+                          "final_comp.dat"};
+  pvt_exp.code = kPvtCooling;
+  const std::string shown = test::ReportTexts::shown(11);
+  EXPECT_EQ(shown.rfind(" PVT-Simulation: Iso-baric cooling cycles", 0), 0u) << shown;
+  EXPECT_NE(shown.find("|| The cycles wrote their results to these files in the folder|   " +
+                       folder.substr(0, 74) + "|   " + folder.substr(74) +
+                       "||   \"repres.dat\"|   \"tot_gas 1.dat\"|   \"produce 1.dat\"|"
+                       "   \"inject 1.dat\"|   \"final_comp.dat\"|"),
+            std::string::npos)
+      << shown;
+
+  cooling_output = cooling_cycle_output{};
+  const std::string none = report(6);
+  EXPECT_NE(none.find(" No files were written: the cooling cycles have not been run|"),
+            std::string::npos)
+      << none;
+  pvt_exp.code = 0;
 }
 
 // Seven stages give blocks of six and one stage, twelve two full blocks, in

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/text_buffers.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/task_stores.h"
@@ -73,6 +74,18 @@ class ReportTexts : public ::testing::Test {
     for (const std::string& r : *scratch_records(kReportChannel)) text += r + "\n";
     close_scratch(kReportChannel);
     return text;
+  }
+  // The body as the text page shows it: each record cut to what the reader
+  // keeps, "|" the line breaks.
+  static std::string shown(int task) {
+    report_date = "Tue Dec 15 06:45:04 2026";
+    open_scratch(kReportChannel);
+    write_report_body(task);
+    text_buffer.assign(text_buffer.size(), ' ');
+    int length = 0;
+    load_scratch_text_raw(kReportChannel, length);
+    close_scratch(kReportChannel);
+    return text_buffer.substr(0, static_cast<std::size_t>(length));
   }
   static void expect_golden(const std::string& name, const std::string& text) {
     const std::filesystem::path path = report_fixture(name);

@@ -297,11 +297,62 @@ TEST_F(ReportsTest, EmptyEnvelopeSaysWhy) {
   EXPECT_EQ(body(1).find("not computed"), std::string::npos);
   fill_envelope();
   envelope_result.env_npts(1) = 0;
-  const std::string text = body(1);
-  EXPECT_NE(text.find(" Phase envelope not computed: no saturation point was found at the start "
-                      "pressure 1.00 atm|"),
+  std::string text = shown(1);
+  EXPECT_NE(text.find(" Phase envelope not computed: no saturation point was found at the start|"
+                      " pressure 1.00 atm|"),
             std::string::npos)
       << text;
+  // A single component: its vapour pressure curve, or no line at all.
+  fill_envelope();
+  envelope_result.env_single = true;
+  text = shown(1);
+  EXPECT_NE(text.find("5.5000         |"
+                      " The feed holds a single component: it has no two-phase region, and the line is|"
+                      " its vapour pressure curve up to the critical point|"),
+            std::string::npos)
+      << text;
+  fill_envelope();
+  envelope_result.env_single = true;
+  envelope_result.env_npts(1) = 0;
+  text = shown(1);
+  EXPECT_NE(text.find("Pres(atm)|"
+                      " Phase envelope not computed: the feed holds a single component, which has no|"
+                      " two-phase region|"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("start pressure"), std::string::npos) << text;
+}
+
+// A curve that left out its points below the ice point says where it ends,
+// in the display unit; a full curve above it says nothing of ice.
+TEST_F(ReportsTest, HydrateCurveEndsAtTheIcePoint) {
+  struct ice_case {
+    int units;
+    bool ice_end;
+    const char* line;  // "" for none
+  };
+  const ice_case cases[] = {
+      {0, true,
+       "     290.0000       150.0000| Hydrate curve ends at the ice point, 273.15 K (first row): "
+       "below it hydrate| forms from ice, which the model does not hold|"},
+      {1, true, " Hydrate curve ends at the ice point, 32.00 F (first row): below it hydrate|"},
+      {2, true, " Hydrate curve ends at the ice point, 0.00 C (first row): below it hydrate|"},
+      {0, false, ""},
+  };
+  hydrate_option = true;
+  for (const ice_case& c : cases) {
+    SCOPED_TRACE(kUnits[c.units].name);
+    use_units(kUnits[c.units]);
+    fill_envelope();
+    envelope_result.hyd_ice_end = c.ice_end;
+    const std::string text = shown(1);
+    if (*c.line) {
+      EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("ice point"), std::string::npos) << text;
+    }
+  }
+  hydrate_option = false;
 }
 
 TEST_F(ReportsTest, MissingCurvesSayWhy) {
@@ -314,22 +365,26 @@ TEST_F(ReportsTest, MissingCurvesSayWhy) {
   const why_case cases[] = {
       {kHydrateComplete, kHydrateNoteNone, 2, 0.0, false, ""},
       {kHydrateNoModel, kHydrateNoteWaterSaltModel, 0, 0.0, false,
-       " Hydrate curve not computed: the water and salt model gives no reliable hydrate "
-       "temperatures; use sCPA|\n"},
+       " Hydrate curve not computed: the water and salt model gives no reliable hydrate|"
+       " temperatures; use sCPA|"},
       {kHydrateNoModel, kHydrateNoteNeedsScpa, 0, 0.0, true,
-       " Hydrate curve not computed: hydrate curves need the sCPA model|\n"},
+       " Hydrate curve not computed: hydrate curves need the sCPA model|"},
       {kHydrateComplete, kHydrateNoteNoWater, 0, 0.0, false,
-       " Hydrate curve not computed: no water in the aqueous feed|\n"},
+       " Hydrate curve not computed: no water in the aqueous feed|"},
       {kHydrateComplete, kHydrateNoteNoFormer, 0, 0.0, false,
-       " Hydrate curve not computed: no component forms structure II hydrate|\n"},
+       " Hydrate curve not computed: no component forms structure II hydrate|"},
       {kHydrateComplete, kHydrateNoteNoRange, 0, 0.0, false,
-       " Hydrate curve not computed: the start pressure is not below the maximum pressure|\n"},
+       " Hydrate curve not computed: the start pressure is not below the maximum|"
+       " pressure|"},
+      {kHydrateComplete, kHydrateNoteBelowIce, 0, 0.0, false,
+       " Hydrate curve not computed: every point lies below the ice point, where|"
+       " hydrate forms from ice, which the model does not hold|"},
       {kHydrateCut, kHydrateNoteNoConvergence, 2, 160.5, false,
-       "     290.0000       150.0000|\n Hydrate curve cut short: the hydrate temperature did not "
-       "converge at 160.50 atm|\n"},
+       "     290.0000       150.0000| Hydrate curve cut short: the hydrate temperature did not "
+       "converge at| 160.50 atm|"},
       {kHydrateCut, kHydrateNoteNoConvergence, 0, 1.0, false,
-       "Pres(atm)|\n Hydrate curve not computed: the hydrate temperature did not converge at "
-       "1.00 atm|\n"},
+       "Pres(atm)| Hydrate curve not computed: the hydrate temperature did not converge at|"
+       " 1.00 atm|"},
   };
   use_units(kUnits[0]);
   hydrate_option = true;
@@ -344,7 +399,7 @@ TEST_F(ReportsTest, MissingCurvesSayWhy) {
     // A hydrate project traces no capillary envelope.
     capillary_switch = c.capillary;
     if (c.capillary) e.env_npts(2) = e.env_npts(3) = 0;
-    const std::string text = body(1);
+    const std::string text = shown(1);
     if (*c.line) {
       EXPECT_NE(text.find(c.line), std::string::npos) << text;
     } else {
@@ -352,9 +407,8 @@ TEST_F(ReportsTest, MissingCurvesSayWhy) {
       EXPECT_EQ(text.find("cut short"), std::string::npos) << text;
     }
     const std::string pc_line =
-        "       Temp(K)         Px(atm)        Py(atm)|\n Envelope including Pc not computed: it "
-        "is "
-        "not traced in hydrate projects|\n";
+        "       Temp(K)         Px(atm)        Py(atm)| Envelope including Pc not computed: it is "
+        "not traced in hydrate projects|";
     EXPECT_EQ(text.find(pc_line) != std::string::npos, c.capillary) << text;
   }
   capillary_switch = hydrate_option = false;

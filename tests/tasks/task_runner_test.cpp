@@ -705,3 +705,58 @@ TEST_F(TaskRunner, HydrateCurveRefusedUnderTheWaterAndSaltModel) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Pure methane over water, in the order the component dialog gives them
+// (water last). A single component's line ends at its critical point, where
+// the association model fails an evaluation: that ends the line, not the
+// task, and the hydrate curve is computed and kept.
+TEST_F(TaskRunner, PureMethaneHydrateCurve) {
+  test::load_standard_fluid({4, 36}, 4);
+  estimate_parachors();
+  feed_tables_record& f = feed_tables;
+  f.gas_compositions.fill(0.0);
+  f.aqueous_compositions.fill(0.0);
+  f.oil_compositions.fill(0.0);
+  f.oil_compositions(1, 1) = f.gas_compositions(1, 1) = 1.0;
+  f.aqueous_compositions(2, 1) = 1.0;
+  app_settings.feed_type = 2;
+  set_state(375.0, 100.0);
+  hydrate_option = true;
+  hydrate_type = 1;
+  ASSERT_EQ(run(1), 0) << message_buffer;
+  EXPECT_TRUE(message_buffer.empty()) << message_buffer;
+  const envelope_result_record& e = envelope_result;
+  EXPECT_TRUE(e.env_single);
+  // The line is methane's vapour pressure curve: its normal boiling point
+  // is 111.7 K, its critical point 190.6 K and 45.4 atm.
+  ASSERT_GT(e.env_npts(1), 2);
+  EXPECT_NEAR(e.env_p(1, 1), 1.0, 1e-9);
+  EXPECT_NEAR(e.env_t(1, 1), 111.7, 1.5);
+  const int last = e.env_npts(1);
+  EXPECT_GT(e.env_t(last, 1), 185.0);
+  EXPECT_LT(e.env_t(last, 1), 191.0);
+  // The hydrate curve from the ice point up; methane hydrate forms at about
+  // 26 bar at 273.7 K and 93 bar at 285.1 K.
+  EXPECT_EQ(e.hyd_status, kHydrateComplete);
+  EXPECT_TRUE(e.hyd_ice_end);
+  ASSERT_GT(e.hyd_npts, 90);
+  EXPECT_EQ(e.hyd_t(1), kIcePoint);
+  EXPECT_GT(e.hyd_p(1) * 1.01325, 24.0);
+  EXPECT_LT(e.hyd_p(1) * 1.01325, 27.5);
+  for (int i = 1; i <= e.hyd_npts; ++i) EXPECT_GE(e.hyd_t(i), kIcePoint) << i;
+  for (int i = 1; i < e.hyd_npts; ++i) {
+    const double p1 = e.hyd_p(i) * 1.01325, p2 = e.hyd_p(i + 1) * 1.01325;
+    if (p1 <= 93.0 && 93.0 <= p2) {
+      const double t = e.hyd_t(i) + (e.hyd_t(i + 1) - e.hyd_t(i)) * (93.0 - p1) / (p2 - p1);
+      EXPECT_NEAR(t, 285.1, 1.5);
+    }
+  }
+  finish(1);
+  hydrate_option = false;
+}
+
+}  // namespace
+}  // namespace varnok
