@@ -90,7 +90,9 @@ TEST(LumpedE300Names, ExportAndImportKeepThemWholeWhereTheyFitAndDistinct) {
     const std::string& name = back.names(g);
     EXPECT_TRUE(seen.insert(name).second) << name;
     EXPECT_LE(name.size(), 20u) << name;
-    if (lumped[std::size_t(g - 1)].size() <= 20) EXPECT_EQ(name, lumped[std::size_t(g - 1)]);
+    if (lumped[std::size_t(g - 1)].size() <= 20) {
+      EXPECT_EQ(name, lumped[std::size_t(g - 1)]);
+    }
   }
   EXPECT_EQ(back.names(3), "C2\\C3");
   EXPECT_EQ(back.names(4), "i-Butane\\n-Butane");
