@@ -337,8 +337,8 @@ void write_grid() {
     GMSETCELLSETTING(v.grid, 3, r, right);
     for (int col = 1; col <= kCharGridCols; ++col) {
       // A bad cell keeps its text unless the action gave it a new value.
-      const bool keep = v.bad(col, r) && w.filled(col, r) && same_rows &&
-                        w.cell(col, r) == v.read.cell(col, r);
+      const bool keep =
+          v.bad(col, r) && w.filled(col, r) && same_rows && w.cell(col, r) == v.read.cell(col, r);
       if (!keep) v.bad(col, r) = false;
       if (col != 1 && col != 3 && !keep)
         GMSETCELLSETTING(v.grid, col, r, w.filled(col, r) ? cell_text(col, w.cell(col, r)) : "");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -686,9 +688,9 @@ TEST_F(CharWizardWidgets, TypedValuesAreAllKept) {
     });
     d.add([] { test::click_button(wizard(), "Next"); });
     run(d);
-    EXPECT_EQ(shown, (std::vector<std::string>{"1.00000", "2.00000", "3.00000", "4.00000",
-                                               "5.00000", "6.00000", "7.00000", "8.00000",
-                                               "0.00000"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"1.00000", "2.00000", "3.00000", "4.00000", "5.00000",
+                                        "6.00000", "7.00000", "8.00000", "0.00000"}));
     for (int r = 1; r <= 8; ++r) EXPECT_NEAR(char_input.cz(r), r, 1e-12) << "row " << r;
     EXPECT_TRUE(boxes().empty());
     script_clear();
@@ -706,9 +708,7 @@ TEST_F(CharWizardWidgets, BadCellIsKeptNamedAndCorrected) {
   const auto answer = [&] { d.add([&] { answered.push_back(test::answer_message_box()); }); };
   answer();
   std::vector<std::string> shown;
-  const auto look = [&] {
-    d.add([&] { shown = {cell_text(2, 1), cell_text(2, 2)}; });
-  };
+  const auto look = [&] { d.add([&] { shown = {cell_text(2, 1), cell_text(2, 2)}; }); };
   look();
   d.add([] { test::click_cell(grid(), 2, 2); });  // the bad cell itself: no box
   d.add([] { test::click_cell(grid(), 2, 5); });
@@ -720,20 +720,30 @@ TEST_F(CharWizardWidgets, BadCellIsKeptNamedAndCorrected) {
     after_next = {cell_text(2, 1), cell_text(2, 2)};
     page_after_next = char_wizard.page;
   });
+  // The tab to step 3 reads the grid too.
+  d.add([] {
+    QTabBar* tabs = wizard()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    test::click_at(tabs, tabs->tabRect(2).center());
+  });
+  answer();
+  int page_after_tab = 0;
+  d.add([&] { page_after_tab = char_wizard.page; });
   click_type_return(d, 2, 2, "0.5");
   d.add([] { test::click_button(wizard(), "Next"); });
   int page_after_correction = 0;
   d.add([&] { page_after_correction = char_wizard.page; });
   run(d);
   const std::string named = "Error in input data (z) for CO2\nPlease correct and retry";
-  EXPECT_EQ(answered, (std::vector<std::string>{named, named}));
+  EXPECT_EQ(answered, (std::vector<std::string>{named, named, named}));
+  EXPECT_EQ(page_after_tab, 2);
   EXPECT_EQ(shown, (std::vector<std::string>{"1234567890123", "1.5.5"}));
   EXPECT_EQ(after_next, shown);
   EXPECT_EQ(page_after_next, 2);
   EXPECT_EQ(page_after_correction, 3);
   EXPECT_EQ(char_input.cz(1), 1234567890123.0 + 1e-25);
   EXPECT_EQ(char_input.cz(2), 0.5 + 1e-25);
-  EXPECT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes().size(), 3u);
 }
 
 TEST_F(CharWizardWidgets, CancelLeavesWithABadCell) {

@@ -757,8 +757,8 @@ TEST(GuiKit, ReturnInAGridCellCommitsTheCell) {
     EXPECT_EQ(v1, 12.5);
     EXPECT_EQ(v2, 7.0);
     if (bound) {
-      EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{998, 1}, {3000, 0}, {998, 2},
-                                                            {3000, 0}, {11, 0}}));
+      EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{
+                             {998, 1}, {3000, 0}, {998, 2}, {3000, 0}, {11, 0}}));
       EXPECT_EQ(current_rows, (std::vector<int>{1, 2}));
     } else {
       EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{998, 1}, {998, 2}, {11, 0}}));

@@ -190,8 +190,9 @@ TEST_F(CharWizardView, UnreadableMwKeepsItsTextWithAMessage) {
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_DOUBLE_EQ(char_wizard.cell(5, 14), 450.0);
   // Once, when typed: Cancel reads nothing more.
-  EXPECT_EQ(boxes(), std::vector<std::string>{
-                         "Input error | Error in input data (Mw) for C20+|Please correct and retry"});
+  EXPECT_EQ(boxes(),
+            std::vector<std::string>{
+                "Input error | Error in input data (Mw) for C20+|Please correct and retry"});
 }
 
 TEST_F(CharWizardView, NewProjectChoiceOpensTheWizardOnAFreshInput) {
