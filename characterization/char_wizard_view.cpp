@@ -1,13 +1,15 @@
 // The widgets of the characterization wizard: built when it opens, copied
 // into char_wizard before each action and refreshed from it after.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "characterization/char_input.h"
 #include "characterization/char_wizard.h"
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
-#include "core/free_format.h"
 #include "platform/gui_kit.h"
 #include "project/characterization_section.h"
 #include "stores/main_widgets.h"
@@ -42,6 +44,9 @@ struct wizard_view {
   char_wizard_state read;  // as the controls stood before the action
   bool all = true;         // the next write sets every control
   bool grid_written = false;
+  // Cells whose text is no number: they keep it as typed, and the page's
+  // buttons refuse to read the grid until it is corrected.
+  Mat<bool, kCharGridCols, kCharGridRows> bad;
 };
 wizard_view wizard_shown;  // what the wizard's controls show now
 
@@ -63,7 +68,50 @@ int list_selection(int list) {
   return selected;
 }
 
-std::string cell_text(int col, double v) { return fmt_f(v, 8, col == 5 ? 3 : 5); }
+// The cell's format, or the shortest text that gives the value back when
+// the format has no room for it: a value shows whole, never as asterisks.
+std::string cell_text(int col, double v) {
+  std::string text = fmt_f(v, 8, col == 5 ? 3 : 5);
+  if (text.find('*') == std::string::npos) return text;
+  char buffer[32];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+    if (std::strtod(buffer, nullptr) == v) break;
+  }
+  return buffer;
+}
+
+// One finite number and nothing else.
+bool cell_number(std::string_view text, double& value) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (text.front() == '+') text.remove_prefix(1);
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// "Error in input data (z) for CO2": the column's quantity and the row's name.
+void bad_cell_message(int col, int row) {
+  static const char* const labels[] = {"", "", "(z)", "", "(z)", "(Mw)", "(Density)"};
+  const char_wizard_state& w = char_wizard;
+  const auto& names = col == 2 ? w.left_names : w.right_names;
+  const std::string name = trimmed(names[static_cast<std::size_t>(row - 1)]);
+  GMDISPLAYMESSAGEBOX("Input error",
+                      std::string("Error in input data ") + labels[col] +
+                          (name.empty() ? "" : " for " + name) + "|Please correct and retry",
+                      BOX_ICON_ERROR, 0);
+}
 
 void build_step1(int page) {
   wizard_view& v = wizard_shown;
@@ -209,8 +257,51 @@ void build() {
                          v.chrom_toggle, v.grid,    v.last_list,   v.total_list};
 }
 
-void read_back() {
+// The grid's numbers into char_wizard. A text that is no number stays in its
+// cell and marks it bad; only the cell just edited says so.
+void read_grid_cells(int edited_col, int edited_row) {
+  wizard_view& v = wizard_shown;
+  char_wizard_state& w = char_wizard;
+  for (int col : {2, 4, 5, 6})
+    for (int r = 1; r <= kCharGridRows; ++r) {
+      v.bad(col, r) = false;
+      if (!w.filled(col, r)) continue;
+      double value = 0.0;
+      std::string text;
+      GMENQCELLSETTING(v.grid, col, r, value, text);
+      if (cell_number(text, value)) {
+        w.cell(col, r) = value;
+      } else if (!blank(text)) {
+        v.bad(col, r) = true;
+        if (col == edited_col && r == edited_row) bad_cell_message(col, r);
+      }
+    }
+}
+
+// The first bad cell is named and made the current cell on step 2; true
+// when there was one, and the action that would read the grid is refused.
+bool refuse_bad_cell() {
   const wizard_view& v = wizard_shown;
+  char_wizard_state& w = char_wizard;
+  for (int col : {2, 4, 5, 6})
+    for (int r = 1; r <= kCharGridRows; ++r)
+      if (v.bad(col, r)) {
+        bad_cell_message(col, r);
+        w.page = 2;
+        w.cur_col = col;
+        w.cur_row = r;
+        return true;
+      }
+  return false;
+}
+
+bool reads_grid(int code) {
+  return code == cc::next2 || code == cc::normalize || code == cc::save || code == cc::finish ||
+         (code == cc::page && char_wizard.page == 3);
+}
+
+void read_back(int edited_col, int edited_row) {
+  wizard_view& v = wizard_shown;
   char_wizard_state& w = char_wizard;
   w.eos_selected = list_selection(v.eos_list);
   w.kij_on = toggle_on(v.kij_toggle) == 1;
@@ -228,27 +319,8 @@ void read_back() {
     GMENQWIDGETINFO(v.pages[p], info);
     if (info.on_view == 1) w.page = p;
   }
-  if (w.grid_exists)
-    for (int col : {2, 4, 5, 6})
-      for (int r = 1; r <= kCharGridRows; ++r) {
-        if (!w.filled(col, r)) continue;
-        double value = 0.0;
-        std::string text;
-        GMENQCELLSETTING(v.grid, col, r, value, text);
-        double typed = 0.0;
-        if (read_list_text(text, {typed}) == 0) {
-          w.cell(col, r) = typed;
-        } else if (text.find_first_not_of(' ') != std::string::npos) {
-          // The old value comes back into the cell, or the next action would
-          // find the same text again; say why, as the main grids do.
-          GMSETCELLSETTING(v.grid, col, r, cell_text(col, w.cell(col, r)));
-          static const char* const labels[] = {"", "", "(z)", "", "(z)", "(Mw)", "(Density)"};
-          GMDISPLAYMESSAGEBOX(
-              "Input error",
-              std::string("Error in input data ") + labels[col] + "|Please correct and retry",
-              BOX_ICON_ERROR, 0);
-        }
-      }
+  v.shown_page = w.page;  // the user may have changed it
+  if (w.grid_exists) read_grid_cells(edited_col, edited_row);
   w.last_grouped_sel = list_selection(v.last_list);
   w.total_sel = list_selection(v.total_list);
   for (int k = 1; k <= kCharGroupRows; ++k) w.group_entry(k) = int_value(v.entries[k]);
@@ -257,13 +329,18 @@ void read_back() {
 void write_grid() {
   wizard_view& v = wizard_shown;
   const char_wizard_state& w = char_wizard;
+  const bool same_rows = w.left_names == v.read.left_names && w.right_names == v.read.right_names;
   for (int r = 1; r <= kCharGridRows; ++r) {
     const std::string left = w.left_names[static_cast<std::size_t>(r - 1)];
     const std::string right = w.right_names[static_cast<std::size_t>(r - 1)];
     GMSETCELLSETTING(v.grid, 1, r, left);
     GMSETCELLSETTING(v.grid, 3, r, right);
     for (int col = 1; col <= kCharGridCols; ++col) {
-      if (col != 1 && col != 3)
+      // A bad cell keeps its text unless the action gave it a new value.
+      const bool keep =
+          v.bad(col, r) && w.filled(col, r) && same_rows && w.cell(col, r) == v.read.cell(col, r);
+      if (!keep) v.bad(col, r) = false;
+      if (col != 1 && col != 3 && !keep)
         GMSETCELLSETTING(v.grid, col, r, w.filled(col, r) ? cell_text(col, w.cell(col, r)) : "");
       CellAttribs at;
       GMENQCELLATTRIBS(v.grid, col, r, at);
@@ -381,9 +458,14 @@ void characterization_wizard(int& status, int characterized) {
     const int code = GMACTION();
     ActionState state;
     GMENQACTIONSTATE(state);
-    read_back();
+    const bool edit = code == cc::grid_other && state.widget == wizard_shown.grid;
+    read_back(edit ? state.column : 0, edit ? state.row : 0);
     wizard_shown.read = char_wizard;
     if (code == cc::close && state.reason != 2) continue;
+    if (reads_grid(code) && refuse_bad_cell()) {
+      write_out();
+      continue;
+    }
     if (code == cc::grid_select) {
       char_grid_selected(state.column, state.row, state.last_column, state.last_row);
       write_out();

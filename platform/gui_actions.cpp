@@ -78,6 +78,20 @@ class KeyFilter : public QObject {
     if (event->type() == QEvent::KeyPress) {
       int key = kit_key(*static_cast<QKeyEvent*>(event));
       auto it = key != 0 ? q.key_codes.find(key) : q.key_codes.end();
+      // In a grid the typed text reaches its cell before the key acts, and
+      // Return never travels on to the window's default button.
+      if (const int grid = key != 0 ? grid_holding(watched) : 0) {
+        if (it != q.key_codes.end()) {
+          commit_cell_edit(grid, watched);
+          queue_action({.code = it->second, .widget = grid});
+          return true;
+        }
+        if (key == 13) {
+          grid_return(grid, watched);
+          return true;
+        }
+        return false;
+      }
       int h = handle_of(watched);
       // Keys in boxes and dialogs that are not the kit's keep their meaning.
       if (it == q.key_codes.end() || h == 0) return false;
@@ -92,12 +106,16 @@ class KeyFilter : public QObject {
   quint64 last_time_ = 0;
 };
 
-void install_filter() {
+}  // namespace
+
+void install_key_filter() {
   ActionQueue& q = queue();
   if (q.filter_installed) return;
   qt_app()->installEventFilter(new KeyFilter(qt_app()));
   q.filter_installed = true;
 }
+
+namespace {
 
 // Makes the change a person would have made before the action.
 void apply_change(const WidgetChange& change) {
@@ -181,7 +199,7 @@ void GMDEFINECALLBACK(int widget, int code) {
 }
 
 void GMDEFINEKEYCALLBACK(int key, int code) {
-  install_filter();
+  install_key_filter();
   if (code == 0)
     queue().key_codes.erase(key);
   else

@@ -3,6 +3,8 @@
 
 #include "platform/gui_kit.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QFontMetrics>
@@ -160,6 +162,7 @@ int create_grid(Kind kind, int parent, int x, int y, int width, int height, int 
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) t->setItem(r, c, new QTableWidgetItem);
   int h = add(std::move(rec));
+  install_key_filter();  // Return in a cell commits it
   QObject::connect(t, &QTableWidget::itemChanged, t,
                    [h](QTableWidgetItem* item) { grid_cell_changed(h, item); });
   QObject::connect(t, &QTableWidget::itemSelectionChanged, t,
@@ -167,9 +170,53 @@ int create_grid(Kind kind, int parent, int x, int y, int width, int height, int 
   return h;
 }
 
+// The cell editor open in the table that holds from (or the focus), or
+// nullptr: editors are the children of the table's viewport.
+QWidget* open_editor(QTableWidget& t, const QObject* from) {
+  for (const QObject* start : {from, static_cast<const QObject*>(QApplication::focusWidget())})
+    for (const QObject* o = start; o; o = o->parent())
+      if (o->parent() == t.viewport() && o->isWidgetType()) {
+        auto* editor = static_cast<QWidget*>(const_cast<QObject*>(o));
+        if (editor->isVisible()) return editor;
+      }
+  return nullptr;
+}
+
 }  // namespace
 
 QTableWidget* table_of(const Widget& grid) { return qobject_cast<QTableWidget*>(grid.w.data()); }
+
+int grid_holding(const QObject* object) {
+  for (const QObject* o = object; o; o = o->parent()) {
+    const auto* t = qobject_cast<const QTableWidget*>(o);
+    if (!t) continue;
+    const int h = handle_of(t);
+    const Widget* g = find(h);
+    const bool grid = g && (g->kind == Kind::value_array || g->kind == Kind::text_array);
+    return grid && table_of(*g) == t ? h : 0;
+  }
+  return 0;
+}
+
+void commit_cell_edit(int grid, const QObject* from) {
+  Widget* g = find_kind(grid, {Kind::value_array, Kind::text_array});
+  QTableWidget* t = g ? table_of(*g) : nullptr;
+  QWidget* editor = t ? open_editor(*t, from) : nullptr;
+  if (!editor) return;
+  QAbstractItemDelegate* delegate = t->itemDelegateForIndex(t->currentIndex());
+  if (!delegate) return;
+  emit delegate->commitData(editor);
+  emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void grid_return(int grid, const QObject* from) {
+  commit_cell_edit(grid, from);
+  Widget* g = find_kind(grid, {Kind::value_array, Kind::text_array});
+  QTableWidget* t = g ? table_of(*g) : nullptr;
+  if (!t) return;
+  const QModelIndex at = t->currentIndex();
+  if (at.isValid() && at.row() + 1 < t->rowCount()) t->setCurrentCell(at.row() + 1, at.column());
+}
 
 bool user_edit_cell(Widget& grid, int column, int row, std::string_view text) {
   QTableWidget* t = table_of(grid);

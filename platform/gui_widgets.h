@@ -136,6 +136,14 @@ void user_click_toggle(Widget& toggle);
 
 QTableWidget* table_of(const Widget& grid);
 bool user_edit_cell(Widget& grid, int column, int row, std::string_view text);
+// The grid whose table, or cell editor, an object is (0 none).
+int grid_holding(const QObject* object);
+// What an open cell editor of the grid holds goes into its cell, as leaving
+// the cell would do, so that the grid's code comes before anything after.
+void commit_cell_edit(int grid, const QObject* from);
+// Return in a grid that binds no key: the cell is committed and the cursor
+// goes one row down (it stays in the last row).
+void grid_return(int grid, const QObject* from);
 
 // --- Trees and lists (gui_lists.cpp) -----------------------------------------
 
@@ -150,5 +158,7 @@ void repaint_frame(int frame);
 // --- The event loop (gui_actions.cpp) ----------------------------------------
 
 void set_right_clicked(int handle);
+// The filter that turns bound keys and right clicks into actions.
+void install_key_filter();
 
 }  // namespace varnok::gui

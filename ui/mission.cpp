@@ -339,8 +339,19 @@ void task_toggle_sequence(int code) {
 // project.
 void characterize_command(int) {
   main_widgets_record& mw = main_widgets;
+  // What the grids hold is kept for a Cancel; then they go, so that the
+  // redisplay shows the fluid a Finish installs and never reads the old
+  // fluid back from them. A grid that cannot be read has said why.
   int status = 0;
+  if (mw.tabs.crit_grid != 0) get_crit_grid(status);
+  mission_status = status;
+  if (status == -1) return;
+  get_kij_grid(status);
   get_fluid_grids(status);
+  for (int* grid : {&mw.tabs.crit_grid, &mw.tabs.kij_grid}) {
+    GMERASEWIDGET(*grid);
+    *grid = 0;
+  }
   for (int* grid : {&mw.tabs.oil_grid, &mw.tabs.gas_grid}) {
     GMERASEWIDGET(*grid);
     *grid = 0;

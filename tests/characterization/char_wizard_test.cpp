@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -14,8 +16,11 @@
 #include "core/free_format.h"
 #include "core/safe_write.h"
 #include "core/text_buffers.h"
+#include "platform/gui_kit.h"
+#include "platform/qt_app.h"
 #include "platform/script.h"
 #include "project/characterization_section.h"
+#include "tests/platform/widget_driver.h"
 #include "tests/test_dirs.h"
 #include "thermo/fluid_record.h"
 
@@ -590,6 +595,166 @@ TEST_F(CharWizard, OverwriteQuestionAndWriteError) {
   set_safe_write_fault(0);
   EXPECT_EQ(boxes(),
             std::vector<std::string>{"Write error | Check if disk is full or write protected"});
+}
+
+// --- The wizard's real widgets ---------------------------------------------
+
+constexpr char kWizardTitle[] = "Characterization of a Reservoir Fluid";
+
+// The wizard as a person meets it: no script, the real event loop, clicks
+// and keys on its widgets.
+class CharWizardWidgets : public CharWizard {
+ protected:
+  void SetUp() override {
+    CharWizard::SetUp();
+    script_clear();
+    qt_app();
+  }
+  static QWidget* wizard() { return test::shown_window(kWizardTitle); }
+  static QTableWidget* grid() {
+    QWidget* w = wizard();
+    if (!w) return nullptr;
+    for (QTableWidget* t : w->findChildren<QTableWidget*>())
+      if (t->isVisible()) return t;
+    return nullptr;
+  }
+  static std::string cell_text(int column, int row) {
+    QTableWidget* t = grid();
+    QTableWidgetItem* item = t ? t->item(row - 1, column - 1) : nullptr;
+    return item ? item->text().trimmed().toStdString() : std::string("?");
+  }
+  // Runs the wizard while the driver works its widgets; Cancel after the
+  // last step, the window's close if that does not end it.
+  void run(test::WidgetDriver& driver, bool steps_close = false) {
+    int ticks = 0;
+    driver.start([&ticks] {
+      QWidget* w = wizard();
+      if (!w) return;
+      ++ticks;
+      if (!test::answer_message_box().empty()) return;
+      if (ticks < 50)
+        test::click_button(w, "Cancel");
+      else
+        w->close();
+    });
+    int status = -9;
+    characterization_wizard(status, 0);
+    EXPECT_EQ(status, 0);
+    if (steps_close) {
+      EXPECT_EQ(ticks, 0) << "the steps left the wizard open";
+    } else {
+      EXPECT_TRUE(driver.all_ran());
+    }
+  }
+  // Step 1's Next, then one click on a cell of the grid to give it the focus.
+  static void to_step2(test::WidgetDriver& d) {
+    d.add([] {
+      QWidget* w = wizard();
+      ASSERT_NE(w, nullptr);
+      w->activateWindow();
+      test::click_button(w, "Next");
+    });
+  }
+  // Click on the cell, type the text, Return: one step each, as a person.
+  static void click_type_return(test::WidgetDriver& d, int column, int row,
+                                const std::string& text) {
+    d.add([=] { test::click_cell(grid(), column, row); });
+    type_return(d, text);
+  }
+  static void type_return(test::WidgetDriver& d, const std::string& text) {
+    d.add([=] { test::type_text(wizard(), text); });
+    d.add([] { test::press_key(wizard(), Qt::Key_Return); });
+  }
+};
+
+// Eight values typed by click, type, Return (or typed on after Return, by
+// the keys alone) are all kept, in the grid and in the input that Next reads
+// from it.
+TEST_F(CharWizardWidgets, TypedValuesAreAllKept) {
+  for (const bool by_clicks : {true, false}) {
+    SCOPED_TRACE(by_clicks ? "click, type, Return" : "type, Return");
+    SetUp();
+    test::WidgetDriver d;
+    to_step2(d);
+    for (int r = 1; r <= 8; ++r) {
+      if (by_clicks || r == 1)
+        click_type_return(d, 2, r, std::to_string(r));
+      else
+        type_return(d, std::to_string(r));
+    }
+    std::vector<std::string> shown;
+    d.add([&] {
+      for (int r = 1; r <= 9; ++r) shown.push_back(cell_text(2, r));
+    });
+    d.add([] { test::click_button(wizard(), "Next"); });
+    run(d);
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"1.00000", "2.00000", "3.00000", "4.00000", "5.00000",
+                                        "6.00000", "7.00000", "8.00000", "0.00000"}));
+    for (int r = 1; r <= 8; ++r) EXPECT_NEAR(char_input.cz(r), r, 1e-12) << "row " << r;
+    EXPECT_TRUE(boxes().empty());
+    script_clear();
+  }
+}
+
+// A value wider than the cell shows whole; a text that is no number stays as
+// typed, is named once, blocks Next until corrected, and never Cancel.
+TEST_F(CharWizardWidgets, BadCellIsKeptNamedAndCorrected) {
+  test::WidgetDriver d;
+  to_step2(d);
+  click_type_return(d, 2, 1, "1234567890123");
+  click_type_return(d, 2, 2, "1.5.5");
+  std::vector<std::string> answered;
+  const auto answer = [&] { d.add([&] { answered.push_back(test::answer_message_box()); }); };
+  answer();
+  std::vector<std::string> shown;
+  const auto look = [&] { d.add([&] { shown = {cell_text(2, 1), cell_text(2, 2)}; }); };
+  look();
+  d.add([] { test::click_cell(grid(), 2, 2); });  // the bad cell itself: no box
+  d.add([] { test::click_cell(grid(), 2, 5); });
+  d.add([] { test::click_button(wizard(), "Next"); });
+  answer();
+  std::vector<std::string> after_next;
+  int page_after_next = 0;
+  d.add([&] {
+    after_next = {cell_text(2, 1), cell_text(2, 2)};
+    page_after_next = char_wizard.page;
+  });
+  // The tab to step 3 reads the grid too.
+  d.add([] {
+    QTabBar* tabs = wizard()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    test::click_at(tabs, tabs->tabRect(2).center());
+  });
+  answer();
+  int page_after_tab = 0;
+  d.add([&] { page_after_tab = char_wizard.page; });
+  click_type_return(d, 2, 2, "0.5");
+  d.add([] { test::click_button(wizard(), "Next"); });
+  int page_after_correction = 0;
+  d.add([&] { page_after_correction = char_wizard.page; });
+  run(d);
+  const std::string named = "Error in input data (z) for CO2\nPlease correct and retry";
+  EXPECT_EQ(answered, (std::vector<std::string>{named, named, named}));
+  EXPECT_EQ(page_after_tab, 2);
+  EXPECT_EQ(shown, (std::vector<std::string>{"1234567890123", "1.5.5"}));
+  EXPECT_EQ(after_next, shown);
+  EXPECT_EQ(page_after_next, 2);
+  EXPECT_EQ(page_after_correction, 3);
+  EXPECT_EQ(char_input.cz(1), 1234567890123.0 + 1e-25);
+  EXPECT_EQ(char_input.cz(2), 0.5 + 1e-25);
+  EXPECT_EQ(boxes().size(), 3u);
+}
+
+TEST_F(CharWizardWidgets, CancelLeavesWithABadCell) {
+  test::WidgetDriver d;
+  to_step2(d);
+  click_type_return(d, 2, 1, "1234567890123");
+  click_type_return(d, 2, 2, "1.5.5");
+  d.add([] { test::answer_message_box(); });
+  d.add([] { test::click_button(wizard(), "Cancel"); });
+  run(d, true);
+  EXPECT_EQ(boxes().size(), 1u);  // the one when the text was typed
 }
 
 }  // namespace

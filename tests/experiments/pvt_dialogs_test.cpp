@@ -20,6 +20,7 @@
 #include "project/project_sections.h"
 #include "project/pvt_sim_input.h"
 #include "stores/main_widgets.h"
+#include "tests/platform/widget_driver.h"
 #include "tests/script_items.h"
 #include "thermo/phase_properties.h"
 
@@ -461,6 +462,55 @@ TEST_F(PvtDialog, ChoicesShowTheirWholeText) {
   }
   EXPECT_GE(checked, 9);  // six experiments, three options
   pvt_dialog_close();
+}
+
+// Return in a cell of the real table commits the cell and moves on to the
+// next row; the dialogue stays open, and OK takes what was typed.
+TEST_F(PvtDialog, ReturnInTheTableCommitsTheCellAndMovesOn) {
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "3"))});
+  script_clear();
+  const auto dialog = [] { return shown_window("PVT- Simulation"); };
+  const auto table = []() -> QTableWidget* {
+    QWidget* d = shown_window("PVT- Simulation");
+    return d ? d->findChild<QTableWidget*>() : nullptr;
+  };
+  WidgetDriver d;
+  d.add([&] {
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->activateWindow();
+    click_cell(table(), 1, 1);
+  });
+  std::vector<int> rows_after_return;
+  for (const char* p : {"300", "200", "100"}) {
+    d.add([=] { type_text(dialog(), p); });
+    d.add([&] {
+      press_key(dialog(), Qt::Key_Return);
+      rows_after_return.push_back(table() ? table()->currentRow() + 1 : 0);
+    });
+  }
+  bool open_after_returns = false;
+  d.add([&] { open_after_returns = dialog() != nullptr; });
+  d.add([&] { click_button(dialog(), "OK"); });
+  int fallback = 0;
+  d.start([&] {
+    ++fallback;
+    if (!answer_message_box().empty()) return;
+    if (dialog()) click_button(dialog(), "Cancel");
+  });
+  int actions = 0;
+  while (!pvt_dialog_act(GMACTION()) && ++actions < 1000) {
+  }
+  pvt_dialog_close();
+  EXPECT_TRUE(d.all_ran());
+  EXPECT_EQ(fallback, 0) << "the steps did not close the dialogue";
+  EXPECT_TRUE(open_after_returns);
+  EXPECT_EQ(rows_after_return, (std::vector<int>{2, 3, 3}));
+  EXPECT_TRUE(pvt_exp.defined);
+  EXPECT_EQ(pvt_exp.npts, 3);
+  EXPECT_EQ(pvt_exp.cme_oil_p(1), 300.0);
+  EXPECT_EQ(pvt_exp.cme_oil_p(2), 200.0);
+  EXPECT_EQ(pvt_exp.cme_oil_p(3), 100.0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/qt_app.h"
 #include "platform/script.h"
 #include "platform/system_dialogs.h"
+#include "tests/platform/widget_driver.h"
 
 namespace varnok {
 namespace {
@@ -704,6 +705,68 @@ TEST(GuiKit, BoxesShowTheIconTheyAreAskedFor) {
   EXPECT_EQ(transcript()[1].icon, BOX_ICON_INFORMATION);
   EXPECT_EQ(transcript()[2].icon, BOX_ICON_QUESTION);
   script_clear();
+}
+
+// Return in a cell of a dialogue's grid, typed by a person: the cell takes
+// the text (its edit code comes first) and the cursor moves one row down
+// without pressing the dialogue's button; with Return bound, the bound code
+// comes after the edit and the program moves the cursor.
+TEST(GuiKit, ReturnInAGridCellCommitsTheCell) {
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "Return bound" : "Return free");
+    TestWindow win;
+    GMDEFINEARRAYACTION(1, 0, 0);
+    const int box = GMCREATECOMPLEXDIALOGUEBOX(win.master, 10, 10, 400, 300, "Grid box");
+    const int panel = GMCREATEPANEL(box, 0, 0, 400, 300);
+    const int grid = GMCREATEVALUEARRAY(panel, 5, 5, 300, 200, 2, 4, 80, 24, "P|T", "1|2|3|4", 998);
+    GMCREATEPUSHBUTTON(panel, 320, 240, 60, 26, "OK", "", 11);
+    GMDRAWWINDOW(box);
+    if (bound) GMDEFINEKEYCALLBACK(13, 3000);
+    GMFLUSHCALLBACKQUEUE();
+    auto* table = qobject_cast<QTableWidget*>(gui::find(grid)->w.data());
+    QWidget* window = table->window();
+    test::WidgetDriver d;
+    std::vector<int> current_rows;
+    d.add([&] {
+      window->activateWindow();
+      test::click_cell(table, 1, 1);
+    });
+    for (const char* text : {"12.5", "7"}) {
+      d.add([=] { test::type_text(window, text); });
+      d.add([&] {
+        test::press_key(window, Qt::Key_Return);
+        current_rows.push_back(table->currentRow() + 1);
+      });
+      if (bound) d.add([&] { test::click_cell(table, 1, 2); });
+    }
+    d.add([&] { test::click_button(window, "OK"); });
+    d.start([&] { test::click_button(window, "OK"); });
+    std::vector<std::pair<int, int>> actions;  // code, row
+    for (int k = 0; k < 100; ++k) {
+      const int code = GMACTION();
+      ActionState st;
+      GMENQACTIONSTATE(st);
+      actions.emplace_back(code, st.row);
+      if (code == 11) break;
+    }
+    EXPECT_TRUE(d.all_ran());
+    double v1 = 0, v2 = 0;
+    std::string text;
+    GMENQCELLSETTING(grid, 1, 1, v1, text);
+    GMENQCELLSETTING(grid, 1, 2, v2, text);
+    EXPECT_EQ(v1, 12.5);
+    EXPECT_EQ(v2, 7.0);
+    if (bound) {
+      EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{
+                             {998, 1}, {3000, 0}, {998, 2}, {3000, 0}, {11, 0}}));
+      EXPECT_EQ(current_rows, (std::vector<int>{1, 2}));
+    } else {
+      EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{998, 1}, {998, 2}, {11, 0}}));
+      EXPECT_EQ(current_rows, (std::vector<int>{2, 3}));
+    }
+    GMDEFINEKEYCALLBACK(13, 0);
+    GMERASEWIDGET(box);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/ui/project_session.h"
 #include "tests/ui/settings_fixture.h"
 #include "thermo/fluid_record.h"
+#include "ui/crit_grid.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/project_commands.h"
@@ -114,8 +115,65 @@ TEST_F(CharWizardView, ThreeStepsCharacterizeAC20PlusOil) {
   EXPECT_EQ(state, 1);
 }
 
-// A text that is no number leaves the old value, and a box says why.
-TEST_F(CharWizardView, UnreadableMwRevertsWithAMessage) {
+// "Characterize fluid" run through to Finish on a characterized project
+// installs the characterization's fluid again: a Tc tuned since then returns
+// to the characterization's value, in the fluid and in the grid on show.
+TEST_F(CharWizardView, FinishAgainReinstallsTheCharacterizedFluid) {
+  const int s = shift();
+  const int grid = first_.grid + s;
+  std::vector<ScriptItem> items = {typed(first_.nplus_entry + s, "12", cc::nplus),
+                                   action(cc::next1)};
+  const double light[11] = {0.005, 0.02, 0.001, 0.40, 0.06, 0.05, 0.01, 0.02, 0.01, 0.012, 0.02};
+  double sum = 0.0;
+  for (int r = 1; r <= 11; ++r) {
+    items.push_back(cell(grid, 2, r, light[r - 1]));
+    sum += light[r - 1];
+  }
+  for (int r = 1; r <= 5; ++r) {
+    items.push_back(cell(grid, 4, r, 0.04));
+    sum += 0.04;
+  }
+  items.push_back(cell(grid, 4, 6, 1.0 - sum));
+  items.push_back(cell(grid, 5, 6, 300.0));
+  items.push_back(cell(grid, 6, 6, 0.88));
+  items.push_back(action(cc::next2));
+  items.push_back(action(cc::finish));
+  script_set(items);
+  int status = -9;
+  characterization_wizard(status, 0);
+  disp_new_proj(status);
+  ASSERT_EQ(char_input.characterized, 1);
+  const int n = app_settings.ncomp;
+  const double tc_char = fluid.tc(n);
+  const auto shown_tc = [n] {
+    double value = 0.0;
+    std::string text;
+    GMENQCELLSETTING(main_widgets.tabs.crit_grid, 2, n, value, text);
+    return text;
+  };
+  const std::string shown_char = shown_tc();
+
+  // Tuned, as a regression leaves it: in the fluid and on show.
+  fluid.tc(n) = tc_char + 37.5;
+  int mode = 2;
+  disp_crit_prop(mode);
+  ASSERT_NE(shown_tc(), shown_char);
+
+  res_specs.has_t_psat = true;
+  script_set({action(cc::next1), action(cc::next2), action(cc::finish)});
+  run_command(51);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(app_settings.ncomp, n);
+  EXPECT_DOUBLE_EQ(fluid.tc(n), tc_char);
+  EXPECT_EQ(shown_tc(), shown_char);
+  res_specs.has_t_psat = false;
+  char_input.characterized = 0;
+}
+
+// A text that is no number leaves the old value and stays in its cell to be
+// corrected, and a box names it.
+TEST_F(CharWizardView, UnreadableMwKeepsItsTextWithAMessage) {
   const int s = shift();
   const int grid = first_.grid + s;
   WidgetChange bad;
@@ -131,9 +189,10 @@ TEST_F(CharWizardView, UnreadableMwRevertsWithAMessage) {
   characterization_wizard(status, 0);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_DOUBLE_EQ(char_wizard.cell(5, 14), 450.0);
-  // Once: the cell shows the old value again, so the next action reads no "abc".
+  // Once, when typed: Cancel reads nothing more.
   EXPECT_EQ(boxes(),
-            std::vector<std::string>{"Input error | Error in input data (Mw)|Please correct and retry"});
+            std::vector<std::string>{
+                "Input error | Error in input data (Mw) for C20+|Please correct and retry"});
 }
 
 TEST_F(CharWizardView, NewProjectChoiceOpensTheWizardOnAFreshInput) {
