@@ -112,8 +112,9 @@ TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
         ASSERT_TRUE(rec.zcrit(i) > 0.0 && rec.zcrit(i) < kMaxCompZc) << base << " run " << run;
         ASSERT_TRUE(rec.z_oil(i) >= 0.0 && rec.z_oil(i) <= 1.0) << base << " run " << run;
         ASSERT_TRUE(rec.z_gas(i) >= 0.0 && rec.z_gas(i) <= 1.0) << base << " run " << run;
-        if (!rec.names(i).empty())
+        if (!rec.names(i).empty()) {
           ASSERT_TRUE(names.insert(rec.names(i)).second) << base << " run " << run;
+        }
         oil += rec.z_oil(i);
         gas += rec.z_gas(i);
       }
