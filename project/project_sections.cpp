@@ -66,9 +66,10 @@ void put_int(RecordWriter& out, int v) {
   add_list(out, w);
 }
 
-// One free-format read of one value from the next records.
-bool get_real(RecordSource& src, double& v) { return read_list(src, {v}) == 0; }
-bool get_int(RecordSource& src, int& v) { return read_list(src, {v}) == 0; }
+// One value from the next record; a record that holds more, or "/" for
+// the value, is a line out of place.
+bool get_real(RecordSource& src, double& v) { return read_whole_list(src, {v}) == 0; }
+bool get_int(RecordSource& src, int& v) { return read_whole_list(src, {v}) == 0; }
 
 // n values, one record each; false at the first that cannot be read (the
 // values before it keep what was read).
@@ -177,6 +178,12 @@ bool damaged_tag_present(RecordSource& src, std::string_view tag) {
   std::string record;
   while (src.next_record(record) == 0) {
     const std::string_view t = trim(record);
+    // The tag with a text after it ("[units] x") is no tag line.
+    const bool text_after = t.size() > tag.size() + 1 && t.starts_with(tag) &&
+                            (t[tag.size()] == ' ' || t[tag.size()] == '\t');
+    if (text_after && !is_tag_line(record, tag)) {
+      return true;
+    }
     if (t.size() + 1 < tag.size() || t.size() > tag.size() + 1 || !one_edit_apart(t, tag)) continue;
     const bool other_tag = std::any_of(kProjectTags.begin(), kProjectTags.end(),
                                        [&](std::string_view k) { return k != tag && k == t; });

@@ -124,7 +124,7 @@ void read_visc_data(RecordSource& src, int& status) {
   v.defined = false;
   int model = 0, unit = 0, count = 0;
   double kc = 0.0;
-  status = read_list(src, {model});
+  status = read_whole_list(src, {model});
   if (status != 0) return;
   // Codes index the models and the unit tables (0: the display unit).
   if (model != 1 && model != 2) {
@@ -132,17 +132,17 @@ void read_visc_data(RecordSource& src, int& status) {
     return;
   }
   v.model = model;
-  status = read_list(src, {unit});
+  status = read_whole_list(src, {unit});
   if (status != 0) return;
   if (unit < 0 || unit > 4) {
     status = 1;
     return;
   }
   v.p_unit = unit;
-  status = read_list(src, {kc});
+  status = read_whole_list(src, {kc});
   if (status != 0) return;
   v.ft_kc = kc;
-  status = read_list(src, {count});
+  status = read_whole_list(src, {count});
   if (status != 0) return;
   if (count < 0 || count > kViscMaxPoints) {
     status = 1;
@@ -153,7 +153,7 @@ void read_visc_data(RecordSource& src, int& status) {
   double largest = 0.0;
   for (int i = 1; i <= count; ++i) {
     double p = 0.0, mu = 0.0;
-    status = read_list(src, {p, mu});
+    status = read_whole_list(src, {p, mu});
     if (status != 0) {
       v.npts = kept;
       return;
