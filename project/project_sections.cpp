@@ -139,6 +139,8 @@ bool find_section(RecordSource& src, std::string_view tag) {
 }
 
 bool any_tag_line(const std::string& record) {
+  // Their readers compare the tag alone, whatever follows it.
+  if (record.starts_with("[pvt_exp]") || record.starts_with("[Exp_data]")) return true;
   return std::any_of(kProjectTags.begin(), kProjectTags.end(), [&](std::string_view tag) {
     return tag.front() == '[' && is_tag_line(record, tag);
   });
