@@ -14,6 +14,7 @@
 #include "core/fortran_format.h"
 #include "core/safe_write.h"
 #include "core/text_buffers.h"
+#include "experiments/exp_store.h"
 #include "platform/script.h"
 #include "platform/settings_store.h"
 #include "project/characterization_section.h"
@@ -140,6 +141,9 @@ class ProjectFile : public testing::Test {
     titles_set.clear();
     main_title_hook = &record_title;
     read_log_hook = &read_log, write_log_hook = &write_log;
+    // Every save of the program holds the experiment section.
+    clear_experiments();
+    read_exp_data_hook = &read_exp_data, write_exp_data_hook = &write_exp_data;
     program_title = " Varnok v3.0";
     dir_ = test::unique_test_dir("varnok_project_file");
     std::filesystem::create_directories(dir_);
