@@ -210,7 +210,7 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
        f + ", line 16", true},
       // Experiments: the damaged record is dropped, those around it kept.
       {"the gas line of experiment 1 deleted",
-       [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 7)); }, dropped_one,
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 10)); }, dropped_one,
        false,
        [] {
          EXPECT_EQ(exp_count, 6);
@@ -302,6 +302,58 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
         << c.outcome << "\nnotices:\n"
         << (load_notices.empty() ? "" : load_notices.front());
     c.check();
+  }
+  test::unbind_section_hooks();
+}
+
+bool same_experiment(const exp_record& a, const exp_record& b) {
+  return a.name == b.name && a.in_regression == b.in_regression && a.is_mixture == b.is_mixture &&
+         a.t == b.t && a.type == b.type && a.gas == b.gas && a.rows == b.rows && a.cols == b.cols &&
+         a.mix_gas == b.mix_gas && a.mix_fraction == b.mix_fraction && a.col_code == b.col_code &&
+         a.table == b.table;
+}
+
+// Two experiments, the first in the regression without a gas, the second a
+// mixture with gas 1: a line lost or put in inside the first never leaves
+// an experiment with values of the wrong lines.
+TEST(DamagedFiles, ExperimentsAroundALineMovedKeepNoShiftedValue) {
+  test::bind_section_hooks();
+  test::RichProject::make();
+  clear_experiments();
+  exp_record& oil = test::add_experiment(1, "CME oil", 2, 2);
+  oil.gas = 0;
+  oil.in_regression = true;
+  oil.table(1, 1) = 300.0, oil.table(1, 2) = 0.95;
+  exp_record& mix = test::add_experiment(1, "CME mixture", 2, 2);
+  mix.gas = 0;
+  mix.is_mixture = true;
+  mix.mix_gas = 1;
+  mix.mix_fraction = 0.25;
+  const exp_record originals[] = {oil, mix};
+  const Lines base = lines_of(test::saved());
+  const std::vector<std::pair<const char*, std::function<void(Lines&)>>> cases = {
+      {"gas line of the first deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "CME oil") + 6)); }},
+      {"a type line put in before the first data row",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "CME oil") + 4), " 104"); }},
+      {"a row of the first deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "CME oil") + 5)); }},
+      {"a data row of the first doubled",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "CME oil") + 4), l[at(l, "CME oil") + 4]); }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    Lines lines = base;
+    edit(lines);
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(test::load(text_of(lines)), 0);
+    EXPECT_TRUE(std::any_of(load_notices.begin(), load_notices.end(), [](const std::string& n) {
+      return n.starts_with("golden3: section [Exp_data] could not be read; ");
+    }));
+    EXPECT_LT(exp_count, 2);
+    for (int k = 1; k <= exp_count; ++k) {
+      EXPECT_TRUE(same_experiment(exp_records(k), originals[1])) << exp_records(k).name;
+    }
   }
   test::unbind_section_hooks();
 }
