@@ -484,7 +484,8 @@ std::string failure_place(const std::string& file, const BodyFailure& f) {
 bool lines_left(RecordSource& src) {
   std::string record;
   while (src.next_record(record) == 0) {
-    if (any_tag_line(record) || record.starts_with("START CHAR") ||
+    // A damaged tag line starts a section of its own, named apart.
+    if (any_tag_line(record) || any_damaged_tag_line(record) || record.starts_with("START CHAR") ||
         record.starts_with("STOP CHAR")) {
       return false;
     }

@@ -175,23 +175,37 @@ bool one_edit_apart(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+bool damaged_tag_line(const std::string& record, std::string_view tag) {
+  const std::string_view t = trim(record);
+  // The tag with a text after it ("[units] x") is no tag line.
+  const bool text_after = t.size() > tag.size() + 1 && t.starts_with(tag) &&
+                          (t[tag.size()] == ' ' || t[tag.size()] == '\t');
+  if (text_after) return !is_tag_line(record, tag);
+  if (t.size() + 1 < tag.size() || t.size() > tag.size() + 1 || !one_edit_apart(t, tag)) {
+    return false;
+  }
+  return std::none_of(kProjectTags.begin(), kProjectTags.end(),
+                      [&](std::string_view k) { return k != tag && k == t; });
+}
+
+}  // namespace
+
 bool damaged_tag_present(RecordSource& src, std::string_view tag) {
   src.rewind();
   std::string record;
   while (src.next_record(record) == 0) {
-    const std::string_view t = trim(record);
-    // The tag with a text after it ("[units] x") is no tag line.
-    const bool text_after = t.size() > tag.size() + 1 && t.starts_with(tag) &&
-                            (t[tag.size()] == ' ' || t[tag.size()] == '\t');
-    if (text_after && !is_tag_line(record, tag)) {
-      return true;
-    }
-    if (t.size() + 1 < tag.size() || t.size() > tag.size() + 1 || !one_edit_apart(t, tag)) continue;
-    const bool other_tag = std::any_of(kProjectTags.begin(), kProjectTags.end(),
-                                       [&](std::string_view k) { return k != tag && k == t; });
-    if (!other_tag) return true;
+    if (damaged_tag_line(record, tag)) return true;
   }
   return false;
+}
+
+bool any_damaged_tag_line(const std::string& record) {
+  return !any_tag_line(record) &&
+         std::any_of(kProjectTags.begin(), kProjectTags.end(), [&](std::string_view tag) {
+           return tag.front() == '[' && damaged_tag_line(record, tag);
+         });
 }
 
 // ---- Writers ------------------------------------------------------------------

@@ -93,6 +93,8 @@ int tag_lines(RecordSource& src, std::string_view tag);
 // letter case, one character cut, added or changed) but is no tag of its
 // own: its section stands in the file although find_section misses it.
 bool damaged_tag_present(RecordSource& src, std::string_view tag);
+// Whether a record is such a damaged tag line of any section.
+bool any_damaged_tag_line(const std::string& record);
 
 // Every tag the project file holds, in the order the writer writes them.
 extern const std::array<std::string_view, 17> kProjectTags;
