@@ -394,10 +394,8 @@ class RecordsAfter : public RecordSource {
     for (std::size_t k = 0; k < skip_ && base_.next_record(record) == 0; ++k) {
     }
   }
-  std::size_t records_read() const override {
-    const std::size_t n = base_.records_read();
-    return n > skip_ ? n - skip_ : 0;
-  }
+  // Counted from the file's start, so that a notice can name a line.
+  std::size_t records_read() const override { return base_.records_read(); }
 
  private:
   RecordSource& base_;
@@ -502,13 +500,17 @@ void note_lines_left(RecordSource& src, const std::string& file, std::string_vie
 
 void note_section(SectionOutcome outcome, RecordSource& src, const std::string& file,
                   std::string_view tag, std::string_view fallback) {
+  const std::size_t layout_line = section_layout_line;
+  section_layout_line = 0;
   if (outcome == SectionOutcome::read) {
     note_lines_left(src, file, "section " + std::string(tag));
     return;
   }
   if (outcome == SectionOutcome::missing && !damaged_tag_present(src, tag)) return;
-  load_notices.push_back(file + ": section " + std::string(tag) + " could not be read; " +
-                         std::string(fallback));
+  const std::string where =
+      layout_line != 0 ? " at line " + std::to_string(layout_line) : std::string();
+  load_notices.push_back(file + ": section " + std::string(tag) + " could not be read" + where +
+                         "; " + std::string(fallback));
 }
 
 constexpr std::string_view kDefaults = "defaults are used";
@@ -582,6 +584,7 @@ void read_sections(RecordSource& src, const std::string& file) {
   int status = 0;
   const std::size_t body_end = src.records_read();
   section_note.clear();
+  section_layout_line = 0;
   if (read_log_hook) read_log_hook(src, status);
   if (status == 1) {
     // No block: the sections start right after the main body. A block's

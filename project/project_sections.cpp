@@ -29,6 +29,7 @@ SectionReader read_exp_data_hook = nullptr;
 SectionWriter write_exp_data_hook = nullptr;
 void (*main_title_hook)(std::string_view text, int length) = nullptr;
 std::string section_note;
+std::size_t section_layout_line = 0;
 
 const std::array<std::string_view, 17> kProjectTags = {"[pvt_exp]",
                                                        "[visc_data]",
@@ -68,8 +69,13 @@ void put_int(RecordWriter& out, int v) {
 
 // One value from the next record; a record that holds more, or "/" for
 // the value, is a line out of place.
-bool get_real(RecordSource& src, double& v) { return read_whole_list(src, {v}) == 0; }
-bool get_int(RecordSource& src, int& v) { return read_whole_list(src, {v}) == 0; }
+bool whole_value(RecordSource& src, const ListTarget& v) {
+  const int status = read_whole_list(src, std::span<const ListTarget>(&v, 1));
+  if (status == kReadLayout) section_layout_line = src.records_read();
+  return status == 0;
+}
+bool get_real(RecordSource& src, double& v) { return whole_value(src, v); }
+bool get_int(RecordSource& src, int& v) { return whole_value(src, v); }
 
 // n values, one record each; false at the first that cannot be read (the
 // values before it keep what was read).

@@ -73,6 +73,11 @@ extern SectionWriter write_exp_data_hook;
 // for the load's notice; the load clears it before each reader.
 extern std::string section_note;
 
+// The line (from the file's start) of the last section record that held
+// more than its values, or "/" for one, for the load's notice; 0 when none.
+// The load clears it after each section.
+extern std::size_t section_layout_line;
+
 // Sets the master window's title (text, length); null: no window.
 extern void (*main_title_hook)(std::string_view text, int length);
 

@@ -155,6 +155,11 @@ std::size_t at_value(const Lines& lines, std::string_view text, std::size_t from
 
 long pos(std::size_t k) { return static_cast<long>(k); }
 
+// The number (from 1) of the line after the tag line.
+std::string line_after(const Lines& lines, std::string_view tag) {
+  return std::to_string(at(lines, tag) + 2);
+}
+
 // The message of the last refused load, or empty.
 std::string refusal() {
   for (const TranscriptEntry& e : transcript()) {
@@ -236,7 +241,9 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
        dropped_one, false, [] { EXPECT_EQ(exp_records(4).name, "Exp 5"); }},
       // Tagged sections fall back, named.
       {"a slash for a parachor", [](Lines& l) { l[at(l, "[parachor]") + 1] = " /"; },
-       f + ": section [parachor] could not be read; defaults are used", false,
+       f + ": section [parachor] could not be read at line " + line_after(base, "[parachor]") +
+           "; defaults are used",
+       false,
        [] {
          const double read = fluid.parachor(1);
          estimate_parachors();
@@ -249,10 +256,13 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          l[k] += " " + l[k + 1];
          l.erase(l.begin() + pos(k + 1));
        },
-       f + ": section [shift_data] could not be read; defaults are used"},
+       f + ": section [shift_data] could not be read at line " + line_after(base, "[shift_data]") +
+           "; defaults are used"},
       {"a line put in before the last viscosity point",
        [](Lines& l) { l.insert(l.begin() + pos(at(l, "[visc_data]") + 7), "   80.0"); },
-       f + ": section [visc_data] could not be read; the viscosity input is not kept", false,
+       f + ": section [visc_data] could not be read at line " +
+           std::to_string(at(base, "[visc_data]") + 9) + "; the viscosity input is not kept",
+       false,
        [] { EXPECT_FALSE(viscosity_input.defined); }},
       {"a separator line doubled",
        [](Lines& l) {
@@ -389,7 +399,9 @@ TEST(DamagedFiles, ValuesSpreadOverOtherLinesAreKept) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(fluid.kij(i, j), whole_fluid.kij(i, j)) << i << j;
   }
   EXPECT_EQ(exp_count, rich.whole.exp_count);
-  for (int j = 1; j <= 4; ++j) EXPECT_EQ(exp_records(2).table(1, j), rich.whole.exps(2).table(1, j));
+  for (int j = 1; j <= 4; ++j) {
+    EXPECT_EQ(exp_records(2).table(1, j), rich.whole.exps(2).table(1, j)) << j;
+  }
   EXPECT_EQ(app_settings.slimtube_cfg.cells, 200);
   test::unbind_section_hooks();
 }
@@ -412,14 +424,16 @@ TEST(DamagedFiles, SectionsMissingFromTheMiddleAreNamed) {
     lines.erase(lines.begin() + pos(from), lines.begin() + pos(to));
     test::set_unchanged_sentinels();
     ASSERT_EQ(test::load(text_of(lines)), 0);
-    EXPECT_EQ(load_notices, std::vector<std::string>{"golden3: section " + std::string(tag) + " is" +
-                                                     tail});
+    EXPECT_EQ(load_notices,
+              std::vector<std::string>{"golden3: section " + std::string(tag) + " is" + tail});
   }
   {
     SCOPED_TRACE("two sections");
     Lines lines = base;
-    lines.erase(lines.begin() + pos(at(lines, "[HYD]")), lines.begin() + pos(at(lines, "[HYD]") + 2));
-    lines.erase(lines.begin() + pos(at(lines, "[LBC]")), lines.begin() + pos(at(lines, "[LBC]") + 6));
+    const std::size_t hyd = at(lines, "[HYD]");
+    lines.erase(lines.begin() + pos(hyd), lines.begin() + pos(hyd + 2));
+    const std::size_t lbc = at(lines, "[LBC]");
+    lines.erase(lines.begin() + pos(lbc), lines.begin() + pos(lbc + 6));
     test::set_unchanged_sentinels();
     ASSERT_EQ(test::load(text_of(lines)), 0);
     EXPECT_EQ(load_notices,
