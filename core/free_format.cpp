@@ -236,7 +236,6 @@ class ListScanner {
     for (;;) {
       while (!at_end_of_record() && is_blank(rec_[pos_])) ++pos_;
       if (!at_end_of_record()) return 0;
-      if (rec_.find_first_not_of(" \t") == std::string::npos) layout_.blank_passed = true;
       const int s = fetch();
       if (s != 0) return s;
     }

@@ -24,7 +24,7 @@ inline constexpr int kReadBadRepeat = 2;  // repeat count 0, above 1e6 or above 
 inline constexpr int kReadNonFinite = 3;  // NaN, infinity, or a number beyond the double range
 inline constexpr int kReadTruncated = 4;  // a quoted text still open at the end of the records
 inline constexpr int kReadIoError = 5;    // the file cannot be opened or read
-inline constexpr int kReadLayout = 6;     // a record holds more than its read takes, or "/" for a value
+inline constexpr int kReadLayout = 6;     // a record holds more than its read, or "/" for a value
 // Formatted reads may also return kFormatBad and kFormatMismatch (fortran_format.h).
 
 // A sequential stream of records (lines without their line ends).
@@ -126,10 +126,9 @@ inline int read_list(RecordSource& source, std::initializer_list<ListTarget> tar
 // How one free-format read met its records, for readers that check that a
 // file still has the layout its writer gave it.
 struct ListLayout {
-  int records = 0;             // records used, blank ones passed over included
-  bool blank_passed = false;   // a blank record was passed over while values were wanted
-  bool values_left = false;    // the last record used holds more than the read took
-  bool slash = false;          // a slash ended the read before every value was read
+  int records = 0;           // records used, blank ones passed over included
+  bool values_left = false;  // the last record used holds more than the read took
+  bool slash = false;        // a slash ended the read before every value was read
   bool mismatch() const { return values_left || slash; }
 };
 // The read above, telling how it met the records (also when it fails).

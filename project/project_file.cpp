@@ -373,8 +373,8 @@ BodyRead read_main_body(TrackedRecords& src, bool six_texts, BodyFailure& where)
   s = slimtube_config{200, 1.2, 5.0, 0.2, 1.0, 1.0};
   if (skip_record(src) != 0 || !get(src, s.cells) || s.cells < 1 || s.cells > 10000 ||
       read_whole_list(src, {s.sor, s.kroe}) != 0 || s.sor < 0.0 || s.sor > 1.0 || s.kroe < 0.0 ||
-      s.kroe > 1.0 || read_whole_list(src, {s.krge, s.vmax}) != 0 || s.krge < 0.0 ||
-      s.krge > 1.0 || !(s.vmax > 0.0) || !get(src, s.pvi) || !(s.pvi > 0.0)) {
+      s.kroe > 1.0 || read_whole_list(src, {s.krge, s.vmax}) != 0 || s.krge < 0.0 || s.krge > 1.0 ||
+      !(s.vmax > 0.0) || !get(src, s.pvi) || !(s.pvi > 0.0)) {
     return stopped(src, where);
   }
   if (s.vmax == 1.0) s.vmax = 5.0;

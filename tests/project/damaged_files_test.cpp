@@ -177,8 +177,9 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
   const Lines base = lines_of(rich.text);
   const std::string f = "golden3";
   const std::string dropped_one =
-      f + ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
-          "dropped";
+      f +
+      ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
+      "dropped";
   struct Case {
     const char* name;
     std::function<void(Lines&)> edit;
@@ -208,15 +209,13 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
        },
        f + ", line 39", true},
       {"the slimtube cells' line deleted",
-       [](Lines& l) { l.erase(l.begin() + pos(at_value(l, "200"))); },
-       f + ", line 40", true},
+       [](Lines& l) { l.erase(l.begin() + pos(at_value(l, "200"))); }, f + ", line 40", true},
       {"a slash for the task temperature", [](Lines& l) { l[2] = " /"; }, f + ", line 3", true},
       {"a number for a component's name", [](Lines& l) { l[at_value(l, "C1")] = " 16.04"; },
        f + ", line 16", true},
       // Experiments: the damaged record is dropped, those around it kept.
       {"the gas line of experiment 1 deleted",
-       [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 10)); }, dropped_one,
-       false,
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 10)); }, dropped_one, false,
        [] {
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(1).name, "Exp 2");
@@ -224,8 +223,7 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          EXPECT_TRUE(exp_records(2).in_regression);  // "Exp 3"
        }},
       {"a type line put in before the first data row",
-       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Exp 1") + 4), " 104"); }, dropped_one,
-       false,
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Exp 1") + 4), " 104"); }, dropped_one, false,
        [] {
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(1).name, "Exp 2");
@@ -262,8 +260,7 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
        [](Lines& l) { l.insert(l.begin() + pos(at(l, "[visc_data]") + 7), "   80.0"); },
        f + ": section [visc_data] could not be read at line " +
            std::to_string(at(base, "[visc_data]") + 9) + "; the viscosity input is not kept",
-       false,
-       [] { EXPECT_FALSE(viscosity_input.defined); }},
+       false, [] { EXPECT_FALSE(viscosity_input.defined); }},
       {"a separator line doubled",
        [](Lines& l) {
          const std::size_t k = at(l, "[pvt_exp]") + 5;
@@ -436,8 +433,7 @@ TEST(DamagedFiles, SectionsMissingFromTheMiddleAreNamed) {
     lines.erase(lines.begin() + pos(lbc), lines.begin() + pos(lbc + 6));
     test::set_unchanged_sentinels();
     ASSERT_EQ(test::load(text_of(lines)), 0);
-    EXPECT_EQ(load_notices,
-              std::vector<std::string>{"golden3: sections [LBC], [HYD] are" + tail});
+    EXPECT_EQ(load_notices, std::vector<std::string>{"golden3: sections [LBC], [HYD] are" + tail});
   }
   for (int k = 1; k <= 13; ++k) {
     const std::string name = (k < 10 ? "fluid0" : "fluid") + std::to_string(k) + ".txt";

@@ -188,9 +188,8 @@ std::string first_difference(const Loaded& a, const Loaded& b) {
     const exp_record &ea = pa.exps(k), &eb = pb.exps(k);
     if (ea.name != eb.name || ea.in_regression != eb.in_regression ||
         ea.is_mixture != eb.is_mixture || ea.t != eb.t || ea.p != eb.p || ea.type != eb.type ||
-        ea.gas != eb.gas || ea.rows != eb.rows || ea.cols != eb.cols ||
-        ea.mix_gas != eb.mix_gas || ea.mix_fraction != eb.mix_fraction ||
-        ea.col_code != eb.col_code || ea.table != eb.table)
+        ea.gas != eb.gas || ea.rows != eb.rows || ea.cols != eb.cols || ea.mix_gas != eb.mix_gas ||
+        ea.mix_fraction != eb.mix_fraction || ea.col_code != eb.col_code || ea.table != eb.table)
       return "experiment " + std::to_string(k);
   }
   const pvt_exp_record &va = pa.pvt, &vb = pb.pvt;

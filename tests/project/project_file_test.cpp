@@ -409,8 +409,8 @@ TEST_F(ProjectFile, FifteenComponentsWithSixLinesDoubled) {
     EXPECT_EQ(status, -1);
     const auto shown = messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Invalid input format|Fifteen, with blanks, line " +
-                                 std::to_string(spacer + 1));
+    EXPECT_EQ(shown[0].text,
+              "Invalid input format|Fifteen, with blanks, line " + std::to_string(spacer + 1));
   }
   {
     std::size_t start = 0;
