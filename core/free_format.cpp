@@ -115,6 +115,7 @@ TextRecords::TextRecords(std::vector<std::string> records) : records_(std::move(
 void TextRecords::assign_text(std::string_view text) {
   records_.clear();
   next_ = 0;
+  unended_ = !text.empty() && text.back() != '\n';
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
@@ -209,11 +210,20 @@ namespace {
 
 class ListScanner {
  public:
-  explicit ListScanner(RecordSource& source) : source_(source) {}
+  ListScanner(RecordSource& source, ListLayout& layout) : source_(source), layout_(layout) {}
 
   int fetch() {
     pos_ = 0;
-    return source_.next_record(rec_);
+    const int s = source_.next_record(rec_);
+    if (s == 0) ++layout_.records;
+    return s;
+  }
+  // Anything but blanks and commas after the values read.
+  bool values_left() const {
+    for (std::size_t k = pos_; k < rec_.size(); ++k) {
+      if (!is_blank(rec_[k]) && rec_[k] != ',') return true;
+    }
+    return false;
   }
   bool at_end_of_record() const { return pos_ >= rec_.size(); }
   char current() const { return rec_[pos_]; }
@@ -282,6 +292,7 @@ class ListScanner {
 
  private:
   RecordSource& source_;
+  ListLayout& layout_;
   std::string rec_;
   std::size_t pos_ = 0;
 };
@@ -289,7 +300,13 @@ class ListScanner {
 }  // namespace
 
 int read_list(RecordSource& source, std::span<const ListTarget> targets) {
-  ListScanner scan(source);
+  ListLayout layout;
+  return read_list(source, targets, layout);
+}
+
+int read_list(RecordSource& source, std::span<const ListTarget> targets, ListLayout& layout) {
+  layout = ListLayout{};
+  ListScanner scan(source, layout);
   int s = scan.fetch();
   if (s != 0) return s;
   std::size_t k = 0;
@@ -308,7 +325,10 @@ int read_list(RecordSource& source, std::span<const ListTarget> targets) {
       }
       continue;
     }
-    if (c == '/') return 0;
+    if (c == '/') {
+      layout.slash = true;
+      return 0;
+    }
     long long repeat = 1;
     s = scan.repeat_count(targets.size() - k, repeat);
     if (s != 0) return s;
@@ -329,7 +349,15 @@ int read_list(RecordSource& source, std::span<const ListTarget> targets) {
     }
     after_value = true;
   }
+  layout.values_left = scan.values_left();
   return 0;
+}
+
+int read_whole_list(RecordSource& source, std::span<const ListTarget> targets) {
+  ListLayout layout;
+  const int s = read_list(source, targets, layout);
+  if (s != 0) return s;
+  return layout.mismatch() ? kReadLayout : 0;
 }
 
 int read_list_text(std::string_view text, std::span<const ListTarget> targets) {

@@ -24,6 +24,7 @@ inline constexpr int kReadBadRepeat = 2;  // repeat count 0, above 1e6 or above 
 inline constexpr int kReadNonFinite = 3;  // NaN, infinity, or a number beyond the double range
 inline constexpr int kReadTruncated = 4;  // a quoted text still open at the end of the records
 inline constexpr int kReadIoError = 5;    // the file cannot be opened or read
+inline constexpr int kReadLayout = 6;     // a record holds more than its read, or "/" for a value
 // Formatted reads may also return kFormatBad and kFormatMismatch (fortran_format.h).
 
 // A sequential stream of records (lines without their line ends).
@@ -36,6 +37,8 @@ class RecordSource {
   virtual void rewind() = 0;
   // Records given since the start or the last rewind.
   virtual std::size_t records_read() const = 0;
+  // True when the last record has no line end after it (it may be cut).
+  virtual bool last_record_unended() const { return false; }
 };
 
 // Records of a text in memory: split at '\n', a '\r' before it dropped; a
@@ -49,6 +52,7 @@ class TextRecords : public RecordSource {
   int next_record(std::string& record) override;
   void rewind() override { next_ = 0; }
   std::size_t records_read() const override { return next_; }
+  bool last_record_unended() const override { return unended_; }
   std::size_t size() const { return records_.size(); }
 
  protected:
@@ -57,6 +61,7 @@ class TextRecords : public RecordSource {
  private:
   std::vector<std::string> records_;
   std::size_t next_ = 0;
+  bool unended_ = false;
 };
 
 // Records of a text file, read whole when it is opened.
@@ -116,6 +121,29 @@ void append_targets(std::vector<ListTarget>& targets, Range& values) {
 int read_list(RecordSource& source, std::span<const ListTarget> targets);
 inline int read_list(RecordSource& source, std::initializer_list<ListTarget> targets) {
   return read_list(source, std::span<const ListTarget>(targets.begin(), targets.size()));
+}
+
+// How one free-format read met its records, for readers that check that a
+// file still has the layout its writer gave it.
+struct ListLayout {
+  int records = 0;           // records used, blank ones passed over included
+  bool values_left = false;  // the last record used holds more than the read took
+  bool slash = false;        // a slash ended the read before every value was read
+  bool mismatch() const { return values_left || slash; }
+};
+// The read above, telling how it met the records (also when it fails).
+int read_list(RecordSource& source, std::span<const ListTarget> targets, ListLayout& layout);
+inline int read_list(RecordSource& source, std::initializer_list<ListTarget> targets,
+                     ListLayout& layout) {
+  return read_list(source, std::span<const ListTarget>(targets.begin(), targets.size()), layout);
+}
+// A free-format read of one written record: kReadLayout when its last line
+// holds more than the read takes (values the plain read would drop) or a
+// slash leaves a value unread. Values may still run on over several lines
+// and blank lines are passed over, as neither loses a value.
+int read_whole_list(RecordSource& source, std::span<const ListTarget> targets);
+inline int read_whole_list(RecordSource& source, std::initializer_list<ListTarget> targets) {
+  return read_whole_list(source, std::span<const ListTarget>(targets.begin(), targets.size()));
 }
 // A free-format read of one text (a typed value, a grid cell).
 int read_list_text(std::string_view text, std::span<const ListTarget> targets);

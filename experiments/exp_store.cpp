@@ -52,7 +52,9 @@ bool find_tag(RecordSource& src, std::string_view tag) {
   return false;
 }
 
-bool get_int(RecordSource& src, int& v) { return read_list(src, {v}) == 0; }
+// A line that holds more than its record, or "/" for a value, is a line
+// moved into the record or out of it.
+bool get_int(RecordSource& src, int& v) { return read_whole_list(src, {v}) == 0; }
 
 void put_int(RecordWriter& out, int v) {
   ListWriter w;
@@ -76,8 +78,9 @@ bool to_real(const std::string& text, double& v) {
 RecordRead read_conditions(RecordSource& src, exp_record& r) {
   std::string record;
   if (src.next_record(record) != 0) return RecordRead::broken;
-  std::string t_text, p_text;
+  std::string t_text, p_text, more;
   if (read_list_text(record, {t_text}) != 0) return RecordRead::broken;
+  if (read_list_text(record, {t_text, p_text, more}) == 0) return RecordRead::broken;
   double t = 0.0, p = 0.0;
   if (!to_real(t_text, t)) return RecordRead::bad_value;
   r.t = t;
@@ -99,7 +102,7 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
     type -= kMixtureOffset;
     int mix_gas = 0;
     std::string fraction;
-    if (read_list(src, {mix_gas, fraction}) != 0) return R::broken;
+    if (read_whole_list(src, {mix_gas, fraction}) != 0) return R::broken;
     if (!to_real(fraction, r.mix_fraction)) bad = true;
     r.mix_gas = mix_gas;
     r.is_mixture = true;
@@ -113,18 +116,18 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
   if (conditions == R::broken) return R::broken;
   bad = bad || conditions == R::bad_value;
   int rows = 0, cols = 0;
-  if (read_list(src, {rows, cols}) != 0) return R::broken;
+  if (read_whole_list(src, {rows, cols}) != 0) return R::broken;
   if (rows < 1 || rows > kExpRows || cols < 1 || cols > kExpCodes) return R::broken;
   r.rows = rows;
   r.cols = cols;
   std::vector<ListTarget> codes;
   for (int j = 1; j <= cols; ++j) codes.emplace_back(r.col_code(j));
-  if (read_list(src, codes) != 0) return R::broken;
+  if (read_whole_list(src, codes) != 0) return R::broken;
   std::vector<std::string> texts(static_cast<std::size_t>(cols));
   for (int i = 1; i <= rows; ++i) {
     std::vector<ListTarget> row;
     for (std::string& t : texts) row.emplace_back(t);
-    if (read_list(src, row) != 0) return R::broken;
+    if (read_whole_list(src, row) != 0) return R::broken;
     for (int j = 1; j <= cols; ++j) {
       if (!to_real(texts[static_cast<std::size_t>(j - 1)], r.table(i, j))) bad = true;
     }
@@ -152,6 +155,14 @@ bool at_section_end(const std::vector<std::string>& lines, std::size_t at) {
   return at >= lines.size() || (!lines[at].empty() && lines[at].front() == '[');
 }
 
+// A record that read is followed, blank lines aside, by the next one's type
+// line or the section's end; anything else means that a line of it was lost
+// or doubled and its last values came from the wrong lines.
+bool record_ends_at(const std::vector<std::string>& lines, std::size_t at) {
+  while (at < lines.size() && trim(lines[at]).empty()) ++at;
+  return at_section_end(lines, at) || type_line(lines[at]);
+}
+
 // Reads up to n records from line `from` on: how many read whole or with a
 // bad value, and whether they end at the section's end with no broken one.
 struct RunRead {
@@ -165,7 +176,10 @@ RunRead read_run(const std::vector<std::string>& lines, std::size_t from, int n)
   RunRead run;
   for (int k = 0; k < n; ++k) {
     exp_record r;
-    if (read_record_body(src, r) == RecordRead::broken) return run;
+    if (read_record_body(src, r) == RecordRead::broken ||
+        !record_ends_at(lines, from + src.records_read())) {
+      return run;
+    }
     ++run.records;
     if (at_section_end(lines, from + src.records_read())) break;
   }
@@ -221,7 +235,10 @@ SectionRead read_section(RecordSource& tagged) {
         std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end()));
     exp_record& r = exp_records(kept + 1);
     reset_record(r);
-    const RecordRead read = read_record_body(rest, r);
+    RecordRead read = read_record_body(rest, r);
+    if (read != RecordRead::broken && !record_ends_at(lines, at + rest.records_read())) {
+      read = RecordRead::broken;
+    }
     if (read != RecordRead::broken) {
       if (read == RecordRead::whole) {
         ++kept;

@@ -46,8 +46,8 @@ void put_entry(RecordWriter& out, const char_input_record& c, int k) {
 }
 
 bool get_entry(RecordSource& src, char_input_record& c, int k) {
-  if (c.est_density == 0) return read_list(src, {c.cz(k), c.cmw(k), c.cdens(k)}) == 0;
-  return read_list(src, {c.cz(k), c.cmw(k)}) == 0;
+  if (c.est_density == 0) return read_whole_list(src, {c.cz(k), c.cmw(k), c.cdens(k)}) == 0;
+  return read_whole_list(src, {c.cz(k), c.cmw(k)}) == 0;
 }
 
 bool starts_with(std::string_view record, std::string_view head) {
@@ -65,18 +65,18 @@ bool taken(const RecordSource& src, const char_input_record& c, int k) {
 // after record 11 when the user defined every component (short_form).
 bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
   short_form = false;
-  if (read_list(src, {c.n_user_groups, c.n_grouped}) != 0) return false;
+  if (read_whole_list(src, {c.n_user_groups, c.n_grouped}) != 0) return false;
   if (c.n_grouped < 0 || c.n_grouped > kCharGroups) return false;
   for (int k = 1; k <= c.n_grouped; ++k) {
-    if (read_list(src, {c.group_of(k)}) != 0) return false;
+    if (read_whole_list(src, {c.group_of(k)}) != 0) return false;
   }
   for (int* v :
        {&c.n_total, &c.char_eos, &c.use_chrom, &c.est_density, &c.use_kij, &c.nplus, &c.nchrom}) {
-    if (read_list(src, {*v}) != 0) return false;
+    if (read_whole_list(src, {*v}) != 0) return false;
   }
   if (!counts_fit(c)) return false;
   for (int k = 1; k <= 11; ++k) {
-    if (read_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
+    if (read_whole_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
   }
   if (c.n_user_groups >= c.n_total) {
     short_form = true;
@@ -86,7 +86,7 @@ bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
     if (!get_entry(src, c, k) || !taken(src, c, k)) return false;
   }
   for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) {
-    if (read_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
+    if (read_whole_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
   }
   return true;
 }
@@ -150,6 +150,12 @@ bool read_char_section(RecordSource& src) {
   if (counts_fit(c)) char_input = c;
   if (!whole) {
     char_input.characterized = 0;
+    // The short form ends where the next section starts: values after it
+    // are lines doubled or moved into it.
+    if (short_form && read_record(src, record) == 0 && !trim(record).empty() &&
+        !any_tag_line(record)) {
+      return false;
+    }
     return short_form;
   }
   for (int k = 1; k <= 3; ++k) char_page_flags(k) = true;

@@ -113,11 +113,13 @@ void write_main_body(RecordWriter& out) {
 
 // ---- Reading ------------------------------------------------------------------
 
-int skip_record(RecordSource& src) { return read_list(src, std::span<const ListTarget>()); }
+// The body's records are read whole: a spacer that holds something, or a
+// line that holds more than its record, is a line moved in or out of place.
+int skip_record(RecordSource& src) { return read_whole_list(src, std::span<const ListTarget>()); }
 
 template <class T>
 bool get(RecordSource& src, T& v) {
-  return read_list(src, {v}) == 0;
+  return read_whole_list(src, {v}) == 0;
 }
 
 template <class T>
@@ -235,8 +237,13 @@ bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
   std::array<std::string, 6> t;
   std::vector<ListTarget> targets;
   for (int c = 0; c < (six_texts ? 6 : 5); ++c) targets.emplace_back(t[c], kCompTextLen);
-  if (read_list(src, targets) != 0) return false;
+  if (read_whole_list(src, targets) != 0) return false;
   double v[6] = {};
+  // A number where the name belongs is the record of another line.
+  if (from_text(t[0], v[0])) {
+    bad_text = 1;
+    return false;
+  }
   for (int c = 1; c < (six_texts ? 6 : 5); ++c) {
     if (!from_text(t[c], v[c])) {
       bad_text = c + 1;
@@ -324,7 +331,7 @@ BodyRead read_main_body(TrackedRecords& src, bool six_texts, BodyFailure& where)
   for (int i = 2; i <= ncomp; ++i) {
     std::vector<ListTarget> row;
     for (int j = 1; j < i; ++j) row.emplace_back(fluid.kij(i, j));
-    if (read_list(src, row) != 0) return stopped(src, where);
+    if (read_whole_list(src, row) != 0) return stopped(src, where);
   }
   for (int i = 1; i <= ncomp; ++i) {
     for (int j = 1; j <= ncomp; ++j) fluid.kij(i, j) = fluid.kij(j, i);
@@ -351,7 +358,7 @@ BodyRead read_main_body(TrackedRecords& src, bool six_texts, BodyFailure& where)
   for (int i = 1; i <= ncomp; ++i) {
     std::vector<ListTarget> row;
     for (int g = 1; g <= n_gas; ++g) row.emplace_back(f.gas_compositions(i, g));
-    if (read_list(src, row) != 0) return stopped(src, where);
+    if (read_whole_list(src, row) != 0) return stopped(src, where);
     for (int g = 1; g <= n_gas; ++g) {
       if (f.gas_compositions(i, g) < 0.0) return stopped(src, where);
       gas_sums[std::size_t(g - 1)] += f.gas_compositions(i, g);
@@ -367,8 +374,8 @@ BodyRead read_main_body(TrackedRecords& src, bool six_texts, BodyFailure& where)
   slimtube_config& s = a.slimtube_cfg;
   s = slimtube_config{200, 1.2, 5.0, 0.2, 1.0, 1.0};
   if (skip_record(src) != 0 || !get(src, s.cells) || s.cells < 1 || s.cells > 10000 ||
-      read_list(src, {s.sor, s.kroe}) != 0 || s.sor < 0.0 || s.sor > 1.0 || s.kroe < 0.0 ||
-      s.kroe > 1.0 || read_list(src, {s.krge, s.vmax}) != 0 || s.krge < 0.0 || s.krge > 1.0 ||
+      read_whole_list(src, {s.sor, s.kroe}) != 0 || s.sor < 0.0 || s.sor > 1.0 || s.kroe < 0.0 ||
+      s.kroe > 1.0 || read_whole_list(src, {s.krge, s.vmax}) != 0 || s.krge < 0.0 || s.krge > 1.0 ||
       !(s.vmax > 0.0) || !get(src, s.pvi) || !(s.pvi > 0.0)) {
     return stopped(src, where);
   }
@@ -478,7 +485,8 @@ std::string failure_place(const std::string& file, const BodyFailure& f) {
 bool lines_left(RecordSource& src) {
   std::string record;
   while (src.next_record(record) == 0) {
-    if (any_tag_line(record) || record.starts_with("START CHAR") ||
+    // A damaged tag line starts a section of its own, named apart.
+    if (any_tag_line(record) || any_damaged_tag_line(record) || record.starts_with("START CHAR") ||
         record.starts_with("STOP CHAR")) {
       return false;
     }
@@ -506,13 +514,17 @@ void note_section(SectionOutcome outcome, RecordSource& src, const std::string& 
                   std::string_view tag, std::string_view fallback) {
   std::vector<ValueRefusal> refused;
   refused.swap(value_refusals);  // emptied for the next reader
+  const std::size_t layout_line = section_layout_line;
+  section_layout_line = 0;
   if (outcome == SectionOutcome::read) {
     note_lines_left(src, file, "section " + std::string(tag));
     return;
   }
   if (outcome == SectionOutcome::missing && !damaged_tag_present(src, tag)) return;
-  load_notices.push_back(file + ": section " + std::string(tag) + " could not be read; " +
-                         std::string(fallback));
+  const std::string where =
+      layout_line != 0 ? " at line " + std::to_string(layout_line) : std::string();
+  load_notices.push_back(file + ": section " + std::string(tag) + " could not be read" + where +
+                         "; " + std::string(fallback));
   note_refused(file, "section " + std::string(tag), refused);
 }
 
@@ -542,24 +554,37 @@ bool section_present(RecordSource& src, std::string_view tag) {
   return tag == "[Exp_data]" && find_section(src, "[Exp_data1]");
 }
 
-// A file cut short: the last section of its layout is missing (and not
-// merely behind a damaged tag line). One notice names every section the
-// saves always write that is not there.
-void note_ends_early(RecordSource& tail, const std::string& file) {
+// Sections that a file of its layout holds and this one lacks (not merely
+// behind a damaged tag line, which has its own notice). A file of the
+// current layout (one that holds a section that came in with it) holds
+// every section the saves always write: one notice names those missing, as
+// a file cut short when its last one is among them. An older file is cut
+// short when it lacks its last section, "[units]".
+void note_missing_sections(RecordSource& tail, const std::string& file) {
   const bool current_layout =
       std::any_of(kAlwaysWritten.begin(), kAlwaysWritten.end(), [&](std::string_view tag) {
         return tag != "[shift_data]" && tag != "[crit_visc]" && tag != "[Exp_data]" &&
                tag != "[units]" && find_section(tail, tag);
       });
   const std::string_view last = current_layout ? "[rpore]" : "[units]";
-  if (find_section(tail, last) || damaged_tag_present(tail, last)) return;
+  const bool last_there = find_section(tail, last) || damaged_tag_present(tail, last);
+  if (!current_layout && last_there) return;
   std::string missing;
+  int count = 0;
   for (std::string_view tag : kAlwaysWritten) {
     if (tag == "[Exp_data]" && !write_exp_data_hook) continue;  // not written without it
     if (section_present(tail, tag) || damaged_tag_present(tail, tag)) continue;
     missing += (missing.empty() ? "" : ", ") + std::string(tag);
+    ++count;
   }
-  load_notices.push_back(file + " ends early; sections " + missing + " are missing");
+  if (count == 0) return;
+  if (!last_there) {
+    load_notices.push_back(file + " ends early; sections " + missing + " are missing");
+    return;
+  }
+  load_notices.push_back(file + (count == 1 ? ": section " : ": sections ") + missing +
+                         (count == 1 ? " is" : " are") +
+                         " missing; defaults are used, or what they hold is left as it was");
 }
 
 // A hooked section that could not be read whole, with what its reader said.
@@ -575,6 +600,7 @@ void read_sections(RecordSource& src, const std::string& file) {
   const std::size_t body_end = src.records_read();
   section_note.clear();
   value_refusals.clear();
+  section_layout_line = 0;
   if (read_log_hook) read_log_hook(src, status);
   if (status == 1) {
     // No block: the sections start right after the main body. A block's
@@ -655,7 +681,7 @@ void read_sections(RecordSource& src, const std::string& file) {
   note_section(read_hyd(tail), tail, file, "[HYD]", kDefaults);
   note_section(read_wat(tail), tail, file, "[WAT]", kKept);
   note_section(read_rpore(tail), tail, file, "[rpore]", kKept);
-  note_ends_early(tail, file);
+  note_missing_sections(tail, file);
   // The first tag line wins: what stands under a second one is not read.
   for (std::string_view tag : kProjectTags) {
     if (tag.front() == '[' && tag_lines(tail, tag) > 1) {
@@ -739,6 +765,10 @@ void read_project_file(RecordSource& src, int& status, std::string_view source_n
   note_renamed(file);
   renamed.clear();
   read_sections(src, file);
+  // Every save ends with a line end: without one the file was cut.
+  if (src.last_record_unended()) {
+    load_notices.push_back(file + " does not end with a line end; its last value may be cut");
+  }
   status = 0;
 }
 

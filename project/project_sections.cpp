@@ -37,6 +37,7 @@ bool value_taken(const RecordSource& src, const std::string& why) {
   value_refusals.push_back({src.records_read(), why});
   return false;
 }
+std::size_t section_layout_line = 0;
 
 const std::array<std::string_view, 17> kProjectTags = {"[pvt_exp]",
                                                        "[visc_data]",
@@ -74,9 +75,15 @@ void put_int(RecordWriter& out, int v) {
   add_list(out, w);
 }
 
-// One free-format read of one value from the next records.
-bool get_real(RecordSource& src, double& v) { return read_list(src, {v}) == 0; }
-bool get_int(RecordSource& src, int& v) { return read_list(src, {v}) == 0; }
+// One value from the next record; a record that holds more, or "/" for
+// the value, is a line out of place.
+bool whole_value(RecordSource& src, const ListTarget& v) {
+  const int status = read_whole_list(src, std::span<const ListTarget>(&v, 1));
+  if (status == kReadLayout) section_layout_line = src.records_read();
+  return status == 0;
+}
+bool get_real(RecordSource& src, double& v) { return whole_value(src, v); }
+bool get_int(RecordSource& src, int& v) { return whole_value(src, v); }
 
 // n values, one record each; false at the first that cannot be read or
 // that refusal refuses (the values before it keep what was read).
@@ -147,6 +154,8 @@ bool find_section(RecordSource& src, std::string_view tag) {
 }
 
 bool any_tag_line(const std::string& record) {
+  // Their readers compare the tag alone, whatever follows it.
+  if (record.starts_with("[pvt_exp]") || record.starts_with("[Exp_data]")) return true;
   return std::any_of(kProjectTags.begin(), kProjectTags.end(), [&](std::string_view tag) {
     return tag.front() == '[' && is_tag_line(record, tag);
   });
@@ -181,17 +190,37 @@ bool one_edit_apart(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+bool damaged_tag_line(const std::string& record, std::string_view tag) {
+  const std::string_view t = trim(record);
+  // The tag with a text after it ("[units] x") is no tag line.
+  const bool text_after = t.size() > tag.size() + 1 && t.starts_with(tag) &&
+                          (t[tag.size()] == ' ' || t[tag.size()] == '\t');
+  if (text_after) return !is_tag_line(record, tag);
+  if (t.size() + 1 < tag.size() || t.size() > tag.size() + 1 || !one_edit_apart(t, tag)) {
+    return false;
+  }
+  return std::none_of(kProjectTags.begin(), kProjectTags.end(),
+                      [&](std::string_view k) { return k != tag && k == t; });
+}
+
+}  // namespace
+
 bool damaged_tag_present(RecordSource& src, std::string_view tag) {
   src.rewind();
   std::string record;
   while (src.next_record(record) == 0) {
-    const std::string_view t = trim(record);
-    if (t.size() + 1 < tag.size() || t.size() > tag.size() + 1 || !one_edit_apart(t, tag)) continue;
-    const bool other_tag = std::any_of(kProjectTags.begin(), kProjectTags.end(),
-                                       [&](std::string_view k) { return k != tag && k == t; });
-    if (!other_tag) return true;
+    if (damaged_tag_line(record, tag)) return true;
   }
   return false;
+}
+
+bool any_damaged_tag_line(const std::string& record) {
+  return !any_tag_line(record) &&
+         std::any_of(kProjectTags.begin(), kProjectTags.end(), [&](std::string_view tag) {
+           return tag.front() == '[' && damaged_tag_line(record, tag);
+         });
 }
 
 // ---- Writers ------------------------------------------------------------------

@@ -87,6 +87,11 @@ extern std::vector<ValueRefusal> value_refusals;
 // true when the value is taken (why empty).
 bool value_taken(const RecordSource& src, const std::string& why);
 
+// The line (from the file's start) of the last section record that held
+// more than its values, or "/" for one, for the load's notice; 0 when none.
+// The load clears it after each section.
+extern std::size_t section_layout_line;
+
 // Sets the master window's title (text, length); null: no window.
 extern void (*main_title_hook)(std::string_view text, int length);
 
@@ -107,6 +112,8 @@ int tag_lines(RecordSource& src, std::string_view tag);
 // letter case, one character cut, added or changed) but is no tag of its
 // own: its section stands in the file although find_section misses it.
 bool damaged_tag_present(RecordSource& src, std::string_view tag);
+// Whether a record is such a damaged tag line of any section.
+bool any_damaged_tag_line(const std::string& record);
 
 // Every tag the project file holds, in the order the writer writes them.
 extern const std::array<std::string_view, 17> kProjectTags;

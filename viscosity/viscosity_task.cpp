@@ -124,9 +124,15 @@ void run_viscosity_calc(int nc, double t, const CompVec& z, int& status, int cou
 void read_visc_data(RecordSource& src, int& status) {
   viscosity_input_record& v = viscosity_input;
   v.defined = false;
+  // One record read whole; a line out of place is kept for the notice.
+  auto read_values = [&src](std::initializer_list<ListTarget> targets) {
+    const int s = read_whole_list(src, targets);
+    if (s == kReadLayout) section_layout_line = src.records_read();
+    return s;
+  };
   int model = 0, unit = 0, count = 0;
   double kc = 0.0;
-  status = read_list(src, {model});
+  status = read_values({model});
   if (status != 0) return;
   // Codes index the models and the unit tables (0: the display unit).
   if (model != 1 && model != 2) {
@@ -134,17 +140,17 @@ void read_visc_data(RecordSource& src, int& status) {
     return;
   }
   v.model = model;
-  status = read_list(src, {unit});
+  status = read_values({unit});
   if (status != 0) return;
   if (unit < 0 || unit > 4) {
     status = 1;
     return;
   }
   v.p_unit = unit;
-  status = read_list(src, {kc});
+  status = read_values({kc});
   if (status != 0) return;
   v.ft_kc = kc;
-  status = read_list(src, {count});
+  status = read_values({count});
   if (status != 0) return;
   if (count < 0 || count > kViscMaxPoints) {
     status = 1;
@@ -155,7 +161,7 @@ void read_visc_data(RecordSource& src, int& status) {
   double largest = 0.0;
   for (int i = 1; i <= count; ++i) {
     double p = 0.0, mu = 0.0;
-    status = read_list(src, {p, mu});
+    status = read_values({p, mu});
     if (status != 0) {
       v.npts = kept;
       return;

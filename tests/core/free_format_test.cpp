@@ -208,6 +208,56 @@ TEST(FreeFormatRead, EachReadStartsAtANewRecord) {
   EXPECT_EQ(text, "1 2 3 4");
 }
 
+// A read of whole records tells the values the plain read would drop and
+// a slash that leaves a value unread; values running on over lines, blank
+// lines and a trailing comma lose nothing.
+TEST(FreeFormatRead, WholeRecordsTellWhatThePlainReadDrops) {
+  struct Case {
+    const char* text;
+    int wanted;
+    int status;
+  };
+  const Case cases[] = {
+      {"1 2\n", 2, 0},
+      {"1\n2\n", 2, 0},
+      {"\n\n1 2,\n", 2, 0},
+      {"1 2 3\n", 2, kReadLayout},
+      {"1\n2 3\n", 2, kReadLayout},
+      {"1 x\n", 1, kReadLayout},
+      {"1 /\n", 2, kReadLayout},
+      {"/\n", 1, kReadLayout},
+      {"\n", 0, 0},
+      {" 5\n", 0, kReadLayout},
+      {"1 2\n", 3, kReadEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextRecords source(c.text);
+    std::vector<double> v(static_cast<std::size_t>(c.wanted));
+    std::vector<ListTarget> targets;
+    append_targets(targets, v);
+    EXPECT_EQ(read_whole_list(source, targets), c.status);
+  }
+  // The values read stay read, and the read ends where the plain one does.
+  TextRecords source("1 2 3\n4\n");
+  int a = 0, b = 0;
+  ListLayout layout;
+  ASSERT_EQ(read_list(source, {a, b}, layout), 0);
+  EXPECT_TRUE(layout.values_left);
+  EXPECT_EQ(layout.records, 1);
+  EXPECT_EQ(a + b, 3);
+  ASSERT_EQ(read_whole_list(source, {a}), 0);
+  EXPECT_EQ(a, 4);
+}
+
+// A text without a line end after its last record may have been cut there.
+TEST(TextRecords, TellALastRecordWithoutLineEnd) {
+  EXPECT_FALSE(TextRecords("a\nb\n").last_record_unended());
+  EXPECT_TRUE(TextRecords("a\nb").last_record_unended());
+  EXPECT_FALSE(TextRecords("").last_record_unended());
+  EXPECT_FALSE(TextRecords("a\r\n").last_record_unended());
+}
+
 TEST(FreeFormatRead, TypedValuesAndArrays) {
   double f = -1.0;
   EXPECT_EQ(read_list_text(" 0.25 ", {f}), 0);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/text_buffers.h"
+#include "platform/script.h"
 #include "tests/project/rich_project.h"
+#include "thermo/phase_properties.h"
 
 namespace varnok {
 namespace {
@@ -138,6 +140,342 @@ TEST(DamagedFiles, EachDamageIsRefusedOrNamed) {
         << c.notice << "\nnotices:\n"
         << (load_notices.empty() ? "" : load_notices.front());
     c.check();
+  }
+  test::unbind_section_hooks();
+}
+
+// Index of the first line whose text, blanks aside, is `text`, from `from` on.
+std::size_t at_value(const Lines& lines, std::string_view text, std::size_t from = 0) {
+  for (std::size_t k = from; k < lines.size(); ++k) {
+    if (trim(lines[k]) == text) return k;
+  }
+  ADD_FAILURE() << "no line " << text;
+  return lines.size() - 1;
+}
+
+long pos(std::size_t k) { return static_cast<long>(k); }
+
+// The number (from 1) of the line after the tag line.
+std::string line_after(const Lines& lines, std::string_view tag) {
+  return std::to_string(at(lines, tag) + 2);
+}
+
+// The message of the last refused load, or empty.
+std::string refusal() {
+  for (const TranscriptEntry& e : transcript()) {
+    if (e.kind == "message") return e.text;
+  }
+  return {};
+}
+
+// A line put in, taken out or doubled inside a record, a slash for a value
+// and a file cut inside its last value: the file is refused naming the
+// line, or loads with a notice and keeps what lies before the damage.
+TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
+  test::bind_section_hooks();
+  const test::RichProject rich = test::RichProject::make();
+  const Lines base = lines_of(rich.text);
+  const std::string f = "golden3";
+  const std::string dropped_one =
+      f +
+      ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
+      "dropped";
+  struct Case {
+    const char* name;
+    std::function<void(Lines&)> edit;
+    std::string outcome;  // the refusal's place ("golden3, line 31") or the notice
+    bool refused = false;
+    std::function<void()> check = [] {};
+  };
+  const std::vector<Case> cases = {
+      // Body: every record set must still line up, or nothing is loaded.
+      {"a line put in after the first interaction row",
+       [](Lines& l) { l.insert(l.begin() + pos(at_value(l, "0.120000000000000") + 1), "  0.5"); },
+       f + ", line 31", true},
+      {"an interaction row deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at_value(l, "0.120000000000000"))); },
+       f + ", line 29", true},
+      {"the six lines of a component doubled",
+       [](Lines& l) {
+         const std::size_t c1 = at_value(l, "C1");
+         const Lines six(l.begin() + pos(c1), l.begin() + pos(c1 + 6));
+         l.insert(l.begin() + pos(c1 + 6), six.begin(), six.end());
+       },
+       f + ", line 28", true},
+      {"a gas line doubled",
+       [](Lines& l) {
+         const std::size_t k = at_value(l, "0.900000000000000");
+         l.insert(l.begin() + pos(k), l[k]);
+       },
+       f + ", line 39", true},
+      {"the slimtube cells' line deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at_value(l, "200"))); }, f + ", line 40", true},
+      {"a slash for the task temperature", [](Lines& l) { l[2] = " /"; }, f + ", line 3", true},
+      {"a number for a component's name", [](Lines& l) { l[at_value(l, "C1")] = " 16.04"; },
+       f + ", line 16", true},
+      // Experiments: the damaged record is dropped, those around it kept.
+      {"the gas line of experiment 1 deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 10)); }, dropped_one, false,
+       [] {
+         EXPECT_EQ(exp_count, 6);
+         EXPECT_EQ(exp_records(1).name, "Exp 2");
+         EXPECT_TRUE(exp_records(1).is_mixture);
+         EXPECT_TRUE(exp_records(2).in_regression);  // "Exp 3"
+       }},
+      {"a type line put in before the first data row",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Exp 1") + 4), " 104"); }, dropped_one, false,
+       [] {
+         EXPECT_EQ(exp_count, 6);
+         EXPECT_EQ(exp_records(1).name, "Exp 2");
+         EXPECT_EQ(exp_records(6).name, "Exp 7");
+       }},
+      {"a data row of the last experiment doubled",
+       [](Lines& l) {
+         const std::size_t k = at(l, "Exp 7") + 4;
+         l.insert(l.begin() + pos(k), l[k]);
+       },
+       dropped_one, false, [] { EXPECT_EQ(exp_count, 6); }},
+      {"three values on a temperature line", [](Lines& l) { l[at(l, "Exp 4") + 1] += " 7.5"; },
+       dropped_one, false, [] { EXPECT_EQ(exp_records(4).name, "Exp 5"); }},
+      // Tagged sections fall back, named.
+      {"a slash for a parachor", [](Lines& l) { l[at(l, "[parachor]") + 1] = " /"; },
+       f + ": section [parachor] could not be read at line " + line_after(base, "[parachor]") +
+           "; defaults are used",
+       false,
+       [] {
+         const double read = fluid.parachor(1);
+         estimate_parachors();
+         EXPECT_EQ(read, fluid.parachor(1));
+         EXPECT_NE(read, 0.0);
+       }},
+      {"two shifts on one line",
+       [](Lines& l) {
+         const std::size_t k = at(l, "[shift_data]") + 1;
+         l[k] += " " + l[k + 1];
+         l.erase(l.begin() + pos(k + 1));
+       },
+       f + ": section [shift_data] could not be read at line " + line_after(base, "[shift_data]") +
+           "; defaults are used"},
+      {"a line put in before the last viscosity point",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "[visc_data]") + 7), "   80.0"); },
+       f + ": section [visc_data] could not be read at line " +
+           std::to_string(at(base, "[visc_data]") + 9) + "; the viscosity input is not kept",
+       false, [] { EXPECT_FALSE(viscosity_input.defined); }},
+      {"a separator line doubled",
+       [](Lines& l) {
+         const std::size_t k = at(l, "[pvt_exp]") + 5;
+         l.insert(l.begin() + pos(k), l[k]);
+       },
+       f + ": section [pvt_exp] could not be read; the PVT-simulation input is not kept"},
+      {"a characterization entry doubled",
+       [](Lines& l) {
+         const std::size_t k = at(l, "1 0") - 2;
+         l.insert(l.begin() + pos(k), l[k]);
+       },
+       f + ": the characterization section could not be read; the characterization input is "
+           "not kept",
+       false, [] { EXPECT_EQ(char_input.characterized, 0); }},
+      {"a group line doubled",
+       [](Lines& l) {
+         const std::size_t k = at(l, "START CHARACTERIZATION") + 2;
+         l.insert(l.begin() + pos(k), l[k]);
+       },
+       f + ": the characterization section could not be read; the characterization input is "
+           "not kept"},
+      // The last value cut: there is no line end after it.
+      {"cut inside the pore radius", [](Lines& l) { l.back() = "   1.000"; },
+       f + " does not end with a line end; its last value may be cut", false,
+       [] { EXPECT_EQ(pore_radius, 1.0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines lines = base;
+    c.edit(lines);
+    std::string text = text_of(lines);
+    if (std::string_view(c.name).starts_with("cut inside")) text.pop_back();
+    test::set_unchanged_sentinels();
+    ScriptItem ok;
+    ok.kind = ScriptItem::Kind::message_reply;
+    ok.reply = 4;
+    script_set({ok});
+    const int status = test::load(text);
+    if (c.refused) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(refusal(), "Invalid input format|" + c.outcome);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(std::find(load_notices.begin(), load_notices.end(), c.outcome), load_notices.end())
+        << c.outcome << "\nnotices:\n"
+        << (load_notices.empty() ? "" : load_notices.front());
+    c.check();
+  }
+  test::unbind_section_hooks();
+}
+
+bool same_experiment(const exp_record& a, const exp_record& b) {
+  return a.name == b.name && a.in_regression == b.in_regression && a.is_mixture == b.is_mixture &&
+         a.t == b.t && a.type == b.type && a.gas == b.gas && a.rows == b.rows && a.cols == b.cols &&
+         a.mix_gas == b.mix_gas && a.mix_fraction == b.mix_fraction && a.col_code == b.col_code &&
+         a.table == b.table;
+}
+
+// Two experiments, the first in the regression without a gas, the second a
+// mixture with gas 1: a line lost or put in inside the first never leaves
+// an experiment with values of the wrong lines.
+TEST(DamagedFiles, ExperimentsAroundALineMovedKeepNoShiftedValue) {
+  test::bind_section_hooks();
+  test::RichProject::make();
+  clear_experiments();
+  exp_record& oil = test::add_experiment(1, "CME oil", 2, 2);
+  oil.gas = 0;
+  oil.in_regression = true;
+  oil.table(1, 1) = 300.0, oil.table(1, 2) = 0.95;
+  exp_record& mix = test::add_experiment(1, "CME mixture", 2, 2);
+  mix.gas = 0;
+  mix.is_mixture = true;
+  mix.mix_gas = 1;
+  mix.mix_fraction = 0.25;
+  const exp_record originals[] = {oil, mix};
+  const Lines base = lines_of(test::saved());
+  const std::vector<std::pair<const char*, std::function<void(Lines&)>>> cases = {
+      {"gas line of the first deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "CME oil") + 6)); }},
+      {"a type line put in before the first data row",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "CME oil") + 4), " 104"); }},
+      {"a row of the first deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "CME oil") + 5)); }},
+      {"a data row of the first doubled",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "CME oil") + 4), l[at(l, "CME oil") + 4]); }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    Lines lines = base;
+    edit(lines);
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(test::load(text_of(lines)), 0);
+    EXPECT_TRUE(std::any_of(load_notices.begin(), load_notices.end(), [](const std::string& n) {
+      return n.starts_with("golden3: section [Exp_data] could not be read; ");
+    }));
+    EXPECT_LT(exp_count, 2);
+    for (int k = 1; k <= exp_count; ++k) {
+      EXPECT_TRUE(same_experiment(exp_records(k), originals[1])) << exp_records(k).name;
+    }
+  }
+  test::unbind_section_hooks();
+}
+
+// The same values spread over other lines, as a hand-made file may hold
+// them: nothing is lost.
+TEST(DamagedFiles, ValuesSpreadOverOtherLinesAreKept) {
+  test::bind_section_hooks();
+  const test::RichProject rich = test::RichProject::make();
+  const fluid_record whole_fluid = fluid;
+  Lines lines = lines_of(rich.text);
+  // A component's six texts on two lines, an interaction row on two lines,
+  // an experiment row on two lines and blank lines between records.
+  const std::size_t c1 = at_value(lines, "C1");
+  lines[c1] += " " + lines[c1 + 1] + " " + lines[c1 + 2];
+  lines[c1 + 3] += " " + lines[c1 + 4] + " " + lines[c1 + 5];
+  lines.erase(lines.begin() + pos(c1 + 4), lines.begin() + pos(c1 + 6));
+  lines.erase(lines.begin() + pos(c1 + 1), lines.begin() + pos(c1 + 3));
+  const std::size_t row = at_value(lines, "0.100000000000000      0.33333333333333331");
+  lines[row] = " 0.1";
+  lines.insert(lines.begin() + pos(row + 1), " 0.33333333333333331");
+  lines.insert(lines.begin() + pos(at_value(lines, "200")), "");
+  // The writer breaks a row of four values after the third: one line here.
+  const std::size_t data = at(lines, "Exp 2") + 4;
+  lines[data] += lines[data + 1];
+  lines.erase(lines.begin() + pos(data + 1));
+  test::set_unchanged_sentinels();
+  ASSERT_EQ(test::load(text_of(lines)), 0);
+  EXPECT_TRUE(load_notices.empty()) << load_notices.front();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(fluid.tc(i), whole_fluid.tc(i)) << i;
+    EXPECT_EQ(fluid.zcrit(i), whole_fluid.zcrit(i)) << i;
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(fluid.kij(i, j), whole_fluid.kij(i, j)) << i << j;
+  }
+  EXPECT_EQ(exp_count, rich.whole.exp_count);
+  for (int j = 1; j <= 4; ++j) {
+    EXPECT_EQ(exp_records(2).table(1, j), rich.whole.exps(2).table(1, j)) << j;
+  }
+  EXPECT_EQ(app_settings.slimtube_cfg.cells, 200);
+  test::unbind_section_hooks();
+}
+
+// A section that every save writes, missing from a file that holds the
+// sections of the current layout, is named; the sample fluids, of older
+// layouts without most of them, load silently.
+TEST(DamagedFiles, SectionsMissingFromTheMiddleAreNamed) {
+  test::bind_section_hooks();
+  const test::RichProject rich = test::RichProject::make();
+  const Lines base = lines_of(rich.text);
+  const std::string tail = " missing; defaults are used, or what they hold is left as it was";
+  for (const char* tag : {"[LBC]", "[STD]", "[HYD]", "[shift_data]", "[units]", "[WAT]",
+                          "[crit_visc]", "[parachor]", "[Exp_data]", "[CID]"}) {
+    SCOPED_TRACE(tag);
+    Lines lines = base;
+    const std::size_t from = at(lines, tag);
+    std::size_t to = from + 1;
+    while (to < lines.size() && !lines[to].starts_with('[')) ++to;
+    lines.erase(lines.begin() + pos(from), lines.begin() + pos(to));
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(test::load(text_of(lines)), 0);
+    EXPECT_EQ(load_notices,
+              std::vector<std::string>{"golden3: section " + std::string(tag) + " is" + tail});
+  }
+  {
+    SCOPED_TRACE("two sections");
+    Lines lines = base;
+    const std::size_t hyd = at(lines, "[HYD]");
+    lines.erase(lines.begin() + pos(hyd), lines.begin() + pos(hyd + 2));
+    const std::size_t lbc = at(lines, "[LBC]");
+    lines.erase(lines.begin() + pos(lbc), lines.begin() + pos(lbc + 6));
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(test::load(text_of(lines)), 0);
+    EXPECT_EQ(load_notices, std::vector<std::string>{"golden3: sections [LBC], [HYD] are" + tail});
+  }
+  for (int k = 1; k <= 13; ++k) {
+    const std::string name = (k < 10 ? "fluid0" : "fluid") + std::to_string(k) + ".txt";
+    SCOPED_TRACE(name);
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(test::load(test::file_text(std::string(VARNOK_FIXTURES) +
+                                         "/../../resources/sample_fluids/" + name)),
+              0);
+    EXPECT_TRUE(load_notices.empty()) << load_notices.front();
+  }
+  test::unbind_section_hooks();
+}
+
+// A tag line with text after it is no tag line: every section behind one is
+// named, or read when the text stands past the columns compared.
+TEST(DamagedFiles, TagLinesWithTextAfterThemAreNamed) {
+  test::bind_section_hooks();
+  const test::RichProject rich = test::RichProject::make();
+  const Lines base = lines_of(rich.text);
+  for (std::string_view tag : kProjectTags) {
+    if (tag.front() != '[' || tag == "[Exp_data1]") continue;
+    SCOPED_TRACE(tag);
+    Lines lines = base;
+    lines[at(lines, tag)] += " x";
+    test::set_unchanged_sentinels();
+    ASSERT_EQ(test::load(text_of(lines)), 0);
+    const std::string notice = "golden3: section " + std::string(tag) + " could not be read; ";
+    const bool named = std::any_of(load_notices.begin(), load_notices.end(),
+                                   [&](const std::string& n) { return n.starts_with(notice); });
+    // A tag of 11 characters or more fills the columns compared; the
+    // experiment and PVT-simulation readers compare the tag alone.
+    const bool read = tag.size() >= 11 || tag == "[pvt_exp]" || tag == "[Exp_data]";
+    EXPECT_EQ(named, !read) << (load_notices.empty() ? "" : load_notices.front());
+    if (tag == "[units]") {
+      EXPECT_EQ(app_settings.v_unit, 3);  // left as it was
+      EXPECT_NE(std::find(load_notices.begin(), load_notices.end(),
+                          notice + "what it could not give is left as it was"),
+                load_notices.end());
+    }
+    if (read) {
+      EXPECT_TRUE(load_notices.empty()) << load_notices.front();
+    }
   }
   test::unbind_section_hooks();
 }

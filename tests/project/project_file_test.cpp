@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "core/fortran_format.h"
 #include "core/safe_write.h"
 #include "core/text_buffers.h"
+#include "experiments/exp_store.h"
 #include "platform/script.h"
 #include "platform/settings_store.h"
 #include "project/characterization_section.h"
@@ -140,6 +142,9 @@ class ProjectFile : public testing::Test {
     titles_set.clear();
     main_title_hook = &record_title;
     read_log_hook = &read_log, write_log_hook = &write_log;
+    // Every save of the program holds the experiment section.
+    clear_experiments();
+    read_exp_data_hook = &read_exp_data, write_exp_data_hook = &write_exp_data;
     program_title = " Varnok v3.0";
     dir_ = test::unique_test_dir("varnok_project_file");
     std::filesystem::create_directories(dir_);
@@ -367,6 +372,60 @@ void set_fifteen_component_stores() {
   write_log_hook = &write_fake_log, read_log_hook = &read_fake_log;
   write_visc_data_hook = &write_visc, read_visc_data_hook = &read_visc;
   write_exp_data_hook = &write_exp, read_exp_data_hook = &read_exp;
+}
+
+// Six lines doubled in a saved fifteen-component project: in the component
+// records the body no longer lines up and the file is refused at the first
+// line out of place; in the characterization input that section is dropped,
+// named, and the rest loads.
+TEST_F(ProjectFile, FifteenComponentsWithSixLinesDoubled) {
+  set_fifteen_component_stores();
+  RecordWriter out;
+  build_project_records(out);
+  std::vector<std::string> lines;
+  TextRecords written(out.text());
+  for (std::string r; written.next_record(r) == 0;) lines.push_back(r);
+  auto text_of = [](const std::vector<std::string>& l) {
+    std::string t;
+    for (const std::string& r : l) t += r + "\n";
+    return t;
+  };
+  auto doubled = [&](std::size_t from) {
+    std::vector<std::string> l = lines;
+    const std::vector<std::string> six(l.begin() + static_cast<long>(from),
+                                       l.begin() + static_cast<long>(from + 6));
+    l.insert(l.begin() + static_cast<long>(from + 6), six.begin(), six.end());
+    return text_of(l);
+  };
+  // Component 8 starts after the header, the spacer and seven components.
+  const std::size_t comp8 = 9 + 7 * 6;
+  const std::size_t spacer = 9 + 15 * 6;  // 0-based: the line after the components
+  ASSERT_TRUE(trim(lines[spacer]).empty());
+  {
+    script_set({ok_reply()});
+    TextRecords src(doubled(comp8));
+    int status = -9;
+    read_project_file(src, status);
+    EXPECT_EQ(status, -1);
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              "Invalid input format|Fifteen, with blanks, line " + std::to_string(spacer + 1));
+  }
+  {
+    std::size_t start = 0;
+    while (lines[start] != "START CHARACTERIZATION") ++start;
+    TextRecords src(doubled(start + 5));
+    int status = -9;
+    read_project_file(src, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(app_settings.ncomp, 15);
+    EXPECT_EQ(char_input.characterized, 0);
+    EXPECT_NE(std::find(load_notices.begin(), load_notices.end(),
+                        "Fifteen, with blanks: the characterization section could not be read; "
+                        "the characterization input is not kept"),
+              load_notices.end());
+  }
 }
 
 TEST_F(ProjectFile, FifteenComponentsWithEverySectionRoundTrip) {

@@ -232,14 +232,15 @@ TEST_F(ProjectSections, EachSectionFallsBackOnItsOwn) {
          EXPECT_EQ(fluid.crit_visc(1), 0.0);
          EXPECT_EQ(fluid.crit_visc(40), 0.0);
        }},
+      // More on a line than its value is a line of another record.
       {"values with text behind them",
        [](R& r) {
          set_record(r, "[CID]", 1, "   5 comment");
          set_record(r, "[HYD]", 1, "   1,2");
        },
        [] {
-         EXPECT_EQ(fluid.cid(1), 5);
-         EXPECT_TRUE(hydrate_option);
+         EXPECT_EQ(fluid.cid(1), 7);
+         EXPECT_FALSE(hydrate_option);
        }},
       {"sections in another order",
        [](R& r) {
@@ -261,8 +262,8 @@ TEST_F(ProjectSections, EachSectionFallsBackOnItsOwn) {
 }
 
 // A section that is there but cannot be read, or holds an impossible value,
-// falls back as when it is missing, and the load names it; a missing one is
-// not named.
+// falls back as when it is missing, and the load names it; so does a section
+// missing from a file that holds the sections written after it.
 TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
   using R = std::vector<std::string>;
   auto notice = [](const char* tag, const char* fallback) {
@@ -291,7 +292,11 @@ TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
            EXPECT_DOUBLE_EQ(fluid.vshift(i), 1.0 - 2.258 / std::pow(fluid.mw(i), 0.1823)) << i;
          EXPECT_EQ(app_settings.t_std, 288.15);  // missing from here on: no notice
        }},
-      {"section missing", [](R& r) { drop_section(r, "[LBC]", 5); }, {}, [] {}},
+      {"section missing",
+       [](R& r) { drop_section(r, "[LBC]", 5); },
+       {"golden3: section [LBC] is missing; defaults are used, or what they hold is left as it "
+        "was"},
+       [] {}},
       {"STD temperature zero",
        [](R& r) { set_record(r, "[STD]", 1, " 0.0"); },
        {notice("[STD]", "defaults are used"),
