@@ -17,6 +17,7 @@
 #include "stores/main_widgets.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
+#include "thermo/phase_properties.h"
 #include "thermo/standard_components.h"
 
 namespace varnok {
@@ -290,8 +291,10 @@ void characterize_fluid(int& status) {
     f.crit_visc(i) = r.crit_visc(i);
   }
 
-  // Display copy and the grid texts.
+  // Display copy and the grid texts. The parachors of the fluid before
+  // would stand beside components they do not belong to: estimated anew.
   app_settings.ncomp = n;
+  estimate_parachors();
   fluid_shown = fluid;
   for (int i = 1; i <= n; ++i) {
     temp_to_disp(app_settings.t_unit, fluid.tc(i), fluid_shown.tc(i));
@@ -303,6 +306,7 @@ void characterize_fluid(int& status) {
     crit_grid_text(i, 5) = fmt_f(fluid.mw(i), 12, 5);
     crit_grid_text(i, 6) = fmt_f(fluid.zcrit(i), 12, 5);
     crit_grid_text(i, 7) = fmt_f(fluid.vshift(i), 12, 5);
+    crit_grid_text(i, 8) = fmt_f(fluid.parachor(i), 12, 2);
   }
 
   // Oil 1.

@@ -1023,6 +1023,14 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
       }
     }
   }
+  // No component is that heavy; the parachor and viscosity correlations
+  // overflow long before the double range ends.
+  for (int i = 1; i <= n; ++i) {
+    if (rec.mw(i) > kMaxCompMw) {
+      reason = "MW gives component " + std::to_string(i) + " a molar mass above 100000 g/mol.";
+      return false;
+    }
+  }
   for (int i = 1; i <= n; ++i) {
     if (!(rec.zcrit(i) > 0.0 && rec.zcrit(i) < kMaxCompZc)) {
       const std::string from =

@@ -147,6 +147,26 @@ TEST_F(Characterize, C20PlusOilIsInstalledEverywhere) {
   EXPECT_TRUE(boxes("Error in fluid characterization").empty());
 }
 
+// The fluid before had other components: none of its parachors may stay.
+TEST_F(Characterize, ParachorsAreThoseOfTheNewComponents) {
+  fluid.parachor.fill(999.0);
+  int status = -9;
+  characterize_fluid(status);
+  ASSERT_EQ(status, 0);
+  for (int i = 1; i <= app_settings.ncomp; ++i) {
+    SCOPED_TRACE("component " + std::to_string(i));
+    EXPECT_GT(fluid.parachor(i), 0.0);
+    EXPECT_NE(fluid.parachor(i), 999.0);
+    EXPECT_EQ(crit_grid_text(i, 8), fmt_f(fluid.parachor(i), 12, 2));
+    // Heavy fractions: the linear form in the molar mass.
+    if (fluid.mw(i) >= 142.0) {
+      EXPECT_NEAR(fluid.parachor(i), 69.9 + 2.3 * fluid.mw(i), 1e-9);
+    }
+  }
+  // Methane (group 4): about 77 by Macleod-Sugden data.
+  EXPECT_NEAR(fluid.parachor(4), 77.0, 6.0);
+}
+
 TEST_F(Characterize, NoSaturationPointOutsideTheEnvelope) {
   app_settings.task_t = (1500.0 - 273.15) * 1.8 + 32.0;
   int status = -9;
