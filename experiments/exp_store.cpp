@@ -91,6 +91,14 @@ RecordRead read_conditions(RecordSource& src, exp_record& r) {
   return RecordRead::whole;
 }
 
+// A name whose first character after blanks is "[": the writer puts one
+// blank in front of it (a line that begins with "[" ends the section) and
+// the reader takes that blank off again.
+bool bracket_first(const std::string& name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  return first != std::string::npos && name[first] == '[';
+}
+
 // One record of the section. The gas numbers may be 0: the entry form
 // writes that in a project without gases.
 RecordRead read_record_body(RecordSource& src, exp_record& r) {
@@ -111,6 +119,7 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
   r.type = type;
   std::string name;
   if (src.next_record(name) != 0) return R::broken;
+  if (bracket_first(name) && name.front() == ' ') name.erase(0, 1);
   r.name = std::string(trim_blanks(std::string_view(name).substr(0, 40)));
   const R conditions = read_conditions(src, r);
   if (conditions == R::broken) return R::broken;
@@ -351,11 +360,11 @@ void write_exp_data(RecordWriter& out) {
     out.add(fmt_i(r.is_mixture ? r.type + kMixtureOffset : r.type, 12));
     // The fraction in the digits that read back as the same double.
     if (r.is_mixture) out.add(fmt_i(r.mix_gas, 12) + "  " + list_real_text(r.mix_fraction, true));
-    // A name the tag search would take for a section's tag gets a blank
-    // in front, so that the file reads back.
+    // A line that begins with "[" ends the section (and may be taken for a
+    // tag): such a name gets a blank in front, which the reader drops.
     std::string name = r.name.substr(0, 40);
-    if (any_tag_line(name)) name = (" " + name).substr(0, 40);
-    name.resize(40, ' ');
+    if (bracket_first(name)) name = " " + name;
+    if (name.size() < 40) name.resize(40, ' ');
     out.add(name);
     ListWriter conditions(true);
     conditions.put(r.t).put(r.p);

@@ -129,6 +129,22 @@ TEST_F(ExpStore, MixtureRecordLayoutAndRoundTrip) {
   EXPECT_EQ(written(), first);
 }
 
+// A line that begins with "[" ends the section: such names still read back
+// whole, the experiments after them too.
+TEST_F(ExpStore, NamesBeginningWithABracketReadBack) {
+  const std::string names[] = {"[A] CME at 377 K", "[Exp_data]", "[pvt_exp] x",
+                               "[a name of exactly forty characters....]", " [one blank before]"};
+  for (const std::string& name : names) add(1, name, 2, 3);
+  add(2, "after them", 1, 2);
+  const std::string first = written();
+  clear_experiments();
+  EXPECT_EQ(read_text(first), 0);
+  ASSERT_EQ(exp_count, 6);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(exp_records(i).name, names[i - 1]);
+  EXPECT_EQ(exp_records(6).name, "after them");
+  EXPECT_EQ(written(), first);
+}
+
 TEST_F(ExpStore, TemperatureLineAndOlderSection) {
   struct Case {
     const char* what;
