@@ -218,7 +218,14 @@ struct SectionRead {
   int listed = 0;                   // records the section holds, at least its count
   int dropped = 0;                  // records that could not be taken
   std::vector<ValueRefusal> where;  // the first line of each, and why
+  std::size_t misfit = 0;           // the first line that does not fit the layout, 0 for none
 };
+
+// The first line from `at` on that holds something.
+std::size_t next_filled(const std::vector<std::string>& lines, std::size_t at) {
+  while (at < lines.size() && trim(lines[at]).empty()) ++at;
+  return at;
+}
 
 // The section after its tag: every record that reads is kept, in order, up
 // to the section's end (the count tells only how many were written).
@@ -233,7 +240,9 @@ SectionRead read_section(RecordSource& tagged) {
   for (std::string record; tagged.next_record(record) == 0;) lines.push_back(record);
   TextRecords src(lines);
   int count = -1;
-  if (!get_int(src, count) || count < 0 || count > EXP_CAPACITY) {
+  const int count_status = read_whole_list(src, {count});
+  if (count_status != 0 || count < 0 || count > EXP_CAPACITY) {
+    if (count_status != kReadEnd) out.misfit = first_line + src.records_read() - 1;
     count = -1;
     out.dropped = 1;  // the records may still stand: they are read all the same
   }
@@ -245,8 +254,16 @@ SectionRead read_section(RecordSource& tagged) {
     exp_record& r = exp_records(kept + 1);
     reset_record(r);
     RecordRead read = read_record_body(rest, r);
-    if (read != RecordRead::broken && !record_ends_at(lines, at + rest.records_read())) {
+    const std::size_t after = at + rest.records_read();
+    if (read != RecordRead::broken && !record_ends_at(lines, after)) {
       read = RecordRead::broken;
+      // The record read, but what follows it is no record's start.
+      if (out.misfit == 0) out.misfit = first_line + next_filled(lines, after);
+    } else if (read == RecordRead::broken && out.misfit == 0 && after > at &&
+               after < lines.size()) {
+      // The line its read failed on; a read that ran to the end of the
+      // file found no such line.
+      out.misfit = first_line + after - 1;
     }
     if (read != RecordRead::broken) {
       if (read == RecordRead::whole) {
@@ -301,6 +318,7 @@ void read_exp_data(RecordSource& src, int& status) {
       const SectionRead older = read_section(src);
       if (!read.found) read = older;
       if (exp_count == 0 && older.dropped > 0) {
+        if (read.misfit == 0) read.misfit = older.misfit;
         read.dropped += older.dropped;
         read.where.insert(read.where.end(), older.where.begin(), older.where.end());
       }
@@ -312,6 +330,7 @@ void read_exp_data(RecordSource& src, int& status) {
   }
   if (read.dropped == 0) return;
   status = 2;
+  section_layout_line = read.misfit;
   value_refusals.insert(value_refusals.end(), read.where.begin(), read.where.end());
   if (read.count >= 0 && exp_count >= read.count) {
     section_note =

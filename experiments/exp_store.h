@@ -54,7 +54,9 @@ void clear_experiments();
 // with a value that cannot be read or that no experiment can hold (at or
 // below 0 K, a negative pressure, Psat or MMP, a mixture fraction outside 0
 // to 1) is dropped. status is 0, 1 when no section was found, or 2 when
-// records were dropped (section_note says how many, value_refusals where).
+// records were dropped (section_note says how many, value_refusals where,
+// section_layout_line the first line that does not fit the layout, if one
+// does).
 void read_exp_data(RecordSource& src, int& status);
 // Why the section would not take the record back (a value no experiment
 // can hold, a code or gas number out of range), as words that follow a

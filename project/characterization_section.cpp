@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,9 +46,23 @@ void put_entry(RecordWriter& out, const char_input_record& c, int k) {
   }
 }
 
+// The first line that does not fit the section's layout (a line put in,
+// taken out or doubled, a word for a number, "/" for a value) is named in
+// the load's notice; the end of the file is not such a line.
+void note_misfit(const RecordSource& src, std::size_t back = 0) {
+  if (section_layout_line == 0) section_layout_line = src.records_read() - back;
+}
+
+bool whole(RecordSource& src, std::initializer_list<ListTarget> targets) {
+  const int status =
+      read_whole_list(src, std::span<const ListTarget>(targets.begin(), targets.size()));
+  if (status > 0) note_misfit(src);
+  return status == 0;
+}
+
 bool get_entry(RecordSource& src, char_input_record& c, int k) {
-  if (c.est_density == 0) return read_whole_list(src, {c.cz(k), c.cmw(k), c.cdens(k)}) == 0;
-  return read_whole_list(src, {c.cz(k), c.cmw(k)}) == 0;
+  if (c.est_density == 0) return whole(src, {c.cz(k), c.cmw(k), c.cdens(k)});
+  return whole(src, {c.cz(k), c.cmw(k)});
 }
 
 bool starts_with(std::string_view record, std::string_view head) {
@@ -65,18 +80,25 @@ bool taken(const RecordSource& src, const char_input_record& c, int k) {
 // after record 11 when the user defined every component (short_form).
 bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
   short_form = false;
-  if (read_whole_list(src, {c.n_user_groups, c.n_grouped}) != 0) return false;
-  if (c.n_grouped < 0 || c.n_grouped > kCharGroups) return false;
+  if (!whole(src, {c.n_user_groups, c.n_grouped})) return false;
+  if (c.n_grouped < 0 || c.n_grouped > kCharGroups) {
+    note_misfit(src);
+    return false;
+  }
   for (int k = 1; k <= c.n_grouped; ++k) {
-    if (read_whole_list(src, {c.group_of(k)}) != 0) return false;
+    if (!whole(src, {c.group_of(k)})) return false;
   }
   for (int* v :
        {&c.n_total, &c.char_eos, &c.use_chrom, &c.est_density, &c.use_kij, &c.nplus, &c.nchrom}) {
-    if (read_whole_list(src, {*v}) != 0) return false;
+    if (!whole(src, {*v})) return false;
   }
-  if (!counts_fit(c)) return false;
+  // Counts that fit nothing come from lines out of place.
+  if (!counts_fit(c)) {
+    note_misfit(src);
+    return false;
+  }
   for (int k = 1; k <= 11; ++k) {
-    if (read_whole_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
+    if (!whole(src, {c.cz(k)}) || !taken(src, c, k)) return false;
   }
   if (c.n_user_groups >= c.n_total) {
     short_form = true;
@@ -86,7 +108,7 @@ bool read_entries(RecordSource& src, char_input_record& c, bool& short_form) {
     if (!get_entry(src, c, k) || !taken(src, c, k)) return false;
   }
   for (int k = c.nplus + 6; k <= c.nchrom + 6; ++k) {
-    if (read_whole_list(src, {c.cz(k)}) != 0 || !taken(src, c, k)) return false;
+    if (!whole(src, {c.cz(k)}) || !taken(src, c, k)) return false;
   }
   return true;
 }
@@ -109,8 +131,15 @@ bool read_tail(RecordSource& src, char_input_record& c, int& split) {
   }
   // The method is written in one column (I1): a code it cannot hold would
   // not read back.
-  if (c.char_method < 0 || c.char_method > 9) return false;
-  return starts_with(record, "STOP CHARA");
+  if (c.char_method < 0 || c.char_method > 9) {
+    note_misfit(src, st == 0 ? 1 : 0);
+    return false;
+  }
+  if (!starts_with(record, "STOP CHARA")) {
+    note_misfit(src);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -154,6 +183,7 @@ bool read_char_section(RecordSource& src) {
     // are lines doubled or moved into it.
     if (short_form && read_record(src, record) == 0 && !trim(record).empty() &&
         !any_tag_line(record)) {
+      note_misfit(src);
       return false;
     }
     return short_form;

@@ -50,7 +50,8 @@ void write_char_section(RecordWriter& out);
 // Reads forward from the current record to "START CHAR..." and reads the
 // section; characterized is 1 when it was read whole and 0 otherwise.
 // False when a section is there but damaged (not the short form the writer
-// leaves when the user defined every component).
+// leaves when the user defined every component); section_layout_line then
+// names the first line that does not fit the section's layout, if one does.
 bool read_char_section(RecordSource& src);
 
 }  // namespace varnok

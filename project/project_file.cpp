@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/app_settings.h"
@@ -602,10 +603,14 @@ void read_sections(RecordSource& src, const std::string& file) {
   value_refusals.clear();
   section_layout_line = 0;
   if (read_log_hook) read_log_hook(src, status);
+  // The first line of the block that does not fit its layout, if the
+  // reader found one.
+  const std::size_t log_line = std::exchange(section_layout_line, 0);
   if (status == 1) {
     // No block: the sections start right after the main body. A block's
     // closing line further on tells a block that was not where the body
-    // ended (a body record doubled or lost).
+    // ended (a body record doubled or lost): its empty first line is not
+    // the line after the body.
     src.rewind();
     std::string record;
     for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
@@ -614,14 +619,15 @@ void read_sections(RecordSource& src, const std::string& file) {
       closing_line = trim_right(record) == " STOPLOG";
     }
     if (closing_line) {
-      load_notices.push_back(file +
-                             ": the results-log block could not be read; its entries are not kept");
+      load_notices.push_back(file + ": the results-log block could not be read at line " +
+                             std::to_string(body_end + 1) + "; its entries are not kept");
     }
     src.rewind();
     for (std::size_t i = 0; i < body_end && src.next_record(record) == 0;) ++i;
   } else if (status != 0) {
     load_notices.push_back(
-        file + ": the results-log block could not be read whole; " +
+        file + ": the results-log block could not be read whole" +
+        (log_line != 0 ? " at line " + std::to_string(log_line) : std::string()) + "; " +
         (section_note.empty() ? std::string("what was read is kept") : section_note));
   }
   const std::size_t log_end = src.records_read();
@@ -637,9 +643,11 @@ void read_sections(RecordSource& src, const std::string& file) {
     for (std::size_t i = 0; i < log_end && src.next_record(closing) == 0;) ++i;
   }
   value_refusals.clear();
+  section_layout_line = 0;
   const bool char_read = read_char_section(src);
   std::vector<ValueRefusal> char_refused;
   char_refused.swap(value_refusals);
+  const std::size_t char_line = std::exchange(section_layout_line, 0);
   if (char_read && char_input.characterized == 1) {
     note_lines_left(src, file, "the characterization section");
   }
@@ -648,9 +656,10 @@ void read_sections(RecordSource& src, const std::string& file) {
   if (!char_read ||
       (char_input.characterized == 0 && (damaged_tag_present(tail, "START CHARACTERIZATION") ||
                                          damaged_tag_present(tail, "STOP CHARACTERIZATION")))) {
-    load_notices.push_back(file +
-                           ": the characterization section could not be read; the "
-                           "characterization input is not kept");
+    load_notices.push_back(
+        file + ": the characterization section could not be read" +
+        (char_line != 0 ? " at line " + std::to_string(char_line) : std::string()) +
+        "; the characterization input is not kept");
     note_refused(file, "the characterization section", char_refused);
   }
 

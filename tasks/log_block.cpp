@@ -145,7 +145,15 @@ void read_log(RecordSource& src, int& status) {
   std::array<int, kLogCategories> counts{};
   std::vector<ListTarget> targets;
   append_targets(targets, counts);
-  const bool counts_read = read_list(src, targets) == 0;
+  const int counts_status = read_list(src, targets);
+  const bool counts_read = counts_status == 0;
+  // The first line that does not fit the block's layout (a line put in,
+  // taken out or doubled) is named in the load's notice; the end of the
+  // file is not such a line.
+  auto misfit_at = [](std::size_t line) {
+    if (section_layout_line == 0) section_layout_line = line;
+  };
+  if (counts_status > 0) misfit_at(src.records_read());
   long long total = 0;
   for (int n : counts) total += std::max(n, 0);
 
@@ -164,7 +172,10 @@ void read_log(RecordSource& src, int& status) {
     std::string title;
     if (read_record(src, title) != 0) return finish(false);
     // A block whose counts exceed its entries ends at its closing line.
-    if (trim_blanks(first(title, kTitleReadLen)) == kStopLog) return finish(false);
+    if (trim_blanks(first(title, kTitleReadLen)) == kStopLog) {
+      misfit_at(src.records_read());
+      return finish(false);
+    }
     title = unescaped(trim_blanks(first(title, kTitleReadLen)));
     std::string work;
     bool log_ended = false, entry_cut = false;
@@ -203,12 +214,16 @@ void read_log(RecordSource& src, int& status) {
     } else {
       ++dropped;
     }
-    if (log_ended) return finish(k == total);
+    if (log_ended) {
+      if (k != total) misfit_at(src.records_read());
+      return finish(k == total);
+    }
   }
   // The closing line follows the last entry; it is looked at and left for
   // the characterization scan.
   const std::size_t at = src.records_read();
   const bool closed = read_record(src, record) == 0 && trim_blanks(record) == kStopLog;
+  if (!closed && src.records_read() > at) misfit_at(at + 1);
   src.rewind();
   for (std::size_t i = 0; i < at && src.next_record(record) == 0;) ++i;
   finish(closed && counts_read);

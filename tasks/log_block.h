@@ -29,9 +29,10 @@ void write_log(RecordWriter& out);
 // record is not the block's empty line (a file saved without a block): the
 // caller then reads on from the start of that record; 2 when the block did
 // not read whole or entries were dropped (section_note says how many were
-// kept). Text lines are kept whole, trailing blanks included; a line that
-// would read as an end line is written with a leading "|" that the reader
-// takes off again.
+// kept, section_layout_line the first line, counted as src counts them,
+// that does not fit the block's layout, if one does). Text lines are kept
+// whole, trailing blanks included; a line that would read as an end line is
+// written with a leading "|" that the reader takes off again.
 void read_log(RecordSource& src, int& status);
 
 // Test hook: the n-th record of the next blocks written fails (0: none).

@@ -58,10 +58,13 @@ TEST(DamagedFiles, EachDamageIsRefusedOrNamed) {
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(3).name, "Exp 4");
        }},
+      // Its table size line deleted: the codes line, which now stands on
+      // that line (the third after the type line), holds too much for it.
       {"experiment line deleted",
        [](Lines& l) { l.erase(l.begin() + static_cast<long>(at(l, "Exp 5") + 2)); },
-       f + ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
-           "dropped",
+       f + ": section [Exp_data] could not be read at line " +
+           std::to_string(at(base, "Exp 5") + 3) +
+           "; 1 of 7 experiments could not be read and are dropped",
        [] { EXPECT_EQ(exp_records(5).name, "Exp 6"); }},
       {"experiment at 0 K", [](Lines& l) { l[at(l, "Exp 1") + 1] = " 0.0 100.0"; },
        f + ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
@@ -104,18 +107,23 @@ TEST(DamagedFiles, EachDamageIsRefusedOrNamed) {
        f + ": section [visc_data] could not be read; 1 of 3 points hold a negative pressure or "
            "viscosity and are dropped",
        [] { EXPECT_EQ(viscosity_input.npts, 2); }},
+      // The closing line stands where a thirteenth title is wanted.
       {"log counts beyond its entries",
        [](Lines& l) { l[at(l, "Phase envelope 1") - 2][11] = '2'; },
-       f + ": the results-log block could not be read whole; 12 entries are kept"},
+       f + ": the results-log block could not be read whole at line " +
+           std::to_string(at(base, " STOPLOG") + 1) + "; 12 entries are kept"},
       {"a doubled line in [WAT]",
        [](Lines& l) {
          l.insert(l.begin() + static_cast<long>(at(l, "[WAT]") + 1), l[at(l, "[WAT]") + 1]);
        },
        f + ": lines after section [WAT] belong to no section and are not read"},
+      // The values of [units] read as an eighth experiment, up to the tag
+      // line of [STD] where its gas number is wanted: index k of the file
+      // before the deletion is line k after it.
       {"[units] tag deleted",
        [](Lines& l) { l.erase(l.begin() + static_cast<long>(at(l, "[units]"))); },
-       f + ": section [Exp_data] could not be read; the lines after its 7 experiments could not be "
-           "read"},
+       f + ": section [Exp_data] could not be read at line " + std::to_string(at(base, "[STD]")) +
+           "; the lines after its 7 experiments could not be read"},
       {"a section twice",
        [](Lines& l) {
          l.insert(l.end(), {"[rpore]", " 1.0"});
@@ -176,10 +184,18 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
   const test::RichProject rich = test::RichProject::make();
   const Lines base = lines_of(rich.text);
   const std::string f = "golden3";
-  const std::string dropped_one =
-      f +
-      ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
-      "dropped";
+  // The notice of one experiment dropped, the damage found at line n.
+  auto dropped_one = [&](std::size_t n) {
+    return f + ": section [Exp_data] could not be read at line " + std::to_string(n) +
+           "; 1 of 7 experiments could not be read and are dropped";
+  };
+  // The notices of the characterization section and the log block, the
+  // damage found at line n.
+  auto char_at = [&](std::size_t n) {
+    return f + ": the characterization section could not be read at line " + std::to_string(n) +
+           "; the characterization input is not kept";
+  };
+  const std::size_t start = at(base, "START CHARACTERIZATION");
   struct Case {
     const char* name;
     std::function<void(Lines&)> edit;
@@ -214,29 +230,49 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
       {"a number for a component's name", [](Lines& l) { l[at_value(l, "C1")] = " 16.04"; },
        f + ", line 16", true},
       // Experiments: the damaged record is dropped, those around it kept.
+      // Experiment 1 then ends on the type line of experiment 2, and the
+      // mixture line after it starts no record; index k of the file before
+      // the deletion is line k after it.
       {"the gas line of experiment 1 deleted",
-       [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 10)); }, dropped_one, false,
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 10)); },
+       dropped_one(at(base, "Exp 2") - 1), false,
        [] {
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(1).name, "Exp 2");
          EXPECT_TRUE(exp_records(1).is_mixture);
          EXPECT_TRUE(exp_records(2).in_regression);  // "Exp 3"
        }},
+      // The three rows take a line each too early, so the last value line
+      // (index Exp 1 + 9 before, one further down after) is read for the
+      // gas number.
       {"a type line put in before the first data row",
-       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Exp 1") + 4), " 104"); }, dropped_one, false,
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Exp 1") + 4), " 104"); },
+       dropped_one(at(base, "Exp 1") + 9 + 1 + 1), false,
        [] {
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(1).name, "Exp 2");
          EXPECT_EQ(exp_records(6).name, "Exp 7");
        }},
+      // The copy (index k + 1) completes the first row with too much.
       {"a data row of the last experiment doubled",
        [](Lines& l) {
          const std::size_t k = at(l, "Exp 7") + 4;
          l.insert(l.begin() + pos(k), l[k]);
        },
-       dropped_one, false, [] { EXPECT_EQ(exp_count, 6); }},
+       dropped_one(at(base, "Exp 7") + 4 + 2), false, [] { EXPECT_EQ(exp_count, 6); }},
       {"three values on a temperature line", [](Lines& l) { l[at(l, "Exp 4") + 1] += " 7.5"; },
-       dropped_one, false, [] { EXPECT_EQ(exp_records(4).name, "Exp 5"); }},
+       dropped_one(at(base, "Exp 4") + 2), false,
+       [] { EXPECT_EQ(exp_records(4).name, "Exp 5"); }},
+      {"a slash for a value of experiment 3",
+       [](Lines& l) { l[at(l, "Exp 3") + 4] = "  11.5 / 13.5"; },
+       dropped_one(at(base, "Exp 3") + 5), false,
+       [] {
+         ASSERT_EQ(exp_count, 6);
+         EXPECT_EQ(exp_records(2).name, "Exp 2");
+         EXPECT_EQ(exp_records(2).t, 352.0);
+         EXPECT_EQ(exp_records(2).table(3, 4), 34.142857142857146);
+         EXPECT_EQ(exp_records(3).name, "Exp 4");
+       }},
       // Tagged sections fall back, named.
       {"a slash for a parachor", [](Lines& l) { l[at(l, "[parachor]") + 1] = " /"; },
        f + ": section [parachor] could not be read at line " + line_after(base, "[parachor]") +
@@ -267,21 +303,58 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          l.insert(l.begin() + pos(k), l[k]);
        },
        f + ": section [pvt_exp] could not be read; the PVT-simulation input is not kept"},
+      // The copy (index k + 1) is read where the one fraction of the
+      // chromatographic entries is wanted.
       {"a characterization entry doubled",
        [](Lines& l) {
          const std::size_t k = at(l, "1 0") - 2;
          l.insert(l.begin() + pos(k), l[k]);
        },
-       f + ": the characterization section could not be read; the characterization input is "
-           "not kept",
-       false, [] { EXPECT_EQ(char_input.characterized, 0); }},
+       char_at(at(base, "1 0") - 2 + 2), false,
+       [] {
+         EXPECT_EQ(char_input.characterized, 0);
+         EXPECT_EQ(char_input.cz(12), 0.2);  // the entry before the copy
+         EXPECT_EQ(char_input.cmw(12), 250.0);
+       }},
+      // The seven counts are read one line early: the last of them is
+      // taken from the line where the layout puts it (after the start line,
+      // the counts line and two group lines), and they fit nothing.
       {"a group line doubled",
        [](Lines& l) {
          const std::size_t k = at(l, "START CHARACTERIZATION") + 2;
          l.insert(l.begin() + pos(k), l[k]);
        },
-       f + ": the characterization section could not be read; the characterization input is "
-           "not kept"},
+       char_at(start + 1 + 1 + 2 + 7)},
+      {"a slash for a characterization fraction",
+       [](Lines& l) { l[at(l, "START CHARACTERIZATION") + 13] = " /"; }, char_at(start + 14),
+       false,
+       [] {
+         EXPECT_EQ(char_input.characterized, 0);
+         EXPECT_EQ(char_input.nplus, 7);
+         EXPECT_EQ(char_input.cz(1), 0.01);  // the fractions before it
+         EXPECT_EQ(char_input.cz(2), 0.02);
+       }},
+      // The block's empty first line is wanted right after the body.
+      {"a line put in before the log block",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Phase envelope 1") - 3), "  1.5"); },
+       f + ": the results-log block could not be read at line " +
+           std::to_string(at(base, "Phase envelope 1") - 3 + 1) + "; its entries are not kept",
+       false, [] { EXPECT_EQ(results_log.log_counts(1), 0); }},
+      // Without its stop line the PT-flash entry runs on through the next
+      // one, and the closing line comes where the twelfth title is wanted:
+      // index k of the file before the deletion is line k after it.
+      {"a stop line of the log deleted",
+       [](Lines& l) { l.erase(l.begin() + pos(at(l, " STOP", at(l, "PT-flash 1")))); },
+       f + ": the results-log block could not be read whole at line " +
+           std::to_string(at(base, " STOPLOG")) + "; 11 entries are kept",
+       false,
+       [] {
+         EXPECT_EQ(results_log.log_counts(1), 1);
+         EXPECT_EQ(results_log.log_titles(1, 1), "Phase envelope 1");
+         EXPECT_EQ(results_log.log_titles(2, 1), "PT-flash 1");
+         EXPECT_EQ(results_log.log_counts(3), 0);  // run into the entry before it
+         EXPECT_EQ(results_log.log_titles(4, 1), "Bubble 1");
+       }},
       // The last value cut: there is no line end after it.
       {"cut inside the pore radius", [](Lines& l) { l.back() = "   1.000"; },
        f + " does not end with a line end; its last value may be cut", false,
@@ -355,7 +428,7 @@ TEST(DamagedFiles, ExperimentsAroundALineMovedKeepNoShiftedValue) {
     test::set_unchanged_sentinels();
     ASSERT_EQ(test::load(text_of(lines)), 0);
     EXPECT_TRUE(std::any_of(load_notices.begin(), load_notices.end(), [](const std::string& n) {
-      return n.starts_with("golden3: section [Exp_data] could not be read; ");
+      return n.starts_with("golden3: section [Exp_data] could not be read at line ");
     }));
     EXPECT_LT(exp_count, 2);
     for (int k = 1; k <= exp_count; ++k) {

@@ -421,10 +421,14 @@ TEST_F(ProjectFile, FifteenComponentsWithSixLinesDoubled) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(app_settings.ncomp, 15);
     EXPECT_EQ(char_input.characterized, 0);
-    EXPECT_NE(std::find(load_notices.begin(), load_notices.end(),
-                        "Fifteen, with blanks: the characterization section could not be read; "
-                        "the characterization input is not kept"),
-              load_notices.end());
+    // The copy puts three counts where nplus belongs; the reader finds that
+    // the counts fit nothing at the last of them: after the start line, the
+    // counts line and the five group lines, the seventh count is at index
+    // start + 13, line start + 14.
+    const std::string notice =
+        "Fifteen, with blanks: the characterization section could not be read at line " +
+        std::to_string(start + 14) + "; the characterization input is not kept";
+    EXPECT_NE(std::find(load_notices.begin(), load_notices.end(), notice), load_notices.end());
   }
 }
 

@@ -337,10 +337,13 @@ TEST_F(ProjectSections, DamagedSectionsAreNamedAfterTheLoad) {
        [](R& r) { set_record(r, "[units]", 7, "           7"); },
        {notice("[units]", "what it could not give is left as it was")},
        [] { EXPECT_EQ(app_settings.v_unit, 1); }},
+      // The line after the stop line takes its place: index k of the file
+      // before the deletion is line k + 1 after it.
       {"characterization cut inside",
        [](R& r) { r.erase(r.begin() + static_cast<long>(index_of(r, "STOP CHARACTERIZATION"))); },
-       {"golden3: the characterization section could not be read; the characterization input "
-        "is not kept"},
+       {"golden3: the characterization section could not be read at line " +
+        std::to_string(index_of(golden_records(), "STOP CHARACTERIZATION") + 1) +
+        "; the characterization input is not kept"},
        [] { EXPECT_EQ(char_input.characterized, 0); }},
       {"two sections, in reading order",
        [](R& r) {
