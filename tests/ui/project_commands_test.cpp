@@ -92,6 +92,29 @@ TEST_F(ProjectCommands, NewProjectSavedToTheWorkingFolderAndReadBack) {
 // The save question before each command that closes the project: Cancel
 // stops, No goes on without saving, Yes saves first and stops when the
 // save fails.
+// The "Number of components" list shows the new project's count, already
+// while the warning on too few components holds the window.
+TEST_F(ProjectCommands, ComponentCountListFollowsTheNewProject) {
+  const auto selected = [] {
+    int entries = 0, state = 0, selected = 0;
+    GMENQLISTSTATUS(main_widgets.ncomp_list, entries, state, selected);
+    return selected;
+  };
+  ASSERT_EQ(selected(), 15);
+  reset_component_warning();
+  script_set({testing::new_project_choice(1048), testing::standard_components({4, 5}),
+              reply(4)});
+  int shown_with_warning = 0;
+  script_watch_transcript([&](const TranscriptEntry& e) {
+    if (e.title == "Some options will  be disabled") shown_with_warning = selected();
+  });
+  newproject();
+  ASSERT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  ASSERT_EQ(app_settings.ncomp, 2);
+  EXPECT_EQ(shown_with_warning, 2) << joined(transcript_lines());
+  EXPECT_EQ(selected(), 2);
+}
+
 TEST_F(ProjectCommands, SaveQuestionsBeforeEachClosingCommand) {
   enum { cancel = 1, yes = 6, no = 7, failing_yes = 0 };
   const std::string other = path("other.vnk");
