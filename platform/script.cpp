@@ -1,6 +1,7 @@
 #include "platform/script.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace varnok {
 namespace {
@@ -12,6 +13,7 @@ struct ScriptState {
   std::vector<ScriptItem> items;
   std::size_t next = 0;
   std::vector<TranscriptEntry> transcript;
+  std::function<void(const TranscriptEntry&)> watcher;
 };
 
 ScriptState& state() {
@@ -83,7 +85,15 @@ void script_fail(std::string_view diagnostic) {
 
 void transcript_add(std::string_view kind, std::string_view title, std::string_view text,
                     int icon) {
-  state().transcript.push_back({std::string(kind), std::string(title), std::string(text), icon});
+  ScriptState& s = state();
+  s.transcript.push_back({std::string(kind), std::string(title), std::string(text), icon});
+  if (!s.watcher) return;
+  const TranscriptEntry entry = s.transcript.back();  // the watcher may add more
+  s.watcher(entry);
+}
+
+void script_watch_transcript(std::function<void(const TranscriptEntry&)> watcher) {
+  state().watcher = std::move(watcher);
 }
 
 const std::vector<TranscriptEntry>& transcript() { return state().transcript; }

@@ -9,6 +9,7 @@
 // the boxes answer Cancel from then on, so a test can never hang.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,10 @@ void script_fail(std::string_view diagnostic);
 void transcript_add(std::string_view kind, std::string_view title, std::string_view text = {},
                     int icon = 0);
 const std::vector<TranscriptEntry>& transcript();
+// Called with every entry as it is added, so that a test can read the
+// widgets back at the moment a box is shown; cleared by script_set and
+// script_clear.
+void script_watch_transcript(std::function<void(const TranscriptEntry&)> watcher);
 // The transcript as lines "kind: title | text", for comparing in tests.
 std::vector<std::string> transcript_lines();
 

@@ -89,6 +89,18 @@ void select_log_item(int code) {
     }
 }
 
+void highlight_log_selection() {
+  results_log_record& lg = results_log;
+  int c = 0, e = 0;
+  const int item = selected_entry(c, e) && e <= kLogTreeItems ? node(c, e) : 0;
+  if (item != 0) {
+    GMTREEVIEWACTION(item, 0);
+    return;
+  }
+  lg.log_selection(1) = lg.log_selection(2) = 0;
+  if (lg.log_cat_at[0] != 0) GMTREEVIEWACTION(lg.log_cat_at[0], 0);
+}
+
 void show_log_entry() {
   int c = 0, e = 0;
   if (!selected_entry(c, e)) return;

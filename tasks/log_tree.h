@@ -18,6 +18,11 @@ void build_log_tree();
 // that matches no entry clears the selection.
 void select_log_item(int code);
 
+// The tree highlights the selected entry's item, or the root when no entry
+// is selected (the selection is then cleared), so that "View log" always
+// acts on the row the user sees highlighted.
+void highlight_log_selection();
+
 // The selected entry on the "Text output" page (" title||text"), its chart
 // redrawn where the category has one; "Print" greyed.
 void show_log_entry();

@@ -206,7 +206,7 @@ void tab_change_sequence(int) {
   if (page_on_view(tabs.oil_page)) return disp_oil_grid(mode);
   if (page_on_view(tabs.gas_page)) return disp_gas_grid(mode);
   if (page_on_view(tabs.log_page)) {
-    GMTREEVIEWACTION(results_log.log_cat_at[0], 0);
+    highlight_log_selection();
     mission_status = 1;
   }
 }

@@ -257,6 +257,9 @@ void disp_new_proj(int& status) {
   build_log_tree();
   build_exp_tree();
   normalize_feed(status);
+  // The count agrees with the grids before activate can hold the window
+  // with its warning on too few components.
+  select_list_entry(mw.ncomp_list, s.ncomp);
   // 2.
   s.project_open = 1;
   activate(1);

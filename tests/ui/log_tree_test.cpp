@@ -384,15 +384,31 @@ TEST_F(LogTree, CommandsWithoutASelectionDoNothing) {
   EXPECT_EQ(static_cast<int>(children(item(2, 0)).size()), items_before);
 }
 
-TEST_F(LogTree, ShowingTheLogPageSelectsTheRoot) {
-  fill_log({{1, 1}});
-  deliver({action(10001, tree_click(item(1, 1)))});
+// Coming back to the "Log" page, the tree highlights the entry last clicked,
+// and "View log" shows that row; with nothing selected the root is
+// highlighted and "View log" does nothing.
+TEST_F(LogTree, ShowingTheLogPageKeepsTheSelectionHighlighted) {
+  fill_log({{1, 1}, {2, 3}});
+  deliver({action(results_log.log_codes(2, 2), tree_click(item(2, 2)))});
+  GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 2);
   GMSETWIDGETSTATUS(main_widgets.tabs.log_page, 2);
   run_command(1234);
   EXPECT_EQ(mission_status, 1);
-  const gui::Widget* root = gui::find(results_log.log_cat_at[0]);
-  ASSERT_TRUE(root && root->item);
-  EXPECT_EQ(root->item->treeWidget()->currentItem(), root->item);
+  EXPECT_EQ(highlighted(), item(2, 2));
+  EXPECT_EQ(selection(), std::make_pair(2, 2));
+  deliver({action(12001)});
+  EXPECT_EQ(header(page()), label(highlighted()));
+
+  reset_log();
+  fill_log({{1, 1}});
+  set_text_window("unchanged", 1, 9);
+  GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 2);
+  GMSETWIDGETSTATUS(main_widgets.tabs.log_page, 2);
+  run_command(1234);
+  EXPECT_EQ(highlighted(), results_log.log_cat_at[0]);
+  EXPECT_EQ(selection(), std::make_pair(0, 0));
+  deliver({action(12001)});
+  EXPECT_EQ(page(), "unchanged");
 }
 
 TEST_F(LogTree, CrashRecoveryCopyCarriesTheLog) {

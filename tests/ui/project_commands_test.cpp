@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -92,6 +94,47 @@ TEST_F(ProjectCommands, NewProjectSavedToTheWorkingFolderAndReadBack) {
 // The save question before each command that closes the project: Cancel
 // stops, No goes on without saving, Yes saves first and stops when the
 // save fails.
+// The "Number of components" list shows the new project's count, already
+// while the warning on too few components holds the window: a project made
+// from two standard components and one imported from a three-component deck.
+TEST_F(ProjectCommands, ComponentCountListFollowsTheNewProject) {
+  const auto selected = [] {
+    int entries = 0, state = 0, selected = 0;
+    GMENQLISTSTATUS(main_widgets.ncomp_list, entries, state, selected);
+    return selected;
+  };
+  struct Case {
+    std::string name;
+    std::vector<ScriptItem> script;
+    int count;
+  };
+  const std::string deck = std::string(VARNOK_FIXTURES) + "/e300/lab.data";
+  const std::vector<Case> cases = {
+      {"Methane and Ethane",
+       {testing::new_project_choice(1048), testing::standard_components({4, 5}), reply(4)},
+       2},
+      {"E300 deck lab.data",
+       {testing::new_project_choice(1050), file_answer(deck), reply(4)},
+       3},
+  };
+  for (const Case& c : cases) {
+    close_project();
+    GMSETLISTENTRY(main_widgets.ncomp_list, 2, 15);
+    reset_component_warning();
+    script_set(c.script);
+    int shown_with_warning = 0;
+    script_watch_transcript([&](const TranscriptEntry& e) {
+      if (e.title == "Some options will  be disabled") shown_with_warning = selected();
+    });
+    newproject();
+    ASSERT_FALSE(script_failed()) << c.name << ": " << script_diagnostic()
+                                  << joined(transcript_lines());
+    ASSERT_EQ(app_settings.ncomp, c.count) << c.name;
+    EXPECT_EQ(shown_with_warning, c.count) << c.name << "\n" << joined(transcript_lines());
+    EXPECT_EQ(selected(), c.count) << c.name;
+  }
+}
+
 TEST_F(ProjectCommands, SaveQuestionsBeforeEachClosingCommand) {
   enum { cancel = 1, yes = 6, no = 7, failing_yes = 0 };
   const std::string other = path("other.vnk");
