@@ -63,31 +63,41 @@ class CharWizardView : public SettingsDialogTest {
     c.text = std::to_string(value);
     return action(cc::grid_other, c);
   }
+  // A fresh wizard run to Finish: nplus, the light end (N2 .. C6), the
+  // fractions `heavy` from the plus fraction's carbon number on, and the
+  // rest of the amount as the plus fraction with its molar mass and density.
+  std::vector<ScriptItem> run_to_finish(const std::string& nplus, const std::vector<double>& heavy,
+                                        double plus_mw, double plus_density) {
+    const int s = shift();
+    const int grid = first_.grid + s;
+    std::vector<ScriptItem> items = {typed(first_.nplus_entry + s, nplus, cc::nplus),
+                                     action(cc::next1)};
+    const double light[11] = {0.005, 0.02, 0.001, 0.40, 0.06, 0.05, 0.01, 0.02, 0.01, 0.012, 0.02};
+    double sum = 0.0;
+    for (int r = 1; r <= 11; ++r) {
+      items.push_back(cell(grid, 2, r, light[r - 1]));
+      sum += light[r - 1];
+    }
+    const int n_heavy = static_cast<int>(heavy.size());
+    for (int r = 1; r <= n_heavy; ++r) {
+      items.push_back(cell(grid, 4, r, heavy[static_cast<std::size_t>(r - 1)]));
+      sum += heavy[static_cast<std::size_t>(r - 1)];
+    }
+    items.push_back(cell(grid, 4, n_heavy + 1, 1.0 - sum));
+    items.push_back(cell(grid, 5, n_heavy + 1, plus_mw));
+    items.push_back(cell(grid, 6, n_heavy + 1, plus_density));
+    items.push_back(action(cc::next2));
+    items.push_back(action(cc::finish));
+    return items;
+  }
   char_wizard_handles first_;
   int first_handle_ = 0;
 };
 
 TEST_F(CharWizardView, ThreeStepsCharacterizeAC20PlusOil) {
-  const int s = shift();
-  const int grid = first_.grid + s;
-  std::vector<ScriptItem> items = {typed(first_.nplus_entry + s, "20", cc::nplus),
-                                   action(cc::next1)};
-  const double light[11] = {0.005, 0.02, 0.001, 0.40, 0.06, 0.05, 0.01, 0.02, 0.01, 0.012, 0.02};
-  double sum = 0.0;
-  for (int r = 1; r <= 11; ++r) {
-    items.push_back(cell(grid, 2, r, light[r - 1]));
-    sum += light[r - 1];
-  }
-  for (int r = 1; r <= 13; ++r) {
-    const double z = 0.03 - 0.0015 * (r - 1);
-    items.push_back(cell(grid, 4, r, z));
-    sum += z;
-  }
-  items.push_back(cell(grid, 4, 14, 1.0 - sum));
-  items.push_back(cell(grid, 5, 14, 450.0));
-  items.push_back(cell(grid, 6, 14, 0.92));
-  items.push_back(action(cc::next2));
-  items.push_back(action(cc::finish));
+  std::vector<double> heavy;
+  for (int r = 1; r <= 13; ++r) heavy.push_back(0.03 - 0.0015 * (r - 1));
+  const std::vector<ScriptItem> items = run_to_finish("20", heavy, 450.0, 0.92);
   script_set(items);
   int status = -9;
   characterization_wizard(status, 0);
@@ -119,25 +129,8 @@ TEST_F(CharWizardView, ThreeStepsCharacterizeAC20PlusOil) {
 // installs the characterization's fluid again: a Tc tuned since then returns
 // to the characterization's value, in the fluid and in the grid on show.
 TEST_F(CharWizardView, FinishAgainReinstallsTheCharacterizedFluid) {
-  const int s = shift();
-  const int grid = first_.grid + s;
-  std::vector<ScriptItem> items = {typed(first_.nplus_entry + s, "12", cc::nplus),
-                                   action(cc::next1)};
-  const double light[11] = {0.005, 0.02, 0.001, 0.40, 0.06, 0.05, 0.01, 0.02, 0.01, 0.012, 0.02};
-  double sum = 0.0;
-  for (int r = 1; r <= 11; ++r) {
-    items.push_back(cell(grid, 2, r, light[r - 1]));
-    sum += light[r - 1];
-  }
-  for (int r = 1; r <= 5; ++r) {
-    items.push_back(cell(grid, 4, r, 0.04));
-    sum += 0.04;
-  }
-  items.push_back(cell(grid, 4, 6, 1.0 - sum));
-  items.push_back(cell(grid, 5, 6, 300.0));
-  items.push_back(cell(grid, 6, 6, 0.88));
-  items.push_back(action(cc::next2));
-  items.push_back(action(cc::finish));
+  const std::vector<ScriptItem> items =
+      run_to_finish("12", std::vector<double>(5, 0.04), 300.0, 0.88);
   script_set(items);
   int status = -9;
   characterization_wizard(status, 0);
