@@ -9,6 +9,7 @@
 #include "core/free_format.h"
 #include "project/project_file.h"
 #include "project/units.h"
+#include "project/value_floors.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 
@@ -993,22 +994,25 @@ void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fl
 
 bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
   const int n = rec.ncomp;
-  // The floors a project file is read with, so that the project can be saved.
+  // The checks a project file is read and saved with, so that the project
+  // can be saved.
   struct Given {
     bool given;
     const DynVec<double>& values;
-    double floor;
+    bool (*ok)(double);
     const char* keyword;
     const char* what;
     const char* whats;
     const char* below;
+    const char* above;  // empty: no bound above
   };
   const Given needed[] = {
-      {rec.has_tc, rec.tc, kMinCompTc, "TCRIT", "critical temperature", "critical temperatures",
-       "1 K"},
-      {rec.has_pc, rec.pc, kMinCompPc, "PCRIT", "critical pressure", "critical pressures",
-       "0.1 atm"},
-      {rec.has_mw, rec.mw, kMinCompMw, "MW", "molar mass", "molar masses", "1 g/mol"}};
+      {rec.has_tc, rec.tc, comp_tc_ok, "TCRIT", "critical temperature", "critical temperatures",
+       "1 K", ""},
+      {rec.has_pc, rec.pc, comp_pc_ok, "PCRIT", "critical pressure", "critical pressures",
+       "0.1 atm", ""},
+      {rec.has_mw, rec.mw, comp_mw_ok, "MW", "molar mass", "molar masses", "1 g/mol",
+       "100000 g/mol"}};
   for (const Given& g : needed) {
     if (!g.given) {
       reason = std::string("The file gives no ") + g.whats + " (" + g.keyword +
@@ -1016,18 +1020,12 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
       return false;
     }
     for (int i = 1; i <= n; ++i) {
-      if (!(g.values(i) >= g.floor)) {
-        reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " + g.what +
-                 " below " + g.below + ".";
-        return false;
-      }
-    }
-  }
-  // No component is that heavy; the parachor and viscosity correlations
-  // overflow long before the double range ends.
-  for (int i = 1; i <= n; ++i) {
-    if (rec.mw(i) > kMaxCompMw) {
-      reason = "MW gives component " + std::to_string(i) + " a molar mass above 100000 g/mol.";
+      if (g.ok(g.values(i))) continue;
+      const bool high = *g.above != '\0' && g.values(i) > kMinCompMw;
+      const std::string bound =
+          high ? std::string("above ") + g.above : std::string("below ") + g.below;
+      reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " + g.what +
+               " " + bound + ".";
       return false;
     }
   }
