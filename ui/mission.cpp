@@ -348,11 +348,7 @@ void characterize_command(int) {
   if (status == -1) return;
   get_kij_grid(status);
   get_fluid_grids(status);
-  for (int* grid : {&mw.tabs.crit_grid, &mw.tabs.kij_grid}) {
-    GMERASEWIDGET(*grid);
-    *grid = 0;
-  }
-  for (int* grid : {&mw.tabs.oil_grid, &mw.tabs.gas_grid}) {
+  for (int* grid : {&mw.tabs.crit_grid, &mw.tabs.kij_grid, &mw.tabs.oil_grid, &mw.tabs.gas_grid}) {
     GMERASEWIDGET(*grid);
     *grid = 0;
   }
