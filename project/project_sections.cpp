@@ -39,6 +39,12 @@ bool value_taken(const RecordSource& src, const std::string& why) {
 }
 std::size_t section_layout_line = 0;
 
+int read_section_record(RecordSource& src, std::span<const ListTarget> targets) {
+  const int status = read_whole_list(src, targets);
+  if (status == kReadLayout) section_layout_line = src.records_read();
+  return status;
+}
+
 const std::array<std::string_view, 17> kProjectTags = {"[pvt_exp]",
                                                        "[visc_data]",
                                                        "[LBC]",
@@ -78,9 +84,7 @@ void put_int(RecordWriter& out, int v) {
 // One value from the next record; a record that holds more, or "/" for
 // the value, is a line out of place.
 bool whole_value(RecordSource& src, const ListTarget& v) {
-  const int status = read_whole_list(src, std::span<const ListTarget>(&v, 1));
-  if (status == kReadLayout) section_layout_line = src.records_read();
-  return status == 0;
+  return read_section_record(src, std::span<const ListTarget>(&v, 1)) == 0;
 }
 bool get_real(RecordSource& src, double& v) { return whole_value(src, v); }
 bool get_int(RecordSource& src, int& v) { return whole_value(src, v); }

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,12 @@ bool value_taken(const RecordSource& src, const std::string& why);
 // more than its values, or "/" for one, for the load's notice; 0 when none.
 // The load clears it after each section.
 extern std::size_t section_layout_line;
+// One record of a section read whole (read_whole_list); a line out of place
+// sets section_layout_line.
+int read_section_record(RecordSource& src, std::span<const ListTarget> targets);
+inline int read_section_record(RecordSource& src, std::initializer_list<ListTarget> targets) {
+  return read_section_record(src, std::span<const ListTarget>(targets.begin(), targets.size()));
+}
 
 // Sets the master window's title (text, length); null: no window.
 extern void (*main_title_hook)(std::string_view text, int length);

@@ -45,21 +45,14 @@ void put_count(RecordWriter& out, int n) {
 
 int count_in_range(int n) { return n < 0 ? 0 : n > kPvtListLen ? kPvtListLen : n; }
 
-// One record read whole; a line out of place is kept for the notice.
-int read_values(RecordSource& src, std::initializer_list<ListTarget> targets) {
-  const int status = read_whole_list(src, targets);
-  if (status == kReadLayout) section_layout_line = src.records_read();
-  return status;
-}
-
 bool read_count(RecordSource& src, int& n) {
-  return read_values(src, {n}) == 0 && n >= 0 && n <= kPvtListLen;
+  return read_section_record(src, {n}) == 0 && n >= 0 && n <= kPvtListLen;
 }
 
 bool read_pressures(RecordSource& src, int& count, PvtList& list) {
   if (!read_count(src, count)) return false;
   for (int i = 1; i <= count; ++i)
-    if (read_values(src, {list(i)}) != 0 || !value_taken(src, pvt_pressure_refusal(list(i))))
+    if (read_section_record(src, {list(i)}) != 0 || !value_taken(src, pvt_pressure_refusal(list(i))))
       return false;
   return true;
 }
@@ -106,13 +99,13 @@ SectionOutcome read_pvt_exp(RecordSource& src) {
     if (record.compare(0, 9, "[pvt_exp]") == 0) break;
   }
   int code = 0, p_unit = 0, t_unit = 0;
-  if (read_values(src, {code}) != 0 || code < 1 || code > kPvtCooling)
+  if (read_section_record(src, {code}) != 0 || code < 1 || code > kPvtCooling)
     return SectionOutcome::unreadable;
   e.code = code;
-  if (read_values(src, {p_unit}) != 0 || p_unit < 0 || p_unit > 4)
+  if (read_section_record(src, {p_unit}) != 0 || p_unit < 0 || p_unit > 4)
     return SectionOutcome::unreadable;
   e.list_p_unit = p_unit;
-  if (read_values(src, {t_unit}) != 0 || t_unit < 0 || t_unit > 4)
+  if (read_section_record(src, {t_unit}) != 0 || t_unit < 0 || t_unit > 4)
     return SectionOutcome::unreadable;
   e.list_t_unit = t_unit;
   int& n_sep = e.pvt_counts(kPvtSeparator);
@@ -121,7 +114,7 @@ SectionOutcome read_pvt_exp(RecordSource& src) {
     return SectionOutcome::unreadable;
   }
   for (int i = 1; i <= n_sep; ++i)
-    if (read_values(src, {e.sep_p(i), e.sep_t(i)}) != 0 || !possible_stage(src, e, i))
+    if (read_section_record(src, {e.sep_p(i), e.sep_t(i)}) != 0 || !possible_stage(src, e, i))
       return SectionOutcome::unreadable;
   for (int c = kPvtCmeOil; c <= kPvtCmeGas; ++c) {
     int& n = e.pvt_counts(c);

@@ -124,15 +124,9 @@ void run_viscosity_calc(int nc, double t, const CompVec& z, int& status, int cou
 void read_visc_data(RecordSource& src, int& status) {
   viscosity_input_record& v = viscosity_input;
   v.defined = false;
-  // One record read whole; a line out of place is kept for the notice.
-  auto read_values = [&src](std::initializer_list<ListTarget> targets) {
-    const int s = read_whole_list(src, targets);
-    if (s == kReadLayout) section_layout_line = src.records_read();
-    return s;
-  };
   int model = 0, unit = 0, count = 0;
   double kc = 0.0;
-  status = read_values({model});
+  status = read_section_record(src, {model});
   if (status != 0) return;
   // Codes index the models and the unit tables (0: the display unit).
   if (model != 1 && model != 2) {
@@ -140,17 +134,17 @@ void read_visc_data(RecordSource& src, int& status) {
     return;
   }
   v.model = model;
-  status = read_values({unit});
+  status = read_section_record(src, {unit});
   if (status != 0) return;
   if (unit < 0 || unit > 4) {
     status = 1;
     return;
   }
   v.p_unit = unit;
-  status = read_values({kc});
+  status = read_section_record(src, {kc});
   if (status != 0) return;
   v.ft_kc = kc;
-  status = read_values({count});
+  status = read_section_record(src, {count});
   if (status != 0) return;
   if (count < 0 || count > kViscMaxPoints) {
     status = 1;
@@ -161,7 +155,7 @@ void read_visc_data(RecordSource& src, int& status) {
   double largest = 0.0;
   for (int i = 1; i <= count; ++i) {
     double p = 0.0, mu = 0.0;
-    status = read_values({p, mu});
+    status = read_section_record(src, {p, mu});
     if (status != 0) {
       v.npts = kept;
       return;
