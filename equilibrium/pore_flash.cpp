@@ -447,21 +447,28 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
 
 namespace {
 
-// The stability test; vapour_trial tells which trial found the feed unstable.
+// The stability test; vapour_trial tells which trial found the feed
+// unstable and trial holds that trial's composition.
 void stability_test(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
-                    double& p_x, double& p_y, int& flag, bool& vapour_trial) {
+                    double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
   CompVec k, w;
   wilson_lnk(nc, t, p, 5.37, true, ln_k);
   for (int i = 1; i <= nc; ++i) k(i) = std::exp(ln_k(i));
   flag = 0;
   vapour_trial = false;
   double pw = p, tm = 0.0;
+  const auto keep_trial = [&] {
+    double sw = 0.0;
+    for (int i = 1; i <= nc; ++i) sw += w(i);
+    for (int i = 1; i <= nc; ++i) trial(i) = w(i) / sw;
+  };
   if (stability_trial(nc, z, t, p, r, true, k, w, pw, tm) && tm < 0.0) {
     flag = 1;
     vapour_trial = true;
     p_x = p;
     p_y = pw;
     for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(k(i));
+    keep_trial();
     return;
   }
   const bool liquid_ok = stability_trial(nc, z, t, p, r, false, k, w, pw, tm);
@@ -471,7 +478,44 @@ void stability_test(int nc, const CompVec& z, double t, double p, double r, Comp
     p_y = p;
     p_x = pw;
     for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(z(i) / w(i));
+    keep_trial();
   }
+}
+
+// The split of a feed that the stability test found unstable, once the
+// stages have ended on one phase: the Newton with the pressure the test
+// chose held, first from the trial phase as a small amount beside the feed
+// (a split near a saturation point lies close to it), then from the Wilson
+// split at P. True with a converged two-phase split in the outputs, which
+// are left as they were otherwise.
+bool split_unstable_feed(int nc, double t, double p, const CompVec& z, double r, int mode,
+                         bool vapour_trial, const CompVec& trial, double p_x0, double p_y0,
+                         CompVec& x, CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y,
+                         double& beta, int& flag) {
+  const auto attempt = [&](CompVec xs, CompVec ys, double bs) {
+    double zxs = 0.0, zys = 0.0, pxs = p_x0, pys = p_y0;
+    int fl = 0, st = 0;
+    pore_flash_newton(nc, t, p, z, r, xs, ys, zxs, zys, pxs, pys, bs, mode, fl, st);
+    if (st != 0 || fl != 1) return false;
+    x = xs, y = ys, beta = bs, p_x = pxs, p_y = pys, z_x = zxs, z_y = zys, flag = 1;
+    return true;
+  };
+  // The amount keeps the feed's other phase positive in every component.
+  double amount = 0.01;
+  for (int i = 1; i <= nc; ++i)
+    if (trial(i) > 0.0) amount = std::min(amount, 0.5 * z(i) / trial(i));
+  CompVec xs, ys;
+  for (int i = 1; i <= nc; ++i) {
+    const double rest = (z(i) - amount * trial(i)) / (1.0 - amount);
+    (vapour_trial ? ys : xs)(i) = trial(i);
+    (vapour_trial ? xs : ys)(i) = rest;
+  }
+  if (amount > 0.0 && attempt(xs, ys, vapour_trial ? amount : 1.0 - amount)) return true;
+  CompVec ln_k;
+  wilson_lnk(nc, t, p, 5.371, false, ln_k);
+  double b = 0.5;
+  rachford_rice(nc, xs.view(), ys.view(), z.view(), ln_k.view(), b);
+  return b * (1.0 - b) >= 1e-12 && attempt(xs, ys, b);
 }
 
 }  // namespace
@@ -479,7 +523,8 @@ void stability_test(int nc, const CompVec& z, double t, double p, double r, Comp
 void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
                     double& p_x, double& p_y, int& flag) {
   bool vapour_trial = false;
-  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial);
+  CompVec trial;
+  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
 }
 
 void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
@@ -561,12 +606,27 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
   // Stability path.
   int unstable = 0;
   bool vapour_trial = false;
-  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial);
+  CompVec trial;
+  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
   if (unstable == 0) {
     one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
     return;
   }
   mode = (p_x - p_y < -0.1) ? 0 : 1;
+  const double p_x_trial = p_x, p_y_trial = p_y;
+  // The feed is unstable, so an ending on one phase is no result until the
+  // split from the trial phase and from the Wilson split has failed as
+  // well; then it is one phase with the ending's failure status.
+  const auto unresolved = [&](int fail_status) {
+    if (split_unstable_feed(nc, t, p, z, r, mode, vapour_trial, trial, p_x_trial, p_y_trial, x, y,
+                            z_x, z_y, p_x, p_y, beta, flag))
+      return;
+    flag = 0;
+    p_x = p_y = p;
+    status = fail_status;
+  };
+  // From here on a Newton that converges onto beta outside (0, 1) counts as
+  // failed: the stage after it goes on.
   if (vapour_trial) {
     // From the Wilson K-values, or from a vapour trial that stays close to
     // the feed, neither the Newton nor the substitution need find the split:
@@ -584,9 +644,8 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
       int nst = 0, fl = 0;
       double pxn = p_x, pyn = p_y;
       pore_flash_newton(nc, t, p, z, r, xp, yp, zxp, zyp, pxn, pyn, bp, mode, fl, nst);
-      if (nst == 0) {
+      if (nst == 0 && fl == 1) {
         x = xp, y = yp, beta = bp, p_x = pxn, p_y = pyn, z_x = zxp, z_y = zyp, flag = fl;
-        if (flag == 0) one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
         return;
       }
     }
@@ -602,10 +661,8 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     CompVec xn = x, yn = y;
     double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
     pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, mode, fl, nst);
-    if (nst == 0) {
+    if (nst == 0 && fl == 1) {
       x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
-      // A converged split with beta outside (0, 1) is a single phase.
-      if (flag == 0) one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
       return;
     }
   }
@@ -622,6 +679,7 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     if (loose && resid <= kSubstitutionResidual &&
         std::abs(solved_prev - solved) <= kSubstitutionPressure * solved) {
       flag = (beta > 0.0 && beta < 1.0) ? 1 : 0;
+      if (flag == 0) unresolved(-1);
       return;
     }
 
@@ -629,7 +687,9 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     solved_prev = solved;
     rachford_rice(nc, x.view(), y.view(), z.view(), ln_k.view(), beta);
     if (beta * (1.0 - beta) < 1e-12) {
+      // The substitution fell onto the feed itself.
       one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+      unresolved(-1);
       return;
     }
     eval_x.run(nc, kLiquidRoot, t, p_x, x);
@@ -651,21 +711,18 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     raise_ramp(ramp);
     ln_k = new_lnk;
     if (sum_sq_diff(nc, x, y) < 1e-8) {
-      flag = 0;
-      p_x = p_y = p;
-      status = -1;
+      unresolved(-1);
       return;
     }
     if (pass >= kThirdStagePasses && resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 &&
         ramp >= 0.99) {
       // Out of passes, converged to the looser stop only: taken as it is.
       flag = (beta > 0.0 && beta < 1.0) ? 1 : 0;
+      if (flag == 0) unresolved(-1);
       return;
     }
     if (pass >= kThirdStagePasses) {
-      flag = 0;
-      p_x = p_y = p;
-      status = -2;
+      unresolved(-2);
       return;
     }
   }

@@ -13,9 +13,11 @@ namespace varnok {
 // unshifted compressibility factors, Px, Py the phase pressures, beta the
 // vapour fraction, flag 1 two phases, 0 one phase.
 // status: 0 result found (one phase: x = y = z, beta 0, Px = Py = P);
-// -1 the last substitution ended on identical phases; -2 it reached its pass
-// limit (both with flag 0, Px = Py = P); 1 the radius is zero, negative or
-// not finite: the result is the plain flash at P with Px = Py = P.
+// -1 the stability test found the feed unstable but no split was found (the
+// last substitution ended on identical phases or on the feed itself); -2 the
+// last substitution reached its pass limit (both with flag 0, Px = Py = P);
+// 1 the radius is zero, negative or not finite: the result is the plain
+// flash at P with Px = Py = P.
 void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
                 double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
                 int& status);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/app_settings.h"
 #include "envelope_fluids.h"
@@ -196,12 +197,15 @@ pore_result pore_at(const CompVec& feed, double t, double p, double r) {
   return res;
 }
 
-// The liquid pressure (atm) of the capillary saturation point, solved at
+// The phase pressures (atm) of the capillary saturation point, solved at
 // fixed T from the K-values of a pore split near it: vapour_fraction 0 puts
 // the feed as the liquid under an incipient vapour (bubble point), 1 the feed
 // as the vapour over an incipient liquid (dew point).
-double capillary_point_pressure(const CompVec& z, double t, double r, const pore_result& near,
-                                double vapour_fraction) {
+struct capillary_point {
+  double p_liq = 0.0, p_vap = 0.0;
+};
+capillary_point capillary_point_at(const CompVec& z, double t, double r, const pore_result& near,
+                                   double vapour_fraction) {
   const int nc = fluid.nc;
   Vec<double, MAXNC + 3> u, out, tangent;
   for (int i = 1; i <= nc; ++i) u(i) = std::log(near.y(i) / near.x(i));
@@ -213,14 +217,19 @@ double capillary_point_pressure(const CompVec& z, double t, double r, const pore
   capillary_envelope_newton(nc, 0, u.view(), r, nc + 1, u(nc + 1), z.view(), vapour_fraction,
                             out.view(), tangent.view(), err, status, 0);
   EXPECT_GT(status, 0) << "the point equations at " << t << " K";
-  return std::exp(out(nc + 2));
+  return {std::exp(out(nc + 2)), std::exp(out(nc + 3))};
+}
+
+double capillary_point_pressure(const CompVec& z, double t, double r, const pore_result& near,
+                                double vapour_fraction) {
+  return capillary_point_at(z, t, r, near, vapour_fraction).p_liq;
 }
 
 // Where the pore flash's phase count changes, by bisection between lo (two
-// phases) and hi (one phase).
+// phases) and hi (one phase), in either order.
 double pore_boundary(const CompVec& z, double t, double r, double lo, double hi) {
   EXPECT_EQ(pore_at(z, t, hi, r).flag, 0);
-  while (hi - lo > 1e-12 * hi) {
+  while (std::abs(hi - lo) > 1e-12 * hi) {
     const double mid = 0.5 * (lo + hi);
     (pore_at(z, t, mid, r).flag == 1 ? lo : hi) = mid;
   }
@@ -277,10 +286,13 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryBubblePoint) {
 
 // The dew side of the boundary: a gas just inside its capillary dew point
 // splits off a drop of liquid with beta just below 1, and the phase count
-// changes where the point equations put the dew point's liquid pressure.
-// Before, the Newton's damping found no downhill step there and the
-// stability path held the vapour at P, losing the split 4e-4 to 5e-4 below
-// the dew point.
+// changes where the point equations put the dew point's vapour pressure:
+// between the dew point's liquid and vapour pressures the feed is unstable
+// against a liquid at P - Pcap and splits with the pressure the stability
+// test returned held. Before, the Newton's damping found no downhill step
+// there and the stability path held the vapour at P, losing the split 4e-4
+// to 5e-4 below the dew point; later the band between the two pressures
+// still ended on one phase.
 TEST(PoreFlash, PhaseCountChangesAtTheCapillaryDewPoint) {
   load_ternary_oil();
   CompVec gas;
@@ -294,8 +306,10 @@ TEST(PoreFlash, PhaseCountChangesAtTheCapillaryDewPoint) {
     eos_temp_matrix(s.t);
     const pore_result near = pore_at(gas, s.t, s.p_two, r);
     ASSERT_EQ(near.flag, 1);
-    const double pd = capillary_point_pressure(gas, s.t, r, near, 1.0);
-    ASSERT_GT(pd, s.p_two);
+    const capillary_point dew = capillary_point_at(gas, s.t, r, near, 1.0);
+    const double pd = dew.p_vap;
+    ASSERT_GT(dew.p_liq, s.p_two);
+    ASSERT_GT(pd, dew.p_liq);
     EXPECT_NEAR(pore_boundary(gas, s.t, r, s.p_two, 1.05 * pd) / pd, 1.0, 1e-7)
         << "boundary " << pd;
     for (double rel : {1e-6, 1e-4, 4e-4, 2e-3, 2e-2}) {
@@ -392,6 +406,133 @@ TEST(PoreFlash, GasSplitsBelowItsCapillaryDewPointAfterTheVapourTrial) {
       EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-12);
     }
   }
+}
+
+// The oil at 200 K and 2 atm is unstable against a liquid trial that the
+// floor of 0.01 atm keeps from standing at P - Pcap, and no split with the
+// vapour held at P exists: one phase, with the failure status rather than
+// the status of a result found.
+TEST(PoreFlash, UnstableFeedWithoutASplitReportsFailure) {
+  const CompVec oil = load_ternary_oil();
+  const double t = 200.0, p = 2.0, r = 1e-8;
+  eos_temp_matrix(t);
+  CompVec ln_k;
+  double px = 0.0, py = 0.0;
+  int unstable = 0;
+  pore_stability(fluid.nc, oil, t, p, r, ln_k, px, py, unstable);
+  ASSERT_EQ(unstable, 1);
+  const pore_result res = pore_at(oil, t, p, r);
+  EXPECT_EQ(res.flag, 0);
+  EXPECT_EQ(res.status, -1);
+  EXPECT_EQ(res.px, p);
+  EXPECT_EQ(res.py, p);
+}
+
+// Gas condensate C1 0.74, C2 0.08, C3 0.05, nC4 0.04, nC7 0.05, nC10 0.04
+// under PR76 with the library's kij and volume shifts, at 440 K in a pore of
+// 1e-8 m: its plain lower dew point is near 25.9 atm and its capillary one,
+// with the vapour at P, near 21.3 atm.
+class PoreCondensate : public testing::Test {
+ protected:
+  static constexpr double kT = 440.0, kR = 1e-8;
+  void SetUp() override {
+    saved_translation_ = use_volume_translation;
+    use_volume_translation = true;
+    test::load_standard_fluid({4, 5, 6, 8, 12, 15}, 2);
+    eos_setup(fluid.nc, 2, kT);
+    estimate_parachors();
+    const double zz[] = {0.74, 0.08, 0.05, 0.04, 0.05, 0.04};
+    for (int i = 1; i <= fluid.nc; ++i) z_(i) = zz[i - 1];
+  }
+  void TearDown() override { use_volume_translation = saved_translation_; }
+
+  // Capillary pressure (atm) of the phases, from the thermo layer's own
+  // roots, volume-shifted densities and Macleod-Sugden tension.
+  static double capillary_pressure(const pore_result& s) {
+    const int nc = fluid.nc;
+    double rho[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+      const CompVec& w = k == 0 ? s.x : s.y;
+      const double p = k == 0 ? s.px : s.py;
+      CompVec lnphi, dt, dp, aux;
+      CompMat dn;
+      double zf = 0.0, density = 0.0, mm = 0.0, volume = 0.0;
+      int type = 0, st = 0;
+      fugacity_dispatch(nc, 1, k == 0 ? 1 : 2, type, kT, p, zf, w, lnphi, dt, dp, dn, aux);
+      volume_translated_density(nc, w.view(), zf, kT, p, density, mm, volume, st);
+      EXPECT_EQ(st, 0);
+      rho[k] = 1.0 / volume;
+    }
+    double sigma = 0.0;
+    ift_macleod_sugden(nc, s.x.view(), rho[0], s.y.view(), rho[1], sigma);
+    return 2.0 * sigma * 0.001 / kR / 101325.0;
+  }
+
+  CompVec z_;
+  bool saved_translation_ = true;
+};
+
+// Between the capillary and the plain lower dew point the feed is unstable
+// against a liquid at P - Pcap, and the flash splits it with the vapour
+// held at P. Before, the stages ended on the feed itself from 21.5 to
+// 22.5 atm and from 23.5 to 24.75 atm and the flash answered one phase with
+// status 0.
+TEST_F(PoreCondensate, SplitsBetweenTheCapillaryAndThePlainDewPoint) {
+  for (double p : {21.5, 22.0, 22.5, 23.0, 23.5, 24.0, 24.5, 24.75, 25.0}) {
+    SCOPED_TRACE(p);
+    const pore_result res = pore_at(z_, kT, p, kR);
+    ASSERT_EQ(res.flag, 1);
+    EXPECT_EQ(res.status, 0);
+    ASSERT_GT(res.beta, 0.99);
+    ASSERT_LT(res.beta, 1.0);
+    EXPECT_NEAR(res.py, p, 1e-12 * p);
+    EXPECT_GT(sum_squared_difference(res.x, res.y), 1e-2) << "a distinct liquid";
+    EXPECT_NEAR(res.py - res.px, capillary_pressure(res), 1e-9);
+    CompVec lx, ly;
+    for (int i = 1; i <= fluid.nc; ++i) {
+      EXPECT_NEAR(ln_f(1, kT, res.px, res.x, i, lx), ln_f(2, kT, res.py, res.y, i, ly), 1e-9);
+      EXPECT_NEAR(res.z(i), (1.0 - res.beta) * res.x(i) + res.beta * res.y(i), 1e-12);
+    }
+    if (p == 22.0) {
+      // An independent solution of the same equations.
+      EXPECT_NEAR(res.beta, 0.998461, 1e-6);
+      EXPECT_NEAR(res.px, 5.84767, 1e-5);
+    }
+  }
+}
+
+// The flash's phase count changes at the vapour pressure of the capillary
+// dew point that the envelope traces at 440 K.
+TEST_F(PoreCondensate, PhaseCountChangesAtTheEnvelopesDewPoint) {
+  const int nc = fluid.nc;
+  double r = kR;
+  int count = 0, status = -9;
+  DynVec<double> t_out(1001), p_out(2002);
+  DynMat<double> k_out(40, 1001);
+  DynVec<std::string> labels(1001);
+  Vec<double, 1> t_list, p_list;
+  phase_envelope_capillary(nc, r, z_.view(), 1.0, 1.0, 1000.0, 0.1, 1, t_list.view(), 0,
+                           p_list.view(), count, t_out.view(), p_out.view(), labels.view(),
+                           k_out.view(), status);
+  ASSERT_EQ(status, 0);
+  // The first crossing of 440 K along the line is the lower dew point.
+  int j = 1;
+  while (j < count && (t_out(j) - kT) * (t_out(j + 1) - kT) > 0.0) ++j;
+  ASSERT_LT(j, count);
+  Vec<double, MAXNC + 3> u, dew, tangent;
+  for (int i = 1; i <= nc; ++i) u(i) = std::log(k_out(i, j));
+  u(nc + 1) = std::log(t_out(j));
+  u(nc + 2) = std::log(p_out(j));
+  u(nc + 3) = std::log(p_out(count + j));
+  double err = 0.0;
+  int st = 0;
+  capillary_envelope_newton(nc, 0, u.view(), kR, nc + 1, std::log(kT), z_.view(), 1.0, dew.view(),
+                            tangent.view(), err, st, 0);
+  ASSERT_GT(st, 0);
+  const double p_liq = std::exp(dew(nc + 2)), p_vap = std::exp(dew(nc + 3));
+  EXPECT_NEAR(p_vap, 21.29, 0.005);
+  EXPECT_NEAR(p_liq, 4.955, 0.005);
+  EXPECT_NEAR(pore_boundary(z_, kT, kR, 21.5, 20.0) / p_vap, 1.0, 1e-7);
 }
 
 class FlashWithProps : public testing::Test {
