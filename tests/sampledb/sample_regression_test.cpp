@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleFit,
 // the finest one reach the same minimum.
 TEST_F(SampleRegression, WithoutAnMmpPointTheMinimumIsTheFinestStepsOne) {
   load(2);
+  for (int r = 1; r <= exp_count; ++r)
+    ASSERT_FALSE(exp_records(r).type == 5 && regr_record_selected(exp_records(r)));
   const fluid_record loaded = fluid;
   int m = 0, n = 0;
   prepare_objective(m, n);
