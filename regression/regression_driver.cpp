@@ -18,6 +18,16 @@ namespace {
 
 constexpr const char* kLineEnd = "|  ";
 
+// The regression of selected data differences residuals of iterative
+// simulations (saturation points, flashes, the MMP's tie-line solutions),
+// which hold a few digits short of the double's: a step of 1e-4 of a
+// multiplier stays clear of that noise and still resolves the curvature.
+// The gamma fit keeps the finest step.
+constexpr double kSelectedDataEpsfcn = 1e-8;
+
+// Whether the last run accepted a step.
+bool last_run_moved = false;
+
 // F12.6, or twelve asterisks for a value that is not a finite number.
 std::string report_f(double v) {
   return std::isfinite(v) ? fmt_f(v, 12, 6) : std::string(12, '*');
@@ -51,6 +61,8 @@ struct driver_exit {
 
 }  // namespace
 
+bool regression_moved() { return last_run_moved; }
+
 std::vector<std::string> regression_report_lines(int iter, double fnorm, VecView<const double> x) {
   std::vector<std::string> lines;
   lines.push_back("Iteration #      = " + fmt_i(iter, 4) + kLineEnd);
@@ -66,6 +78,7 @@ std::vector<std::string> regression_report_lines(int iter, double fnorm, VecView
 void regression_driver(int m, int n, VecView<const double> x, int& info) {
   const driver_exit on_return;
   info = 0;
+  last_run_moved = false;
   const lm_residual& fcn =
       regression_active ? regression_residuals.objective : regression_residuals.gamma_fit;
   if (!fcn || n < 1 || n > m || x.size() < n) return;
@@ -78,9 +91,12 @@ void regression_driver(int m, int n, VecView<const double> x, int& info) {
   if (regression_active) set_lm_iteration_report(write_iteration_report);
 
   int nfev = 0, njev = 0;
-  lm_minimize(fcn, m, n, xw, fvec, 0.0001, 0.0001, 0.0, 200 * (n + 1), 0.0, 1, 100.0, 0, info,
+  const double epsfcn = regression_active ? kSelectedDataEpsfcn : 0.0;
+  lm_minimize(fcn, m, n, xw, fvec, 0.0001, 0.0001, 0.0, 200 * (n + 1), epsfcn, 1, 100.0, 0, info,
               nfev, njev, fjac, ipvt);
   if (info == 8) info = 4;
+  // Every trial point rejected leaves the start in place, bit for bit.
+  for (int j = 1; j <= n && !last_run_moved; ++j) last_run_moved = xw(j) != x(j);
   if (info <= 0) return;
 
   // The solver's last evaluation may be a rejected trial point or a

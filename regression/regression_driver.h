@@ -31,8 +31,14 @@ extern regression_residuals_record regression_residuals;
 // for which the regression of selected data sets it here). After a positive info the residual
 // function's last evaluation was at the returned solution, so its side
 // effects (the fitted fluid, the fit's stores) belong to it.
-// regression_active is false on every return.
+// regression_active is false on every return. The regression of selected
+// data takes difference steps of 1e-4 of each parameter (epsfcn 1e-8), the
+// gamma fit the solver's finest (epsfcn 0).
 void regression_driver(int m, int n, VecView<const double> x, int& info);
+
+// Whether the driver's last run accepted a step; false when it returned
+// without running or accepted none (its solution is then the start).
+bool regression_moved();
 
 // The report of one outer iteration as the regression log holds it: 4 + n
 // records and an empty one, each ending in "|" and two blanks.

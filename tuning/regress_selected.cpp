@@ -112,6 +112,16 @@ void regress_selected_data(int& status) {
     status = -1;
     return;
   }
+  if (!regression_moved()) {
+    // Nothing was fitted: no result to accept, and the fluid is the start.
+    write_scratch(kRegressionLogChannel, std::string(kNoStepLine) + " ");
+    show_log();
+    close_scratch(kRegressionLogChannel);
+    GMDISPLAYMESSAGEBOX("Regression", kNoStepBoxText, BOX_ICON_INFORMATION, 0);
+    fluid = fluid_saved;
+    show_fluid_grids(false);
+    return;
+  }
   write_scratch(kRegressionLogChannel, "Regression completed ");
   show_log();
   // Only Accept keeps the fitted fluid; a dialog closed any other way rejects.

@@ -10,6 +10,13 @@ namespace varnok {
 
 inline constexpr int kRegressionDoneDialogId = 241;  // "Regression completed"
 
+// The closing line of the log and the message of a run that accepted no
+// step.
+inline constexpr const char* kNoStepLine =
+    "No step lowered the sum of squares: the fluid is unchanged";
+inline constexpr const char* kNoStepBoxText =
+    "No step lowered the sum of squares|The fluid is unchanged";
+
 // Whether a record takes part in a regression: in use and marked for it.
 bool regr_record_selected(const exp_record& record);
 
@@ -24,7 +31,9 @@ int regr_record_points(const exp_record& record);
 int regr_data_points();
 
 // status: untouched without an open project; 0 when the selection dialog
-// opened or the fit was refused; otherwise the solver's outcome, or -1 with
+// opened or the fit was refused; otherwise the solver's outcome (a run
+// without an accepted step closes the log with kNoStepLine and shows
+// kNoStepBoxText instead of the accept question), or -1 with
 // the shared message text set and the starting fluid kept when the objective
 // stopped the run, the solution could not be simulated or nothing was
 // evaluated (no "Regression completed", no accept question).

@@ -140,6 +140,56 @@ TEST_F(RegressionDriver, StopAndFailedFinalEvaluationGiveNoSolution) {
   EXPECT_EQ(info, 0);
 }
 
+// The regression of selected data differences its simulated residuals with a
+// step of 1e-4 of each parameter; the gamma fit keeps the finest step.
+TEST_F(RegressionDriver, DifferenceStepOfEachFit) {
+  open_scratch(kRegressionLogChannel);
+  const double x[] = {2.0, -0.5};
+  for (const bool selected_data : {true, false}) {
+    SCOPED_TRACE(selected_data ? "regression of selected data" : "gamma fit");
+    evaluated.clear();
+    regression_residuals.objective = recording(line_fit);
+    regression_residuals.gamma_fit = recording(line_fit);
+    regression_active = selected_data;
+    int info = 0;
+    regression_driver(3, 2, VecView<const double>(x, 2), info);
+    ASSERT_GT(info, 0);
+    ASSERT_GE(evaluated.size(), 3u);
+    // The start, then one column per parameter.
+    const double eps = selected_data ? 1e-4 : std::sqrt(2.220446049250313e-16);
+    // x + h holds h to the rounding of x.
+    EXPECT_NEAR(evaluated[1][0] - x[0], eps * 2.0, 1e-15);
+    EXPECT_EQ(evaluated[1][1], x[1]);
+    EXPECT_EQ(evaluated[2][0], x[0]);
+    EXPECT_NEAR(evaluated[2][1] - x[1], eps * 0.5, 1e-15);
+    EXPECT_TRUE(regression_moved());
+  }
+}
+
+// A kink at the start: every step the difference quotient points to raises
+// the sum of squares, so the run ends where it started and says so.
+TEST_F(RegressionDriver, RunWithoutAnAcceptedStepIsToldApart) {
+  int calls = 0;
+  regression_residuals.gamma_fit = [&](int, int, VecView<const double> p, VecView<double> f,
+                                       int&) {
+    ++calls;
+    f(1) = 1.0 + 1000.0 * std::fabs(p(1) - 1.0);
+  };
+  const double x[] = {1.0};
+  int info = 0;
+  regression_driver(1, 1, VecView<const double>(x, 1), info);
+  EXPECT_GT(info, 0);
+  EXPECT_GT(calls, 3) << "trial points were tried and rejected";
+  EXPECT_FALSE(regression_moved());
+
+  regression_residuals.gamma_fit = line_fit;
+  const double y[] = {0.0, 0.0};
+  regression_driver(3, 2, VecView<const double>(y, 2), info);
+  EXPECT_TRUE(regression_moved());
+  regression_driver(3, 0, VecView<const double>(y, 2), info);
+  EXPECT_FALSE(regression_moved()) << "a refused run moved nothing";
+}
+
 TEST_F(RegressionDriver, IterationReportOnTheLogAndThePage) {
   regression_setup.regr_average_error = 0.5;
   const double p[] = {4.0, -1.25};

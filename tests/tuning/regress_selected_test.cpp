@@ -168,6 +168,35 @@ TEST_F(RegressSelected, RejectRestoresTheStartingFluidWithItsSeededKij) {
   EXPECT_EQ(grid_rebuilds, 2) << "both grids rebuilt without a read-back";
 }
 
+// A parameter that moves no residual: the run accepts no step, and the log
+// and a message say so in place of "Regression completed" and its question.
+TEST_F(RegressSelected, RunWithoutAnAcceptedStepSaysSoAndKeepsTheFluid) {
+  fluid.vshift(1) = 0.0;
+  base = fluid;
+  measured_store();
+  plant_measured([](int k) { return 0.01 * (k % 3 - 1); });
+  fluid_saved = fluid;
+  grid_reads = grid_rebuilds = 0;
+  fluid_grid_hooks = {count_read, count_read, nullptr, count_rebuild, count_rebuild, nullptr};
+  regression_setup.reg_strategy = 0;
+  regression_setup.reg_param_sel(1, kRegrSi) = 1;
+  EXPECT_GT(run({test::ok_reply()}), 0);
+  EXPECT_EQ(text_buffer.find("Regression completed"), std::string::npos);
+  EXPECT_NE(text_buffer.find(kNoStepLine), std::string::npos) << text_buffer;
+  EXPECT_GT(text_buffer.rfind(kNoStepLine), text_buffer.rfind("Modifiers"));
+  bool told = false, asked = false;
+  for (const std::string& l : transcript_lines()) {
+    told = told || l.find(std::string("Regression | ") + kNoStepBoxText) != std::string::npos;
+    asked = asked || l.starts_with("dialog: Regression completed");
+  }
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(same_definition(fluid, base, 3));
+  EXPECT_TRUE(same_definition(fluid_saved, base, 3));
+  EXPECT_EQ(grid_rebuilds, 2);
+  EXPECT_FALSE(regression_active);
+}
+
 TEST_F(RegressSelected, RefusalsBeforeAnyFit) {
   // Nothing selected: the selection dialogue opens (here cancelled).
   measured_store();

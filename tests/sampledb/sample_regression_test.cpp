@@ -1,0 +1,190 @@
+// "Regress selected data" on the sample fluids: lumped multipliers of Tc
+// and the acentric factor of the five pseudo-components, every experiment
+// the fluid marks for regression selected.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "experiments/comparison/compare_values.h"
+#include "experiments/exp_store.h"
+#include "project/project_sections.h"
+#include "regression/lm_solver.h"
+#include "regression/regr_residual.h"
+#include "regression/regression_driver.h"
+#include "regression/regression_settings.h"
+#include "sampledb/sample_chooser.h"
+#include "stores/fluid_grid_hooks.h"
+#include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/fluid_record.h"
+#include "tuning/regr_objective.h"
+#include "tuning/regress_selected.h"
+#include "ui/new_project.h"
+
+namespace varnok {
+namespace {
+
+constexpr int kSampleChoice = 1051;
+
+class SampleRegression : public testing::UiTest {
+ protected:
+  void TearDown() override {
+    regression_setup = regression_setup_record{};
+    regression_active = false;
+    UiTest::TearDown();
+  }
+
+  // Sample fluid `entry` opened through "Create a new project", with Tc and
+  // Omega of components 11 to 15 selected under the lumped strategy.
+  void load(int entry) {
+    open_window();
+    script_set({test::showing(kNewProjectDialog, {test::toggled(kSampleChoice, true)}, 1),
+                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
+    newproject();
+    ASSERT_FALSE(script_failed()) << script_diagnostic();
+    ASSERT_EQ(app_settings.project_open, 1);
+    ASSERT_EQ(app_settings.ncomp, 15);
+    regression_setup = regression_setup_record{};
+    regression_setup.reg_strategy = 1;
+    for (int i = 11; i <= 15; ++i) {
+      regression_setup.reg_param_sel(i, kRegrTc) = 1;
+      regression_setup.reg_param_sel(i, kRegrOmega) = 1;
+    }
+  }
+
+  // The objective as the command starts it: the grids read back, the
+  // parameter layout made, the counter reset (the first call keeps the base).
+  static void prepare_objective(int& m, int& n) {
+    int status = 0;
+    read_fluid_grids(false, status);
+    m = regr_data_points();
+    n = static_cast<int>(regr_parameter_layout(app_settings.ncomp).size());
+    seed_regr_kij(app_settings.ncomp);
+    regression_setup.reg_obj_calls = 0;
+  }
+};
+
+// The sum of squares of the first or the last iteration report in the log.
+double reported_ssq(const std::string& log, bool last) {
+  const std::string key = "Sum of squares   = ";
+  const std::size_t at = last ? log.rfind(key) : log.find(key);
+  if (at == std::string::npos) return -1.0;
+  return std::strtod(log.c_str() + at + key.size(), nullptr);
+}
+
+struct fit_case {
+  int fluid;
+  double ssq_start;     // the starting sum of squares
+  double fraction_max;  // of the start, just above the minimum the fit reaches
+};
+
+void PrintTo(const fit_case& c, std::ostream* os) { *os << "fluid " << c.fluid; }
+
+class SampleFit : public SampleRegression, public ::testing::WithParamInterface<fit_case> {};
+
+// With an MMP point selected the fit reaches its minimum instead of stopping
+// on its first rejected steps.
+TEST_P(SampleFit, WithAnMmpPointReachesTheMinimum) {
+  const fit_case c = GetParam();
+  load(c.fluid);
+  script_set({test::showing(kRegressionDoneDialogId, {}, 2)});
+  int status = 0;
+  regress_selected_data(status);
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_GT(status, 0);
+  const double start = reported_ssq(text_buffer, false), end = reported_ssq(text_buffer, true);
+  EXPECT_NEAR(start, c.ssq_start, 0.01);
+  EXPECT_LT(end / start, c.fraction_max) << text_buffer;
+  EXPECT_NE(text_buffer.find("Regression completed"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleFit,
+                         ::testing::Values(fit_case{3, 4142.80, 0.57}, fit_case{13, 20100.54, 0.73},
+                                           fit_case{7, 33.02, 1e-4}),
+                         [](const auto& info) {
+                           return "Fluid" + std::to_string(info.param.fluid);
+                         });
+
+// Fluid 2 keeps its MMP record out of the regression: the command's step and
+// the finest one reach the same minimum.
+TEST_F(SampleRegression, WithoutAnMmpPointTheMinimumIsTheFinestStepsOne) {
+  load(2);
+  for (int r = 1; r <= exp_count; ++r)
+    ASSERT_FALSE(exp_records(r).type == 5 && regr_record_selected(exp_records(r)));
+  const fluid_record loaded = fluid;
+  int m = 0, n = 0;
+  prepare_objective(m, n);
+  ASSERT_EQ(n, 2);
+  DynVec<double> x(n), fvec(m);
+  x.fill(1.0);
+  DynMat<double> fjac(m, n);
+  DynVec<int> ipvt(n);
+  int info = 0, nfev = 0, njev = 0;
+  lm_minimize(regr_objective, m, n, x, fvec, 1e-4, 1e-4, 0.0, 200 * (n + 1), 0.0, 1, 100.0, 0, info,
+              nfev, njev, fjac, ipvt);
+  ASSERT_GT(info, 0);
+  double finest = 0.0;
+  for (int i = 1; i <= m; ++i) finest += fvec(i) * fvec(i);
+  fluid = loaded;
+  fluid_saved = loaded;
+
+  script_set({test::showing(kRegressionDoneDialogId, {}, 2)});
+  int status = 0;
+  regress_selected_data(status);
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_GT(status, 0);
+  const double start = reported_ssq(text_buffer, false), end = reported_ssq(text_buffer, true);
+  EXPECT_LT(end / start, 0.05);
+  EXPECT_NEAR(end, finest, 1e-3 * finest);
+}
+
+// The MMP residual of fluid 3 in the Tc multiplier: the forward quotient at
+// the regression's step agrees with central differences over two decades of
+// step: the step sits where the residual is smooth.
+TEST_F(SampleRegression, MmpResidualIsSmoothAtTheRegressionStep) {
+  load(3);
+  int m = 0, n = 0;
+  prepare_objective(m, n);
+  ASSERT_EQ(n, 2);
+  int mmp = 0;
+  for (int r = 1; r <= exp_count; ++r)
+    if (exp_records(r).type == 5 && regr_record_selected(exp_records(r))) mmp = r;
+  ASSERT_GT(mmp, 0);
+  fluid_saved = fluid;
+  compare_options options;
+  options.cme_kind = 2;
+  // The residual the objective forms for the MMP point at multipliers (t, 1).
+  auto residual = [&](double t) {
+    DynVec<double> x(n);
+    x(1) = t;
+    x(2) = 1.0;
+    bool rejected = false;
+    apply_regr_parameters(app_settings.ncomp, x.view(), rejected);
+    CompVec oil;
+    double sum = 0.0;
+    comparison_oil(oil, sum);
+    compare_record_result out;
+    compare_record_values(mmp, oil, out, options);
+    EXPECT_EQ(out.status, 0);
+    double r = 0.0, d = 0.0;
+    regr_residual(out.blocks(1).meas(1), out.blocks(1).calc(1), regression_setup.reg_weights(8), r,
+                  d);
+    return r;
+  };
+  const double r0 = residual(1.0);
+  const double step = 1e-4;
+  const double forward = (residual(1.0 + step) - r0) / step;
+  for (const double h : {1e-3, 1e-4, 1e-5}) {
+    const double central = (residual(1.0 + h) - residual(1.0 - h)) / (2.0 * h);
+    EXPECT_NEAR(forward, central, 0.01 * std::fabs(central)) << "h " << h;
+  }
+  fluid = fluid_saved;
+}
+
+}  // namespace
+}  // namespace varnok
