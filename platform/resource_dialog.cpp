@@ -190,7 +190,7 @@ bool is_paragraph(const ControlState& c) {
 
 // The room a title bar leaves beside its title: the window's icon and its
 // buttons, drawn by the window manager.
-constexpr int kTitleBarExtras = 110;
+constexpr int kTitleBarExtras = 130;
 
 // The width a title needs on the window manager's title bar, taken in the
 // bold face of the program's font that title bars commonly use.
