@@ -66,7 +66,8 @@ void show_value(QLineEdit& edit, const Widget& entry) {
   QString t = format_value(v, entry.chars, entry.decimals);
   const int room = entry_room(edit);
   const QFontMetrics metrics = edit.fontMetrics();
-  auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= room; };
+  // An entry without a size yet keeps its format.
+  auto fits = [&](const QString& s) { return room <= 0 || metrics.horizontalAdvance(s) <= room; };
   if (entry.decimals > 0)
     for (int d = entry.decimals - 1; !fits(t) && d >= 0; --d) t = QString::number(v, 'f', d);
   for (int digits = 15; !fits(t) && digits >= 3; --digits) t = QString::number(v, 'g', digits);
