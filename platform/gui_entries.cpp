@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -44,6 +46,36 @@ QTextEdit* text_field(int widget) {
   return rec ? qobject_cast<QTextEdit*>(rec->w.data()) : nullptr;
 }
 
+// Room for text in a line entry: its contents less the inner margins Qt
+// keeps on either side.
+int entry_room(const QLineEdit& e) {
+  QStyleOptionFrame opt;
+  opt.initFrom(&e);
+  opt.rect = e.rect();
+  opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
+  const QMargins m = e.textMargins();
+  return e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e).width() - m.left() -
+         m.right() - 2 * 2;
+}
+
+// Shows an entry's value in its format, or, where its box is too narrow for
+// that, with fewer decimals (general format: fewer digits), so that the
+// number is never cut. The entry keeps the value itself exactly.
+void show_value(QLineEdit& edit, const Widget& entry) {
+  const double v = entry.value;
+  QString t = format_value(v, entry.chars, entry.decimals);
+  const int room = entry_room(edit);
+  const QFontMetrics metrics = edit.fontMetrics();
+  // An entry without a size yet keeps its format.
+  auto fits = [&](const QString& s) { return room <= 0 || metrics.horizontalAdvance(s) <= room; };
+  if (entry.decimals > 0)
+    for (int d = entry.decimals - 1; !fits(t) && d >= 0; --d) t = QString::number(v, 'f', d);
+  for (int digits = 15; !fits(t) && digits >= 3; --digits) t = QString::number(v, 'g', digits);
+  QSignalBlocker block(&edit);
+  edit.setText(t);
+  edit.setCursorPosition(0);  // a number still too wide shows its start
+}
+
 }  // namespace
 
 void user_type_text(Widget& entry, std::string_view text) {
@@ -51,10 +83,7 @@ void user_type_text(Widget& entry, std::string_view text) {
     auto* edit = qobject_cast<QLineEdit*>(entry.w.data());
     double v = entry.value;
     if (parse_double(qs(text), v)) entry.value = std::clamp(v, entry.lower, entry.upper);
-    if (edit) {
-      QSignalBlocker block(edit);
-      edit->setText(format_value(entry.value, entry.chars, entry.decimals));
-    }
+    if (edit) show_value(*edit, entry);
     return;
   }
   if (auto* edit = qobject_cast<QLineEdit*>(entry.w.data())) {
@@ -163,7 +192,7 @@ int GMCREATEVALUEENTRY(int parent, int x, int y, int width, int height, double v
   rec->lower = lower;
   rec->upper = std::max(lower, upper);
   rec->code = code;
-  edit->setText(format_value(value, chars, decimals));
+  show_value(*edit, *rec);
   int h = add(std::move(rec));
   QObject::connect(edit, &QLineEdit::editingFinished, edit, [h, edit] {
     Widget* rec = find(h);
@@ -198,8 +227,7 @@ void GMSETVALUESETTING(int entry, double value) {
   if (!rec) return;
   rec->value = value;
   if (auto* edit = qobject_cast<QLineEdit*>(rec->w.data())) {
-    QSignalBlocker block(edit);
-    edit->setText(format_value(value, rec->chars, rec->decimals));
+    show_value(*edit, *rec);
     edit->setModified(false);
   }
 }

@@ -205,8 +205,14 @@ void build_main_panel() {
 
   // Task panel.
   const int panel = mw.main_panel;
-  GMCREATETEXTENTRY(panel, 23, 30, 100, 20, "Equation of state");
-  mw.eos_list = list_with(panel, 130, 30, 161, 100, 1950,
+  // The label as wide as its text in the kit's font; the list after it
+  // keeps its right edge in line with the lists below.
+  int eos_label_width = 0;
+  GMENQTEXTLENGTH("Equation of state", eos_label_width);
+  eos_label_width = std::max(100, eos_label_width + 4);
+  const int eos_list_x = std::max(130, 23 + eos_label_width + 4);
+  GMCREATETEXTENTRY(panel, 23, 30, eos_label_width, 20, "Equation of state");
+  mw.eos_list = list_with(panel, eos_list_x, 30, 291 - eos_list_x, 100, 1950,
                           {"Soave-Redlich-Kwong", "Peng-Robinson 1976", "Peng-Robinson 1978", "sCPA"},
                           s.eos_code);
   GMCREATETEXTENTRY(panel, 23, 60, 250, 20, "Number of components");

@@ -91,6 +91,16 @@ void set_both(int code, int state) {
   GMSETWIDGETSTATUS(icon_bar_icon(code), state);
 }
 
+// "Save text to file" and "Print" work on the "Text output" page: they are
+// offered while a project is open and that page is the one shown, whether
+// the user chose it or a report, the log or a regression brought it up.
+void follow_page_shown() {
+  const int state =
+      app_settings.project_open == 1 && page_on_view(main_widgets.tabs.text_page) ? 1 : 0;
+  set_both(kSaveTextCode, state);
+  set_both(kPrintCode, state);
+}
+
 // --- Commands --------------------------------------------------------------
 
 void exit_sequence(int) {
@@ -183,10 +193,9 @@ void resize_sequence(int) {
   GMDRAWWINDOW(mw.master);
 }
 
+// Save text and Print follow the page shown after every command.
 void tab_change_sequence(int) {
   const gui_tab_handles_record& tabs = main_widgets.tabs;
-  set_both(kSaveTextCode, 0);
-  set_both(kPrintCode, 0);
   // A bad cell keeps the user on its page (the reader has shown why).
   // Without a grid there are no edits to read.
   int status = 0;
@@ -198,11 +207,7 @@ void tab_change_sequence(int) {
   int mode = 1;
   if (page_on_view(tabs.crit_page)) return disp_crit_prop(mode);
   if (page_on_view(tabs.kij_page)) return disp_kij(mode);
-  if (page_on_view(tabs.text_page)) {
-    set_both(kSaveTextCode, 1);
-    set_both(kPrintCode, 1);
-    return;
-  }
+  if (page_on_view(tabs.text_page)) return;
   if (page_on_view(tabs.oil_page)) return disp_oil_grid(mode);
   if (page_on_view(tabs.gas_page)) return disp_gas_grid(mode);
   if (page_on_view(tabs.log_page)) {
@@ -305,7 +310,6 @@ void task_toggle_sequence(int code) {
   if (app_settings.project_open == 1) {
     GMSETWIDGETSTATUS(mw.t_entry, 0);
     GMSETWIDGETSTATUS(mw.p_entry, 0);
-    set_both(kSaveTextCode, 0);
     GMSETWIDGETSTATUS(tabs.graphics_page_2, 0);
     set_page_title(tabs.graphics_page_1, "Graphics");
     set_page_title(tabs.graphics_page_2, "Graphics");
@@ -596,6 +600,7 @@ bool run_command(int code) {
   leave_loop = false;
   const command_row* row = find_command(code);
   if (row && row->run && guard_passes(row->guard)) row->run(code);
+  follow_page_shown();
   return leave_loop;
 }
 
@@ -627,6 +632,7 @@ void mission() {
     debug_line("newproject()");
     newproject();
   }
+  follow_page_shown();
   for (;;) {
     action_code = GMACTION();
     GMENQACTIONSTATE(action_state);

@@ -373,6 +373,43 @@ TEST(ResourceDialogLayout, TextsShowWholeAndControlsDoNotOverlap) {
   EXPECT_GT(widened, 0);  // the slimtube settings, at least, need more room
 }
 
+// In every dialog of the program each paragraph (a static text that wraps)
+// is tall enough for all its lines, and the dialog is wide enough for its
+// title beside the title bar's icon and buttons. The regression strategy
+// texts, once cut after two lines, are among them.
+TEST(ResourceDialogLayout, ParagraphsAndTitlesShowWhole) {
+  bool saw_strategy = false;
+  const int checked = for_each_program_dialog([&](const DialogTemplate& t, QDialog* dialog) {
+    QFont title_font = QApplication::font();
+    title_font.setBold(true);
+    const QFontMetrics title_metrics(title_font);
+    EXPECT_GE(dialog->width(), title_metrics.horizontalAdvance(dialog->windowTitle()) + 100)
+        << t.title;
+    int paragraphs = 0;
+    for (QLabel* l : dialog->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      if (!l->wordWrap() || l->text().trimmed().isEmpty()) continue;
+      ++paragraphs;
+      const std::string text = l->text().toStdString();
+      EXPECT_LE(l->heightForWidth(l->width()), l->height()) << text;
+      EXPECT_LE(l->geometry().bottom(), dialog->height()) << text;
+      EXPECT_LE(l->geometry().right(), dialog->width()) << text;
+    }
+    if (t.id == 194) {
+      saw_strategy = true;
+      EXPECT_EQ(paragraphs, 3);
+      // Each radio button still stands beside the text that explains it.
+      const auto radios = dialog->findChildren<QRadioButton*>();
+      ASSERT_EQ(radios.size(), 2);
+      for (QRadioButton* r : radios) {
+        const QPoint beside(r->geometry().right() + 20, r->geometry().center().y());
+        EXPECT_TRUE(qobject_cast<QLabel*>(dialog->childAt(beside)));
+      }
+    }
+  });
+  EXPECT_GT(checked, 20);
+  EXPECT_TRUE(saw_strategy);
+}
+
 // A text that outgrows its room moves what lies to its right and widens the
 // dialog; the edit box next to it keeps its width.
 TEST(ResourceDialogLayout, ALongTextMovesItsRowAndWidensTheDialog) {

@@ -157,8 +157,11 @@ TEST_F(LogTree, ClicksSelectAndADoubleClickShows) {
   EXPECT_EQ(page(), " PT-flash 1\n\n" + entry_text(2, 1));
   EXPECT_EQ(state(main_widgets.tabs.text_page), 2);
   EXPECT_EQ(state(main_widgets.tabs.graphics_page_2), 0);
-  EXPECT_EQ(state(menu_entry(300)), 0);
-  EXPECT_EQ(state(icon_bar_icon(300)), 0);
+  // The text it shows can be printed and saved.
+  for (int code : {kPrintCode, kSaveTextCode}) {
+    EXPECT_EQ(state(menu_entry(code)), 1) << code;
+    EXPECT_EQ(state(icon_bar_icon(code)), 1) << code;
+  }
 
   // A code that matches no entry clears the selection.
   deliver({action(10999)});
@@ -178,6 +181,8 @@ TEST_F(LogTree, ViewLogRedrawsTheChartsAndShowsTheTextOfTheOthers) {
     deliver({action(results_log.log_codes(c, 1), tree_click(item(c, 1))), action(12001)});
     EXPECT_EQ(page(), " " + results_log.log_titles(c, 1) + "\n\n" + entry_text(c, 1));
     GMENQWIDGETPROP(tabs.graphics_page_1, graphics);
+    // Print and Save text are offered on the text page only.
+    bool on_text_page = false;
     if (c == 1) {
       // The envelope replay names its chart and brings its page up.
       EXPECT_EQ(graphics.title, "Phase envelope");
@@ -189,8 +194,10 @@ TEST_F(LogTree, ViewLogRedrawsTheChartsAndShowsTheTextOfTheOthers) {
     } else {
       EXPECT_EQ(graphics.title, "Graphics");
       EXPECT_EQ(state(tabs.text_page), 2);
+      on_text_page = true;
     }
-    EXPECT_EQ(state(menu_entry(300)), 0);
+    EXPECT_EQ(state(menu_entry(kPrintCode)), on_text_page ? 1 : 0);
+    EXPECT_EQ(state(menu_entry(kSaveTextCode)), on_text_page ? 1 : 0);
     EXPECT_EQ(selection(), std::make_pair(c, 1));
   }
 }

@@ -403,6 +403,35 @@ TEST_F(ProcessTaskTest, ViscosityTaskReportsItsTable) {
   EXPECT_EQ(results_log.log_titles(12, 1), "Viscosity calculation 1");
 }
 
+// "Save text to file" and "Print" follow the page the program shows, as
+// they follow the user's choice of page: a report on "Text output" offers
+// them, a chart greys them, "View log" of a text entry offers them again,
+// and closing the project greys them.
+TEST_F(ProcessTaskTest, SaveTextAndPrintFollowThePageTheProgramShows) {
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+  auto offered = [&](int expected) {
+    for (int code : {kSaveTextCode, kPrintCode}) {
+      EXPECT_EQ(state(menu_entry(code)), expected) << code;
+      EXPECT_EQ(state(icon_bar_icon(code)), expected) << code;
+    }
+  };
+  GMSETWIDGETSTATUS(tabs.crit_page, 2);
+  run_task(4);
+  ASSERT_GE(state(tabs.text_page), 1);
+  offered(1);
+  run_task(1);
+  ASSERT_EQ(state(tabs.graphics_page_1), 2);
+  offered(0);
+  run_command(results_log.log_codes(4, 1));  // the bubble point's entry, selected
+  run_command(12001);                        // View log
+  ASSERT_EQ(state(tabs.text_page), 2);
+  offered(1);
+  script_set({reply(7)});  // no save
+  run_command(250);
+  ASSERT_EQ(app_settings.project_open, 0);
+  offered(0);
+}
+
 // A run that draws no chart, and "Clear graphics", leave no chart of an
 // earlier run on the "Graphics" pages.
 TEST_F(ProcessTaskTest, ANewRunAndClearGraphicsLeaveNoEarlierChart) {
