@@ -1,6 +1,7 @@
 #include "ui/mission.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "characterization/char_wizard.h"
@@ -239,15 +240,16 @@ void component_count_changed(int) {
   mission_status = 0;
 }
 
+// A refused radius leaves the one in use, and the field shows it again.
 void pore_radius_entered(int) {
   double value = 0.0;
   GMENQVALUESETTING(main_widgets.pore_entry, value);
-  pore_radius = value;
-  if (!(pore_radius >= 5e-9)) {
-    GMDISPLAYINFOBOX("Error", "rpore must be greater than 5nm (Software not tested below 5nm)");
-    pore_radius = 5e-9;
-    GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
+  if (value >= kMinPoreRadius && std::isfinite(value)) {
+    pore_radius = value;
+    return;
   }
+  GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
+  GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
 }
 
 void temperature_entered(int) { GMENQVALUESETTING(main_widgets.t_entry, app_settings.task_t); }
