@@ -132,13 +132,15 @@ void new_project_command(int) {
   newproject();
 }
 
+// The open project gives way only to a file that reads: the save question
+// first, then the browser, and a cancel or a failed read leave it open.
 void open_command(int) {
-  if (!close_before("Opening new project")) return;
-  open_project();
-  if (app_settings.project_open == 1) {
-    disp_new_proj(mission_status);
-    note_project_as_on_disk();
-  }
+  if (app_settings.project_open == 1 &&
+      save_question("Opening new project", "Save changes to current project ?") == 0)
+    return;
+  if (!open_project()) return;
+  disp_new_proj(mission_status);
+  note_project_as_on_disk();
 }
 
 // A double click on an experiment's tree entry opens it in the entry form.
@@ -153,7 +155,9 @@ void recent_file_command(int code) {
     open_recent_file(code);
     return;
   }
-  if (!close_before("Opening new project")) return;
+  if (app_settings.project_open == 1 &&
+      save_question("Opening new project", "Save changes to current project ?") == 0)
+    return;
   open_recent_file(code);
 }
 
