@@ -100,9 +100,15 @@ void missing_file_box() {
                       "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
 }
 
-void write_failed_box(const std::string& path) {
-  GMDISPLAYMESSAGEBOX("Error while saving file", "The project could not be written to||" + path,
-                      BOX_ICON_ERROR, 0);
+// reason: why the write failed, as the file writer found it.
+void write_failed_box(const std::string& path, const std::string& reason) {
+  std::string text = "The project could not be written to||" + path;
+  if (!reason.empty()) {
+    text += "||" + reason + ".";
+    text[text.size() - reason.size() - 1] =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
+  }
+  GMDISPLAYMESSAGEBOX("Error while saving file", text, BOX_ICON_ERROR, 0);
 }
 
 // What a project leaves behind in the stores; emptied on close and before
@@ -504,10 +510,11 @@ void save_project(int& status) {
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) != 6)
       return;
   }
-  write_project_file(status);
+  std::string reason;
+  write_project_file(status, reason);
   if (status != 0) {
     status = -1;
-    write_failed_box(file_path);
+    write_failed_box(file_path, reason);
     return;
   }
   project_file_on_disk = file_path;
@@ -536,11 +543,12 @@ void save_project_as() {
   const std::string old_name = project_name, old_path = file_path;
   project_name = target;
   file_path = target;
-  write_project_file(status);
+  std::string reason;
+  write_project_file(status, reason);
   if (status != 0) {
     project_name = old_name;
     file_path = old_path;
-    write_failed_box(target);
+    write_failed_box(target, reason);
     return;
   }
   project_file_on_disk = target;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
@@ -520,6 +521,46 @@ TEST_F(ProjectCommands, SaveAsRefusedReplaceThenCancelChangesNothing) {
   WidgetProp root;
   GMENQWIDGETPROP(results_log.log_cat_at[0], root);
   EXPECT_EQ(root.title, path("other.vnk"));
+}
+
+// A save that fails says why, in the system's words, for Save and Save as.
+TEST_F(ProjectCommands, AFailedSaveSaysWhy) {
+  struct Case {
+    int code;
+    std::string target;
+    int fault;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {150, path("p.vnk"), 1, "Writing the file failed: No space left on device."},
+      {150, path("p.vnk"), 3,
+       "The file could not take the place of " + path("p.vnk") + ": Permission denied."},
+      {155, path("q.vnk"), 2, "The file could not be flushed to the disk: Input/output error."},
+      {155, path("gone/x.vnk"), 0,
+       "No file can be made in " + path("gone") + ": No such file or directory."},
+  };
+  new_project();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    file_path = path("p.vnk");
+    std::vector<ScriptItem> items;
+    if (c.code == 155) items.push_back(file_answer(c.target));
+    items.push_back(reply(4));
+    script_set(items);
+    set_safe_write_fault(c.fault);
+    run_command(c.code);
+    set_safe_write_fault(0);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(count_lines(transcript_lines(),
+                          "message: Error while saving file | The project could not be written "
+                          "to||" +
+                              c.target + "||" + c.reason),
+              1)
+        << joined(transcript_lines());
+    EXPECT_FALSE(fs::exists(c.target));
+    EXPECT_EQ(file_path, path("p.vnk"));
+    script_clear();
+  }
 }
 
 TEST_F(ProjectCommands, FirstSaveAsksBeforeReplacingAFileOfTheSameName) {
