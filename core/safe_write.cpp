@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace varnok {
@@ -14,8 +15,22 @@ namespace {
 
 int fault_stage = 0;
 
+// The faults of the test hook fail as the system would, with its errno.
+bool injected_fault(int stage, int err) {
+  if (fault_stage != stage) return false;
+  errno = err;
+  return true;
+}
+
+// Sets *reason to what failed and the system's words for err.
+void tell(std::string* reason, std::string_view what, int err) {
+  if (!reason) return;
+  *reason = std::string(what);
+  if (err != 0) *reason += ": " + std::generic_category().message(err);
+}
+
 bool write_all(int fd, std::string_view content) {
-  if (fault_stage == 1) return false;
+  if (injected_fault(1, ENOSPC)) return false;
   const char* p = content.data();
   std::size_t left = content.size();
   while (left > 0) {
@@ -61,10 +76,14 @@ void sync_folder(const std::filesystem::path& folder) {
 
 void set_safe_write_fault(int stage) { fault_stage = stage; }
 
-int safe_write_file(const std::filesystem::path& target_in, std::string_view content) {
+int safe_write_file(const std::filesystem::path& target_in, std::string_view content,
+                    std::string* reason) {
   ignore_file_size_signal();
   const std::filesystem::path target = resolve_target(target_in);
-  if (target.filename().empty()) return kSafeWriteFailed;
+  if (target.filename().empty()) {
+    tell(reason, "no file name is given", 0);
+    return kSafeWriteFailed;
+  }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
@@ -73,7 +92,10 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
   name += ".tmp-XXXXXX";
   std::string tmp = (folder / name).string();
   const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return kSafeWriteFailed;
+  if (fd < 0) {
+    tell(reason, "no file can be made in " + folder.string(), errno);
+    return kSafeWriteFailed;
+  }
 
   // mkstemp makes the file private; give it the old file's mode, or the
   // usual mode of a new file.
@@ -87,13 +109,24 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
     mode = 0666 & ~mask;
   }
 
-  bool ok = ::fchmod(fd, mode) == 0;
-  ok = ok && write_all(fd, content);
-  ok = ok && fault_stage != 2 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && fault_stage != 3 && std::rename(tmp.c_str(), target.c_str()) == 0;
+  // The first step that fails says why; errno is taken before the clean-up.
+  std::string why;
+  int err = 0;
+  const auto failed = [&](std::string_view what) {
+    why = what;
+    err = errno;
+    return false;
+  };
+  bool ok = ::fchmod(fd, mode) == 0 || failed("the permissions of the new file cannot be set");
+  ok = ok && (write_all(fd, content) || failed("writing the file failed"));
+  ok = ok && ((!injected_fault(2, EIO) && ::fsync(fd) == 0) ||
+              failed("the file could not be flushed to the disk"));
+  if (::close(fd) != 0 && ok) ok = failed("the file could not be flushed to the disk");
+  ok = ok && ((!injected_fault(3, EACCES) && std::rename(tmp.c_str(), target.c_str()) == 0) ||
+              failed("the file could not take the place of " + target.string()));
   if (!ok) {
     ::unlink(tmp.c_str());
+    tell(reason, why, err);
     return kSafeWriteFailed;
   }
   sync_folder(folder);
@@ -110,9 +143,12 @@ void RecordWriter::add(const std::vector<std::string>& records) {
   for (const auto& r : records) add(r);
 }
 
-int RecordWriter::commit(const std::filesystem::path& target) const {
-  if (failed_) return kSafeWriteFailed;
-  return safe_write_file(target, text_);
+int RecordWriter::commit(const std::filesystem::path& target, std::string* reason) const {
+  if (failed_) {
+    tell(reason, "a part of the file could not be composed", 0);
+    return kSafeWriteFailed;
+  }
+  return safe_write_file(target, text_, reason);
 }
 
 }  // namespace varnok

@@ -15,8 +15,11 @@ inline constexpr int kSafeWriteFailed = 1;
 // Writes content as the whole file at target. Returns 0, or kSafeWriteFailed
 // with the old file (if any) untouched and no temporary file left behind. A
 // target that is a symbolic link has the file it points to replaced. The new
-// file keeps the old one's permissions.
-int safe_write_file(const std::filesystem::path& target, std::string_view content);
+// file keeps the old one's permissions. On a failure *reason (when given)
+// says which step failed and why, in the system's words ("writing the file
+// failed: No space left on device").
+int safe_write_file(const std::filesystem::path& target, std::string_view content,
+                    std::string* reason = nullptr);
 
 // Collects the records of one file and writes them, each ended by '\n', in
 // one safe write. A part of the file that could not be composed marks the
@@ -29,8 +32,9 @@ class RecordWriter {
   std::size_t size() const { return count_; }
   void fail() { failed_ = true; }
   bool failed() const { return failed_; }
-  // 0, or kSafeWriteFailed (also when the writer was marked failed).
-  int commit(const std::filesystem::path& target) const;
+  // 0, or kSafeWriteFailed (also when the writer was marked failed), with
+  // *reason as for safe_write_file.
+  int commit(const std::filesystem::path& target, std::string* reason = nullptr) const;
 
  private:
   std::string text_;
@@ -39,7 +43,9 @@ class RecordWriter {
 };
 
 // Test hook: makes the next safe writes fail at one stage (0 none, 1 while
-// writing, 2 at the flush, 3 at the rename), to show that the old file stays.
+// writing, as on a full disk; 2 at the flush, as on an input/output error;
+// 3 at the rename, as when permission is denied), to show that the old file
+// stays.
 void set_safe_write_fault(int stage);
 
 }  // namespace varnok

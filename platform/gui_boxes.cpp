@@ -161,9 +161,12 @@ void GMFILEBROWSER(std::string& name, std::string& folder, std::string_view filt
     if (!name.empty() && name.find('*') == std::string::npos)
       start = QDir(start).filePath(gui::qs(name));
     QString f = qt_filter(filter, true);
-    QString picked =
-        mode == 1 ? QFileDialog::getSaveFileName(active_window(), gui::qs(title), start, f)
-                  : QFileDialog::getOpenFileName(active_window(), gui::qs(title), start, f);
+    // In save mode the caller asks before replacing a file (it may add an
+    // extension first): the browser asking as well would ask twice.
+    QString picked = mode == 1
+                         ? QFileDialog::getSaveFileName(active_window(), gui::qs(title), start, f,
+                                                        nullptr, QFileDialog::DontConfirmOverwrite)
+                         : QFileDialog::getOpenFileName(active_window(), gui::qs(title), start, f);
     if (picked.isEmpty()) {
       name.clear();
       return;

@@ -209,7 +209,8 @@ int GMDISPLAYMESSAGEBOX(std::string_view title, std::string_view text, int icon,
 void GUIMSG(std::string_view title, std::string_view text, int icon, int buttons, int& reply);
 void GMDISPLAYINFOBOX(std::string_view title, std::string_view text);
 // name and folder in and out; filter: pattern and description pairs joined by
-// "|"; mode 0 open, 1 save. A blank name on return: cancelled.
+// "|"; mode 0 open, 1 save. A blank name on return: cancelled. In save mode
+// an existing file is not questioned here: the caller asks.
 void GMFILEBROWSER(std::string& name, std::string& folder, std::string_view filter, int mode,
                    std::string_view title);
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPoint>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,6 +57,8 @@ struct DialogState {
   bool running = false;   // modal or modeless, on show
   bool modeless = false;
   bool exited = false;
+  bool placed = false;  // shown before: shown again where it was left
+  QPoint place;
   int result = 2;
   int syncing = 0;  // the program sets a widget: its signals are not the user's
 };
@@ -358,6 +361,13 @@ void sync(DialogState& d) {
         for (const std::string& e : c.entries) l->addItem(gui::qs(e));
         for (int s : c.selected)
           if (s >= 1 && s <= l->count()) l->item(s - 1)->setSelected(true);
+        // The view's cursor marks the entry chosen, or none: left to itself
+        // it would frame the first entry on focus, which reads as chosen.
+        if (!c.selected.empty() && c.selected.front() <= l->count())
+          l->selectionModel()->setCurrentIndex(l->model()->index(c.selected.front() - 1, 0),
+                                               QItemSelectionModel::NoUpdate);
+        else
+          l->setCurrentIndex(QModelIndex());
         break;
       }
       case ControlKind::combo_box: {
@@ -544,7 +554,10 @@ QWidget* make_widget(ControlState& c, QWidget* parent, int slot) {
 void build(int slot) {
   DialogState& d = dialogs()[slot];
   qt_app();
-  if (d.dialog) delete d.dialog.data();
+  if (d.dialog) {
+    if (d.placed) d.place = d.dialog->pos();
+    delete d.dialog.data();
+  }
   auto* dialog = new ModuleDialog;
   dialog->slot = slot;
   dialog->setWindowTitle(gui::qs(d.tmpl->title));
@@ -560,6 +573,10 @@ void build(int slot) {
   for (ControlState& c : d.controls)
     if (c.widget && c.def->kind == ControlKind::group_box) c.widget->lower();
   sync(d);
+  // A dialog shown again (after a refused OK) comes back where the user
+  // left it, not centred anew.
+  if (d.placed) dialog->move(d.place);
+  d.placed = true;
 }
 
 // A person's change to a control, from a script step: as the program's set,

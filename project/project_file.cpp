@@ -735,10 +735,20 @@ void build_project_records(RecordWriter& out) {
 }
 
 void write_project_file(int& status) {
+  std::string reason;
+  write_project_file(status, reason);
+}
+
+void write_project_file(int& status, std::string& reason) {
   status = -1;
+  reason.clear();
+  if (file_path.empty()) {
+    reason = "no file name is given";
+    return;
+  }
   RecordWriter out;
   build_project_records(out);
-  if (file_path.empty() || out.commit(file_path) != 0) return;
+  if (out.commit(file_path, &reason) != 0) return;
   status = 0;
 }
 

@@ -32,6 +32,9 @@ void build_project_records(RecordWriter& out);
 // it was written. status: 0 written, -1 not written (the old file stays as
 // it was). No message.
 void write_project_file(int& status);
+// The same; when not written, reason says why (the step that failed and the
+// system's words, such as "Permission denied").
+void write_project_file(int& status, std::string& reason);
 
 // Replaces the project stores with the project in src. status: 0 loaded, -1
 // the main body cannot be read or holds an impossible value: the box

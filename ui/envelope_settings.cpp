@@ -20,6 +20,13 @@ std::string envelope_pressure_text(double p_atm) {
 
 std::string pore_radius_text(double r) { return fmt_e(r, 12, 4); }
 
+std::string pore_radius_refusal_text(std::string_view first_line) {
+  return std::string(first_line) +
+         "||The pore radius must be at least 5e-9 m (5 nm); a radius above 0.1 m means no "
+         "capillary pressure.|The pore radius stays " +
+         std::string(trim(pore_radius_text(pore_radius))) + " m.";
+}
+
 namespace {
 
 void show_quality_edits(DialogRecord& dialog, int n) {
@@ -161,11 +168,11 @@ void pore_radius_dialog() {
     if (result == 2 || result < 0) break;
     double r = 0.0;
     if (read_typed_real(dialog, kPoreRadiusEdit, r) != typed_number::ok) {
-      GMDISPLAYINFOBOX("Error", "Invalid pore radius format");
+      GMDISPLAYINFOBOX("Error", pore_radius_refusal_text("Invalid pore radius format"));
       continue;
     }
     if (!(r >= kMinPoreRadius)) {
-      GMDISPLAYINFOBOX("Error", "rpore must be greater than 5nm (Software not tested below 5nm)");
+      GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
       continue;
     }
     pore_radius = r;

@@ -1,6 +1,7 @@
 #include "ui/mission.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "characterization/char_wizard.h"
@@ -141,13 +142,15 @@ void new_project_command(int) {
   newproject();
 }
 
+// The open project gives way only to a file that reads: the save question
+// first, then the browser, and a cancel or a failed read leave it open.
 void open_command(int) {
-  if (!close_before("Opening new project")) return;
-  open_project();
-  if (app_settings.project_open == 1) {
-    disp_new_proj(mission_status);
-    note_project_as_on_disk();
-  }
+  if (app_settings.project_open == 1 &&
+      save_question("Opening new project", "Save changes to current project ?") == 0)
+    return;
+  if (!open_project()) return;
+  disp_new_proj(mission_status);
+  note_project_as_on_disk();
 }
 
 // A double click on an experiment's tree entry opens it in the entry form.
@@ -162,7 +165,9 @@ void recent_file_command(int code) {
     open_recent_file(code);
     return;
   }
-  if (!close_before("Opening new project")) return;
+  if (app_settings.project_open == 1 &&
+      save_question("Opening new project", "Save changes to current project ?") == 0)
+    return;
   open_recent_file(code);
 }
 
@@ -244,15 +249,16 @@ void component_count_changed(int) {
   mission_status = 0;
 }
 
+// A refused radius leaves the one in use, and the field shows it again.
 void pore_radius_entered(int) {
   double value = 0.0;
   GMENQVALUESETTING(main_widgets.pore_entry, value);
-  pore_radius = value;
-  if (!(pore_radius >= 5e-9)) {
-    GMDISPLAYINFOBOX("Error", "rpore must be greater than 5nm (Software not tested below 5nm)");
-    pore_radius = 5e-9;
-    GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
+  if (value >= kMinPoreRadius && std::isfinite(value)) {
+    pore_radius = value;
+    return;
   }
+  GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
+  GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
 }
 
 void temperature_entered(int) { GMENQVALUESETTING(main_widgets.t_entry, app_settings.task_t); }

@@ -1,8 +1,10 @@
 #include "ui/project_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -98,9 +100,15 @@ void missing_file_box() {
                       "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
 }
 
-void write_failed_box(const std::string& path) {
-  GMDISPLAYMESSAGEBOX("Error while saving file", "The project could not be written to||" + path,
-                      BOX_ICON_ERROR, 0);
+// reason: why the write failed, as the file writer found it.
+void write_failed_box(const std::string& path, const std::string& reason) {
+  std::string text = "The project could not be written to||" + path;
+  if (!reason.empty()) {
+    text += "||" + reason + ".";
+    text[text.size() - reason.size() - 1] =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(reason.front())));
+  }
+  GMDISPLAYMESSAGEBOX("Error while saving file", text, BOX_ICON_ERROR, 0);
 }
 
 // What a project leaves behind in the stores; emptied on close and before
@@ -109,7 +117,6 @@ void clear_project_stores() {
   app_settings.project_open = 0;
   project_file_on_disk.clear();
   saved_records.clear();
-  forget_damaged_backup();
   char_input.characterized = 0;
   pvt_exp = pvt_exp_record{};
   res_specs = res_specs_record{};
@@ -135,6 +142,87 @@ void clear_project_stores() {
   feed_tables.aqueous_compositions.fill(0.0);
   pore_radius = 1.0;
   hydrate_option = false;
+}
+
+// What a load empties and fills, kept while a file is read, so that a file
+// that does not open leaves the project open before, and its stores, as
+// they were.
+struct OpenProjectStores {
+  std::string name, path, on_disk, records;
+  app_settings_record settings;
+  fluid_record fl, shown;
+  feed_tables_record feeds;
+  GridTexts grid;
+  char_input_record chars;
+  pvt_exp_record pvt;
+  res_specs_record res;
+  results_log_record log;
+  Vec<exp_record, EXP_CAPACITY> exps;
+  int n_exps = 0;
+  double radius = 1.0;
+  bool hydrate = false;
+
+  void take() {
+    name = project_name;
+    path = file_path;
+    on_disk = project_file_on_disk;
+    records = saved_records;
+    settings = app_settings;
+    fl = fluid;
+    shown = fluid_shown;
+    feeds = feed_tables;
+    grid = *crit_grid_link;
+    chars = char_input;
+    pvt = pvt_exp;
+    res = res_specs;
+    log = results_log;
+    exps = exp_records;
+    n_exps = exp_count;
+    radius = pore_radius;
+    hydrate = hydrate_option;
+  }
+  void put_back() const {
+    project_name = name;
+    file_path = path;
+    project_file_on_disk = on_disk;
+    saved_records = records;
+    app_settings = settings;
+    fluid = fl;
+    fluid_shown = shown;
+    feed_tables = feeds;
+    *crit_grid_link = grid;
+    char_input = chars;
+    pvt_exp = pvt;
+    res_specs = res;
+    results_log = log;
+    exp_records = exps;
+    exp_count = n_exps;
+    pore_radius = radius;
+    hydrate_option = hydrate;
+  }
+};
+
+// Reads the project file at path. When it opens, the pages of the project
+// open before are erased (its stores are already replaced); when it does
+// not, that project stays open as it was. True when the file was read.
+bool load_in_place_of_open_project(const std::string& path) {
+  const bool replacing = app_settings.project_open == 1;
+  WidgetProp title;
+  GMENQWIDGETPROP(main_widgets.master, title);
+  auto kept = std::make_unique<OpenProjectStores>();
+  kept->take();
+  file_path = path;
+  int status = 0;
+  load_project_file(status);
+  if (status != 0) {
+    kept->put_back();
+    // The reader's failure leaves the title of no project.
+    if (replacing) set_title_text(title.title);
+    return false;
+  }
+  if (replacing) erase_project_pages();
+  set_project_title(path);
+  return true;
 }
 
 void select_list_entry(int list, int n) {
@@ -211,7 +299,10 @@ bool recent_file_exists(int code) {
 void load_project_file(int& status) {
   clear_project_stores();
   read_project_file(12, status);
-  if (status == 0) project_file_on_disk = file_path;
+  if (status == 0) {
+    project_file_on_disk = file_path;
+    forget_damaged_backup();
+  }
   // What the load repaired or could not read, before anything is saved over it.
   if (status == 0 && !load_notices.empty()) {
     std::string text;
@@ -224,6 +315,7 @@ void load_project_text(std::string_view text, int& status) {
   clear_project_stores();
   TextRecords records(text);
   read_project_file(records, status);
+  if (status == 0) forget_damaged_backup();
 }
 
 void set_project_title(std::string_view path) {
@@ -310,6 +402,7 @@ void close_project() {
   erase_project_pages();
   // 3. to 5.
   clear_project_stores();
+  forget_damaged_backup();
   set_title_text(program_title);
   // Without a project its controls are greyed, as at start-up.
   activate(0);
@@ -342,39 +435,35 @@ void erase_project_pages() {
   }
 }
 
-void open_project(std::string_view path) {
-  app_settings_record& s = app_settings;
-  std::string folder;
+bool open_project(std::string_view path) {
+  std::string folder, chosen;
   if (!trim(path).empty()) {
-    project_name = std::string(trim_right(path));
+    chosen = std::string(trim_right(path));
     // From the command line: the folder of the file becomes the current one.
-    folder = std::filesystem::path(project_name).parent_path().string();
+    folder = std::filesystem::path(chosen).parent_path().string();
   } else {
     int status = 0;
     folder = folder_buffer;
     get_current_dir_reg(folder, status);
     std::string name;
     GMFILEBROWSER(name, folder, kProjectFilter, 0, "Open Project");
-    if (trim(name).empty()) return;
-    project_name = joined_path(folder, name);
+    if (trim(name).empty()) return false;
+    chosen = joined_path(folder, name);
   }
-  set_project_title(project_name);
-  if (!file_exists(project_name)) {
+  if (!file_exists(chosen)) {
     missing_file_box();
-    return;
+    return false;
   }
   int status = 0;
   if (!folder.empty()) set_current_dir_reg(folder, status);
-  file_path = project_name;
-  const std::string opened = file_path;  // the reader sets project_name from the file
-  load_project_file(status);
-  if (status != 0) return;
+  if (!load_in_place_of_open_project(chosen)) return false;
   // Only a file that opened is remembered.
-  add_recent_file(opened);
+  add_recent_file(chosen);
   rebuild_recent_menu();
   GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
   if (hydrate_option) set_task_title_text(kHydrateTitle);
-  s.project_open = 1;
+  app_settings.project_open = 1;
+  return true;
 }
 
 void open_recent_file(int code) {
@@ -385,12 +474,9 @@ void open_recent_file(int code) {
     missing_file_box();
     return;
   }
-  file_path = path;
-  set_project_title(file_path);
   int status = 0;
-  set_current_dir_reg(std::filesystem::path(file_path).parent_path().string(), status);
-  load_project_file(status);
-  if (status != 0) return;
+  set_current_dir_reg(std::filesystem::path(path).parent_path().string(), status);
+  if (!load_in_place_of_open_project(path)) return;
   add_recent_file(path);
   rebuild_recent_menu();
   GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
@@ -424,10 +510,11 @@ void save_project(int& status) {
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) != 6)
       return;
   }
-  write_project_file(status);
+  std::string reason;
+  write_project_file(status, reason);
   if (status != 0) {
     status = -1;
-    write_failed_box(file_path);
+    write_failed_box(file_path, reason);
     return;
   }
   project_file_on_disk = file_path;
@@ -456,11 +543,12 @@ void save_project_as() {
   const std::string old_name = project_name, old_path = file_path;
   project_name = target;
   file_path = target;
-  write_project_file(status);
+  std::string reason;
+  write_project_file(status, reason);
   if (status != 0) {
     project_name = old_name;
     file_path = old_path;
-    write_failed_box(target);
+    write_failed_box(target, reason);
     return;
   }
   project_file_on_disk = target;

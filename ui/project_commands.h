@@ -23,10 +23,13 @@ void close_project();
 void erase_project_pages();
 
 // Opens the project file at path; an empty path asks with the file browser.
-// project_open is 1 afterwards only when the file was read.
-void open_project(std::string_view path = {});
+// True when the file was read: it is then the open project (not yet shown).
+// A cancelled browse, a missing file or one that does not read leave the
+// project open before, and its stores, as they were.
+bool open_project(std::string_view path = {});
 
-// Opens remembered project file code - 8999 (codes 9000 to 9003) and shows it.
+// Opens remembered project file code - 8999 (codes 9000 to 9003) and shows
+// it; the project open before stays unless the file reads.
 void open_recent_file(int code);
 // A project just opened and shown is as its file holds it: the save question
 // is asked only once something that is saved has changed.

@@ -95,8 +95,10 @@ bool accept_slimtube_entries(const DialogRecord& dialog) {
   c.cells = cells;
   double pvi = c.pvi;
   const typed_number r = read_typed_real(dialog, kSlimPviEdit, pvi);
-  if (r == typed_number::bad || (r == typed_number::ok && pvi < 0.001)) {
-    GMDISPLAYINFOBOX("Error", "Invalid value of PVI");
+  // A blank keeps the value shown, which must be one a run can finish with too.
+  if (r == typed_number::bad || pvi < 0.001 || pvi > kMaxSlimtubePvi) {
+    GMDISPLAYINFOBOX("Error",
+                     "Invalid value of PVI|Pore volumes to inject must be from 0.001 to 10.");
     return false;
   }
   c.pvi = pvi;
@@ -133,8 +135,9 @@ std::string slimtube_pressure_text(double p_atm) {
 void slimtube_config_dialog() {
   if (app_settings.project_open == 0) return;
   DialogRecord dialog;
+  // A refused OK shows the dialog again as the user left it.
+  load_slimtube_dialog(dialog);
   for (;;) {
-    load_slimtube_dialog(dialog);
     // A dialog that cannot be shown (-1) ends like Cancel.
     const int result = dialog_modal(dialog);
     if (result == 2 || result < 0) break;

@@ -56,10 +56,16 @@ void simulate_exp_dialog() {
   }
   dialog_set_text(dialog, kExpChoiceList, "All experiments", DIALOG_ADD_ENTRY);
   dialog_set_callback(dialog, kSimulateAllButton, &close_with_simulate_all);
-  const int button = dialog_modal(dialog);
-  int chosen = 0;
-  if (button == 1 || button == kSimulateAllButton) {
-    if (!dialog_get_int(dialog, kExpChoiceList, chosen, 1)) chosen = 0;
+  int button = 0, chosen = 0;
+  for (;;) {
+    button = dialog_modal(dialog);
+    chosen = 0;
+    if (button == 1 || button == kSimulateAllButton) {
+      if (!dialog_get_int(dialog, kExpChoiceList, chosen, 1)) chosen = 0;
+    }
+    if (button != 1 || chosen != 0) break;
+    // OK with no entry chosen compares nothing: say so and ask again.
+    GMDISPLAYINFOBOX("Error", kNoExperimentChosen);
   }
   const int selection = selection_of(button, chosen);
   if (selection >= 0) run_comparison(selection);

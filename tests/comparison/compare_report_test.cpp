@@ -279,10 +279,29 @@ class SimulateDialog : public CompareReport {
   }
 };
 
-TEST_F(SimulateDialog, OkWithoutAChoiceComparesNothing) {
-  run_dialog({}, 1);
-  EXPECT_EQ(shown(), "earlier text");
-  EXPECT_EQ(pages_made(), 0);
+// OK with no entry chosen says so and shows the dialog again: Cancel then
+// compares nothing, a choice and OK compares that experiment.
+TEST_F(SimulateDialog, OkWithoutAChoiceSaysSoAndAsksAgain) {
+  const std::string box = std::string("info: Error | ") + kNoExperimentChosen;
+  for (const bool then_choose : {false, true}) {
+    SCOPED_TRACE(then_choose ? "then experiment 3" : "then Cancel");
+    set_text_window("earlier text", -2, 12);
+    script_set({showing(kSimulateExpDialogId, {}, 1), test::ok_reply(),
+                then_choose ? showing(kSimulateExpDialogId, {chosen(kExpChoiceList, 3)}, 1)
+                            : showing(kSimulateExpDialogId, {}, 2)});
+    simulate_exp_dialog();
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+    const std::vector<std::string> seen = transcript_lines();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), box), 1);
+    if (then_choose) {
+      EXPECT_TRUE(compared_only(3)) << shown();
+    } else {
+      EXPECT_EQ(shown(), "earlier text");
+      EXPECT_EQ(pages_made(), 0);
+    }
+    script_clear();
+  }
 }
 
 TEST_F(SimulateDialog, CancelComparesNothing) {

@@ -64,10 +64,17 @@ TEST_F(SafeWrite, WritesANewFileAndReplacesAnOldOne) {
 TEST_F(SafeWrite, AFailureAtAnyStageLeavesTheOldFileUnchanged) {
   const auto target = folder_ / "project.vnk";
   ASSERT_EQ(safe_write_file(target, "old content\n"), 0);
+  const std::string reasons[] = {
+      "writing the file failed: No space left on device",
+      "the file could not be flushed to the disk: Input/output error",
+      "the file could not take the place of " + target.string() + ": Permission denied"};
   for (int stage : {1, 2, 3}) {
     set_safe_write_fault(stage);
-    EXPECT_EQ(safe_write_file(target, "new content that must not appear\n"), kSafeWriteFailed)
+    std::string reason;
+    EXPECT_EQ(safe_write_file(target, "new content that must not appear\n", &reason),
+              kSafeWriteFailed)
         << "stage " << stage;
+    EXPECT_EQ(reason, reasons[stage - 1]);
     EXPECT_EQ(slurp(target), "old content\n") << "stage " << stage;
     EXPECT_EQ(entries(folder_), std::vector<std::string>{"project.vnk"}) << "stage " << stage;
   }
@@ -77,11 +84,17 @@ TEST_F(SafeWrite, AFailureAtAnyStageLeavesTheOldFileUnchanged) {
 }
 
 TEST_F(SafeWrite, ATargetThatCannotBeWrittenFails) {
-  EXPECT_EQ(safe_write_file(folder_ / "missing" / "project.vnk", "x"), kSafeWriteFailed);
+  std::string reason;
+  EXPECT_EQ(safe_write_file(folder_ / "missing" / "project.vnk", "x", &reason), kSafeWriteFailed);
+  EXPECT_EQ(reason, "no file can be made in " + (folder_ / "missing").string() +
+                        ": No such file or directory");
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
   // A folder in place of the file is not replaced.
   fs::create_directories(folder_ / "taken" / "inside");
-  EXPECT_EQ(safe_write_file(folder_ / "taken", "x"), kSafeWriteFailed);
+  EXPECT_EQ(safe_write_file(folder_ / "taken", "x", &reason), kSafeWriteFailed);
+  EXPECT_NE(reason.find("could not take the place of " + (folder_ / "taken").string()),
+            std::string::npos)
+      << reason;
   EXPECT_TRUE(fs::is_directory(folder_ / "taken" / "inside"));
   EXPECT_EQ(entries(folder_), std::vector<std::string>{"taken"});
   if (::geteuid() != 0) {  // root writes into read-only folders anyway
@@ -107,8 +120,11 @@ TEST_F(SafeWrite, AFileSizeLimitFailsTheWriteWithoutEndingTheProgram) {
       4096, 4096
     };
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const int r = safe_write_file(target, std::string(100000, 'x'));
-    ::_exit(r == kSafeWriteFailed ? 0 : 1);
+    std::string reason;
+    const int r = safe_write_file(target, std::string(100000, 'x'), &reason);
+    ::_exit(r != kSafeWriteFailed                                 ? 1
+            : reason == "writing the file failed: File too large" ? 0
+                                                                  : 2);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -141,7 +157,9 @@ TEST_F(SafeWrite, RecordWriterCommitsItsRecords) {
   RecordWriter broken;
   broken.add("half a project");
   broken.fail();
-  EXPECT_EQ(broken.commit(target), kSafeWriteFailed);
+  std::string reason;
+  EXPECT_EQ(broken.commit(target, &reason), kSafeWriteFailed);
+  EXPECT_EQ(reason, "a part of the file could not be composed");
   EXPECT_EQ(slurp(target), "Tevrand fluid 1 (TV1).vnk\n          15\n\n");
 }
 

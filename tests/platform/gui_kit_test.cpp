@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -705,6 +707,52 @@ TEST(GuiKit, BoxesShowTheIconTheyAreAskedFor) {
   EXPECT_EQ(transcript()[1].icon, BOX_ICON_INFORMATION);
   EXPECT_EQ(transcript()[2].icon, BOX_ICON_QUESTION);
   script_clear();
+}
+
+// The real file browser in save mode, given an existing file, asks nothing
+// itself: the caller's own question is the only one (Save as asked twice).
+TEST(GuiKit, SaveModeBrowserLeavesTheReplaceQuestionToItsCaller) {
+  script_clear();
+  qt_app();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("varnok_browser_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "p.vnk") << "old\n";
+  int questions = 0, tries = 0;
+  bool accepted = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        ++questions;
+        box->done(QMessageBox::Yes);
+        return;
+      }
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* browser = qobject_cast<QFileDialog*>(w); browser && browser->isVisible()) {
+        if (!accepted) {
+          accepted = true;
+          browser->selectFile(QString::fromStdString((folder / "p.vnk").string()));
+          // As the Save button does, once this tick has returned, so that
+          // the timer goes on and answers a question the browser may ask.
+          QMetaObject::invokeMethod(browser, "accept", Qt::QueuedConnection);
+        } else if (++tries > 500) {
+          browser->reject();  // never hang: the checks below then fail
+        }
+        return;
+      }
+    }
+  });
+  timer.start();
+  std::string name, where = folder.string();
+  GMFILEBROWSER(name, where, "*.vnk|VNK Files|*.*|All Files", 1, "Save Project As");
+  timer.stop();
+  EXPECT_EQ(name, "p.vnk");
+  EXPECT_EQ(where, folder.string());
+  EXPECT_EQ(questions, 0);
+  std::filesystem::remove_all(folder);
 }
 
 // Return in a cell of a dialogue's grid, typed by a person: the cell takes

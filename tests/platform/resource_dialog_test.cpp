@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -285,6 +286,43 @@ TEST(ResourceDialogMouse, RegressionCompletedTakesClicksOnItsButtons) {
     EXPECT_EQ(result, wanted);
     dialog_uninit(d);
   }
+}
+
+// A list with nothing chosen shows no entry as the current one, also once it
+// has the focus; a chosen entry is the current one. A dialog shown again
+// from the same record comes back where it was left.
+TEST_F(ResourceDialog, ListShowsOnlyTheChosenEntryAndAShownAgainDialogKeepsItsPlace) {
+  script_clear();
+  struct Seen {
+    int current = -2, selected = -1;
+    QPoint at;
+  };
+  const auto run = [&](const std::function<void(QDialog*)>& inside) {
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+      QDialog* d = shown_dialog("Test settings");
+      if (!d) return;
+      if (auto* l = d->findChild<QListWidget*>(); l && QTest::qWaitForWindowExposed(d)) {
+        l->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        seen.current = l->currentRow();
+        seen.selected = int(l->selectedItems().size());
+      }
+      if (inside) inside(d);
+      seen.at = d->pos();
+      dialog_exit(dialog, 2);
+    });
+    dialog_modal(dialog);
+    return seen;
+  };
+  const Seen first = run([](QDialog* d) { d->move(d->pos() + QPoint(37, 23)); });
+  EXPECT_EQ(first.current, -1);
+  EXPECT_EQ(first.selected, 0);
+  dialog_set_int(dialog, kList, 3, DIALOG_STATE);
+  const Seen again = run({});
+  EXPECT_EQ(again.current, 2);
+  EXPECT_EQ(again.selected, 1);
+  EXPECT_EQ(again.at, first.at);
 }
 
 // In every dialog of the program the control under a button's centre is the

@@ -208,9 +208,15 @@ TEST_F(EnvelopeSettings, PoreRadiusFormatLimitAndRefusals) {
               showing(kPoreRadiusDialogId, {typed(kPoreRadiusEdit, "")}, 1), ok_reply(),
               showing(kPoreRadiusDialogId, {typed(kPoreRadiusEdit, "1e-6")}, 2)});
   pore_radius_dialog();
+  // Each box says what is allowed, what means no capillary pressure and the
+  // radius kept.
+  const std::string allowed =
+      "||The pore radius must be at least 5e-9 m (5 nm); a radius above 0.1 m means no "
+      "capillary pressure.|The pore radius stays 0.1000E+01 m.";
   const std::vector<std::string> expected = {
-      "Error | rpore must be greater than 5nm (Software not tested below 5nm)",
-      "Error | Invalid pore radius format", "Error | Invalid pore radius format"};
+      "Error | rpore must be greater than 5nm (Software not tested below 5nm)" + allowed,
+      "Error | Invalid pore radius format" + allowed,
+      "Error | Invalid pore radius format" + allowed};
   EXPECT_EQ(boxes(), expected);
   EXPECT_DOUBLE_EQ(pore_radius, 1.0);
 

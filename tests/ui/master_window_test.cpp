@@ -197,18 +197,25 @@ TEST_F(MasterWindow, StartUpLayoutAndStates) {
   EXPECT_DOUBLE_EQ(v, 1.0);
 }
 
-// A radius typed into the icon bar reaches the main loop's check, which
-// says why it is refused.
-TEST_F(MasterWindow, PoreRadiusBelowFiveNanometresIsRefusedWithItsMessage) {
+// A radius typed into the icon bar reaches the main loop's check: a refused
+// one leaves the radius in use (here 0.02 m, with capillary pressure) and
+// the field shows it again; the box says what is allowed and what is kept.
+TEST_F(MasterWindow, RefusedPoreRadiusKeepsTheOneBefore) {
   open_window();
+  const std::string box =
+      "info: Error | rpore must be greater than 5nm (Software not tested below 5nm)||The pore "
+      "radius must be at least 5e-9 m (5 nm); a radius above 0.1 m means no capillary "
+      "pressure.|The pore radius stays 0.2000E-01 m.";
   const struct {
     const char* typed;
     double stored;
     bool refused;
-  } cases[] = {{"1e-9", 5e-9, true}, {"0", 5e-9, true}, {"-1", 5e-9, true},
-               {"5e-9", 5e-9, false}, {"2.5e-6", 2.5e-6, false}};
+  } cases[] = {{"-0.5", 0.02, true},   {"1e-9", 0.02, true},  {"0", 0.02, true},
+               {"4.9e-9", 0.02, true}, {"5e-9", 5e-9, false}, {"2.5e-6", 2.5e-6, false},
+               {"1", 1.0, false}};
   for (const auto& c : cases) {
-    pore_radius = 1.0;
+    pore_radius = 0.02;
+    GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
     WidgetChange typed;
     typed.kind = WidgetChange::Kind::type_text;
     typed.widget = main_widgets.pore_entry;
@@ -218,11 +225,9 @@ TEST_F(MasterWindow, PoreRadiusBelowFiveNanometresIsRefusedWithItsMessage) {
     script_set(items);
     run_command(GMACTION());
     EXPECT_FALSE(script_failed()) << c.typed << ": " << script_diagnostic();
-    EXPECT_EQ(testing::count_lines(
-                  transcript_lines(),
-                  "info: Error | rpore must be greater than 5nm (Software not tested below 5nm)"),
-              c.refused ? 1 : 0)
-        << c.typed;
+    EXPECT_EQ(testing::count_lines(transcript_lines(), box), c.refused ? 1 : 0)
+        << c.typed << "\n"
+        << testing::joined(transcript_lines());
     EXPECT_DOUBLE_EQ(pore_radius, c.stored) << c.typed;
     double shown = 0;
     GMENQVALUESETTING(main_widgets.pore_entry, shown);

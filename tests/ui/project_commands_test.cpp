@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
@@ -39,6 +40,7 @@ using testing::count_prefix;
 using testing::file_answer;
 using testing::joined;
 using testing::reply;
+using testing::window_title;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path);
@@ -187,7 +189,9 @@ TEST_F(ProjectCommands, SaveQuestionsBeforeEachClosingCommand) {
         EXPECT_EQ(count_prefix(lines, "message: Error while saving file"), 1) << joined(lines);
         EXPECT_NE(lines.back().find("no such folder"), std::string::npos) << joined(lines);
       }
-      if (!goes_on) {
+      // Open asks for the file before it closes anything: the browser
+      // cancelled leaves the project open.
+      if (!goes_on || c.code == 100) {
         EXPECT_EQ(app_settings.project_open, 1);
         EXPECT_EQ(file_path, target);
       } else if (c.code == 9000) {
@@ -232,6 +236,87 @@ TEST_F(ProjectCommands, OpenOfAMissingFileLeavesTheRecentList) {
   EXPECT_EQ(app_settings.project_open, 0);
   EXPECT_EQ(recent_files_list.files(1), before.files(1));
   EXPECT_EQ(main_widgets.recent_count, 1);
+}
+
+// Open and a recent file replace the open project only with a file that
+// reads: after "No" to the save question, a cancelled browse, a missing
+// file or one that does not read leave the project, its unsaved changes, its
+// pages and its title as they were.
+TEST_F(ProjectCommands, OpenKeepsTheOpenProjectUntilAnotherFileReads) {
+  write_file(path("bad.vnk"), "not a project\n");
+  new_project();
+  file_path = path("mine.vnk");
+  int status = 0;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  fs::copy_file(path("mine.vnk"), path("other.vnk"));
+  add_recent_file(path("bad.vnk"));
+  read_recent_files(status);
+  // Unsaved work: a store changed, a log entry, an edit still in a grid.
+  app_settings.task_t = 412.5;
+  results_log.log_counts(2) = 1;
+  results_log.log_titles(2, 1) = "PT-flash 1";
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, "200.0");
+  const std::string title = window_title(), name = project_name;
+  const int crit_grid = main_widgets.tabs.crit_grid;
+  const auto cell = [](int grid, int col, int row) {
+    double v = 0.0;
+    std::string text;
+    GMENQCELLSETTING(grid, col, row, v, text);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    int code;
+    std::vector<ScriptItem> after_no;
+  };
+  const std::vector<Case> cases = {
+      {"browser cancelled", 100, {file_answer("")}},
+      {"missing file", 100, {file_answer(path("missing.vnk")), reply(4)}},
+      {"file that does not read", 100, {file_answer(path("bad.vnk")), reply(4)}},
+      {"recent file that does not read", 9000, {reply(4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ScriptItem> items = {reply(7)};
+    items.insert(items.end(), c.after_no.begin(), c.after_no.end());
+    script_set(items);
+    run_command(c.code);
+    EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+    EXPECT_TRUE(script_exhausted());
+    EXPECT_EQ(app_settings.project_open, 1);
+    EXPECT_EQ(file_path, path("mine.vnk"));
+    EXPECT_EQ(project_name, name);
+    EXPECT_EQ(window_title(), title);
+    EXPECT_EQ(app_settings.ncomp, 4);
+    EXPECT_EQ(fluid.comp_names[3], "nC7");
+    EXPECT_EQ(fluid.cid(4), 12);
+    EXPECT_GT(feed_tables.oil_compositions(1, 1), 0.0);
+    EXPECT_EQ(app_settings.task_t, 412.5);
+    EXPECT_EQ(results_log.log_titles(2, 1), "PT-flash 1");
+    EXPECT_EQ(main_widgets.tabs.crit_grid, crit_grid);
+    EXPECT_EQ(cell(crit_grid, 2, 1), "200.0");
+    script_clear();
+  }
+  // The changes are still there to be saved.
+  script_set({reply(1)});
+  run_command(250);
+  EXPECT_EQ(count_lines(transcript_lines(), "message: Closing project | Save changes to project ?"),
+            1);
+  EXPECT_EQ(app_settings.project_open, 1);
+  script_clear();
+
+  // A file that reads takes the place of the open project.
+  script_set({reply(7), file_answer(path("other.vnk"))});
+  run_command(100);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(file_path, path("other.vnk"));
+  EXPECT_EQ(window_title(), std::string(trim_right(program_title)) + "  -  " + path("other.vnk"));
+  EXPECT_NE(app_settings.task_t, 412.5);
+  EXPECT_EQ(results_log.log_counts(2), 0);
+  EXPECT_NE(cell(main_widgets.tabs.crit_grid, 2, 1), "200.0");
+  EXPECT_EQ(fluid.comp_names[3], "nC7");
 }
 
 // A file that does not read never enters the recent list nor moves in it.
@@ -436,6 +521,46 @@ TEST_F(ProjectCommands, SaveAsRefusedReplaceThenCancelChangesNothing) {
   WidgetProp root;
   GMENQWIDGETPROP(results_log.log_cat_at[0], root);
   EXPECT_EQ(root.title, path("other.vnk"));
+}
+
+// A save that fails says why, in the system's words, for Save and Save as.
+TEST_F(ProjectCommands, AFailedSaveSaysWhy) {
+  struct Case {
+    int code;
+    std::string target;
+    int fault;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {150, path("p.vnk"), 1, "Writing the file failed: No space left on device."},
+      {150, path("p.vnk"), 3,
+       "The file could not take the place of " + path("p.vnk") + ": Permission denied."},
+      {155, path("q.vnk"), 2, "The file could not be flushed to the disk: Input/output error."},
+      {155, path("gone/x.vnk"), 0,
+       "No file can be made in " + path("gone") + ": No such file or directory."},
+  };
+  new_project();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    file_path = path("p.vnk");
+    std::vector<ScriptItem> items;
+    if (c.code == 155) items.push_back(file_answer(c.target));
+    items.push_back(reply(4));
+    script_set(items);
+    set_safe_write_fault(c.fault);
+    run_command(c.code);
+    set_safe_write_fault(0);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(count_lines(transcript_lines(),
+                          "message: Error while saving file | The project could not be written "
+                          "to||" +
+                              c.target + "||" + c.reason),
+              1)
+        << joined(transcript_lines());
+    EXPECT_FALSE(fs::exists(c.target));
+    EXPECT_EQ(file_path, path("p.vnk"));
+    script_clear();
+  }
 }
 
 TEST_F(ProjectCommands, FirstSaveAsksBeforeReplacingAFileOfTheSameName) {

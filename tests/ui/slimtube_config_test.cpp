@@ -43,6 +43,9 @@ class SlimtubeConfig : public SettingsDialogTest {
   slimtube_config stored_;
 };
 
+constexpr const char* kPviBox =
+    "Invalid value of PVI|Pore volumes to inject must be from 0.001 to 10.";
+
 TEST_F(SlimtubeConfig, EachFieldIsCheckedInOrderAndRefusalsStoreNothing) {
   struct field_case {
     int control;
@@ -56,8 +59,12 @@ TEST_F(SlimtubeConfig, EachFieldIsCheckedInOrderAndRefusalsStoreNothing) {
       {kSlimCellsEdit, "10001", "Invalid number of cells"},
       {kSlimCellsEdit, "", "Invalid number of cells"},
       {kSlimPviEdit, "0.001", nullptr},
-      {kSlimPviEdit, "0.0009", "Invalid value of PVI"},
-      {kSlimPviEdit, "many", "Invalid value of PVI"},
+      {kSlimPviEdit, "10", nullptr},
+      {kSlimPviEdit, "0.0009", kPviBox},
+      {kSlimPviEdit, "many", kPviBox},
+      // A run would take hours, or never end.
+      {kSlimPviEdit, "10.01", kPviBox},
+      {kSlimPviEdit, "1e30", kPviBox},
       {kSlimVmaxEdit, "10", nullptr},
       {kSlimVmaxEdit, "0", "Invalid value of vmax ]0:10]"},
       {kSlimVmaxEdit, "10.5", "Invalid value of vmax ]0:10]"},
@@ -98,6 +105,29 @@ TEST_F(SlimtubeConfig, EachFieldIsCheckedInOrderAndRefusalsStoreNothing) {
   EXPECT_DOUBLE_EQ(app_settings.slimtube_cfg.pvi, stored_.pvi);
   EXPECT_EQ(app_settings.slimtube_cfg.cells, 250);
   EXPECT_DOUBLE_EQ(app_settings.slimtube_cfg.sor, 0.35);
+}
+
+// After a refusal the dialog comes back with everything typed in that pass,
+// so only the refused field needs typing again.
+TEST_F(SlimtubeConfig, ARefusedOkKeepsWhatWasTyped) {
+  script_set(
+      {showing(kSlimtubeDialogId,
+               {typed(kSlimCellsEdit, "0"), typed(kSlimPviEdit, "2.5"), typed(kSlimSorEdit, "0.35"),
+                typed(kSlimKrgeEdit, "0.8"), toggled(kSlimSweepRadio, true),
+                typed(kSlimPLowEdit, "150"), typed(kSlimPHighEdit, "350")},
+               1),
+       ok_reply(), showing(kSlimtubeDialogId, {typed(kSlimCellsEdit, "250")}, 1)});
+  slimtube_config_dialog();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error | Invalid number of cells"});
+  const slimtube_config& c = app_settings.slimtube_cfg;
+  EXPECT_EQ(c.cells, 250);
+  EXPECT_DOUBLE_EQ(c.pvi, 2.5);
+  EXPECT_DOUBLE_EQ(c.sor, 0.35);
+  EXPECT_DOUBLE_EQ(c.krge, 0.8);
+  EXPECT_DOUBLE_EQ(c.vmax, stored_.vmax);
+  EXPECT_EQ(slimtube_p_range.p_sweep, 1);
+  EXPECT_DOUBLE_EQ(slimtube_p_range.p_low, 150.0);
+  EXPECT_DOUBLE_EQ(slimtube_p_range.p_high, 350.0);
 }
 
 TEST_F(SlimtubeConfig, PressureSweepBoundsInTheDisplayUnit) {
