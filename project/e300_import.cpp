@@ -630,7 +630,7 @@ int read_count(const e300_deck& deck, std::string_view keyword, e300_fluid& rec,
     return -1;
   }
   if (rc != 0 || item->quoted || parse_fortran_integer(item->text, n) != 0) {
-    reason = "The component count cannot be read.";
+    reason = "The component count (" + kw->name + ") cannot be read.";
     return -1;
   }
   return 0;

@@ -662,6 +662,22 @@ TEST(E300Import, IncludedFilesAreReadFromTheDecksFolder) {
       EXPECT_EQ(reason, c.reason);
     }
   }
+  // INCLUDE records that fan out (each file naming the next ten times, eight
+  // deep) are refused at the bound of the whole work, not read 10^8 times.
+  write("fan.data", head + "INCLUDE\n 'sub/f1.inc' /\n");
+  for (int k = 1; k <= 8; ++k) {
+    std::string text;
+    for (int r = 0; r < 10; ++r)
+      text += k < 8 ? "INCLUDE\n 'sub/f" + std::to_string(k + 1) + ".inc' /\n" : "ECHO\n";
+    write("sub/f" + std::to_string(k) + ".inc", text);
+  }
+  reason.clear();
+  status = -9;
+  parse_e300_file(dir / "fan.data", 1, rec, reason, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(reason,
+            "The deck's INCLUDE records read more than 1000 files (at sub/f8.inc); the import "
+            "stops there.");
   std::filesystem::remove_all(dir);
   // A text has no folder to read an included file from.
   EXPECT_EQ(import_text(head + "INCLUDE\n 'x.inc' /\n", reason), -1);
@@ -794,7 +810,7 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
       {"an empty TCRIT", edited(" 190.56 304.12 617.7 /", " /"),
        "TCRIT gives 0 values for 3 components; critical temperatures have no default.", ""},
       {"an empty EOS", edited(" PR /", " /"), "The keyword EOS is present but cannot be read.", ""},
-      {"an empty NCOMPS", edited(" 3 /", " /"), "The component count cannot be read.", ""},
+      {"an empty NCOMPS", edited(" 3 /", " /"), "The component count (NCOMPS) cannot be read.", ""},
       // Component counts.
       {"COMPS with two values", "COMPS\n 1,2/\n" + kDeck3, "COMPS holds 2 values where it takes 1.",
        ""},
