@@ -11,6 +11,7 @@ namespace varnok {
 namespace {
 
 constexpr long long kMaxRepeat = 1000000000000000LL;
+constexpr long long kMaxCount = 1000000000000000000LL;  // values of one record
 constexpr int kMaxRegions = 100;  // equation-of-state regions TABDIMS may give
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -312,7 +313,11 @@ e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
         }
         item.text = std::move(word);
       }
-      // Bounded by kMaxRepeat per item and the lines of a deck: no overflow.
+      // Repeat counts that would overflow the count are a bad record.
+      if (item.repeat > kMaxCount - rec.count) {
+        rec.bad = true;
+        item.repeat = 0;
+      }
       rec.count += item.repeat;
       if (item.null) rec.nulls += item.repeat;
       rec.items.push_back(std::move(item));
@@ -322,7 +327,7 @@ e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
   return rec;
 }
 
-e300_deck::e300_deck(const e300_lines& lines) : lines_(lines) {
+e300_deck::e300_deck(const e300_lines& lines) {
   int surface_regions = 1;
   const std::size_t n = lines.size();
   std::size_t i = 0;
@@ -375,12 +380,13 @@ e300_deck::e300_deck(const e300_lines& lines) : lines_(lines) {
   }
 }
 
-const e300_keyword* e300_deck::find(std::initializer_list<std::string_view> variants, int& matched,
-                                    int& times) const {
+const e300_keyword* e300_find_keyword(const e300_deck& deck,
+                                      std::initializer_list<std::string_view> variants,
+                                      int& matched, int& times) {
   matched = -1;
   times = 0;
   const e300_keyword* last = nullptr;
-  for (const e300_keyword& kw : keywords_) {
+  for (const e300_keyword& kw : deck.keywords()) {
     int k = 0;
     for (std::string_view v : variants) {
       if (kw.name == v) {
@@ -395,15 +401,17 @@ const e300_keyword* e300_deck::find(std::initializer_list<std::string_view> vari
   return last;
 }
 
-const e300_keyword* e300_deck::find(std::initializer_list<std::string_view> variants) const {
+const e300_keyword* e300_find_keyword(const e300_deck& deck,
+                                      std::initializer_list<std::string_view> variants) {
   int matched = -1, times = 0;
-  return find(variants, matched, times);
+  return e300_find_keyword(deck, variants, matched, times);
 }
 
-const e300_keyword* e300_deck::find_first(std::initializer_list<std::string_view> variants,
-                                          int& matched) const {
+const e300_keyword* e300_find_first_keyword(const e300_deck& deck,
+                                            std::initializer_list<std::string_view> variants,
+                                            int& matched) {
   matched = -1;
-  for (const e300_keyword& kw : keywords_) {
+  for (const e300_keyword& kw : deck.keywords()) {
     int k = 0;
     for (std::string_view v : variants) {
       if (kw.name == v) {

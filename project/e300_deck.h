@@ -86,25 +86,26 @@ class e300_deck {
  public:
   explicit e300_deck(const e300_lines& lines);
 
-  const e300_lines& lines() const { return lines_; }
   const std::vector<e300_keyword>& keywords() const { return keywords_; }
   // Equation-of-state regions of the reservoir (TABDIMS), 1 without it.
   int eos_regions() const { return eos_regions_; }
 
-  // The last keyword that is one of variants (a deck's later record stands),
-  // or nullptr. matched receives the position of its variant in the list,
-  // times how often any of them is given.
-  const e300_keyword* find(std::initializer_list<std::string_view> variants, int& matched,
-                           int& times) const;
-  const e300_keyword* find(std::initializer_list<std::string_view> variants) const;
-  // The first keyword that is one of variants, or nullptr.
-  const e300_keyword* find_first(std::initializer_list<std::string_view> variants,
-                                 int& matched) const;
-
  private:
-  const e300_lines& lines_;
   std::vector<e300_keyword> keywords_;
   int eos_regions_ = 1;
 };
+
+// The keyword search: the last keyword of the deck that is one of variants
+// (a deck's later record stands), or nullptr. matched receives the position
+// of its variant in the list, times how often any of them is given.
+const e300_keyword* e300_find_keyword(const e300_deck& deck,
+                                      std::initializer_list<std::string_view> variants,
+                                      int& matched, int& times);
+const e300_keyword* e300_find_keyword(const e300_deck& deck,
+                                      std::initializer_list<std::string_view> variants);
+// The first keyword of the deck that is one of variants, or nullptr.
+const e300_keyword* e300_find_first_keyword(const e300_deck& deck,
+                                            std::initializer_list<std::string_view> variants,
+                                            int& matched);
 
 }  // namespace varnok

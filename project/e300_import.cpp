@@ -59,7 +59,7 @@ int refuse(e300_fluid& rec, std::string why) {
 const e300_keyword* lookup(const e300_deck& deck, std::initializer_list<std::string_view> variants,
                            e300_fluid& rec) {
   int matched = -1, times = 0;
-  const e300_keyword* kw = deck.find(variants, matched, times);
+  const e300_keyword* kw = e300_find_keyword(deck, variants, matched, times);
   if (kw != nullptr && times > 1)
     rec.notes.push_back(kw->name + " is given " + times_word(times) + "; the last one is used.");
   return kw;
@@ -305,7 +305,7 @@ void read_e300_mw(const e300_deck& deck, e300_fluid& rec, int& status) {
 
 void read_e300_vcrit_zcrit(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> z;
-  if (deck.find({"VCRIT", "Vcrit", "vcrit"}) != nullptr) {
+  if (e300_find_keyword(deck, {"VCRIT", "Vcrit", "vcrit"}) != nullptr) {
     const int rc =
         read_family(deck, {"VCRIT", "Vcrit", "vcrit"}, rec, "critical volumes", false, z);
     if (rc == 0) {
@@ -427,8 +427,8 @@ void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status) {
 void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
   int form = -1, times = 0;
-  const e300_keyword* kw = deck.find(
-      {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}, form, times);
+  const e300_keyword* kw = e300_find_keyword(
+      deck, {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}, form, times);
   if (kw == nullptr) return;
   const std::string keyword = kw->name;
   if (times > 1)
@@ -644,20 +644,21 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   rec = e300_fluid();
   const e300_deck deck(lines);
   // Only the deck reader puts an included file in its place.
-  if (deck.find({"INCLUDE"}) != nullptr) {
+  if (e300_find_keyword(deck, {"INCLUDE"}) != nullptr) {
     reason = "The file includes another file (INCLUDE), which is read only from the deck's folder.";
     return;
   }
   // Unit set.
   int which = -1;
-  if (deck.find_first({"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"}, which) == nullptr) {
+  if (e300_find_first_keyword(deck, {"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"}, which) ==
+      nullptr) {
     reason = "The file names no unit set (METRIC, FIELD, LAB or PVT-M).";
     return;
   }
   constexpr int kUnits[] = {e300_metric, e300_lab, e300_field, e300_pvt, e300_pvt, e300_pvt};
   rec.units = kUnits[which];
   // Grid size, for the grid form of the composition.
-  if (const e300_keyword* dimens = deck.find({"DIMENS"});
+  if (const e300_keyword* dimens = e300_find_keyword(deck, {"DIMENS"});
       dimens != nullptr && !dimens->records.empty()) {
     const e300_record& r = dimens->records.front();
     long long nxyz[3] = {0, 0, 0};
@@ -767,7 +768,7 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       rec.eos_code = 1;
       rec.has_eos = true;
     } else if (name == "PR") {
-      rec.eos_code = deck.find({"PRCORR"}) != nullptr ? 3 : 2;
+      rec.eos_code = e300_find_keyword(deck, {"PRCORR"}) != nullptr ? 3 : 2;
       rec.has_eos = true;
     } else {
       return unreadable("EOS");
@@ -812,7 +813,7 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
     }
     if (rc == 0 || step.variants.size() == 0) continue;
     int matched = -1, times = 0;
-    if (deck.find(step.variants, matched, times) == nullptr) {
+    if (e300_find_keyword(deck, step.variants, matched, times) == nullptr) {
       note_absent(std::string_view(step.keyword) == "the composition" ? "ZMF" : step.keyword);
       continue;
     }
@@ -823,7 +824,7 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   if (!absent.empty())
     notice.push_back("The file gives no " + absent + "; their defaults are used.");
   // A per-cell temperature is the file's own, but not a fluid's.
-  if (!rec.has_t_res && deck.find({"TEMPI"}) != nullptr)
+  if (!rec.has_t_res && e300_find_keyword(deck, {"TEMPI"}) != nullptr)
     notice.push_back(
         "The file's TEMPI (a temperature for each grid cell) is not read as the fluid's "
         "temperature.");

@@ -370,6 +370,14 @@ TEST(E300Import, FailuresNameTheirReason) {
       {kHead + "CNAMES\n C1 C2 C3 /\nACF\n 0.1 0.2\n",
        "The keyword ACF is present but cannot be read."},
       {kHead + "WELLSTRE\n 'GAS' 0.1\n", "The keyword WELLSTRE is present but cannot be read."},
+      // Repeat counts whose sum passes any count a record can hold.
+      {[] {
+         std::string deck = kHead + "ACF\n";
+         for (int line = 0; line < 1000; ++line)
+           deck += " 999999999999999*0.1 999999999999999*0.1\n";
+         return deck + " /\n";
+       }(),
+       "The keyword ACF is present but cannot be read."},
   };
   for (const auto& c : cases) {
     int status = 0;
