@@ -571,7 +571,13 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
 void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
   const e300_keyword* kw = lookup(deck, {"WELLSTRE"}, rec);
-  if (kw == nullptr || kw->records.empty()) return;
+  if (kw == nullptr) return;
+  if (kw->records.empty()) {
+    // No stream at all, as the export writes a project without gases.
+    rec.notes.push_back("WELLSTRE gives no stream; the injection gas is the first component.");
+    status = 0;
+    return;
+  }
   const int n = rec.ncomp;
   // Every stream is a stream name and n mole fractions; the first is the
   // injection gas.

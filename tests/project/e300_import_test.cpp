@@ -813,6 +813,8 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
       {"a name left to default", edited("C1 CO2 NC10", "C1 1* NC10"), "",
        "CNAMES gives 2 names for 3 components (1 left to default); the others are named C2."},
       // Empty records.
+      {"a WELLSTRE without a stream", edited(" Gas1 0.9 0.1 0.0 /\n", ""), "",
+       "WELLSTRE gives no stream; the injection gas is the first component."},
       {"an empty RTEMP", edited(" 100 /", " /"), "",
        "RTEMP gives no value; the reservoir temperature is 375 K."},
       {"an empty TCRIT", edited(" 190.56 304.12 617.7 /", " /"),
@@ -861,7 +863,7 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
     EXPECT_DOUBLE_EQ(rec.tc(1), 190.56);
     EXPECT_DOUBLE_EQ(rec.tc(3), 617.7);
     EXPECT_DOUBLE_EQ(rec.omega(3), 0.4923);
-    EXPECT_DOUBLE_EQ(rec.z_gas(1), 0.9);
+    EXPECT_DOUBLE_EQ(rec.z_gas(1), rec.has_z_gas ? 0.9 : 1.0);
   }
   // The defaults that stand are those named.
   e300_fluid rec;
