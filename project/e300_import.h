@@ -86,8 +86,10 @@ std::vector<std::string> e300_component_names(const std::vector<std::string>& na
 // (names "C1".., Zc from the acentric factor, shift and BIC 0, 375 K,
 // current_eos, equal oil fractions, the first component as gas), named in
 // rec.notice. A keyword that is present but cannot be read (or an EOS that
-// names no known equation) refuses the import. status 0, or -1 with reason
-// saying why (the record is then of no use).
+// names no known equation), a damaged table, and NCOMPS and COMPS that
+// disagree refuse the import. A keyword given twice takes its later record,
+// and the notice says so. status 0, or -1 with reason saying why (the record
+// is then of no use).
 void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
                 int& status);
 // Reads the file with parse_e300 and then refuses, with check_e300_fluid,
