@@ -287,7 +287,6 @@ e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
         const char q = s[pos++];
         const std::size_t end = s.find(q, pos);
         item.text = s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        item.quoted = true;
         pos = end == std::string::npos ? s.size() : end + 1;
       } else {
         const std::size_t start = pos;
@@ -308,7 +307,6 @@ e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
           } else if (is_quote(word.front())) {
             word.erase(0, 1);
             if (!word.empty() && is_quote(word.back())) word.pop_back();
-            item.quoted = true;
           }
         }
         item.text = std::move(word);

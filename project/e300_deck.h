@@ -49,7 +49,6 @@ struct e300_item {
   std::string text;  // the value as written, quotes removed
   long long repeat = 1;
   bool null = false;  // "r*": no value given
-  bool quoted = false;
 };
 
 // One record: the values from its first line up to its closing "/".

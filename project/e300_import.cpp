@@ -106,7 +106,6 @@ int record_reals(const e300_record& r, std::vector<double>& v) {
   for (const e300_item& item : r.items) {
     double x = std::nan("");
     if (!item.null) {
-      if (item.quoted) return -1;
       const int rc = to_real(item.text, x);
       if (rc != 0) return rc;
     }
@@ -472,7 +471,7 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
     long long p = 0;
     for (const e300_item& item : r.items) {
       double v = 0;
-      const int rc = item.quoted ? -1 : to_real(item.text, v);
+      const int rc = to_real(item.text, v);
       if (rc != 0) {
         status = rc;
         return;
@@ -635,7 +634,7 @@ int read_count(const e300_deck& deck, std::string_view keyword, e300_fluid& rec,
     reason = rec.problem;
     return -1;
   }
-  if (rc != 0 || item->quoted || parse_fortran_integer(item->text, n) != 0) {
+  if (rc != 0 || parse_fortran_integer(item->text, n) != 0) {
     reason = "The component count (" + kw->name + ") cannot be read.";
     return -1;
   }
@@ -748,7 +747,7 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
                           ".");
     } else {
       double t = 0.0;
-      const int vr = item->quoted ? -1 : to_real(item->text, t);
+      const int vr = to_real(item->text, t);
       if (vr == kE300NonFinite) {
         reason = "The reservoir temperature (RTEMP) is not a finite number.";
         return;
