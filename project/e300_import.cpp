@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <set>
 
 #include "core/free_format.h"
@@ -17,226 +16,9 @@ namespace varnok {
 
 namespace {
 
-constexpr long long kMaxRepeat = 1000000000000000LL;
 constexpr long long kMaxTableRows = 10000;  // rows of a composition table
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_separator(char c) { return is_blank(c) || c == ','; }
-bool is_quote(char c) { return c == '\'' || c == '"'; }
-
-// One item of a free-format value list.
-struct Item {
-  enum Kind { value, null, slash, line_end, file_end, bad };
-  Kind kind = file_end;
-  long long repeat = 1;
-  std::string text;
-};
-
-// Walks the items of the lines from a given line on; the end of each line
-// is an item of its own so that the readers can apply their line rules.
-class Cursor {
- public:
-  Cursor(const e300_lines& lines, std::size_t line) : lines_(lines), line_(line) {}
-
-  Item next() {
-    Item item;
-    if (line_ >= lines_.size()) return item;
-    const std::string& s = lines_[line_];
-    while (pos_ < s.size() && is_separator(s[pos_])) ++pos_;
-    if (pos_ >= s.size()) {
-      skip_line();
-      item.kind = Item::line_end;
-      return item;
-    }
-    if (s[pos_] == '/') {
-      ++pos_;
-      item.kind = Item::slash;
-      return item;
-    }
-    item.kind = Item::value;
-    if (is_quote(s[pos_])) {
-      const char q = s[pos_++];
-      const std::size_t end = s.find(q, pos_);
-      item.text = s.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
-      pos_ = end == std::string::npos ? s.size() : end + 1;
-      return item;
-    }
-    const std::size_t start = pos_;
-    while (pos_ < s.size() && !is_separator(s[pos_]) && s[pos_] != '/') ++pos_;
-    std::string word = s.substr(start, pos_ - start);
-    const std::size_t star = word.find('*');
-    if (star != std::string::npos && star > 0 && word.find_first_not_of("0123456789") == star) {
-      long long r = 0;
-      for (std::size_t i = 0; i < star; ++i) {
-        r = r * 10 + (word[i] - '0');
-        if (r > kMaxRepeat) break;
-      }
-      if (r <= 0 || r > kMaxRepeat) {
-        item.kind = Item::bad;
-        return item;
-      }
-      item.repeat = r;
-      word.erase(0, star + 1);
-      if (word.empty())
-        item.kind = Item::null;
-      else if (is_quote(word.front())) {
-        word.erase(0, 1);
-        if (!word.empty() && is_quote(word.back())) word.pop_back();
-      }
-    }
-    item.text = std::move(word);
-    return item;
-  }
-
-  // Whether nothing but separators remain on the line, or a slash with
-  // whatever note follows it (the line is then taken).
-  bool finish_line() {
-    if (line_ >= lines_.size()) return true;
-    const std::string& s = lines_[line_];
-    std::size_t p = pos_;
-    while (p < s.size() && is_separator(s[p])) ++p;
-    if (p < s.size() && s[p] == '/') {
-      skip_line();
-      return true;
-    }
-    if (p < s.size()) return false;
-    skip_line();
-    return true;
-  }
-
-  void skip_line() {
-    ++line_;
-    pos_ = 0;
-  }
-
-  // The line the next item comes from.
-  std::size_t line() const { return line_; }
-
- private:
-  const e300_lines& lines_;
-  std::size_t line_;
-  std::size_t pos_ = 0;
-};
-
-// 0, -1 (not a number) or kE300NonFinite.
-int to_real(const std::string& text, double& v) {
-  const int rc = parse_fortran_real(text, 0, v);
-  if (rc == 0) return std::isfinite(v) ? 0 : kE300NonFinite;
-  return rc == kReadNonFinite ? kE300NonFinite : -1;
-}
-
-// n reals into out(1..n) as one list over as many lines as it needs; a
-// slash ends it with the rest unchanged.
-int read_reals(Cursor& cur, DynVec<double>& out, int n) {
-  int k = 1;
-  while (k <= n) {
-    Item item = cur.next();
-    switch (item.kind) {
-      case Item::file_end:
-      case Item::bad:
-        return -1;
-      case Item::line_end:
-        break;
-      case Item::slash:
-        return 0;
-      case Item::null:
-        k += static_cast<int>(std::min<long long>(item.repeat, n - k + 1));
-        break;
-      case Item::value: {
-        double v = 0;
-        const int rc = to_real(item.text, v);
-        if (rc != 0) return rc;
-        for (long long r = 0; r < item.repeat && k <= n; ++r) out(k++) = v;
-        break;
-      }
-    }
-  }
-  return 0;
-}
-
-int read_integers(Cursor& cur, DynVec<long long>& out, int n, bool one_line) {
-  int k = 1;
-  while (k <= n) {
-    Item item = cur.next();
-    if (item.kind == Item::line_end && !one_line) continue;
-    if (item.kind != Item::value) return -1;
-    long long v = 0;
-    if (parse_fortran_integer(item.text, v) != 0) return -1;
-    for (long long r = 0; r < item.repeat && k <= n; ++r) out(k++) = v;
-  }
-  return 0;
-}
-
-// The values of a table up to its closing slash, at most `limit` of them
-// (kE300Refused beyond); 0, -1 (not a number, or the end of the lines
-// first) or kE300NonFinite. A null item "r*" stands for r zeros.
-int read_table(Cursor& cur, std::vector<double>& values, long long limit) {
-  values.clear();
-  for (;;) {
-    Item item = cur.next();
-    switch (item.kind) {
-      case Item::file_end:
-      case Item::bad:
-        return -1;
-      case Item::line_end:
-        break;
-      case Item::slash:
-        return 0;
-      case Item::null:
-      case Item::value: {
-        double v = 0;
-        if (item.kind == Item::value) {
-          const int rc = to_real(item.text, v);
-          if (rc != 0) return rc;
-        }
-        if (item.repeat > limit - static_cast<long long>(values.size())) return kE300Refused;
-        values.insert(values.end(), static_cast<std::size_t>(item.repeat), v);
-        break;
-      }
-    }
-  }
-}
-
-// The family rule: ncomp reals after the keyword line, into a cleared list.
-int read_family(const e300_lines& lines, std::initializer_list<std::string_view> variants,
-                int ncomp, DynVec<double>& list) {
-  const int at = e300_find_keyword(lines, variants);
-  if (at < 0) return -1;
-  list.resize(ncomp, 0.0);
-  Cursor cur(lines, static_cast<std::size_t>(at) + 1);
-  return read_reals(cur, list, ncomp);
-}
-
-void store_if(int rc, const DynVec<double>& list, DynVec<double>& field, bool& given, int& status) {
-  status = rc;
-  if (rc != 0) return;
-  field = list;
-  given = true;
-}
-
-std::string strip_comment(std::string line) {
-  char quote = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (is_quote(c)) {
-      quote = c;
-    } else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-' &&
-               (i == 0 || is_separator(line[i - 1]) || line[i - 1] == '/')) {
-      line.resize(i);
-      break;
-    }
-  }
-  return line;
-}
-
-void add_line(e300_lines& lines, std::string line) {
-  if (line.size() > static_cast<std::size_t>(kE300LineWidth)) line.resize(kE300LineWidth);
-  line = strip_comment(std::move(line));
-  if (line.find_first_not_of(" \t\r\f\v") == std::string::npos) return;
-  lines.push_back(std::move(line));
-}
 
 std::string default_name(int i) {
   char buf[16];
@@ -252,162 +34,132 @@ bool all_finite(const DynVec<double>& v) {
   return true;
 }
 
-// Editors on Windows often start a text file with a UTF-8 byte-order mark;
-// it would glue itself to the first keyword.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
-
-e300_lines e300_working_copy(std::string_view text) {
-  e300_lines lines;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    text.remove_prefix(kByteOrderMark.size());
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    add_line(lines, std::string(text.substr(start, end - start)));
-    start = end + 1;
-  }
-  return lines;
+// 0, -1 (not a number) or kE300NonFinite.
+int to_real(const std::string& text, double& v) {
+  const int rc = parse_fortran_real(text, 0, v);
+  if (rc == 0) return std::isfinite(v) ? 0 : kE300NonFinite;
+  return rc == kReadNonFinite ? kE300NonFinite : -1;
 }
 
-namespace {
-
-// The lines of one file of a deck; an INCLUDE record is replaced by the
-// lines of the file it names.
-class DeckReader {
- public:
-  DeckReader(std::filesystem::path folder, std::string& reason)
-      : folder_(std::move(folder)), reason_(reason) {}
-
-  // shown: how messages name the file (empty for the deck itself).
-  bool read(const std::filesystem::path& path, const std::string& shown, e300_lines& out) {
-    std::error_code ec;
-    const std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
-    const std::filesystem::path& id = ec ? path : key;
-    if (!shown.empty()) {
-      if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
-        reason_ = "The file " + shown + " that INCLUDE names includes itself.";
-        return false;
-      }
-      if (static_cast<int>(open_.size()) > kE300MaxIncludeDepth) {
-        reason_ = "The INCLUDE files nest more than " + std::to_string(kE300MaxIncludeDepth) +
-                  " deep (at " + shown + ").";
-        return false;
-      }
-    }
-    // Only a plain file: a folder, a device or a pipe is not read.
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
-      reason_ = shown.empty() ? "The file cannot be opened."
-                              : "The file " + shown + " that INCLUDE names cannot be opened.";
-      return false;
-    }
-    e300_lines raw;
-    std::string line;
-    for (bool first = true; std::getline(in, line); first = false) {
-      if (first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
-        line.erase(0, kByteOrderMark.size());
-      add_line(raw, std::move(line));
-    }
-    in.close();
-    open_.push_back(id);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      const std::string token = e300_first_token(raw[i]);
-      if (token == "TITLE" && i + 1 < raw.size()) {
-        // The title is free text, whatever word it starts with.
-        out.push_back(raw[i]);
-        out.push_back(raw[++i]);
-        continue;
-      }
-      if (token != "INCLUDE") {
-        out.push_back(raw[i]);
-        continue;
-      }
-      const std::string name = i + 1 < raw.size() ? include_name(raw[++i]) : std::string();
-      if (name.empty()) {
-        reason_ = "An INCLUDE record" + (shown.empty() ? std::string() : " of " + shown) +
-                  " names no file.";
-        return false;
-      }
-      if (!read(folder_ / name, name, out)) return false;
-    }
-    open_.pop_back();
-    return true;
-  }
-
- private:
-  // The file name of an INCLUDE record: quoted, or the first word without
-  // the slash that ends the record.
-  static std::string include_name(const std::string& line) {
-    std::size_t p = 0;
-    while (p < line.size() && is_blank(line[p])) ++p;
-    if (p < line.size() && is_quote(line[p])) return e300_first_token(line);
-    std::size_t end = p;
-    while (end < line.size() && !is_blank(line[end])) ++end;
-    std::string word = line.substr(p, end - p);
-    while (!word.empty() && word.back() == '/') word.pop_back();
-    return word;
-  }
-
-  std::filesystem::path folder_;
-  std::string& reason_;
-  std::vector<std::filesystem::path> open_;  // the files being read, the deck first
-};
-
-}  // namespace
-
-void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::string& reason,
-                    int& status) {
-  lines.clear();
-  DeckReader reader(path.parent_path(), reason);
-  status = reader.read(path, std::string(), lines) ? 0 : -1;
-  if (status != 0) lines.clear();
+std::string plural(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string e300_first_token(std::string_view line) {
-  std::size_t p = 0;
-  while (p < line.size() && is_blank(line[p])) ++p;
-  if (p < line.size() && is_quote(line[p])) {
-    const char q = line[p++];
-    const std::size_t end = line.find(q, p);
-    return std::string(line.substr(p, end == std::string_view::npos ? line.npos : end - p));
+std::string times_word(int times) {
+  return times == 2 ? std::string("twice") : std::to_string(times) + " times";
+}
+
+int refuse(e300_fluid& rec, std::string why) {
+  rec.problem = std::move(why);
+  return kE300Refused;
+}
+
+// The keyword of a reader, the deck's last one where it is given more than
+// once (as a simulator reads it), said in the notes.
+const e300_keyword* lookup(const e300_deck& deck, std::initializer_list<std::string_view> variants,
+                           e300_fluid& rec) {
+  int matched = -1, times = 0;
+  const e300_keyword* kw = e300_find_keyword(deck, variants, matched, times);
+  if (kw != nullptr && times > 1)
+    rec.notes.push_back(kw->name + " is given " + times_word(times) + "; the last one is used.");
+  return kw;
+}
+
+// The first record of a keyword, checked as a whole: 0, -1 (none, or one
+// that is not closed by its slash or has a bad repeat count) or
+// kE300Refused. `tables` records may follow (equation-of-state regions);
+// values beyond them are values left after the closing slash.
+int first_record(const e300_keyword& kw, int tables, e300_fluid& rec) {
+  if (kw.records.empty()) return -1;
+  const e300_record& r = kw.records.front();
+  if (!r.closed) {
+    rec.problem = "The keyword " + kw.name +
+                  " is present but cannot be read. Its record is not closed by a /.";
+    return kE300Refused;
   }
-  const std::size_t start = p;
-  while (p < line.size() && !is_separator(line[p]) && line[p] != '/') ++p;
-  return std::string(line.substr(start, p - start));
+  if (r.bad) return -1;
+  if (static_cast<int>(kw.records.size()) > tables)
+    return refuse(rec, "Values follow the closing / of " + kw.name +
+                           ": its record ends too early or holds too few values.");
+  if (kw.records.size() > 1) rec.further_regions.push_back(kw.name);
+  return 0;
 }
 
-int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants,
-                      int& matched) {
-  matched = -1;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string token = e300_first_token(lines[i]);
-    // The line after TITLE is free text, whatever word it starts with.
-    if (token == "TITLE") {
-      ++i;
-      continue;
+// One value of a keyword that takes one (RTEMP, NCOMPS, COMPS, EOS):
+// 0 with the item, 1 when its record gives none, or -1 / kE300Refused.
+int single_value(const e300_keyword& kw, e300_fluid& rec, const e300_item*& item, int tables = 1) {
+  item = nullptr;
+  const int rc = first_record(kw, tables, rec);
+  if (rc != 0) return rc;
+  const e300_record& r = kw.records.front();
+  if (r.count > 1)
+    return refuse(rec, kw.name + " holds " + std::to_string(r.count) + " values where it takes 1.");
+  if (r.given() == 0) return 1;
+  item = &r.items.front();
+  return 0;
+}
+
+// The values of a record as reals; a null gives NaN. 0, -1 or kE300NonFinite.
+int record_reals(const e300_record& r, std::vector<double>& v) {
+  v.clear();
+  v.reserve(static_cast<std::size_t>(r.count));
+  for (const e300_item& item : r.items) {
+    double x = std::nan("");
+    if (!item.null) {
+      const int rc = to_real(item.text, x);
+      if (rc != 0) return rc;
     }
-    int k = 0;
-    for (std::string_view v : variants) {
-      if (token == v) {
-        matched = k;
-        return static_cast<int>(i);
-      }
-      ++k;
-    }
+    v.insert(v.end(), static_cast<std::size_t>(item.repeat), x);
   }
-  return -1;
+  return 0;
 }
 
-int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants) {
-  int matched = -1;
-  return e300_find_keyword(lines, variants, matched);
+// "TCRIT gives 2 values for 3 components" (with the nulls it leaves).
+std::string short_table(const std::string& keyword, const e300_record& r, int n, const char* one,
+                        const char* many) {
+  std::string s = keyword + " gives " + plural(r.given(), one, many) + " for " +
+                  plural(n, "component", "components");
+  if (r.nulls > 0) s += " (" + std::to_string(r.nulls) + " left to default)";
+  return s;
 }
 
-namespace {
+// The family rule: one value per component, exactly. Without a default
+// (`what` names the property) a short table is refused; with one the
+// missing values are 0 and the notes say so.
+int read_family(const e300_deck& deck, std::initializer_list<std::string_view> variants,
+                e300_fluid& rec, const char* what, bool zero_default, DynVec<double>& list) {
+  const e300_keyword* kw = lookup(deck, variants, rec);
+  if (kw == nullptr) return -1;
+  const int rc = first_record(*kw, deck.eos_regions(), rec);
+  if (rc != 0) return rc;
+  const e300_record& r = kw->records.front();
+  const int n = rec.ncomp;
+  if (r.count > n)
+    return refuse(rec, kw->name + " holds " + std::to_string(r.count) + " values for " +
+                           plural(n, "component", "components") + ".");
+  std::vector<double> v;
+  const int vr = record_reals(r, v);
+  if (vr != 0) return vr;
+  if (r.given() < n) {
+    if (!zero_default)
+      return refuse(
+          rec, short_table(kw->name, r, n, "value", "values") + "; " + what + " have no default.");
+    rec.notes.push_back(short_table(kw->name, r, n, "value", "values") + "; the others are 0.");
+  }
+  list.resize(n, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    const double x = i <= static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i - 1)] : 0.0;
+    list(i) = std::isnan(x) ? 0.0 : x;
+  }
+  return 0;
+}
+
+void store_if(int rc, const DynVec<double>& list, DynVec<double>& field, bool& given, int& status) {
+  status = rc;
+  if (rc != 0) return;
+  field = list;
+  given = true;
+}
 
 std::string trimmed(const std::string& text) {
   std::size_t first = 0, last = text.size();
@@ -477,44 +229,60 @@ std::vector<std::string> e300_component_names(const std::vector<std::string>& na
   return out;
 }
 
-void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_cnames(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
-  const int at = e300_find_keyword(lines, {"CNAMES", "Cnames", "cnames"});
-  if (at < 0) return;
-  DynVec<std::string> names(rec.ncomp);
-  Cursor cur(lines, static_cast<std::size_t>(at) + 1);
-  int k = 1;
-  while (k <= rec.ncomp) {
-    Item item = cur.next();
-    if (item.kind == Item::line_end) continue;
-    if (item.kind == Item::slash) break;
-    if (item.kind == Item::null) {
-      k += static_cast<int>(std::min<long long>(item.repeat, rec.ncomp - k + 1));
-      continue;
-    }
-    if (item.kind != Item::value) return;
-    for (long long r = 0; r < item.repeat && k <= rec.ncomp; ++r) names(k++) = item.text;
+  const e300_keyword* kw = lookup(deck, {"CNAMES", "Cnames", "cnames"}, rec);
+  if (kw == nullptr) return;
+  status = first_record(*kw, 1, rec);
+  if (status != 0) return;
+  const e300_record& r = kw->records.front();
+  const int n = rec.ncomp;
+  if (r.count > n) {
+    status = refuse(rec, kw->name + " holds " + std::to_string(r.count) + " names for " +
+                             plural(n, "component", "components") + ".");
+    return;
   }
+  DynVec<std::string> names(n);
+  std::vector<bool> given(static_cast<std::size_t>(n), false);
+  int k = 1;
+  for (const e300_item& item : r.items)
+    for (long long c = 0; c < item.repeat; ++c, ++k) {
+      if (item.null) continue;
+      names(k) = item.text;
+      given[static_cast<std::size_t>(k - 1)] = true;
+    }
+  // A name left out keeps the default name of its component.
+  std::string others;
+  for (int i = 1; i <= n; ++i) {
+    if (given[static_cast<std::size_t>(i - 1)]) continue;
+    names(i) = default_name(i);
+    others += (others.empty() ? "" : ", ") + names(i);
+  }
+  if (!others.empty())
+    rec.notes.push_back(short_table(kw->name, r, n, "name", "names") + "; the others are named " +
+                        others + ".");
   // Shortened and made distinct by the rule the export writes them with.
   const std::vector<std::string> fitted =
       e300_component_names(std::vector<std::string>(names.begin(), names.end()));
-  for (int i = 1; i <= rec.ncomp; ++i) names(i) = fitted[static_cast<std::size_t>(i - 1)];
+  for (int i = 1; i <= n; ++i) names(i) = fitted[static_cast<std::size_t>(i - 1)];
   rec.names = names;
   rec.has_names = true;
   status = 0;
 }
 
-void read_e300_tcrit(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_tcrit(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> t;
-  const int rc = read_family(lines, {"TCRIT", "Tcrit", "tcrit"}, rec.ncomp, t);
+  const int rc =
+      read_family(deck, {"TCRIT", "Tcrit", "tcrit"}, rec, "critical temperatures", false, t);
   if (rc == 0 && rec.units == e300_field)
     for (double& v : t) temp_from_disp(4, v, v);
   store_if(rc, t, rec.tc, rec.has_tc, status);
 }
 
-void read_e300_pcrit(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_pcrit(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> p;
-  const int rc = read_family(lines, {"PCRIT", "Pcrit", "pcrit"}, rec.ncomp, p);
+  const int rc =
+      read_family(deck, {"PCRIT", "Pcrit", "pcrit"}, rec, "critical pressures", false, p);
   if (rc == 0 && (rec.units == e300_metric || rec.units == e300_field)) {
     const int code = rec.units == e300_metric ? 3 : 2;
     for (double& v : p) p_from_disp(code, v, v);
@@ -522,21 +290,23 @@ void read_e300_pcrit(const e300_lines& lines, e300_fluid& rec, int& status) {
   store_if(rc, p, rec.pc, rec.has_pc, status);
 }
 
-void read_e300_acf(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_acf(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> w;
-  store_if(read_family(lines, {"ACF", "Acf", "acf"}, rec.ncomp, w), w, rec.omega, rec.has_omega,
-           status);
+  store_if(read_family(deck, {"ACF", "Acf", "acf"}, rec, "acentric factors", false, w), w,
+           rec.omega, rec.has_omega, status);
 }
 
-void read_e300_mw(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_mw(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> m;
-  store_if(read_family(lines, {"MW", "Mw", "mw"}, rec.ncomp, m), m, rec.mw, rec.has_mw, status);
+  store_if(read_family(deck, {"MW", "Mw", "mw"}, rec, "molar masses", false, m), m, rec.mw,
+           rec.has_mw, status);
 }
 
-void read_e300_vcrit_zcrit(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_vcrit_zcrit(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> z;
-  if (e300_find_keyword(lines, {"VCRIT", "Vcrit", "vcrit"}) >= 0) {
-    const int rc = read_family(lines, {"VCRIT", "Vcrit", "vcrit"}, rec.ncomp, z);
+  if (e300_find_keyword(deck, {"VCRIT", "Vcrit", "vcrit"}) != nullptr) {
+    const int rc =
+        read_family(deck, {"VCRIT", "Vcrit", "vcrit"}, rec, "critical volumes", false, z);
     if (rc == 0) {
       // Critical volumes to cm3/mol.
       const double factor = rec.units == e300_lab     ? 1.0
@@ -557,119 +327,149 @@ void read_e300_vcrit_zcrit(const e300_lines& lines, e300_fluid& rec, int& status
     if (rc == 0) rec.zcrit_keyword = "VCRIT";
     return;
   }
-  store_if(read_family(lines, {"ZCRIT", "Zcrit", "zcrit"}, rec.ncomp, z), z, rec.zcrit,
-           rec.has_zcrit, status);
+  store_if(read_family(deck, {"ZCRIT", "Zcrit", "zcrit"}, rec, "critical compressibility factors",
+                       false, z),
+           z, rec.zcrit, rec.has_zcrit, status);
   if (status == 0) rec.zcrit_keyword = "ZCRIT";
 }
 
-void read_e300_sshift(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_sshift(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> s;
-  store_if(read_family(lines, {"SSHIFT", "Sshift", "sshift", "SSH", "Ssh", "ssh"}, rec.ncomp, s), s,
-           rec.vshift, rec.has_vshift, status);
+  store_if(read_family(deck, {"SSHIFT", "Sshift", "sshift", "SSH", "Ssh", "ssh"}, rec,
+                       "volume shifts", true, s),
+           s, rec.vshift, rec.has_vshift, status);
 }
 
-void read_e300_parachor(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_parachor(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> p;
-  store_if(read_family(lines, {"PARACHOR", "Parachor", "parachor"}, rec.ncomp, p), p, rec.parachor,
-           rec.has_parachor, status);
+  store_if(read_family(deck, {"PARACHOR", "Parachor", "parachor"}, rec, "parachors", false, p), p,
+           rec.parachor, rec.has_parachor, status);
 }
 
-void read_e300_bic(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
-  const int at = e300_find_keyword(lines, {"BIC"});
-  if (at < 0) return;
+  const e300_keyword* kw = lookup(deck, {"BIC"}, rec);
+  if (kw == nullptr) return;
   const int n = rec.ncomp;
+  const long long triangle = static_cast<long long>(n) * (n - 1) / 2;
+  const std::vector<e300_record>& recs = kw->records;
+  if (recs.empty()) return;
+  // The lower triangle as one record, or one record a row (row 2 holding
+  // at most one value).
+  const bool by_rows = n >= 3 && recs.front().count <= 1;
+  const std::size_t per_table = by_rows ? static_cast<std::size_t>(n - 1) : 1;
+  const std::size_t used = std::min(per_table, recs.size());
+  for (std::size_t k = 0; k < used; ++k) {
+    if (!recs[k].closed) {
+      status = refuse(rec,
+                      "The keyword BIC is present but cannot be read. Its record is not "
+                      "closed by a /.");
+      return;
+    }
+    if (recs[k].bad) return;
+  }
+  if (recs.size() > per_table) {
+    const std::size_t tables = (recs.size() + per_table - 1) / per_table;
+    if (recs.size() % per_table != 0 || static_cast<int>(tables) > deck.eos_regions()) {
+      status = refuse(rec, std::string("Values follow the closing / of BIC: ") +
+                               (by_rows ? "a row" : "its record") +
+                               " ends too early or holds too few values.");
+      return;
+    }
+    rec.further_regions.push_back("BIC");
+  }
   DynMat<double> bic(n, n, 0.0);
-  Cursor cur(lines, static_cast<std::size_t>(at) + 1);
-  for (int i = 2; i <= n; ++i) {
-    // A row may run over lines; a slash ends it early and the next row
-    // starts on a new line. Rows packed on one line follow each other.
-    DynVec<double> row(i - 1, 0.0);
-    int k = 1;
-    bool ended = false;
-    while (k <= i - 1 && !ended) {
-      Item item = cur.next();
-      switch (item.kind) {
-        case Item::file_end:
-        case Item::bad:
-          return;
-        case Item::line_end:
-          break;
-        case Item::slash:
-          ended = true;
-          break;
-        case Item::null:
-          k += static_cast<int>(std::min<long long>(item.repeat, i - k));
-          break;
-        case Item::value: {
-          double v = 0;
-          const int rc = to_real(item.text, v);
-          if (rc != 0) {
-            status = rc;
-            return;
-          }
-          for (long long r = 0; r < item.repeat && k <= i - 1; ++r) row(k++) = v;
-          break;
-        }
-      }
+  long long given = 0, nulls = 0;
+  std::vector<double> v;
+  for (std::size_t k = 0; k < used; ++k) {
+    const e300_record& r = recs[k];
+    const int row = static_cast<int>(k) + 2;  // by rows: the row of record k
+    const long long room = by_rows ? row - 1 : triangle;
+    if (r.count > room) {
+      status = refuse(rec, by_rows ? "BIC row " + std::to_string(row) + " holds " +
+                                         std::to_string(r.count) + " values where it takes " +
+                                         std::to_string(room) + "."
+                                   : "BIC holds " + std::to_string(r.count) + " values for " +
+                                         plural(n, "component", "components") + ", whose " +
+                                         "lower triangle takes " + std::to_string(triangle) + ".");
+      return;
     }
-    // After a slash the next row starts on a new line; after a full row it
-    // goes on along the line unless only its closing slash (and a note
-    // after it) is left there.
-    if (ended)
-      cur.skip_line();
-    else
-      cur.finish_line();
-    for (int j = 1; j < i; ++j) {
-      bic(i, j) = row(j);
-      bic(j, i) = row(j);
+    const int rc = record_reals(r, v);
+    if (rc != 0) {
+      status = rc;
+      return;
     }
+    given += r.given();
+    nulls += r.nulls;
+    // Position p of the triangle, row by row: (2,1), (3,1), (3,2), ...
+    long long p = by_rows ? static_cast<long long>(row - 1) * (row - 2) / 2 : 0;
+    for (double x : v) {
+      int i = 2;
+      while (static_cast<long long>(i) * (i - 1) / 2 <= p) ++i;
+      const int j = static_cast<int>(p - static_cast<long long>(i - 1) * (i - 2) / 2) + 1;
+      bic(i, j) = bic(j, i) = std::isnan(x) ? 0.0 : x;
+      ++p;
+    }
+  }
+  if (given < triangle) {
+    std::string note = "BIC gives " + std::to_string(given) + " of the " +
+                       std::to_string(triangle) + " interaction coefficients of " +
+                       plural(n, "component", "components");
+    if (nulls > 0) note += " (" + std::to_string(nulls) + " left to default)";
+    rec.notes.push_back(note + "; the others are 0.");
   }
   rec.bic = bic;
   rec.has_bic = true;
   status = 0;
 }
 
-void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
-  int form = -1;
-  const int at = e300_find_keyword(
-      lines, {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}, form);
-  if (at < 0) return;
-  static constexpr const char* kForms[] = {"ZMF",   "ZMFVD", "XMF",    "XMFVD", "YMF",
-                                           "YMFVD", "ZI",    "COMPVD", "NEI"};
-  const std::string keyword = kForms[form];
+  int form = -1, times = 0;
+  const e300_keyword* kw = e300_find_keyword(
+      deck, {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}, form, times);
+  if (kw == nullptr) return;
+  const std::string keyword = kw->name;
+  if (times > 1)
+    rec.notes.push_back("The oil composition is given " + times_word(times) + "; the last one (" +
+                        keyword + ") is used.");
   const int n = rec.ncomp;
   DynVec<double> z(n, 0.0);
-  Cursor cur(lines, static_cast<std::size_t>(at) + 1);
-  auto refuse = [&](std::string why) {
-    rec.problem = std::move(why);
-    status = kE300Refused;
-  };
+  auto fail = [&](std::string why) { status = refuse(rec, std::move(why)); };
   const bool grid = form == 0 || form == 2 || form == 4;
   const bool compvd = form == 7;
   const bool depth_table = form == 1 || form == 3 || form == 5 || compvd;
+  // Further records are the tables of further equilibration regions.
+  const int rc0 = first_record(*kw, depth_table ? static_cast<int>(kw->records.size()) : 1, rec);
+  rec.further_regions.erase(
+      std::remove(rec.further_regions.begin(), rec.further_regions.end(), keyword),
+      rec.further_regions.end());
+  if (rc0 != 0) {
+    status = rc0;
+    return;
+  }
+  const e300_record& r = kw->records.front();
+  if (r.nulls > 0)
+    return fail(keyword + " leaves " + plural(r.nulls, "value", "values") +
+                " to default; mole fractions have no default.");
   std::string note;
   if (grid) {
     // One value per cell, component after component: the first cell of each
     // component is kept.
     if (rec.cells <= 0) return;
     const long long cells = rec.cells;
-    const long long wanted = (n - 1) * cells + 1;
+    const long long wanted = static_cast<long long>(n) * cells;
+    if (r.count < (n - 1) * cells + 1)
+      return fail(keyword + " ends before it gives component " +
+                  std::to_string((r.count + cells - 1) / cells + 1) +
+                  " (one value for each of the " + std::to_string(cells) + " grid cells).");
+    if (r.count != wanted)
+      return fail(keyword + " holds " + std::to_string(r.count) + " values where " +
+                  plural(n, "component", "components") + " in " +
+                  plural(cells, "grid cell", "grid cells") + " take " + std::to_string(wanted) +
+                  ".");
     long long p = 0;
-    while (p < wanted) {
-      Item item = cur.next();
-      if (item.kind == Item::line_end) continue;
-      if (item.kind == Item::slash) {
-        const long long given = (p + cells - 1) / cells;
-        return refuse(keyword + " ends before it gives component " + std::to_string(given + 1) +
-                      " (one value for each of the " + std::to_string(cells) + " grid cells).");
-      }
-      if (item.kind == Item::null) {
-        p += item.repeat;
-        continue;
-      }
-      if (item.kind != Item::value) return;
+    for (const e300_item& item : r.items) {
       double v = 0;
       const int rc = to_real(item.text, v);
       if (rc != 0) {
@@ -685,10 +485,10 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
     // phase flag (1 liquid, 0 vapour) and the saturation pressure.
     const int lead = depth_table ? 1 : 0;
     const int row_size = lead + n + (compvd ? 2 : 0);
+    if (r.count > kMaxTableRows * row_size)
+      return fail(keyword + " holds more than " + std::to_string(kMaxTableRows) + " rows.");
     std::vector<double> v;
-    const int rc = read_table(cur, v, kMaxTableRows * row_size);
-    if (rc == kE300Refused)
-      return refuse(keyword + " holds more than " + std::to_string(kMaxTableRows) + " rows.");
+    const int rc = record_reals(r, v);
     if (rc != 0) {
       status = rc;
       return;
@@ -707,29 +507,29 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
     else if (depth_table)
       row_holds = "a depth and " + row_holds;
     if (!depth_table && v.size() > size)
-      return refuse(keyword + " gives " + std::to_string(v.size()) +
-                    " values where its one row holds " + row_holds + ".");
+      return fail(keyword + " gives " + std::to_string(v.size()) +
+                  " values where its one row holds " + row_holds + ".");
     if (v.empty() || v.size() % size != 0) {
       // The row that is short is the first whose fractions take in the next
       // row's depth (or whose flag is no flag); else the last.
       std::size_t shortrow = rows;
-      for (std::size_t r = 0; r < rows && shortrow == rows; ++r) {
-        bool fits = flag_ok(r);
+      for (std::size_t row = 0; row < rows && shortrow == rows; ++row) {
+        bool fits = flag_ok(row);
         for (int k = lead; k < lead + n; ++k)
-          fits = fits && value(r, k) >= 0.0 && value(r, k) <= 1.0;
-        if (!fits) shortrow = r;
+          fits = fits && value(row, k) >= 0.0 && value(row, k) <= 1.0;
+        if (!fits) shortrow = row;
       }
-      return refuse(keyword + " row " + std::to_string(shortrow + 1) +
-                    " has too few values: a row holds " + row_holds + ".");
+      return fail(keyword + " row " + std::to_string(shortrow + 1) +
+                  " has too few values: a row holds " + row_holds + ".");
     }
     std::size_t oil_row = 0;
     if (compvd) {
-      for (std::size_t r = 0; r < rows; ++r) {
-        if (!flag_ok(r)) {
+      for (std::size_t row = 0; row < rows; ++row) {
+        if (!flag_ok(row)) {
           char flag[32];
-          std::snprintf(flag, sizeof flag, "%g", value(r, lead + n));
-          return refuse("COMPVD row " + std::to_string(r + 1) + " gives the phase flag " + flag +
-                        ", not 1 (liquid) or 0 (vapour).");
+          std::snprintf(flag, sizeof flag, "%g", value(row, lead + n));
+          return fail("COMPVD row " + std::to_string(row + 1) + " gives the phase flag " + flag +
+                      ", not 1 (liquid) or 0 (vapour).");
         }
       }
       // The oil is the first liquid row; rows of a gas cap above it are vapour.
@@ -743,18 +543,15 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
       }
     }
     for (int k = 1; k <= n; ++k) z(k) = value(oil_row, lead + k - 1);
-    // Tables of further equilibration regions follow, each starting with a
-    // number where a keyword would start.
-    int tables = 1;
-    std::size_t next = cur.line() + 1;
-    std::vector<double> more;
-    while (next < lines.size()) {
-      double first = 0.0;
-      if (to_real(e300_first_token(lines[next]), first) != 0) break;
-      Cursor region(lines, next);
-      if (read_table(region, more, kMaxTableRows * row_size) != 0) break;
-      ++tables;
-      next = region.line() + 1;
+    // Tables of further equilibration regions follow as further records.
+    const std::size_t tables = kw->records.size();
+    for (std::size_t t = 1; t < tables; ++t) {
+      if (!kw->records[t].closed) {
+        status =
+            refuse(rec, "The keyword " + keyword + " is present but cannot be read. Its table " +
+                            std::to_string(t + 1) + " is not closed by a /.");
+        return;
+      }
     }
     if (tables > 1) {
       const std::string regions = keyword + " gives " + std::to_string(tables) +
@@ -770,71 +567,112 @@ void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status
   status = 0;
 }
 
-void read_e300_wellstre(const e300_lines& lines, e300_fluid& rec, int& status) {
+void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
-  const int at = e300_find_keyword(lines, {"WELLSTRE"});
-  if (at < 0) return;
-  const int n = rec.ncomp;
-  DynVec<double> w(n, 0.0);
-  Cursor cur(lines, static_cast<std::size_t>(at) + 1);
-  // The stream name comes first and is dropped.
-  Item item = cur.next();
-  while (item.kind == Item::line_end) item = cur.next();
-  if (item.kind != Item::value) return;
-  const std::string stream = item.text;
-  // The n mole fractions follow, over as many lines as they need.
-  int k = 1;
-  while (k <= n) {
-    item = cur.next();
-    if (item.kind == Item::file_end || item.kind == Item::bad) return;
-    if (item.kind == Item::line_end) continue;
-    if (item.kind == Item::slash) {
-      rec.problem = "WELLSTRE row 1 (stream " + stream +
-                    ") has too few values: a row holds a stream name and " + std::to_string(n) +
-                    " mole fractions.";
-      status = kE300Refused;
-      return;
-    }
-    if (item.kind == Item::null) {
-      k += static_cast<int>(std::min<long long>(item.repeat, n - k + 1));
-      continue;
-    }
-    double v = 0;
-    const int rc = to_real(item.text, v);
-    if (rc != 0) {
-      status = rc;
-      return;
-    }
-    for (long long r = 0; r < item.repeat && k <= n; ++r) w(k++) = v;
+  const e300_keyword* kw = lookup(deck, {"WELLSTRE"}, rec);
+  if (kw == nullptr) return;
+  if (kw->records.empty()) {
+    // No stream at all, as the export writes a project without gases.
+    rec.notes.push_back("WELLSTRE gives no stream; the injection gas is the first component.");
+    status = 0;
+    return;
   }
+  const int n = rec.ncomp;
+  // Every stream is a stream name and n mole fractions; the first is the
+  // injection gas.
+  for (std::size_t s = 0; s < kw->records.size(); ++s) {
+    const e300_record& r = kw->records[s];
+    if (!r.closed) {
+      status = refuse(rec, "The keyword WELLSTRE is present but cannot be read. Its stream " +
+                               std::to_string(s + 1) + " is not closed by a /.");
+      return;
+    }
+    if (r.bad || r.items.empty() || r.items.front().null) return;
+    const std::string stream = r.items.front().text;
+    const long long fractions = r.count - r.items.front().repeat;
+    if (fractions > n) {
+      status = refuse(rec, "WELLSTRE row " + std::to_string(s + 1) + " (stream " + stream +
+                               ") holds " + std::to_string(fractions) + " mole fractions for " +
+                               plural(n, "component", "components") + ".");
+      return;
+    }
+    if (fractions < n || r.nulls > 0) {
+      status = refuse(rec, "WELLSTRE row " + std::to_string(s + 1) + " (stream " + stream +
+                               ") has too few values: a row holds a stream name and " +
+                               std::to_string(n) + " mole fractions.");
+      return;
+    }
+  }
+  const e300_record& r = kw->records.front();
+  std::vector<double> v;
+  const int rc =
+      record_reals(e300_record{std::vector<e300_item>(r.items.begin() + 1, r.items.end()),
+                               r.count - r.items.front().repeat, 0, true, false, r.line, r.next},
+                   v);
+  if (rc != 0) {
+    status = rc;
+    return;
+  }
+  DynVec<double> w(n, 0.0);
+  for (int k = 1; k <= n; ++k) w(k) = v[static_cast<std::size_t>(k - 1)];
   rec.z_gas = w;
   rec.has_z_gas = true;
   status = 0;
 }
 
+namespace {
+
+// The component count of NCOMPS or COMPS: 0 with n, 1 when the keyword is
+// not given, or -1 with reason.
+int read_count(const e300_deck& deck, std::string_view keyword, e300_fluid& rec, long long& n,
+               std::string& reason) {
+  const e300_keyword* kw = lookup(deck, {keyword}, rec);
+  if (kw == nullptr) return 1;
+  const e300_item* item = nullptr;
+  const int rc = single_value(*kw, rec, item);
+  if (rc == kE300Refused) {
+    reason = rec.problem;
+    return -1;
+  }
+  if (rc != 0 || parse_fortran_integer(item->text, n) != 0) {
+    reason = "The component count (" + kw->name + ") cannot be read.";
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
                 int& status) {
   status = -1;
   rec = e300_fluid();
+  const e300_deck deck(lines);
   // Only the deck reader puts an included file in its place.
-  if (e300_find_keyword(lines, {"INCLUDE"}) >= 0) {
+  if (e300_find_keyword(deck, {"INCLUDE"}) != nullptr) {
     reason = "The file includes another file (INCLUDE), which is read only from the deck's folder.";
     return;
   }
   // Unit set.
   int which = -1;
-  if (e300_find_keyword(lines, {"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"}, which) < 0) {
+  if (e300_find_first_keyword(deck, {"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"}, which) ==
+      nullptr) {
     reason = "The file names no unit set (METRIC, FIELD, LAB or PVT-M).";
     return;
   }
   constexpr int kUnits[] = {e300_metric, e300_lab, e300_field, e300_pvt, e300_pvt, e300_pvt};
   rec.units = kUnits[which];
   // Grid size, for the grid form of the composition.
-  const int dimens = e300_find_keyword(lines, {"DIMENS"});
-  if (dimens >= 0) {
-    DynVec<long long> nxyz(3, 0);
-    Cursor cur(lines, static_cast<std::size_t>(dimens) + 1);
-    if (read_integers(cur, nxyz, 3, true) == 0) {
+  if (const e300_keyword* dimens = e300_find_keyword(deck, {"DIMENS"});
+      dimens != nullptr && !dimens->records.empty()) {
+    const e300_record& r = dimens->records.front();
+    long long nxyz[3] = {0, 0, 0};
+    int k = 0;
+    bool read = r.closed && r.count == 3;
+    for (const e300_item& item : r.items)
+      for (long long c = 0; read && c < item.repeat; ++c)
+        read = !item.null && parse_fortran_integer(item.text, nxyz[k++]) == 0;
+    if (read) {
       long long cells = 1;
       for (long long v : nxyz) {
         if (v <= 0 || v > kE300MaxCells || cells * v > kE300MaxCells) {
@@ -846,25 +684,27 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       rec.cells = static_cast<int>(cells);
     }
   }
-  // Component count: the first NCOMPS or COMPS record stands.
-  const int count_line = e300_find_keyword(lines, {"NCOMPS", "COMPS"});
-  if (count_line < 0) {
+  // Component count: NCOMPS and COMPS, which must agree.
+  long long ncomps = 0, comps = 0;
+  const int has_ncomps = read_count(deck, "NCOMPS", rec, ncomps, reason);
+  if (has_ncomps < 0) return;
+  const int has_comps = read_count(deck, "COMPS", rec, comps, reason);
+  if (has_comps < 0) return;
+  if (has_ncomps != 0 && has_comps != 0) {
     reason = "The file gives no component count (NCOMPS or COMPS).";
     return;
   }
-  {
-    DynVec<long long> n(1, 0);
-    Cursor cur(lines, static_cast<std::size_t>(count_line) + 1);
-    if (read_integers(cur, n, 1, false) != 0) {
-      reason = "The component count cannot be read.";
-      return;
-    }
-    if (n(1) < 1 || n(1) > MAXNC) {
-      reason = "The component count " + std::to_string(n(1)) + " is outside 1 to 40.";
-      return;
-    }
-    rec.ncomp = static_cast<int>(n(1));
+  if (has_ncomps == 0 && has_comps == 0 && ncomps != comps) {
+    reason = "NCOMPS gives " + std::to_string(ncomps) + " components and COMPS " +
+             std::to_string(comps) + ": the file's component counts disagree.";
+    return;
   }
+  const long long count = has_ncomps == 0 ? ncomps : comps;
+  if (count < 1 || count > MAXNC) {
+    reason = "The component count " + std::to_string(count) + " is outside 1 to 40.";
+    return;
+  }
+  rec.ncomp = static_cast<int>(count);
   const int nc = rec.ncomp;
   // Defaults for whatever the file does not give.
   rec.names.resize(nc);
@@ -892,32 +732,48 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
     reason = "The keyword " + std::string(keyword) + " is present but cannot be read.";
   };
   // Reservoir temperature.
-  const int rtemp = e300_find_keyword(lines, {"RTEMP"});
-  if (rtemp >= 0) {
-    DynVec<double> t(1, 0.0);
-    Cursor cur(lines, static_cast<std::size_t>(rtemp) + 1);
-    const int rc = read_reals(cur, t, 1);
-    if (rc == kE300NonFinite) {
-      reason = "The reservoir temperature (RTEMP) is not a finite number.";
+  if (const e300_keyword* rtemp = lookup(deck, {"RTEMP"}, rec); rtemp != nullptr) {
+    const e300_item* item = nullptr;
+    const int rc = single_value(*rtemp, rec, item);
+    if (rc == kE300Refused) {
+      reason = rec.problem;
       return;
     }
-    if (rc != 0) return unreadable("RTEMP");
-    temp_from_disp(rec.units == e300_field ? 2 : 3, t(1), rec.t_res);
-    rec.has_t_res = true;
+    if (rc < 0) return unreadable("RTEMP");
+    if (rc == 1) {
+      char k[32];
+      std::snprintf(k, sizeof k, "%g K", kE300DefaultTres);
+      rec.notes.push_back(std::string("RTEMP gives no value; the reservoir temperature is ") + k +
+                          ".");
+    } else {
+      double t = 0.0;
+      const int vr = to_real(item->text, t);
+      if (vr == kE300NonFinite) {
+        reason = "The reservoir temperature (RTEMP) is not a finite number.";
+        return;
+      }
+      if (vr != 0) return unreadable("RTEMP");
+      temp_from_disp(rec.units == e300_field ? 2 : 3, t, rec.t_res);
+      rec.has_t_res = true;
+    }
   } else {
     note_absent("RTEMP");
   }
-  // Equation of state: the first record after EOS names it.
-  const int eos = e300_find_keyword(lines, {"EOS"});
-  if (eos >= 0) {
-    const std::string name = eos + 1 < static_cast<int>(lines.size())
-                                 ? e300_first_token(lines[static_cast<std::size_t>(eos) + 1])
-                                 : std::string();
+  // Equation of state: the record after EOS names it (one record for each
+  // region, the first region's stands).
+  if (const e300_keyword* eos = lookup(deck, {"EOS"}, rec); eos != nullptr) {
+    const e300_item* item = nullptr;
+    const int rc = single_value(*eos, rec, item, deck.eos_regions());
+    if (rc == kE300Refused) {
+      reason = rec.problem;
+      return;
+    }
+    const std::string name = rc == 0 ? item->text : std::string();
     if (name == "SRK") {
       rec.eos_code = 1;
       rec.has_eos = true;
     } else if (name == "PR") {
-      rec.eos_code = e300_find_keyword(lines, {"PRCORR"}) >= 0 ? 3 : 2;
+      rec.eos_code = e300_find_keyword(deck, {"PRCORR"}) != nullptr ? 3 : 2;
       rec.has_eos = true;
     } else {
       return unreadable("EOS");
@@ -928,7 +784,7 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   // Properties, in the order the critical volumes need. TCRIT, PCRIT and MW
   // are required: the check names them when they are missing or unreadable.
   struct Step {
-    void (*reader)(const e300_lines&, e300_fluid&, int&);
+    void (*reader)(const e300_deck&, e300_fluid&, int&);
     const char* keyword;
     std::initializer_list<std::string_view> variants;  // empty: required
   };
@@ -951,7 +807,7 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   };
   for (const Step& step : kSteps) {
     int rc = 0;
-    step.reader(lines, rec, rc);
+    step.reader(deck, rec, rc);
     if (rc == kE300NonFinite) {
       reason = std::string("A value of ") + step.keyword + " is not a finite number.";
       return;
@@ -961,16 +817,37 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       return;
     }
     if (rc == 0 || step.variants.size() == 0) continue;
-    int matched = -1;
-    if (e300_find_keyword(lines, step.variants, matched) < 0) {
+    int matched = -1, times = 0;
+    if (e300_find_keyword(deck, step.variants, matched, times) == nullptr) {
       note_absent(std::string_view(step.keyword) == "the composition" ? "ZMF" : step.keyword);
       continue;
     }
     return unreadable(*(step.variants.begin() + matched));
   }
-  if (!absent.empty()) rec.notice = "The file gives no " + absent + "; their defaults are used.";
-  if (!rec.z_oil_note.empty())
-    rec.notice = rec.notice.empty() ? rec.z_oil_note : rec.notice + "|" + rec.z_oil_note;
+  // The notice: what the file does not give, then what the readers tell.
+  std::vector<std::string> notice;
+  if (!absent.empty())
+    notice.push_back("The file gives no " + absent + "; their defaults are used.");
+  // A per-cell temperature is the file's own, but not a fluid's.
+  if (!rec.has_t_res && e300_find_keyword(deck, {"TEMPI"}) != nullptr)
+    notice.push_back(
+        "The file's TEMPI (a temperature for each grid cell) is not read as the fluid's "
+        "temperature.");
+  notice.insert(notice.end(), rec.notes.begin(), rec.notes.end());
+  if (!rec.further_regions.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < rec.further_regions.size(); ++i)
+      names += (i == 0                                ? ""
+                : i + 1 == rec.further_regions.size() ? " and "
+                                                      : ", ") +
+               rec.further_regions[i];
+    notice.push_back("The file gives " + std::to_string(deck.eos_regions()) +
+                     " equation-of-state regions (TABDIMS): " + names +
+                     (rec.further_regions.size() == 1 ? " is" : " are") +
+                     " taken from the first region's tables.");
+  }
+  if (!rec.z_oil_note.empty()) notice.push_back(rec.z_oil_note);
+  for (const std::string& line : notice) rec.notice += (rec.notice.empty() ? "" : "|") + line;
   if (!rec.has_zcrit)
     for (int i = 1; i <= nc; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
   for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit, &rec.vshift,

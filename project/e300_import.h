@@ -2,29 +2,28 @@
 // a work record. Nothing here touches the shared stores: the caller installs
 // the record only when the whole file was read.
 //
-// A keyword is the first token of a line (exactly, or one of its listed
-// variants), never a piece of a longer word: "MWS", "VCRITVIS", "PROPS" and a
-// title holding "LAB" are not keywords of the reservoir fluid.
+// A keyword is one of its listed variants exactly, never a piece of a longer
+// word: "MWS", "VCRITVIS", "PROPS" and a title holding "LAB" are not keywords
+// of the reservoir fluid. Each table holds exactly the values its keyword
+// takes; a table with more, or with fewer where no default exists, is
+// refused naming its keyword, and the defaults that do stand are named.
 #pragma once
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/arrays.h"
+#include "project/e300_deck.h"
 
 namespace varnok {
 
 // Unit set of an imported file (the export numbers its sets differently).
 enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_pvt = 4 };
 
-inline constexpr int kE300LineWidth = 150;             // columns of a line that are read
 inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
 inline constexpr double kE300DefaultTres = 375.0;      // K, when RTEMP is not given
 inline constexpr int kE300NameWidth = 20;              // characters of a component name
-inline constexpr int kE300MaxIncludeDepth = 8;         // files INCLUDE may nest
 
 // Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
 // infinite or beyond the double range fails the whole import; kE300Refused
@@ -60,28 +59,19 @@ struct e300_fluid {
   // What the user should know of the file's data beyond what was taken (a
   // composition table's further regions, the row the oil came from).
   std::string z_oil_note;
+  // What the readers tell of defaults that stand, keywords given twice
+  // and the like, in the order of the readers.
+  std::vector<std::string> notes;
+  // The keywords whose tables of further equation-of-state regions are
+  // passed over.
+  std::vector<std::string> further_regions;
   // Why a reader refused its keyword (status kE300Refused).
   std::string problem;
-  // The optional keywords the file does not give, whose defaults stand, and
-  // the composition's note, as one notice for the user ("|" between the
+  // The optional keywords the file does not give, whose defaults stand, the
+  // readers' notes and the composition's note, as one notice for the user ("|" between the
   // lines); empty when there is nothing to tell.
   std::string notice;
 };
-
-// The lines of the file that are read: at most kE300LineWidth columns each,
-// without comments ("--" at the start of a line or of a word outside quotes)
-// and without lines left blank.
-using e300_lines = std::vector<std::string>;
-
-// Builds the working copy of a text.
-e300_lines e300_working_copy(std::string_view text);
-// Builds the working copy of a deck on disk, with the lines of the files its
-// INCLUDE records name put in their place. A name is taken relative to the
-// folder of the deck (also in an included file); only regular files are read,
-// at most kE300MaxIncludeDepth deep, and a file that includes itself is
-// refused. status 0, or -1 with reason naming the file that cannot be read.
-void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::string& reason,
-                    int& status);
 
 // Component names as an E300 file holds them, the same rule on export and
 // import: each at most kE300NameWidth characters and all distinct. A name
@@ -91,24 +81,15 @@ void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::s
 // its end. Blank names stay blank.
 std::vector<std::string> e300_component_names(const std::vector<std::string>& names);
 
-// First token of a line: leading blanks skipped, ended by a blank, tab,
-// comma or "/", quotes removed.
-std::string e300_first_token(std::string_view line);
-
-// Index (0-based) of the first line whose first token is one of variants, or
-// -1 (the free-text line after TITLE is passed over). matched receives the
-// position of that variant in the list.
-int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants,
-                      int& matched);
-int e300_find_keyword(const e300_lines& lines, std::initializer_list<std::string_view> variants);
-
 // The whole import into rec: unit set, count, grid size, temperature, EoS
 // and the property readers, then the defaults for what the file did not give
 // (names "C1".., Zc from the acentric factor, shift and BIC 0, 375 K,
 // current_eos, equal oil fractions, the first component as gas), named in
 // rec.notice. A keyword that is present but cannot be read (or an EOS that
-// names no known equation) refuses the import. status 0, or -1 with reason
-// saying why (the record is then of no use).
+// names no known equation), a damaged table, and NCOMPS and COMPS that
+// disagree refuse the import. A keyword given twice takes its later record,
+// and the notice says so. status 0, or -1 with reason saying why (the record
+// is then of no use).
 void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
                 int& status);
 // Reads the file with parse_e300 and then refuses, with check_e300_fluid,
@@ -126,20 +107,23 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason);
 // Keyword readers: each stores its field (status 0) or leaves it (-1,
 // kE300NonFinite, or kE300Refused with rec.problem). They need rec.ncomp and
 // rec.units; vcrit_zcrit needs tc and pc, composition needs cells.
-// A composition row or stream with too few values is refused, naming the
-// keyword and the row. COMPVD rows end with the phase flag (1 liquid, 0
-// vapour) and the saturation pressure; the oil is the first liquid row. The
-// tables of further equilibration regions are counted into z_oil_note.
-void read_e300_cnames(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_tcrit(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_pcrit(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_acf(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_mw(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_vcrit_zcrit(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_sshift(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_parachor(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_bic(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_composition(const e300_lines& lines, e300_fluid& rec, int& status);
-void read_e300_wellstre(const e300_lines& lines, e300_fluid& rec, int& status);
+// A table with more values than its components take is refused; one with
+// fewer is refused where the property has no default (critical data,
+// acentric factors, molar masses, parachors, compositions) and otherwise
+// completed by its default, named in rec.notes (names, shifts and
+// interaction coefficients). COMPVD rows end with the phase flag (1 liquid,
+// 0 vapour) and the saturation pressure; the oil is the first liquid row.
+// The tables of further equilibration regions are counted into z_oil_note.
+void read_e300_cnames(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_tcrit(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_pcrit(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_acf(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_mw(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_vcrit_zcrit(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_sshift(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_parachor(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status);
+void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status);
 
 }  // namespace varnok

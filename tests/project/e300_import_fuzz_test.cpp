@@ -126,5 +126,122 @@ TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
   EXPECT_GT(imported, runs / 4);
 }
 
+// The values of the fluid's tables in a deck: where each value stands in
+// the text, and the keyword of its table.
+struct TableValue {
+  std::size_t at, size;
+  std::string keyword;
+};
+
+std::vector<TableValue> table_values(const std::string& text) {
+  static const std::set<std::string> kTables = {
+      "NCOMPS", "COMPS",  "RTEMP",    "CNAMES", "TCRIT", "PCRIT", "ACF",    "MW",      "VCRIT",
+      "ZCRIT",  "SSHIFT", "PARACHOR", "BIC",    "ZMFVD", "ZI",    "COMPVD", "WELLSTRE"};
+  std::vector<TableValue> out;
+  std::string keyword;  // the table being walked, empty between tables
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t end = std::min(text.find('\n', p), text.size());
+    std::size_t q = p;
+    while (q < end && (text[q] == ' ' || text[q] == '\t')) ++q;
+    if (keyword.empty()) {
+      std::size_t e = q;
+      while (e < end && text[e] != ' ' && text[e] != '\t' && text[e] != '\r') ++e;
+      const std::string word = text.substr(q, e - q);
+      if (kTables.count(word) != 0) keyword = word;
+      p = end + 1;
+      continue;
+    }
+    // A value is a run of characters up to a separator, a slash or a comment.
+    while (q < end) {
+      const char c = text[q];
+      if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+        ++q;
+      } else if (c == '/') {
+        keyword.clear();
+        break;
+      } else if (c == '-' && q + 1 < end && text[q + 1] == '-') {
+        break;
+      } else {
+        std::size_t e = q;
+        if (c == '\'') e = std::min(text.find('\'', q + 1), end) + 1;
+        while (e < end && text[e] != ' ' && text[e] != '\t' && text[e] != ',' && text[e] != '/' &&
+               text[e] != '\r')
+          ++e;
+        out.push_back({q, e - q, keyword});
+        q = e;
+      }
+    }
+    p = end + 1;
+  }
+  return out;
+}
+
+bool same_fluid(const e300_fluid& a, const e300_fluid& b) {
+  if (a.ncomp != b.ncomp || a.units != b.units || a.eos_code != b.eos_code || a.t_res != b.t_res)
+    return false;
+  const int n = a.ncomp;
+  for (int i = 1; i <= n; ++i) {
+    if (a.names(i) != b.names(i) || a.tc(i) != b.tc(i) || a.pc(i) != b.pc(i) ||
+        a.omega(i) != b.omega(i) || a.mw(i) != b.mw(i) || a.zcrit(i) != b.zcrit(i) ||
+        a.vshift(i) != b.vshift(i) || a.parachor(i) != b.parachor(i) || a.z_oil(i) != b.z_oil(i) ||
+        a.z_gas(i) != b.z_gas(i))
+      return false;
+    for (int j = 1; j <= n; ++j)
+      if (a.bic(i, j) != b.bic(i, j)) return false;
+  }
+  return true;
+}
+
+// A value put in twice or lost inside a table never changes the fluid
+// without a word: the mutant imports as the whole deck does, or its
+// refusal or notice names the table's keyword.
+TEST(E300ImportFuzz, AValueAddedOrRemovedInATableIsNeverTakenSilently) {
+  int mutants = 0, refused = 0, noticed = 0;
+  for (const char* base :
+       {"metric.data", "surface_eos.data", "export_15_field.data", "export_16_pvtm.data",
+        "compvd_gas_cap.data", "zmfvd_two_regions.data"}) {
+    const std::string golden = fixture_text(base);
+    ASSERT_FALSE(golden.empty()) << base;
+    auto import = [](const std::string& text, e300_fluid& rec, std::string& reason) {
+      int status = -9;
+      parse_e300(e300_working_copy(text), 2, rec, reason, status);
+      if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+      return status;
+    };
+    e300_fluid whole;
+    std::string reason;
+    ASSERT_EQ(import(golden, whole, reason), 0) << base << ": " << reason;
+    const std::vector<TableValue> values = table_values(golden);
+    ASSERT_GT(values.size(), 20u) << base;
+    for (const TableValue& v : values) {
+      for (bool add : {true, false}) {
+        std::string text = golden;
+        if (add)
+          text.insert(v.at + v.size, " " + golden.substr(v.at, v.size));
+        else
+          text.erase(v.at, v.size);
+        ++mutants;
+        e300_fluid rec;
+        reason.clear();
+        const std::string what = std::string(base) + ": " + v.keyword + " value " +
+                                 golden.substr(v.at, v.size) + (add ? " added" : " removed");
+        if (import(text, rec, reason) != 0) {
+          ++refused;
+          EXPECT_NE(reason.find(v.keyword), std::string::npos) << what << ": " << reason;
+          continue;
+        }
+        if (same_fluid(rec, whole)) continue;
+        ++noticed;
+        EXPECT_NE(rec.notice.find(v.keyword), std::string::npos) << what << ": " << rec.notice;
+      }
+    }
+  }
+  // Most damage is refused outright (a lost interaction coefficient is the
+  // common default that stands).
+  EXPECT_GT(refused, mutants / 2);
+  EXPECT_GT(noticed, 0);
+}
+
 }  // namespace
 }  // namespace varnok

@@ -142,15 +142,22 @@ TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
   EXPECT_FALSE(a.has_zcrit);
   // SSH and SSHIFT both name the shifts.
   EXPECT_DOUBLE_EQ(parse_ok(kHead + "SSH\n 0.1 0.2 0.3 /\n").vshift(3), 0.3);
-  // The first NCOMPS or COMPS record stands.
-  EXPECT_EQ(parse_ok("FIELD\nNCOMPS\n 2 /\nCOMPS\n 5 /\n").ncomp, 2);
-  EXPECT_EQ(parse_ok("FIELD\nCOMPS\n 4 /\nNCOMPS\n 2 /\n").ncomp, 4);
-  // A keyword beyond column 150 is not seen.
-  EXPECT_FALSE(parse_ok(kHead + std::string(150, ' ') + "TCRIT\n 1 2 3 /\n").has_tc);
+  // NCOMPS and COMPS that agree.
+  EXPECT_EQ(parse_ok("FIELD\nCOMPS\n 2 /\nNCOMPS\n 2 /\n").ncomp, 2);
+  // A keyword beyond column 150 is not seen, and its values are then left
+  // after the record before it.
+  int status = -9;
+  std::string reason;
+  parse_text(kHead + std::string(150, ' ') + "TCRIT\n 1 2 3 /\n", status, &reason);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(reason,
+            "Values follow the closing / of NCOMPS: its record ends too early or holds "
+            "too few values.");
   // An indented comment is a comment; a comment after data is dropped.
-  e300_fluid b = parse_ok(kHead + " -- TCRIT\n 9 9 9 /\nTCRIT -- K\n 100 200 -- two\n 300 /\n");
+  e300_fluid b = parse_ok(kHead + " -- TCRIT\nTCRIT -- K\n 100 200 -- two\n 300 /\n");
   EXPECT_DOUBLE_EQ(b.tc(1), 100.0);
   EXPECT_DOUBLE_EQ(b.tc(3), 300.0);
+  EXPECT_EQ(b.notice.find("TCRIT"), std::string::npos) << b.notice;
   // A byte-order mark before the first keyword, in a text and in a file.
   const std::string bom = "\xEF\xBB\xBF";
   EXPECT_EQ(parse_ok(bom + "FIELD\nCOMPS\n 2 /\n").units, e300_field);
@@ -161,8 +168,7 @@ TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
       << bom << "LAB\r\nCOMPS\r\n 2 /\r\nTCRIT\r\n 190 304 /\r\nPCRIT\r\n 45 72 /\r\n"
       << "MW\r\n 16 44 /\r\n";
   e300_fluid from_file;
-  std::string reason;
-  int status = -9;
+  status = -9;
   parse_e300_file(path, 1, from_file, reason, status);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(status, 0) << reason;
@@ -201,16 +207,21 @@ TEST(E300Import, UnitConversions) {
 }
 
 TEST(E300Import, ValueListRules) {
-  // Repeat counts, commas, a slash that ends a list early, quoted and bare names.
+  // Repeat counts, commas, quoted and bare names; a name list that ends
+  // early leaves the default names, and says so.
   e300_fluid a = parse_ok(
-      "LAB\nNCOMPS\n 4 /\nCNAMES\n 'C1' N2 /\nACF\n 2*0.1, 0.3 /\n"
-      "MW\n 3* 44 /\n");
+      "LAB\nNCOMPS\n 4 /\nCNAMES\n 'C1' N2 /\nACF\n 2*0.1, 0.3 0.4 /\n"
+      "MW\n 3*16 44 /\n");
   EXPECT_EQ(a.names(2), "N2");
-  EXPECT_EQ(a.names(3), "");  // a short list leaves blanks
+  EXPECT_EQ(a.names(3), "C3");
+  EXPECT_EQ(a.names(4), "C4");
+  EXPECT_NE(a.notice.find("CNAMES gives 2 names for 4 components; the others are named C3, C4."),
+            std::string::npos)
+      << a.notice;
   EXPECT_DOUBLE_EQ(a.omega(2), 0.1);
   EXPECT_DOUBLE_EQ(a.omega(3), 0.3);
-  EXPECT_DOUBLE_EQ(a.omega(4), 0.0);
-  EXPECT_DOUBLE_EQ(a.mw(1), 0.0);
+  EXPECT_DOUBLE_EQ(a.omega(4), 0.4);
+  EXPECT_DOUBLE_EQ(a.mw(1), 16.0);
   EXPECT_DOUBLE_EQ(a.mw(4), 44.0);
   // A name is cut to 20 characters.
   EXPECT_EQ(parse_ok("LAB\nNCOMPS\n 1 /\nCNAMES\n ABCDEFGHIJKLMNOPQRSTUVWXYZ /\n").names(1),
@@ -359,6 +370,14 @@ TEST(E300Import, FailuresNameTheirReason) {
       {kHead + "CNAMES\n C1 C2 C3 /\nACF\n 0.1 0.2\n",
        "The keyword ACF is present but cannot be read."},
       {kHead + "WELLSTRE\n 'GAS' 0.1\n", "The keyword WELLSTRE is present but cannot be read."},
+      // Repeat counts whose sum passes any count a record can hold.
+      {[] {
+         std::string deck = kHead + "ACF\n";
+         for (int line = 0; line < 1000; ++line)
+           deck += " 999999999999999*0.1 999999999999999*0.1\n";
+         return deck + " /\n";
+       }(),
+       "The keyword ACF is present but cannot be read."},
   };
   for (const auto& c : cases) {
     int status = 0;
@@ -397,8 +416,6 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
       {"TCRIT missing", with("TCRIT", "TCRITX"), "The file gives no critical temperatures (TCRIT)"},
       {"PCRIT unreadable", with("45.390000", "45.39x"), "(PCRIT)"},
       {"MW missing", with("MW\n", "MWX\n"), "The file gives no molar masses (MW)"},
-      {"TCRIT ended early", with("304.120000  617.700000 /", "304.12 /"),
-       "TCRIT gives component 3 a critical temperature below 1 K"},
       {"Tc negative", with("190.560000", "-190.56"),
        "TCRIT gives component 1 a critical temperature below 1 K"},
       {"Pc zero", with("72.800000", "0.0"),
@@ -653,6 +670,22 @@ TEST(E300Import, IncludedFilesAreReadFromTheDecksFolder) {
       EXPECT_EQ(reason, c.reason);
     }
   }
+  // INCLUDE records that fan out (each file naming the next ten times, eight
+  // deep) are refused at the bound of the whole work, not read 10^8 times.
+  write("fan.data", head + "INCLUDE\n 'sub/f1.inc' /\n");
+  for (int k = 1; k <= 8; ++k) {
+    std::string text;
+    for (int r = 0; r < 10; ++r)
+      text += k < 8 ? "INCLUDE\n 'sub/f" + std::to_string(k + 1) + ".inc' /\n" : "ECHO\n";
+    write("sub/f" + std::to_string(k) + ".inc", text);
+  }
+  reason.clear();
+  status = -9;
+  parse_e300_file(dir / "fan.data", 1, rec, reason, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(reason,
+            "The deck's INCLUDE records read more than 1000 files (at sub/f8.inc); the import "
+            "stops there.");
   std::filesystem::remove_all(dir);
   // A text has no folder to read an included file from.
   EXPECT_EQ(import_text(head + "INCLUDE\n 'x.inc' /\n", reason), -1);
@@ -687,6 +720,186 @@ TEST(E300Import, ComponentNamesFitAndStayDistinct) {
   e300_fluid rec = parse_ok("LAB\nNCOMPS\n 3 /\nCNAMES\n 'i-Pentane\\n-Pentane\\C6' C7 C7 /\n");
   EXPECT_EQ(rec.names(1), "i-Pentane\\..\\C6");
   EXPECT_EQ(rec.names(3), "C7~2");
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// A whole three-component deck of our own, in LAB units.
+const std::string kDeck3 =
+    "LAB\nNCOMPS\n 3 /\nRTEMP\n 100 /\nEOS\n PR /\nCNAMES\n C1 CO2 NC10 /\n"
+    "TCRIT\n 190.56 304.12 617.7 /\nPCRIT\n 45.39 72.8 20.82 /\nACF\n 0.0110 0.2250 0.4923 /\n"
+    "MW\n 16.043 44.01 142.285 /\nZCRIT\n 0.286 0.274 0.256 /\nSSHIFT\n -0.154 -0.082 0.085 /\n"
+    "PARACHOR\n 77 78\n 433.5 /\nBIC\n 0.1\n 0.042 0.115 /\nZI\n 0.6 0.1 0.3 /\n"
+    "WELLSTRE\n Gas1 0.9 0.1 0.0 /\n/\n";
+
+std::string edited(const std::string& from, const std::string& to,
+                   const std::string& deck = kDeck3) {
+  std::string d = deck;
+  const std::size_t at = d.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) d.replace(at, from.size(), to);
+  return d;
+}
+
+// A table that holds more values than its keyword takes, or fewer where no
+// default exists, is refused naming the keyword; a default that stands is
+// named in the notice. Never a silent shift or zero.
+TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
+  std::string reason;
+  e300_fluid whole;
+  ASSERT_EQ(import_text(kDeck3, reason, &whole), 0) << reason;
+  EXPECT_EQ(whole.notice, "") << whole.notice;
+  EXPECT_DOUBLE_EQ(whole.parachor(3), 433.5);
+
+  // One value too many in each per-component table.
+  const struct {
+    const char* keyword;
+    const char* values;
+  } tables[] = {{"TCRIT", " 190.56 304.12 617.7 /"}, {"PCRIT", " 45.39 72.8 20.82 /"},
+                {"ACF", " 0.0110 0.2250 0.4923 /"},  {"MW", " 16.043 44.01 142.285 /"},
+                {"ZCRIT", " 0.286 0.274 0.256 /"},   {"SSHIFT", " -0.154 -0.082 0.085 /"},
+                {"PARACHOR", " 77 78\n 433.5 /"}};
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.keyword);
+    std::string values = t.values;
+    values.insert(1, "1.0 ");  // a value put in before the first
+    EXPECT_EQ(import_text(edited(t.values, values), reason), -1);
+    EXPECT_EQ(reason, std::string(t.keyword) + " holds 4 values for 3 components.");
+  }
+
+  const struct {
+    const char* name;
+    std::string deck;
+    const char* refused;  // the reason, or empty when the deck imports
+    const char* notice;   // a line of the notice of a deck that imports
+  } cases[] = {
+      // Values too many.
+      {"a critical temperature doubled", edited("190.56 304.12", "190.56 190.56 304.12"),
+       "TCRIT holds 4 values for 3 components.", ""},
+      {"a repeat count past the components", edited(" 0.0110 0.2250 0.4923 /", " 4*0.1 /"),
+       "ACF holds 4 values for 3 components.", ""},
+      {"a number on the stream's name line", edited(" Gas1 0.9", " Gas1 1\n 0.9"),
+       "WELLSTRE row 1 (stream Gas1) holds 4 mole fractions for 3 components.", ""},
+      {"a name too many", edited("C1 CO2 NC10", "C1 N2 CO2 NC10"),
+       "CNAMES holds 4 names for 3 components.", ""},
+      {"an interaction coefficient too many", edited(" 0.042 0.115 /", " 0.042 0.115 0.2 /"),
+       "BIC holds 4 values for 3 components, whose lower triangle takes 3.", ""},
+      {"a row of coefficients too long",
+       edited(" 0.1\n 0.042 0.115 /", " 0.1 /\n 0.042 0.115 0.2 /"),
+       "BIC row 3 holds 3 values where it takes 2.", ""},
+      // Values too few: refused where the property has no default.
+      {"an acentric factor lost between commas", edited("0.0110 0.2250 0.4923", "0.0110, , 0.4923"),
+       "ACF gives 2 values for 3 components; acentric factors have no default.", ""},
+      {"molar masses left to default", edited("16.043 44.01 142.285", "2* 142.285"),
+       "MW gives 1 value for 3 components (2 left to default); molar masses have no default.", ""},
+      {"the parachors' slash moved up a line", edited(" 77 78\n 433.5 /", " 77 78 /\n 433.5\n"),
+       "Values follow the closing / of PARACHOR: its record ends too early or holds too few "
+       "values.",
+       ""},
+      {"parachors short", edited(" 77 78\n 433.5 /", " 77 78 /"),
+       "PARACHOR gives 2 values for 3 components; parachors have no default.", ""},
+      {"a critical temperature short",
+       edited("304.12  617.7", "304.12", edited("190.56 304.12 617.7", "190.56 304.12  617.7")),
+       "TCRIT gives 2 values for 3 components; critical temperatures have no default.", ""},
+      // ... and the default named where it exists.
+      {"a volume shift short", edited(" -0.154 -0.082 0.085 /", " -0.154 -0.082 /"), "",
+       "SSHIFT gives 2 values for 3 components; the others are 0."},
+      {"an interaction coefficient short", edited(" 0.042 0.115 /", " 0.042 /"), "",
+       "BIC gives 2 of the 3 interaction coefficients of 3 components; the others are 0."},
+      {"a name left to default", edited("C1 CO2 NC10", "C1 1* NC10"), "",
+       "CNAMES gives 2 names for 3 components (1 left to default); the others are named C2."},
+      // Empty records.
+      {"a WELLSTRE without a stream", edited(" Gas1 0.9 0.1 0.0 /\n", ""), "",
+       "WELLSTRE gives no stream; the injection gas is the first component."},
+      {"an empty RTEMP", edited(" 100 /", " /"), "",
+       "RTEMP gives no value; the reservoir temperature is 375 K."},
+      {"an empty TCRIT", edited(" 190.56 304.12 617.7 /", " /"),
+       "TCRIT gives 0 values for 3 components; critical temperatures have no default.", ""},
+      {"an empty EOS", edited(" PR /", " /"), "The keyword EOS is present but cannot be read.", ""},
+      {"an empty NCOMPS", edited(" 3 /", " /"), "The component count (NCOMPS) cannot be read.", ""},
+      // Component counts.
+      {"COMPS with two values", "COMPS\n 1,2/\n" + kDeck3, "COMPS holds 2 values where it takes 1.",
+       ""},
+      {"COMPS against NCOMPS", "COMPS\n 1 /\n" + kDeck3,
+       "NCOMPS gives 3 components and COMPS 1: the file's component counts disagree.", ""},
+      {"COMPS and NCOMPS that agree", "COMPS\n 3 /\n" + kDeck3, "", ""},
+      // A keyword given twice: the later record stands.
+      {"TCRIT twice", "TCRIT\n 1 2 3 /\n" + kDeck3, "",
+       "TCRIT is given twice; the last one is used."},
+      // Further equation-of-state regions under TABDIMS.
+      {"two regions",
+       "TABDIMS\n 8* 2 /\n" +
+           edited(" PR /", " PR /\n SRK /", edited("617.7 /", "617.7 /\n 191 305 618 /")),
+       "",
+       "The file gives 2 equation-of-state regions (TABDIMS): EOS and TCRIT are taken from the "
+       "first region's tables."},
+      {"a second table without TABDIMS", edited("617.7 /", "617.7 /\n 191 305 618 /"),
+       "Values follow the closing / of TCRIT: its record ends too early or holds too few values.",
+       ""},
+      // A temperature per cell is not the fluid's.
+      {"TEMPI without RTEMP", edited("RTEMP\n 100 /", "TEMPI\n 3*80 /"), "",
+       "The file's TEMPI (a temperature for each grid cell) is not read as the fluid's "
+       "temperature."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e300_fluid rec;
+    reason.clear();
+    const int status = import_text(c.deck, reason, &rec);
+    if (*c.refused != '\0') {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(reason, c.refused);
+      continue;
+    }
+    ASSERT_EQ(status, 0) << reason;
+    if (*c.notice != '\0') {
+      EXPECT_NE(rec.notice.find(c.notice), std::string::npos) << rec.notice;
+    }
+    // What the file gives whole reaches the fluid unchanged.
+    EXPECT_DOUBLE_EQ(rec.tc(1), 190.56);
+    EXPECT_DOUBLE_EQ(rec.tc(3), 617.7);
+    EXPECT_DOUBLE_EQ(rec.omega(3), 0.4923);
+    EXPECT_DOUBLE_EQ(rec.z_gas(1), rec.has_z_gas ? 0.9 : 1.0);
+  }
+  // The defaults that stand are those named.
+  e300_fluid rec;
+  ASSERT_EQ(import_text(edited(" 100 /", " /", edited("LAB", "FIELD")), reason, &rec), 0) << reason;
+  EXPECT_FALSE(rec.has_t_res);
+  EXPECT_DOUBLE_EQ(rec.t_res, 375.0);  // not 0 degF
+  ASSERT_EQ(import_text(edited(" 0.042 0.115 /", " 0.042 /"), reason, &rec), 0) << reason;
+  EXPECT_DOUBLE_EQ(rec.bic(3, 1), 0.042);
+  EXPECT_DOUBLE_EQ(rec.bic(2, 3), 0.0);
+  ASSERT_EQ(import_text(edited(" -0.154 -0.082 0.085 /", " -0.154 -0.082 /"), reason, &rec), 0);
+  EXPECT_DOUBLE_EQ(rec.vshift(2), -0.082);
+  EXPECT_DOUBLE_EQ(rec.vshift(3), 0.0);
+  // With RTEMP the deck's TEMPI needs no word.
+  ASSERT_EQ(import_text(kDeck3 + "TEMPI\n 3*80 /\n", reason, &rec), 0) << reason;
+  EXPECT_EQ(rec.notice.find("TEMPI"), std::string::npos) << rec.notice;
+}
+
+// A keyword stands only where a keyword can: a record of another keyword
+// that reads like one is a record.
+TEST(E300Import, RecordsThatLookLikeKeywordsAreRecords) {
+  std::string reason;
+  e300_fluid rec;
+  // The surface equation's PRCORR record leaves the reservoir's PR76.
+  ASSERT_EQ(import_text("EOSS\n PRCORR /\n" + kDeck3, reason, &rec), 0) << reason;
+  EXPECT_EQ(rec.eos_code, 2);
+  ASSERT_EQ(import_text("EOSS\n PR /\nPRCORR\n" + kDeck3, reason, &rec), 0) << reason;
+  EXPECT_EQ(rec.eos_code, 3);
+  // A name that is a keyword, in a list of names over lines.
+  ASSERT_EQ(import_text(edited("C1 CO2 NC10 /", "'C1'\n 'MW'\n NC10 /"), reason, &rec), 0)
+      << reason;
+  EXPECT_EQ(rec.names(2), "MW");
+  EXPECT_DOUBLE_EQ(rec.mw(2), 44.01);
+  // A value list whose slash is lost stops at the next keyword, refused.
+  EXPECT_EQ(import_text(edited(" 45.39 72.8 20.82 /", " 45.39 72.8 20.82"), reason), -1);
+  EXPECT_EQ(reason,
+            "The keyword PCRIT is present but cannot be read. Its record is not closed by a /.");
 }
 
 }  // namespace
