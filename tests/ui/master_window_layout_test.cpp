@@ -156,10 +156,12 @@ TEST_F(MasterWindowLayout, TaskPanelLabelsAndListsShowWhole) {
       const int need = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->margin();
       EXPECT_LE(need, l->width()) << text;
       const QRect drawn(l->x(), l->y(), need, l->height());
-      for (QWidget* o : children)
-        if (o != l && o->isVisibleTo(panel) && !qobject_cast<QLabel*>(o))
+      for (QWidget* o : children) {
+        if (o != l && o->isVisibleTo(panel) && !qobject_cast<QLabel*>(o)) {
           EXPECT_FALSE(drawn.intersects(o->geometry()))
               << text << " runs under a " << o->metaObject()->className() << " at " << o->x();
+        }
+      }
     }
     EXPECT_TRUE(saw_eos_label);
     for (int list : {mw.eos_list, mw.ncomp_list, mw.t_unit_list, mw.p_unit_list}) {
