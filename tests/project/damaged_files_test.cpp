@@ -334,6 +334,9 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          EXPECT_EQ(char_input.cz(1), 0.01);  // the fractions before it
          EXPECT_EQ(char_input.cz(2), 0.02);
        }},
+      {"a third value on the characterization method record",
+       [](Lines& l) { l[at(l, "1 0")] = "1 1,2"; }, char_at(at(base, "1 0") + 1), false,
+       [] { EXPECT_EQ(char_input.characterized, 0); }},
       // The block's empty first line is wanted right after the body.
       {"a line put in before the log block",
        [](Lines& l) { l.insert(l.begin() + pos(at(l, "Phase envelope 1") - 3), "  1.5"); },
