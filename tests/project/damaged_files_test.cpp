@@ -387,6 +387,18 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          EXPECT_EQ(results_log.log_counts(3), 0);  // run into the entry before it
          EXPECT_EQ(results_log.log_titles(4, 1), "Bubble 1");
        }},
+      // A title " STOP" is written escaped: the line put in is passed over
+      // and every entry keeps its own title.
+      {"a stop line put in before a log title",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Bubble 1")), " STOP"); },
+       f + ": the results-log block could not be read whole at line " +
+           std::to_string(at(base, "Bubble 1") + 1) + "; 12 entries are kept",
+       false,
+       [] {
+         EXPECT_EQ(results_log.log_titles(4, 1), "Bubble 1");
+         EXPECT_EQ(results_log.log_texts(4, 1).substr(0, 8), " Bubble ");
+         EXPECT_EQ(results_log.log_titles(5, 1), "Dew point 1");
+       }},
       // The last value cut: there is no line end after it.
       {"cut inside the pore radius", [](Lines& l) { l.back() = "   1.000"; },
        f + " does not end with a line end; its last value may be cut", false,
