@@ -316,28 +316,23 @@ SectionRead read_section(RecordSource& tagged, bool both_written) {
       at = after;
       continue;
     }
+    std::size_t from = after;
+    int records = 0;
+    const bool resumes =
+        read == RecordRead::bad_value ||
+        resume_point(lines, at + 1, EXP_CAPACITY - kept, both_written, from, records);
     // A record cut by the end of the file is told with those missing; a
     // damaged record past the count is no experiment the file lists: lines
     // after its experiments, told once.
-    const bool cut = read == RecordRead::broken && after >= lines.size();
+    const bool cut = !resumes && after >= lines.size();
     const bool listed = count < 0 || kept + static_cast<int>(out.dropped.size()) < count;
-    if (cut) {
-      reset_record(r);
-      break;
-    }
-    if (listed) {
+    if (!cut && listed) {
       out.dropped.push_back({line, dropped_text(r, read, damage.why)});
-    } else if (out.beyond_line == 0) {
+    } else if (!cut && out.beyond_line == 0) {
       out.beyond_line = line;
     }
     reset_record(r);
-    if (read == RecordRead::bad_value) {
-      at = after;
-      continue;
-    }
-    std::size_t from = 0;
-    int records = 0;
-    if (!resume_point(lines, at + 1, EXP_CAPACITY - kept, both_written, from, records)) break;
+    if (!resumes) break;
     at = from;
   }
   out.kept = kept;

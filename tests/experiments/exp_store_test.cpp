@@ -340,6 +340,14 @@ TEST_F(ExpStore, DamageInOneRecordKeepsTheOthers) {
          return t.insert(name, text.substr(name, text.find('\n', name) - name + 1));
        }(),
        4},
+      // Its rows then take the lines of the records after it: those are
+      // found again all the same.
+      {"too many rows",
+       [&] {
+         std::string t = text;
+         return t.replace(row, text.find('\n', row) - row, " 40 3");
+       }(),
+       4},
       {"cut inside the third", text.substr(0, third + 20), 2},
   };
   for (const Case& c : cases) {
