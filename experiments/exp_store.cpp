@@ -73,21 +73,37 @@ bool to_real(const std::string& text, double& v) {
   return read_list_text(text, {v}) == 0 && std::isfinite(v);
 }
 
-// The temperature line: t, and in the older section also p. Only this one
-// record is read; a line with t alone leaves p at its reset value.
-RecordRead read_conditions(RecordSource& src, exp_record& r) {
+// Where a record that read was damaged (0: no line of its own) and why.
+struct RecordDamage {
+  std::size_t line = 0;  // counted as the record's source counts
+  std::string why;
+};
+
+// The conditions line: t and p. A file of the layout before the current
+// one (the sample fluids) holds t alone, which leaves p at its reset value;
+// the current writer always writes both, so there a line short of a value
+// is damaged (else a lost t would be taken from p). Only this one record
+// is read.
+RecordRead read_conditions(RecordSource& src, exp_record& r, bool both_written,
+                           RecordDamage& damage) {
   std::string record;
   if (src.next_record(record) != 0) return RecordRead::broken;
   std::string t_text, p_text, more;
   if (read_list_text(record, {t_text}) != 0) return RecordRead::broken;
   if (read_list_text(record, {t_text, p_text, more}) == 0) return RecordRead::broken;
   double t = 0.0, p = 0.0;
+  damage.line = src.records_read();
+  damage.why = "a value cannot be read";
   if (!to_real(t_text, t)) return RecordRead::bad_value;
   r.t = t;
   if (read_list_text(record, {t_text, p_text}) == 0) {
     if (!to_real(p_text, p)) return RecordRead::bad_value;
     r.p = p;
+  } else if (both_written) {
+    damage.why = "its conditions line lacks the temperature or the pressure";
+    return RecordRead::bad_value;
   }
+  damage = RecordDamage{};
   return RecordRead::whole;
 }
 
@@ -99,19 +115,26 @@ bool bracket_first(const std::string& name) {
   return first != std::string::npos && name[first] == '[';
 }
 
-// One record of the section. The gas numbers may be 0: the entry form
-// writes that in a project without gases.
-RecordRead read_record_body(RecordSource& src, exp_record& r) {
+// One record of the section; damage tells where the first value that
+// cannot be taken stands. The gas numbers may be 0: the entry form writes
+// that in a project without gases.
+RecordRead read_record_body(RecordSource& src, exp_record& r, bool both_written,
+                            RecordDamage& damage) {
   using R = RecordRead;
-  bool bad = false;
+  damage = RecordDamage{};
+  // A record's values may run over several lines: its first one is named.
+  auto bad_value = [&](std::size_t before) {
+    if (damage.why.empty()) damage = {before + 1, "a value cannot be read"};
+  };
   int type = 0;
   if (!get_int(src, type)) return R::broken;
   if (type > kMixtureOffset) {
     type -= kMixtureOffset;
     int mix_gas = 0;
     std::string fraction;
+    const std::size_t before = src.records_read();
     if (read_whole_list(src, {mix_gas, fraction}) != 0) return R::broken;
-    if (!to_real(fraction, r.mix_fraction)) bad = true;
+    if (!to_real(fraction, r.mix_fraction)) bad_value(before);
     r.mix_gas = mix_gas;
     r.is_mixture = true;
   }
@@ -121,9 +144,10 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
   if (src.next_record(name) != 0) return R::broken;
   if (bracket_first(name) && name.front() == ' ') name.erase(0, 1);
   r.name = std::string(trim_blanks(std::string_view(name).substr(0, 40)));
-  const R conditions = read_conditions(src, r);
+  RecordDamage at_conditions;
+  const R conditions = read_conditions(src, r, both_written, at_conditions);
   if (conditions == R::broken) return R::broken;
-  bad = bad || conditions == R::bad_value;
+  if (conditions == R::bad_value && damage.why.empty()) damage = at_conditions;
   int rows = 0, cols = 0;
   if (read_whole_list(src, {rows, cols}) != 0) return R::broken;
   if (rows < 1 || rows > kExpRows || cols < 1 || cols > kExpCodes) return R::broken;
@@ -136,9 +160,10 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
   for (int i = 1; i <= rows; ++i) {
     std::vector<ListTarget> row;
     for (std::string& t : texts) row.emplace_back(t);
+    const std::size_t before = src.records_read();
     if (read_whole_list(src, row) != 0) return R::broken;
     for (int j = 1; j <= cols; ++j) {
-      if (!to_real(texts[static_cast<std::size_t>(j - 1)], r.table(i, j))) bad = true;
+      if (!to_real(texts[static_cast<std::size_t>(j - 1)], r.table(i, j))) bad_value(before);
     }
   }
   int gas = 0, flag = 0;
@@ -146,7 +171,9 @@ RecordRead read_record_body(RecordSource& src, exp_record& r) {
   r.gas = gas;
   r.in_regression = flag == 1;
   r.in_use = true;
-  return bad || !exp_record_refusal(r).empty() ? R::bad_value : R::whole;
+  if (!damage.why.empty()) return R::bad_value;
+  damage.why = exp_record_refusal(r);  // a value no experiment can hold
+  return damage.why.empty() ? R::whole : R::bad_value;
 }
 
 // A type line: one integer, an experiment type or a mixture's.
@@ -179,13 +206,15 @@ struct RunRead {
   bool to_end = false;
 };
 
-RunRead read_run(const std::vector<std::string>& lines, std::size_t from, int n) {
+RunRead read_run(const std::vector<std::string>& lines, std::size_t from, int n,
+                 bool both_written) {
   TextRecords src(
       std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
   RunRead run;
   for (int k = 0; k < n; ++k) {
     exp_record r;
-    if (read_record_body(src, r) == RecordRead::broken ||
+    RecordDamage damage;
+    if (read_record_body(src, r, both_written, damage) == RecordRead::broken ||
         !record_ends_at(lines, from + src.records_read())) {
       return run;
     }
@@ -199,10 +228,10 @@ RunRead read_run(const std::vector<std::string>& lines, std::size_t from, int n)
 // After a broken record: the first later type line from which the records
 // left read to the end of the section, and how many they are.
 bool resume_point(const std::vector<std::string>& lines, std::size_t after, int left,
-                  std::size_t& from, int& records) {
+                  bool both_written, std::size_t& from, int& records) {
   for (std::size_t at = after; at < lines.size(); ++at) {
     if (!type_line(lines[at])) continue;
-    const RunRead run = read_run(lines, at, left);
+    const RunRead run = read_run(lines, at, left, both_written);
     if (run.records > 0 && run.to_end) {
       from = at;
       records = run.records;
@@ -214,11 +243,17 @@ bool resume_point(const std::vector<std::string>& lines, std::size_t after, int 
 
 struct SectionRead {
   bool found = false;
-  int count = -1;                   // the section's count, -1 when it cannot be read
-  int listed = 0;                   // records the section holds, at least its count
-  int dropped = 0;                  // records that could not be taken
-  std::vector<ValueRefusal> where;  // the first line of each, and why
-  std::size_t misfit = 0;           // the first line that does not fit the layout, 0 for none
+  int count = -1;  // the section's count, -1 when it cannot be read
+  int kept = 0;
+  // Each record dropped within the count: the line where its damage was
+  // found, and what the notice says of it.
+  std::vector<ValueRefusal> dropped;
+  std::size_t count_line = 0;   // the count's line when it cannot be read (0: cut there)
+  std::size_t beyond_line = 0;  // the first damaged line after the count's records, 0 for none
+  bool damaged() const {
+    return count < 0 || !dropped.empty() || beyond_line != 0 ||
+           kept + static_cast<int>(dropped.size()) < count;
+  }
 };
 
 // The first line from `at` on that holds something.
@@ -227,11 +262,19 @@ std::size_t next_filled(const std::vector<std::string>& lines, std::size_t at) {
   return at;
 }
 
+// What the notice says of a dropped record, naming it when its name was read.
+std::string dropped_text(const exp_record& r, RecordRead read, const std::string& why) {
+  const std::string name =
+      r.name.empty() ? std::string("an experiment") : "experiment \"" + r.name + "\"";
+  if (read == RecordRead::broken) return name + " cannot be read and is dropped";
+  return name + " is dropped: " + why;
+}
+
 // The section after its tag: every record that reads is kept, in order, up
 // to the section's end (the count tells only how many were written).
 // Records after a broken one are taken from the first point where the rest
 // of the section reads again.
-SectionRead read_section(RecordSource& tagged) {
+SectionRead read_section(RecordSource& tagged, bool both_written) {
   SectionRead out;
   out.found = true;
   // The line of the file that lines[0] is.
@@ -242,10 +285,11 @@ SectionRead read_section(RecordSource& tagged) {
   int count = -1;
   const int count_status = read_whole_list(src, {count});
   if (count_status != 0 || count < 0 || count > EXP_CAPACITY) {
-    if (count_status != kReadEnd) out.misfit = first_line + src.records_read() - 1;
+    // The records may still stand: they are read all the same.
+    if (count_status != kReadEnd) out.count_line = first_line + src.records_read() - 1;
     count = -1;
-    out.dropped = 1;  // the records may still stand: they are read all the same
   }
+  out.count = count;
   std::size_t at = src.records_read();
   int kept = 0;
   while (!at_section_end(lines, at) && kept < EXP_CAPACITY) {
@@ -253,49 +297,67 @@ SectionRead read_section(RecordSource& tagged) {
         std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end()));
     exp_record& r = exp_records(kept + 1);
     reset_record(r);
-    RecordRead read = read_record_body(rest, r);
+    RecordDamage damage;
+    RecordRead read = read_record_body(rest, r, both_written, damage);
     const std::size_t after = at + rest.records_read();
+    // The line where the damage was found: a bad value's own line, else the
+    // record's first line; for a broken record the line its read failed on,
+    // or the first filled line after it when the record read but what
+    // follows it is no record's start (a line of it was lost or doubled).
+    std::size_t line = first_line + at + (damage.line != 0 ? damage.line - 1 : 0);
     if (read != RecordRead::broken && !record_ends_at(lines, after)) {
       read = RecordRead::broken;
-      // The record read, but what follows it is no record's start.
-      if (out.misfit == 0) out.misfit = first_line + next_filled(lines, after);
-    } else if (read == RecordRead::broken && out.misfit == 0 && after > at &&
-               after < lines.size()) {
-      // The line its read failed on; a read that ran to the end of the
-      // file found no such line.
-      out.misfit = first_line + after - 1;
+      line = first_line + next_filled(lines, after);
+    } else if (read == RecordRead::broken && after > at && after < lines.size()) {
+      line = first_line + after - 1;
     }
-    if (read != RecordRead::broken) {
-      if (read == RecordRead::whole) {
-        ++kept;
-      } else {
-        std::string why = exp_record_refusal(r);
-        out.where.push_back({first_line + at, why.empty() ? "a value cannot be read" : why});
-        reset_record(r);
-        ++out.dropped;
-      }
-      at += rest.records_read();
+    if (read == RecordRead::whole) {
+      ++kept;
+      at = after;
       continue;
     }
-    out.where.push_back({first_line + at, "the experiment cannot be read"});
-    reset_record(r);
-    ++out.dropped;
-    std::size_t from = 0;
+    std::size_t from = after;
     int records = 0;
-    if (!resume_point(lines, at + 1, EXP_CAPACITY - kept, from, records)) break;
+    const bool resumes =
+        read == RecordRead::bad_value ||
+        resume_point(lines, at + 1, EXP_CAPACITY - kept, both_written, from, records);
+    // A record cut by the end of the file is told with those missing; a
+    // damaged record past the count is no experiment the file lists: lines
+    // after its experiments, told once.
+    const bool cut = !resumes && after >= lines.size();
+    const bool listed = count < 0 || kept + static_cast<int>(out.dropped.size()) < count;
+    if (!cut && listed) {
+      out.dropped.push_back({line, dropped_text(r, read, damage.why)});
+    } else if (!cut && out.beyond_line == 0) {
+      out.beyond_line = line;
+    }
+    reset_record(r);
+    if (!resumes) break;
     at = from;
   }
-  out.count = count;
-  out.listed = count;
-  if (count < 0) {
-    out.listed = kept + out.dropped;
-  } else if (kept + out.dropped < count) {
-    out.dropped = count - kept;  // the section ended before its count
-  } else if (out.dropped > 0) {
-    out.listed = std::max(count, kept + out.dropped);
-  }
+  out.kept = kept;
   exp_count = kept;
   return out;
+}
+
+// The notice of a damaged section beyond its records dropped one by one
+// (each told with its own line): empty when there is none.
+std::string section_damage(const SectionRead& read, std::size_t& line) {
+  line = 0;
+  const int named = static_cast<int>(read.dropped.size());
+  if (read.count < 0) {
+    line = read.count_line;
+    return "its count of experiments cannot be read; " + std::to_string(read.kept) +
+           " experiments are kept";
+  }
+  if (read.beyond_line != 0) {
+    line = read.beyond_line;
+    return "the lines after its " + std::to_string(read.count) + " experiments could not be read";
+  }
+  const int missing = read.count - read.kept - named;
+  if (missing <= 0) return {};
+  return std::to_string(missing) + " of " + std::to_string(read.count) +
+         " experiments could not be read and are dropped";
 }
 
 }  // namespace
@@ -309,36 +371,44 @@ void read_exp_data(RecordSource& src, int& status) {
   status = 0;
   exp_count = 0;
   for (int i = 1; i <= EXP_CAPACITY; ++i) reset_record(exp_records(i));
+  const bool both_written = current_layout(src);
   SectionRead read;
-  if (find_tag(src, "[Exp_data]")) read = read_section(src);
+  if (find_tag(src, "[Exp_data]")) read = read_section(src, both_written);
   // The older section stands in for a new one that gave nothing; the loss
   // in the new one is still told.
-  if (!read.found || (exp_count == 0 && read.dropped > 0)) {
+  std::vector<SectionRead> told{read};
+  if (!read.found || (exp_count == 0 && read.damaged())) {
     if (find_tag(src, "[Exp_data1]")) {
-      const SectionRead older = read_section(src);
-      if (!read.found) read = older;
-      if (exp_count == 0 && older.dropped > 0) {
-        if (read.misfit == 0) read.misfit = older.misfit;
-        read.dropped += older.dropped;
-        read.where.insert(read.where.end(), older.where.begin(), older.where.end());
-      }
+      const SectionRead older = read_section(src, both_written);
+      if (!read.found) told.clear();
+      if (!read.found || (exp_count == 0 && older.damaged())) told.push_back(older);
+      read.found = true;
     }
   }
   if (!read.found) {
     status = 1;
     return;
   }
-  if (read.dropped == 0) return;
-  status = 2;
-  section_layout_line = read.misfit;
-  value_refusals.insert(value_refusals.end(), read.where.begin(), read.where.end());
-  if (read.count >= 0 && exp_count >= read.count) {
-    section_note =
-        "the lines after its " + std::to_string(exp_count) + " experiments could not be read";
-    return;
+  bool damaged = false;
+  std::string note;
+  std::size_t note_line = 0;
+  for (const SectionRead& t : told) {
+    if (!t.damaged()) continue;
+    damaged = true;
+    value_refusals.insert(value_refusals.end(), t.dropped.begin(), t.dropped.end());
+    std::size_t line = 0;
+    const std::string damage = section_damage(t, line);
+    if (damage.empty() || !note.empty()) continue;
+    note = damage;
+    note_line = line;
   }
-  section_note = std::to_string(read.dropped) + " of " + std::to_string(read.listed) +
-                 " experiments could not be read and are dropped";
+  if (!damaged) return;
+  // Records dropped one by one are told by themselves.
+  status = note.empty() ? 3 : 2;
+  if (status == 2) {
+    section_note = note;
+    section_layout_line = note_line;
+  }
 }
 
 // Values no experiment can hold: a temperature at or below 0 K, a negative

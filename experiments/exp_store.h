@@ -53,10 +53,12 @@ void clear_experiments();
 // neither the store is empty. Every record that reads is kept; a record
 // with a value that cannot be read or that no experiment can hold (at or
 // below 0 K, a negative pressure, Psat or MMP, a mixture fraction outside 0
-// to 1) is dropped. status is 0, 1 when no section was found, or 2 when
-// records were dropped (section_note says how many, value_refusals where,
-// section_layout_line the first line that does not fit the layout, if one
-// does).
+// to 1), or, in a file of the current layout, a conditions line short of
+// the temperature or the pressure, is dropped. status is 0, 1 when no
+// section was found, 3 when records were dropped and each is told in
+// value_refusals (its line and name, and why), or 2 when the section has
+// damage beyond them (an unreadable count, records missing, lines after
+// its records: section_note says which, section_layout_line where).
 void read_exp_data(RecordSource& src, int& status);
 // Why the section would not take the record back (a value no experiment
 // can hold, a code or gas number out of range), as words that follow a

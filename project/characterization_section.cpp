@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
@@ -119,12 +120,14 @@ bool read_tail(RecordSource& src, char_input_record& c, int& split) {
   split = 0;
   std::string record;
   if (read_record(src, record) != 0) return false;
-  std::string text = record.substr(0, std::min<std::size_t>(10, record.size()));
-  int st = 0;
-  if (trim_right(text).size() > 1) {
-    st = read_list_text(text, {c.char_method, split});
-  } else {
-    st = read_list_text(text, {c.char_method});
+  // Read whole, as the other records are: a value more than the method and
+  // the split code ("1 1,2") is a damaged record, not a split code read.
+  TextRecords method(std::vector<std::string>{record});
+  const int st = trim_right(record).size() > 1 ? read_whole_list(method, {c.char_method, split})
+                                               : read_whole_list(method, {c.char_method});
+  if (st == kReadLayout) {
+    note_misfit(src);
+    return false;
   }
   if (st == 0) {
     if (read_record(src, record) != 0) return false;

@@ -24,11 +24,13 @@ struct UnitSet {
   const char* p_label;  // 7 characters
 };
 
+// Deck parsers know the fourth set only as "PVT-M"; the import still reads
+// the "PVTM" of files written before.
 constexpr UnitSet kSets[] = {
     {"(Metric)", "METRIC  ", 3, "(C)", 1, "(K)", 3, "(Barsa)"},
     {"(Field) ", "FIELD   ", 2, "(F)", 4, "(R)", 2, "(Psia) "},
     {"(Lab)   ", "LAB     ", 3, "(C)", 1, "(K)", 1, "(Atma) "},
-    {"(PVT-M) ", "PVTM    ", 3, "(C)", 1, "(K)", 1, "(Atma) "},
+    {"(PVT-M) ", "PVT-M   ", 3, "(C)", 1, "(K)", 1, "(Atma) "},
 };
 
 // A number field w.d after what the line holds already. A value that fills
@@ -187,7 +189,9 @@ void build_e300_records(const std::vector<std::string>& names, int unit_set,
     }
     r.push_back(line);
   }
-  r.insert(r.end(), {"/", "", "", "-- Belongs in SOLUTION section --", "", "-- Oil composition --",
+  // ZMFVD is a PROPS keyword: a deck put together by the hints must pass a
+  // parser's section check.
+  r.insert(r.end(), {"/", "", "", "-- Belongs in PROPS section --", "", "-- Oil composition --",
                      "ZMFVD", "100.0"});
   const std::vector<double> oil =
       column(n, [](int i) { return feed_tables.oil_compositions(i, 1); });

@@ -562,14 +562,10 @@ bool section_present(RecordSource& src, std::string_view tag) {
 // a file cut short when its last one is among them. An older file is cut
 // short when it lacks its last section, "[units]".
 void note_missing_sections(RecordSource& tail, const std::string& file) {
-  const bool current_layout =
-      std::any_of(kAlwaysWritten.begin(), kAlwaysWritten.end(), [&](std::string_view tag) {
-        return tag != "[shift_data]" && tag != "[crit_visc]" && tag != "[Exp_data]" &&
-               tag != "[units]" && find_section(tail, tag);
-      });
-  const std::string_view last = current_layout ? "[rpore]" : "[units]";
+  const bool current = current_layout(tail);
+  const std::string_view last = current ? "[rpore]" : "[units]";
   const bool last_there = find_section(tail, last) || damaged_tag_present(tail, last);
-  if (!current_layout && last_there) return;
+  if (!current && last_there) return;
   std::string missing;
   int count = 0;
   for (std::string_view tag : kAlwaysWritten) {
@@ -676,6 +672,13 @@ void read_sections(RecordSource& src, const std::string& file) {
   if (read_exp_data_hook) {
     section_note.clear();
     read_exp_data_hook(tail, status);
+    if (status == 3) {
+      // Only records dropped: each is told with its line and name.
+      note_refused(file, "section [Exp_data]", value_refusals);
+      value_refusals.clear();
+      section_layout_line = 0;
+      status = 0;
+    }
     const SectionOutcome exp = status == 0   ? SectionOutcome::read
                                : status == 1 ? SectionOutcome::missing
                                              : SectionOutcome::unreadable;

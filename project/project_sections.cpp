@@ -173,6 +173,13 @@ int tag_lines(RecordSource& src, std::string_view tag) {
   return n;
 }
 
+bool current_layout(RecordSource& src) {
+  for (std::string_view tag :
+       {"[LBC]", "[parachor]", "[STD]", "[CID]", "[HYD]", "[WAT]", "[rpore]"})
+    if (find_section(src, tag)) return true;
+  return false;
+}
+
 namespace {
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }

@@ -56,8 +56,10 @@ extern GridTexts* crit_grid_link;
 // the results log, just after the main body). When its tag is missing it is
 // called with records that are already at their end, so that every read
 // meets the end and the section's own fallback applies. status: 0 read
-// whole, 1 nothing to read, anything else a section that is there but could
-// not be read whole (the load names it, with section_note when set).
+// whole, 1 nothing to read, 3 records dropped each with its own entry in
+// value_refusals and nothing else to tell, anything else a section that is
+// there but could not be read whole (the load names it, with section_note
+// when set).
 using SectionReader = void (*)(RecordSource& src, int& status);
 // A writer appends its whole section, tag included; it writes nothing when
 // its store holds nothing to save. A writer that cannot write its section
@@ -122,6 +124,11 @@ int tag_lines(RecordSource& src, std::string_view tag);
 bool damaged_tag_present(RecordSource& src, std::string_view tag);
 // Whether a record is such a damaged tag line of any section.
 bool any_damaged_tag_line(const std::string& record);
+
+// Whether the file holds a section that came in with the current layout,
+// whose saves write every section (and both values of an experiment's
+// conditions line); the sample fluids are of older layouts.
+bool current_layout(RecordSource& src);
 
 // Every tag the project file holds, in the order the writer writes them.
 extern const std::array<std::string_view, 17> kProjectTags;

@@ -168,9 +168,19 @@ void read_log(RecordSource& src, int& status) {
     if (dropped > 0) section_note += ", " + std::to_string(dropped) + " could not be stored";
     if (cut > 0) section_note += ", " + std::to_string(cut) + " texts are cut to their capacity";
   };
+  bool stray = false;  // a line put in where a title is wanted
   for (long long k = 1; k <= total; ++k) {
     std::string title;
     if (read_record(src, title) != 0) return finish(false);
+    // The writer escapes a title that reads as an entry's end, so such a
+    // line here was put in (or doubled) before the title: it is passed
+    // over, or the entry would take it for its title and its own title for
+    // a line of its text.
+    while (trim_blanks(first(title, kTitleReadLen)) == kStop) {
+      misfit_at(src.records_read());
+      stray = true;
+      if (read_record(src, title) != 0) return finish(false);
+    }
     // A block whose counts exceed its entries ends at its closing line.
     if (trim_blanks(first(title, kTitleReadLen)) == kStopLog) {
       misfit_at(src.records_read());
@@ -216,7 +226,7 @@ void read_log(RecordSource& src, int& status) {
     }
     if (log_ended) {
       if (k != total) misfit_at(src.records_read());
-      return finish(k == total);
+      return finish(k == total && !stray);
     }
   }
   // The closing line follows the last entry; it is looked at and left for
@@ -226,7 +236,7 @@ void read_log(RecordSource& src, int& status) {
   if (!closed && src.records_read() > at) misfit_at(at + 1);
   src.rewind();
   for (std::size_t i = 0; i < at && src.next_record(record) == 0;) ++i;
-  finish(closed && counts_read);
+  finish(closed && counts_read && !stray);
 }
 
 }  // namespace varnok

@@ -32,7 +32,9 @@ void write_log(RecordWriter& out);
 // kept, section_layout_line the first line, counted as src counts them,
 // that does not fit the block's layout, if one does). Text lines are kept
 // whole, trailing blanks included; a line that would read as an end line is
-// written with a leading "|" that the reader takes off again.
+// written with a leading "|" that the reader takes off again, so an end
+// line " STOP" where a title is wanted was put in: it is passed over and
+// named as a line out of place.
 void read_log(RecordSource& src, int& status);
 
 // Test hook: the n-th record of the next blocks written fails (0: none).

@@ -156,19 +156,25 @@ void export_e300_dialog(int& status) {
   status = -1;
   DialogRecord dialog;
   if (!dialog_init(kE300ExportDialog, dialog)) return;
-  if (dialog_modal(dialog) != 1) {
-    dialog_uninit(dialog);
-    return;
-  }
+  // OK with no unit set chosen would export nothing without a word: it is
+  // refused and the dialog shown again.
   int unit_set = 0;
-  const int ids[] = {1085, 1086, 1087, 1088};
-  for (int k = 0; k < 4; ++k) {
-    bool on = false;
-    dialog_get_logical(dialog, ids[k], on);
-    if (on && unit_set == 0) unit_set = k + 1;
+  while (unit_set == 0) {
+    if (dialog_modal(dialog) != 1) {
+      dialog_uninit(dialog);
+      return;
+    }
+    const int ids[] = {1085, 1086, 1087, 1088};
+    for (int k = 0; k < 4; ++k) {
+      bool on = false;
+      dialog_get_logical(dialog, ids[k], on);
+      if (on && unit_set == 0) unit_set = k + 1;
+    }
+    if (unit_set == 0)
+      GMDISPLAYINFOBOX("Export in E300 format",
+                       "No export units are selected|Select Metric, Field, Lab or PVT-M.");
   }
   dialog_uninit(dialog);
-  if (unit_set == 0) return;
   if (save_file_dialog("Export in E300 format ", kE300Filter, "data", e300_export_path) != 0)
     return;
   status = 0;

@@ -29,7 +29,8 @@ void read_e300_file(std::string_view path, int& status);
 // project.
 void install_imported_fluid(const e300_fluid& rec);
 
-// Export command (288): the unit set, then the file.
+// Export command (288): the unit set (OK without one is refused and the
+// dialog shown again), then the file.
 void export_e300_dialog(int& status);
 
 // Writes the open project's fluid to path in unit set 1 Metric, 2 Field,

@@ -306,7 +306,8 @@ void load_project_file(int& status) {
   // What the load repaired or could not read, before anything is saved over it.
   if (status == 0 && !load_notices.empty()) {
     std::string text;
-    for (const std::string& line : load_notices) text += (text.empty() ? "" : "|") + line;
+    // A blank line between notices: each may wrap over several lines.
+    for (const std::string& line : load_notices) text += (text.empty() ? "" : "||") + line;
     GMDISPLAYMESSAGEBOX("Loading project", text, BOX_ICON_WARNING, 0);
   }
 }

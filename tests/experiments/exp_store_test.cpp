@@ -8,6 +8,7 @@
 
 #include "core/free_format.h"
 #include "core/safe_write.h"
+#include "project/project_sections.h"
 #include "tests/project/text_mutation.h"
 
 namespace varnok {
@@ -34,11 +35,25 @@ std::string written() {
   return out.text();
 }
 
+// The reader's notices go to stores the load empties before each reader.
 int read_text(const std::string& text) {
+  value_refusals.clear();
+  section_note.clear();
+  section_layout_line = 0;
   TextRecords src(text);
   int status = -9;
   read_exp_data(src, status);
   return status;
+}
+
+// What the reader tells, one line each: every record dropped with its line,
+// then the section's own notice with its line.
+std::string told() {
+  std::string out;
+  for (const ValueRefusal& r : value_refusals) out += std::to_string(r.line) + ": " + r.why + "\n";
+  if (!section_note.empty())
+    out += std::to_string(section_layout_line) + ": " + section_note + "\n";
+  return out;
 }
 
 exp_record& add(int type, std::string name, int rows, int cols) {
@@ -172,32 +187,81 @@ TEST_F(ExpStore, TemperatureLineAndOlderSection) {
   EXPECT_EQ(exp_records(1).cols, 3);
 }
 
-// A damaged section keeps every record that reads and tells the loss
-// (status 2); the older section stands in only for a section that gave
-// nothing, and the loss is still told.
+// The writer writes the temperature and the pressure: in a file of the
+// current layout a conditions line with one of them alone is a damaged
+// record, whichever was lost; a file of the older layout holds t alone.
+TEST_F(ExpStore, AConditionsLineShortOfAValueIsADamagedRecord) {
+  exp_record& sep = add(6, "Separator", 2, 3);
+  sep.t = 356.0;
+  sep.p = 256.0;
+  add(1, "CME after it", 2, 3);
+  const std::string section = written();
+  const std::string conditions = "\n         356.000000000000         256.000000000000\n";
+  ASSERT_NE(section.find(conditions), std::string::npos) << section;
+  const std::string current = "[STD]\n 288.15\n";  // line 7: the conditions line
+  clear_experiments();
+  ASSERT_EQ(read_text(current + section), 0);
+  EXPECT_EQ(exp_records(1).p, 256.0);
+  for (const char* line : {" 356.0", " 256.0"}) {
+    SCOPED_TRACE(line);
+    std::string text = section;
+    text.replace(text.find(conditions) + 1, conditions.size() - 2, line);
+    clear_experiments();
+    EXPECT_EQ(read_text(current + text), 3);
+    ASSERT_EQ(exp_count, 1);
+    EXPECT_EQ(exp_records(1).name, "CME after it");
+    EXPECT_EQ(told(),
+              "7: experiment \"Separator\" is dropped: its conditions line lacks the temperature "
+              "or the pressure\n");
+    // Without a section of the current layout: t alone, p at its reset value.
+    clear_experiments();
+    EXPECT_EQ(read_text(text), 0);
+    ASSERT_EQ(exp_count, 2);
+    EXPECT_EQ(exp_records(1).t, std::stod(line));
+    EXPECT_EQ(exp_records(1).p, 100.0);
+  }
+}
+
+// A damaged section keeps every record that reads and tells the loss: a
+// record dropped by itself (status 3), with its line and name, anything
+// else in the section's notice (status 2); the older section stands in only
+// for a section that gave nothing, and the loss is still told.
 TEST_F(ExpStore, DamagedSectionsKeepWhatReadsAndTellTheLoss) {
   const std::string older = section("[Exp_data1]", " 350.0 200.0");
+  const std::string cme = "experiment \"CME (377.55K)\"";
   struct Case {
     const char* what;
     std::string text;
     int status, count;              // alone
     int older_status, older_count;  // with an older section behind it
+    std::string told;               // alone
   } cases[] = {
-      {"indented tag", section(" [Exp_data]", " 377.55"), 1, 0, 0, 1},
-      {"count 41", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "41"), 2, 1, 2, 1},
-      {"count -1", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "-1"), 2, 1, 2, 1},
-      {"41 rows", section("[Exp_data]", " 377.55", "1", "41 3"), 2, 0, 2, 1},
-      {"18 columns", section("[Exp_data]", " 377.55", "1", "2 18"), 2, 0, 2, 1},
-      {"code 18", section("[Exp_data]", " 377.55", "1", "2 3", "1 18 5"), 2, 0, 2, 1},
-      {"NaN temperature", section("[Exp_data]", " NaN"), 2, 0, 2, 1},
-      {"temperature 0 K", section("[Exp_data]", " 0.0"), 2, 0, 2, 1},
-      {"negative pressure", section("[Exp_data]", " 377.55 -1.0"), 2, 0, 2, 1},
-      {"cut", section("[Exp_data]", " 377.55").substr(0, 80), 2, 0, 2, 1},
+      {"indented tag", section(" [Exp_data]", " 377.55"), 1, 0, 0, 1, ""},
+      {"count 41", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "41"), 2, 1, 2, 1,
+       "4: its count of experiments cannot be read; 1 experiments are kept\n"},
+      {"count -1", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "-1"), 2, 1, 2, 1,
+       "4: its count of experiments cannot be read; 1 experiments are kept\n"},
+      {"41 rows", section("[Exp_data]", " 377.55", "1", "41 3"), 3, 0, 3, 1,
+       "8: " + cme + " cannot be read and is dropped\n"},
+      {"18 columns", section("[Exp_data]", " 377.55", "1", "2 18"), 3, 0, 3, 1,
+       "8: " + cme + " cannot be read and is dropped\n"},
+      {"code 18", section("[Exp_data]", " 377.55", "1", "2 3", "1 18 5"), 3, 0, 3, 1,
+       "5: " + cme + " is dropped: a column code is outside 1 to 17\n"},
+      {"NaN temperature", section("[Exp_data]", " NaN"), 3, 0, 3, 1,
+       "7: " + cme + " is dropped: a value cannot be read\n"},
+      {"temperature 0 K", section("[Exp_data]", " 0.0"), 3, 0, 3, 1,
+       "5: " + cme + " is dropped: the temperature is at or below 0 K\n"},
+      {"negative pressure", section("[Exp_data]", " 377.55 -1.0"), 3, 0, 3, 1,
+       "5: " + cme + " is dropped: the reservoir pressure is negative\n"},
+      // Cut by the end of the file: told as missing.
+      {"cut", section("[Exp_data]", " 377.55").substr(0, 80), 2, 0, 3, 1,
+       "0: 1 of 1 experiments could not be read and are dropped\n"},
   };
   for (const Case& c : cases) {
     clear_experiments();
     EXPECT_EQ(read_text(c.text), c.status) << c.what;
     EXPECT_EQ(exp_count, c.count) << c.what;
+    EXPECT_EQ(told(), c.told) << c.what;
     clear_experiments();
     EXPECT_EQ(read_text(c.text + older), c.older_status) << c.what;
     EXPECT_EQ(exp_count, c.older_count) << c.what;
@@ -208,15 +272,15 @@ TEST_F(ExpStore, DamagedSectionsKeepWhatReadsAndTellTheLoss) {
     std::string text = section("[Exp_data]", " 377.55", "1", "2 3", "1 2 5");
     text.replace(text.find(" 300.0 650.5 1.0"), 16, row);
     clear_experiments();
-    EXPECT_EQ(read_text(text), 2) << row;
+    EXPECT_EQ(read_text(text), 3) << row;
     EXPECT_EQ(exp_count, 0) << row;
   }
   std::string cold = section("[Exp_data]", " 377.55", "1", "2 3", "1 16 5");
   cold.replace(cold.find(" 300.0 650.5 1.0"), 16, " 300.0 0.0 1.0");
-  EXPECT_EQ(read_text(cold), 2);
+  EXPECT_EQ(read_text(cold), 3);
   std::string mixture = section("[Exp_data]", " 377.55");
   mixture.replace(mixture.find("           1\nCME"), 12, "         101\n 1 1.5");
-  EXPECT_EQ(read_text(mixture), 2);
+  EXPECT_EQ(read_text(mixture), 3);
   // What the entry form writes in a project without gases reads back: a
   // swelling test and a mixture with gas 0. Gas 11 does not exist.
   std::string swelling = section("[Exp_data]", " 377.55");
@@ -228,7 +292,7 @@ TEST_F(ExpStore, DamagedSectionsKeepWhatReadsAndTellTheLoss) {
   EXPECT_EQ(exp_records(1).gas, 0);
   EXPECT_EQ(exp_records(1).mix_gas, 0);
   swelling.replace(swelling.rfind("           0\n"), 12, "          11");
-  EXPECT_EQ(read_text(swelling), 2);
+  EXPECT_EQ(read_text(swelling), 3);
   // Regression flags other than 1 read as not included.
   for (const char* flag : {"2", "-1", "0"}) {
     clear_experiments();
@@ -276,11 +340,20 @@ TEST_F(ExpStore, DamageInOneRecordKeepsTheOthers) {
          return t.insert(name, text.substr(name, text.find('\n', name) - name + 1));
        }(),
        4},
+      // Its rows then take the lines of the records after it: those are
+      // found again all the same.
+      {"too many rows",
+       [&] {
+         std::string t = text;
+         return t.replace(row, text.find('\n', row) - row, " 40 3");
+       }(),
+       4},
       {"cut inside the third", text.substr(0, third + 20), 2},
   };
   for (const Case& c : cases) {
     clear_experiments();
-    EXPECT_EQ(read_text(c.text), 2) << c.what;
+    // Cut, the records lost are told together; else the one dropped alone.
+    EXPECT_EQ(read_text(c.text), c.kept == 4 ? 3 : 2) << c.what;
     ASSERT_EQ(exp_count, c.kept) << c.what;
     EXPECT_EQ(exp_records(1).name, "Exp 1") << c.what;
     EXPECT_EQ(exp_records(2).name, "Exp 2") << c.what;

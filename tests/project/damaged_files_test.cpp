@@ -51,10 +51,13 @@ TEST(DamagedFiles, EachDamageIsRefusedOrNamed) {
   };
   const std::string f = "golden3";
   const std::vector<Case> cases = {
+      // A record dropped is one notice, with the line of its damage and its
+      // name.
       {"NaN in one experiment", [](Lines& l) { l[at(l, "Exp 3") + 4] = "  NaN 1 2"; },
-       f + ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
-           "dropped",
+       f + ", line " + std::to_string(at(base, "Exp 3") + 5) +
+           " in section [Exp_data]: experiment \"Exp 3\" is dropped: a value cannot be read",
        [] {
+         EXPECT_EQ(load_notices.size(), 1u);
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(3).name, "Exp 4");
        }},
@@ -62,20 +65,46 @@ TEST(DamagedFiles, EachDamageIsRefusedOrNamed) {
       // that line (the third after the type line), holds too much for it.
       {"experiment line deleted",
        [](Lines& l) { l.erase(l.begin() + static_cast<long>(at(l, "Exp 5") + 2)); },
-       f + ": section [Exp_data] could not be read at line " +
-           std::to_string(at(base, "Exp 5") + 3) +
-           "; 1 of 7 experiments could not be read and are dropped",
-       [] { EXPECT_EQ(exp_records(5).name, "Exp 6"); }},
+       f + ", line " + std::to_string(at(base, "Exp 5") + 3) +
+           " in section [Exp_data]: experiment \"Exp 5\" cannot be read and is dropped",
+       [] {
+         EXPECT_EQ(load_notices.size(), 1u);
+         EXPECT_EQ(exp_records(5).name, "Exp 6");
+       }},
+      // A value no experiment can hold: the record's first line.
       {"experiment at 0 K", [](Lines& l) { l[at(l, "Exp 1") + 1] = " 0.0 100.0"; },
-       f + ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
-           "dropped"},
+       f + ", line " + std::to_string(at(base, "Exp 1")) +
+           " in section [Exp_data]: experiment \"Exp 1\" is dropped: the temperature is at or "
+           "below 0 K"},
       {"negative pressure",
        [](Lines& l) { l[at(l, "Exp 1") + 4] = "  -11.1 12.1 13.1"; },  // codes 1 5 3 12: Pres.
-       f + ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
-           "dropped"},
+       f + ", line " + std::to_string(at(base, "Exp 1")) +
+           " in section [Exp_data]: experiment \"Exp 1\" is dropped: a pressure in the table is "
+           "negative"},
       {"mixture fraction 100000", [](Lines& l) { l[at(l, "Exp 2") - 1] = " 0 100000.0"; },
-       f + ": section [Exp_data] could not be read; 1 of 7 experiments could not be read and are "
-           "dropped"},
+       f + ", line " + std::to_string(at(base, "Exp 2") - 1) +
+           " in section [Exp_data]: experiment \"Exp 2\" is dropped: the mixture fraction is "
+           "outside 0 to 1"},
+      // The writer writes both values of the conditions line: one alone is
+      // a damaged record, whichever was lost (a lost temperature would
+      // otherwise be taken from the pressure).
+      {"pressure deleted from a conditions line",
+       [](Lines& l) { l[at(l, "Exp 4") + 1] = "          354.000000000000"; },
+       f + ", line " + std::to_string(at(base, "Exp 4") + 2) +
+           " in section [Exp_data]: experiment \"Exp 4\" is dropped: its conditions line lacks "
+           "the temperature or the pressure",
+       [] {
+         EXPECT_EQ(load_notices.size(), 1u);
+         ASSERT_EQ(exp_count, 6);
+         EXPECT_EQ(exp_records(3).name, "Exp 3");
+         EXPECT_EQ(exp_records(4).name, "Exp 5");
+       }},
+      {"temperature deleted from a conditions line",
+       [](Lines& l) { l[at(l, "Exp 4") + 1] = "          100.000000000000"; },
+       f + ", line " + std::to_string(at(base, "Exp 4") + 2) +
+           " in section [Exp_data]: experiment \"Exp 4\" is dropped: its conditions line lacks "
+           "the temperature or the pressure",
+       [] { EXPECT_EQ(exp_records(4).name, "Exp 5"); }},
       {"cut after [units]", [](Lines& l) { l.resize(at(l, "[STD]")); },
        f + " ends early; sections [STD], [CID], [HYD], [WAT], [rpore] are missing"},
       {"cut inside the log block", [](Lines& l) { l.resize(at(l, "Bubble 1") + 2); },
@@ -185,9 +214,9 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
   const Lines base = lines_of(rich.text);
   const std::string f = "golden3";
   // The notice of one experiment dropped, the damage found at line n.
-  auto dropped_one = [&](std::size_t n) {
-    return f + ": section [Exp_data] could not be read at line " + std::to_string(n) +
-           "; 1 of 7 experiments could not be read and are dropped";
+  auto dropped_one = [&](std::size_t n, const std::string& name) {
+    return f + ", line " + std::to_string(n) + " in section [Exp_data]: experiment \"" + name +
+           "\" cannot be read and is dropped";
   };
   // The notices of the characterization section and the log block, the
   // damage found at line n.
@@ -235,7 +264,7 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
       // the deletion is line k after it.
       {"the gas line of experiment 1 deleted",
        [](Lines& l) { l.erase(l.begin() + pos(at(l, "Exp 1") + 10)); },
-       dropped_one(at(base, "Exp 2") - 1), false,
+       dropped_one(at(base, "Exp 2") - 1, "Exp 1"), false,
        [] {
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(1).name, "Exp 2");
@@ -247,7 +276,7 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
       // gas number.
       {"a type line put in before the first data row",
        [](Lines& l) { l.insert(l.begin() + pos(at(l, "Exp 1") + 4), " 104"); },
-       dropped_one(at(base, "Exp 1") + 9 + 1 + 1), false,
+       dropped_one(at(base, "Exp 1") + 9 + 1 + 1, "Exp 1"), false,
        [] {
          EXPECT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(1).name, "Exp 2");
@@ -259,13 +288,13 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          const std::size_t k = at(l, "Exp 7") + 4;
          l.insert(l.begin() + pos(k), l[k]);
        },
-       dropped_one(at(base, "Exp 7") + 4 + 2), false, [] { EXPECT_EQ(exp_count, 6); }},
+       dropped_one(at(base, "Exp 7") + 4 + 2, "Exp 7"), false, [] { EXPECT_EQ(exp_count, 6); }},
       {"three values on a temperature line", [](Lines& l) { l[at(l, "Exp 4") + 1] += " 7.5"; },
-       dropped_one(at(base, "Exp 4") + 2), false,
+       dropped_one(at(base, "Exp 4") + 2, "Exp 4"), false,
        [] { EXPECT_EQ(exp_records(4).name, "Exp 5"); }},
       {"a slash for a value of experiment 3",
        [](Lines& l) { l[at(l, "Exp 3") + 4] = "  11.5 / 13.5"; },
-       dropped_one(at(base, "Exp 3") + 5), false,
+       dropped_one(at(base, "Exp 3") + 5, "Exp 3"), false,
        [] {
          ASSERT_EQ(exp_count, 6);
          EXPECT_EQ(exp_records(2).name, "Exp 2");
@@ -334,6 +363,9 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          EXPECT_EQ(char_input.cz(1), 0.01);  // the fractions before it
          EXPECT_EQ(char_input.cz(2), 0.02);
        }},
+      {"a third value on the characterization method record",
+       [](Lines& l) { l[at(l, "1 0")] = "1 1,2"; }, char_at(at(base, "1 0") + 1), false,
+       [] { EXPECT_EQ(char_input.characterized, 0); }},
       // The block's empty first line is wanted right after the body.
       {"a line put in before the log block",
        [](Lines& l) { l.insert(l.begin() + pos(at(l, "Phase envelope 1") - 3), "  1.5"); },
@@ -354,6 +386,18 @@ TEST(DamagedFiles, MovedLinesAndCutValuesAreRefusedOrNamed) {
          EXPECT_EQ(results_log.log_titles(2, 1), "PT-flash 1");
          EXPECT_EQ(results_log.log_counts(3), 0);  // run into the entry before it
          EXPECT_EQ(results_log.log_titles(4, 1), "Bubble 1");
+       }},
+      // A title " STOP" is written escaped: the line put in is passed over
+      // and every entry keeps its own title.
+      {"a stop line put in before a log title",
+       [](Lines& l) { l.insert(l.begin() + pos(at(l, "Bubble 1")), " STOP"); },
+       f + ": the results-log block could not be read whole at line " +
+           std::to_string(at(base, "Bubble 1") + 1) + "; 12 entries are kept",
+       false,
+       [] {
+         EXPECT_EQ(results_log.log_titles(4, 1), "Bubble 1");
+         EXPECT_EQ(results_log.log_texts(4, 1).substr(0, 8), " Bubble ");
+         EXPECT_EQ(results_log.log_titles(5, 1), "Dew point 1");
        }},
       // The last value cut: there is no line end after it.
       {"cut inside the pore radius", [](Lines& l) { l.back() = "   1.000"; },
@@ -427,9 +471,12 @@ TEST(DamagedFiles, ExperimentsAroundALineMovedKeepNoShiftedValue) {
     edit(lines);
     test::set_unchanged_sentinels();
     ASSERT_EQ(test::load(text_of(lines)), 0);
-    EXPECT_TRUE(std::any_of(load_notices.begin(), load_notices.end(), [](const std::string& n) {
-      return n.starts_with("golden3: section [Exp_data] could not be read at line ");
-    }));
+    // One notice, naming the experiment dropped.
+    ASSERT_EQ(load_notices.size(), 1u);
+    EXPECT_TRUE(load_notices[0].starts_with("golden3, line ")) << load_notices[0];
+    EXPECT_TRUE(load_notices[0].ends_with(
+        " in section [Exp_data]: experiment \"CME oil\" cannot be read and is dropped"))
+        << load_notices[0];
     EXPECT_LT(exp_count, 2);
     for (int k = 1; k <= exp_count; ++k) {
       EXPECT_TRUE(same_experiment(exp_records(k), originals[1])) << exp_records(k).name;

@@ -133,6 +133,35 @@ TEST(E300Export, LayoutOfTheRecords) {
   EXPECT_EQ(r.back(), "");
 }
 
+// The unit keyword of each set as deck parsers know it, and every keyword
+// under the hint of the section a deck parser takes it in.
+TEST(E300Export, UnitKeywordsAndSectionHints) {
+  const std::vector<std::string> names = set_fluid(3, 3, 1);
+  const char* keywords[] = {"METRIC  ", "FIELD   ", "LAB     ", "PVT-M   "};
+  for (int unit_set = 1; unit_set <= 4; ++unit_set) {
+    SCOPED_TRACE(unit_set);
+    std::vector<std::string> r;
+    int status = -9;
+    build_e300_records(names, unit_set, r, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(r[4], keywords[unit_set - 1]);
+    std::string section;
+    std::vector<std::pair<std::string, std::string>> placed;
+    for (const std::string& line : r) {
+      if (line.starts_with("-- Belongs in ")) section = line;
+      for (const char* k : {"COMPS", "NCOMPS", "EOS", "ZMFVD", "WELLSTRE"})
+        if (line == k) placed.emplace_back(k, section);
+    }
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"COMPS", "-- Belongs in RUNSPEC section --"},
+        {"NCOMPS", "-- Belongs in PROPS section --"},
+        {"EOS", "-- Belongs in PROPS section --"},
+        {"ZMFVD", "-- Belongs in PROPS section --"},
+        {"WELLSTRE", "-- Belongs in SCHEDULE section --"}};
+    EXPECT_EQ(placed, want);
+  }
+}
+
 TEST(E300Export, NoLineLongerThan132AndLongRowsBroken) {
   std::vector<std::string> names = set_fluid(40, 2, 10);
   for (int i = 0; i < 40; ++i)

@@ -525,6 +525,10 @@ TEST_F(ProjectSections, CharacterizationSectionCases) {
       {"unreadable value", [](R& r) { r[15] = " 0.1x"; }, 0, 0, true},
       // The method is written in one column and would not read back.
       {"method of two digits", [&](R& r) { r[method] = "12 0"; }, 0, 0, true},
+      // More values than the record holds are a damaged record, not a
+      // split code.
+      {"a third value on the method record", [&](R& r) { r[method] = "1 1,2"; }, 0, 0, true},
+      {"text after the split code", [&](R& r) { r[method] = "1 0 x"; }, 0, 0, true},
       {"cut after the marker", [](R& r) { r.resize(1); }, 0, 0, true},
   };
   for (const Case& c : cases) {

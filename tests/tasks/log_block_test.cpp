@@ -123,12 +123,16 @@ TEST_F(LogBlock, EntriesRoundTripInTheirCategories) {
   // read as the ends of an entry or of the block come back as they were.
   const std::string ends = " Dew point   \n STOP\n STOPLOG  \n| STOP\n|| STOPLOG\n|x\n line   \n";
   set_log({});
-  const std::string written = block_of({{5, "Dew point P 1", ends}, {2, " STOPLOG", " PT-"}});
+  const std::string written =
+      block_of({{5, "Dew point P 1", ends}, {2, " STOPLOG", " PT-"}, {2, " STOP", " PT-flash 2"}});
   EXPECT_NE(written.find("\n| STOP\n| STOPLOG  \n|| STOP\n||| STOPLOG\n|x\n"), std::string::npos);
+  EXPECT_NE(written.find(" STOP\n| STOP\n PT-flash 2\n"), std::string::npos);
   set_log({});
   read_block(written);
   EXPECT_EQ(results_log.log_texts(5, 1), ends);
   EXPECT_EQ(results_log.log_titles(2, 1), " STOPLOG");
+  EXPECT_EQ(results_log.log_titles(2, 2), " STOP");
+  EXPECT_EQ(results_log.log_texts(2, 2), " PT-flash 2");
   // A line beyond 500 characters is kept whole.
   const std::string long_text = " PT-" + std::string(900, 'x') + "  \n end";
   set_log({});
@@ -153,6 +157,12 @@ TEST_F(LogBlock, ReadingRules) {
                       " STOPLOG"}),
        {{2, "t1", " PT-flash"}, {4, " MMP", " Bub"}},
        "t2"},
+      // The writer escapes a title " STOP": an end line where a title is
+      // wanted was put in before it, and is passed over.
+      {"a line STOP put in before a title",
+       hand_block(2, {"t1", " Mul", " STOP", " STOP", "t2", " Dew", " STOP", " STOPLOG"}),
+       {{3, "t1", " Mul"}, {5, "t2", " Dew"}},
+       " STOPLOG"},
       {"a text line STOPLOG ends the log",
        hand_block(3, {"t1", " Mul", " STOPLOG", "t2", " Dew", " STOP"}),
        {{3, "t1", " Mul"}},

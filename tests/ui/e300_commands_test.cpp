@@ -228,15 +228,41 @@ TEST_F(E300Commands, ExportRefusesModelsItCannotWriteAndWritesNothing) {
   const std::vector<std::string> lines = transcript_lines();
   EXPECT_EQ(count_prefix(lines, "message: Export project | The fluid cannot be exported"), 1);
   EXPECT_EQ(count_prefix(lines, "message: Export project | The project was"), 0);
-  // No unit set chosen, or Cancel: nothing is asked further.
+  // Cancel: nothing is asked further.
   app_settings.eos_code = 2;
-  for (int close_id : {1, 2}) {
-    script_set({test::showing(kE300ExportDialog, {}, close_id)});
-    run_command(288);
-    EXPECT_FALSE(script_failed()) << script_diagnostic();
-    EXPECT_EQ(mission_status, -1);
-  }
+  script_set({test::showing(kE300ExportDialog, {}, 2)});
+  run_command(288);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, -1);
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// OK with no unit set chosen is refused with a word and the dialog comes
+// back: a set chosen then is exported, Cancel then writes nothing.
+TEST_F(E300Commands, ExportWithoutAUnitSetAsksAgain) {
+  open_window();
+  import_deck("lab.data");
+  const std::filesystem::path out = dir_ / "again.data";
+  const std::string refused =
+      "info: Export in E300 format | No export units are selected|Select Metric, Field, Lab or "
+      "PVT-M.";
+  script_set({test::showing(kE300ExportDialog, {}, 1), test::ok_reply(),
+              test::showing(kE300ExportDialog, {}, 2)});
+  run_command(288);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, -1);
+  EXPECT_EQ(count_prefix(transcript_lines(), refused), 1) << testing::joined(transcript_lines());
+  EXPECT_FALSE(std::filesystem::exists(out));
+  script_set({test::showing(kE300ExportDialog, {}, 1), test::ok_reply(),
+              test::showing(kE300ExportDialog, {test::toggled(1088, true)}, 1),
+              file_answer(out.string()), test::ok_reply()});
+  run_command(288);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, 0);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, refused), 1);
+  EXPECT_EQ(count_prefix(lines, "dialog: Export in E300 format"), 2) << testing::joined(lines);
+  EXPECT_NE(read_file(out).find("\nPVT-M   \n"), std::string::npos);
 }
 
 TEST_F(E300Commands, ExportStopsOnAGridThatDoesNotReadBack) {

@@ -933,15 +933,44 @@ TEST_F(ProjectCommands, TruncatedSectionIsNamedWhenTheProjectOpens) {
   ASSERT_EQ(app_settings.project_open, 1);
   const std::string box = "message: Loading project | " + path("cut.vnk") +
                           ": component names may hold no blank, comma or /; they were "
-                          "renamed: 'n C10' to n_C10|" +
+                          "renamed: 'n C10' to n_C10||" +
                           path("cut.vnk") +
-                          ": section [shift_data] could not be read; defaults are used|" +
+                          ": section [shift_data] could not be read; defaults are used||" +
                           path("cut.vnk") +
                           " ends early; sections [parachor], [crit_visc], [Exp_data], [units], "
                           "[STD], [CID], [HYD], [WAT], [rpore] are missing";
   EXPECT_EQ(count_lines(transcript_lines(), box), 1) << joined(transcript_lines());
   EXPECT_EQ(read_file(path("cut.vnk")), text);
   EXPECT_DOUBLE_EQ(fluid.vshift(1), 1.0 - 2.258 / std::pow(44.01, 0.1823));
+}
+
+// Two damaged experiments, a CME row deleted and a pressure lost from a
+// conditions line: one notice each, naming the experiment, with a blank
+// line between the notices of the box.
+TEST_F(ProjectCommands, EachDroppedExperimentHasANoticeOfItsOwn) {
+  std::string text = golden_project();
+  const std::string empty = "[Exp_data]\n           0\n";  // line 103
+  ASSERT_NE(text.find(empty), std::string::npos);
+  text.replace(text.find(empty), empty.size(),
+               "[Exp_data]\n 2\n"
+               " 1\nCME A\n 356.0 256.0\n 2 2\n 1 5\n 300.0 0.95\n 1\n 0\n"  // a row lost
+               " 1\nCME B\n 350.0\n 1 2\n 1 5\n 300.0 0.9\n 1\n 0\n");
+  write_file(path("exp.vnk"), text);
+  script_set({reply(4)});
+  open_project(path("exp.vnk"));
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(exp_count, 0);
+  // CME A takes the gas and flag lines for its second row and fails on the
+  // name of CME B, where its regression flag is wanted.
+  const std::string p = path("exp.vnk");
+  const std::string box =
+      "message: Loading project | " + p +
+      ": component names may hold no blank, comma or /; they were renamed: 'n C10' to n_C10||" + p +
+      ", line 114 in section [Exp_data]: experiment \"CME A\" cannot be read and is dropped||" + p +
+      ", line 115 in section [Exp_data]: experiment \"CME B\" is dropped: its conditions line "
+      "lacks the temperature or the pressure";
+  EXPECT_EQ(count_lines(transcript_lines(), box), 1) << joined(transcript_lines());
 }
 
 // A body that cannot be read names the file and the line.
