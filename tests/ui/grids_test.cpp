@@ -191,7 +191,8 @@ TEST_F(GridsTest, BadPcTextOnTabChangeCommitsNothingAndKeepsTheText) {
   run_script({action(999, tc_edit), action(999, pc_edit), action(1234, to_kij), reply(4)});
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   const std::string seen = joined(transcript_lines());
-  EXPECT_NE(seen.find("Input error | Error in input data (Pc)|Please correct and retry"),
+  EXPECT_NE(seen.find("Input error | Error in input data (Pc) for C2|\"abc\" is not one "
+                      "number|Please correct and retry"),
             std::string::npos)
       << seen;
   EXPECT_EQ(cell_text(grid, 3, 2), "abc");
@@ -214,8 +215,10 @@ TEST_F(GridsTest, EveryPropertyColumnNamesItsLabelAndAnEmptyCellFails) {
     int status = 0;
     get_crit_grid(status);
     EXPECT_EQ(status, -1) << "column " << c;
-    EXPECT_EQ(last_message().text,
-              std::string("Error in input data ") + labels[c - 2] + "|Please correct and retry");
+    EXPECT_EQ(last_message().text, std::string("Error in input data ") + labels[c - 2] +
+                                       " for C2|" +
+                                       (c == 8 ? "nothing was typed" : "\"x1\" is not one number") +
+                                       "|Please correct and retry");
     close_master_window();
     script_clear();
   }
@@ -413,7 +416,8 @@ TEST_F(GridsTest, ComponentCountChange) {
       choice(WidgetChange::Kind::choose_list_entry, main_widgets.ncomp_list, 2);
   run_script({action(2000, to_two), reply(4)});
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  EXPECT_EQ(last_message().text, "Error in input data (Omega)|Please correct and retry");
+  EXPECT_EQ(last_message().text,
+            "Error in input data (Omega) for C2|nothing was typed|Please correct and retry");
   EXPECT_EQ(last_message().icon, BOX_ICON_ERROR);
   EXPECT_EQ(app_settings.ncomp, 3);
   std::string shown;

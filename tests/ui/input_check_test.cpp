@@ -132,7 +132,7 @@ TEST_F(InputCheckTest, RefusedInputNamesItsItemAndShowsIt) {
       {"Tc -200 C (73 K)", 3, [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, "-200"); },
        -1, "message", head + "(Tc)   " + tail, where::crit_page},
       {"unreadable Pc", 1, [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 3, 1, "x"); }, -1,
-       "message", head + "(Pc)" + tail, where::crit_page},
+       "message", head + "(Pc) for C1|\"x\" is not one number" + tail, where::crit_page},
       {"Pc 0.1", 1, [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 3, 3, "0.1"); }, -1,
        "message", head + "(Pc)   " + tail, where::crit_page},
       {"omega 0", 1, [] { GMSETCELLSETTING(main_widgets.tabs.crit_grid, 4, 1, "0"); }, -1,
