@@ -208,10 +208,9 @@ TEST_F(ExpForms, UnitsNameAndPresets) {
     sep.push_back(cell(f.grid, 1, i, "300"));
     sep.push_back(cell(f.grid, 2, i, std::to_string(60 - 10 * i)));
   }
-  for (int i = 1; i <= 5; ++i) {
-    sep.push_back(cell(f.grid, 3, i, "1.25"));
-    sep.push_back(cell(f.grid, 4, i, "90"));
-  }
+  // Bo and Rs in the last row only: the rows above are locked.
+  sep.push_back(cell(f.grid, 3, 5, "1.25"));
+  sep.push_back(cell(f.grid, 4, 5, "90"));
   k = add_new(sep);
   ASSERT_EQ(exp_count, 3) << ::testing::PrintToString(errors());
   EXPECT_EQ(exp_records(3).type, 6);
