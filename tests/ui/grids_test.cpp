@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <algorithm>
 #include <QTableWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
 #include "ui/mission.h"
+#include "tests/platform/widget_driver.h"
 #include "ui_fixture.h"
 
 namespace varnok {
@@ -457,6 +461,112 @@ TEST_F(GridsTest, UnitChangeWithBadCellEndsAndKeepsTheUnit) {
   double tc_f = 0.0;
   temp_to_disp(2, 190.56, tc_f);
   EXPECT_EQ(cell_text(main_widgets.tabs.crit_grid, 2, 1), fmt_f(tc_f, 12, 5));
+}
+
+// The grids of the master window as a person meets them: a text that is not
+// one number stays in its cell, is named (at once where the grid acts on an
+// edit, and again on leaving the page), and the page cannot be left until it
+// is corrected; corrected, the value is stored.
+TEST_F(GridsTest, ATypedTextThatIsNotOneNumberKeepsThePageUntilCorrected) {
+  struct Case {
+    const char* grid;
+    int tab;    // its page
+    int leave;  // the page the user goes to
+    int column, row;
+    const char* typed;
+    const char* fixed;
+    std::vector<std::string> boxes;  // named on the edit, then on leaving
+    std::function<double()> stored;
+    double before;
+  };
+  const std::string retry = "|Please correct and retry";
+  const std::vector<Case> cases = {
+      {"Critical prop.", 0, 1, 4, 1, "0,05", "0.05",
+       {"Error in input data (Omega) for C1|\"0,05\" has a decimal comma: numbers take a "
+        "decimal point" + retry},
+       [] { return fluid.omega(1); }, kComponents[0].omega},
+      {"Interaction para.", 1, 0, 1, 2, "0,5", "0.5",
+       std::vector<std::string>(2, "Error in input data (kij) for C2 and C1|\"0,5\" has a "
+                                   "decimal comma: numbers take a decimal point" + retry),
+       [] { return fluid.kij(1, 2); }, 0.0},
+      {"Oils", 2, 1, 1, 3, "1.2 x", "0.25",
+       std::vector<std::string>(2, "Error in input data (Oil 1) for C3|\"1.2 x\" is not one "
+                                   "number" + retry),
+       [] { return feed_tables.oil_compositions(3, 1); }, 0.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    open_fluid(3);
+    for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 0.2 * i;
+    build_grids();
+    const int* grids[] = {&main_widgets.tabs.crit_grid, &main_widgets.tabs.kij_grid,
+                          &main_widgets.tabs.oil_grid};
+    const int* grid = grids[c.tab];
+    const int* pages[] = {&main_widgets.tabs.crit_page, &main_widgets.tabs.kij_page,
+                          &main_widgets.tabs.oil_page};
+    QWidget* window = table(*grid)->window();
+    QTabBar* tabs = window->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    test::WidgetDriver d;
+    std::vector<std::string> answered;
+    const auto answer = [&] {
+      d.add([&] {
+        if (std::string text = test::answer_message_box(); !text.empty()) answered.push_back(text);
+      });
+    };
+    const auto go_to = [&](int tab) {
+      d.add([=] { test::click_at(tabs, tabs->tabRect(tab).center()); });
+    };
+    const auto enter = [&](const char* text) {
+      d.add([=] { test::click_cell(table(*grid), c.column, c.row); });
+      d.add([=] { test::type_text(window, text); });
+      d.add([=] { test::press_key(window, Qt::Key_Return); });
+      answer();
+    };
+    d.add([=] { window->activateWindow(); });
+    go_to(c.tab);
+    enter(c.typed);
+    go_to(c.leave);
+    answer();
+    std::string kept;
+    bool stayed = false;
+    double value_then = -1;
+    d.add([&] {
+      kept = cell_text(*grid, c.column, c.row);
+      stayed = on_front(*pages[c.tab]);
+      value_then = c.stored();
+    });
+    enter(c.fixed);
+    go_to(c.leave);
+    answer();
+    bool left = false;
+    bool done = false;
+    d.add([&] {
+      left = !on_front(*pages[c.tab]);
+      done = true;
+      gui::queue_action({.code = 0});
+    });
+    d.start([] { test::answer_message_box(); });
+    for (int k = 0; k < 1000 && !done; ++k) {
+      const int code = GMACTION();
+      GMENQACTIONSTATE(action_state);
+      if (!done) run_command(code);
+    }
+    GMFLUSHCALLBACKQUEUE();
+    EXPECT_TRUE(d.all_ran());
+    std::vector<std::string> named;
+    for (std::string text : c.boxes) {
+      std::replace(text.begin(), text.end(), '|', '\n');
+      named.push_back(text);
+    }
+    EXPECT_EQ(answered, named);
+    EXPECT_EQ(kept, c.typed);
+    EXPECT_TRUE(stayed);
+    EXPECT_DOUBLE_EQ(value_then, c.before);
+    EXPECT_TRUE(left);
+    EXPECT_DOUBLE_EQ(c.stored(), std::stod(c.fixed));
+    close_master_window();
+  }
 }
 
 }  // namespace
