@@ -149,6 +149,12 @@ TEST_F(InputCheckTest, RefusedInputNamesItsItemAndShowsIt) {
        head + "(T)    " + tail, where::t_entry},
       {"P 0", 1, [] { GMSETVALUESETTING(main_widgets.p_entry, 0.0); }, -1, "message",
        head + "(P)    " + tail, where::p_entry},
+      // A typed text that is not one number is named, never run with the old value.
+      {"T 375,5", 1, [] { gui::user_type_text(*gui::find(main_widgets.t_entry), "375,5"); }, -1,
+       "message", head + "(T)|\"375,5\" has a decimal comma: numbers take a decimal point" + tail,
+       where::t_entry},
+      {"P 1oo", 1, [] { gui::user_type_text(*gui::find(main_widgets.p_entry), "1oo"); }, -1,
+       "message", head + "(P)|\"1oo\" is not one number" + tail, where::p_entry},
       {"negative third gas", 1, [] { GMSETCELLSETTING(main_widgets.tabs.gas_grid, 3, 2, -0.1); },
        -1, "message", head + "Gas 3  " + tail, where::oil_page},
       {"negative oil", 1, [] { GMSETCELLSETTING(main_widgets.tabs.oil_grid, 1, 3, -1e-3); }, -1,
