@@ -5,6 +5,7 @@
 #include "platform/gui_kit.h"
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVariant>
 #include <QWidget>
@@ -63,6 +64,13 @@ bool parse_double(const QString& text, double& value) {
   t.replace('D', 'E').replace('d', 'e');  // Fortran exponents
   // QString reads in the C locale whatever the user's is: a comma is no point.
   double v = t.toDouble(&ok);
+  if (!ok) {
+    // A Fortran E format drops the letter of a three-digit exponent:
+    // "1.5-100". Nothing shorter reads so ("1-2" is no number).
+    static const QRegularExpression no_letter(R"(^([+-]?(\d+\.\d*|\.\d+))([+-]\d{3})$)");
+    const QRegularExpressionMatch m = no_letter.match(t);
+    if (m.hasMatch()) v = (m.captured(1) + 'E' + m.captured(3)).toDouble(&ok);
+  }
   if (!ok || !std::isfinite(v)) return false;
   value = v;
   return true;

@@ -737,6 +737,8 @@ TEST(GuiKit, TypedTextIsOneNumberOrKeptAsBad) {
       {"", false, 0.25, "nothing was typed"},
       {"1234567890123.25", true, 1234567890123.25, ""},  // wider than the cell, read whole
       {" 1.5D3 ", true, 1500.0, ""},
+      {"1.5-100", true, 1.5e-100, ""},  // a Fortran exponent of three digits
+      {"1-2", false, 0.25, "\"1-2\" is not one number"},
       {"-5e-2", true, -0.05, ""},
   };
   auto* table = qobject_cast<QTableWidget*>(gui::find(win.grid)->w.data());
