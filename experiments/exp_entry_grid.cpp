@@ -396,8 +396,8 @@ void bad_cell_box(int column, int row) {
   const int code = exp_form.codes(column);
   const std::string title =
       code >= 1 && code <= kExpCodes ? std::string(trim_blanks(exp_column_titles[code - 1])) : "";
-  error_box(bad_number_message("(" + title + ") in row " + std::to_string(row),
-                               cell_text(column, row)));
+  error_box(
+      bad_number_message("(" + title + ") in row " + std::to_string(row), cell_text(column, row)));
 }
 
 // A value entry holding a text that is no number is named; true when it was.

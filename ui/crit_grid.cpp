@@ -179,8 +179,7 @@ void get_crit_grid(int& status) {
       const std::string_view name = trim_blanks(texts(k, 1));
       const std::string where =
           std::string(labels[c]) + (name.empty() ? "" : " for " + std::string(name));
-      GMDISPLAYMESSAGEBOX("Input error", bad_number_message(where, texts(k, c)), BOX_ICON_ERROR,
-                          0);
+      GMDISPLAYMESSAGEBOX("Input error", bad_number_message(where, texts(k, c)), BOX_ICON_ERROR, 0);
       if (tabs.crit_grid == 0) {
         int mode = 0;
         disp_crit_prop(mode);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
-#include <algorithm>
 #include <QTableWidget>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,12 +12,12 @@
 #include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
 #include "project/units.h"
+#include "tests/platform/widget_driver.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
 #include "ui/mission.h"
-#include "tests/platform/widget_driver.h"
 #include "ui_fixture.h"
 
 namespace varnok {
