@@ -1,7 +1,6 @@
 // The widgets of the characterization wizard: built when it opens, copied
 // into char_wizard before each action and refreshed from it after.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -81,18 +80,8 @@ std::string cell_text(int col, double v) {
   return buffer;
 }
 
-// One finite number and nothing else.
-bool cell_number(std::string_view text, double& value) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  if (text.front() == '+') text.remove_prefix(1);
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+// One finite number and nothing else, as every grid of the program reads it.
+bool cell_number(std::string_view text, double& value) { return read_number(text, value); }
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 

@@ -265,6 +265,9 @@ void build_form(int parent, std::string_view name) {
     f.column_lists(j) = GMCREATECOMBOBOX(f.panel, 2 + l.column_w * (j - 1), 6, l.column_w, 1,
                                          kExpFormFirstColumnList + j - 1);
     for (const std::string& title : exp_column_titles) GMSETLISTENTRY(f.column_lists(j), 0, 0, title);
+    // A list shows a property only once one is chosen: an unchosen column
+    // has no unit to show above it.
+    GMSETLISTENTRY(f.column_lists(j), 2, 0);
   }
   f.grid = GMCREATETEXTARRAY(f.panel, 1, 7, l.grid_w, 14, kExpFormColumns, kExpFormRows, 0, 0,
                              "A|B|C|D|E|F|", "*digits");
@@ -372,13 +375,37 @@ void error_box(std::string_view text) {
   GMDISPLAYMESSAGEBOX("Error in data set", text, BOX_ICON_ERROR, 0);
 }
 
-// A cell's number, false when it shows no readable value.
-bool cell_value(int column, int row, double& v) {
+// The Bo and Rs of a separator test are typed in its last row; the cells
+// above are locked.
+bool separator_total_only(int type, int c, int r, int j, int i) {
+  return type == kSeparatorTest && c > 2 && r > 1 && j >= 3 && i <= r - 1;
+}
+
+std::string cell_text(int column, int row) {
   std::string text;
   double shown = 0.0;
   GMENQCELLSETTING(exp_form.grid, column, row, shown, text);
-  if (trim(text).empty()) return false;
-  return read_list_text(text, {v}) == 0;
+  return text;
+}
+
+// A cell holds one number: "1,115" or "1.2 x" is no value at all.
+bool cell_value(int column, int row, double& v) { return read_number(cell_text(column, row), v); }
+
+// "Error in input data (Rel. vol.) in row 3" and what is wrong with the text.
+void bad_cell_box(int column, int row) {
+  const int code = exp_form.codes(column);
+  const std::string title =
+      code >= 1 && code <= kExpCodes ? std::string(trim_blanks(exp_column_titles[code - 1])) : "";
+  error_box(
+      bad_number_message("(" + title + ") in row " + std::to_string(row), cell_text(column, row)));
+}
+
+// A value entry holding a text that is no number is named; true when it was.
+bool bad_entry(int entry, std::string_view what) {
+  std::string text;
+  if (entry == 0 || !GMENQBADENTRY(entry, text)) return false;
+  error_box(bad_number_message("(" + std::string(what) + ")", text));
+  return true;
 }
 
 // The seven checks of OK, in order; false after showing the first that fails.
@@ -389,6 +416,8 @@ bool entries_pass() {
   if (f.rows < 1) return error_box("Select number of rows"), false;
   for (int j = 1; j <= f.cols; ++j)
     if (j > kExpFormColumns || f.codes(j) < 1) return error_box("Select properties for each column"), false;
+  if (bad_entry(f.t_entry, "Temperature")) return false;
+  if (f.type == kSeparatorTest && bad_entry(f.p_entry, "Pressure")) return false;
   double t_disp = 0.0, t_k = 0.0;
   GMENQVALUESETTING(f.t_entry, t_disp);
   temp_from_disp(app_settings.t_unit, t_disp, t_k);
@@ -396,12 +425,16 @@ bool entries_pass() {
   for (int j = 1; j <= f.cols; ++j)
     for (int i = 1; i <= f.rows; ++i) {
       double v = 0.0;
-      if (i > kExpFormRows || !cell_value(j, i, v))
+      // A locked cell cannot be filled, so it is not asked for.
+      if (i <= kExpFormRows && separator_total_only(f.type, f.cols, f.rows, j, i)) continue;
+      if (i > kExpFormRows || trim(cell_text(j, i)).empty())
         return error_box("Please input data in all rows and columns"), false;
+      if (!cell_value(j, i, v)) return bad_cell_box(j, i), false;
     }
   int mixture = 0;
   GMENQTOGGLESWITCH(f.mixture_toggle, mixture);
   if (mixture != 0) {
+    if (bad_entry(f.mix_fraction, "mole fraction")) return false;
     double fraction = 0.0;
     GMENQVALUESETTING(f.mix_fraction, fraction);
     if (fraction > 1.0 || fraction < 0.0) return error_box("mole fraction of gas > 1 or < 0"), false;
@@ -440,7 +473,8 @@ void store_entries(int& k) {
   for (int j = 1; j <= f.cols; ++j) {
     r.col_code(j) = f.codes(j);
     for (int i = 1; i <= f.rows; ++i) {
-      cell_value(j, i, v);
+      // An empty locked cell of a separator test holds 0.
+      if (!cell_value(j, i, v)) v = 0.0;
       r.table(i, j) = from_display(f.codes(j), v);
     }
   }
@@ -490,8 +524,8 @@ void set_exp_cell_formats(int c, int r) {
   for (int j = 1; j <= kExpFormColumns; ++j) {
     GMSETWIDGETSTATUS(f.column_lists(j), j <= c ? 1 : 0);
     for (int i = 1; i <= kExpFormRows; ++i) {
-      const bool separator_total = f.type == kSeparatorTest && c > 2 && r > 1 && j >= 3 && i <= r - 1;
-      if (j > c || i > r || separator_total) GMSETCELLATTRIBS(f.grid, j, i, locked);
+      if (j > c || i > r || separator_total_only(f.type, c, r, j, i))
+        GMSETCELLATTRIBS(f.grid, j, i, locked);
     }
   }
 }

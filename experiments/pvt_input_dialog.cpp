@@ -206,6 +206,15 @@ bool accept() {
     return false;
   if (stage_code(e.code) && !count_in_limits(pvt_dialog.stage_count, "Num. of stages"))
     return false;
+  // A cell holding a text that is no number is named; nothing is read.
+  int bad_column = 0, bad_row = 0;
+  std::string bad_text;
+  if (GMENQBADCELL(pvt_dialog.grid, bad_column, bad_row, bad_text)) {
+    GMDISPLAYMESSAGEBOX("Error in input",
+                        bad_number_message("in row " + std::to_string(bad_row), bad_text),
+                        BOX_ICON_ERROR, 0);
+    return false;
+  }
   e.defined = false;
   bool passed = false;
   if (PvtList* list = pvt_pressure_list(e.code)) {

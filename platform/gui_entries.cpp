@@ -82,7 +82,18 @@ void user_type_text(Widget& entry, std::string_view text) {
   if (entry.kind == Kind::value_entry) {
     auto* edit = qobject_cast<QLineEdit*>(entry.w.data());
     double v = entry.value;
-    if (parse_double(qs(text), v)) entry.value = std::clamp(v, entry.lower, entry.upper);
+    const QString typed = qs(text);
+    // A text that is no number stays as typed, beside the last value, until
+    // corrected; a blank shows the last value again.
+    entry.bad = !parse_double(typed, v) && !typed.trimmed().isEmpty();
+    if (entry.bad) {
+      if (edit) {
+        QSignalBlocker block(edit);
+        edit->setText(typed);
+      }
+      return;
+    }
+    if (parse_double(typed, v)) entry.value = std::clamp(v, entry.lower, entry.upper);
     if (edit) show_value(*edit, entry);
     return;
   }
@@ -199,7 +210,8 @@ int GMCREATEVALUEENTRY(int parent, int x, int y, int width, int height, double v
     if (!rec || !edit->isModified()) return;
     edit->setModified(false);
     user_type_text(*rec, ss(edit->text()));
-    if (rec->code != 0) queue_action({.code = rec->code, .widget = h});
+    // A bad text changed no value.
+    if (rec->code != 0 && !rec->bad) queue_action({.code = rec->code, .widget = h});
   });
   return h;
 }
@@ -226,6 +238,7 @@ void GMSETVALUESETTING(int entry, double value) {
   Widget* rec = find_kind(entry, {Kind::value_entry});
   if (!rec) return;
   rec->value = value;
+  rec->bad = false;
   if (auto* edit = qobject_cast<QLineEdit*>(rec->w.data())) {
     show_value(*edit, *rec);
     edit->setModified(false);
@@ -242,6 +255,18 @@ void GMENQVALUESETTING(int entry, double& value) {
     user_type_text(*rec, ss(edit->text()));
   }
   value = rec->value;
+}
+
+bool GMENQBADENTRY(int entry, std::string& text) {
+  text.clear();
+  Widget* rec = find_kind(entry, {Kind::value_entry});
+  if (!rec) return false;
+  double value = 0;
+  GMENQVALUESETTING(entry, value);  // text typed but not yet confirmed counts too
+  auto* edit = qobject_cast<QLineEdit*>(rec->w.data());
+  if (!rec->bad || !edit) return false;
+  text = ss(edit->text());
+  return true;
 }
 
 void GMENQVALUESETTING(int entry, int& value) {

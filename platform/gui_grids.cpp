@@ -31,6 +31,14 @@ QColor colour_of(int code) {
   return table[code];
 }
 
+// A value cell whose typed text is no number carries this flag beside its
+// last value (Qt::UserRole).
+constexpr int kBadRole = Qt::UserRole + 1;
+
+// Locked cells look locked in every grid.
+const QColor kLockedBackground(224, 224, 224);
+const QColor kLockedText(96, 96, 96);
+
 bool in_grid(const Widget& grid, int column, int row) {
   return column >= 1 && column <= grid.columns && row >= 1 && row <= grid.rows;
 }
@@ -75,9 +83,14 @@ void apply_cell_attribs(Widget& grid, int column, int row) {
   if (!item) return;
   const CellAttribs& a = grid.attribs[(column - 1) * grid.rows + (row - 1)];
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (a.editable != 0 && a.code != 12) flags |= Qt::ItemIsEditable;
+  const bool locked = a.editable == 0 || a.code == 12;
+  if (!locked) flags |= Qt::ItemIsEditable;
   item->setFlags(flags);
-  item->setBackground(a.highlight != 0 ? QBrush(colour_of(a.colour)) : QBrush());
+  // A highlight the program asks for wins over the locked grey.
+  item->setBackground(a.highlight != 0 ? QBrush(colour_of(a.colour))
+                      : locked         ? QBrush(kLockedBackground)
+                                       : QBrush());
+  item->setForeground(locked ? QBrush(kLockedText) : QBrush());
   QTableWidget* t = table_of(grid);
   // The width asked for, or what the column's texts need when that is more.
   if (a.width > 0) t->setColumnWidth(column - 1, std::max(a.width, content_width(*t, column)));
@@ -88,8 +101,30 @@ void set_value_cell(Widget& grid, int column, int row, double value) {
   QTableWidgetItem* item = cell_item(grid, column, row);
   if (!item) return;
   item->setData(Qt::UserRole, value);
+  item->setData(kBadRole, QVariant());
   item->setText(format_value(value, grid.chars, grid.decimals));
   fit_cell_text(grid, column, item->text());
+}
+
+// What a person typed into a value cell: a number becomes its value; a blank
+// gives the cell its last value back; anything else stays as typed, and the
+// cell keeps its last value and is bad until corrected.
+void type_value_cell(Widget& grid, int column, int row, const QString& text) {
+  QTableWidgetItem* item = cell_item(grid, column, row);
+  if (!item) return;
+  double v = 0;
+  if (parse_double(text, v)) {
+    set_value_cell(grid, column, row, v);
+  } else if (text.trimmed().isEmpty()) {
+    const QVariant old = item->data(Qt::UserRole);
+    item->setData(kBadRole, QVariant());
+    item->setText(old.isValid() ? format_value(old.toDouble(), grid.chars, grid.decimals)
+                                : QString());
+  } else {
+    item->setData(kBadRole, true);
+    item->setText(text);
+    fit_cell_text(grid, column, text);
+  }
 }
 
 void grid_cell_changed(int handle, QTableWidgetItem* item) {
@@ -99,16 +134,11 @@ void grid_cell_changed(int handle, QTableWidgetItem* item) {
   int column = item->column() + 1, row = item->row() + 1;
   QSignalBlocker block(t);
   if (grid->kind == Kind::value_array) {
-    double v = 0;
-    if (!parse_double(item->text(), v)) {
-      // Not a number: the cell keeps its value.
-      double old = item->data(Qt::UserRole).toDouble();
-      item->setText(item->data(Qt::UserRole).isValid()
-                        ? format_value(old, grid->chars, grid->decimals)
-                        : QString());
-      return;
-    }
-    set_value_cell(*grid, column, row, v);
+    // A blank gives the last value back, nothing to act on; a bad text is
+    // reported like a number, so that the program can name it.
+    const bool blank = item->text().trimmed().isEmpty();
+    type_value_cell(*grid, column, row, item->text());
+    if (blank) return;
   } else {
     fit_cell_text(*grid, column, item->text());
   }
@@ -215,18 +245,21 @@ void grid_return(int grid, const QObject* from) {
   QTableWidget* t = g ? table_of(*g) : nullptr;
   if (!t) return;
   const QModelIndex at = t->currentIndex();
-  if (at.isValid() && at.row() + 1 < t->rowCount()) t->setCurrentCell(at.row() + 1, at.column());
+  // Return goes no further than the cells that take input.
+  if (!at.isValid() || at.row() + 1 >= t->rowCount()) return;
+  const QTableWidgetItem* below = t->item(at.row() + 1, at.column());
+  if (below && (below->flags() & Qt::ItemIsEditable)) t->setCurrentCell(at.row() + 1, at.column());
 }
 
 bool user_edit_cell(Widget& grid, int column, int row, std::string_view text) {
   QTableWidget* t = table_of(grid);
   QTableWidgetItem* item = cell_item(grid, column, row);
   if (!t || !item) return false;
+  // A locked cell takes nothing.
+  if (!(item->flags() & Qt::ItemIsEditable)) return false;
   QSignalBlocker block(t);
   if (grid.kind == Kind::value_array) {
-    double v = 0;
-    if (!parse_double(qs(text), v)) return false;
-    set_value_cell(grid, column, row, v);
+    type_value_cell(grid, column, row, qs(text));
   } else {
     item->setText(qs(text));
     fit_cell_text(grid, column, item->text());
@@ -328,7 +361,10 @@ void GMSETCELLSETTING(int grid, int column, int row, std::string_view text) {
       set_value_cell(*g, column, row, v);
     } else if (qs(text).trimmed().isEmpty()) {
       // A blank text empties the cell: rows not in use show nothing.
-      if (QTableWidgetItem* item = cell_item(*g, column, row)) item->setText(QString());
+      if (QTableWidgetItem* item = cell_item(*g, column, row)) {
+        item->setData(kBadRole, QVariant());
+        item->setText(QString());
+      }
     }
   } else if (QTableWidgetItem* item = cell_item(*g, column, row)) {
     item->setText(qs(text));
@@ -348,6 +384,22 @@ void GMENQCELLSETTING(int grid, int column, int row, double& value, std::string&
     value = item->data(Qt::UserRole).toDouble();
   else
     parse_double(item->text(), value);
+}
+
+bool GMENQBADCELL(int grid, int& column, int& row, std::string& text) {
+  Widget* g = find_kind(grid, {Kind::value_array});
+  QTableWidget* t = g ? table_of(*g) : nullptr;
+  if (!t) return false;
+  for (int c = 1; c <= g->columns; ++c)
+    for (int r = 1; r <= g->rows; ++r) {
+      const QTableWidgetItem* item = t->item(r - 1, c - 1);
+      if (!item || !item->data(kBadRole).toBool()) continue;
+      column = c;
+      row = r;
+      text = ss(item->text());
+      return true;
+    }
+  return false;
 }
 
 void GMSETCELLATTRIBS(int grid, int column, int row, const CellAttribs& attribs) {

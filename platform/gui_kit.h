@@ -150,7 +150,8 @@ void GMENQWIDGETINFO(int widget, WidgetInfo& info);
 void GMSETWIDGETINFO(int widget, const WidgetInfo& info);
 
 // --- Values ----------------------------------------------------------------
-// Modes: 0 sets entry n's text (n 0: adds it last), 2 selects entry n, -2 empties.
+// Modes: 0 sets entry n's text (n 0: adds it last), 2 selects entry n (n 0:
+// none), -2 empties.
 void GMSETLISTENTRY(int list, int mode, int n = 0, std::string_view text = {});
 // 2 when entry n is selected, 1 when it exists, -1 when there is none;
 // n 0: the shown text of a drop-down list.
@@ -165,6 +166,23 @@ void GMSETTOGGLESWITCH(int toggle, int on);
 void GMENQTOGGLESWITCH(int toggle, int& on);
 void GMSETPROGRESSVALUE(int bar, int value);
 
+// Whether a value entry holds a typed text that is not one number (and
+// that text); the entry keeps it, and its last value, until corrected.
+bool GMENQBADENTRY(int entry, std::string& text);
+
+// --- Typed numbers -----------------------------------------------------------
+// Every value entry and value grid reads what the user typed this way, and a
+// text grid's numbers should be read so too: exactly one finite number, with
+// blanks around it and a Fortran exponent ("1.5D3") allowed, whatever the
+// locale. A comma never ends a number nor stands for a point.
+bool read_number(std::string_view text, double& value);
+// The line of a message that says what is wrong with a typed text, or ""
+// when it is one number: a decimal comma is named as such.
+std::string number_fault(std::string_view text);
+// "Error in input data " + where + "|" + the fault + "|Please correct and
+// retry": where names the cell ("(Omega) for N2").
+std::string bad_number_message(std::string_view where, std::string_view text);
+
 // Grids, cells as (grid, column, row), 1-based; arrays hold the block by
 // column (columns x rows values).
 void GMSETVALUEARRAY(int grid, int first_column, int first_row, int columns, int rows,
@@ -178,13 +196,17 @@ void GMENQTEXTARRAY(int grid, int first_column, int first_row, int columns, int 
 void GMSETCELLSETTING(int grid, int column, int row, double value);
 void GMSETCELLSETTING(int grid, int column, int row, std::string_view text);
 // A value grid gives the value exactly as set (and its shown text); a text
-// grid gives the text as typed (and its value when it reads as a number).
+// grid gives the text as typed (and its value when it reads as one number).
 void GMENQCELLSETTING(int grid, int column, int row, double& value, std::string& text);
+// The first cell of a value grid, by columns, whose typed text is not one
+// number; false when there is none. Such a cell keeps what was typed and its
+// last value until a number is typed or set into it.
+bool GMENQBADCELL(int grid, int& column, int& row, std::string& text);
 
 struct CellAttribs {
   int width = 0, height = 0;  // pixels; 0 leaves the size
   int code = 10;              // 10 normal, 12 locked
-  int editable = 1;           // code 12 is never editable
+  int editable = 1;           // code 12 is never editable; a locked cell shows greyed
   int highlight = 0;          // 1: background in the highlight colour
   int colour = 0;             // highlight colour code
 };

@@ -131,7 +131,8 @@ void GMSETLISTENTRY(int list, int mode, int n, std::string_view text) {
   if (mode == -2) {
     combo->clear();
   } else if (mode == 2) {
-    if (n >= 1 && n <= combo->count()) combo->setCurrentIndex(n - 1);
+    // n 0: no entry chosen, the list shows nothing.
+    if (n >= 0 && n <= combo->count()) combo->setCurrentIndex(n - 1);
   } else if (mode == 0) {
     if (n >= 1 && n <= combo->count()) {
       combo->setItemText(n - 1, qs(text));

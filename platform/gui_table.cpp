@@ -5,6 +5,7 @@
 #include "platform/gui_kit.h"
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVariant>
 #include <QWidget>
@@ -61,7 +62,15 @@ bool parse_double(const QString& text, double& value) {
   bool ok = false;
   QString t = text.trimmed();
   t.replace('D', 'E').replace('d', 'e');  // Fortran exponents
+  // QString reads in the C locale whatever the user's is: a comma is no point.
   double v = t.toDouble(&ok);
+  if (!ok) {
+    // A Fortran E format drops the letter of a three-digit exponent:
+    // "1.5-100". Nothing shorter reads so ("1-2" is no number).
+    static const QRegularExpression no_letter(R"(^([+-]?(\d+\.\d*|\.\d+))([+-]\d{3})$)");
+    const QRegularExpressionMatch m = no_letter.match(t);
+    if (m.hasMatch()) v = (m.captured(1) + 'E' + m.captured(3)).toDouble(&ok);
+  }
   if (!ok || !std::isfinite(v)) return false;
   value = v;
   return true;
@@ -152,5 +161,26 @@ std::deque<ActionState>& pending_actions() {
 }
 
 }  // namespace gui
+
+bool read_number(std::string_view text, double& value) {
+  return gui::parse_double(gui::qs(text), value);
+}
+
+std::string number_fault(std::string_view text) {
+  const QString typed = gui::qs(text).trimmed();
+  double v = 0;
+  if (gui::parse_double(typed, v)) return {};
+  if (typed.isEmpty()) return "nothing was typed";
+  const std::string quoted = "\"" + gui::ss(typed) + "\"";
+  // "0,05" would otherwise be read as 0 and 5, or as 0 alone.
+  if (QString point = typed; gui::parse_double(point.replace(',', '.'), v))
+    return quoted + " has a decimal comma: numbers take a decimal point";
+  return quoted + " is not one number";
+}
+
+std::string bad_number_message(std::string_view where, std::string_view text) {
+  return "Error in input data " + std::string(where) + "|" + number_fault(text) +
+         "|Please correct and retry";
+}
 
 }  // namespace varnok

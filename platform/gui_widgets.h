@@ -52,6 +52,7 @@ struct Widget {
   int state = 1;
   int text_mode = 0;
   double value = 0, lower = -1e300, upper = 1e300;  // value entries
+  bool bad = false;  // a value entry's typed text is no number (value: the last one)
   int chars = 0, decimals = -1;                      // value format
   int columns = 0, rows = 0;                         // grids
   std::vector<CellAttribs> attribs;                  // grids, by column

@@ -6,8 +6,11 @@ fluid_grid_services fluid_grid_hooks;
 
 void read_fluid_grids(bool compositions, int& status) {
   const fluid_grid_services& g = fluid_grid_hooks;
+  // The first grid that cannot be read has said why; the others wait.
   if (g.get_crit_grid) g.get_crit_grid(status);
+  if (status == -1) return;
   if (g.get_kij_grid) g.get_kij_grid(status);
+  if (status == -1) return;
   if (compositions && g.get_fluid_grids) g.get_fluid_grids(status);
 }
 

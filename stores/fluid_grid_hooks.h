@@ -17,7 +17,8 @@ struct fluid_grid_services {
 extern fluid_grid_services fluid_grid_hooks;
 
 // The "Critical prop." and "Interaction para." grids, and with compositions
-// the composition grids too, read back into the stores (each link gets status).
+// the composition grids too, read back into the stores (each link gets status;
+// the first that gives -1 ends the read).
 void read_fluid_grids(bool compositions, int& status);
 // The same grids rebuilt from the stores (mode 2, no read-back first).
 void show_fluid_grids(bool compositions);

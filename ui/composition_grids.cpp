@@ -64,6 +64,14 @@ void load_columns(const grid_kind& k) {
   }
 }
 
+// A cell that holds no number is named: "(Oil 1) for CO2".
+void name_bad_cell(feed_grid g, int column, int row, std::string_view text) {
+  GMDISPLAYMESSAGEBOX(
+      "Input error",
+      bad_number_message("(" + column_label(g, column) + ") for " + component_label(row), text),
+      BOX_ICON_ERROR, 0);
+}
+
 void read_columns(const grid_kind& k) {
   const int n = app_settings.ncomp;
   if (k.grid == 0 || n < 1) return;
@@ -116,7 +124,8 @@ void build_grid(feed_grid g, int& mode) {
   GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 0);
 }
 
-void recolour_edited_cell(int grid) {
+void recolour_edited_cell(feed_grid g) {
+  const int grid = kind_of(g).grid;
   ActionState state;
   GMENQACTIONSTATE(state);
   if (grid == 0 || state.column < 1 || state.row < 1) return;
@@ -125,6 +134,10 @@ void recolour_edited_cell(int grid) {
   double value = 0.0;
   std::string text;
   GMENQCELLSETTING(grid, state.column, state.row, value, text);
+  if (!read_number(text, value)) {
+    name_bad_cell(g, state.column, state.row, text);
+    return;
+  }
   const bool low = value < kHighlightBelow;
   cell.highlight = low ? 1 : 0;
   cell.colour = low ? 3 : 7;
@@ -145,15 +158,28 @@ void disp_fluid_grids(int& mode) {
 
 void get_fluid_grids(int& status) {
   status = 0;
+  // Nothing is stored while one cell of the three grids holds no number.
+  for (feed_grid g : {feed_grid::gas, feed_grid::oil, feed_grid::water}) {
+    const grid_kind k = kind_of(g);
+    int column = 0, row = 0;
+    std::string text;
+    if (k.grid == 0 || !GMENQBADCELL(k.grid, column, row, text)) continue;
+    name_bad_cell(g, column, row, text);
+    GMSETWIDGETSTATUS(k.page, 1);
+    GMSETACTIVECELL(k.grid, column, row);
+    status = -1;
+    return;
+  }
   for (feed_grid g : {feed_grid::gas, feed_grid::oil, feed_grid::water}) read_columns(kind_of(g));
 }
 
-void on_oil_cell_edited() { recolour_edited_cell(main_widgets.tabs.oil_grid); }
-void on_gas_cell_edited() { recolour_edited_cell(main_widgets.tabs.gas_grid); }
+void on_oil_cell_edited() { recolour_edited_cell(feed_grid::oil); }
+void on_gas_cell_edited() { recolour_edited_cell(feed_grid::gas); }
 
 void normalize_feed(int& status) {
   if (app_settings.project_open != 1) return;
   get_fluid_grids(status);
+  if (status == -1) return;
   const int n = app_settings.ncomp;
   for (feed_grid g : {feed_grid::gas, feed_grid::oil, feed_grid::water}) {
     grid_kind k = kind_of(g);

@@ -12,9 +12,12 @@ void disp_fluid_grids(int& mode);
 void disp_gas_grid(int& mode);
 void disp_oil_grid(int& mode);
 void disp_water_grid(int& mode);
-// Reads every existing grid into feed_tables; status is always 0.
+// Reads every existing grid into feed_tables; status 0. While a cell of
+// one holds no number it is named, its page brought up and nothing stored:
+// status -1.
 void get_fluid_grids(int& status);
-// A cell was edited (action codes 1000 and 1001): its highlight follows its value.
+// A cell was edited (action codes 1000 and 1001): its highlight follows its
+// value; a text that is no number is named and stays in its cell.
 void on_oil_cell_edited();
 void on_gas_cell_edited();
 // "Normalize feed": every column of the three tables sums to one (only while

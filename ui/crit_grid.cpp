@@ -34,16 +34,6 @@ int text_width(std::string_view text) {
   return width;
 }
 
-// One number in free format: it ends at a blank, comma or the end of the
-// text; an empty cell or a text that does not start with a number fails.
-bool read_cell_number(std::string_view text, double& value) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  std::size_t end = text.find_first_of(" \t,", first);
-  if (end == std::string_view::npos) end = text.size();
-  return parse_fortran_real(text.substr(first, end - first), 0, value) == 0;
-}
-
 // Without a grid there are no edits to read.
 void read_back_hook(int& status) {
   status = 0;
@@ -94,6 +84,11 @@ std::string component_titles(int& widest) {
     titles += width == 0 ? fmt_i(k, 2) : std::string(shown);
   }
   return titles;
+}
+
+std::string component_label(int k) {
+  const std::string_view name = trim_blanks(crit_grid_text(k, 1));
+  return name.empty() ? std::to_string(k) : std::string(name);
 }
 
 void disp_crit_prop(int& mode) {
@@ -179,11 +174,12 @@ void get_crit_grid(int& status) {
   values.fill(0.0);
   for (int k = 1; k <= n; ++k) {
     for (int c = 2; c <= kColumns; ++c) {
-      if (read_cell_number(texts(k, c), values(k, c))) continue;
-      GMDISPLAYMESSAGEBOX(
-          "Input error",
-          std::string("Error in input data ") + labels[c] + "|Please correct and retry",
-          BOX_ICON_ERROR, 0);
+      // A cell holds one number: "0,05" is refused, never read as 0.
+      if (read_number(texts(k, c), values(k, c))) continue;
+      const std::string_view name = trim_blanks(texts(k, 1));
+      const std::string where =
+          std::string(labels[c]) + (name.empty() ? "" : " for " + std::string(name));
+      GMDISPLAYMESSAGEBOX("Input error", bad_number_message(where, texts(k, c)), BOX_ICON_ERROR, 0);
       if (tabs.crit_grid == 0) {
         int mode = 0;
         disp_crit_prop(mode);

@@ -29,6 +29,10 @@ bool valid_comp_name(const std::string& name);
 // the largest display width of the names, at least 60 pixels.
 std::string component_titles(int& widest);
 
+// The name of component k as the grids title it: the first column of the
+// "Critical prop." grid as last read, or k when that is blank.
+std::string component_label(int k);
+
 // Makes the units routines and the project files work on this grid.
 void link_crit_grid();
 

@@ -100,6 +100,7 @@ void add_injection_gas(int source) {
   }
   int status = 0;
   get_fluid_grids(status);
+  if (status == -1) return;  // a cell that holds no number has been named
   for (int k = 1; k <= f.n_gas; ++k) f.gas_names[k] = positional_gas_name(k);
 
   CompVec composition{};
@@ -161,6 +162,7 @@ void remove_gases(const std::vector<int>& positions) {
 
 void remove_gas(int& status) {
   get_fluid_grids(status);
+  if (status == -1) return;
   feed_tables_record& f = feed_tables;
   if (f.n_gas <= 1) return;
   GMSETWIDGETSTATUS(main_widgets.tabs.oil_page, 1);

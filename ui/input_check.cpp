@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
@@ -100,7 +101,16 @@ void check_run_input(int& status) {
       s.task_index = t;
       break;
     }
-  // 4.
+  // 4. A typed text that is no number is named; the task never runs on the
+  // value the entry held before it.
+  for (const auto& [entry, label] : {std::pair{mw.t_entry, "(T)"}, std::pair{mw.p_entry, "(P)"}}) {
+    std::string typed;
+    if (!GMENQBADENTRY(entry, typed)) continue;
+    GMDISPLAYMESSAGEBOX("Input error", bad_number_message(label, typed), BOX_ICON_ERROR, 0);
+    GMSETACTIVEWIDGET(entry);
+    status = -1;
+    return;
+  }
   GMENQVALUESETTING(mw.t_entry, s.task_t);
   GMENQVALUESETTING(mw.p_entry, s.task_p);
   // 5.

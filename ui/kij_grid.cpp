@@ -51,11 +51,33 @@ void disp_kij(int& mode) {
   GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 0);
 }
 
+namespace {
+
+// "(kij) for CO2 and N2": the cell's row, then its column.
+void name_bad_cell(int column, int row, std::string_view text) {
+  GMDISPLAYMESSAGEBOX(
+      "Input error",
+      bad_number_message("(kij) for " + component_label(row) + " and " + component_label(column),
+                         text),
+      BOX_ICON_ERROR, 0);
+}
+
+}  // namespace
+
 void get_kij_grid(int& status) {
   status = 0;
   const int grid = main_widgets.tabs.kij_grid;
   const int n = app_settings.ncomp;
   CompMat& shown = fluid_shown.kij;
+  int column = 0, row = 0;
+  std::string text;
+  if (grid != 0 && GMENQBADCELL(grid, column, row, text)) {
+    name_bad_cell(column, row, text);
+    GMSETWIDGETSTATUS(main_widgets.tabs.kij_page, 1);
+    GMSETACTIVECELL(grid, column, row);
+    status = -1;
+    return;
+  }
   if (grid != 0) {
     for (int k = 1; k <= n; ++k) {
       std::array<double, 40> column{};
@@ -80,6 +102,10 @@ void on_kij_cell_edited() {
   double v = 0.0;
   std::string text;
   GMENQCELLSETTING(grid, c, r, v, text);
+  if (!read_number(text, v)) {
+    name_bad_cell(c, r, text);
+    return;
+  }
   fluid.kij(r, c) = v;
   fluid.kij(c, r) = v;
   fluid_saved.kij(r, c) = v;

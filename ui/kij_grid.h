@@ -9,10 +9,12 @@ namespace varnok {
 // grid is read back first (mode receives the status); 2: no read-back.
 void disp_kij(int& mode);
 // Reads the grid into fluid_shown.kij, mirrors the lower part over the upper
-// one and copies the result into fluid.kij. status is always 0.
+// one and copies the result into fluid.kij; status 0. A cell holding no
+// number is named, the page brought up and nothing stored: status -1.
 void get_kij_grid(int& status);
 // A cell was edited (action code 998): the value goes into fluid and
-// fluid_saved at once, into the mirror cell, and the cursor moves down.
+// fluid_saved at once, into the mirror cell, and the cursor moves down. A
+// text that is no number is named and stays in its cell; nothing is stored.
 void on_kij_cell_edited();
 
 }  // namespace varnok

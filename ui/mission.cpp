@@ -208,7 +208,9 @@ void tab_change_sequence(int) {
   mission_status = status;
   if (status == -1) return;
   get_kij_grid(mission_status);
+  if (mission_status == -1) return;
   get_fluid_grids(mission_status);
+  if (mission_status == -1) return;
   int mode = 1;
   if (page_on_view(tabs.crit_page)) return disp_crit_prop(mode);
   if (page_on_view(tabs.kij_page)) return disp_kij(mode);
@@ -234,12 +236,12 @@ void component_count_changed(int) {
   if (n < 1 || n > 40 || n == app_settings.ncomp) return;
   int status = 0;
   if (main_widgets.tabs.crit_grid != 0) get_crit_grid(status);
+  if (status != -1) get_kij_grid(status);
+  if (status != -1) get_fluid_grids(status);
   if (status == -1) {
     GMSETLISTENTRY(main_widgets.ncomp_list, 2, app_settings.ncomp);
     return;
   }
-  get_kij_grid(status);
-  get_fluid_grids(status);
   app_settings.ncomp = n;
   int mode = 2;
   disp_crit_prop(mode);
@@ -357,7 +359,9 @@ void characterize_command(int) {
   mission_status = status;
   if (status == -1) return;
   get_kij_grid(status);
-  get_fluid_grids(status);
+  if (status != -1) get_fluid_grids(status);
+  mission_status = status;
+  if (status == -1) return;
   for (int* grid : {&mw.tabs.crit_grid, &mw.tabs.kij_grid, &mw.tabs.oil_grid, &mw.tabs.gas_grid}) {
     GMERASEWIDGET(*grid);
     *grid = 0;
@@ -383,7 +387,8 @@ void lumping_sequence(int) {
   mission_status = status;
   if (status == -1) return;
   get_kij_grid(mission_status);
-  get_fluid_grids(mission_status);
+  if (mission_status != -1) get_fluid_grids(mission_status);
+  if (mission_status == -1) return;
   fluid_saved = fluid;
   lump_fluid(mission_status);
   if (mission_status != 0) {

@@ -250,8 +250,9 @@ bool read_grids_back() {
   get_crit_grid(status);
   if (status != 0) return false;
   get_kij_grid(status);
+  if (status != 0) return false;
   get_fluid_grids(status);
-  return true;
+  return status == 0;
 }
 
 // True when the project was saved here and neither the stores nor the grids

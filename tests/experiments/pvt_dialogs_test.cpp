@@ -304,11 +304,16 @@ TEST_F(PvtDialog, PressureListsMustFallFromAtLeastOne) {
   struct list_case {
     std::vector<std::string> p;
     bool accepted;
+    std::string box = {};  // the refusal, when not the common one
   };
   const list_case cases[] = {
       {{"300", "200", "100"}, true},  {{"300", "300", "100"}, false},
       {{"300", "100", "150"}, false}, {{"0.5"}, false},
       {{"300", "0"}, false},          {{}, false},
+      // A decimal comma is named, never read as 2 or as 2 and 5.
+      {{"300", "2,5", "100"}, false,
+       "Error in input | Error in input data in row 2|\"2,5\" has a decimal comma: numbers take "
+       "a decimal point|Please correct and retry"},
   };
   for (const list_case& c : cases) {
     const std::string name =
@@ -322,7 +327,7 @@ TEST_F(PvtDialog, PressureListsMustFallFromAtLeastOne) {
     if (!c.accepted) {
       EXPECT_EQ(boxes().back(), c.p.empty()
                                     ? "Error in input | Num. of pressures must be from 1 to 20"
-                                    : kRefusal)
+                                    : (c.box.empty() ? kRefusal : c.box))
           << name;
     }
     if (c.accepted) {

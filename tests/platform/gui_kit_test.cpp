@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -232,13 +234,15 @@ TEST(GuiKit, ProgrammaticChangesQueueNothing) {
   GMENQACTIONSTATE(st);
   EXPECT_EQ(st.column, 3);
   EXPECT_EQ(st.row, 4);
-  table->item(3, 2)->setText("abc");  // not a number: the cell keeps 2.5
-  EXPECT_FALSE(GMCHECKCALLBACK(998));
+  // Not a number: the cell keeps the text and its value 2.5, and says so
+  // with its code, so that the program can name it.
+  table->item(3, 2)->setText("abc");
+  EXPECT_TRUE(GMCHECKCALLBACK(998));
   double v = 0;
   std::string text;
   GMENQCELLSETTING(win.grid, 3, 4, v, text);
   EXPECT_EQ(v, 2.5);
-  EXPECT_EQ(text, "2.5");
+  EXPECT_EQ(text, "abc");
 }
 
 // Without a script GMACTION runs Qt's event loop until an action comes.
@@ -759,6 +763,167 @@ TEST(GuiKit, SaveModeBrowserLeavesTheReplaceQuestionToItsCaller) {
 // the text (its edit code comes first) and the cursor moves one row down
 // without pressing the dialogue's button; with Return bound, the bound code
 // comes after the edit and the program moves the cursor.
+// One rule for what a person types into a value cell, a value entry or a
+// text cell read for its number: exactly one number, whatever the locale;
+// anything else keeps its text, the last value and is bad until corrected.
+TEST(GuiKit, TypedTextIsOneNumberOrKeptAsBad) {
+  TestWindow win;
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // a comma-decimal user
+  struct Case {
+    const char* typed;
+    bool number;
+    double value;       // the value read (for a bad or blank text: the last one, 0.25)
+    const char* fault;  // the message line that names it
+  };
+  const Case cases[] = {
+      {"1,115", false, 0.25, "\"1,115\" has a decimal comma: numbers take a decimal point"},
+      {"0,05", false, 0.25, "\"0,05\" has a decimal comma: numbers take a decimal point"},
+      {"1.2 x", false, 0.25, "\"1.2 x\" is not one number"},
+      {"abc", false, 0.25, "\"abc\" is not one number"},
+      {"0.1\t0.2", false, 0.25, "\"0.1\t0.2\" is not one number"},  // pasted from a sheet
+      {"", false, 0.25, "nothing was typed"},
+      {"1234567890123.25", true, 1234567890123.25, ""},  // wider than the cell, read whole
+      {" 1.5D3 ", true, 1500.0, ""},
+      {"1.5-100", true, 1.5e-100, ""},  // a Fortran exponent of three digits
+      {"1-2", false, 0.25, "\"1-2\" is not one number"},
+      {"-5e-2", true, -0.05, ""},
+  };
+  auto* table = qobject_cast<QTableWidget*>(gui::find(win.grid)->w.data());
+  const int entry = GMCREATEVALUEENTRY(win.panel, 10, 400, 80, 26, 0.0, 10, 2);
+  auto* edit = qobject_cast<QLineEdit*>(gui::find(entry)->w.data());
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(edit, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    const bool blank = std::string(c.typed).empty();
+    double v = -1;
+    EXPECT_EQ(read_number(c.typed, v), c.number);
+    EXPECT_EQ(number_fault(c.typed), c.fault);
+    if (c.number) EXPECT_EQ(v, c.value);
+
+    // A value cell, as typed into its editor.
+    GMSETCELLSETTING(win.grid, 2, 3, 0.25);
+    table->item(2, 1)->setText(QString::fromUtf8(c.typed));
+    std::string text;
+    GMENQCELLSETTING(win.grid, 2, 3, v, text);
+    EXPECT_EQ(v, c.value);
+    int column = 0, row = 0;
+    std::string bad_text;
+    const bool bad = GMENQBADCELL(win.grid, column, row, bad_text);
+    EXPECT_EQ(bad, !c.number && !blank);
+    if (bad) {
+      EXPECT_EQ(text, c.typed);  // kept as typed
+      EXPECT_EQ(bad_text, c.typed);
+      EXPECT_EQ(column, 2);
+      EXPECT_EQ(row, 3);
+    }
+    if (blank) EXPECT_EQ(text, "0.25");  // a blank shows the last value again
+
+    // A value entry, typed and confirmed.
+    GMSETVALUESETTING(entry, 0.25);
+    edit->setText(QString::fromUtf8(c.typed));
+    edit->setModified(true);
+    emit edit->editingFinished();
+    GMENQVALUESETTING(entry, v);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(GMENQBADENTRY(entry, bad_text), bad);
+    if (bad) EXPECT_EQ(edit->text().toStdString(), c.typed);
+    if (blank) EXPECT_EQ(edit->text().toStdString(), "0.25");
+
+    // A text cell keeps any text; its value is read by the same rule.
+    GMSETCELLSETTING(win.text_grid, 2, 1, std::string_view(c.typed));
+    v = 0.25;
+    GMENQCELLSETTING(win.text_grid, 2, 1, v, text);
+    EXPECT_EQ(text, c.typed);
+    EXPECT_EQ(v, c.number ? c.value : 0.0);
+  }
+  GMFLUSHCALLBACKQUEUE();
+  // A number typed or set makes the cell and the entry good again.
+  table->item(2, 1)->setText("abc");
+  table->item(2, 1)->setText("0.5");
+  int column = 0, row = 0;
+  std::string text;
+  EXPECT_FALSE(GMENQBADCELL(win.grid, column, row, text));
+  table->item(2, 1)->setText("abc");
+  GMSETCELLSETTING(win.grid, 2, 3, 0.75);
+  EXPECT_FALSE(GMENQBADCELL(win.grid, column, row, text));
+  EXPECT_EQ(bad_number_message("(Omega) for N2", "0,05"),
+            "Error in input data (Omega) for N2|\"0,05\" has a decimal comma: numbers take a "
+            "decimal point|Please correct and retry");
+  QLocale::setDefault(before);
+}
+
+// A locked cell looks locked, takes no typing, and Return does not go into it.
+TEST(GuiKit, LockedCellsLookLockedAndTakeNothing) {
+  TestWindow win;
+  CellAttribs locked;
+  locked.code = 12;
+  locked.editable = 0;
+  CellAttribs lit;
+  lit.highlight = 1;
+  lit.colour = 3;
+  GMSETCELLATTRIBS(win.grid, 1, 3, locked);
+  GMSETCELLATTRIBS(win.grid, 1, 4, locked);
+  GMSETCELLATTRIBS(win.grid, 2, 1, lit);
+  auto* table = qobject_cast<QTableWidget*>(gui::find(win.grid)->w.data());
+  const QColor normal = table->item(1, 0)->background().color();
+  const QColor grey = table->item(2, 0)->background().color();
+  EXPECT_EQ(table->item(1, 0)->background().style(), Qt::NoBrush);
+  EXPECT_NE(table->item(2, 0)->background().style(), Qt::NoBrush);
+  EXPECT_NE(grey, normal);
+  EXPECT_EQ(table->item(3, 0)->background().color(), grey);
+  EXPECT_FALSE(table->item(2, 0)->flags() & Qt::ItemIsEditable);
+  EXPECT_NE(table->item(0, 1)->background().color(), grey);  // a highlight stays itself
+  // Unlocked again, the cell looks as the others.
+  GMSETCELLATTRIBS(win.grid, 1, 4, CellAttribs{});
+  EXPECT_EQ(table->item(3, 0)->background().style(), Qt::NoBrush);
+  EXPECT_TRUE(table->item(3, 0)->flags() & Qt::ItemIsEditable);
+
+  // A script types into a locked cell no more than a person can.
+  WidgetChange into = change(WidgetChange::Kind::edit_cell, win.grid);
+  into.column = 1;
+  into.row = 3;
+  into.text = "5";
+  script_set({action(998, into)});
+  EXPECT_EQ(GMACTION(), -1);
+  EXPECT_TRUE(script_failed());
+  script_clear();
+
+  // Return in row 2 stays there: row 3 is locked.
+  const int box = GMCREATECOMPLEXDIALOGUEBOX(win.master, 10, 10, 400, 300, "Locked box");
+  const int panel = GMCREATEPANEL(box, 0, 0, 400, 300);
+  const int grid = GMCREATEVALUEARRAY(panel, 5, 5, 300, 200, 1, 4, 80, 24, "P", "1|2|3|4", 998);
+  GMSETCELLATTRIBS(grid, 1, 3, locked);
+  GMCREATEPUSHBUTTON(panel, 320, 240, 60, 26, "OK", "", 11);
+  GMDRAWWINDOW(box);
+  auto* t = qobject_cast<QTableWidget*>(gui::find(grid)->w.data());
+  QWidget* window = t->window();
+  test::WidgetDriver d;
+  int row_after = 0;
+  d.add([&] {
+    window->activateWindow();
+    test::click_cell(t, 1, 2);
+  });
+  d.add([&] { test::type_text(window, "7"); });
+  d.add([&] { test::press_key(window, Qt::Key_Return); });
+  d.add([&] {
+    row_after = t->currentRow() + 1;
+    test::type_text(window, "9");
+  });
+  d.add([&] { test::press_key(window, Qt::Key_Return); });
+  d.start([&] { test::click_button(window, "OK"); });
+  for (int k = 0; k < 100 && GMACTION() != 11;) ++k;
+  EXPECT_EQ(row_after, 2);
+  double v = 0;
+  std::string text;
+  GMENQCELLSETTING(grid, 1, 3, v, text);
+  EXPECT_EQ(text, "");
+  GMENQCELLSETTING(grid, 1, 2, v, text);
+  EXPECT_EQ(v, 9.0);  // typing went on in the last open row
+  GMERASEWIDGET(box);
+}
+
 TEST(GuiKit, ReturnInAGridCellCommitsTheCell) {
   for (const bool bound : {false, true}) {
     SCOPED_TRACE(bound ? "Return bound" : "Return free");

@@ -2,6 +2,10 @@
 // driven as a person would through the script.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,7 +13,9 @@
 #include "experiments/exp_entry_grid.h"
 #include "experiments/exp_store.h"
 #include "experiments/exp_tree.h"
+#include "platform/gui_widgets.h"
 #include "project/project_file.h"
+#include "tests/platform/widget_driver.h"
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
@@ -208,10 +214,9 @@ TEST_F(ExpForms, UnitsNameAndPresets) {
     sep.push_back(cell(f.grid, 1, i, "300"));
     sep.push_back(cell(f.grid, 2, i, std::to_string(60 - 10 * i)));
   }
-  for (int i = 1; i <= 5; ++i) {
-    sep.push_back(cell(f.grid, 3, i, "1.25"));
-    sep.push_back(cell(f.grid, 4, i, "90"));
-  }
+  // Bo and Rs in the last row only: the rows above are locked.
+  sep.push_back(cell(f.grid, 3, 5, "1.25"));
+  sep.push_back(cell(f.grid, 4, 5, "90"));
   k = add_new(sep);
   ASSERT_EQ(exp_count, 3) << ::testing::PrintToString(errors());
   EXPECT_EQ(exp_records(3).type, 6);
@@ -383,6 +388,112 @@ TEST_F(ExpForms, StoreTravelsWithTheProjectFile) {
   ASSERT_EQ(exp_count, 3);
   EXPECT_EQ(exp_records(2).p, 250.0);
   EXPECT_EQ(exp_records(3).table(1, 1), 103.0);
+}
+
+// The form as a person meets it. A cell or the temperature holding a text
+// that is not one number stays as typed and is named on OK, which stores
+// nothing until it is corrected. Unchosen column lists show no property, and
+// rows past the count take no typing.
+TEST_F(ExpForms, TypedTextThatIsNotOneNumberIsNamedAndRefusedOnOk) {
+  exp_record& r = exp_records(++exp_count);
+  r = exp_record{};
+  r.type = 1;
+  r.name = "CME";
+  r.t = 387.35;
+  r.rows = 2;
+  r.cols = 3;
+  r.col_code(1) = 1;
+  r.col_code(2) = 5;
+  r.col_code(3) = 4;
+  r.table(1, 1) = 300.0;
+  r.table(2, 1) = 250.0;
+  r.table(1, 2) = 0.98;
+  r.table(2, 2) = 1.0;
+  r.table(1, 3) = 640.0;
+  r.table(2, 3) = 630.0;
+  r.in_use = true;
+  build_exp_tree();
+  const exp_record before = r;
+  script_clear();
+  const auto form = [] { return test::shown_window("Experimental data form"); };
+  const auto grid = [&] { return form() ? form()->findChild<QTableWidget*>() : nullptr; };
+  const auto text_at = [&](int column, int row) {
+    QTableWidgetItem* item = grid() ? grid()->item(row - 1, column - 1) : nullptr;
+    return item ? item->text().toStdString() : std::string("?");
+  };
+  test::WidgetDriver d;
+  std::vector<std::string> answered;
+  const auto answer = [&] {
+    d.add([&] {
+      if (std::string text = test::answer_message_box(); !text.empty()) answered.push_back(text);
+    });
+  };
+  const auto enter = [&](int column, int row, const char* text) {
+    d.add([=] { test::click_cell(grid(), column, row); });
+    d.add([=] { test::type_text(form(), text); });
+    d.add([=] { test::press_key(form(), Qt::Key_Return); });
+  };
+  const auto ok = [&] {
+    d.add([=] { test::click_button(form(), "OK"); });
+    answer();
+  };
+  d.add([=] { form()->activateWindow(); });
+  enter(2, 2, "1,115");
+  // Row 3 is past the count: Return stays in row 2, and typing in row 3
+  // changes nothing.
+  int row_after_return = 0;
+  d.add([&] { row_after_return = grid()->currentRow() + 1; });
+  enter(1, 3, "9");
+  ok();
+  std::vector<std::string> seen;
+  d.add([&] { seen = {text_at(2, 2), text_at(1, 3)}; });
+  enter(2, 2, "1.115");
+  QLineEdit* t_entry = nullptr;
+  d.add([&] {
+    t_entry = qobject_cast<QLineEdit*>(gui::find(exp_form.t_entry)->w.data());
+    t_entry->setFocus();
+    t_entry->selectAll();
+  });
+  d.add([=] { test::type_text(form(), "387,35"); });
+  ok();
+  std::string t_seen;
+  std::vector<std::string> unchosen;
+  d.add([&] {
+    t_seen = t_entry->text().toStdString();
+    for (int j = 4; j <= kExpFormColumns; ++j)
+      unchosen.push_back(qobject_cast<QComboBox*>(gui::find(exp_form.column_lists(j))->w.data())
+                             ->currentText()
+                             .toStdString());
+    t_entry->setFocus();
+    t_entry->selectAll();
+  });
+  d.add([=] { test::type_text(form(), "387.35"); });
+  d.add([=] { test::click_button(form(), "OK"); });  // stores and closes
+  int fallback = 0;
+  d.start([&] {
+    ++fallback;
+    if (!test::answer_message_box().empty() || !form()) return;
+    test::click_button(form(), "Cancel");
+  });
+  int k = 1;
+  exp_entry_grid(main_widgets.master, k);
+  EXPECT_TRUE(d.all_ran());
+  EXPECT_EQ(fallback, 0) << "the steps did not close the form";
+  const std::string fault = "has a decimal comma: numbers take a decimal point";
+  std::vector<std::string> named = {
+      "Error in input data (Rel. vol.) in row 2|\"1,115\" " + fault + "|Please correct and retry",
+      "Error in input data (Temperature)|\"387,35\" " + fault + "|Please correct and retry"};
+  for (std::string& text : named) std::replace(text.begin(), text.end(), '|', '\n');
+  EXPECT_EQ(answered, named);
+  EXPECT_EQ(row_after_return, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1,115", ""}));
+  EXPECT_EQ(t_seen, "387,35");
+  EXPECT_EQ(unchosen, (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(exp_count, 1);
+  EXPECT_EQ(exp_records(1).table(2, 2), 1.115);
+  EXPECT_EQ(exp_records(1).table(1, 2), before.table(1, 2));
+  EXPECT_EQ(exp_records(1).rows, 2);
+  EXPECT_EQ(exp_records(1).t, 387.35);
 }
 
 }  // namespace

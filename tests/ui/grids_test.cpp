@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTabBar>
 #include <QTableWidget>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
 #include "project/units.h"
+#include "tests/platform/widget_driver.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
@@ -191,7 +195,8 @@ TEST_F(GridsTest, BadPcTextOnTabChangeCommitsNothingAndKeepsTheText) {
   run_script({action(999, tc_edit), action(999, pc_edit), action(1234, to_kij), reply(4)});
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   const std::string seen = joined(transcript_lines());
-  EXPECT_NE(seen.find("Input error | Error in input data (Pc)|Please correct and retry"),
+  EXPECT_NE(seen.find("Input error | Error in input data (Pc) for C2|\"abc\" is not one "
+                      "number|Please correct and retry"),
             std::string::npos)
       << seen;
   EXPECT_EQ(cell_text(grid, 3, 2), "abc");
@@ -214,8 +219,10 @@ TEST_F(GridsTest, EveryPropertyColumnNamesItsLabelAndAnEmptyCellFails) {
     int status = 0;
     get_crit_grid(status);
     EXPECT_EQ(status, -1) << "column " << c;
-    EXPECT_EQ(last_message().text,
-              std::string("Error in input data ") + labels[c - 2] + "|Please correct and retry");
+    EXPECT_EQ(last_message().text, std::string("Error in input data ") + labels[c - 2] +
+                                       " for C2|" +
+                                       (c == 8 ? "nothing was typed" : "\"x1\" is not one number") +
+                                       "|Please correct and retry");
     close_master_window();
     script_clear();
   }
@@ -413,7 +420,8 @@ TEST_F(GridsTest, ComponentCountChange) {
       choice(WidgetChange::Kind::choose_list_entry, main_widgets.ncomp_list, 2);
   run_script({action(2000, to_two), reply(4)});
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  EXPECT_EQ(last_message().text, "Error in input data (Omega)|Please correct and retry");
+  EXPECT_EQ(last_message().text,
+            "Error in input data (Omega) for C2|nothing was typed|Please correct and retry");
   EXPECT_EQ(last_message().icon, BOX_ICON_ERROR);
   EXPECT_EQ(app_settings.ncomp, 3);
   std::string shown;
@@ -453,6 +461,112 @@ TEST_F(GridsTest, UnitChangeWithBadCellEndsAndKeepsTheUnit) {
   double tc_f = 0.0;
   temp_to_disp(2, 190.56, tc_f);
   EXPECT_EQ(cell_text(main_widgets.tabs.crit_grid, 2, 1), fmt_f(tc_f, 12, 5));
+}
+
+// The grids of the master window as a person meets them: a text that is not
+// one number stays in its cell, is named (at once where the grid acts on an
+// edit, and again on leaving the page), and the page cannot be left until it
+// is corrected; corrected, the value is stored.
+TEST_F(GridsTest, ATypedTextThatIsNotOneNumberKeepsThePageUntilCorrected) {
+  struct Case {
+    const char* grid;
+    int tab;    // its page
+    int leave;  // the page the user goes to
+    int column, row;
+    const char* typed;
+    const char* fixed;
+    std::vector<std::string> boxes;  // named on the edit, then on leaving
+    std::function<double()> stored;
+    double before;
+  };
+  const std::string retry = "|Please correct and retry";
+  const std::vector<Case> cases = {
+      {"Critical prop.", 0, 1, 4, 1, "0,05", "0.05",
+       {"Error in input data (Omega) for C1|\"0,05\" has a decimal comma: numbers take a "
+        "decimal point" + retry},
+       [] { return fluid.omega(1); }, kComponents[0].omega},
+      {"Interaction para.", 1, 0, 1, 2, "0,5", "0.5",
+       std::vector<std::string>(2, "Error in input data (kij) for C2 and C1|\"0,5\" has a "
+                                   "decimal comma: numbers take a decimal point" + retry),
+       [] { return fluid.kij(1, 2); }, 0.0},
+      {"Oils", 2, 1, 1, 3, "1.2 x", "0.25",
+       std::vector<std::string>(2, "Error in input data (Oil 1) for C3|\"1.2 x\" is not one "
+                                   "number" + retry),
+       [] { return feed_tables.oil_compositions(3, 1); }, 0.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    open_fluid(3);
+    for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 0.2 * i;
+    build_grids();
+    const int* grids[] = {&main_widgets.tabs.crit_grid, &main_widgets.tabs.kij_grid,
+                          &main_widgets.tabs.oil_grid};
+    const int* grid = grids[c.tab];
+    const int* pages[] = {&main_widgets.tabs.crit_page, &main_widgets.tabs.kij_page,
+                          &main_widgets.tabs.oil_page};
+    QWidget* window = table(*grid)->window();
+    QTabBar* tabs = window->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    test::WidgetDriver d;
+    std::vector<std::string> answered;
+    const auto answer = [&] {
+      d.add([&] {
+        if (std::string text = test::answer_message_box(); !text.empty()) answered.push_back(text);
+      });
+    };
+    const auto go_to = [&](int tab) {
+      d.add([=] { test::click_at(tabs, tabs->tabRect(tab).center()); });
+    };
+    const auto enter = [&](const char* text) {
+      d.add([=] { test::click_cell(table(*grid), c.column, c.row); });
+      d.add([=] { test::type_text(window, text); });
+      d.add([=] { test::press_key(window, Qt::Key_Return); });
+      answer();
+    };
+    d.add([=] { window->activateWindow(); });
+    go_to(c.tab);
+    enter(c.typed);
+    go_to(c.leave);
+    answer();
+    std::string kept;
+    bool stayed = false;
+    double value_then = -1;
+    d.add([&] {
+      kept = cell_text(*grid, c.column, c.row);
+      stayed = on_front(*pages[c.tab]);
+      value_then = c.stored();
+    });
+    enter(c.fixed);
+    go_to(c.leave);
+    answer();
+    bool left = false;
+    bool done = false;
+    d.add([&] {
+      left = !on_front(*pages[c.tab]);
+      done = true;
+      gui::queue_action({.code = 0});
+    });
+    d.start([] { test::answer_message_box(); });
+    for (int k = 0; k < 1000 && !done; ++k) {
+      const int code = GMACTION();
+      GMENQACTIONSTATE(action_state);
+      if (!done) run_command(code);
+    }
+    GMFLUSHCALLBACKQUEUE();
+    EXPECT_TRUE(d.all_ran());
+    std::vector<std::string> named;
+    for (std::string text : c.boxes) {
+      std::replace(text.begin(), text.end(), '|', '\n');
+      named.push_back(text);
+    }
+    EXPECT_EQ(answered, named);
+    EXPECT_EQ(kept, c.typed);
+    EXPECT_TRUE(stayed);
+    EXPECT_DOUBLE_EQ(value_then, c.before);
+    EXPECT_TRUE(left);
+    EXPECT_DOUBLE_EQ(c.stored(), std::stod(c.fixed));
+    close_master_window();
+  }
 }
 
 }  // namespace
