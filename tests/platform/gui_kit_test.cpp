@@ -800,7 +800,9 @@ TEST(GuiKit, TypedTextIsOneNumberOrKeptAsBad) {
     double v = -1;
     EXPECT_EQ(read_number(c.typed, v), c.number);
     EXPECT_EQ(number_fault(c.typed), c.fault);
-    if (c.number) EXPECT_EQ(v, c.value);
+    if (c.number) {
+      EXPECT_EQ(v, c.value);
+    }
 
     // A value cell, as typed into its editor.
     GMSETCELLSETTING(win.grid, 2, 3, 0.25);
@@ -818,7 +820,9 @@ TEST(GuiKit, TypedTextIsOneNumberOrKeptAsBad) {
       EXPECT_EQ(column, 2);
       EXPECT_EQ(row, 3);
     }
-    if (blank) EXPECT_EQ(text, "0.25");  // a blank shows the last value again
+    if (blank) {
+      EXPECT_EQ(text, "0.25");  // a blank shows the last value again
+    }
 
     // A value entry, typed and confirmed.
     GMSETVALUESETTING(entry, 0.25);
@@ -828,8 +832,12 @@ TEST(GuiKit, TypedTextIsOneNumberOrKeptAsBad) {
     GMENQVALUESETTING(entry, v);
     EXPECT_EQ(v, c.value);
     EXPECT_EQ(GMENQBADENTRY(entry, bad_text), bad);
-    if (bad) EXPECT_EQ(edit->text().toStdString(), c.typed);
-    if (blank) EXPECT_EQ(edit->text().toStdString(), "0.25");
+    if (bad) {
+      EXPECT_EQ(edit->text().toStdString(), c.typed);
+    }
+    if (blank) {
+      EXPECT_EQ(edit->text().toStdString(), "0.25");
+    }
 
     // A text cell keeps any text; its value is read by the same rule.
     GMSETCELLSETTING(win.text_grid, 2, 1, std::string_view(c.typed));
