@@ -21,6 +21,7 @@
 #include "experiments/exp_tree.h"
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/ui/text_room.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok::testing {
@@ -30,29 +31,6 @@ struct drawn_text {
   std::string text;
   int need = 0, room = 0;
 };
-
-// Room for text in a line entry: its contents less the inner margins Qt keeps.
-int entry_room(const QLineEdit& e) {
-  QStyleOptionFrame opt;
-  opt.initFrom(&e);
-  opt.rect = e.rect();
-  opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
-  const QMargins m = e.textMargins();
-  return e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e).width() - m.left() -
-         m.right() - 2 * 2;
-}
-
-int list_room(const QComboBox& c) {
-  QStyleOptionComboBox opt;
-  opt.initFrom(&c);
-  opt.rect = c.rect();
-  opt.editable = false;
-  opt.frame = c.hasFrame();
-  opt.subControls = QStyle::SC_All;
-  return c.style()
-      ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c)
-      .width();
-}
 
 bool inside_grid(const QWidget* w) {
   for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())

@@ -20,32 +20,10 @@
 #include "stores/main_widgets.h"
 #include "ui/mission.h"
 #include "ui_fixture.h"
+#include "tests/ui/text_room.h"
 
 namespace varnok::testing {
 namespace {
-
-// Room for text in a line entry: its contents less the inner margins Qt keeps.
-int entry_room(const QLineEdit& e) {
-  QStyleOptionFrame opt;
-  opt.initFrom(&e);
-  opt.rect = e.rect();
-  opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
-  const QMargins m = e.textMargins();
-  return e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e).width() - m.left() -
-         m.right() - 2 * 2;
-}
-
-int list_room(const QComboBox& c) {
-  QStyleOptionComboBox opt;
-  opt.initFrom(&c);
-  opt.rect = c.rect();
-  opt.editable = false;
-  opt.frame = c.hasFrame();
-  opt.subControls = QStyle::SC_All;
-  return c.style()
-      ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c)
-      .width();
-}
 
 QWidget* widget_of(int handle) {
   gui::Widget* rec = gui::find(handle);
