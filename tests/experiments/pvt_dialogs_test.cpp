@@ -68,23 +68,25 @@ class ReservoirDialog : public ::testing::Test {
 };
 
 // The fields are checked in their order; a refused OK stores nothing, not
-// even the fields before the refused one.
+// even the fields before the refused one. The box names the refused field,
+// which holds the cursor when the dialog comes back.
 TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
   struct refusal {
     const char* name;
     int t_unit;
     const char *psat, *t, *pres;
     const char* box;
+    int field;
   };
   const refusal cases[] = {
-      {"empty psat", 1, "", "350", "300", "Error | Invalid pressure"},
-      {"text psat", 1, "abc", "350", "300", "Error | Invalid pressure"},
-      {"zero psat", 1, "0", "350", "300", "Error | Invalid pressure"},
-      {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature"},
-      {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature"},
-      {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature"},
-      {"empty pres", 1, "200", "350", "", "Error | Invalid pressure"},
-      {"negative pres", 1, "200", "350", "-1", "Error | Invalid pressure"},
+      {"empty psat", 1, "", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"text psat", 1, "abc", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"zero psat", 1, "0", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature", kResTempEdit},
+      {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature", kResTempEdit},
+      {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature", kResTempEdit},
+      {"empty pres", 1, "200", "350", "", "Error | Invalid reservoir pressure", kResPresEdit},
+      {"negative pres", 1, "200", "350", "-1", "Error | Invalid reservoir pressure", kResPresEdit},
   };
   for (const refusal& c : cases) {
     res_specs = res_specs_record{};
@@ -93,6 +95,10 @@ TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
     EXPECT_TRUE(script_exhausted()) << c.name;
     EXPECT_EQ(showings_of(kResSpecsDialog), 2) << c.name;
     EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.name;
+    std::vector<std::string> focus;
+    for (const TranscriptEntry& e : transcript())
+      if (e.kind == "focus") focus.push_back(e.text);
+    EXPECT_EQ(focus, std::vector<std::string>{std::to_string(c.field)}) << c.name;
     EXPECT_EQ(res_specs.psat_exp, res_specs_record{}.psat_exp) << c.name;
     EXPECT_FALSE(res_specs.has_t_psat) << c.name;
     EXPECT_FALSE(res_specs.has_pres) << c.name;
