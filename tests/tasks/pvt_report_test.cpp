@@ -187,6 +187,40 @@ TEST_F(PvtReport, CoolingCyclesNameTheirFiles) {
   pvt_exp.code = 0;
 }
 
+// The cooling report says that the cycles keep their fixed settings and
+// that the cooling stages entered take no part, in the display unit.
+TEST_F(PvtReport, CoolingCyclesSayTheirFixedSettings) {
+  const struct {
+    int units;
+    int entered;
+    const char* settings;
+    const char* stages;
+  } cases[] = {
+      {0, 3, "cell temperature 338.71 K, 4 cycles of production and re-injection.",
+       "entered in the PVT-simulation input (3 stages) are not used."},
+      {1, 0, "cell temperature 150.01 F, 4 cycles of production and re-injection.",
+       "entered in the PVT-simulation input are not used."},
+  };
+  for (const auto& c : cases) {
+    use_units(kUnits[c.units]);
+    pvt_exp.code = kPvtCooling;
+    pvt_exp.npts = c.entered;
+    // The notes continue over lines: their words, one blank apart.
+    std::string words;
+    for (char ch : test::ReportTexts::shown(11)) {
+      if (ch == '|') ch = ' ';
+      if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+    }
+    EXPECT_NE(words.find(std::string("The cycles run at their fixed settings: ") + c.settings),
+              std::string::npos)
+        << words;
+    EXPECT_NE(words.find(std::string("The cooling stages and temperatures ") + c.stages),
+              std::string::npos)
+        << words;
+  }
+  pvt_exp.code = 0;
+}
+
 // Seven stages give blocks of six and one stage, twelve two full blocks, in
 // every layout, for the liquid and the vapour; each record fits the page.
 TEST_F(PvtReport, CompositionBlocksOfSixStages) {
