@@ -46,6 +46,17 @@ constexpr toggle_row kToggles[] = {
 
 bool stage_code(int code) { return code == kPvtSeparator || code == kPvtCooling; }
 
+// A column's title is drawn bold while the column holds the selected cell;
+// the kit measures its regular font, which bold widens by up to a fifth.
+// The margin is that of a cell's text on both sides.
+constexpr int kTitleMarginPx = 16;
+int bold_title_px(std::string_view title) {
+  int width = 0;
+  GMENQTEXTLENGTH(title, width);
+  return width + (width + 4) / 5 + kTitleMarginPx;
+}
+int column_px[2] = {0, 0};  // widths the grid's columns are given
+
 // The grid holds the rows of the chosen experiment only: a row beyond its
 // count is not there to be typed in, and Return in it cannot press OK.
 void make_grid(int rows) {
@@ -56,16 +67,20 @@ void make_grid(int rows) {
     if (r > 1) row_titles += '|';
     row_titles += std::to_string(r);
   }
-  const std::string titles = "Pressure [" + std::string(shown_unit(unit_kind::pressure)) +
-                             "]| Temperature [" +
-                             std::string(shown_unit(unit_kind::temperature)) + "]";
-  w.grid = GMCREATEVALUEARRAY(w.panel, 1, 10, 22, 12, 2, rows, 0, 0, titles, row_titles);
+  const std::string p_title = "Pressure [" + std::string(shown_unit(unit_kind::pressure)) + "]";
+  const std::string t_title =
+      " Temperature [" + std::string(shown_unit(unit_kind::temperature)) + "]";
+  w.grid = GMCREATEVALUEARRAY(w.panel, 1, 10, 22, 12, 2, rows, 0, 0, p_title + "|" + t_title,
+                              row_titles);
+  column_px[0] = bold_title_px(p_title);
+  column_px[1] = bold_title_px(t_title);
 }
 
 void lock_cells(int column, int first_row, int last_row, bool locked) {
   CellAttribs a;
   a.code = locked ? 12 : 10;
   a.editable = locked ? 0 : 1;
+  a.width = column >= 1 && column <= 2 ? column_px[column - 1] : 0;
   for (int r = first_row; r <= last_row; ++r) GMSETCELLATTRIBS(pvt_dialog.grid, column, r, a);
 }
 

@@ -34,9 +34,11 @@ bool field_value(const DialogRecord& d, int control, double& v) {
   return true;
 }
 
-void refuse(const char* text) {
+// The refused field is named, and takes the cursor when the dialog shows again.
+void refuse(DialogRecord& d, int control, const char* text) {
   set_message(text);
   GMDISPLAYINFOBOX("Error", text);
+  dialog_set_focus(d, control);
 }
 
 void show_stored(DialogRecord& d) {
@@ -60,20 +62,20 @@ void show_stored(DialogRecord& d) {
 
 // The fields of OK in their order; true when all three were stored. A
 // refused OK stores nothing.
-bool store_fields(const DialogRecord& d) {
+bool store_fields(DialogRecord& d) {
   const app_settings_record& s = app_settings;
   res_specs_record& r = res_specs;
   double psat = 0.0, t = 0.0, p = 0.0;
   if (!field_value(d, kResPsatEdit, psat)) {
-    refuse("Invalid pressure");
+    refuse(d, kResPsatEdit, "Invalid saturation pressure");
     return false;
   }
   if (!field_value(d, kResTempEdit, t)) {
-    refuse("Invalid temperature");
+    refuse(d, kResTempEdit, "Invalid temperature");
     return false;
   }
   if (!field_value(d, kResPresEdit, p)) {
-    refuse("Invalid pressure");
+    refuse(d, kResPresEdit, "Invalid reservoir pressure");
     return false;
   }
   p_from_disp(s.p_unit, psat, r.psat_exp);

@@ -44,25 +44,39 @@ double molar_mass(int nc, const CompVec& y, double t) {
 
 }  // namespace
 
-void mme_calculation(int nc, double& t, const CompVec& oil, const CompVec& gas_a,
-                     const CompVec& gas_b, DynVec<double>& enrichment, DynVec<double>& mmp,
-                     DynVec<double>& mass_fraction, int& count, int& status) {
+bool mme_gases_identical(int nc, const CompVec& gas_a, const CompVec& gas_b) {
   CompVec y_a, y_b;
   floor_composition(nc, gas_a.head(nc), y_a.head(nc));
   floor_composition(nc, gas_b.head(nc), y_b.head(nc));
   double d2 = 0.0;
   for (int j = 1; j <= nc; ++j) d2 += (y_a(j) - y_b(j)) * (y_a(j) - y_b(j));
-  if (std::sqrt(d2) < 1e-15) {
-    GMDISPLAYINFOBOX("Select another enrichment gas",
-                     "Selected injection and enrichment gas are identical");
+  return std::sqrt(d2) < 1e-15;
+}
+
+bool mme_refuses_gases(int nc, const CompVec& gas_a, const CompVec& gas_b) {
+  if (!mme_gases_identical(nc, gas_a, gas_b)) return false;
+  GMDISPLAYINFOBOX("Select another enrichment gas",
+                   "Selected injection and enrichment gas are identical");
+  return true;
+}
+
+void mme_calculation(int nc, double& t, const CompVec& oil, const CompVec& gas_a,
+                     const CompVec& gas_b, DynVec<double>& enrichment, DynVec<double>& mmp,
+                     DynVec<double>& mass_fraction, int& count, int& status,
+                     VecView<int> below_oil_psat) {
+  if (mme_refuses_gases(nc, gas_a, gas_b)) {
     status = -1;
     return;
   }
+  CompVec y_a, y_b;
+  floor_composition(nc, gas_a.head(nc), y_a.head(nc));
+  floor_composition(nc, gas_b.head(nc), y_b.head(nc));
 
   progress_open();
   for (DynVec<double>* v : {&enrichment, &mmp, &mass_fraction})
     for (std::ptrdiff_t j = 1; j <= std::min<std::ptrdiff_t>(kLevelsZeroed, v->size()); ++j)
       (*v)(j) = 0.0;
+  for (int& w : below_oil_psat) w = 0;
   const std::ptrdiff_t room = std::min({enrichment.size(), mmp.size(), mass_fraction.size()});
 
   CompVec y_mix = y_a, x_oil = oil;
@@ -121,6 +135,7 @@ void mme_calculation(int nc, double& t, const CompVec& oil, const CompVec& gas_a
     enrichment(m) = x;
     mmp(m) = p_mmp + (m - 1) * kLevelOffset;
     mass_fraction(m) = x * mw_b / ((1.0 - x) * mw_a + x * mw_b);
+    if (m <= below_oil_psat.size()) below_oil_psat(m) = oil_warning;
     if (x >= 0.95) {
       p_last = p_mmp;
       break;

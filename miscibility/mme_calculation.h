@@ -24,8 +24,20 @@ extern mme_progress_calls mme_progress_hooks;
 // enrichment, mmp (atm), mass_fraction: per level, the first 100 elements
 // zeroed first; count: the valid levels. status: 0 when at least one level
 // is valid, else -1; -1 without a dialog when the gases are identical.
+// below_oil_psat, when given: per level, 1 when its MMP lies below the
+// oil's saturation pressure, as the MMP calculation of that level tells it
+// (the MMP task's warning), else 0; zeroed first.
 void mme_calculation(int nc, double& t, const CompVec& oil, const CompVec& gas_a,
                      const CompVec& gas_b, DynVec<double>& enrichment, DynVec<double>& mmp,
-                     DynVec<double>& mass_fraction, int& count, int& status);
+                     DynVec<double>& mass_fraction, int& count, int& status,
+                     VecView<int> below_oil_psat = {});
+
+// Gases that would make every level the same injection gas: floored as the
+// series floors them, nearer than 1e-15 (a distance that is not a number
+// counts as different). The series then shows "Select another enrichment
+// gas" and does nothing else; mme_refuses_gases shows that notice and
+// returns true for such gases, so that a caller can refuse before it starts.
+bool mme_gases_identical(int nc, const CompVec& gas_a, const CompVec& gas_b);
+bool mme_refuses_gases(int nc, const CompVec& gas_a, const CompVec& gas_b);
 
 }  // namespace varnok

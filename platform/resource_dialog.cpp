@@ -61,6 +61,7 @@ struct DialogState {
   QPoint place;
   int result = 2;
   int syncing = 0;  // the program sets a widget: its signals are not the user's
+  int focus = 0;    // the control that takes the cursor on show (0: the first)
 };
 
 std::map<int, DialogState>& dialogs() {
@@ -550,6 +551,22 @@ QWidget* make_widget(ControlState& c, QWidget* parent, int slot) {
   return w;
 }
 
+// The cursor into the control asked for, its text selected to be typed over.
+void place_focus(DialogState& d) {
+  ControlState* c = d.focus != 0 ? control_of(d, d.focus) : nullptr;
+  if (!c || !c->widget) return;
+  c->widget->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(c->widget.data())) edit->selectAll();
+}
+
+// The control that holds the cursor, for the transcript: 0 when none does.
+int focused_control(const DialogState& d) {
+  const QWidget* w = d.dialog ? d.dialog->focusWidget() : nullptr;
+  for (const ControlState& c : d.controls)
+    if (w && c.widget == w) return c.def->id;
+  return 0;
+}
+
 // Builds the Qt dialog from the template and the record's values.
 void build(int slot) {
   DialogState& d = dialogs()[slot];
@@ -577,6 +594,7 @@ void build(int slot) {
   // left it, not centred anew.
   if (d.placed) dialog->move(d.place);
   d.placed = true;
+  place_focus(d);
 }
 
 // A person's change to a control, from a script step: as the program's set,
@@ -636,6 +654,8 @@ int scripted_modal(int slot) {
   build(slot);
   dialogs()[slot].running = true;
   dialogs()[slot].dialog->show();
+  if (dialogs()[slot].focus != 0)
+    transcript_add("focus", d.tmpl->title, std::to_string(focused_control(dialogs()[slot])));
   if (!apply_steps(slot, *item)) {
     finish(slot, 2);
     return 2;
@@ -780,6 +800,14 @@ int dialog_modeless(DialogRecord& dialog) {
 
 void dialog_exit(DialogRecord& dialog, int result) {
   if (state_of(dialog)) finish(dialog.slot, result);
+}
+
+bool dialog_set_focus(DialogRecord& dialog, int control) {
+  DialogState* d = state_of(dialog);
+  if (!d || (control != 0 && !control_of(*d, control))) return false;
+  d->focus = control;
+  if (d->dialog) place_focus(*d);
+  return true;
 }
 
 bool dialog_set_text(DialogRecord& dialog, int control, std::string_view text, int selector) {

@@ -59,6 +59,11 @@ bool dialog_get_text(const DialogRecord& dialog, int control, std::string& text,
                      int selector = 0);
 bool dialog_get_int(const DialogRecord& dialog, int control, int& value, int selector = 0);
 bool dialog_get_logical(const DialogRecord& dialog, int control, bool& value, int selector = 0);
+// The control that takes the cursor when the dialog is next shown (0: the
+// first, as the template orders them); false when there is no such control.
+// In scripted mode each showing with a control asked for adds a "focus"
+// entry to the transcript: the id of the control that holds the cursor.
+bool dialog_set_focus(DialogRecord& dialog, int control);
 // While the dialog runs, routine is called each time the control is used.
 bool dialog_set_callback(DialogRecord& dialog, int control, DialogCallback routine);
 

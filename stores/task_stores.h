@@ -127,12 +127,15 @@ struct mmp_result_record {
   int mmp_key_index = 0;  // 1 initial, nc - 1 injection, other crossover tie-line
 };
 
-// Task 8; arrays of code 8.
+// Task 8; arrays of code 8. The series has at most eleven enrichment levels.
+inline constexpr int kMmeLevels = 11;
 struct mme_result_record {
   int mme_n = 0;
   DynVec<double> mme_enrichment;  // fraction of enrichment gas in the injection gas
   DynVec<double> mme_mmp;
   DynVec<double> mme_mass_frac;
+  // 1 where the level's MMP lies below the oil's saturation pressure.
+  Vec<int, kMmeLevels> mme_below_oil_psat{};
   CompVec mme_oil, mme_gas, mme_gas_b;
   double mme_t = 0.0;  // K, the temperature the series ended at (0: not run)
 };

@@ -137,10 +137,15 @@ void report_mme() {
                 rep_f(m.mme_gas(i), 8, 5) + blanks(10) + rep_f(m.mme_gas_b(i), 8, 5) + "|");
   report_line("|" + blanks(6) + " Enrichment " + blanks(3) + " MMP (" + p_name(3) + ")" +
               blanks(3) + "Mass fraction of gas 2" + "|");
-  for (int j = 1; j <= n; ++j)
+  // A level whose MMP lies below the oil's saturation pressure carries the
+  // MMP task's warning behind its numbers (the chart replay reads the first two).
+  for (int j = 1; j <= n; ++j) {
+    const bool below_psat = j <= m.mme_below_oil_psat.size() && m.mme_below_oil_psat(j) == 1;
     report_line(blanks(5) + rep_f(m.mme_enrichment(j), 10, 4) + blanks(5) +
                 rep_f(mmp[static_cast<std::size_t>(j - 1)], 10, 2) + blanks(10) +
-                rep_f(m.mme_mass_frac(j), 8, 2) + "|");
+                rep_f(m.mme_mass_frac(j), 8, 2) +
+                (below_psat ? " WARNING: MMP below Psat of oil" : "") + "|");
+  }
 }
 
 void report_dispersion() {

@@ -400,6 +400,21 @@ void report_separator(const pvt_rows& r) {
   separator_compositions(r, *r.y);
 }
 
+// The cycles run at their own fixed settings: the cooling stages of the
+// input are checked by its dialog but take no part in the run.
+void report_cooling_settings() {
+  const cooling_cycle_settings& c = kCoolingCycles;
+  const std::string t_cell =
+      std::string(trim(rep_f(disp_t(c.t_cell), 8, 2))) + " " + std::string(trim(t_letter(3)));
+  report_note(" The cycles run at their fixed settings: cell temperature " + t_cell + ", " +
+              std::to_string(c.cycles) + " cycles of production and re-injection.");
+  const int entered = pvt_exp.npts;
+  report_note(" The cooling stages and temperatures entered in the PVT-simulation input" +
+              (entered > 0 ? " (" + std::to_string(entered) + " stages)" : std::string()) +
+              " are not used.");
+  report_line("|");
+}
+
 // The files of the cooling cycles and their folder, which may be longer
 // than a line of the text page and is then continued on the next.
 void report_cooling_files(const cooling_cycle_output& out) {
@@ -437,6 +452,7 @@ void report_pvt_simulation() {
       // The cycles write their results to their own files; the title gives
       // the log entry its keyword under every equation of state.
       report_title(" PVT-Simulation: Iso-baric cooling cycles");
+      report_cooling_settings();
       report_cooling_files(cooling_output);
       break;
     default:

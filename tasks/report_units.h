@@ -3,6 +3,7 @@
 // shown unit of project/units.h: blank for a code outside its table.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "core/app_settings.h"
@@ -34,10 +35,18 @@ inline double disp_v(double v_cm3_mol, std::string& label) {
   return out;
 }
 
-// The first w characters of component i's 50-character name, padded.
+// Component i's name in a field of w characters, padded. A name too long
+// for the field keeps its first w - 1 characters and ends in kCutMark, so
+// that it shows as cut and never reads as another component's whole name.
+inline constexpr char kCutMark = '~';
 inline std::string comp_name(int i, int w) {
-  std::string name = crit_grid_text(i, 1).substr(0, static_cast<std::size_t>(w));
-  name.resize(static_cast<std::size_t>(w), ' ');
+  const auto width = static_cast<std::size_t>(std::max(w, 0));
+  std::string name(trim_blanks(crit_grid_text(i, 1)));
+  if (name.size() > width && width >= 2) {
+    name.resize(width - 1);
+    name += kCutMark;
+  }
+  name.resize(width, ' ');
   return name;
 }
 

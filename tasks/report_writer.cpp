@@ -225,6 +225,9 @@ void write_report_body(int task) {
 void write_task_report(const int& status) {
   const app_settings_record& s = app_settings;
   if (status != 0) {
+    // A failure without words said why in a box of its own (a refused
+    // request): the page keeps its text. A run that began has cleared it.
+    if (trim_blanks(message_buffer).empty()) return;
     // The failing routine's words instead of a report.
     assign_cut(text_buffer, message_buffer, kTextBufferLen);
     const int n = static_cast<int>(trim_blanks(text_buffer).size());

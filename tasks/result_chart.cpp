@@ -6,8 +6,22 @@
 #include "platform/chart_kit.h"
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
+#include "stores/main_widgets.h"
 
 namespace varnok {
+
+void erase_result_charts() {
+  main_widgets_record& mw = main_widgets;
+  for (int i = 1; i <= kResultSlots; ++i) {
+    GMERASEWIDGET(mw.result_widgets(i));
+    mw.result_widgets(i) = 0;
+    mw.result_frames(i) = 0;
+  }
+  for (int* frame : {&mw.tabs.graphics_frame_1, &mw.tabs.graphics_frame_2}) {
+    GMERASEWIDGET(*frame);
+    *frame = 0;
+  }
+}
 
 void open_result_chart(int page, int& frame_slot, int frame_code) {
   GMERASEWIDGET(frame_slot);

@@ -17,6 +17,11 @@ inline constexpr int kChartGridStyle = 32568;
 inline constexpr int kChartFontPoints = 16;
 inline constexpr int kChartMarkPoints = 12;  // the critical-point mark
 
+// Erases the comparison charts and the charts of the last task run, so that
+// a new run or "Clear graphics" leaves no chart of an earlier run on the
+// "Graphics" pages; the pages keep their titles.
+void erase_result_charts();
+
 // Erases the chart whose handle is in frame_slot, makes a frame covering
 // `page` (its handle goes into frame_slot), makes it current, clears it and
 // leaves colour 1 and 16-point characters set. frame_code is the callback of

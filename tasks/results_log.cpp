@@ -99,9 +99,7 @@ std::string fluid_table(const Vec<double, 40>& feed, int category) {
   const int nc = app_settings.ncomp;
   std::string rows;
   for (int j = 1; j <= nc && j <= 40; ++j) {
-    std::string name = crit_grid_text(j, 1).substr(0, 20);
-    name.resize(20, ' ');
-    rows += " " + name + rep_f(fluid_shown.tc(j), 12, 4) + rep_f(fluid_shown.pc(j), 12, 4) +
+    rows += " " + report_units::comp_name(j, 20) + rep_f(fluid_shown.tc(j), 12, 4) + rep_f(fluid_shown.pc(j), 12, 4) +
             rep_f(fluid_shown.omega(j), 12, 4);
     if (category != 4) rows += rep_f(fluid_shown.mw(j), 12, 4);
     rows += rep_f(feed(j), 12, 4) + "\n";

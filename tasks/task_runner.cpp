@@ -28,6 +28,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
+#include "tasks/result_chart.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -405,18 +406,42 @@ void run_mme(run_inputs& in, int& status) {
     status = -1;
     return;
   }
-  int& frame = main_widgets.tabs.graphics_frame_1;
-  if (frame != 0) GMERASEWIDGET(frame);
-  frame = 0;
   // The series may shift its temperature for a failing level; that stays
   // inside the series, the report shows the task temperature.
   double t_series = in.t;
   mme_calculation(in.nc, t_series, in.oil, in.gas, in.gas_b, m.mme_enrichment, m.mme_mmp,
-                  m.mme_mass_frac, m.mme_n, status);
+                  m.mme_mass_frac, m.mme_n, status, m.mme_below_oil_psat.view());
   m.mme_oil = in.oil;
   m.mme_gas = in.gas;
   m.mme_gas_b = in.gas_b;
   m.mme_t = t_series;
+}
+
+// A request refused before its run: status -1 and true, with the words in
+// message_buffer or, for identical MME gases, in the notice already shown.
+// The task dialogs of an undefined input open here, before the run begins.
+bool refused_before_run(int task, const run_inputs& in, int& status) {
+  if (task == 8 && mme_refuses_gases(in.nc, in.gas, in.gas_b)) {
+    status = -1;
+    return true;
+  }
+  if (task == 11) {
+    if (!pvt_exp.defined) pvt_simulation_dialog(main_widgets.master);
+    if (!pvt_exp.defined) {
+      set_message("Please check your input for the PVT-simulation and retry");
+      status = -1;
+      return true;
+    }
+  }
+  if (task == 12) {
+    if (!viscosity_input.defined) viscosity_dialog(main_widgets.master);
+    if (!viscosity_input.defined) {
+      set_message("Please check your input for the viscosity calculation and retry");
+      status = -1;
+      return true;
+    }
+  }
+  return false;
 }
 
 // The progress bar and the "Pause" and "Abort" toggles are hidden again
@@ -451,12 +476,6 @@ void run_slimtube(run_inputs& in, int& status) {
 }
 
 void run_pvt(run_inputs& in, int& status) {
-  if (!pvt_exp.defined) pvt_simulation_dialog(main_widgets.master);
-  if (!pvt_exp.defined) {
-    set_message("Please check your input for the PVT-simulation and retry");
-    status = -1;
-    return;
-  }
   status = 0;
   double t = in.t;
   run_pvt_simulation(in.nc, in.feed, in.gas, t, status);
@@ -467,12 +486,6 @@ void run_pvt(run_inputs& in, int& status) {
 }
 
 void run_viscosity(run_inputs& in, int& status) {
-  if (!viscosity_input.defined) viscosity_dialog(main_widgets.master);
-  if (!viscosity_input.defined) {
-    set_message("Please check your input for the viscosity calculation and retry");
-    status = -1;
-    return;
-  }
   status = 0;
   run_viscosity_calc(in.nc, in.t, in.feed, status);
 }
@@ -530,7 +543,12 @@ void process_task(int& status) {
 
   eos_setup(nc, app_settings.eos_code, in.t);
   fluid.eos_error = 0;
+  // A refused request leaves the pages as they were.
+  if (refused_before_run(task, in, status)) return;
 
+  // The run begins: no text or chart of the last one stays.
+  erase_result_charts();
+  GMDRAWWIDGET(main_widgets.tabs.tab_box);
   if (main_widgets.tabs.text_field == 0)
     create_text_window();
   else

@@ -24,6 +24,7 @@
 #include "stores/text_page.h"
 #include "tasks/log_tree.h"
 #include "tasks/report_writer.h"
+#include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 #include "tasks/task_runner.h"
 #include "thermo/fluid_record.h"
@@ -436,31 +437,15 @@ void grid_cell_edited(int code) {
   if (code == 1001) on_gas_cell_edited();
 }
 
-// The comparison charts and the charts of the last task run: a new run or
-// "Clear graphics" leaves no chart of an earlier run on the "Graphics" pages.
-void erase_result_charts() {
-  main_widgets_record& mw = main_widgets;
-  for (int i = 1; i <= kResultSlots; ++i) {
-    GMERASEWIDGET(mw.result_widgets(i));
-    mw.result_widgets(i) = 0;
-    mw.result_frames(i) = 0;
-  }
-  for (int* frame : {&mw.tabs.graphics_frame_1, &mw.tabs.graphics_frame_2}) {
-    GMERASEWIDGET(*frame);
-    *frame = 0;
-  }
-}
-
 // "Process task": the input check, the run and its report, with the button
-// greyed and "Calculating" in the status bar meanwhile.
+// greyed and "Calculating" in the status bar meanwhile. The run erases the
+// charts of the last one when it begins, so a refused request leaves them.
 void process_task_command(int) {
   main_widgets_record& mw = main_widgets;
   app_settings_record& s = app_settings;
   mission_status = 3;
   check_run_input(mission_status);
   if (mission_status == -1) return;
-  erase_result_charts();
-  GMDRAWWIDGET(mw.tabs.tab_box);
   GMSETWIDGETSTATUS(mw.process_button, 0);
   GMSETSTATUSBARTEXT(mw.status_bar, 0, "Calculating");
   const int task = s.task_index;

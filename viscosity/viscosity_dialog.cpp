@@ -138,6 +138,21 @@ bool pressures_pass(const viscosity_input_record& v) {
   return true;
 }
 
+// "Row 2 has no pressure" or "Rows 1, 2, 3 have no pressure" for the
+// empty pressure cells of rows 1..n; empty when every row has one.
+std::string empty_pressure_rows(const DialogRecord& d, int n) {
+  std::string rows;
+  int count = 0;
+  for (int i = 1; i <= n; ++i) {
+    std::string text;
+    dialog_get_text(d, kViscPressureCell + i, text);
+    if (text.find_first_not_of(" \t") != std::string::npos) continue;
+    rows += (count++ > 0 ? ", " : "") + std::to_string(i);
+  }
+  if (count == 0) return {};
+  return count == 1 ? "Row " + rows + " has no pressure" : "Rows " + rows + " have no pressure";
+}
+
 int count_entry(const DialogRecord& d, int fallback) {
   std::string text;
   dialog_get_text(d, kViscCount, text);
@@ -222,6 +237,12 @@ void on_action(DialogRecord& d, int control, int event) {
       for (int i = 1; i <= v.npts; ++i) {
         v.p(i) = cell_value(d, kViscPressureCell + i);
         v.mu_exp(i) = cell_value(d, kViscViscosityCell + i);
+      }
+      // Empty rows are named: they would read as pressures of 0.
+      if (const std::string empty = empty_pressure_rows(d, v.npts); !empty.empty()) {
+        GMDISPLAYMESSAGEBOX("Error in input", "Please check your input:|" + empty, BOX_ICON_ERROR,
+                            0);
+        break;
       }
       if (!pressures_pass(v)) {
         GMDISPLAYMESSAGEBOX("Error in input",

@@ -5,6 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -16,6 +21,7 @@
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/reservoir_conditions_dialog.h"
 #include "platform/gui_kit.h"
+#include "platform/gui_widgets.h"
 #include "platform/script.h"
 #include "project/project_sections.h"
 #include "project/pvt_sim_input.h"
@@ -68,23 +74,25 @@ class ReservoirDialog : public ::testing::Test {
 };
 
 // The fields are checked in their order; a refused OK stores nothing, not
-// even the fields before the refused one.
+// even the fields before the refused one. The box names the refused field,
+// which holds the cursor when the dialog comes back.
 TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
   struct refusal {
     const char* name;
     int t_unit;
     const char *psat, *t, *pres;
     const char* box;
+    int field;
   };
   const refusal cases[] = {
-      {"empty psat", 1, "", "350", "300", "Error | Invalid pressure"},
-      {"text psat", 1, "abc", "350", "300", "Error | Invalid pressure"},
-      {"zero psat", 1, "0", "350", "300", "Error | Invalid pressure"},
-      {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature"},
-      {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature"},
-      {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature"},
-      {"empty pres", 1, "200", "350", "", "Error | Invalid pressure"},
-      {"negative pres", 1, "200", "350", "-1", "Error | Invalid pressure"},
+      {"empty psat", 1, "", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"text psat", 1, "abc", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"zero psat", 1, "0", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature", kResTempEdit},
+      {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature", kResTempEdit},
+      {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature", kResTempEdit},
+      {"empty pres", 1, "200", "350", "", "Error | Invalid reservoir pressure", kResPresEdit},
+      {"negative pres", 1, "200", "350", "-1", "Error | Invalid reservoir pressure", kResPresEdit},
   };
   for (const refusal& c : cases) {
     res_specs = res_specs_record{};
@@ -93,6 +101,10 @@ TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
     EXPECT_TRUE(script_exhausted()) << c.name;
     EXPECT_EQ(showings_of(kResSpecsDialog), 2) << c.name;
     EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.name;
+    std::vector<std::string> focus;
+    for (const TranscriptEntry& e : transcript())
+      if (e.kind == "focus") focus.push_back(e.text);
+    EXPECT_EQ(focus, std::vector<std::string>{std::to_string(c.field)}) << c.name;
     EXPECT_EQ(res_specs.psat_exp, res_specs_record{}.psat_exp) << c.name;
     EXPECT_FALSE(res_specs.has_t_psat) << c.name;
     EXPECT_FALSE(res_specs.has_pres) << c.name;
@@ -384,6 +396,44 @@ TEST_F(PvtDialog, CoolingTemperaturesFallBelowTheFeedInDegC) {
         << first;
     EXPECT_EQ(pvt_exp.defined, accepted) << first;
     EXPECT_NEAR(pvt_exp.feed_t, 373.15, 1e-12);
+    pvt_dialog_close();
+  }
+}
+
+// Iso-baric cooling takes temperatures only: its pressure cells are locked
+// by the kit's lock code, and each column's title shows whole in bold, as
+// the header draws it while the column holds the selected cell.
+TEST_F(PvtDialog, CoolingLocksItsPressuresAndShowsWholeTitles) {
+  for (int t_unit : {1, 2}) {
+    SCOPED_TRACE(t_unit);
+    app_settings.t_unit = t_unit;
+    pvt_exp = pvt_exp_record{};
+    pvt_exp.defined = true;
+    pvt_exp.code = kPvtCooling;
+    pvt_exp.list_p_unit = 1;
+    pvt_exp.list_t_unit = t_unit;
+    ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+    run({act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "3"))});
+    for (int r = 1; r <= 3; ++r) {
+      CellAttribs a;
+      GMENQCELLATTRIBS(pvt_dialog.grid, 1, r, a);
+      EXPECT_EQ(a.code, 12) << r;
+      EXPECT_EQ(a.editable, 0) << r;
+    }
+    EXPECT_EQ(open_rows(2), 3);
+    auto* table = qobject_cast<QTableWidget*>(gui::find(pvt_dialog.grid)->w.data());
+    ASSERT_NE(table, nullptr);
+    QHeaderView* header = table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < 2; ++column) {
+      table->setCurrentCell(0, column);
+      const QString title = table->horizontalHeaderItem(column)->text();
+      EXPECT_LE(metrics.horizontalAdvance(title) + margins, table->columnWidth(column))
+          << title.toStdString();
+    }
     pvt_dialog_close();
   }
 }

@@ -7,6 +7,7 @@
 
 #include "core/text_buffers.h"
 #include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_saturation.h"
 #include "miscibility/mmp_work.h"
 #include "platform/script.h"
 #include "tests/miscibility/mmp_fixtures.h"
@@ -124,6 +125,36 @@ TEST_F(Mme, SeriesAcrossTheEdgeNeedsNoRetry) {
   for (int m = 2; m <= count; ++m) {
     EXPECT_LE(mmp_(m) - (m - 1) * 1e-5, (mmp_(m - 1) - (m - 2) * 1e-5) * (1.0 + 1e-5)) << m;
   }
+}
+
+// Each level says whether its MMP lies below the oil's saturation pressure,
+// as the MMP task warns of it: against the oil's saturation pressure at the
+// series temperature, the levels rich in C3 fall below it and the lean ones
+// stay above.
+TEST_F(Mme, LevelsBelowTheOilSaturationPressureAreFlagged) {
+  double t = t_;
+  int count = -1;
+  Vec<int, 11> below;
+  below.fill(7);
+  int status = 0;
+  mme_calculation(3, t, oil_, gas_a_, gas_b_, enrichment_, mmp_, mass_, count, status,
+                  below.view());
+  ASSERT_EQ(status, 0) << message_buffer;
+  ASSERT_EQ(count, 11);
+  double psat = 1.0;
+  CompVec z = oil_, y, k;
+  int kind = 0, sat_status = 0;
+  mmp_saturation_pressure(3, t, psat, z, y, k, kind, sat_status);
+  ASSERT_EQ(sat_status, 0);
+  int flagged = 0;
+  for (int m = 1; m <= count; ++m) {
+    const double p = mmp_(m) - (m - 1) * 1e-5;
+    if (std::fabs(p - psat) < 1e-3 * psat) continue;  // too near to tell
+    EXPECT_EQ(below(m), p < psat ? 1 : 0) << "level " << m << ": MMP " << p << ", Psat " << psat;
+    flagged += below(m);
+  }
+  EXPECT_GT(flagged, 0);
+  EXPECT_LT(flagged, count);
 }
 
 TEST_F(Mme, IdenticalGasesOpenNoDialog) {

@@ -2,6 +2,7 @@
 // tasks from fixed stores, against golden texts in three unit sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "stores/main_widgets.h"
 #include "project/units.h"
 #include "stores/task_stores.h"
+#include "tasks/replay_text.h"
 #include "tests/tasks/report_fixture.h"
 
 namespace varnok {
@@ -74,6 +76,7 @@ class MiscibilityReports : public test::ReportTexts {
     m.mme_gas_b(2) = 0.7;
     m.mme_gas_b(3) = 0.2;
     m.mme_t = 0.0;
+    m.mme_below_oil_psat.fill(0);
   }
   static void fill_slimtube(bool sweep) {
     slimtube_result_record& s = slimtube_result;
@@ -149,6 +152,35 @@ TEST_F(MiscibilityReports, MmeStatesAShiftedTemperature) {
     std::snprintf(expected, sizeof expected, "Temperature used after a failed level = %8.2f", shown);
     EXPECT_NE(body(8).find(expected), std::string::npos) << body(8);
   }
+}
+
+// Levels below the oil's saturation pressure carry the MMP task's warning
+// on their rows, within the page's 80 characters; the chart replay still
+// reads every row's enrichment and MMP.
+TEST_F(MiscibilityReports, MmeRowsBelowTheOilPsatAreWarned) {
+  use_units(kUnits[1]);  // psi: the widest MMP values
+  fill_mme(3);
+  mme_result.mme_below_oil_psat(2) = 1;
+  mme_result.mme_below_oil_psat(3) = 1;
+  std::string text = shown(8);
+  std::replace(text.begin(), text.end(), '|', '\n');
+  std::vector<std::string> rows;
+  for (const std::string& line : lines_of(text)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (line.rfind("         0.", 0) == 0) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 3u) << text;
+  const std::string warning = " WARNING: MMP below Psat of oil";
+  EXPECT_EQ(rows[0].find("WARNING"), std::string::npos);
+  for (int j : {1, 2}) {
+    ASSERT_GE(rows[j].size(), warning.size());
+    EXPECT_EQ(rows[j].substr(rows[j].size() - warning.size()), warning) << rows[j];
+  }
+  std::vector<std::vector<double>> columns;
+  // In the log the fluid table follows the report.
+  ASSERT_TRUE(read_replay_table(text + "\n PVT input (SRK)\n", "Enr", 2, columns));
+  EXPECT_EQ(columns[0], (std::vector<double>{0.1, 0.2, 0.3}));
+  EXPECT_EQ(columns[1].size(), 3u);
 }
 
 // A curve that stops short of the pure gas without a critical row says why

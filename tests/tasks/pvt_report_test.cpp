@@ -12,6 +12,7 @@
 #include "experiments/pvt_results.h"
 #include "project/pvt_sim_input.h"
 #include "stores/main_widgets.h"
+#include "tasks/report_units.h"
 #include "tests/tasks/report_fixture.h"
 #include "viscosity/viscosity_task.h"
 
@@ -186,6 +187,40 @@ TEST_F(PvtReport, CoolingCyclesNameTheirFiles) {
   pvt_exp.code = 0;
 }
 
+// The cooling report says that the cycles keep their fixed settings and
+// that the cooling stages entered take no part, in the display unit.
+TEST_F(PvtReport, CoolingCyclesSayTheirFixedSettings) {
+  const struct {
+    int units;
+    int entered;
+    const char* settings;
+    const char* stages;
+  } cases[] = {
+      {0, 3, "cell temperature 338.71 K, 4 cycles of production and re-injection.",
+       "entered in the PVT-simulation input (3 stages) are not used."},
+      {1, 0, "cell temperature 150.01 F, 4 cycles of production and re-injection.",
+       "entered in the PVT-simulation input are not used."},
+  };
+  for (const auto& c : cases) {
+    use_units(kUnits[c.units]);
+    pvt_exp.code = kPvtCooling;
+    pvt_exp.npts = c.entered;
+    // The notes continue over lines: their words, one blank apart.
+    std::string words;
+    for (char ch : test::ReportTexts::shown(11)) {
+      if (ch == '|') ch = ' ';
+      if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+    }
+    EXPECT_NE(words.find(std::string("The cycles run at their fixed settings: ") + c.settings),
+              std::string::npos)
+        << words;
+    EXPECT_NE(words.find(std::string("The cooling stages and temperatures ") + c.stages),
+              std::string::npos)
+        << words;
+  }
+  pvt_exp.code = 0;
+}
+
 // Seven stages give blocks of six and one stage, twelve two full blocks, in
 // every layout, for the liquid and the vapour; each record fits the page.
 TEST_F(PvtReport, CompositionBlocksOfSixStages) {
@@ -224,7 +259,7 @@ TEST_F(PvtReport, SeparatorCompositionsInBlocksWithin80Characters) {
       EXPECT_EQ(line.substr(0, 17), std::string(14, ' ') + "Res");
       EXPECT_EQ(line.size(), 14u + 60u + 1u);
     }
-    if (line.rfind(" nC10-wi ", 0) == 0) {
+    if (line.rfind(" nC10-w~ ", 0) == 0) {
       const std::size_t values = (line.size() - 10) / 10;
       EXPECT_TRUE(values == 6 || values == 2) << line;
     }
@@ -277,6 +312,44 @@ TEST_F(PvtReport, SeparatorLabelsFollowTheLongestName) {
   for (const std::string& line : lines)
     found += line == std::string(11, ' ') + "Res       Sat        1        Std       |";
   EXPECT_EQ(found, 2);
+}
+
+// A name longer than its field shows as cut, and never as the whole name of
+// another component: in the seven-character compositions of the depletion
+// and separator reports and in the twelve-character rows of the others.
+TEST_F(PvtReport, CutNamesAreMarkedAndNeverReadAsAnother) {
+  use_units(kUnits[0]);
+  app_settings.ncomp = 3;
+  crit_grid_text(1, 1) = "Nitrogen\\Methane";
+  crit_grid_text(2, 1) = "C13-C18";
+  crit_grid_text(3, 1) = "C13-C18\\C19-C27";
+  fill_all(2);
+  std::vector<std::string> dde_names;
+  for (const std::string& line : lines_of(report(3)))
+    if (line.size() > 17 && line.rfind("  ", 0) == 0 && line.compare(12, 5, "   0.") == 0)
+      dde_names.push_back(line.substr(2, 7));
+  ASSERT_EQ(dde_names.size(), 6u);  // three components, liquid and vapour
+  EXPECT_EQ(dde_names[0], "Nitrog~");
+  EXPECT_EQ(dde_names[1], "C13-C18");
+  EXPECT_EQ(dde_names[2], "C13-C1~");
+
+  fill_separator(1);
+  const std::string separator = report(1);
+  EXPECT_NE(separator.find("\n C13-C1~ "), std::string::npos) << separator;
+  EXPECT_NE(separator.find("\n C13-C18 "), std::string::npos);
+
+  // Twelve characters: the name of nine characters and a longer one.
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {{"C13-C18\\C19-C27", "C13-C18\\C19~"},
+               {"Nitrogen\\Methane", "Nitrogen\\Me~"},
+               {"C13-C18", "C13-C18     "},
+               {"Ethane-abcde", "Ethane-abcde"}};
+  for (const auto& c : cases) {
+    crit_grid_text(1, 1) = c.name;
+    EXPECT_EQ(report_units::comp_name(1, 12), c.shown) << c.name;
+  }
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(ResultsLogTest, EntryTitleCodesAndFluidTable) {
       " Name                     Tc(K)       Pc(atm)      Omega     Mw(g/mole)    Zfeed  \n"
       " C1                      190.5600     45.3900      0.0110     16.0430      0.5000\n"
       " nC4                     425.1200     37.4600      0.2000     58.1230      0.3000\n"
-      " a-very-long-componen    617.7000     20.8000      0.4900    142.2900      0.2000\n"
+      " a-very-long-compone~    617.7000     20.8000      0.4900    142.2900      0.2000\n"
       "\n\n BIC - Lower triangle\n\n"
       " 0.020\n"
       " 0.045 0.000\n";

@@ -591,18 +591,21 @@ TEST_F(TaskRunner, MmpRefusalIsReportedWithoutAResult) {
 TEST_F(TaskRunner, MmeRefusesIdenticalGases) {
   script_set({test::ok_reply()});
   mme_result.mme_n = -5;
+  mme_result.mme_gas_b(1) = -3.0;
   EXPECT_EQ(run(8), -1);
+  // Refused before the series starts: the store is left as it was.
   EXPECT_EQ(mme_result.mme_n, -5);
+  EXPECT_EQ(mme_result.mme_gas_b(1), -3.0);
   ASSERT_FALSE(transcript().empty());
   EXPECT_EQ(transcript().back().title, "Select another enrichment gas");
   EXPECT_EQ(transcript().back().text, "Selected injection and enrichment gas are identical");
-  EXPECT_EQ(mme_result.mme_gas_b(1), mme_result.mme_gas(1));
   finish(8);
 }
 
 // Work arrays that could not be taken end tasks 6 and 8 with the memory
 // message; the envelope keeps its general failure text.
 TEST_F(TaskRunner, MissingWorkArraysEndTheTask) {
+  feed_tables.gas_compositions(1, 2) += 0.1;  // an enrichment gas of its own
   for (int task : {1, 6, 8}) {
     SCOPED_TRACE(task);
     app_settings.task_index = task;

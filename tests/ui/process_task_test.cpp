@@ -470,6 +470,52 @@ TEST_F(ProcessTaskTest, ANewRunAndClearGraphicsLeaveNoEarlierChart) {
   EXPECT_EQ(results_log.log_counts(12), 1);
 }
 
+// A request refused before its run leaves the chart, the page titles and,
+// unless it has words for the page, the text of the run before.
+TEST_F(ProcessTaskTest, ARefusedRequestLeavesThePagesAsTheyWere) {
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  const struct {
+    const char* what;
+    int task;
+    bool mme;  // Gas B is the same gas as Gas A
+    std::vector<ScriptItem> replies;
+    const char* words;  // the page's text after, nullptr: the earlier text
+  } cases[] = {
+      {"identical MME gases", 8, true, {test::ok_reply()}, nullptr},
+      {"viscosity input cancelled", 12, false,
+       {test::showing(kViscosityDialogId, {}, kViscCancel)},
+       "Please check your input for the viscosity calculation and retry"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    viscosity_input.defined = false;
+    run_task(1);
+    const int envelope = tabs.graphics_frame_1;
+    ASSERT_NE(envelope, 0);
+    const std::string earlier = page();
+    ASSERT_NE(earlier.find("Phase Envelope"), std::string::npos) << earlier;
+    WidgetProp before;
+    GMENQWIDGETPROP(tabs.graphics_page_1, before);
+    const int entries = log_entry_total();
+
+    GMSETLISTENTRY(main_widgets.gas_b_list, 2, 1);
+    run_task(c.task, c.replies);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(page(), c.words ? std::string(c.words) : earlier);
+    EXPECT_EQ(tabs.graphics_frame_1, envelope);
+    ASSERT_NE(gui::find(envelope), nullptr);
+    EXPECT_FALSE(polylines(envelope).empty());
+    WidgetProp after;
+    GMENQWIDGETPROP(tabs.graphics_page_1, after);
+    EXPECT_EQ(after.title, before.title);
+    EXPECT_EQ(log_entry_total(), entries);
+    bool notice = false;
+    for (const TranscriptEntry& e : transcript())
+      notice = notice || e.title == "Select another enrichment gas";
+    EXPECT_EQ(notice, c.mme);
+  }
+}
+
 // Sample fluid 1 (SRK, friction theory as its viscosity model) flashed below
 // its bubble point: the report names the model that gave the viscosities,
 // LBC in a pore, and the value is that model's.

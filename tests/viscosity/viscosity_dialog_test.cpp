@@ -157,6 +157,30 @@ TEST_F(ViscosityDialog, ErrorBoxTextAndCancelAfterFailedOk) {
   EXPECT_FALSE(viscosity_input.defined);
 }
 
+// Empty pressure cells are named by their rows; the dialogue has no
+// temperature to blame.
+TEST_F(ViscosityDialog, EmptyPressuresAreNamedByRow) {
+  const struct {
+    std::vector<DialogStep> steps;
+    const char* text;
+  } cases[] = {
+      {{typed(kViscCount, "3")}, "Please check your input:|Rows 1, 2, 3 have no pressure"},
+      {{typed(kViscCount, "3"), typed(kViscPressureCell + 1, "300"),
+        typed(kViscPressureCell + 3, "100")},
+       "Please check your input:|Row 2 has no pressure"},
+  };
+  for (const auto& c : cases) {
+    reset_viscosity_input();
+    script_clear();
+    run({showing(c.steps + std::vector{pressed(kViscOk)}, kViscCancel), ok_reply()});
+    std::vector<std::string> texts;
+    for (const auto& e : transcript())
+      if (e.title == "Error in input") texts.push_back(e.text);
+    EXPECT_EQ(texts, std::vector<std::string>{c.text});
+    EXPECT_FALSE(viscosity_input.defined);
+  }
+}
+
 TEST_F(ViscosityDialog, MeasuredValuesSetCompareAndRegress) {
   run({showing(std::vector{toggled(kViscCompare, true), toggled(kViscRegress, true)} +
                    pressures({300, 200, 100}, {0.5, 0.0, 0.3}) + std::vector{pressed(kViscOk)},
