@@ -366,6 +366,7 @@ void regress_psat() {
   if (s.project_open == 0) return;
   int read_status = 0;
   read_fluid_grids(true, read_status);
+  if (read_status == -1) return;  // a cell that is no number has been named
 
   while (!r.has_t_psat) {
     const int reply = GMDISPLAYMESSAGEBOX(

@@ -69,6 +69,9 @@ void regress_selected_data(int& status) {
   read_fluid_grids(false, read_status);
   regression_setup.reg_obj_calls = 0;
   status = 0;
+  // A cell holding a text that is no number has been named; fitting the
+  // value it hides would change what the user typed.
+  if (read_status == -1) return;
 
   const int m = regr_data_points();
   const int nc = std::clamp(app_settings.ncomp, 0, MAXNC);

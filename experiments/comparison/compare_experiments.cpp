@@ -363,6 +363,7 @@ void compare_experiments(int selection, int& status) {
     }
   }
   read_fluid_grids(true, status);
+  if (status == -1) return;  // a cell that is no number has been named
 
   CompVec z_oil;
   double sum = 0.0;

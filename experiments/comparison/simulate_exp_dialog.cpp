@@ -5,6 +5,7 @@
 #include "experiments/exp_tree.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 
 namespace varnok {
@@ -27,6 +28,11 @@ int selection_of(int button, int chosen) {
 
 void run_comparison(int selection) {
   main_widgets_record& mw = main_widgets;
+  // A grid cell that is no number has been named and its page shown: the
+  // pages stay as they were until it is corrected.
+  int read_status = 0;
+  read_fluid_grids(true, read_status);
+  if (read_status == -1) return;
   for (int k = 1; k <= kResultSlots; ++k) {
     GMERASEWIDGET(mw.result_widgets(k));
     mw.result_widgets(k) = 0;

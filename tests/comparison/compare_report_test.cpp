@@ -18,6 +18,7 @@
 #include "experiments/exp_tree.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/text_page.h"
@@ -302,6 +303,16 @@ TEST_F(SimulateDialog, OkWithoutAChoiceSaysSoAndAsksAgain) {
     }
     script_clear();
   }
+}
+
+// A grid cell holding a text that is no number has been named by the grids'
+// read-back: nothing is compared and the pages stay as they were.
+TEST_F(SimulateDialog, AGridCellThatIsNoNumberComparesNothing) {
+  fluid_grid_hooks.get_crit_grid = [](int& s) { s = -1; };
+  run_dialog({}, kSimulateAllButton);
+  fluid_grid_hooks = {};
+  EXPECT_EQ(shown(), "earlier text");
+  EXPECT_EQ(pages_made(), 0);
 }
 
 TEST_F(SimulateDialog, CancelComparesNothing) {

@@ -397,6 +397,19 @@ TEST_F(PsatMatch, EmptyFeedIsReportedWithoutABox) {
 }
 
 // The ways a match ends before it starts change nothing.
+// A grid cell holding a text that is no number has been named by the grids'
+// read-back: the match asks nothing and changes nothing.
+TEST_F(PsatMatch, AGridCellThatIsNoNumberStopsTheMatch) {
+  const snapshot before = snapshot::take();
+  res_specs.psat_exp = psat_base + 8.0;
+  fluid_grid_hooks.get_kij_grid = [](int& s) { ++calls.get_kij, s = -1; };
+  run({});
+  EXPECT_EQ(calls.get_kij, 1);
+  EXPECT_TRUE(transcript().empty());
+  EXPECT_EQ(res_specs.obj_calls, 0);
+  expect_as_before(before);
+}
+
 TEST_F(PsatMatch, EndsBeforeTheSearchChangeNothing) {
   const snapshot before = snapshot::take();
   res_specs.psat_exp = psat_base + 8.0;

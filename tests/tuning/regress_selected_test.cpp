@@ -243,6 +243,18 @@ TEST_F(RegressSelected, RefusalsBeforeAnyFit) {
   EXPECT_EQ(status, 77);
 }
 
+// A grid cell holding a text that is no number has been named by the grids'
+// read-back: the fit does not run on the value that text hides.
+TEST_F(RegressSelected, AGridCellThatIsNoNumberStopsTheRun) {
+  measured_store();
+  regression_setup.reg_param_sel(1, kRegrTc) = 1;
+  fluid_grid_hooks.get_kij_grid = [](int& s) { s = -1; };
+  const fluid_record before = fluid;
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(regression_setup.reg_obj_calls, 0);
+  EXPECT_TRUE(same_definition(fluid, before, app_settings.ncomp));
+}
+
 TEST_F(RegressSelected, CountOfTheReservoirPointAndAConstantMassExpansion) {
   res_specs.has_t_psat = true;
   std::vector<std::vector<double>> rows(8, std::vector<double>(3, 1.0));
