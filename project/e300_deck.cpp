@@ -18,6 +18,21 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' |
 bool is_separator(char c) { return is_blank(c) || c == ','; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
 
+// The word that starts at pos: a quoted text to its closing quote, or plain
+// text to the next separator or "/". pos moves past it.
+std::string scan_word(std::string_view s, std::size_t& pos) {
+  if (pos < s.size() && is_quote(s[pos])) {
+    const char q = s[pos++];
+    const std::size_t end = s.find(q, pos);
+    std::string word(s.substr(pos, end == std::string_view::npos ? s.npos : end - pos));
+    pos = end == std::string_view::npos ? s.size() : end + 1;
+    return word;
+  }
+  const std::size_t start = pos;
+  while (pos < s.size() && !is_separator(s[pos]) && s[pos] != '/') ++pos;
+  return std::string(s.substr(start, pos - start));
+}
+
 std::string strip_comment(std::string line) {
   char quote = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -254,14 +269,7 @@ void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::s
 std::string e300_first_token(std::string_view line) {
   std::size_t p = 0;
   while (p < line.size() && is_blank(line[p])) ++p;
-  if (p < line.size() && is_quote(line[p])) {
-    const char q = line[p++];
-    const std::size_t end = line.find(q, p);
-    return std::string(line.substr(p, end == std::string_view::npos ? line.npos : end - p));
-  }
-  const std::size_t start = p;
-  while (p < line.size() && !is_separator(line[p]) && line[p] != '/') ++p;
-  return std::string(line.substr(start, p - start));
+  return scan_word(line, p);
 }
 
 e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
@@ -283,15 +291,9 @@ e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
         return rec;
       }
       e300_item item;
-      if (is_quote(s[pos])) {
-        const char q = s[pos++];
-        const std::size_t end = s.find(q, pos);
-        item.text = s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? s.size() : end + 1;
-      } else {
-        const std::size_t start = pos;
-        while (pos < s.size() && !is_separator(s[pos]) && s[pos] != '/') ++pos;
-        std::string word = s.substr(start, pos - start);
+      const bool quoted = is_quote(s[pos]);
+      std::string word = scan_word(s, pos);
+      if (!quoted) {
         const std::size_t star = word.find('*');
         if (star != std::string::npos && star > 0 && word.find_first_not_of("0123456789") == star) {
           long long r = 0;
@@ -309,8 +311,8 @@ e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
             if (!word.empty() && is_quote(word.back())) word.pop_back();
           }
         }
-        item.text = std::move(word);
       }
+      item.text = std::move(word);
       // Repeat counts that would overflow the count are a bad record.
       if (item.repeat > kMaxCount - rec.count) {
         rec.bad = true;
