@@ -80,8 +80,10 @@ struct e300_record {
 };
 
 // Reads the record that starts at a line: items over as many lines as it
-// takes, to its "/" (whatever follows the "/" on its line is a note). A line
-// that holds nothing but a keyword of the deck ends a record left open.
+// takes, to its "/" (whatever follows the "/" on its line is a note). A
+// section keyword, END, or a line that holds nothing but a keyword of the
+// deck ends a record left open; ZMF, XMF and YMF, which report requests
+// name as well, only where a line of values follows them.
 e300_record e300_read_record(const e300_lines& lines, std::size_t line);
 
 // A keyword where a keyword can stand, with its records.
@@ -109,7 +111,8 @@ class e300_deck {
   // run out); empty when it can. The deck then holds no keywords.
   const std::string& reason() const { return reason_; }
   // What the user should know of files not read (an INCLUDE file missing in
-  // a section the fluid is not read from), one sentence each.
+  // a section the fluid is not read from, as e300_read_deck leaves it in the
+  // working copy), one sentence each.
   const std::vector<std::string>& notices() const { return notices_; }
 
  private:
@@ -120,8 +123,9 @@ class e300_deck {
 };
 
 // The keyword search, whatever the case: the last keyword of the deck that
-// is one of variants (a deck's later record stands), or nullptr. matched receives the position
-// of its variant in the list, times how often any of them is given.
+// is one of variants (a deck's later record stands), or nullptr. matched
+// receives the position of its variant in the list, times how often any of
+// them is given.
 const e300_keyword* e300_find_keyword(const e300_deck& deck,
                                       std::initializer_list<std::string_view> variants,
                                       int& matched, int& times);

@@ -251,5 +251,65 @@ TEST_F(DeckFolder, KeptValuesPastTheBoundAreRefused) {
   EXPECT_EQ(reason, why);
 }
 
+// What the import reads of a deck is the same whether the deck comes from
+// disk (where only the kept keywords are held) or from its text, also for
+// decks damaged line by line.
+TEST_F(DeckFolder, ADeckFromDiskReadsAsItsText) {
+  std::vector<std::string> decks;
+  for (const char* name :
+       {"metric.data", "zmfvd_two_regions.data", "compvd_gas_cap.data",
+        "cases/rptsol_xmf_line.DATA", "cases/summary_section_control.DATA", "surface_eos.data"}) {
+    std::ifstream in(std::filesystem::path(VARNOK_FIXTURES) / "e300" / name, std::ios::binary);
+    decks.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(decks.back().empty()) << name;
+  }
+  decks.push_back(sample("OIL\nFOOFLAG\n", "RPTPROPS\nZMF\n/\nSKIP\nTCRIT\n1 2 /\nENDSKIP\n",
+                         "RPTFOO\n XMF\n/\n", "ZMF\n0.5 0.5 /\n"));
+  // Whole, and the last two damaged line by line.
+  std::vector<std::string> variants = decks;
+  for (std::size_t d = decks.size() - 2; d < decks.size(); ++d) {
+    const std::string& deck = decks[d];
+    std::vector<std::string> lines;
+    for (std::size_t a = 0, b; a < deck.size(); a = b + 1) {
+      b = deck.find('\n', a);
+      if (b == std::string::npos) b = deck.size();
+      lines.push_back(deck.substr(a, b - a));
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      std::string dropped, doubled, unslashed;
+      for (std::size_t j = 0; j < lines.size(); ++j) {
+        std::string line = lines[j];
+        if (j != k) dropped += line + "\n";
+        doubled += line + "\n" + (j == k ? line + "\n" : "");
+        if (j == k && line.find('/') != std::string::npos) line.erase(line.find('/'), 1);
+        unslashed += line + "\n";
+      }
+      variants.insert(variants.end(), {dropped, doubled, unslashed});
+    }
+  }
+  for (const std::string& text : variants) {
+    const std::filesystem::path path = write("deck.data", text);
+    e300_fluid from_disk, from_text;
+    std::string why_disk, why_text;
+    int status_disk = -9, status_text = -9;
+    parse_e300_file(path, 1, from_disk, why_disk, status_disk);
+    parse_e300(e300_working_copy(text), 1, from_text, why_text, status_text);
+    if (status_text == 0 && !check_e300_fluid(from_text, why_text)) status_text = -1;
+    ASSERT_EQ(status_disk, status_text) << why_disk << " / " << why_text << "\n" << text;
+    ASSERT_EQ(why_disk, why_text) << text;
+    if (status_disk != 0) continue;
+    ASSERT_EQ(from_disk.notice, from_text.notice) << text;
+    for (int i = 1; i <= from_text.ncomp; ++i) {
+      ASSERT_EQ(from_disk.names(i), from_text.names(i)) << text;
+      ASSERT_EQ(from_disk.tc(i), from_text.tc(i)) << text;
+      ASSERT_EQ(from_disk.zcrit(i), from_text.zcrit(i)) << text;
+      ASSERT_EQ(from_disk.z_oil(i), from_text.z_oil(i)) << text;
+      ASSERT_EQ(from_disk.z_gas(i), from_text.z_gas(i)) << text;
+      for (int j = 1; j <= from_text.ncomp; ++j)
+        ASSERT_EQ(from_disk.bic(i, j), from_text.bic(i, j)) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnok
