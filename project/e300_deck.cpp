@@ -70,6 +70,7 @@ std::string strip_comment(std::string line) {
 // The line as the working copy holds it; false for a line left blank.
 bool copy_line(std::string& line) {
   if (line.size() > static_cast<std::size_t>(kE300LineWidth)) line.resize(kE300LineWidth);
+  if (is_mark(line)) line[0] = ' ';  // a file's own text never reads as a mark
   line = strip_comment(std::move(line));
   return line.find_first_not_of(" \t\r\f\v") != std::string::npos;
 }

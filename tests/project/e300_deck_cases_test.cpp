@@ -182,6 +182,9 @@ TEST_F(DeckFolder, AMissingIncludeWhereNoFluidIsReadIsNamedNotRefused) {
                                           std::string(c.section) +
                                           " section cannot be opened; it is not read.");
   }
+  // A deck's own text never reads as a notice of the reader.
+  const e300_deck own(e300_working_copy(std::string("LAB\n\x02not a notice\n")));
+  EXPECT_TRUE(own.notices().empty());
   // A deck without sections may hold its fluid anywhere.
   const std::filesystem::path bare =
       write("bare.data", "LAB\nNCOMPS\n 1 /\nINCLUDE\n 'absent.inc' /\nTCRIT\n 190 /\n");
