@@ -181,12 +181,12 @@ constexpr std::string_view kNoRecords[] = {"METRIC", "FIELD",  "LAB",     "PVT-M
                                            "END",    "SKIP",   "SKIP100", "SKIP300", "ENDSKIP"};
 // Flags: keywords without records that names in a record may spell too.
 constexpr std::string_view kFlags[] = {
-    "OIL",     "WATER",    "GAS",      "DISGAS",   "VAPOIL",   "BRINE",    "SOLVENT",
-    "POLYMER", "THERMAL",  "UNIFIN",   "UNIFOUT",  "FMTIN",    "FMTOUT",   "MULTIN",
-    "MULTOUT", "MULTOUTS", "NOINSPEC", "NORSSPEC", "ISGAS",    "IMPES",    "FULLIMP",
-    "AIM",     "CO2SOL",   "NONNC",    "NEWTRAN",  "OLDTRAN",  "RADIAL",   "CART",
-    "MONITOR", "NOMONITO", "RUNSUM",   "SEPARATE", "EXCEL",    "RPTONLY",  "ALL",
-    "NOWARN",  "WARN",     "NOHYST",   "NEXTSTEP", "MSUMLINS", "MSUMNEWT", "PERFORMA"};
+    "OIL",     "WATER",    "GAS",      "DISGAS",   "VAPOIL",   "BRINE",   "SOLVENT",
+    "POLYMER", "THERMAL",  "UNIFIN",   "UNIFOUT",  "FMTIN",    "FMTOUT",  "MULTIN",
+    "MULTOUT", "MULTOUTS", "NOINSPEC", "NORSSPEC", "ISGAS",    "IMPES",   "FULLIMP",
+    "AIM",     "CO2SOL",   "NONNC",    "NEWTRAN",  "OLDTRAN",  "RADIAL",  "CART",
+    "MONITOR", "NOMONITO", "RUNSUM",   "SEPARATE", "EXCEL",    "RPTONLY", "ALL",
+    "NOWARN",  "WARN",     "NOHYST",   "MSUMLINS", "MSUMNEWT", "PERFORMA"};
 // One record for each reservoir equation-of-state region.
 constexpr std::string_view kPerEosRegion[] = {"EOS", "TCRIT",  "PCRIT",  "VCRIT",    "ZCRIT",
                                               "ACF", "MW",     "SSHIFT", "SSH",      "PARACHOR",
@@ -502,8 +502,11 @@ struct deck_walk {
           if (keep != nullptr) records.push_back(r);
         }
       } else {
-        int wanted = 1;  // a keyword not known here: its record runs to its "/"
-        if (one_of(u, kPerEosRegion))
+        // A report request, or a keyword not known here: one record to its "/".
+        int wanted = 1;
+        if (one_of(u, kReports))
+          wanted = 1;
+        else if (one_of(u, kPerEosRegion))
           wanted = eos_regions;
         else if (one_of(u, kPerSurfaceRegion))
           wanted = surface_regions;

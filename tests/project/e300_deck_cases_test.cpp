@@ -77,7 +77,7 @@ TEST(E300DeckCases, EveryRecordEndsAtItsOwnSlash) {
       {"TCRIT standing in GRID is not the fluid's", sample("", "", "", "")},
       {"flags and keywords the reader does not know",
        sample("OIL\nGAS\nFOOFLAG\nSTART\n 1 JAN 2000 /\n", "FOOFLAG\nSWFN\n0 0 0\n1 1 0 /\n",
-              "EQUIL\n 1000 200 /\n", "WCONPROD\n P1 OPEN ORAT 100 /\n/\n")},
+              "EQUIL\n 1000 200 /\nFOOFLAG\n", "WCONPROD\n P1 OPEN ORAT 100 /\n/\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
