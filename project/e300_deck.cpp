@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <fstream>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "core/free_format.h"
 
@@ -14,9 +18,22 @@ constexpr long long kMaxRepeat = 1000000000000000LL;
 constexpr long long kMaxCount = 1000000000000000000LL;  // values of one record
 constexpr int kMaxRegions = 100;  // equation-of-state regions TABDIMS may give
 
+// A working copy read from disk holds only what the import reads; where
+// keywords were dropped it holds one line starting kDropped, so that the
+// copy is read as the deck was, and a notice of the reader is a line
+// starting kNotice.
+constexpr char kDropped = '\x01';
+constexpr char kNotice = '\x02';
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_separator(char c) { return is_blank(c) || c == ','; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
+bool is_mark(std::string_view s) { return !s.empty() && (s[0] == kDropped || s[0] == kNotice); }
+
+// A refusal inside the reader, carried out to its entry point.
+struct deck_refused {
+  std::string reason;
+};
 
 // The word that starts at pos: a quoted text to its closing quote, or plain
 // text to the next separator or "/". pos moves past it.
@@ -50,11 +67,12 @@ std::string strip_comment(std::string line) {
   return line;
 }
 
-void add_line(e300_lines& lines, std::string line) {
+// The line as the working copy holds it; false for a line left blank.
+bool copy_line(std::string& line) {
   if (line.size() > static_cast<std::size_t>(kE300LineWidth)) line.resize(kE300LineWidth);
+  if (is_mark(line)) line[0] = ' ';  // a file's own text never reads as a mark
   line = strip_comment(std::move(line));
-  if (line.find_first_not_of(" \t\r\f\v") == std::string::npos) return;
-  lines.push_back(std::move(line));
+  return line.find_first_not_of(" \t\r\f\v") != std::string::npos;
 }
 
 // Editors on Windows often start a text file with a UTF-8 byte-order mark;
@@ -67,18 +85,108 @@ std::string upper(std::string_view s) {
   return u;
 }
 
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 template <std::size_t N>
 bool one_of(std::string_view word, const std::string_view (&set)[N]) {
   return std::find(std::begin(set), std::end(set), word) != std::end(set);
 }
 
-// Keywords that end whatever record is open before them, whatever follows
-// them on their line.
-constexpr std::string_view kSections[] = {"RUNSPEC",  "GRID",    "EDIT",     "PROPS", "REGIONS",
-                                          "SOLUTION", "SUMMARY", "SCHEDULE", "END"};
-// Keywords without records.
-constexpr std::string_view kNoRecords[] = {"METRIC", "FIELD",  "LAB",    "PVT-M", "PVTM",
-                                           "PVT",    "PRCORR", "NOECHO", "ECHO",  "NOSIM"};
+// Sections, numbered from 1 in this order; 0 before any section keyword.
+constexpr std::string_view kSections[] = {"RUNSPEC", "GRID",     "EDIT",    "PROPS",
+                                          "REGIONS", "SOLUTION", "SUMMARY", "SCHEDULE"};
+enum : unsigned {
+  in_runspec = 1u << 1,
+  in_grid = 1u << 2,
+  in_edit = 1u << 3,
+  in_props = 1u << 4,
+  in_regions = 1u << 5,
+  in_solution = 1u << 6,
+  in_summary = 1u << 7,
+  in_schedule = 1u << 8,
+};
+// Sections the fluid is never read from: an included file missing there
+// loses nothing of it.
+constexpr unsigned kNoFluid = in_grid | in_edit | in_regions | in_summary | in_schedule;
+
+int section_of(const std::string& u) {
+  for (std::size_t k = 0; k < std::size(kSections); ++k)
+    if (kSections[k] == u) return static_cast<int>(k) + 1;
+  return 0;
+}
+
+// The keywords the import reads and the sections where each counts.
+struct kept_keyword {
+  std::string_view name;
+  unsigned sections;
+  bool records = true;  // false: only whether it is given is read
+};
+constexpr kept_keyword kKept[] = {
+    {"METRIC", in_runspec},
+    {"LAB", in_runspec},
+    {"FIELD", in_runspec},
+    {"PVT-M", in_runspec},
+    {"PVTM", in_runspec},
+    {"PVT", in_runspec},
+    {"DIMENS", in_runspec},
+    {"TABDIMS", in_runspec},
+    {"COMPS", in_runspec},
+    {"NCOMPS", in_runspec | in_props},
+    {"EOS", in_props},
+    {"PRCORR", in_props},
+    {"CNAMES", in_props},
+    {"TCRIT", in_props},
+    {"PCRIT", in_props},
+    {"ACF", in_props},
+    {"MW", in_props},
+    {"VCRIT", in_props},
+    {"ZCRIT", in_props},
+    {"SSHIFT", in_props},
+    {"SSH", in_props},
+    {"PARACHOR", in_props},
+    {"BIC", in_props},
+    {"RTEMP", in_props | in_solution},
+    // Depth tables and single compositions: either section, as decks write them.
+    {"ZMFVD", in_props | in_solution},
+    {"XMFVD", in_props | in_solution},
+    {"YMFVD", in_props | in_solution},
+    {"COMPVD", in_props | in_solution},
+    {"ZI", in_props | in_solution},
+    {"NEI", in_props | in_solution},
+    // Compositions cell by cell: the initial state.
+    {"ZMF", in_solution},
+    {"XMF", in_solution},
+    {"YMF", in_solution},
+    {"TEMPI", in_solution, false},
+    {"WELLSTRE", in_schedule},
+    {"INCLUDE", ~0u},
+};
+
+const kept_keyword* kept_entry(const std::string& u, int section) {
+  for (const kept_keyword& k : kKept)
+    if (k.name == u) return section == 0 || (k.sections & (1u << section)) != 0 ? &k : nullptr;
+  return nullptr;
+}
+
+// Keywords without records that end whatever record is open before them.
+constexpr std::string_view kNoRecords[] = {"METRIC", "FIELD",  "LAB",     "PVT-M",   "PVTM",
+                                           "PVT",    "PRCORR", "NOECHO",  "ECHO",    "NOSIM",
+                                           "END",    "SKIP",   "SKIP100", "SKIP300", "ENDSKIP"};
+// Flags: keywords without records that names in a record may spell too.
+constexpr std::string_view kFlags[] = {
+    "OIL",     "WATER",    "GAS",      "DISGAS",   "VAPOIL",   "BRINE",   "SOLVENT",
+    "POLYMER", "THERMAL",  "UNIFIN",   "UNIFOUT",  "FMTIN",    "FMTOUT",  "MULTIN",
+    "MULTOUT", "MULTOUTS", "NOINSPEC", "NORSSPEC", "ISGAS",    "IMPES",   "FULLIMP",
+    "AIM",     "CO2SOL",   "NONNC",    "NEWTRAN",  "OLDTRAN",  "RADIAL",  "CART",
+    "MONITOR", "NOMONITO", "RUNSUM",   "SEPARATE", "EXCEL",    "RPTONLY", "ALL",
+    "NOWARN",  "WARN",     "NOHYST",   "MSUMLINS", "MSUMNEWT", "PERFORMA"};
 // One record for each reservoir equation-of-state region.
 constexpr std::string_view kPerEosRegion[] = {"EOS", "TCRIT",  "PCRIT",  "VCRIT",    "ZCRIT",
                                               "ACF", "MW",     "SSHIFT", "SSH",      "PARACHOR",
@@ -92,6 +200,12 @@ constexpr std::string_view kOneRecord[] = {
     "NCOMPS",  "COMPS", "DIMENS", "TABDIMS", "EQLDIMS", "RTEMP",  "CNAMES",
     "INCLUDE", "ZI",    "NEI",    "ZMF",     "XMF",     "YMF",    "ZMFVD",
     "XMFVD",   "YMFVD", "COMPVD", "STCOND",  "TEMPI",   "TEMPVD", "LBCCOEF"};
+// Report requests: one record of output names, some of which are keywords.
+constexpr std::string_view kReports[] = {"RPTRST",  "RPTSOL",  "RPTSCHED", "RPTPROPS", "RPTRUNSP",
+                                         "RPTGRID", "RPTREGS", "RPTSMRY",  "RPTPRINT", "RPTEDIT"};
+// Keywords that are names of report requests as well: one of them alone on
+// its line ends an open record only where values follow it.
+constexpr std::string_view kReportNames[] = {"ZMF", "XMF", "YMF"};
 
 bool known_keyword(const std::string& u) {
   return one_of(u, kSections) || one_of(u, kNoRecords) || one_of(u, kPerEosRegion) ||
@@ -110,6 +224,7 @@ std::string_view raw_token(std::string_view line, std::size_t& end) {
 // Whether a line can start a keyword: a bare word of up to 8 characters
 // that begins with a letter. Numbers, quoted texts and slashes cannot.
 bool can_start_keyword(std::string_view line) {
+  if (is_mark(line)) return true;
   std::size_t end = 0;
   const std::string_view t = raw_token(line, end);
   if (t.empty() || t.size() > 8 || !std::isalpha(static_cast<unsigned char>(t.front())))
@@ -120,113 +235,162 @@ bool can_start_keyword(std::string_view line) {
   return true;
 }
 
-// A line that ends an open record: a section keyword, or a keyword of the
-// deck that stands alone on its line ("PRCORR /" is a record, "PRCORR" is not).
-bool ends_open_record(std::string_view line) {
-  if (!can_start_keyword(line)) return false;
-  std::size_t end = 0;
-  const std::string u = upper(raw_token(line, end));
-  if (one_of(u, kSections)) return true;
-  if (!known_keyword(u)) return false;
-  return line.find_first_not_of(" \t\r\f\v", end) == std::string_view::npos;
+// A line of values: it starts with a number.
+bool holds_values(std::string_view line) {
+  const std::size_t p = line.find_first_not_of(" \t\r\f\v");
+  if (p == std::string_view::npos) return false;
+  const char c = line[p];
+  return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+';
 }
 
-// The lines of one file of a deck; an INCLUDE record is replaced by the
-// lines of the file it names.
-class DeckReader {
+// The lines of a deck as the reader walks them, with a look ahead.
+class line_source {
  public:
-  DeckReader(std::filesystem::path folder, std::string& reason)
-      : folder_(std::move(folder)), reason_(reason) {}
+  virtual ~line_source() = default;
+  // The line k places ahead (0: the current one), nullptr past the end.
+  virtual const std::string* peek(std::size_t k) = 0;
+  virtual void advance() = 0;
+  // Position of the current line in a working copy, 0 where there is none.
+  virtual std::size_t index() const { return 0; }
+  // Whether INCLUDE puts the file it names in its place here.
+  virtual bool expands() const { return false; }
+  // Puts the file of an INCLUDE record after the current line; a notice
+  // when the file is passed over. section: where the record stands.
+  virtual std::string include(const std::string& /*name*/, int /*section*/) { return {}; }
+};
 
-  // shown: how messages name the file (empty for the deck itself).
-  bool read(const std::filesystem::path& path, const std::string& shown, e300_lines& out) {
-    std::error_code ec;
-    const std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
-    const std::filesystem::path& id = ec ? path : key;
-    if (!shown.empty()) {
-      if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
-        reason_ = "The file " + shown + " that INCLUDE names includes itself.";
-        return false;
-      }
-      if (static_cast<int>(open_.size()) > kE300MaxIncludeDepth) {
-        reason_ = "The INCLUDE files nest more than " + std::to_string(kE300MaxIncludeDepth) +
-                  " deep (at " + shown + ").";
-        return false;
-      }
-    }
-    // Files included again and again multiply the work with no nesting at
-    // all: the whole of what is read is bounded.
-    if (++files_ > kE300MaxDeckFiles) {
-      reason_ = "The deck's INCLUDE records read more than " + std::to_string(kE300MaxDeckFiles) +
-                " files (at " + shown + "); the import stops there.";
-      return false;
-    }
-    // Only a plain file: a folder, a device or a pipe is not read.
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
-      reason_ = shown.empty() ? "The file cannot be opened."
-                              : "The file " + shown + " that INCLUDE names cannot be opened.";
-      return false;
-    }
-    e300_lines raw;
-    std::string line;
-    for (bool first = true; std::getline(in, line); first = false) {
-      if (++lines_ > kE300MaxDeckLines) {
-        reason_ = "The deck and its INCLUDE files hold more than " +
-                  std::to_string(kE300MaxDeckLines) + " lines; the import stops there.";
-        return false;
-      }
-      if (first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
-        line.erase(0, kByteOrderMark.size());
-      add_line(raw, std::move(line));
-    }
-    in.close();
-    open_.push_back(id);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      const std::string token = e300_first_token(raw[i]);
-      if (token == "TITLE" && i + 1 < raw.size()) {
-        // The title is free text, whatever word it starts with.
-        out.push_back(raw[i]);
-        out.push_back(raw[++i]);
-        continue;
-      }
-      if (token != "INCLUDE") {
-        out.push_back(raw[i]);
-        continue;
-      }
-      const std::string name = i + 1 < raw.size() ? include_name(raw[++i]) : std::string();
-      if (name.empty()) {
-        reason_ = "An INCLUDE record" + (shown.empty() ? std::string() : " of " + shown) +
-                  " names no file.";
-        return false;
-      }
-      if (!read(folder_ / name, name, out)) return false;
-    }
-    open_.pop_back();
-    return true;
+class copy_source : public line_source {
+ public:
+  copy_source(const e300_lines& lines, std::size_t at) : lines_(lines), at_(at) {}
+  const std::string* peek(std::size_t k) override {
+    return at_ + k < lines_.size() ? &lines_[at_ + k] : nullptr;
   }
+  void advance() override { ++at_; }
+  std::size_t index() const override { return at_; }
 
  private:
-  // The file name of an INCLUDE record: quoted, or the first word without
-  // the slash that ends the record.
-  static std::string include_name(const std::string& line) {
-    std::size_t p = 0;
-    while (p < line.size() && is_blank(line[p])) ++p;
-    if (p < line.size() && is_quote(line[p])) return e300_first_token(line);
-    std::size_t end = p;
-    while (end < line.size() && !is_blank(line[end])) ++end;
-    std::string word = line.substr(p, end - p);
-    while (!word.empty() && word.back() == '/') word.pop_back();
-    return word;
-  }
-
-  std::filesystem::path folder_;
-  std::string& reason_;
-  std::vector<std::filesystem::path> open_;  // the files being read, the deck first
-  int files_ = 0;                            // files read so far, repeats counted
-  long long lines_ = 0;                      // their lines
+  const e300_lines& lines_;
+  std::size_t at_;
 };
+
+// A line that ends an open record: a section keyword, END, a mark, or a
+// keyword of the deck that stands alone on its line ("PRCORR /" is a
+// record, "PRCORR" is not); a name that report requests hold as well only
+// where values follow it.
+bool ends_open_record(line_source& src) {
+  const std::string* line = src.peek(0);
+  if (line == nullptr) return false;
+  if (is_mark(*line)) return true;
+  if (!can_start_keyword(*line)) return false;
+  std::size_t end = 0;
+  const std::string u = upper(raw_token(*line, end));
+  if (one_of(u, kSections) || u == "END") return true;
+  const bool alone = line->find_first_not_of(" \t\r\f\v", end) == std::string::npos;
+  if (one_of(u, kReportNames)) {
+    const std::string* next = alone ? src.peek(1) : nullptr;
+    return next != nullptr && holds_values(*next);
+  }
+  return alone && known_keyword(u);
+}
+
+// The items of one line into rec (their count only, where keep is false);
+// true when the record's "/" is on it.
+bool scan_items(const std::string& s, e300_record& rec, bool keep, long long& values) {
+  std::size_t pos = 0;
+  for (;; ++values) {
+    while (pos < s.size() && is_separator(s[pos])) ++pos;
+    if (pos >= s.size()) return false;
+    if (s[pos] == '/') return true;
+    e300_item item;
+    const bool quoted = is_quote(s[pos]);
+    std::string word = scan_word(s, pos);
+    if (!quoted) {
+      const std::size_t star = word.find('*');
+      if (star != std::string::npos && star > 0 && word.find_first_not_of("0123456789") == star) {
+        long long r = 0;
+        for (std::size_t k = 0; k < star && r <= kMaxRepeat; ++k) r = r * 10 + (word[k] - '0');
+        if (r <= 0 || r > kMaxRepeat) {
+          rec.bad = true;
+          r = 1;
+        }
+        item.repeat = r;
+        word.erase(0, star + 1);
+        if (word.empty()) {
+          item.null = true;
+        } else if (is_quote(word.front())) {
+          word.erase(0, 1);
+          if (!word.empty() && is_quote(word.back())) word.pop_back();
+        }
+      }
+    }
+    item.text = std::move(word);
+    // Repeat counts that would overflow the count are a bad record.
+    if (item.repeat > kMaxCount - rec.count) {
+      rec.bad = true;
+      item.repeat = 0;
+    }
+    rec.count += item.repeat;
+    if (item.null) rec.nulls += item.repeat;
+    if (keep) rec.items.push_back(std::move(item));
+  }
+}
+
+// What a reader keeps of a deck, and its bounds.
+struct keeper {
+  e300_lines* copy = nullptr;  // the working copy being built, if any
+  bool items = true;           // whether the items of kept records are held
+  long long values = 0;
+  long long bytes = 0;
+  bool last_dropped = false;
+
+  void count_values(long long n, const std::string& keyword) {
+    values += n;
+    if (values > kE300MaxDeckValues)
+      throw deck_refused{"The deck's fluid keywords hold more than " +
+                         std::to_string(kE300MaxDeckValues) + " values (at " + keyword +
+                         "); the import stops there."};
+  }
+  void keep(const std::string& line, const std::string& keyword) {
+    last_dropped = false;
+    if (copy == nullptr) return;
+    bytes += static_cast<long long>(line.size() + sizeof(std::string));
+    if (bytes > kE300MaxDeckBytes)
+      throw deck_refused{"The deck's fluid keywords hold more than " +
+                         std::to_string(kE300MaxDeckBytes) + " bytes (at " + keyword +
+                         "); the import stops there."};
+    copy->push_back(line);
+  }
+  // Keywords dropped in a row leave one mark.
+  void drop() {
+    if (last_dropped || copy == nullptr) return;
+    keep(std::string(1, kDropped), "a dropped keyword");
+    last_dropped = true;
+  }
+};
+
+// Reads the record that starts at the current line, to its "/" or to a line
+// that ends an open record. kept: its lines are kept and counted, and its
+// items held where kept->items says so.
+e300_record take_record(line_source& src, keeper* kept, const std::string& keyword) {
+  e300_record rec;
+  rec.line = src.index();
+  while (const std::string* s = src.peek(0)) {
+    if (ends_open_record(src)) break;
+    long long values = 0;
+    const bool closed = scan_items(*s, rec, kept != nullptr && kept->items, values);
+    if (kept != nullptr) {
+      kept->count_values(values, keyword);
+      kept->keep(*s, keyword);
+    }
+    src.advance();
+    if (closed) {
+      rec.closed = true;
+      break;
+    }
+  }
+  rec.next = src.index();
+  return rec;
+}
 
 // The integer at a 1-based position of a record, repeats counted; 0 when
 // it is not given or not an integer.
@@ -242,6 +406,243 @@ long long integer_at(const e300_record& r, long long position) {
   return 0;
 }
 
+// The file name of an INCLUDE record: quoted, or the first word without
+// the slash that ends the record.
+std::string include_name(const std::string& line) {
+  std::size_t p = 0;
+  while (p < line.size() && is_blank(line[p])) ++p;
+  if (p < line.size() && is_quote(line[p])) return e300_first_token(line);
+  std::size_t end = p;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  std::string word = line.substr(p, end - p);
+  while (!word.empty() && word.back() == '/') word.pop_back();
+  return word;
+}
+
+// The walk over a deck: its keywords where a keyword can stand, each with
+// its records, the kept ones into keywords (or their lines into the copy).
+struct deck_walk {
+  line_source& src;
+  keeper kept;
+  std::vector<e300_keyword>* keywords = nullptr;
+  std::vector<std::string> notices;
+  int eos_regions = 1;
+
+  void run() {
+    int surface_regions = 1;
+    int section = 0;
+    while (const std::string* l = src.peek(0)) {
+      if (is_mark(*l)) {
+        if ((*l)[0] == kNotice) note(l->substr(1));
+        src.advance();
+        continue;
+      }
+      if (!can_start_keyword(*l)) {
+        src.advance();  // values before the first keyword belong to none
+        continue;
+      }
+      const std::string name = e300_first_token(*l);
+      const std::string u = upper(name);
+      if (u == "END") return;
+      if (u == "SKIP" || u == "SKIP100" || u == "SKIP300") {
+        src.advance();
+        while (const std::string* s = src.peek(0)) {
+          const bool last = !is_mark(*s) && same_word(e300_first_token(*s), "ENDSKIP");
+          src.advance();
+          if (last) break;
+        }
+        kept.drop();
+        continue;
+      }
+      const std::string line = *l;
+      if (const int s = section_of(u); s != 0) {
+        section = s;
+        begin(name, line);
+        src.advance();
+        continue;
+      }
+      const bool expand = u == "INCLUDE" && src.expands();
+      const kept_keyword* entry = expand ? nullptr : kept_entry(u, section);
+      if (entry != nullptr)
+        begin(name, line);
+      else
+        kept.drop();
+      src.advance();
+      if (u == "TITLE") {
+        if (src.peek(0) != nullptr) src.advance();  // free text, whatever word it starts with
+        continue;
+      }
+      if (expand) {
+        std::string file;
+        if (const std::string* s = src.peek(0)) {
+          file = include_name(*s);
+          take_record(src, nullptr, name);
+        }
+        const std::string notice = src.include(file, section);
+        if (!notice.empty()) {
+          note(notice);
+          kept.keep(std::string(1, kNotice) + notice, name);
+        }
+        kept.drop();
+        continue;
+      }
+      keeper* keep = entry != nullptr && entry->records ? &kept : nullptr;
+      // A working copy needs no items but those of the region counts.
+      kept.items = keywords != nullptr || u == "TABDIMS";
+      std::vector<e300_record> records;
+      auto take = [&]() {
+        e300_record r = take_record(src, keep, name);
+        if (keep != nullptr) records.push_back(std::move(r));
+      };
+      if (u == "WELLSTRE") {
+        // One stream a record, up to the empty record that ends the list.
+        while (src.peek(0) != nullptr && !ends_open_record(src)) {
+          const e300_record r = take_record(src, keep, name);
+          if (r.count == 0 && r.closed) break;
+          if (keep != nullptr) records.push_back(r);
+        }
+      } else {
+        // A report request, or a keyword not known here: one record to its "/".
+        int wanted = 1;
+        if (one_of(u, kReports))
+          wanted = 1;
+        else if (one_of(u, kPerEosRegion))
+          wanted = eos_regions;
+        else if (one_of(u, kPerSurfaceRegion))
+          wanted = surface_regions;
+        else if (one_of(u, kNoRecords) || one_of(u, kFlags))
+          wanted = 0;
+        for (int r = 0; r < wanted && src.peek(0) != nullptr && !ends_open_record(src); ++r) take();
+        // Lines that cannot start a keyword stay with this one: further tables,
+        // or values left after a closing slash.
+        while (src.peek(0) != nullptr && !can_start_keyword(*src.peek(0))) take();
+      }
+      if (entry != nullptr && !entry->records) kept.drop();
+      if (u == "TABDIMS" && !records.empty()) {
+        const long long reservoir = integer_at(records.front(), 9);
+        const long long surface = integer_at(records.front(), 10);
+        if (reservoir >= 1 && reservoir <= kMaxRegions) eos_regions = static_cast<int>(reservoir);
+        if (surface >= 1 && surface <= kMaxRegions) surface_regions = static_cast<int>(surface);
+      }
+      if (entry != nullptr && keywords != nullptr) keywords->back().records = std::move(records);
+    }
+  }
+
+ private:
+  void begin(const std::string& name, const std::string& line) {
+    if (keywords != nullptr) keywords->push_back(e300_keyword{name, src.index(), {}});
+    kept.keep(line, name);
+  }
+  void note(std::string text) {
+    if (std::find(notices.begin(), notices.end(), text) == notices.end())
+      notices.push_back(std::move(text));
+  }
+};
+
+// The lines of a deck on disk, the files its INCLUDE records name read in
+// their place as the walk comes to them; no file is held whole.
+class file_source : public line_source {
+ public:
+  explicit file_source(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // Opens the deck itself (shown empty) or an included file.
+  std::string open(const std::filesystem::path& path, const std::string& shown, int section) {
+    std::error_code ec;
+    const std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path id = ec ? path : key;
+    if (!shown.empty()) {
+      for (const auto& f : files_)
+        if (f->id == id)
+          throw deck_refused{"The file " + shown + " that INCLUDE names includes itself."};
+      if (static_cast<int>(files_.size()) > kE300MaxIncludeDepth)
+        throw deck_refused{"The INCLUDE files nest more than " +
+                           std::to_string(kE300MaxIncludeDepth) + " deep (at " + shown + ")."};
+    }
+    // Files included again and again multiply the work with no nesting at
+    // all: the whole of what is read is bounded.
+    if (++opened_ > kE300MaxDeckFiles)
+      throw deck_refused{"The deck's INCLUDE records read more than " +
+                         std::to_string(kE300MaxDeckFiles) + " files (at " + shown +
+                         "); the import stops there."};
+    // Only a plain file: a folder, a device or a pipe is not read.
+    auto f = std::make_unique<file>();
+    if (std::filesystem::is_regular_file(path, ec)) f->in.open(path, std::ios::binary);
+    if (!f->in.is_open()) {
+      if (shown.empty()) throw deck_refused{"The file cannot be opened."};
+      if (section != 0 && (kNoFluid & (1u << section)) != 0)
+        return "The file " + shown + " that INCLUDE names in the " +
+               std::string(kSections[section - 1]) + " section cannot be opened; it is not read.";
+      throw deck_refused{"The file " + shown + " that INCLUDE names cannot be opened."};
+    }
+    f->id = id;
+    f->shown = shown;
+    // Lines already looked at come after the included file.
+    if (!files_.empty())
+      files_.back()->back.insert(files_.back()->back.begin(), ahead_.begin(), ahead_.end());
+    ahead_.clear();
+    files_.push_back(std::move(f));
+    return {};
+  }
+
+  const std::string* peek(std::size_t k) override {
+    while (ahead_.size() <= k) {
+      std::string line;
+      if (!next_line(line)) return nullptr;
+      ahead_.push_back(std::move(line));
+    }
+    return &ahead_[k];
+  }
+  void advance() override {
+    if (!ahead_.empty() || peek(0) != nullptr) ahead_.pop_front();
+  }
+  bool expands() const override { return true; }
+  std::string include(const std::string& name, int section) override {
+    if (name.empty()) {
+      const std::string& of = files_.empty() ? std::string() : files_.back()->shown;
+      throw deck_refused{"An INCLUDE record" + (of.empty() ? std::string() : " of " + of) +
+                         " names no file."};
+    }
+    return open(folder_ / name, name, section);
+  }
+
+ private:
+  struct file {
+    std::ifstream in;
+    std::filesystem::path id;
+    std::string shown;
+    std::deque<std::string> back;  // lines read ahead before a file was included
+    bool first = true;
+  };
+
+  bool next_line(std::string& line) {
+    while (!files_.empty()) {
+      file& f = *files_.back();
+      if (!f.back.empty()) {
+        line = std::move(f.back.front());
+        f.back.pop_front();
+        return true;
+      }
+      while (std::getline(f.in, line)) {
+        if (++lines_ > kE300MaxDeckLines)
+          throw deck_refused{"The deck and its INCLUDE files hold more than " +
+                             std::to_string(kE300MaxDeckLines) + " lines; the import stops there."};
+        if (f.first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+          line.erase(0, kByteOrderMark.size());
+        f.first = false;
+        if (copy_line(line)) return true;
+      }
+      files_.pop_back();
+    }
+    return false;
+  }
+
+  std::filesystem::path folder_;
+  std::vector<std::unique_ptr<file>> files_;  // the files being read, the deck first
+  std::deque<std::string> ahead_;
+  int opened_ = 0;       // files opened so far, repeats counted
+  long long lines_ = 0;  // their lines
+};
+
 }  // namespace
 
 e300_lines e300_working_copy(std::string_view text) {
@@ -252,7 +653,8 @@ e300_lines e300_working_copy(std::string_view text) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    add_line(lines, std::string(text.substr(start, end - start)));
+    std::string line(text.substr(start, end - start));
+    if (copy_line(line)) lines.push_back(std::move(line));
     start = end + 1;
   }
   return lines;
@@ -261,9 +663,21 @@ e300_lines e300_working_copy(std::string_view text) {
 void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::string& reason,
                     int& status) {
   lines.clear();
-  DeckReader reader(path.parent_path(), reason);
-  status = reader.read(path, std::string(), lines) ? 0 : -1;
-  if (status != 0) lines.clear();
+  status = -1;
+  try {
+    file_source src(path.parent_path());
+    src.open(path, std::string(), 0);
+    deck_walk walk{src, keeper{&lines}, nullptr, {}, 1};
+    walk.run();
+    status = 0;
+  } catch (const deck_refused& e) {
+    reason = e.reason;
+  } catch (const std::bad_alloc&) {
+    reason = "The deck is too large for the memory at hand; the import stops there.";
+  } catch (const std::length_error&) {
+    reason = "The deck is too large for the memory at hand; the import stops there.";
+  }
+  if (status != 0) e300_lines().swap(lines);
 }
 
 std::string e300_first_token(std::string_view line) {
@@ -273,112 +687,44 @@ std::string e300_first_token(std::string_view line) {
 }
 
 e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
-  e300_record rec;
-  rec.line = line;
-  for (std::size_t i = line; i < lines.size(); ++i) {
-    const std::string& s = lines[i];
-    if (ends_open_record(s)) {
-      rec.next = i;
-      return rec;
-    }
-    std::size_t pos = 0;
-    for (;;) {
-      while (pos < s.size() && is_separator(s[pos])) ++pos;
-      if (pos >= s.size()) break;
-      if (s[pos] == '/') {
-        rec.closed = true;
-        rec.next = i + 1;
-        return rec;
-      }
-      e300_item item;
-      const bool quoted = is_quote(s[pos]);
-      std::string word = scan_word(s, pos);
-      if (!quoted) {
-        const std::size_t star = word.find('*');
-        if (star != std::string::npos && star > 0 && word.find_first_not_of("0123456789") == star) {
-          long long r = 0;
-          for (std::size_t k = 0; k < star && r <= kMaxRepeat; ++k) r = r * 10 + (word[k] - '0');
-          if (r <= 0 || r > kMaxRepeat) {
-            rec.bad = true;
-            r = 1;
-          }
-          item.repeat = r;
-          word.erase(0, star + 1);
-          if (word.empty()) {
-            item.null = true;
-          } else if (is_quote(word.front())) {
-            word.erase(0, 1);
-            if (!word.empty() && is_quote(word.back())) word.pop_back();
-          }
-        }
-      }
-      item.text = std::move(word);
-      // Repeat counts that would overflow the count are a bad record.
-      if (item.repeat > kMaxCount - rec.count) {
-        rec.bad = true;
-        item.repeat = 0;
-      }
-      rec.count += item.repeat;
-      if (item.null) rec.nulls += item.repeat;
-      rec.items.push_back(std::move(item));
-    }
-  }
-  rec.next = lines.size();
+  copy_source src(lines, line);
+  keeper all;
+  e300_record rec = take_record(src, &all, std::string());
   return rec;
 }
 
 e300_deck::e300_deck(const e300_lines& lines) {
-  int surface_regions = 1;
-  const std::size_t n = lines.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (!can_start_keyword(lines[i])) {
-      ++i;  // values before the first keyword belong to none
-      continue;
-    }
-    e300_keyword kw;
-    kw.name = e300_first_token(lines[i]);
-    kw.line = i;
-    std::size_t j = i + 1;
-    const std::string u = upper(kw.name);
-    auto take = [&]() {
-      e300_record r = e300_read_record(lines, j);
-      j = std::max(r.next, j + 1);
-      return r;
-    };
-    if (u == "TITLE") {
-      j = i + 2;  // the title is free text, whatever word it starts with
-    } else if (u == "WELLSTRE") {
-      // One stream a record, up to the empty record that ends the list.
-      while (j < n && !ends_open_record(lines[j])) {
-        e300_record r = take();
-        if (r.count == 0 && r.closed) break;
-        kw.records.push_back(std::move(r));
-      }
-    } else {
-      int wanted = 0;
-      if (one_of(u, kPerEosRegion))
-        wanted = eos_regions_;
-      else if (one_of(u, kPerSurfaceRegion))
-        wanted = surface_regions;
-      else if (one_of(u, kOneRecord))
-        wanted = 1;
-      for (int r = 0; r < wanted && j < n && !ends_open_record(lines[j]); ++r)
-        kw.records.push_back(take());
-      // Lines that cannot start a keyword stay with this one: further tables,
-      // or values left after a closing slash.
-      while (j < n && !can_start_keyword(lines[j])) kw.records.push_back(take());
-    }
-    if (u == "TABDIMS" && !kw.records.empty()) {
-      const long long reservoir = integer_at(kw.records.front(), 9);
-      const long long surface = integer_at(kw.records.front(), 10);
-      if (reservoir >= 1 && reservoir <= kMaxRegions) eos_regions_ = static_cast<int>(reservoir);
-      if (surface >= 1 && surface <= kMaxRegions) surface_regions = static_cast<int>(surface);
-    }
-    keywords_.push_back(std::move(kw));
-    i = j;
+  try {
+    copy_source src(lines, 0);
+    deck_walk walk{src, keeper{}, &keywords_, {}, 1};
+    walk.run();
+    eos_regions_ = walk.eos_regions;
+    notices_ = std::move(walk.notices);
+  } catch (const deck_refused& e) {
+    reason_ = e.reason;
+  } catch (const std::bad_alloc&) {
+    reason_ = "The deck is too large for the memory at hand; the import stops there.";
+  } catch (const std::length_error&) {
+    reason_ = "The deck is too large for the memory at hand; the import stops there.";
+  }
+  if (!reason_.empty()) {
+    std::vector<e300_keyword>().swap(keywords_);
+    eos_regions_ = 1;
   }
 }
+
+namespace {
+
+bool is_variant(const e300_keyword& kw, std::initializer_list<std::string_view> variants, int& k) {
+  k = 0;
+  for (std::string_view v : variants) {
+    if (same_word(kw.name, v)) return true;
+    ++k;
+  }
+  return false;
+}
+
+}  // namespace
 
 const e300_keyword* e300_find_keyword(const e300_deck& deck,
                                       std::initializer_list<std::string_view> variants,
@@ -388,14 +734,10 @@ const e300_keyword* e300_find_keyword(const e300_deck& deck,
   const e300_keyword* last = nullptr;
   for (const e300_keyword& kw : deck.keywords()) {
     int k = 0;
-    for (std::string_view v : variants) {
-      if (kw.name == v) {
-        last = &kw;
-        matched = k;
-        ++times;
-        break;
-      }
-      ++k;
+    if (is_variant(kw, variants, k)) {
+      last = &kw;
+      matched = k;
+      ++times;
     }
   }
   return last;
@@ -413,12 +755,9 @@ const e300_keyword* e300_find_first_keyword(const e300_deck& deck,
   matched = -1;
   for (const e300_keyword& kw : deck.keywords()) {
     int k = 0;
-    for (std::string_view v : variants) {
-      if (kw.name == v) {
-        matched = k;
-        return &kw;
-      }
-      ++k;
+    if (is_variant(kw, variants, k)) {
+      matched = k;
+      return &kw;
     }
   }
   return nullptr;

@@ -4,7 +4,12 @@
 //
 // A keyword is the first token of a line at a keyword's place: after the
 // records of the keyword before it, never inside them. "PRCORR /" as the
-// record of EOSS is a record, and a title holding "LAB" is a title.
+// record of EOSS is a record, a title holding "LAB" is a title, and the
+// names of a report request (RPTRST ... XMF ... /) are names. Keywords are
+// matched whatever their case. END ends the deck and SKIP (SKIP100,
+// SKIP300) ... ENDSKIP blocks are passed over. In a deck with section
+// keywords (RUNSPEC, PROPS, SOLUTION, ...) a fluid keyword counts only in
+// the sections where it stands; a deck without any is read whole.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +27,11 @@ inline constexpr int kE300MaxIncludeDepth = 8;  // files INCLUDE may nest
 // read: a deck of INCLUDE records that fan out is refused past these.
 inline constexpr int kE300MaxDeckFiles = 1000;
 inline constexpr long long kE300MaxDeckLines = 5000000;
+// What is kept of a deck: only the records the import reads (grid arrays and
+// other keywords are scanned to their "/" and dropped), at most this many
+// values as written ("n*v" counts once) and this many bytes of lines.
+inline constexpr long long kE300MaxDeckValues = 1000000;
+inline constexpr long long kE300MaxDeckBytes = 64000000;
 
 // The lines of the file that are read: at most kE300LineWidth columns each,
 // without comments ("--" at the start of a line or of a word outside quotes)
@@ -35,7 +45,12 @@ e300_lines e300_working_copy(std::string_view text);
 // folder of the deck (also in an included file); only regular files are read,
 // at most kE300MaxIncludeDepth deep and within kE300MaxDeckFiles files and
 // kE300MaxDeckLines lines, and a file that includes itself is refused.
-// status 0, or -1 with reason naming the file or the limit.
+// The copy keeps only the keywords the import reads (within
+// kE300MaxDeckValues and kE300MaxDeckBytes); an included file that cannot be
+// opened in a section the fluid is not read from (GRID, EDIT, REGIONS,
+// SUMMARY, SCHEDULE) is passed over and named in the deck's notices().
+// status 0, or -1 with reason naming the file or the limit (also when memory
+// runs out).
 void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::string& reason,
                     int& status);
 
@@ -65,8 +80,10 @@ struct e300_record {
 };
 
 // Reads the record that starts at a line: items over as many lines as it
-// takes, to its "/" (whatever follows the "/" on its line is a note). A line
-// that holds nothing but a keyword of the deck ends a record left open.
+// takes, to its "/" (whatever follows the "/" on its line is a note). A
+// section keyword, END, or a line that holds nothing but a keyword of the
+// deck ends a record left open; ZMF, XMF and YMF, which report requests
+// name as well, only where a line of values follows them.
 e300_record e300_read_record(const e300_lines& lines, std::size_t line);
 
 // A keyword where a keyword can stand, with its records.
@@ -76,11 +93,13 @@ struct e300_keyword {
   std::vector<e300_record> records;
 };
 
-// The keywords of a deck in order. How many records a keyword takes is known
-// for the keywords of the fluid (one per equation-of-state region under
-// TABDIMS where the format says so; WELLSTRE up to its empty record);
-// further lines that cannot start a keyword are records of the keyword
-// before them, so that values after a closing "/" stay with their keyword.
+// The keywords of a deck in order: those the import reads, where they count,
+// and the section keywords. How many records a keyword takes is known for
+// the keywords of the fluid (one per equation-of-state region under TABDIMS
+// where the format says so; WELLSTRE up to its empty record), for flags and
+// report requests; any other keyword's record runs to its "/". Further lines
+// that cannot start a keyword are records of the keyword before them, so
+// that values after a closing "/" stay with their keyword.
 class e300_deck {
  public:
   explicit e300_deck(const e300_lines& lines);
@@ -88,15 +107,25 @@ class e300_deck {
   const std::vector<e300_keyword>& keywords() const { return keywords_; }
   // Equation-of-state regions of the reservoir (TABDIMS), 1 without it.
   int eos_regions() const { return eos_regions_; }
+  // Why the deck cannot be read (kept values past kE300MaxDeckValues, memory
+  // run out); empty when it can. The deck then holds no keywords.
+  const std::string& reason() const { return reason_; }
+  // What the user should know of files not read (an INCLUDE file missing in
+  // a section the fluid is not read from, as e300_read_deck leaves it in the
+  // working copy), one sentence each.
+  const std::vector<std::string>& notices() const { return notices_; }
 
  private:
   std::vector<e300_keyword> keywords_;
   int eos_regions_ = 1;
+  std::string reason_;
+  std::vector<std::string> notices_;
 };
 
-// The keyword search: the last keyword of the deck that is one of variants
-// (a deck's later record stands), or nullptr. matched receives the position
-// of its variant in the list, times how often any of them is given.
+// The keyword search, whatever the case: the last keyword of the deck that
+// is one of variants (a deck's later record stands), or nullptr. matched
+// receives the position of its variant in the list, times how often any of
+// them is given.
 const e300_keyword* e300_find_keyword(const e300_deck& deck,
                                       std::initializer_list<std::string_view> variants,
                                       int& matched, int& times);

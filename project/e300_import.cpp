@@ -648,6 +648,10 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   status = -1;
   rec = e300_fluid();
   const e300_deck deck(lines);
+  if (!deck.reason().empty()) {
+    reason = deck.reason();
+    return;
+  }
   // Only the deck reader puts an included file in its place.
   if (e300_find_keyword(deck, {"INCLUDE"}) != nullptr) {
     reason = "The file includes another file (INCLUDE), which is read only from the deck's folder.";
