@@ -13,20 +13,41 @@ using namespace e300_read;
 
 void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
-  int form = -1, times = 0;
+  // YMF and YMFVD are the vapour's composition: they give the oil only where
+  // the deck gives no other composition (a gas initialised by its vapour).
+  // Beside XMF, the liquid's, they are the gas cap, not a second oil.
+  enum Form { zmf, zmfvd, xmf, xmfvd, ymf, ymfvd, zi, compvd, nei };
+  static constexpr Form kOilForms[] = {zmf, zmfvd, xmf, xmfvd, zi, compvd, nei};
+  static constexpr Form kVapourForms[] = {ymf, ymfvd};
+  int matched = -1, times = 0;
   const e300_keyword* kw = e300_find_keyword(
-      deck, {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}, form, times);
+      deck, {"ZMF", "ZMFVD", "XMF", "XMFVD", "ZI", "COMPVD", "NEI"}, matched, times);
+  int vapour_matched = -1, vapour_times = 0;
+  const e300_keyword* vapour =
+      e300_find_keyword(deck, {"YMF", "YMFVD"}, vapour_matched, vapour_times);
+  Form form = zmf;
+  if (kw != nullptr) {
+    form = kOilForms[matched];
+  } else if (vapour != nullptr) {
+    kw = vapour;
+    form = kVapourForms[vapour_matched];
+    times = vapour_times;
+    vapour = nullptr;
+  }
   if (kw == nullptr) return;
   const std::string keyword = kw->name;
   if (times > 1)
     rec.notes.push_back("The oil composition is given " + times_word(times) + "; the last one (" +
                         keyword + ") is used.");
+  if (vapour != nullptr)
+    rec.notes.push_back(vapour->name + " (the vapour's composition) is not used: the oil is " +
+                        keyword + (form == xmf || form == xmfvd ? " (the liquid's)" : "") + ".");
   const int n = rec.ncomp;
   DynVec<double> z(n, 0.0);
   auto fail = [&](std::string why) { status = refuse(rec, std::move(why)); };
-  const bool grid = form == 0 || form == 2 || form == 4;
-  const bool compvd = form == 7;
-  const bool depth_table = form == 1 || form == 3 || form == 5 || compvd;
+  const bool grid = form == zmf || form == xmf || form == ymf;
+  const bool is_compvd = form == compvd;
+  const bool depth_table = form == zmfvd || form == xmfvd || form == ymfvd || is_compvd;
   // Further records are the tables of further equilibration regions.
   const int rc0 = first_record(*kw, depth_table ? static_cast<int>(kw->records.size()) : 1, rec);
   rec.further_regions.erase(
@@ -56,6 +77,8 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
                   plural(n, "component", "components") + " in " +
                   plural(cells, "grid cell", "grid cells") + " take " + std::to_string(wanted) +
                   ".");
+    // Components whose cells do not all hold the first cell's value.
+    std::vector<bool> varies(static_cast<std::size_t>(n), false);
     long long p = 0;
     for (const e300_item& item : r.items) {
       double v = 0;
@@ -64,15 +87,30 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
         status = rc;
         return;
       }
-      for (long long k = (p + cells - 1) / cells; k < n && k * cells < p + item.repeat; ++k)
-        z(static_cast<int>(k) + 1) = v;
+      const long long last = std::min<long long>(n - 1, (p + item.repeat - 1) / cells);
+      for (long long k = p / cells; k <= last; ++k) {
+        if (k * cells >= p)
+          z(static_cast<int>(k) + 1) = v;
+        else if (v != z(static_cast<int>(k) + 1))
+          varies[static_cast<std::size_t>(k)] = true;
+      }
       p += item.repeat;
     }
+    std::string which;
+    int count = 0;
+    for (int k = 1; k <= n; ++k) {
+      if (!varies[static_cast<std::size_t>(k - 1)]) continue;
+      which += (which.empty() ? "" : ", ") + rec.names(k);
+      ++count;
+    }
+    if (count > 0)
+      note = keyword + " differs from grid cell to grid cell (" + which +
+             "); the oil is the composition of grid cell 1.";
   } else {
     // A row: the depth (depth tables), the mole fractions and, in COMPVD, the
     // phase flag (1 liquid, 0 vapour) and the saturation pressure.
     const int lead = depth_table ? 1 : 0;
-    const int row_size = lead + n + (compvd ? 2 : 0);
+    const int row_size = lead + n + (is_compvd ? 2 : 0);
     if (r.count > kMaxTableRows * row_size)
       return fail(keyword + " holds more than " + std::to_string(kMaxTableRows) + " rows.");
     std::vector<double> v;
@@ -87,10 +125,10 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
       return v[row * size + static_cast<std::size_t>(k)];
     };
     auto flag_ok = [&](std::size_t row) {
-      return !compvd || value(row, lead + n) == 0.0 || value(row, lead + n) == 1.0;
+      return !is_compvd || value(row, lead + n) == 0.0 || value(row, lead + n) == 1.0;
     };
     std::string row_holds = std::to_string(n) + " mole fractions";
-    if (compvd)
+    if (is_compvd)
       row_holds = "a depth, " + row_holds + ", a phase flag and a saturation pressure";
     else if (depth_table)
       row_holds = "a depth and " + row_holds;
@@ -111,7 +149,7 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
                   " has too few values: a row holds " + row_holds + ".");
     }
     std::size_t oil_row = 0;
-    if (compvd) {
+    if (is_compvd) {
       for (std::size_t row = 0; row < rows; ++row) {
         if (!flag_ok(row)) {
           char flag[32];
@@ -203,10 +241,23 @@ void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
   }
   DynVec<double> w(n, 0.0);
   for (int k = 1; k <= n; ++k) w(k) = v[static_cast<std::size_t>(k - 1)];
+  // One injection gas is imported: the further streams are named, since
+  // the export writes every gas of a project as a stream of its own.
+  const std::size_t streams = kw->records.size();
+  if (streams > 1) {
+    std::string others;
+    for (std::size_t s = 1; s < streams; ++s)
+      others += (s == 1             ? ""
+                 : s + 1 == streams ? " and "
+                                    : ", ") +
+                kw->records[s].items.front().text;
+    rec.notes.push_back("WELLSTRE gives " + std::to_string(streams) +
+                        " streams; the injection gas is the first, " + r.items.front().text + "; " +
+                        others + (streams == 2 ? " is" : " are") + " not read.");
+  }
   rec.z_gas = w;
   rec.has_z_gas = true;
   status = 0;
 }
-
 
 }  // namespace varnok
