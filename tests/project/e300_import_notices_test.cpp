@@ -285,9 +285,10 @@ TEST(E300ImportNotices, AFailureInsideTheImportRefusesItInsteadOfEndingTheProgra
   const fs::path deck = dir / "big.data";
   {
     std::ofstream out(deck);
-    out << kHead << "DIMENS\n 1 1 1 /\nZMF\n 0.7 0.3 /\nGRID\nPORO\n";
+    // A depth table of the oil, a keyword the import reads, far too long.
+    out << kHead << "ZMFVD\n";
     std::string line;
-    for (int k = 0; k < 29; ++k) line += "0.25 ";
+    for (int k = 0; k < 8; ++k) line += "1000.0 0.70 0.30 ";
     for (int k = 0; k < 60000; ++k) out << line << "\n";
     out << "/\n";
   }
@@ -295,7 +296,7 @@ TEST(E300ImportNotices, AFailureInsideTheImportRefusesItInsteadOfEndingTheProgra
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The limit: what the process holds now and 48 MB more; the deck's
-    // 1.7 million values take several times that.
+    // 1.4 million values take several times that.
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
