@@ -169,6 +169,17 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
       }
     }
     for (int k = 1; k <= n; ++k) z(k) = value(oil_row, lead + k - 1);
+    // A table whose composition changes with depth gives the oil of its
+    // first row only.
+    bool varies = false;
+    for (std::size_t row = 1; row < rows && !is_compvd && !varies; ++row)
+      for (int k = 1; k <= n && !varies; ++k) varies = value(row, lead + k - 1) != z(k);
+    if (varies) {
+      char depth[32];
+      std::snprintf(depth, sizeof depth, "%g", value(0, 0));
+      note = keyword + " changes with depth; the oil is the composition of its first row (depth " +
+             depth + ").";
+    }
     // Tables of further equilibration regions follow as further records.
     const std::size_t tables = kw->records.size();
     for (std::size_t t = 1; t < tables; ++t) {
