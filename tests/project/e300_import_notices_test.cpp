@@ -189,6 +189,18 @@ TEST(E300ImportNotices, VcritBesideZcritIsNamedWithTheDifference) {
   parse_e300(e300_working_copy(agree), 1, same, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_FALSE(holds(same.notice, "VCRIT")) << same.notice;
+
+  // A ZCRIT that cannot be read beside VCRIT is not looked at, and said.
+  std::string unread = kHead + "VCRIT\n 0.099 0.603 /\n";
+  unread.replace(unread.find(" 0.286 0.25 /"), 13, " 0.286 abc /");
+  e300_fluid vc;
+  parse_e300(e300_working_copy(unread), 1, vc, reason, status);
+  ASSERT_EQ(status, 0) << reason;
+  EXPECT_NEAR(vc.zcrit(2), zc2, 1e-12);
+  EXPECT_TRUE(holds(vc.notice,
+                    "VCRIT and ZCRIT are both given; the critical Z-factors are formed from VCRIT "
+                    "(ZCRIT is not read)."))
+      << vc.notice;
 }
 
 std::string joined(const std::vector<std::string>& records) {
