@@ -3,36 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <set>
+#include <stdexcept>
 
+#include "core/app_settings.h"
 #include "core/free_format.h"
+#include "project/e300_read_helpers.h"
 #include "project/project_file.h"
 #include "project/units.h"
 #include "project/value_floors.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
 
 namespace varnok {
 
-namespace {
-
-constexpr long long kMaxTableRows = 10000;  // rows of a composition table
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string default_name(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "C%d", i);
-  return std::string(buf);
-}
-
-double zc_from_acentric(double omega) { return 0.29056 - 0.08775 * omega; }
-
-bool all_finite(const DynVec<double>& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
+namespace e300_read {
 
 // 0, -1 (not a number) or kE300NonFinite.
 int to_real(const std::string& text, double& v) {
@@ -85,20 +73,6 @@ int first_record(const e300_keyword& kw, int tables, e300_fluid& rec) {
   return 0;
 }
 
-// One value of a keyword that takes one (RTEMP, NCOMPS, COMPS, EOS):
-// 0 with the item, 1 when its record gives none, or -1 / kE300Refused.
-int single_value(const e300_keyword& kw, e300_fluid& rec, const e300_item*& item, int tables = 1) {
-  item = nullptr;
-  const int rc = first_record(kw, tables, rec);
-  if (rc != 0) return rc;
-  const e300_record& r = kw.records.front();
-  if (r.count > 1)
-    return refuse(rec, kw.name + " holds " + std::to_string(r.count) + " values where it takes 1.");
-  if (r.given() == 0) return 1;
-  item = &r.items.front();
-  return 0;
-}
-
 // The values of a record as reals; a null gives NaN. 0, -1 or kE300NonFinite.
 int record_reals(const e300_record& r, std::vector<double>& v) {
   v.clear();
@@ -111,6 +85,50 @@ int record_reals(const e300_record& r, std::vector<double>& v) {
     }
     v.insert(v.end(), static_cast<std::size_t>(item.repeat), x);
   }
+  return 0;
+}
+
+}  // namespace e300_read
+
+namespace {
+
+using namespace e300_read;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Relative difference of VCRIT's and ZCRIT's Z-factors that the rounding of
+// written values explains.
+constexpr double kZcritAgreement = 1e-3;
+// The parachors' last written digit, and the relative change of the
+// correlation that the rounding of Tc, Pc, Mw and Zc explains.
+constexpr double kParachorRounding = 5e-5;
+constexpr double kParachorAgreement = 3e-3;
+
+std::string default_name(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "C%d", i);
+  return std::string(buf);
+}
+
+double zc_from_acentric(double omega) { return 0.29056 - 0.08775 * omega; }
+
+bool all_finite(const DynVec<double>& v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+// One value of a keyword that takes one (RTEMP, NCOMPS, COMPS, EOS):
+// 0 with the item, 1 when its record gives none, or -1 / kE300Refused.
+int single_value(const e300_keyword& kw, e300_fluid& rec, const e300_item*& item, int tables = 1) {
+  item = nullptr;
+  const int rc = first_record(kw, tables, rec);
+  if (rc != 0) return rc;
+  const e300_record& r = kw.records.front();
+  if (r.count > 1)
+    return refuse(rec, kw.name + " holds " + std::to_string(r.count) + " values where it takes 1.");
+  if (r.given() == 0) return 1;
+  item = &r.items.front();
   return 0;
 }
 
@@ -152,6 +170,35 @@ int read_family(const e300_deck& deck, std::initializer_list<std::string_view> v
     list(i) = std::isnan(x) ? 0.0 : x;
   }
   return 0;
+}
+
+// Both VCRIT and ZCRIT given: the Z-factors come from VCRIT, and where the
+// two disagree beyond the rounding of their digits the notice says by how much.
+void note_zcrit_beside_vcrit(const e300_deck& deck, e300_fluid& rec) {
+  if (e300_find_keyword(deck, {"ZCRIT", "Zcrit", "zcrit"}) == nullptr) return;
+  e300_fluid scratch = rec;  // the ZCRIT record's own notes and refusals are not the import's
+  DynVec<double> given;
+  if (read_family(deck, {"ZCRIT", "Zcrit", "zcrit"}, scratch, "critical compressibility factors",
+                  false, given) != 0) {
+    rec.notes.push_back(
+        "VCRIT and ZCRIT are both given; the critical Z-factors are formed from "
+        "VCRIT (ZCRIT is not read).");
+    return;
+  }
+  int worst = 0;
+  double largest = 0.0;
+  for (int i = 1; i <= rec.ncomp; ++i) {
+    const double gap = std::fabs(rec.zcrit(i) - given(i)) / std::max(std::fabs(given(i)), 1e-12);
+    if (gap > largest) largest = gap, worst = i;
+  }
+  if (!(largest > kZcritAgreement)) return;
+  char gap[32], values[96];
+  std::snprintf(gap, sizeof gap, "%.2g %%", 100.0 * largest);
+  std::snprintf(values, sizeof values, ": %.4f from VCRIT, %g in ZCRIT)", rec.zcrit(worst),
+                given(worst));
+  rec.notes.push_back("VCRIT and ZCRIT are both given and disagree by up to " + std::string(gap) +
+                      " (component " + std::to_string(worst) + ", " + rec.names(worst) + values +
+                      "; the critical Z-factors are formed from VCRIT.");
 }
 
 void store_if(int rc, const DynVec<double>& list, DynVec<double>& field, bool& given, int& status) {
@@ -264,7 +311,18 @@ void read_e300_cnames(const e300_deck& deck, e300_fluid& rec, int& status) {
   // Shortened and made distinct by the rule the export writes them with.
   const std::vector<std::string> fitted =
       e300_component_names(std::vector<std::string>(names.begin(), names.end()));
-  for (int i = 1; i <= n; ++i) names(i) = fitted[static_cast<std::size_t>(i - 1)];
+  for (int i = 1; i <= n; ++i) {
+    const std::string& name = fitted[static_cast<std::size_t>(i - 1)];
+    const std::string own = trimmed(names(i));
+    if (own.size() > static_cast<std::size_t>(kE300NameWidth))
+      rec.notes.push_back("The name of component " + std::to_string(i) + ", " + own +
+                          ", is longer than the " + std::to_string(kE300NameWidth) +
+                          " characters kept: it is shortened to " + name + ".");
+    else if (own != name)
+      rec.notes.push_back("The name " + own + " is given more than once: component " +
+                          std::to_string(i) + " is named " + name + ".");
+    names(i) = name;
+  }
   rec.names = names;
   rec.has_names = true;
   status = 0;
@@ -324,7 +382,10 @@ void read_e300_vcrit_zcrit(const e300_deck& deck, e300_fluid& rec, int& status) 
       }
     }
     store_if(rc, z, rec.zcrit, rec.has_zcrit, status);
-    if (rc == 0) rec.zcrit_keyword = "VCRIT";
+    if (rc == 0) {
+      rec.zcrit_keyword = "VCRIT";
+      note_zcrit_beside_vcrit(deck, rec);
+    }
     return;
   }
   store_if(read_family(deck, {"ZCRIT", "Zcrit", "zcrit"}, rec, "critical compressibility factors",
@@ -423,204 +484,33 @@ void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = 0;
 }
 
-void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) {
-  status = -1;
-  int form = -1, times = 0;
-  const e300_keyword* kw = e300_find_keyword(
-      deck, {"ZMF", "ZMFVD", "XMF", "XMFVD", "YMF", "YMFVD", "ZI", "COMPVD", "NEI"}, form, times);
-  if (kw == nullptr) return;
-  const std::string keyword = kw->name;
-  if (times > 1)
-    rec.notes.push_back("The oil composition is given " + times_word(times) + "; the last one (" +
-                        keyword + ") is used.");
-  const int n = rec.ncomp;
-  DynVec<double> z(n, 0.0);
-  auto fail = [&](std::string why) { status = refuse(rec, std::move(why)); };
-  const bool grid = form == 0 || form == 2 || form == 4;
-  const bool compvd = form == 7;
-  const bool depth_table = form == 1 || form == 3 || form == 5 || compvd;
-  // Further records are the tables of further equilibration regions.
-  const int rc0 = first_record(*kw, depth_table ? static_cast<int>(kw->records.size()) : 1, rec);
-  rec.further_regions.erase(
-      std::remove(rec.further_regions.begin(), rec.further_regions.end(), keyword),
-      rec.further_regions.end());
-  if (rc0 != 0) {
-    status = rc0;
-    return;
-  }
-  const e300_record& r = kw->records.front();
-  if (r.nulls > 0)
-    return fail(keyword + " leaves " + plural(r.nulls, "value", "values") +
-                " to default; mole fractions have no default.");
-  std::string note;
-  if (grid) {
-    // One value per cell, component after component: the first cell of each
-    // component is kept.
-    if (rec.cells <= 0) return;
-    const long long cells = rec.cells;
-    const long long wanted = static_cast<long long>(n) * cells;
-    if (r.count < (n - 1) * cells + 1)
-      return fail(keyword + " ends before it gives component " +
-                  std::to_string((r.count + cells - 1) / cells + 1) +
-                  " (one value for each of the " + std::to_string(cells) + " grid cells).");
-    if (r.count != wanted)
-      return fail(keyword + " holds " + std::to_string(r.count) + " values where " +
-                  plural(n, "component", "components") + " in " +
-                  plural(cells, "grid cell", "grid cells") + " take " + std::to_string(wanted) +
-                  ".");
-    long long p = 0;
-    for (const e300_item& item : r.items) {
-      double v = 0;
-      const int rc = to_real(item.text, v);
-      if (rc != 0) {
-        status = rc;
-        return;
-      }
-      for (long long k = (p + cells - 1) / cells; k < n && k * cells < p + item.repeat; ++k)
-        z(static_cast<int>(k) + 1) = v;
-      p += item.repeat;
-    }
-  } else {
-    // A row: the depth (depth tables), the mole fractions and, in COMPVD, the
-    // phase flag (1 liquid, 0 vapour) and the saturation pressure.
-    const int lead = depth_table ? 1 : 0;
-    const int row_size = lead + n + (compvd ? 2 : 0);
-    if (r.count > kMaxTableRows * row_size)
-      return fail(keyword + " holds more than " + std::to_string(kMaxTableRows) + " rows.");
-    std::vector<double> v;
-    const int rc = record_reals(r, v);
-    if (rc != 0) {
-      status = rc;
-      return;
-    }
-    const std::size_t size = static_cast<std::size_t>(row_size);
-    const std::size_t rows = v.size() / size;
-    auto value = [&](std::size_t row, int k) {
-      return v[row * size + static_cast<std::size_t>(k)];
-    };
-    auto flag_ok = [&](std::size_t row) {
-      return !compvd || value(row, lead + n) == 0.0 || value(row, lead + n) == 1.0;
-    };
-    std::string row_holds = std::to_string(n) + " mole fractions";
-    if (compvd)
-      row_holds = "a depth, " + row_holds + ", a phase flag and a saturation pressure";
-    else if (depth_table)
-      row_holds = "a depth and " + row_holds;
-    if (!depth_table && v.size() > size)
-      return fail(keyword + " gives " + std::to_string(v.size()) +
-                  " values where its one row holds " + row_holds + ".");
-    if (v.empty() || v.size() % size != 0) {
-      // The row that is short is the first whose fractions take in the next
-      // row's depth (or whose flag is no flag); else the last.
-      std::size_t shortrow = rows;
-      for (std::size_t row = 0; row < rows && shortrow == rows; ++row) {
-        bool fits = flag_ok(row);
-        for (int k = lead; k < lead + n; ++k)
-          fits = fits && value(row, k) >= 0.0 && value(row, k) <= 1.0;
-        if (!fits) shortrow = row;
-      }
-      return fail(keyword + " row " + std::to_string(shortrow + 1) +
-                  " has too few values: a row holds " + row_holds + ".");
-    }
-    std::size_t oil_row = 0;
-    if (compvd) {
-      for (std::size_t row = 0; row < rows; ++row) {
-        if (!flag_ok(row)) {
-          char flag[32];
-          std::snprintf(flag, sizeof flag, "%g", value(row, lead + n));
-          return fail("COMPVD row " + std::to_string(row + 1) + " gives the phase flag " + flag +
-                      ", not 1 (liquid) or 0 (vapour).");
-        }
-      }
-      // The oil is the first liquid row; rows of a gas cap above it are vapour.
-      while (oil_row < rows && value(oil_row, lead + n) != 1.0) ++oil_row;
-      if (oil_row == rows) {
-        oil_row = 0;
-        note = "COMPVD gives no liquid row (phase flag 1): the oil is the vapour of its first row.";
-      } else if (oil_row > 0) {
-        note = "COMPVD: the oil is row " + std::to_string(oil_row + 1) +
-               ", the first liquid row; the vapour rows above it are not used.";
-      }
-    }
-    for (int k = 1; k <= n; ++k) z(k) = value(oil_row, lead + k - 1);
-    // Tables of further equilibration regions follow as further records.
-    const std::size_t tables = kw->records.size();
-    for (std::size_t t = 1; t < tables; ++t) {
-      if (!kw->records[t].closed) {
-        status =
-            refuse(rec, "The keyword " + keyword + " is present but cannot be read. Its table " +
-                            std::to_string(t + 1) + " is not closed by a /.");
-        return;
-      }
-    }
-    if (tables > 1) {
-      const std::string regions = keyword + " gives " + std::to_string(tables) +
-                                  " tables, one per equilibration region; the oil is taken from "
-                                  "the first region's.";
-      note = note.empty() ? regions : note + "|" + regions;
-    }
-  }
-  rec.z_oil = z;
-  rec.has_z_oil = true;
-  rec.z_oil_keyword = keyword;
-  rec.z_oil_note = note;
-  status = 0;
-}
-
-void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
-  status = -1;
-  const e300_keyword* kw = lookup(deck, {"WELLSTRE"}, rec);
-  if (kw == nullptr) return;
-  if (kw->records.empty()) {
-    // No stream at all, as the export writes a project without gases.
-    rec.notes.push_back("WELLSTRE gives no stream; the injection gas is the first component.");
-    status = 0;
-    return;
-  }
-  const int n = rec.ncomp;
-  // Every stream is a stream name and n mole fractions; the first is the
-  // injection gas.
-  for (std::size_t s = 0; s < kw->records.size(); ++s) {
-    const e300_record& r = kw->records[s];
-    if (!r.closed) {
-      status = refuse(rec, "The keyword WELLSTRE is present but cannot be read. Its stream " +
-                               std::to_string(s + 1) + " is not closed by a /.");
-      return;
-    }
-    if (r.bad || r.items.empty() || r.items.front().null) return;
-    const std::string stream = r.items.front().text;
-    const long long fractions = r.count - r.items.front().repeat;
-    if (fractions > n) {
-      status = refuse(rec, "WELLSTRE row " + std::to_string(s + 1) + " (stream " + stream +
-                               ") holds " + std::to_string(fractions) + " mole fractions for " +
-                               plural(n, "component", "components") + ".");
-      return;
-    }
-    if (fractions < n || r.nulls > 0) {
-      status = refuse(rec, "WELLSTRE row " + std::to_string(s + 1) + " (stream " + stream +
-                               ") has too few values: a row holds a stream name and " +
-                               std::to_string(n) + " mole fractions.");
-      return;
-    }
-  }
-  const e300_record& r = kw->records.front();
-  std::vector<double> v;
-  const int rc =
-      record_reals(e300_record{std::vector<e300_item>(r.items.begin() + 1, r.items.end()),
-                               r.count - r.items.front().repeat, 0, true, false, r.line, r.next},
-                   v);
-  if (rc != 0) {
-    status = rc;
-    return;
-  }
-  DynVec<double> w(n, 0.0);
-  for (int k = 1; k <= n; ++k) w(k) = v[static_cast<std::size_t>(k - 1)];
-  rec.z_gas = w;
-  rec.has_z_gas = true;
-  status = 0;
-}
-
 namespace {
+
+// Whether the file's parachors are the correlation's for the fluid read, to
+// the rounding of the export's four decimals and of the critical data the
+// correlation is formed from.
+bool parachors_of_correlation(const e300_fluid& rec) {
+  const int n = rec.ncomp;
+  // The correlation works on the current fluid; its fields are put back.
+  const CompVec tc = fluid.tc, pc = fluid.pc, mw = fluid.mw, zcrit = fluid.zcrit,
+                parachor = fluid.parachor;
+  const int ncomp = app_settings.ncomp;
+  app_settings.ncomp = n;
+  for (int i = 1; i <= n; ++i) {
+    fluid.tc(i) = rec.tc(i);
+    fluid.pc(i) = rec.pc(i);
+    fluid.mw(i) = rec.mw(i);
+    fluid.zcrit(i) = rec.zcrit(i);
+  }
+  estimate_parachors();
+  bool same = true;
+  for (int i = 1; i <= n && same; ++i)
+    same = std::fabs(rec.parachor(i) - fluid.parachor(i)) <=
+           kParachorRounding + kParachorAgreement * std::fabs(fluid.parachor(i));
+  fluid.tc = tc, fluid.pc = pc, fluid.mw = mw, fluid.zcrit = zcrit, fluid.parachor = parachor;
+  app_settings.ncomp = ncomp;
+  return same;
+}
 
 // The component count of NCOMPS or COMPS: 0 with n, 1 when the keyword is
 // not given, or -1 with reason.
@@ -643,7 +533,9 @@ int read_count(const e300_deck& deck, std::string_view keyword, e300_fluid& rec,
 
 }  // namespace
 
-void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
+namespace {
+
+void parse_deck(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
                 int& status) {
   status = -1;
   rec = e300_fluid();
@@ -851,9 +743,17 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
                      " taken from the first region's tables.");
   }
   if (!rec.z_oil_note.empty()) notice.push_back(rec.z_oil_note);
-  for (const std::string& line : notice) rec.notice += (rec.notice.empty() ? "" : "|") + line;
   if (!rec.has_zcrit)
     for (int i = 1; i <= nc; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
+  // The export writes the correlation's parachors, not a fluid's own: a file
+  // whose parachors are those is told, since the fluid exported may have had
+  // others.
+  if (rec.has_parachor && parachors_of_correlation(rec))
+    notice.push_back(
+        "The file's parachors (PARACHOR) are those of the parachor correlation, as the E300 "
+        "export writes them; parachors of the fluid's own, where it had others, are not in the "
+        "file.");
+  for (const std::string& line : notice) rec.notice += (rec.notice.empty() ? "" : "|") + line;
   for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit, &rec.vshift,
                                   &rec.parachor, &rec.z_oil, &rec.z_gas}) {
     if (!all_finite(*v)) {
@@ -864,93 +764,52 @@ void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   status = 0;
 }
 
-void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
-                     std::string& reason, int& status) {
-  e300_lines lines;
-  e300_read_deck(path, lines, reason, status);
-  if (status != 0) return;
-  parse_e300(lines, current_eos, rec, reason, status);
-  if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+// What ended an import that threw, for its refusal.
+std::string failure_text(const std::string& what, const std::exception* e) {
+  std::string why = "an unexpected failure";
+  if (dynamic_cast<const std::bad_alloc*>(e) != nullptr)
+    why = "there is not enough memory for it";
+  else if (dynamic_cast<const std::length_error*>(e) != nullptr)
+    why = "it holds a table too long to keep";
+  else if (e != nullptr && *e->what() != '\0')
+    why = e->what();
+  return what + " could not be read: " + why + ".";
 }
 
-bool check_e300_fluid(const e300_fluid& rec, std::string& reason) {
-  const int n = rec.ncomp;
-  // The checks a project file is read and saved with, so that the project
-  // can be saved.
-  struct Given {
-    bool given;
-    const DynVec<double>& values;
-    bool (*ok)(double);
-    const char* keyword;
-    const char* what;
-    const char* whats;
-    const char* below;
-    const char* above;  // empty: no bound above
-  };
-  const Given needed[] = {
-      {rec.has_tc, rec.tc, comp_tc_ok, "TCRIT", "critical temperature", "critical temperatures",
-       "1 K", ""},
-      {rec.has_pc, rec.pc, comp_pc_ok, "PCRIT", "critical pressure", "critical pressures",
-       "0.1 atm", ""},
-      {rec.has_mw, rec.mw, comp_mw_ok, "MW", "molar mass", "molar masses", "1 g/mol",
-       "100000 g/mol"}};
-  for (const Given& g : needed) {
-    if (!g.given) {
-      reason = std::string("The file gives no ") + g.whats + " (" + g.keyword +
-               "), or they cannot be read.";
-      return false;
-    }
-    for (int i = 1; i <= n; ++i) {
-      if (g.ok(g.values(i))) continue;
-      const bool high = *g.above != '\0' && g.values(i) > kMinCompMw;
-      const std::string bound =
-          high ? std::string("above ") + g.above : std::string("below ") + g.below;
-      reason = std::string(g.keyword) + " gives component " + std::to_string(i) + " a " + g.what +
-               " " + bound + ".";
-      return false;
-    }
+// Runs an import step; whatever it throws refuses the import (the record
+// is then emptied, so that nothing half-read is of use).
+template <typename Step>
+void guarded(const std::string& what, e300_fluid& rec, std::string& reason, int& status,
+             Step&& step) {
+  try {
+    step();
+    return;
+  } catch (const std::exception& e) {
+    reason = failure_text(what, &e);
+  } catch (...) {
+    reason = failure_text(what, nullptr);
   }
-  for (int i = 1; i <= n; ++i) {
-    if (!(rec.zcrit(i) > 0.0 && rec.zcrit(i) < kMaxCompZc)) {
-      const std::string from =
-          rec.has_zcrit ? rec.zcrit_keyword : std::string("ACF (Zc from the acentric factor)");
-      reason = from + " gives component " + std::to_string(i) +
-               " a critical compressibility factor outside 0 to 1.5.";
-      return false;
-    }
-  }
-  struct Feed {
-    const DynVec<double>& z;
-    std::string keyword;
-  };
-  const Feed feeds[] = {{rec.z_oil, rec.has_z_oil ? rec.z_oil_keyword : "the oil composition"},
-                        {rec.z_gas, "WELLSTRE"}};
-  for (const Feed& f : feeds) {
-    double sum = 0.0;
-    for (int i = 1; i <= n; ++i) {
-      if (f.z(i) < 0.0) {
-        reason = f.keyword + " gives component " + std::to_string(i) + " a negative mole fraction.";
-        return false;
-      }
-      if (f.z(i) > 1.0) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%g", f.z(i));
-        reason = f.keyword + " gives component " + std::to_string(i) + " a mole fraction of " +
-                 value + ", above 1.";
-        return false;
-      }
-      sum += f.z(i);
-    }
-    if (!(sum > 0.0)) {
-      reason = "The mole fractions of " + f.keyword + " sum to zero.";
-      return false;
-    }
-  }
-  if (!(rec.t_res > 0.0)) {
-    reason = "RTEMP gives a reservoir temperature at or below 0 K.";
-    return false;
-  }
-  return true;
+  status = -1;
+  rec = e300_fluid();
+}
+
+}  // namespace
+
+void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
+                int& status) {
+  guarded("The file", rec, reason, status,
+          [&] { parse_deck(lines, current_eos, rec, reason, status); });
+}
+
+void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
+                     std::string& reason, int& status) {
+  guarded("The file " + path.filename().string(), rec, reason, status, [&] {
+    e300_lines lines;
+    e300_read_deck(path, lines, reason, status);
+    if (status != 0) return;
+    parse_deck(lines, current_eos, rec, reason, status);
+    if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+  });
 }
 
 }  // namespace varnok

@@ -1,6 +1,7 @@
 // Reading an E300 fluid file (keyword deck of a compositional simulator) into
-// a work record. Nothing here touches the shared stores: the caller installs
-// the record only when the whole file was read.
+// a work record. Nothing here changes the shared stores (the parachor
+// correlation, which works on the current fluid, is run there and undone):
+// the caller installs the record only when the whole file was read.
 //
 // A keyword is one of its listed variants exactly, never a piece of a longer
 // word: "MWS", "VCRITVIS", "PROPS" and a title holding "LAB" are not keywords
@@ -88,12 +89,17 @@ std::vector<std::string> e300_component_names(const std::vector<std::string>& na
 // rec.notice. A keyword that is present but cannot be read (or an EOS that
 // names no known equation), a damaged table, and NCOMPS and COMPS that
 // disagree refuse the import. A keyword given twice takes its later record,
-// and the notice says so. status 0, or -1 with reason saying why (the record
-// is then of no use).
+// and the notice says so; it also names what the file gives and the fluid
+// does not take (the vapour's YMF beside an oil, ZCRIT beside VCRIT where
+// they disagree, the cells after the first of a grid composition, WELLSTRE
+// streams after the first, names cut or made distinct) and parachors that are
+// the correlation's. status 0, or -1 with reason saying why (the record is
+// then of no use); whatever fails inside, memory included, is such a refusal
+// ("The file ... could not be read: ..."), never an exception.
 void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
                 int& status);
 // Reads the file with parse_e300 and then refuses, with check_e300_fluid,
-// a fluid that cannot be used.
+// a fluid that cannot be used; a failure inside is a refusal naming the file.
 void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
                      std::string& reason, int& status);
 
@@ -113,6 +119,8 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason);
 // completed by its default, named in rec.notes (names, shifts and
 // interaction coefficients). COMPVD rows end with the phase flag (1 liquid,
 // 0 vapour) and the saturation pressure; the oil is the first liquid row.
+// YMF and YMFVD, the vapour's, give the oil only without any other
+// composition keyword.
 // The tables of further equilibration regions are counted into z_oil_note.
 void read_e300_cnames(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_tcrit(const e300_deck& deck, e300_fluid& rec, int& status);

@@ -51,9 +51,10 @@ class E300Commands : public testing::UiTest {
     reset_component_warning();
   }
   // Imports a deck of fewer than 4 components through the Tools command
-  // while no project is open; the once-per-run warning is answered.
+  // while no project is open; the once-per-run warning and the import's
+  // notice (the decks give VCRIT beside a ZCRIT that disagrees) are answered.
   void import_deck(const std::string& name) {
-    script_set({file_answer(fixture(name)), test::ok_reply()});
+    script_set({file_answer(fixture(name)), test::ok_reply(), test::ok_reply()});
     run_command(287);
     ASSERT_FALSE(script_failed()) << script_diagnostic();
     ASSERT_EQ(app_settings.project_open, 1);
@@ -97,7 +98,12 @@ TEST_F(E300Commands, PsiDeckBecomesTheOpenNewProject) {
   GMENQTEXTSETTING(main_widgets.tabs.text_field, text);
   EXPECT_EQ(text, "");
   EXPECT_NE(main_widgets.tabs.crit_grid, 0);
-  EXPECT_EQ(count_prefix(transcript_lines(), "message"), 1);  // the 4-component warning
+  // The 4-component warning and the notice that VCRIT, not ZCRIT, gives Zc.
+  EXPECT_EQ(count_prefix(transcript_lines(), "message"), 2);
+  EXPECT_EQ(count_prefix(transcript_lines(),
+                         "message: Import E300 Data | VCRIT and ZCRIT are both given and disagree"),
+            1)
+      << testing::joined(transcript_lines());
 }
 
 TEST_F(E300Commands, WithoutWellstreGasOneIsTheFirstComponent) {
@@ -175,7 +181,7 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
 TEST_F(E300Commands, NewProjectDialogImports) {
   open_window();
   script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1),
-              file_answer(fixture("lab.data")), test::ok_reply()});
+              file_answer(fixture("lab.data")), test::ok_reply(), test::ok_reply()});
   newproject();
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(app_settings.project_open, 1);

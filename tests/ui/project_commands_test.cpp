@@ -116,7 +116,7 @@ TEST_F(ProjectCommands, ComponentCountListFollowsTheNewProject) {
        {testing::new_project_choice(1048), testing::standard_components({4, 5}), reply(4)},
        2},
       {"E300 deck lab.data",
-       {testing::new_project_choice(1050), file_answer(deck), reply(4)},
+       {testing::new_project_choice(1050), file_answer(deck), reply(4), reply(4)},  // notice
        3},
   };
   for (const Case& c : cases) {
