@@ -729,6 +729,8 @@ void parse_deck(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
     notice.push_back(
         "The file's TEMPI (a temperature for each grid cell) is not read as the fluid's "
         "temperature.");
+  // Included files the deck passed over where no fluid keyword can stand.
+  notice.insert(notice.end(), deck.notices().begin(), deck.notices().end());
   notice.insert(notice.end(), rec.notes.begin(), rec.notes.end());
   if (!rec.further_regions.empty()) {
     std::string names;

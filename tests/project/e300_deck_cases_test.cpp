@@ -173,6 +173,11 @@ TEST_F(DeckFolder, AMissingIncludeWhereNoFluidIsReadIsNamedNotRefused) {
     }
     ASSERT_EQ(status, 0) << reason;
     expect_sample_fluid(rec);
+    // The import's notice names the file it did not read.
+    EXPECT_NE(rec.notice.find("The file absent.inc that INCLUDE names in the " +
+                              std::string(c.section) + " section cannot be opened; it is not read."),
+              std::string::npos)
+        << rec.notice;
     e300_lines lines;
     e300_read_deck(path, lines, reason, status);
     ASSERT_EQ(status, 0) << reason;
