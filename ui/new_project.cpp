@@ -38,7 +38,9 @@ void newproject() {
   // 1. The open project (with its unsaved changes) stays aside, still shown,
   // until the new one is made: every Cancel on the way gives it back.
   const bool held = hold_open_project();
-  create_text_window();
+  // The held project's report stays on its page while the dialogs ask; the
+  // new project's empty page comes once it is made.
+  if (!held) create_text_window();
   init_project_data();
   // Nothing made: the project held comes back; without one the Part's
   // empty start stands.
@@ -126,6 +128,7 @@ void newproject() {
     }
   }
   // The new project is made: the held one's pages go.
+  if (held) create_text_window();
   drop_held_project();
   // 4. Shown whatever the choice's status.
   disp_new_proj(status);
