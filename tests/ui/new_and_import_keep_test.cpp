@@ -323,7 +323,11 @@ TEST_F(NewAndImportKeep, AFailureInsideTheReaderLeavesTheOpenProject) {
     out << " /\n";
   }
   const Seen before = Seen::now();
+  // The child runs the test afresh rather than forking a process with threads.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(import_under_memory_cap(deck, before), ::testing::ExitedWithCode(0), "kept boxed");
+  GTEST_FLAG_SET(death_test_style, style);
 #endif
 }
 
