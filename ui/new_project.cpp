@@ -42,8 +42,7 @@ void newproject() {
   // new project's empty page comes once it is made.
   if (!held) create_text_window();
   init_project_data();
-  // Nothing made: the project held comes back; without one the Part's
-  // empty start stands.
+  // Nothing made: the project held comes back; without one, none is open.
   const auto nothing_made = [held] {
     if (held) give_back_held_project();
   };
