@@ -137,14 +137,21 @@ void report_mme() {
                 rep_f(m.mme_gas(i), 8, 5) + blanks(10) + rep_f(m.mme_gas_b(i), 8, 5) + "|");
   report_line("|" + blanks(6) + " Enrichment " + blanks(3) + " MMP (" + p_name(3) + ")" +
               blanks(3) + "Mass fraction of gas 2" + "|");
-  // A level whose MMP lies below the oil's saturation pressure carries the
-  // MMP task's warning behind its numbers (the chart replay reads the first two).
-  for (int j = 1; j <= n; ++j) {
-    const bool below_psat = j <= m.mme_below_oil_psat.size() && m.mme_below_oil_psat(j) == 1;
+  for (int j = 1; j <= n; ++j)
     report_line(blanks(5) + rep_f(m.mme_enrichment(j), 10, 4) + blanks(5) +
                 rep_f(mmp[static_cast<std::size_t>(j - 1)], 10, 2) + blanks(10) +
-                rep_f(m.mme_mass_frac(j), 8, 2) +
-                (below_psat ? " WARNING: MMP below Psat of oil" : "") + "|");
+                rep_f(m.mme_mass_frac(j), 8, 2) + "|");
+  // A level whose MMP lies below the oil's saturation pressure is warned in
+  // the MMP task's words, on a line of its own under the table: behind the
+  // row it ran past the page's right edge, and inside the table it would end
+  // the rows the chart replay reads.
+  bool first = true;
+  for (int j = 1; j <= n; ++j) {
+    if (j > m.mme_below_oil_psat.size() || m.mme_below_oil_psat(j) != 1) continue;
+    if (first) report_line(" |");
+    first = false;
+    report_line(" WARNING: MMP below Psat of oil at enrichment " +
+                std::string(trim(rep_f(m.mme_enrichment(j), 10, 4))) + "|");
   }
 }
 
@@ -155,8 +162,9 @@ void report_dispersion() {
   report_line(blanks(15) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y" + "|");
   composition_rows(d.disp_oil, d.disp_gas);
+  // A distance in composition space: its unit is the mole fraction.
   report_line("||" + std::string(" Dispersive distance  =  ") + rep_f(d.disp_distance, 12, 4) +
-              "|");
+              " (mole fraction)|");
 }
 
 void report_slimtube() {

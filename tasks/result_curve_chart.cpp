@@ -49,6 +49,23 @@ void axis_range(const Extent& points, double lower_start, double upper_start, do
   hi = std::max(greatest, upper_start) + 0.025 * std::min(greatest, upper_start);
 }
 
+// The upper end moved up to the next multiple of a round step (1, 2 or 5
+// times a power of ten, at least a tenth of the span), so that the axis ends
+// on a round value: a last gas fraction of 0.991 ends it at 1.
+double round_upper_end(double lo, double hi) {
+  const double span = hi - lo;
+  if (!std::isfinite(span) || span <= 0.0) return hi;
+  const double tenth = span / 10.0;
+  const double decade = std::pow(10.0, std::floor(std::log10(tenth)));
+  double step = 10.0 * decade;
+  for (double m : {1.0, 2.0, 5.0})
+    if (m * decade >= tenth * (1.0 - 1e-9)) {
+      step = m * decade;
+      break;
+    }
+  return std::ceil(hi / step - 1e-9) * step;
+}
+
 void draw_titles(const std::string& x_title, const std::string& y_title,
                  const std::string& chart_title) {
   draw_axis_title(x_title, 20.0, 1, kTitleWidth);
@@ -99,6 +116,9 @@ void plot_result_curve(int n, VecView<const double> x, VecView<const double> y) 
   double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
   axis_range(px, x_lower, x_upper, x_lo, x_hi);
   axis_range(py, y_lower, y_upper, y_lo, y_hi);
+  // The swelling test's gas fraction ends on a round value, not on the last
+  // point's fraction.
+  if (task == 6) x_hi = round_upper_end(x_lo, x_hi);
 
   gui_tab_handles_record& tabs = main_widgets.tabs;
   open_result_chart(tabs.graphics_page_1, tabs.graphics_frame_1);

@@ -1,6 +1,8 @@
 #include "ui/e300_commands.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "core/app_settings.h"
@@ -118,8 +120,21 @@ void install_imported_fluid(const e300_fluid& rec) {
 void read_e300_file(std::string_view path, int& status) {
   e300_fluid rec;
   std::string reason;
-  parse_e300_file(std::filesystem::path(std::string(path)), app_settings.eos_code, rec, reason,
-                  status);
+  // Whatever goes wrong inside the reader ends the import, never the
+  // program: the open project is not touched before the file has been read.
+  try {
+    parse_e300_file(std::filesystem::path(std::string(path)), app_settings.eos_code, rec, reason,
+                    status);
+  } catch (const std::bad_alloc&) {
+    status = -1;
+    reason = "The file needs more memory than is available to read it.";
+  } catch (const std::exception& e) {
+    status = -1;
+    reason = std::string("The reader stopped on an error: ") + e.what() + ".";
+  } catch (...) {
+    status = -1;
+    reason = "The reader stopped on an unexpected error.";
+  }
   if (status != 0) {
     status = -1;
     GMDISPLAYMESSAGEBOX("Import E300 Data", "Could not import E300 file|" + reason, BOX_ICON_ERROR,
@@ -143,11 +158,11 @@ void import_e300_dialog(int& status) {
 }
 
 void import_e300_command(int /*code*/) {
-  if (app_settings.project_open == 1) {
-    const int reply = save_question("Creating new project", "Save changes to current project ?");
-    if (reply == 0) return;
-    if (reply == 6) close_project();
-  }
+  // The open project stays until the import has read its file: a cancelled
+  // browse or a refused file leave it as it was, also after Yes.
+  if (app_settings.project_open == 1 &&
+      save_question("Creating new project", "Save changes to current project ?") == 0)
+    return;
   int status = 0;
   import_e300_dialog(status);
 }

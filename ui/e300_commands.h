@@ -11,8 +11,8 @@ namespace varnok {
 
 inline constexpr int kE300ExportDialog = 217;
 
-// Import command (287): the save question while a project is open (Yes
-// saves and closes it, No goes on without closing), then the import.
+// Import command (287): the save question while a project is open, then the
+// import; the open project stays until the import has read its file.
 void import_e300_command(int code);
 
 // Asks for a file and imports it. status -1 when cancelled or when the
@@ -20,7 +20,8 @@ void import_e300_command(int code);
 void import_e300_dialog(int& status);
 
 // Reads the file at path completely and installs it only when every check
-// passed; otherwise shows "Could not import E300 file" with the reason and
+// passed; otherwise (a refused file, or any failure inside the reader, lack
+// of memory included) shows "Could not import E300 file" with the reason and
 // leaves the open project as it was.
 void read_e300_file(std::string_view path, int& status);
 

@@ -129,17 +129,12 @@ void about_box(int) {
                       BOX_ICON_INFORMATION, 0);
 }
 
-// The save question before a command that replaces the open project; true
-// when the command goes on (the project is then closed).
-bool close_before(std::string_view title) {
-  if (app_settings.project_open != 1) return true;
-  if (save_question(title, "Save changes to current project ?") == 0) return false;
-  close_project();
-  return true;
-}
-
+// The save question first; the open project then stays until the new one
+// is made, and a Cancel on the way leaves it open.
 void new_project_command(int) {
-  if (!close_before("Creating new project")) return;
+  if (app_settings.project_open == 1 &&
+      save_question("Creating new project", "Save changes to current project ?") == 0)
+    return;
   newproject();
 }
 

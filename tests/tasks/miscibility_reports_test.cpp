@@ -154,28 +154,36 @@ TEST_F(MiscibilityReports, MmeStatesAShiftedTemperature) {
   }
 }
 
-// Levels below the oil's saturation pressure carry the MMP task's warning
-// on their rows, within the page's 80 characters; the chart replay still
-// reads every row's enrichment and MMP.
+// Levels below the oil's saturation pressure are warned in the MMP task's
+// words, each on a line of its own under the table, no wider than the rest
+// of the report (behind its row the warning ran past the page's right edge);
+// the chart replay still reads every row's enrichment and MMP.
 TEST_F(MiscibilityReports, MmeRowsBelowTheOilPsatAreWarned) {
   use_units(kUnits[1]);  // psi: the widest MMP values
+  const auto page_lines = [this] {
+    std::string text = shown(8);
+    std::replace(text.begin(), text.end(), '|', '\n');
+    return std::make_pair(text, lines_of(text));
+  };
+  fill_mme(3);
+  std::size_t widest = 0;
+  for (const std::string& line : page_lines().second) widest = std::max(widest, line.size());
   fill_mme(3);
   mme_result.mme_below_oil_psat(2) = 1;
   mme_result.mme_below_oil_psat(3) = 1;
-  std::string text = shown(8);
-  std::replace(text.begin(), text.end(), '|', '\n');
-  std::vector<std::string> rows;
-  for (const std::string& line : lines_of(text)) {
-    EXPECT_LE(line.size(), 80u) << line;
+  const auto [text, lines] = page_lines();
+  std::vector<std::string> rows, warnings;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), widest) << line;
     if (line.rfind("         0.", 0) == 0) rows.push_back(line);
+    if (line.find("WARNING") != std::string::npos) warnings.push_back(line);
   }
   ASSERT_EQ(rows.size(), 3u) << text;
-  const std::string warning = " WARNING: MMP below Psat of oil";
-  EXPECT_EQ(rows[0].find("WARNING"), std::string::npos);
-  for (int j : {1, 2}) {
-    ASSERT_GE(rows[j].size(), warning.size());
-    EXPECT_EQ(rows[j].substr(rows[j].size() - warning.size()), warning) << rows[j];
-  }
+  for (const std::string& row : rows) EXPECT_EQ(row.find("WARNING"), std::string::npos) << row;
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          " WARNING: MMP below Psat of oil at enrichment 0.2000",
+                          " WARNING: MMP below Psat of oil at enrichment 0.3000"}))
+      << text;
   std::vector<std::vector<double>> columns;
   // In the log the fluid table follows the report.
   ASSERT_TRUE(read_replay_table(text + "\n PVT input (SRK)\n", "Enr", 2, columns));

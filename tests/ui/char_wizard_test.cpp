@@ -188,12 +188,14 @@ TEST_F(CharWizardView, UnreadableMwKeepsItsTextWithAMessage) {
                 "Input error | Error in input data (Mw) for C20+|Please correct and retry"});
 }
 
+// The wizard of a new project starts from a fresh input; cancelled, it
+// makes nothing and the open project keeps its own.
 TEST_F(CharWizardView, NewProjectChoiceOpensTheWizardOnAFreshInput) {
   char_input.nplus = 12;
   script_set({new_project_choice(1049), action(cc::cancel)});
   newproject();
-  EXPECT_EQ(char_input.nplus, 7);
-  EXPECT_EQ(char_input.char_eos, app_settings.eos_code);
+  EXPECT_EQ(char_wizard.nplus_entry, 7);
+  EXPECT_EQ(char_input.nplus, 12);
   EXPECT_EQ(char_input.characterized, 0);
   EXPECT_EQ(app_settings.project_open, 1);
 }

@@ -205,6 +205,8 @@ class PolarComponents : public ComponentSelect {
  protected:
   // An opened fluid of n components (from the standard table), under PR78.
   void opened_fluid(int n) {
+    // Nothing of a project an earlier test left open stands beside it.
+    fluid.vshift.fill(0.0);
     for (int k = 1; k <= n; ++k) {
       const standard_component& c = standard_component_table[std::size_t(k - 1)];
       fluid.comp_names[std::size_t(k - 1)] = std::string(c.name);

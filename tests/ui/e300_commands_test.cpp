@@ -17,6 +17,7 @@
 #include "thermo/fluid_record.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
+#include "ui/project_commands.h"
 #include "ui_fixture.h"
 
 namespace varnok {
@@ -186,7 +187,13 @@ TEST_F(E300Commands, NewProjectDialogImports) {
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(app_settings.project_open, 1);
   EXPECT_EQ(app_settings.ncomp, 3);
-  // A cancelled import leaves no project open.
+  // A cancelled import keeps the project open before; without one, it
+  // leaves no project open.
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1), file_answer("")});
+  newproject();
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 3);
+  close_project();
   script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1), file_answer("")});
   newproject();
   EXPECT_EQ(app_settings.project_open, 0);
