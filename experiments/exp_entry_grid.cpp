@@ -195,8 +195,7 @@ void add_pressure_entry(double p_atm) {
     double p = 0.0;
     p_to_disp(app_settings.p_unit, p_atm, p);
     const form_layout& l = shown_layout;
-    f.p_entry =
-        GMCREATEVALUEENTRY(f.upper_left, l.p_entry_x(), 4, l.value_w, 1, p, 8, 2);
+    f.p_entry = GMCREATEVALUEENTRY(f.upper_left, l.p_entry_x(), 4, l.value_w, 1, p, 8, 2);
     f.p_unit = GMCREATETEXTENTRY(f.upper_left, l.p_unit_x(), 4, l.p_unit_w, 1, code_unit(1));
   }
 }
@@ -426,11 +425,13 @@ bool out_of_range(int entry, std::string_view what) {
   std::string fault;
   if (entry == exp_form.t_entry && v > kFormMaxTemperature)
     fault = "\"" + number_shown(v) + "\" is above " + number_shown(kFormMaxTemperature) + " " +
-            std::string(shown_unit(unit_kind::temperature)) + ", the highest temperature the form takes";
+            std::string(shown_unit(unit_kind::temperature)) +
+            ", the highest temperature the form takes";
   else if (entry == exp_form.p_entry && v < 0.0)
     fault = "\"" + number_shown(v) + "\" is below 0: a reservoir pressure is 0 or more";
   if (fault.empty()) return false;
-  error_box("Error in input data (" + std::string(what) + ")|" + fault + "|Please correct and retry");
+  error_box("Error in input data (" + std::string(what) + ")|" + fault +
+            "|Please correct and retry");
   return true;
 }
 
@@ -445,7 +446,8 @@ bool entries_pass() {
   if (bad_entry(f.t_entry, "Temperature")) return false;
   if (f.type == kSeparatorTest && bad_entry(f.p_entry, "Pressure")) return false;
   if (out_of_range(f.t_entry, "Temperature")) return false;
-  if (f.type == kSeparatorTest && f.p_entry != 0 && out_of_range(f.p_entry, "Pressure")) return false;
+  if (f.type == kSeparatorTest && f.p_entry != 0 && out_of_range(f.p_entry, "Pressure"))
+    return false;
   double t_disp = 0.0, t_k = 0.0;
   GMENQVALUESETTING(f.t_entry, t_disp);
   temp_from_disp(app_settings.t_unit, t_disp, t_k);

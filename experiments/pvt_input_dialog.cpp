@@ -1,8 +1,8 @@
 #include "experiments/pvt_input_dialog.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -320,7 +320,8 @@ bool accept() {
     GMENQTOGGLESWITCH(pvt_dialog.toggles(t.code), on);
     if (on == 1) e.code = t.code;
   }
-  if (pvt_pressure_list(e.code) && !typed_count(pvt_dialog.pressure_count, "Num. of pressures", false))
+  if (pvt_pressure_list(e.code) &&
+      !typed_count(pvt_dialog.pressure_count, "Num. of pressures", false))
     return false;
   if (stage_code(e.code) && !typed_count(pvt_dialog.stage_count, "Num. of stages", false))
     return false;

@@ -489,7 +489,9 @@ TEST_F(PvtDialog, EmptyRowsAreNamedAsHavingNoPressure) {
   const empty_case cases[] = {
       {"nothing typed", 3, {}, "Please check your input:|Rows 1, 2, 3 have no pressure"},
       {"a gap", 3, {{1, "300"}, {3, "100"}}, "Please check your input:|Row 2 has no pressure"},
-      {"a count raised", 5, {{1, "300"}, {2, "200"}, {3, "100"}},
+      {"a count raised",
+       5,
+       {{1, "300"}, {2, "200"}, {3, "100"}},
        "Please check your input:|Rows 4, 5 have no pressure"},
       {"a zero", 3, {{1, "300"}, {2, "0"}, {3, "100"}}, std::string(kRefusal).substr(17)},
   };
@@ -541,8 +543,7 @@ TEST_F(PvtDialog, ACountBeyondTheGridIsRefusedNotCut) {
             "Error in input | Error in input data (Num. of pressures)|\"-3\" is outside the "
             "range 1 to 20|Please correct and retry");
   run({act(kPvtSeparator, click(pvt_dialog.toggles(kPvtSeparator)))});
-  EXPECT_FALSE(
-      run({act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "21")), ok_reply()}));
+  EXPECT_FALSE(run({act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "21")), ok_reply()}));
   EXPECT_EQ(boxes().back(),
             "Error in input | Error in input data (Num. of stages)|\"21\" is outside the range "
             "1 to 20|Please correct and retry");
@@ -573,7 +574,8 @@ TEST_F(PvtDialog, OkNamesAnotherExperimentsRowsWithoutPressure) {
   EXPECT_TRUE(pvt_exp.defined);
   EXPECT_EQ(pvt_exp.code, before.code);
   EXPECT_EQ(pvt_exp.npts, before.npts);
-  for (int code = 1; code <= 6; ++code) EXPECT_EQ(pvt_exp.pvt_counts(code), before.pvt_counts(code));
+  for (int code = 1; code <= 6; ++code)
+    EXPECT_EQ(pvt_exp.pvt_counts(code), before.pvt_counts(code));
   for (int i = 1; i <= kPvtListLen; ++i) {
     EXPECT_EQ(pvt_exp.cme_oil_p(i), before.cme_oil_p(i)) << i;
     EXPECT_EQ(pvt_exp.dde_p(i), before.dde_p(i)) << i;

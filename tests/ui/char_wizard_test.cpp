@@ -229,8 +229,8 @@ TEST_F(CharWizardView, CancelGivesBackTheInputAndTheProjectSaves) {
   ASSERT_EQ(char_input.characterized, 1);
   const char_input_record before = char_input;
   const int s = shift();
-  script_set({typed(first_.nplus_entry + s, std::to_string(kCharMaxPlus), cc::nplus),
-              action(cc::cancel)});
+  script_set(
+      {typed(first_.nplus_entry + s, std::to_string(kCharMaxPlus), cc::nplus), action(cc::cancel)});
   characterization_wizard(status, char_input.characterized);
   EXPECT_TRUE(script_exhausted());
   EXPECT_EQ(char_wizard.nplus_entry, kCharMaxPlus) << "the entry was typed in";

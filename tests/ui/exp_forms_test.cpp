@@ -234,8 +234,8 @@ TEST_F(ExpForms, TypedValuesOutsideTheFormsRangeAreRefusedNotCut) {
       "Error in input data (Temperature)|\"5000\" is above 1000 K, the highest temperature the "
       "form takes|Please correct and retry";
   std::vector<ScriptItem> items = fill(f, 3, 10);
-  for (ScriptItem i : {type(f.t_entry, "5000"), action(kExpFormOk), reply(4), action(kExpFormOk),
-                       reply(4)})
+  for (ScriptItem i :
+       {type(f.t_entry, "5000"), action(kExpFormOk), reply(4), action(kExpFormOk), reply(4)})
     items.push_back(i);
   items.push_back(action(kExpFormCancel));
   script_set(items);
@@ -247,8 +247,8 @@ TEST_F(ExpForms, TypedValuesOutsideTheFormsRangeAreRefusedNotCut) {
   // Mended, it is stored.
   f = next();
   items = fill(f, 3, 10);
-  for (ScriptItem i : {type(f.t_entry, "5000"), action(kExpFormOk), reply(4),
-                       type(f.t_entry, "450")})
+  for (ScriptItem i :
+       {type(f.t_entry, "5000"), action(kExpFormOk), reply(4), type(f.t_entry, "450")})
     items.push_back(i);
   ASSERT_EQ(add_new(items), 1);
   EXPECT_EQ(exp_records(1).t, 450.0);

@@ -6,9 +6,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
-
 #include <functional>
-
 #include <string>
 #include <vector>
 
