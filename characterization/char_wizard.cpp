@@ -203,6 +203,8 @@ void recount_groups() {
   show_counts();
 }
 
+char_input_record input_before;
+
 void close_wizard() {
   char_wizard_state& w = char_wizard;
   w.timer_period = 0;
@@ -294,6 +296,10 @@ void char_wizard_open(int characterized) {
     char_fresh_start();
     for (int k = 1; k <= 3; ++k) char_page_flags(k) = true;
   }
+  // Cancel gives back the input as the wizard found it (a fresh start's
+  // once made): a plus fraction raised and never filled in would leave a
+  // characterized project that no save can write.
+  input_before = c;
   char_wizard = char_wizard_state{};
   char_wizard_state& w = char_wizard;
   w.open = true;
@@ -474,6 +480,7 @@ bool char_wizard_action(int code) {
       break;
     case cc::close:
     case cc::cancel:
+      c = input_before;
       close_wizard();
       return true;
     case cc::kij:

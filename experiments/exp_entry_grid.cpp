@@ -1,6 +1,7 @@
 #include "experiments/exp_entry_grid.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kSeparatorTest = 6;
 constexpr int kMaxGases = 10;
+constexpr double kFormMaxTemperature = 1000.0;  // display unit
 
 std::string unit_label(unit_kind kind) { return "[" + std::string(shown_unit(kind)) + "]"; }
 
@@ -193,8 +195,7 @@ void add_pressure_entry(double p_atm) {
     double p = 0.0;
     p_to_disp(app_settings.p_unit, p_atm, p);
     const form_layout& l = shown_layout;
-    f.p_entry =
-        GMCREATEVALUEENTRY(f.upper_left, l.p_entry_x(), 4, l.value_w, 1, p, 8, 2, 0.0, 10000.0);
+    f.p_entry = GMCREATEVALUEENTRY(f.upper_left, l.p_entry_x(), 4, l.value_w, 1, p, 8, 2);
     f.p_unit = GMCREATETEXTENTRY(f.upper_left, l.p_unit_x(), 4, l.p_unit_w, 1, code_unit(1));
   }
 }
@@ -240,7 +241,7 @@ void build_form(int parent, std::string_view name) {
   // Only the rows the grid has.
   fill_number_list(f.rows_list, kExpFormRows);
   f.t_label = GMCREATETEXTENTRY(ul, 1, 4, l.label_w, 1, "Temperature ");
-  f.t_entry = GMCREATEVALUEENTRY(ul, x, 4, l.value_w, 1, 0.0, 8, 2, -1000.0, 1000.0);
+  f.t_entry = GMCREATEVALUEENTRY(ul, x, 4, l.value_w, 1, 0.0, 8, 2);
   f.t_unit = GMCREATETEXTENTRY(ul, l.t_unit_x(), 4, l.t_unit_w, 1, code_unit(16));
 
   const int ur = f.upper_right;
@@ -408,6 +409,32 @@ bool bad_entry(int entry, std::string_view what) {
   return true;
 }
 
+std::string number_shown(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+// A typed value outside what the form takes is refused with its range; the
+// entry keeps it. The temperature's bound is in the display unit; below it
+// "Select relevant temperature" refuses what is too cold. A reservoir
+// pressure has no bound above: the simulations take any.
+bool out_of_range(int entry, std::string_view what) {
+  double v = 0.0;
+  GMENQVALUESETTING(entry, v);
+  std::string fault;
+  if (entry == exp_form.t_entry && v > kFormMaxTemperature)
+    fault = "\"" + number_shown(v) + "\" is above " + number_shown(kFormMaxTemperature) + " " +
+            std::string(shown_unit(unit_kind::temperature)) +
+            ", the highest temperature the form takes";
+  else if (entry == exp_form.p_entry && v < 0.0)
+    fault = "\"" + number_shown(v) + "\" is below 0: a reservoir pressure is 0 or more";
+  if (fault.empty()) return false;
+  error_box("Error in input data (" + std::string(what) + ")|" + fault +
+            "|Please correct and retry");
+  return true;
+}
+
 // The seven checks of OK, in order; false after showing the first that fails.
 bool entries_pass() {
   const exp_form_record& f = exp_form;
@@ -418,6 +445,9 @@ bool entries_pass() {
     if (j > kExpFormColumns || f.codes(j) < 1) return error_box("Select properties for each column"), false;
   if (bad_entry(f.t_entry, "Temperature")) return false;
   if (f.type == kSeparatorTest && bad_entry(f.p_entry, "Pressure")) return false;
+  if (out_of_range(f.t_entry, "Temperature")) return false;
+  if (f.type == kSeparatorTest && f.p_entry != 0 && out_of_range(f.p_entry, "Pressure"))
+    return false;
   double t_disp = 0.0, t_k = 0.0;
   GMENQVALUESETTING(f.t_entry, t_disp);
   temp_from_disp(app_settings.t_unit, t_disp, t_k);

@@ -1,8 +1,12 @@
 #include "experiments/pvt_input_dialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
@@ -28,6 +32,16 @@ constexpr char kInputError[] =
 
 // Rows shown in the grid for the current code.
 int grid_rows_shown = 0;
+
+// The stored input and the volume-translation switch as the dialogue found
+// them: Cancel and the window's close give both back.
+pvt_exp_record input_before;
+bool translation_before = true;
+
+void restore_input() {
+  pvt_exp = input_before;
+  use_volume_translation = translation_before;
+}
 
 // The toggles from top to bottom: their codes, captions and widths.
 struct toggle_row {
@@ -95,9 +109,16 @@ void make_rows(int n) {
   lock_cells(2, 1, n, true);
 }
 
-void show_column(int column, const PvtList& list, int n) {
+// A pressure of 0 is no pressure (every check asks for more): its cell
+// shows empty, as a row that a larger count has just added.
+void show_column(int column, const PvtList& list, int n, bool pressures) {
   lock_cells(column, 1, n, false);
-  for (int r = 1; r <= n; ++r) GMSETCELLSETTING(pvt_dialog.grid, column, r, list(r));
+  for (int r = 1; r <= n; ++r) {
+    if (pressures && list(r) == 0.0)
+      GMSETCELLSETTING(pvt_dialog.grid, column, r, std::string_view{});
+    else
+      GMSETCELLSETTING(pvt_dialog.grid, column, r, list(r));
+  }
 }
 
 double cell(int column, int row) {
@@ -125,11 +146,43 @@ void read_grid() {
   }
 }
 
+// The count typed, truncated; typed_count has refused any outside the grid.
 int count_entry(int entry) {
   double v = 0.0;
   GMENQVALUESETTING(entry, v);
   if (!std::isfinite(v)) return 0;
   return std::clamp(static_cast<int>(v), 0, kPvtDlgRows);
+}
+
+std::string number_shown(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+void input_error(const std::string& text) {
+  GMDISPLAYMESSAGEBOX("Error in input", text, BOX_ICON_ERROR, 0);
+}
+
+// A count the grid can show: from 1 to its rows (0 too while the dialogue
+// is used: it shows no rows). Any other is refused with the range named,
+// and the entry keeps what was typed.
+bool typed_count(int entry, const char* name, bool zero_allowed) {
+  std::string text;
+  if (GMENQBADENTRY(entry, text)) {
+    input_error(bad_number_message("(" + std::string(name) + ")", text));
+    return false;
+  }
+  double v = 0.0;
+  GMENQVALUESETTING(entry, v);
+  if (v >= (zero_allowed ? 0.0 : 1.0) && v <= kPvtDlgRows) return true;
+  const std::string range = "1 to " + std::to_string(kPvtDlgRows);
+  if (v == 0.0)
+    input_error(std::string(name) + " must be from " + range);
+  else
+    input_error("Error in input data (" + std::string(name) + ")|\"" + number_shown(v) +
+                "\" is outside the range " + range + "|Please correct and retry");
+  return false;
 }
 
 // The cells of the current code's rows 1..n unlocked and filled.
@@ -138,12 +191,12 @@ void show_code_rows(int n) {
   grid_rows_shown = n;
   make_rows(n);
   if (e.code == kPvtSeparator) {
-    show_column(1, e.sep_p, n);
-    show_column(2, e.sep_t, n);
+    show_column(1, e.sep_p, n, true);
+    show_column(2, e.sep_t, n, false);
   } else if (e.code == kPvtCooling) {
-    show_column(2, e.ibc_t, n);
+    show_column(2, e.ibc_t, n, false);
   } else if (PvtList* list = pvt_pressure_list(e.code)) {
-    show_column(1, *list, n);
+    show_column(1, *list, n, true);
   }
 }
 
@@ -198,15 +251,65 @@ bool cooling_passes(int n) {
   return true;
 }
 
-// A count outside 1 .. the grid's rows is refused by name.
-bool count_in_limits(int entry, const char* name) {
-  double v = 0.0;
-  GMENQVALUESETTING(entry, v);
-  if (std::isfinite(v) && v >= 1.0 && v <= kPvtDlgRows) return true;
-  GMDISPLAYMESSAGEBOX("Error in input",
-                      std::string(name) + " must be from 1 to " + std::to_string(kPvtDlgRows),
-                      BOX_ICON_ERROR, 0);
-  return false;
+// "Row 2 has no pressure" or "Rows 11, 12 have no pressure"; empty when
+// there are no rows.
+std::string rows_phrase(const std::vector<int>& rows, std::string_view what) {
+  if (rows.empty()) return {};
+  std::string list;
+  for (int r : rows) list += (list.empty() ? "" : ", ") + std::to_string(r);
+  return rows.size() == 1 ? "Row " + list + " has " + std::string(what)
+                          : "Rows " + list + " have " + std::string(what);
+}
+
+// The rows 1..n of a grid column that show no text.
+std::vector<int> empty_rows(int column, int n) {
+  std::vector<int> rows;
+  for (int r = 1; r <= n; ++r) {
+    double v = 0.0;
+    std::string text;
+    GMENQCELLSETTING(pvt_dialog.grid, column, r, v, text);
+    if (text.find_first_not_of(" \t") == std::string::npos) rows.push_back(r);
+  }
+  return rows;
+}
+
+// The empty cells of the rows the chosen experiment uses, named: they
+// would read as 0.
+std::string empty_cells(int code, int n) {
+  std::string why;
+  auto add = [&why](const std::string& phrase) {
+    if (!phrase.empty()) why += (why.empty() ? "" : "|") + phrase;
+  };
+  if (code != kPvtCooling) add(rows_phrase(empty_rows(1, n), "no pressure"));
+  if (stage_code(code)) add(rows_phrase(empty_rows(2, n), "no temperature"));
+  return why;
+}
+
+// OK keeps every list the dialogue holds, and the project file takes
+// none with a pressure (or a stage temperature) at or below 0: a list of
+// another experiment whose count grew past its pressures is named.
+std::string other_list_fault(int code) {
+  const pvt_exp_record& e = pvt_exp;
+  for (const toggle_row& t : kToggles) {
+    if (t.code == code || t.code == kPvtCooling) continue;
+    const int n = std::clamp(e.pvt_counts(t.code), 0, kPvtListLen);
+    const PvtList& p = t.code == kPvtSeparator ? e.sep_p : *pvt_pressure_list(t.code);
+    std::vector<int> no_pressure, cold;
+    for (int i = 1; i <= n; ++i) {
+      if (!(std::isfinite(p(i)) && p(i) > 0.0)) no_pressure.push_back(i);
+      double t_k = 1.0;
+      if (t.code == kPvtSeparator) temp_from_disp(e.list_t_unit, e.sep_t(i), t_k);
+      if (!(std::isfinite(t_k) && t_k > 0.0)) cold.push_back(i);
+    }
+    std::string why = rows_phrase(no_pressure, "no pressure");
+    if (const std::string c = rows_phrase(cold, "a temperature at or below 0 K"); !c.empty())
+      why += (why.empty() ? "" : "|") + c;
+    if (!why.empty()) {
+      why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
+      return std::string(t.caption) + ": " + why;
+    }
+  }
+  return {};
 }
 
 // OK: true when the input passed its checks (the dialogue then closes).
@@ -217,51 +320,61 @@ bool accept() {
     GMENQTOGGLESWITCH(pvt_dialog.toggles(t.code), on);
     if (on == 1) e.code = t.code;
   }
-  if (pvt_pressure_list(e.code) && !count_in_limits(pvt_dialog.pressure_count, "Num. of pressures"))
+  if (pvt_pressure_list(e.code) &&
+      !typed_count(pvt_dialog.pressure_count, "Num. of pressures", false))
     return false;
-  if (stage_code(e.code) && !count_in_limits(pvt_dialog.stage_count, "Num. of stages"))
+  if (stage_code(e.code) && !typed_count(pvt_dialog.stage_count, "Num. of stages", false))
     return false;
   // A cell holding a text that is no number is named; nothing is read.
   int bad_column = 0, bad_row = 0;
   std::string bad_text;
   if (GMENQBADCELL(pvt_dialog.grid, bad_column, bad_row, bad_text)) {
-    GMDISPLAYMESSAGEBOX("Error in input",
-                        bad_number_message("in row " + std::to_string(bad_row), bad_text),
-                        BOX_ICON_ERROR, 0);
+    input_error(bad_number_message("in row " + std::to_string(bad_row), bad_text));
     return false;
   }
   e.defined = false;
   bool passed = false;
+  std::string empty;
   if (PvtList* list = pvt_pressure_list(e.code)) {
     e.npts = count_entry(pvt_dialog.pressure_count);
+    empty = empty_cells(e.code, e.npts);
     read_column(1, e.work_p, e.npts);
     *list = e.work_p;
     passed = pressures_pass(e.work_p, e.npts);
   } else if (e.code == kPvtSeparator) {
     panel_conditions(e.feed_t, e.work_p(1));
     e.npts = count_entry(pvt_dialog.stage_count);
+    empty = empty_cells(e.code, e.npts);
     read_column(1, e.sep_p, e.npts);
     read_column(2, e.sep_t, e.npts);
     passed = stages_pass(e.npts);
-    if (passed) {
-      e.defined = true;
-      if (!res_specs.has_t_psat) res_temp_psat_dialog();
-      if (!res_specs.has_pres) res_temp_psat_dialog();
-      return true;
-    }
   } else if (e.code == kPvtCooling) {
     panel_conditions(e.feed_t, e.work_p(1));
     e.npts = count_entry(pvt_dialog.stage_count);
+    empty = empty_cells(e.code, e.npts);
     read_column(2, e.ibc_t, e.npts);
     passed = cooling_passes(e.npts);
   } else {
     return true;
   }
+  // Empty rows are named before the order and signs are judged.
+  if (!empty.empty()) {
+    input_error("Please check your input:|" + empty);
+    return false;
+  }
   if (!passed) {
-    GMDISPLAYMESSAGEBOX("Error in input", kInputError, BOX_ICON_ERROR, 0);
+    input_error(kInputError);
+    return false;
+  }
+  if (const std::string why = other_list_fault(e.code); !why.empty()) {
+    input_error("Please check your input:|" + why);
     return false;
   }
   e.defined = true;
+  if (e.code == kPvtSeparator) {
+    if (!res_specs.has_t_psat) res_temp_psat_dialog();
+    if (!res_specs.has_pres) res_temp_psat_dialog();
+  }
   return true;
 }
 
@@ -285,9 +398,9 @@ void build(int parent) {
   GMCREATETEXTENTRY(w.count_panel, 0, 1, 6, 1, "Num. of stages ");
   GMCREATETEXTENTRY(w.count_panel, 0, 2, 6, 1, "Num. of pressures ");
   w.stage_count =
-      GMCREATEVALUEENTRY(w.count_panel, 6, 1, 2, 1, 0.0, 3, 0, 0.0, 20.0, kPvtDlgStageCount);
+      GMCREATEVALUEENTRY(w.count_panel, 6, 1, 2, 1, 0.0, 3, 0, -1e300, 1e300, kPvtDlgStageCount);
   w.pressure_count =
-      GMCREATEVALUEENTRY(w.count_panel, 6, 2, 2, 1, 0.0, 3, 0, 0.0, 20.0, kPvtDlgPressureCount);
+      GMCREATEVALUEENTRY(w.count_panel, 6, 2, 2, 1, 0.0, 3, 0, -1e300, 1e300, kPvtDlgPressureCount);
 
   w.volume_shift = GMCREATETOGGLEBUTTON(w.panel, 21, 5, 8, 1, "Use volume translation",
                                         kPvtDlgVolumeShift, use_volume_translation ? 1 : 0);
@@ -331,6 +444,8 @@ bool pvt_dialog_open(int parent) {
     pvt_dialog_hooks.check_run_input(status);
     if (status != 0) return false;
   }
+  input_before = pvt_exp;
+  translation_before = use_volume_translation;
   build(parent);
   show_input();
   GMDRAWWINDOW(pvt_dialog.window);
@@ -340,8 +455,18 @@ bool pvt_dialog_open(int parent) {
 bool pvt_dialog_act(int code) {
   pvt_exp_record& e = pvt_exp;
   pvt_dialog_widgets& w = pvt_dialog;
-  if (code == kPvtDlgCancel) return true;
+  if (code == kPvtDlgCancel) {
+    restore_input();
+    return true;
+  }
   read_grid();
+  // A count the grid cannot show leaves the rows as they are.
+  if (code == kPvtDlgPressureCount && pvt_pressure_list(e.code) &&
+      !typed_count(w.pressure_count, "Num. of pressures", true))
+    return false;
+  if (code == kPvtDlgStageCount && stage_code(e.code) &&
+      !typed_count(w.stage_count, "Num. of stages", true))
+    return false;
   if (code >= 1 && code <= 8) lock_all();
   switch (code) {
     case kPvtCmeOil:
@@ -373,7 +498,9 @@ bool pvt_dialog_act(int code) {
     case kPvtDlgClose: {
       ActionState state;
       GMENQACTIONSTATE(state);
-      return state.reason == 2;
+      if (state.reason != 2) return false;
+      restore_input();
+      return true;
     }
     case kPvtDlgVolumeShift: {
       int on = 0;

@@ -378,26 +378,45 @@ TEST_F(CharWizard, EnterAndThePreviousKeyMoveBetweenTheColumns) {
   EXPECT_EQ(w.cur_row, 1);
 }
 
-TEST_F(CharWizard, CancelKeepsTheEdits) {
-  char_wizard.nplus_entry = 12;
-  act(cc::nplus);
-  char_wizard.method_on = cc::whitson;
-  act(cc::whitson);
-  act(cc::quadrature);
-  char_page_flags(2) = false;
-  EXPECT_TRUE(act(cc::cancel));
-  EXPECT_FALSE(char_wizard.open);
-  EXPECT_TRUE(char_page_flags(2));
-  EXPECT_EQ(char_input.nplus, 12);
-  EXPECT_EQ(char_input.char_method, 4);
-  EXPECT_FALSE(char_input.split_equal_mass);
-  // Opened again on a characterized project, the wizard shows them.
-  char_input.characterized = 1;
-  char_wizard_open(1);
-  EXPECT_EQ(char_wizard.nplus_entry, 12);
-  EXPECT_EQ(char_wizard.method_on, cc::whitson);
-  EXPECT_FALSE(char_wizard.equal_mass_on);
-  char_input.split_equal_mass = true;
+// Cancel and the window's close give back the input as the wizard found it:
+// the stored one of a characterized project, the fresh one of a fresh start.
+TEST_F(CharWizard, CancelGivesBackTheInput) {
+  for (int close : {cc::cancel, cc::close}) {
+    SCOPED_TRACE(close);
+    char_input = char_input_record{};
+    char_wizard_open(0);
+    const char_input_record fresh = char_input;
+    char_wizard.nplus_entry = 12;
+    act(cc::nplus);
+    char_wizard.method_on = cc::whitson;
+    act(cc::whitson);
+    act(cc::quadrature);
+    char_page_flags(2) = false;
+    EXPECT_EQ(char_input.nplus, 12);
+    EXPECT_TRUE(act(close));
+    EXPECT_FALSE(char_wizard.open);
+    EXPECT_TRUE(char_page_flags(2));
+    EXPECT_EQ(char_input.nplus, fresh.nplus);
+    EXPECT_EQ(char_input.char_method, fresh.char_method);
+    EXPECT_EQ(char_input.split_equal_mass, fresh.split_equal_mass);
+    // A characterized project's input, edited and cancelled, shows again.
+    char_input.characterized = 1;
+    char_input.nplus = 15;
+    char_input.nchrom = 14;
+    char_input.char_method = 4;
+    char_input.split_equal_mass = false;
+    char_wizard_open(1);
+    char_wizard.nplus_entry = 20;
+    act(cc::nplus);
+    act(cc::equal_mass);
+    EXPECT_TRUE(act(close));
+    char_wizard_open(1);
+    EXPECT_EQ(char_wizard.nplus_entry, 15);
+    EXPECT_EQ(char_wizard.method_on, cc::whitson);
+    EXPECT_FALSE(char_wizard.equal_mass_on);
+    EXPECT_EQ(char_input.nchrom, 14);
+    act(cc::cancel);
+  }
 }
 
 TEST_F(CharWizard, FinishInstallsTheFluidWithOrWithoutASaturationPoint) {
@@ -687,11 +706,17 @@ TEST_F(CharWizardWidgets, TypedValuesAreAllKept) {
       for (int r = 1; r <= 9; ++r) shown.push_back(cell_text(2, r));
     });
     d.add([] { test::click_button(wizard(), "Next"); });
+    // What Next read, before the Cancel that ends the run gives the input back.
+    std::vector<double> read;
+    d.add([&] {
+      for (int r = 1; r <= 8; ++r) read.push_back(char_input.cz(r));
+    });
     run(d);
     EXPECT_EQ(shown,
               (std::vector<std::string>{"1.00000", "2.00000", "3.00000", "4.00000", "5.00000",
                                         "6.00000", "7.00000", "8.00000", "0.00000"}));
-    for (int r = 1; r <= 8; ++r) EXPECT_NEAR(char_input.cz(r), r, 1e-12) << "row " << r;
+    ASSERT_EQ(read.size(), 8u);
+    for (int r = 1; r <= 8; ++r) EXPECT_NEAR(read[std::size_t(r - 1)], r, 1e-12) << "row " << r;
     EXPECT_TRUE(boxes().empty());
     script_clear();
   }
@@ -732,7 +757,13 @@ TEST_F(CharWizardWidgets, BadCellIsKeptNamedAndCorrected) {
   click_type_return(d, 2, 2, "0.5");
   d.add([] { test::click_button(wizard(), "Next"); });
   int page_after_correction = 0;
-  d.add([&] { page_after_correction = char_wizard.page; });
+  // What Next read, before the Cancel that ends the run gives the input back.
+  double cz1 = 0.0, cz2 = 0.0;
+  d.add([&] {
+    page_after_correction = char_wizard.page;
+    cz1 = char_input.cz(1);
+    cz2 = char_input.cz(2);
+  });
   run(d);
   const std::string named = "Error in input data (z) for CO2\nPlease correct and retry";
   EXPECT_EQ(answered, (std::vector<std::string>{named, named, named}));
@@ -741,8 +772,8 @@ TEST_F(CharWizardWidgets, BadCellIsKeptNamedAndCorrected) {
   EXPECT_EQ(after_next, shown);
   EXPECT_EQ(page_after_next, 2);
   EXPECT_EQ(page_after_correction, 3);
-  EXPECT_EQ(char_input.cz(1), 1234567890123.0 + 1e-25);
-  EXPECT_EQ(char_input.cz(2), 0.5 + 1e-25);
+  EXPECT_EQ(cz1, 1234567890123.0 + 1e-25);
+  EXPECT_EQ(cz2, 0.5 + 1e-25);
   EXPECT_EQ(boxes().size(), 3u);
 }
 

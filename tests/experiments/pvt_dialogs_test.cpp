@@ -468,10 +468,118 @@ TEST_F(PvtDialog, AnotherExperimentKeepsTheListTypedSoFar) {
   std::string text;
   GMENQCELLSETTING(pvt_dialog.grid, 1, 2, v, text);
   EXPECT_EQ(v, 150.0);
-  // The volume-translation toggle acts at once; Cancel keeps the input.
-  EXPECT_TRUE(run({act(kPvtDlgVolumeShift, click(pvt_dialog.volume_shift)), act(kPvtDlgCancel)}));
+  // The volume-translation toggle acts at once; Cancel gives it back and
+  // keeps the input.
+  EXPECT_FALSE(run({act(kPvtDlgVolumeShift, click(pvt_dialog.volume_shift))}));
   EXPECT_FALSE(use_volume_translation);
+  EXPECT_TRUE(run({act(kPvtDlgCancel)}));
+  EXPECT_TRUE(use_volume_translation);
   EXPECT_TRUE(pvt_exp.defined);
+}
+
+// Rows left empty are named as the rows that have no pressure, before the
+// order of the pressures is judged; a row typed 0 is judged as a pressure.
+TEST_F(PvtDialog, EmptyRowsAreNamedAsHavingNoPressure) {
+  struct empty_case {
+    const char* name;
+    int count;
+    std::vector<std::pair<int, std::string>> cells;  // row, text
+    std::string box;
+  };
+  const empty_case cases[] = {
+      {"nothing typed", 3, {}, "Please check your input:|Rows 1, 2, 3 have no pressure"},
+      {"a gap", 3, {{1, "300"}, {3, "100"}}, "Please check your input:|Row 2 has no pressure"},
+      {"a count raised",
+       5,
+       {{1, "300"}, {2, "200"}, {3, "100"}},
+       "Please check your input:|Rows 4, 5 have no pressure"},
+      {"a zero", 3, {{1, "300"}, {2, "0"}, {3, "100"}}, std::string(kRefusal).substr(17)},
+  };
+  for (const empty_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pvt_exp = pvt_exp_record{};
+    ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+    run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "3"))});
+    std::vector<ScriptItem> items;
+    for (const auto& [row, text] : c.cells) items.push_back(act(0, cell_edit(1, row, text)));
+    if (c.count != 3)
+      items.push_back(act(kPvtDlgPressureCount,
+                          typed_into(pvt_dialog.pressure_count, std::to_string(c.count))));
+    items.push_back(act(kPvtDlgOk));
+    items.push_back(ok_reply());
+    EXPECT_FALSE(run(items));
+    EXPECT_EQ(boxes().back(), "Error in input | " + c.box);
+    EXPECT_FALSE(pvt_exp.defined);
+    pvt_dialog_close();
+  }
+}
+
+// A count the grid has no rows for is refused with the range named; the
+// entry keeps what was typed, the rows and the stored count stay, and OK
+// refuses it the same way.
+TEST_F(PvtDialog, ACountBeyondTheGridIsRefusedNotCut) {
+  const std::string refusal =
+      "Error in input | Error in input data (Num. of pressures)|\"50\" is outside the range 1 "
+      "to 20|Please correct and retry";
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  EXPECT_TRUE(enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, {"300", "200"}, false));
+  pvt_dialog_close();
+  const pvt_exp_record before = pvt_exp;
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  EXPECT_FALSE(
+      run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "50")), ok_reply()}));
+  EXPECT_EQ(boxes().back(), refusal);
+  double shown = 0.0;
+  GMENQVALUESETTING(pvt_dialog.pressure_count, shown);
+  EXPECT_EQ(shown, 50.0);
+  EXPECT_EQ(rows_there(), 2);
+  EXPECT_EQ(pvt_exp.pvt_counts(kPvtCmeOil), 2);
+  EXPECT_FALSE(run({act(kPvtDlgOk), ok_reply()}));
+  EXPECT_EQ(boxes().back(), refusal);
+  // Negative counts and stage counts likewise.
+  EXPECT_FALSE(
+      run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "-3")), ok_reply()}));
+  EXPECT_EQ(boxes().back(),
+            "Error in input | Error in input data (Num. of pressures)|\"-3\" is outside the "
+            "range 1 to 20|Please correct and retry");
+  run({act(kPvtSeparator, click(pvt_dialog.toggles(kPvtSeparator)))});
+  EXPECT_FALSE(run({act(kPvtDlgStageCount, typed_into(pvt_dialog.stage_count, "21")), ok_reply()}));
+  EXPECT_EQ(boxes().back(),
+            "Error in input | Error in input data (Num. of stages)|\"21\" is outside the range "
+            "1 to 20|Please correct and retry");
+  EXPECT_TRUE(run({act(kPvtDlgCancel)}));
+  EXPECT_EQ(pvt_exp.code, before.code);
+  EXPECT_EQ(pvt_exp.pvt_counts(kPvtCmeOil), 2);
+  EXPECT_EQ(pvt_exp.pvt_counts(kPvtSeparator), 0);
+  EXPECT_TRUE(pvt_exp.defined);
+}
+
+// OK keeps every list of the dialogue: a list of another experiment with
+// rows that have no pressure would make the project unsaveable, so OK names
+// it and stays; Cancel then gives back the input as it was.
+TEST_F(PvtDialog, OkNamesAnotherExperimentsRowsWithoutPressure) {
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  EXPECT_TRUE(enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, {"300", "200"}, false));
+  pvt_dialog_close();
+  const pvt_exp_record before = pvt_exp;
+  ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
+  run({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "4")),
+       act(kPvtDde, click(pvt_dialog.toggles(kPvtDde)))});
+  EXPECT_FALSE(enter(pvt_dialog.pressure_count, kPvtDlgPressureCount, 1, {"250", "150"}, true));
+  EXPECT_EQ(boxes().back(),
+            "Error in input | Please check your input:|Constant Mass Expansion (CME) for an oil: "
+            "rows 3, 4 have no pressure");
+  EXPECT_FALSE(pvt_exp.defined);
+  EXPECT_TRUE(run({act(kPvtDlgCancel)}));
+  EXPECT_TRUE(pvt_exp.defined);
+  EXPECT_EQ(pvt_exp.code, before.code);
+  EXPECT_EQ(pvt_exp.npts, before.npts);
+  for (int code = 1; code <= 6; ++code)
+    EXPECT_EQ(pvt_exp.pvt_counts(code), before.pvt_counts(code));
+  for (int i = 1; i <= kPvtListLen; ++i) {
+    EXPECT_EQ(pvt_exp.cme_oil_p(i), before.cme_oil_p(i)) << i;
+    EXPECT_EQ(pvt_exp.dde_p(i), before.dde_p(i)) << i;
+  }
 }
 
 // Only the chosen experiment's rows are there: none beyond its count can

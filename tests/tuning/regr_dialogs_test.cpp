@@ -125,13 +125,33 @@ TEST_F(RegrDialogs, OkStoresTheTicksOfTheComponentsShown) {
   EXPECT_EQ(s.reg_kij_sel(1, 5), 0);
 }
 
-TEST_F(RegrDialogs, ClearAllActsAtOnceOnThePageOnShow) {
+// "Clear All" empties the page on show; Cancel and the window's close give
+// back the selection the dialogue found, OK keeps the clearing.
+TEST_F(RegrDialogs, ClearAllActsOnThePageOnShowAndCancelGivesItBack) {
   regression_setup.reg_param_sel(1, kRegrTc) = 1;
   regression_setup.reg_kij_sel(3, 1) = 1;
   open_regr_params_dialogue(5);
   EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
+  int on = 1;
+  GMENQTOGGLESWITCH(regr_params_form.prop_toggles(1, kRegrTc), on);
+  EXPECT_EQ(on, 0);
   EXPECT_TRUE(regr_params_act(-1));
-  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 0) << "cleared although cancelled";
+  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 1) << "given back by Cancel";
+  EXPECT_EQ(regression_setup.reg_kij_sel(3, 1), 1);
+  open_regr_params_dialogue(5);
+  EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
+  ScriptItem close;
+  close.kind = ScriptItem::Kind::action;
+  close.code = kRegrParamsClose;
+  close.change.kind = WidgetChange::Kind::close_window;
+  close.change.widget = regr_params_form.box;
+  script_set({close});
+  EXPECT_TRUE(regr_params_act(GMACTION()));
+  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 1) << "given back by the window's close";
+  open_regr_params_dialogue(5);
+  EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
+  EXPECT_TRUE(regr_params_act(kRegrParamsOk));
+  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 0) << "cleared by OK";
   EXPECT_EQ(regression_setup.reg_kij_sel(3, 1), 1) << "the other page's selection stays";
 
   regression_setup.reg_param_sel(2, kRegrPc) = 1;
@@ -140,10 +160,10 @@ TEST_F(RegrDialogs, ClearAllActsAtOnceOnThePageOnShow) {
   front.on_view = 1;
   GMSETWIDGETINFO(regr_params_form.page_pairs, front);
   EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
-  int on = 1;
+  on = 1;
   GMENQTOGGLESWITCH(regr_params_form.pair_toggles(3, 1), on);
   EXPECT_EQ(on, 0);
-  EXPECT_TRUE(regr_params_act(-1));
+  EXPECT_TRUE(regr_params_act(kRegrParamsOk));
   EXPECT_EQ(regression_setup.reg_kij_sel(3, 1), 0);
   EXPECT_EQ(regression_setup.reg_param_sel(2, kRegrPc), 1);
 }

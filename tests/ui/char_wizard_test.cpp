@@ -8,9 +8,11 @@
 
 #include "characterization/char_input.h"
 #include "core/app_settings.h"
+#include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
+#include "sampledb/sample_db.h"
 #include "stores/main_widgets.h"
 #include "tests/ui/project_session.h"
 #include "tests/ui/settings_fixture.h"
@@ -214,6 +216,40 @@ TEST_F(CharWizardView, CharacterizeFluidOnlyOnACharacterizedProject) {
   EXPECT_EQ(char_wizard.nplus_entry, 12);
   res_specs.has_t_psat = false;
   char_input.characterized = 0;
+}
+
+// Fluid 7 is characterized. "Characterize fluid", the plus fraction raised
+// to C46 (rows that never get a molar mass), Cancel: the input is as it was
+// and the project saves.
+TEST_F(CharWizardView, CancelGivesBackTheInputAndTheProjectSaves) {
+  int status = 0;
+  load_project_text(sample_text(7), status);
+  ASSERT_EQ(status, 0);
+  int mode = 0;
+  disp_new_proj(mode);
+  file_path = (dir_ / "fluid7.vnk").string();
+  ASSERT_EQ(char_input.characterized, 1);
+  const char_input_record before = char_input;
+  const int s = shift();
+  script_set(
+      {typed(first_.nplus_entry + s, std::to_string(kCharMaxPlus), cc::nplus), action(cc::cancel)});
+  characterization_wizard(status, char_input.characterized);
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_EQ(char_wizard.nplus_entry, kCharMaxPlus) << "the entry was typed in";
+  EXPECT_EQ(char_input.characterized, 1);
+  EXPECT_EQ(char_input.nplus, before.nplus);
+  EXPECT_EQ(char_input.nchrom, before.nchrom);
+  EXPECT_EQ(char_input.char_eos, before.char_eos);
+  EXPECT_EQ(char_input.char_method, before.char_method);
+  for (int k = 1; k <= kCharEntries; ++k) {
+    EXPECT_EQ(char_input.cz(k), before.cz(k)) << k;
+    EXPECT_EQ(char_input.cmw(k), before.cmw(k)) << k;
+  }
+  script_set({});
+  save_project(status);
+  EXPECT_EQ(status, 0) << joined(transcript_lines());
+  script_clear();
+  close_project();
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ class ExpForms : public UiTest {
     exp_form_record f = first_;
     for (int* h : {&f.box, &f.type_list, &f.name_entry, &f.cols_list, &f.rows_list, &f.t_entry,
                    &f.regression_toggle, &f.gas_list, &f.mixture_toggle, &f.mix_gas_list,
-                   &f.mix_fraction, &f.grid})
-      *h += shift;
+                   &f.mix_fraction, &f.grid, &f.p_entry})
+      if (*h != 0) *h += shift;
     for (int& h : f.column_lists) h += shift;
     return f;
   }
@@ -221,6 +221,69 @@ TEST_F(ExpForms, UnitsNameAndPresets) {
   ASSERT_EQ(exp_count, 3) << ::testing::PrintToString(errors());
   EXPECT_EQ(exp_records(3).type, 6);
   EXPECT_EQ(exp_records(3).t, 390.5);
+}
+
+// A typed value outside what the form takes is refused with its range
+// named, never cut to it: the form stays with the value kept (a second OK
+// meets the same box) and stores nothing until it is mended. A reservoir
+// pressure above 10000 psi is a real one and is stored as typed.
+TEST_F(ExpForms, TypedValuesOutsideTheFormsRangeAreRefusedNotCut) {
+  learn(0);
+  exp_form_record f = next();
+  const std::string hot =
+      "Error in input data (Temperature)|\"5000\" is above 1000 K, the highest temperature the "
+      "form takes|Please correct and retry";
+  std::vector<ScriptItem> items = fill(f, 3, 10);
+  for (ScriptItem i :
+       {type(f.t_entry, "5000"), action(kExpFormOk), reply(4), action(kExpFormOk), reply(4)})
+    items.push_back(i);
+  items.push_back(action(kExpFormCancel));
+  script_set(items);
+  int k = 0;
+  exp_entry_grid(main_widgets.master, k);
+  EXPECT_TRUE(script_exhausted());
+  EXPECT_EQ(errors(), (std::vector<std::string>{hot, hot}));
+  EXPECT_EQ(exp_count, 0);
+  // Mended, it is stored.
+  f = next();
+  items = fill(f, 3, 10);
+  for (ScriptItem i :
+       {type(f.t_entry, "5000"), action(kExpFormOk), reply(4), type(f.t_entry, "450")})
+    items.push_back(i);
+  ASSERT_EQ(add_new(items), 1);
+  EXPECT_EQ(exp_records(1).t, 450.0);
+
+  // The separator test's reservoir pressure, in psi.
+  app_settings.p_unit = 2;
+  exp_record& r = exp_records(++exp_count);
+  r = exp_record{};
+  r.type = 6;
+  r.name = "Sep";
+  r.t = 390.0;
+  r.p = 300.0;
+  r.rows = 1;
+  r.cols = 4;
+  for (int j = 1; j <= 4; ++j) {
+    r.col_code(j) = std::vector<int>{16, 1, 8, 9}[std::size_t(j - 1)];
+    r.table(1, j) = 10.0 * j;
+  }
+  r.in_use = true;
+  build_exp_tree();
+  learn(2);
+  f = next();
+  ASSERT_NE(f.p_entry, 0);
+  script_set({type(f.p_entry, "12000"), action(kExpFormOk)});
+  k = 2;
+  exp_entry_grid(main_widgets.master, k);
+  EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
+  EXPECT_NEAR(exp_records(2).p, 12000.0 / 14.69595, 1e-9);
+  f = next();
+  script_set({type(f.p_entry, "-5"), action(kExpFormOk), reply(4), action(kExpFormCancel)});
+  exp_entry_grid(main_widgets.master, k);
+  EXPECT_EQ(errors(), (std::vector<std::string>{
+                          "Error in input data (Pressure)|\"-5\" is below 0: a reservoir "
+                          "pressure is 0 or more|Please correct and retry"}));
+  EXPECT_NEAR(exp_records(2).p, 12000.0 / 14.69595, 1e-9);
 }
 
 TEST_F(ExpForms, SeparatorTestTakesBoAndRsInItsLastRowOnly) {
