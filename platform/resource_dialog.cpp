@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/dialog_state.h"
+#include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
 #include "platform/qt_app.h"
 #include "platform/vector_state.h"
@@ -731,6 +732,46 @@ bool dialog_set_callback(DialogRecord& dialog, int control, DialogCallback routi
   if (!c) return false;
   c->callback = routine;
   return true;
+}
+
+namespace {
+
+// Names a text that is not the number a field takes, and brings the cursor
+// to that field.
+void refuse_number(DialogRecord& dialog, int control, const std::string& message) {
+  GMDISPLAYMESSAGEBOX("Input error", message, BOX_ICON_ERROR, 0);
+  dialog_set_focus(dialog, control);
+}
+
+}  // namespace
+
+dialog_number dialog_get_number(DialogRecord& dialog, int control, std::string_view where,
+                                double& value) {
+  std::string text;
+  dialog_get_text(dialog, control, text);
+  if (text.find_first_not_of(" \t") == std::string::npos) return dialog_number::blank;
+  if (read_number(text, value)) return dialog_number::ok;
+  refuse_number(dialog, control, bad_number_message(where, text));
+  return dialog_number::bad;
+}
+
+dialog_number dialog_get_count(DialogRecord& dialog, int control, std::string_view where,
+                               int& value) {
+  double v = 0.0;
+  const dialog_number got = dialog_get_number(dialog, control, where, v);
+  if (got != dialog_number::ok) return got;
+  if (v != std::floor(v) || std::fabs(v) > 2e9) {
+    std::string text;
+    dialog_get_text(dialog, control, text);
+    const std::size_t first = text.find_first_not_of(" \t");
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    refuse_number(dialog, control,
+                  "Error in input data " + std::string(where) + "|\"" + text +
+                      "\" is not a whole number|Please correct and retry");
+    return dialog_number::bad;
+  }
+  value = int(v);
+  return dialog_number::ok;
 }
 
 }  // namespace varnok
