@@ -7,7 +7,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
-
 #include <cmath>
 #include <memory>
 #include <string>
@@ -37,7 +36,7 @@ struct DialogState {
   std::unique_ptr<DialogTemplate> tmpl;  // a copy: the record outlives a re-registration
   std::vector<ControlState> controls;
   QPointer<QDialog> dialog;
-  bool running = false;   // modal or modeless, on show
+  bool running = false;  // modal or modeless, on show
   bool modeless = false;
   bool exited = false;
   bool placed = false;  // shown before: shown again where it was left

@@ -11,8 +11,7 @@ typed_number read_typed_real(DialogRecord& dialog, int control, std::string_view
   return dialog_get_number(dialog, control, where, value);
 }
 
-typed_number read_typed_int(DialogRecord& dialog, int control, std::string_view where,
-                            int& value) {
+typed_number read_typed_int(DialogRecord& dialog, int control, std::string_view where, int& value) {
   return dialog_get_count(dialog, control, where, value);
 }
 

@@ -17,8 +17,7 @@ using typed_number = dialog_number;
 typed_number read_typed_real(DialogRecord& dialog, int control, std::string_view where,
                              double& value);
 // The same for a whole number.
-typed_number read_typed_int(DialogRecord& dialog, int control, std::string_view where,
-                            int& value);
+typed_number read_typed_int(DialogRecord& dialog, int control, std::string_view where, int& value);
 
 // Fw.d and Iw as the dialogs show a stored value; a value too wide for w
 // is written in the least width instead of stars, so that OK on the text

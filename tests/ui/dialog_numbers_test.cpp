@@ -37,9 +37,9 @@ struct field {
   const char* name;
   int template_id;
   int control;
-  const char* where;               // how the box names the field
-  std::vector<DialogStep> before;  // what else the field needs typed or ticked
-  std::function<void()> run;       // the command that shows the dialog
+  const char* where;                           // how the box names the field
+  std::vector<DialogStep> before;              // what else the field needs typed or ticked
+  std::function<void()> run;                   // the command that shows the dialog
   std::function<std::vector<double>()> store;  // what the dialog writes
   const char* good;
   std::vector<double> stored_good;  // the store after OK on good
@@ -60,8 +60,8 @@ void two_gases() {
 std::vector<field> fields() {
   const auto slim = [] {
     const slimtube_config& c = app_settings.slimtube_cfg;
-    return std::vector<double>{double(c.cells), c.pvi, c.vmax, c.sor, c.krge, c.kroe,
-                               double(slimtube_p_range.p_sweep)};
+    return std::vector<double>{
+        double(c.cells), c.pvi, c.vmax, c.sor, c.krge, c.kroe, double(slimtube_p_range.p_sweep)};
   };
   const auto envelope = [] {
     const app_settings_record& s = app_settings;
@@ -79,9 +79,8 @@ std::vector<field> fields() {
     for (int g = 1; g <= 3; ++g) v.push_back(feed_tables.gas_compositions(1, g));
     return v;
   };
-  const std::vector<DialogStep> reservoir_rest = {typed(kResTempEdit, "350"),
-                                                  typed(kResPsatEdit, "200"),
-                                                  typed(kResPresEdit, "300")};
+  const std::vector<DialogStep> reservoir_rest = {
+      typed(kResTempEdit, "350"), typed(kResPsatEdit, "200"), typed(kResPresEdit, "300")};
   auto reservoir_with = [&](int control) {
     std::vector<DialogStep> steps;
     for (const DialogStep& s : reservoir_rest)
@@ -89,43 +88,134 @@ std::vector<field> fields() {
     return steps;
   };
   return {
-      {"slimtube PVI", kSlimtubeDialogId, kSlimPviEdit, "(Pore volumes to inject)", {},
-       slimtube_config_dialog, slim, "2.5", {100, 2.5, 3.0, 0.2, 1.0, 1.0, 0}},
-      {"slimtube Sor", kSlimtubeDialogId, kSlimSorEdit, "(Residual oil (Sor))", {},
-       slimtube_config_dialog, slim, "0.35", {100, 1.2, 3.0, 0.35, 1.0, 1.0, 0}},
-      {"slimtube P(low)", kSlimtubeDialogId, kSlimPLowEdit, "(P(low))",
-       {toggled(kSlimSweepRadio, true), typed(kSlimPHighEdit, "300")}, slimtube_config_dialog,
-       slim, "100", {100, 1.2, 3.0, 0.2, 1.0, 1.0, 1}},
-      {"envelope start pressure", kEnvelopeDialogId, kEnvStartEdit, "(Start pressure)", {},
-       envelope_dialog, envelope, "5", {0, 5.0, 1000.0, 0}},
-      {"envelope maximum pressure", kEnvelopeDialogId, kEnvMaxEdit, "(Maximum pressure)",
-       {toggled(kEnvFromBubble, true)}, envelope_dialog, envelope, "1500", {1, 1.0, 1500.0, 0}},
-      {"standard pressure", kStdConditionsDialogId, kStdPressureEdit, "(Pressure)", {},
-       std_conditions_dialog, standard, "2", {288.15, 2.0}},
-      {"standard temperature", kStdConditionsDialogId, kStdTempEdit, "(Temperature)",
-       {typed(kStdPressureEdit, "3")}, std_conditions_dialog, standard, "300", {300.0, 3.0}},
-      {"reservoir temperature", kResSpecsDialog, kResTempEdit, "(Temperature)",
-       reservoir_with(kResTempEdit), res_temp_psat_dialog, reservoir, "360",
+      {"slimtube PVI",
+       kSlimtubeDialogId,
+       kSlimPviEdit,
+       "(Pore volumes to inject)",
+       {},
+       slimtube_config_dialog,
+       slim,
+       "2.5",
+       {100, 2.5, 3.0, 0.2, 1.0, 1.0, 0}},
+      {"slimtube Sor",
+       kSlimtubeDialogId,
+       kSlimSorEdit,
+       "(Residual oil (Sor))",
+       {},
+       slimtube_config_dialog,
+       slim,
+       "0.35",
+       {100, 1.2, 3.0, 0.35, 1.0, 1.0, 0}},
+      {"slimtube P(low)",
+       kSlimtubeDialogId,
+       kSlimPLowEdit,
+       "(P(low))",
+       {toggled(kSlimSweepRadio, true), typed(kSlimPHighEdit, "300")},
+       slimtube_config_dialog,
+       slim,
+       "100",
+       {100, 1.2, 3.0, 0.2, 1.0, 1.0, 1}},
+      {"envelope start pressure",
+       kEnvelopeDialogId,
+       kEnvStartEdit,
+       "(Start pressure)",
+       {},
+       envelope_dialog,
+       envelope,
+       "5",
+       {0, 5.0, 1000.0, 0}},
+      {"envelope maximum pressure",
+       kEnvelopeDialogId,
+       kEnvMaxEdit,
+       "(Maximum pressure)",
+       {toggled(kEnvFromBubble, true)},
+       envelope_dialog,
+       envelope,
+       "1500",
+       {1, 1.0, 1500.0, 0}},
+      {"standard pressure",
+       kStdConditionsDialogId,
+       kStdPressureEdit,
+       "(Pressure)",
+       {},
+       std_conditions_dialog,
+       standard,
+       "2",
+       {288.15, 2.0}},
+      {"standard temperature",
+       kStdConditionsDialogId,
+       kStdTempEdit,
+       "(Temperature)",
+       {typed(kStdPressureEdit, "3")},
+       std_conditions_dialog,
+       standard,
+       "300",
+       {300.0, 3.0}},
+      {"reservoir temperature",
+       kResSpecsDialog,
+       kResTempEdit,
+       "(Temperature)",
+       reservoir_with(kResTempEdit),
+       res_temp_psat_dialog,
+       reservoir,
+       "360",
        {1, 1, 360.0, 200.0, 300.0}},
-      {"reservoir Psat", kResSpecsDialog, kResPsatEdit, "(Saturation pressure)",
-       reservoir_with(kResPsatEdit), res_temp_psat_dialog, reservoir, "210",
+      {"reservoir Psat",
+       kResSpecsDialog,
+       kResPsatEdit,
+       "(Saturation pressure)",
+       reservoir_with(kResPsatEdit),
+       res_temp_psat_dialog,
+       reservoir,
+       "210",
        {1, 1, 350.0, 210.0, 300.0}},
-      {"reservoir pressure", kResSpecsDialog, kResPresEdit, "(Reservoir pressure)",
-       reservoir_with(kResPresEdit), res_temp_psat_dialog, reservoir, "310",
+      {"reservoir pressure",
+       kResSpecsDialog,
+       kResPresEdit,
+       "(Reservoir pressure)",
+       reservoir_with(kResPresEdit),
+       res_temp_psat_dialog,
+       reservoir,
+       "310",
        {1, 1, 350.0, 200.0, 310.0}},
-      {"pore radius", kPoreRadiusDialogId, kPoreRadiusEdit, "(Pore radius)", {},
-       pore_radius_dialog, [] { return std::vector<double>{pore_radius}; }, "2e-6", {2e-6}},
-      {"Kc", kViscAdvancedDialogId, kKcEdit, "(Current value of Kc)", {}, visc_advanced_dialog,
-       [] { return std::vector<double>{viscosity_input.ft_kc}; }, "3", {3.0}},
-      {"regression weight", kRegrWeightsDialogId, kRegrWeightsFirstField,
-       "(Pressures (psat/mmp))", {typed(kRegrWeightsFirstField + 1, "7")}, regr_weights_dialog,
+      {"pore radius",
+       kPoreRadiusDialogId,
+       kPoreRadiusEdit,
+       "(Pore radius)",
+       {},
+       pore_radius_dialog,
+       [] { return std::vector<double>{pore_radius}; },
+       "2e-6",
+       {2e-6}},
+      {"Kc",
+       kViscAdvancedDialogId,
+       kKcEdit,
+       "(Current value of Kc)",
+       {},
+       visc_advanced_dialog,
+       [] { return std::vector<double>{viscosity_input.ft_kc}; },
+       "3",
+       {3.0}},
+      {"regression weight",
+       kRegrWeightsDialogId,
+       kRegrWeightsFirstField,
+       "(Pressures (psat/mmp))",
+       {typed(kRegrWeightsFirstField + 1, "7")},
+       regr_weights_dialog,
        [] {
          return std::vector<double>{regression_setup.reg_weights(8),
                                     regression_setup.reg_weights(7)};
        },
-       "50", {50.0, 7.0}},
-      {"fraction of gas A", kAddGasDialogId, kAddGasFraction, "(Fraction of gas A)",
-       {toggled(kAddGasMixRadio, true)}, [] { add_injection_gas(0); }, gases, "0.3",
+       "50",
+       {50.0, 7.0}},
+      {"fraction of gas A",
+       kAddGasDialogId,
+       kAddGasFraction,
+       "(Fraction of gas A)",
+       {toggled(kAddGasMixRadio, true)},
+       [] { add_injection_gas(0); },
+       gases,
+       "0.3",
        {3, 1.0, 0.0, 1.0}},  // Gas 1 with itself
   };
 }
@@ -189,8 +279,8 @@ TEST_F(DialogNumbers, EveryFieldReadsOneNumberAndNamesTheFault) {
       const std::string box = "Input error | " + bad_number_message(f.where, text);
       EXPECT_EQ(boxes(), (std::vector<std::string>{box, box}));
       EXPECT_EQ(showings(f.template_id), 3);
-      EXPECT_EQ(focus(), (std::vector<std::string>{std::to_string(f.control),
-                                                   std::to_string(f.control)}));
+      EXPECT_EQ(focus(),
+                (std::vector<std::string>{std::to_string(f.control), std::to_string(f.control)}));
       EXPECT_EQ(f.store(), before);
     }
     SCOPED_TRACE(std::string(f.name) + ", typed \"" + f.good + "\"");

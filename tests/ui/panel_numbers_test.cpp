@@ -1,11 +1,10 @@
 // The task panel's T and P and the toolbar's pore-radius field hold a text
 // that is not one number: a unit change or a save names it and changes
 // nothing; the pore-radius field refuses it as it refuses a radius too small.
-#include <QLineEdit>
-#include <QTest>
-
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,8 +96,8 @@ TEST_F(PanelNumbers, AUnitChangeWithABadEntryNamesItAndChangesNothing) {
     bool from_dialog;
   };
   const unit_case cases[] = {
-      {true, 3, 1, "C", "K", "150,5", false},     {false, 2, 3, "psi", "bar", "5000,5", false},
-      {true, 3, 1, "C", "K", "150,5", true},      {false, 2, 3, "psi", "bar", "5000,5", true},
+      {true, 3, 1, "C", "K", "150,5", false}, {false, 2, 3, "psi", "bar", "5000,5", false},
+      {true, 3, 1, "C", "K", "150,5", true},  {false, 2, 3, "psi", "bar", "5000,5", true},
       {true, 3, 1, "C", "K", "150 x", false},
   };
   for (const unit_case& c : cases) {
@@ -114,11 +113,11 @@ TEST_F(PanelNumbers, AUnitChangeWithABadEntryNamesItAndChangesNothing) {
     script_clear();
     if (c.from_dialog) {
       run({action(c.temperature ? 2400 : 2550, typing(entry, c.typed))});
-      script_set({test::showing(kUnitsDialogId,
-                                {test::typed(c.temperature ? kTempUnitList : kPressureUnitList,
-                                             c.new_name)},
-                                1),
-                  test::ok_reply()});
+      script_set(
+          {test::showing(
+               kUnitsDialogId,
+               {test::typed(c.temperature ? kTempUnitList : kPressureUnitList, c.new_name)}, 1),
+           test::ok_reply()});
       units_dialog();
     } else {
       run({action(c.temperature ? 2400 : 2550, typing(entry, c.typed)),
@@ -126,9 +125,9 @@ TEST_F(PanelNumbers, AUnitChangeWithABadEntryNamesItAndChangesNothing) {
     }
     EXPECT_FALSE(script_failed()) << script_diagnostic();
     EXPECT_TRUE(script_exhausted());
-    EXPECT_EQ(boxes(), std::vector<std::string>{"Input error | " +
-                                                bad_number_message(c.temperature ? "(T)" : "(P)",
-                                                                   c.typed)});
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Input error | " +
+                                       bad_number_message(c.temperature ? "(T)" : "(P)", c.typed)});
     EXPECT_EQ(unit, c.start_unit);
     EXPECT_EQ(shown_entry(list), c.start_name);
     EXPECT_EQ(shown(entry), c.typed);
@@ -153,8 +152,8 @@ TEST_F(PanelNumbers, ASaveWithABadEntryNamesItAndWritesNothing) {
   GMSETVALUESETTING(mw.t_entry, app_settings.task_t);
   run({action(2400, typing(mw.t_entry, "400,5")), action(155), file_answer(target), reply(4)});
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Input error | " +
-                                              bad_number_message("(T)", "400,5")});
+  EXPECT_EQ(boxes(),
+            std::vector<std::string>{"Input error | " + bad_number_message("(T)", "400,5")});
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(shown(mw.t_entry), "400,5");
   EXPECT_DOUBLE_EQ(app_settings.task_t, 393.15);
@@ -202,17 +201,17 @@ TEST_F(PanelNumbers, ThePoreRadiusFieldRefusesATextThatIsNotOneNumber) {
     EXPECT_EQ(shown(entry), typed);
     script_set({reply(4)});
     run_command(2350);
-    EXPECT_EQ(boxes(), std::vector<std::string>{
-                           "Error | " + pore_radius_refusal_text(
-                                            bad_number_message("(Pore radius (m))", typed))});
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Error | " + pore_radius_refusal_text(bad_number_message(
+                                                        "(Pore radius (m))", typed))});
     EXPECT_DOUBLE_EQ(pore_radius, 1.0);
     EXPECT_EQ(shown(entry), in_use);
   }
   // A radius below the limit, and a good one, as before.
   script_clear();
   run({action(2350, typing(entry, "-0.5")), reply(4)});
-  EXPECT_EQ(boxes(), std::vector<std::string>{
-                         "Error | " + pore_radius_refusal_text(kPoreRadiusBelowLimit)});
+  EXPECT_EQ(boxes(),
+            std::vector<std::string>{"Error | " + pore_radius_refusal_text(kPoreRadiusBelowLimit)});
   script_clear();
   run({action(2350, typing(entry, "2e-6"))});
   EXPECT_TRUE(boxes().empty());
