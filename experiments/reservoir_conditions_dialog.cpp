@@ -1,10 +1,10 @@
 #include "experiments/reservoir_conditions_dialog.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
-#include "core/free_format.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
@@ -22,23 +22,26 @@ std::string shown_value(double v) {
   return std::string(trim(s));
 }
 
-// One real of a field in the display unit; false when it cannot be read or
-// is not above 1e-12 (a zero or negative pressure, or temperature in its unit).
-bool field_value(const DialogRecord& d, int control, double& v) {
-  std::string text;
-  dialog_get_text(d, control, text);
-  if (text.size() > 20) text.resize(20);
-  double typed = 0.0;
-  if (read_list_text(text, {typed}) != 0 || !(typed >= 1e-12)) return false;
-  v = typed;
-  return true;
-}
-
 // The refused field is named, and takes the cursor when the dialog shows again.
-void refuse(DialogRecord& d, int control, const char* text) {
+bool refuse(DialogRecord& d, int control, const char* text) {
   set_message(text);
   GMDISPLAYINFOBOX("Error", text);
   dialog_set_focus(d, control);
+  return false;
+}
+
+// One number of a field in the display unit; false after its box: a text
+// that is not one number is named, an empty field or a value not above
+// 1e-12 (a zero or negative pressure, or temperature in its unit) gets the
+// field's own message.
+bool field_value(DialogRecord& d, int control, std::string_view where, const char* message,
+                 double& v) {
+  double typed = 0.0;
+  const dialog_number got = dialog_get_number(d, control, where, typed);
+  if (got == dialog_number::bad) return false;
+  if (got == dialog_number::blank || !(typed >= 1e-12)) return refuse(d, control, message);
+  v = typed;
+  return true;
 }
 
 void show_stored(DialogRecord& d) {
@@ -66,18 +69,10 @@ bool store_fields(DialogRecord& d) {
   const app_settings_record& s = app_settings;
   res_specs_record& r = res_specs;
   double psat = 0.0, t = 0.0, p = 0.0;
-  if (!field_value(d, kResPsatEdit, psat)) {
-    refuse(d, kResPsatEdit, "Invalid saturation pressure");
+  if (!field_value(d, kResPsatEdit, "(Saturation pressure)", "Invalid saturation pressure", psat) ||
+      !field_value(d, kResTempEdit, "(Temperature)", "Invalid temperature", t) ||
+      !field_value(d, kResPresEdit, "(Reservoir pressure)", "Invalid reservoir pressure", p))
     return false;
-  }
-  if (!field_value(d, kResTempEdit, t)) {
-    refuse(d, kResTempEdit, "Invalid temperature");
-    return false;
-  }
-  if (!field_value(d, kResPresEdit, p)) {
-    refuse(d, kResPresEdit, "Invalid reservoir pressure");
-    return false;
-  }
   p_from_disp(s.p_unit, psat, r.psat_exp);
   temp_from_disp(s.t_unit, t, r.t_res);
   r.has_t_psat = true;

@@ -210,8 +210,9 @@ int GMCREATEVALUEENTRY(int parent, int x, int y, int width, int height, double v
     if (!rec || !edit->isModified()) return;
     edit->setModified(false);
     user_type_text(*rec, ss(edit->text()));
-    // A bad text changed no value.
-    if (rec->code != 0 && !rec->bad) queue_action({.code = rec->code, .widget = h});
+    // A bad text changed no value: only an entry that refuses it at once acts.
+    if (rec->code != 0 && (!rec->bad || rec->acts_on_bad))
+      queue_action({.code = rec->code, .widget = h});
   });
   return h;
 }
@@ -266,6 +267,18 @@ bool GMENQBADENTRY(int entry, std::string& text) {
   auto* edit = qobject_cast<QLineEdit*>(rec->w.data());
   if (!rec->bad || !edit) return false;
   text = ss(edit->text());
+  return true;
+}
+
+void set_entry_acts_on_bad(int entry, bool on) {
+  if (Widget* rec = find_kind(entry, {Kind::value_entry})) rec->acts_on_bad = on;
+}
+
+bool refuse_bad_entry(int entry, std::string_view where) {
+  std::string typed;
+  if (!GMENQBADENTRY(entry, typed)) return false;
+  GMDISPLAYMESSAGEBOX("Input error", bad_number_message(where, typed), BOX_ICON_ERROR, 0);
+  GMSETACTIVEWIDGET(entry);
   return true;
 }
 

@@ -169,6 +169,14 @@ void GMSETPROGRESSVALUE(int bar, int value);
 // Whether a value entry holds a typed text that is not one number (and
 // that text); the entry keeps it, and its last value, until corrected.
 bool GMENQBADENTRY(int entry, std::string& text);
+// A value entry that sends its action code also when the text typed is no
+// number (by default it sends none then), so that the program can refuse
+// the text at once.
+void set_entry_acts_on_bad(int entry, bool on);
+// True, after naming it in the box "Input error" (as bad_number_message
+// builds it, where naming the entry) with the cursor put into the entry,
+// when the value entry holds a text that is not one number.
+bool refuse_bad_entry(int entry, std::string_view where);
 
 // --- Typed numbers -----------------------------------------------------------
 // Every value entry and value grid reads what the user typed this way, and a

@@ -53,6 +53,7 @@ struct Widget {
   int text_mode = 0;
   double value = 0, lower = -1e300, upper = 1e300;  // value entries
   bool bad = false;  // a value entry's typed text is no number (value: the last one)
+  bool acts_on_bad = false;  // a value entry sends its code for a bad text too
   int chars = 0, decimals = -1;                      // value format
   int columns = 0, rows = 0;                         // grids
   std::vector<CellAttribs> attribs;                  // grids, by column

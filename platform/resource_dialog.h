@@ -67,4 +67,20 @@ bool dialog_set_focus(DialogRecord& dialog, int control);
 // While the dialog runs, routine is called each time the control is used.
 bool dialog_set_callback(DialogRecord& dialog, int control, DialogCallback routine);
 
+// What a numeric control held when it was read.
+enum class dialog_number { ok, blank, bad };
+// Every numeric control of every dialog is read here, by the kit's rule for
+// typed numbers (read_number): exactly one finite number; a comma or a blank
+// never ends a number. value changes only for ok. A text of blanks is blank
+// and shows nothing: the caller decides what an empty field means. Any other
+// text is bad: the box "Error in input data <where>|<the fault>|Please
+// correct and retry" (title "Input error", where naming the field, e.g.
+// "(Pore volumes to inject)") is shown and the control takes the cursor when
+// the dialog is next shown; the caller shows it again with the text kept.
+dialog_number dialog_get_number(DialogRecord& dialog, int control, std::string_view where,
+                                double& value);
+// The same for a count: one number, and a whole one ("2.5" is bad).
+dialog_number dialog_get_count(DialogRecord& dialog, int control, std::string_view where,
+                               int& value);
+
 }  // namespace varnok

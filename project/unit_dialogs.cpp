@@ -1,13 +1,10 @@
 #include "project/unit_dialogs.h"
 
 #include <array>
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
-#include "core/free_format.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "project/registry_settings.h"
@@ -47,6 +44,10 @@ void look_up_code(const DialogRecord& dialog, const unit_list& list, int& code) 
   }
 }
 
+bool panel_entry_refused(int entry, const char* where) {
+  return entry != 0 && refuse_bad_entry(entry, where);
+}
+
 // Re-expresses the panel and the grid after a temperature or pressure code
 // changed from old_code to new_code. False when the grid could not be read
 // back in the old unit: the request ends there (the reader said why).
@@ -64,17 +65,6 @@ bool apply_panel_unit(int app_settings_record::*code, int new_code, bool tempera
     if (convert_panel_pressure_hook) convert_panel_pressure_hook();
     if (panel_p_unit_list != 0) GMSETLISTENTRY(panel_p_unit_list, 2, new_code);
   }
-  return true;
-}
-
-// The first number of an edit box's text; false when there is none.
-bool read_number(const DialogRecord& dialog, int control, double& value) {
-  std::string text;
-  dialog_get_text(dialog, control, text);
-  // A lone separator reads as a null value and leaves v as it was.
-  double v = std::numeric_limits<double>::quiet_NaN();
-  if (read_list_text(text, {v}) != 0 || !std::isfinite(v)) return false;
-  value = v;
   return true;
 }
 
@@ -105,14 +95,19 @@ void units_dialog() {
   }
   int new_t = app_settings.t_unit, new_p = app_settings.p_unit;
   for (const unit_list& list : kUnitLists) {
-    if (list.control == kTempUnitList) {
-      look_up_code(dialog, list, new_t);
-    } else if (list.control == kPressureUnitList) {
-      look_up_code(dialog, list, new_p);
-    } else {
-      look_up_code(dialog, list, app_settings.*list.code);
-    }
+    if (list.control == kTempUnitList) look_up_code(dialog, list, new_t);
+    if (list.control == kPressureUnitList) look_up_code(dialog, list, new_p);
   }
+  // A panel value that is no number cannot be re-expressed: it is named and
+  // no unit changes.
+  if ((new_t != app_settings.t_unit && panel_entry_refused(panel_t_entry, "(T)")) ||
+      (new_p != app_settings.p_unit && panel_entry_refused(panel_p_entry, "(P)"))) {
+    dialog_uninit(dialog);
+    return;
+  }
+  for (const unit_list& list : kUnitLists)
+    if (list.control != kTempUnitList && list.control != kPressureUnitList)
+      look_up_code(dialog, list, app_settings.*list.code);
   dialog_uninit(dialog);
 
   if (new_t != app_settings.t_unit && !apply_panel_unit(&app_settings_record::t_unit, new_t, true))
@@ -143,27 +138,37 @@ void std_conditions_dialog() {
         // A dialog that cannot be shown (-1) ends like Cancel.
         const int result = dialog_modal(dialog);
         if (result == 2 || result < 0) break;
+        // Both are stored only once both pass, so that Cancel after a
+        // refusal leaves the conditions as they were.
         double p = 0.0, t = 0.0, p_atm = 0.0, t_k = 0.0;
-        if (!read_number(dialog, kStdPressureEdit, p)) {
+        const dialog_number typed_p = dialog_get_number(dialog, kStdPressureEdit, "(Pressure)", p);
+        if (typed_p == dialog_number::bad) continue;
+        if (typed_p == dialog_number::blank) {
           GMDISPLAYINFOBOX("Error", "Invalid pressure");
+          dialog_set_focus(dialog, kStdPressureEdit);
           continue;
         }
         p_from_disp(app_settings.p_unit, p, p_atm);
         if (!(p_atm > 0.0)) {
           GMDISPLAYINFOBOX("Error", "Invalid pressure|The standard pressure must be above 0");
+          dialog_set_focus(dialog, kStdPressureEdit);
           continue;
         }
-        app_settings.p_std = p_atm;
-        if (!read_number(dialog, kStdTempEdit, t)) {
+        const dialog_number typed_t = dialog_get_number(dialog, kStdTempEdit, "(Temperature)", t);
+        if (typed_t == dialog_number::bad) continue;
+        if (typed_t == dialog_number::blank) {
           GMDISPLAYINFOBOX("Error", "Invalid temperature");
+          dialog_set_focus(dialog, kStdTempEdit);
           continue;
         }
         temp_from_disp(app_settings.t_unit, t, t_k);
         if (!(t_k > 0.0)) {
           GMDISPLAYINFOBOX("Error",
                            "Invalid temperature|The standard temperature must be above absolute zero");
+          dialog_set_focus(dialog, kStdTempEdit);
           continue;
         }
+        app_settings.p_std = p_atm;
         app_settings.t_std = t_k;
         break;
       }

@@ -59,6 +59,7 @@ Vec<std::string, 2> bg_unit_names = working_copy<2>(kBgNames);
 Vec<std::string, 2> rs_unit_names = working_copy<2>(kRsNames);
 
 int panel_t_entry = 0;
+int panel_p_entry = 0;
 int panel_t_unit_list = 0;
 int panel_p_unit_list = 0;
 void (*convert_panel_pressure_hook)() = nullptr;

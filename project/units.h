@@ -60,6 +60,7 @@ void density_to_disp(const int& m_code, const int& v_code, const double& rho_kg_
 // Links to the main panel, set by the user interface when it builds the
 // panel; a handle of 0 or a null routine is skipped.
 extern int panel_t_entry;      // the task temperature value entry
+extern int panel_p_entry;      // the task pressure value entry
 extern int panel_t_unit_list;  // the temperature unit drop-down list
 extern int panel_p_unit_list;  // the pressure unit drop-down list
 extern void (

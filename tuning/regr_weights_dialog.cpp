@@ -1,10 +1,8 @@
 #include "tuning/regr_weights_dialog.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/fortran_format.h"
-#include "core/free_format.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "resources/dialog_templates.h"
@@ -21,8 +19,6 @@ constexpr int kFields = 8;
 
 std::string shown(double weight) { return fmt_f(weight, 10, 3); }
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
 // The label in front of field f, as the template gives it.
 std::string field_label(int f) {
   const DialogTemplate* t = find_dialog_template(kRegrWeightsDialogId);
@@ -36,20 +32,18 @@ std::string field_label(int f) {
 }
 
 // Reads the fields in order into the weights; false at the first field that
-// is not a number, which is named in a box.
-bool read_fields(const DialogRecord& dialog) {
+// is not one number, which is named in a box. Nothing is stored then, so
+// that Cancel leaves the weights as they were.
+bool read_fields(DialogRecord& dialog) {
+  auto weights = regression_setup.reg_weights;
   for (int f = 0; f < kFields; ++f) {
-    std::string text;
-    dialog_get_text(dialog, kRegrWeightsFirstField + f, text);
-    if (blank(text)) continue;
     double value = 0.0;
-    if (read_list_text(text, {value}) != 0 || !std::isfinite(value)) {
-      GMDISPLAYMESSAGEBOX("Input error", "\"" + field_label(f) + "\" is not a number",
-                          BOX_ICON_ERROR, 0);
-      return false;
-    }
-    regression_setup.reg_weights(kFieldWeight[f]) = value;
+    const dialog_number got = dialog_get_number(dialog, kRegrWeightsFirstField + f,
+                                                "(" + field_label(f) + ")", value);
+    if (got == dialog_number::bad) return false;
+    if (got == dialog_number::ok) weights(kFieldWeight[f]) = value;
   }
+  regression_setup.reg_weights = weights;
   return true;
 }
 

@@ -1,35 +1,18 @@
 #include "ui/dialog_numbers.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "core/fortran_format.h"
-#include "core/free_format.h"
-#include "core/text_buffers.h"
 
 namespace varnok {
 
-typed_number read_typed_real(const DialogRecord& dialog, int control, double& value) {
-  std::string text;
-  dialog_get_text(dialog, control, text);
-  if (trim(text).empty()) return typed_number::blank;
-  // A null value ("," or "/") leaves the target alone: the NaN tells.
-  double v = std::numeric_limits<double>::quiet_NaN();
-  if (read_list_text(text, {v}) != 0 || !std::isfinite(v)) return typed_number::bad;
-  value = v;
-  return typed_number::ok;
+typed_number read_typed_real(DialogRecord& dialog, int control, std::string_view where,
+                             double& value) {
+  return dialog_get_number(dialog, control, where, value);
 }
 
-typed_number read_typed_int(const DialogRecord& dialog, int control, int& value) {
-  std::string text;
-  dialog_get_text(dialog, control, text);
-  if (trim(text).empty()) return typed_number::blank;
-  constexpr int kUnset = std::numeric_limits<int>::min();
-  int v = kUnset;
-  if (read_list_text(text, {v}) != 0 || v == kUnset) return typed_number::bad;
-  value = v;
-  return typed_number::ok;
+typed_number read_typed_int(DialogRecord& dialog, int control, std::string_view where, int& value) {
+  return dialog_get_count(dialog, control, where, value);
 }
 
 std::string shown_f(double v, int w, int d) {

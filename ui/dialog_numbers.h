@@ -2,19 +2,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/resource_dialog.h"
 
 namespace varnok {
 
-enum class typed_number { ok, blank, bad };
+using typed_number = dialog_number;
 
-// The edit box's text read as one number in free format; value is changed
-// only for ok. A text of blanks is blank; anything that is not a finite
-// number (a null value included) is bad.
-typed_number read_typed_real(const DialogRecord& dialog, int control, double& value);
-// The same for an integer.
-typed_number read_typed_int(const DialogRecord& dialog, int control, int& value);
+// The edit box's text read as one number by the resource-dialog module's
+// rule (dialog_get_number): value is changed only for ok; a text that is
+// not one number has been named in its box, where naming the field
+// ("(Pore volumes to inject)"), and the field takes the cursor.
+typed_number read_typed_real(DialogRecord& dialog, int control, std::string_view where,
+                             double& value);
+// The same for a whole number.
+typed_number read_typed_int(DialogRecord& dialog, int control, std::string_view where, int& value);
 
 // Fw.d and Iw as the dialogs show a stored value; a value too wide for w
 // is written in the least width instead of stars, so that OK on the text

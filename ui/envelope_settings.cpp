@@ -1,6 +1,8 @@
 #include "ui/envelope_settings.h"
 
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
@@ -57,39 +59,42 @@ void load_envelope_dialog(DialogRecord& dialog) {
   show_quality_edits(dialog, q.n_quality_lines);
 }
 
-// A typed pressure in atm; a blank text keeps the value shown.
-bool typed_pressure(const DialogRecord& dialog, int control, double stored_atm, double& p_atm) {
+// A typed pressure in atm; a blank text keeps the value shown. False after
+// the box that names a text that is not one number.
+bool typed_pressure(DialogRecord& dialog, int control, std::string_view where, double stored_atm,
+                    double& p_atm) {
   double shown = 0.0;
   p_to_disp(app_settings.p_unit, stored_atm, shown);
-  if (read_typed_real(dialog, control, shown) == typed_number::bad) return false;
+  if (read_typed_real(dialog, control, where, shown) == typed_number::bad) return false;
   p_from_disp(app_settings.p_unit, shown, p_atm);
   return true;
 }
 
+bool refuse(DialogRecord& dialog, int control, const char* title, const char* message) {
+  GMDISPLAYINFOBOX(title, message);
+  dialog_set_focus(dialog, control);
+  return false;
+}
+
 // The checks of OK in their order; false after the first failure (its
-// message shown). What passed is stored on the way, as the user sees it.
-bool accept_envelope_entries(const DialogRecord& dialog) {
+// message shown). Nothing is stored unless all pass, so that Cancel after a
+// refusal leaves the settings as they were.
+bool accept_envelope_entries(DialogRecord& dialog) {
   app_settings_record& s = app_settings;
-  dialog_get_logical(dialog, kEnvFromBubble, s.env_from_bubble);
+  bool from_bubble = s.env_from_bubble;
+  dialog_get_logical(dialog, kEnvFromBubble, from_bubble);
   double p_start = 0.0, p_max = 0.0;
-  if (!typed_pressure(dialog, kEnvStartEdit, s.env_p_start, p_start) ||
-      !typed_pressure(dialog, kEnvMaxEdit, s.env_p_max, p_max)) {
-    GMDISPLAYINFOBOX("Error", "Somethings wrong!");
+  if (!typed_pressure(dialog, kEnvStartEdit, "(Start pressure)", s.env_p_start, p_start) ||
+      !typed_pressure(dialog, kEnvMaxEdit, "(Maximum pressure)", s.env_p_max, p_max))
     return false;
-  }
-  if (!(p_start >= 0.001)) {
-    GMDISPLAYINFOBOX("Error", "Invalid initial pressure value");
-    return false;
-  }
+  if (!(p_start >= 0.001))
+    return refuse(dialog, kEnvStartEdit, "Error", "Invalid initial pressure value");
   // A maximum at or below the start traces nothing.
-  if (!(p_max > p_start)) {
-    GMDISPLAYINFOBOX("Error", "Invalid maximum pressure|The maximum pressure must be above the "
-                              "initial pressure");
-    return false;
-  }
-  s.env_p_start = p_start;
+  if (!(p_max > p_start))
+    return refuse(dialog, kEnvMaxEdit, "Error",
+                  "Invalid maximum pressure|The maximum pressure must be above the initial "
+                  "pressure");
   if (p_max > 2000.0) GMDISPLAYINFOBOX("Error", "Max P exceeds recomended values");
-  s.env_p_max = p_max;
 
   int n = 0;
   dialog_get_int(dialog, kEnvQualitySlider, n, DIALOG_POSITION);
@@ -97,17 +102,19 @@ bool accept_envelope_entries(const DialogRecord& dialog) {
   if (n > kMaxQualityLines) n = kMaxQualityLines;
   Vec<double, kMaxQualityLines> beta{};
   for (int k = 1; k <= n; ++k) {
+    const int control = kEnvQualityEdits[k - 1];
     double v = 0.0;
-    if (read_typed_real(dialog, kEnvQualityEdits[k - 1], v) != typed_number::ok) {
-      GMDISPLAYINFOBOX("Error", "Check your input!");
-      return false;
-    }
-    if (v < 0.0 || v > 1.0) {
-      GMDISPLAYINFOBOX("Input error", "Quality lines must be between 0 and 1");
-      return false;
-    }
+    const typed_number r =
+        read_typed_real(dialog, control, "(Quality line " + std::to_string(k) + ")", v);
+    if (r == typed_number::bad) return false;
+    if (r != typed_number::ok) return refuse(dialog, control, "Error", "Check your input!");
+    if (v < 0.0 || v > 1.0)
+      return refuse(dialog, control, "Input error", "Quality lines must be between 0 and 1");
     beta(k) = v;
   }
+  s.env_from_bubble = from_bubble;
+  s.env_p_start = p_start;
+  s.env_p_max = p_max;
   envelope_quality_lines.n_quality_lines = n;
   envelope_quality_lines.quality_values = beta;
   return true;
@@ -161,13 +168,16 @@ void pore_radius_dialog() {
   if (app_settings.project_open == 0) return;
   DialogRecord dialog;
   dialog_init(kPoreRadiusDialogId, dialog);
+  // A refused OK shows the dialog again as the user left it.
+  dialog_set_text(dialog, kPoreRadiusEdit, pore_radius_text(pore_radius));
   for (;;) {
-    dialog_set_text(dialog, kPoreRadiusEdit, pore_radius_text(pore_radius));
     // A dialog that cannot be shown (-1) ends like Cancel.
     const int result = dialog_modal(dialog);
     if (result == 2 || result < 0) break;
     double r = 0.0;
-    if (read_typed_real(dialog, kPoreRadiusEdit, r) != typed_number::ok) {
+    const typed_number typed = read_typed_real(dialog, kPoreRadiusEdit, "(Pore radius)", r);
+    if (typed == typed_number::bad) continue;
+    if (typed == typed_number::blank) {
       GMDISPLAYINFOBOX("Error", pore_radius_refusal_text("Invalid pore radius format"));
       continue;
     }
@@ -181,6 +191,24 @@ void pore_radius_dialog() {
     break;
   }
   dialog_uninit(dialog);
+}
+
+void pore_radius_field_entered() {
+  const int entry = main_widgets.pore_entry;
+  std::string typed;
+  double value = 0.0;
+  if (GMENQBADENTRY(entry, typed)) {
+    GMDISPLAYINFOBOX("Error",
+                     pore_radius_refusal_text(bad_number_message("(Pore radius (m))", typed)));
+  } else {
+    GMENQVALUESETTING(entry, value);
+    if (value >= kMinPoreRadius && std::isfinite(value)) {
+      pore_radius = value;
+      return;
+    }
+    GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
+  }
+  GMSETVALUESETTING(entry, pore_radius);
 }
 
 }  // namespace varnok

@@ -45,5 +45,9 @@ void envelope_dialog();
 void envelope_slider_cb(DialogRecord& dialog, int control, int event);
 void envelope_defaults_cb(DialogRecord& dialog, int control, int event);
 void pore_radius_dialog();
+// The toolbar's pore-radius field after the user typed into it: a text that
+// is not one number, or a radius below the limit, is refused in a box and
+// the field shows the radius in use again.
+void pore_radius_field_entered();
 
 }  // namespace varnok

@@ -64,11 +64,14 @@ bool gas_from_dialog(CompVec& composition) {
     dialog_get_text(dialog, kAddGasAList, name_a);
     dialog_get_text(dialog, kAddGasBList, name_b);
     double fraction = 0.0;
-    if (read_typed_real(dialog, kAddGasFraction, fraction) != typed_number::ok || fraction < 0.0 ||
-        fraction > 1.0) {
+    const typed_number typed =
+        read_typed_real(dialog, kAddGasFraction, "(Fraction of gas A)", fraction);
+    if (typed == typed_number::bad) continue;  // named; the dialog again, as the user left it
+    if (typed == typed_number::blank || fraction < 0.0 || fraction > 1.0) {
       GMDISPLAYMESSAGEBOX("Invalid number", "The fraction of gas A must|be in the interval [0:1]",
                           BOX_ICON_ERROR, 0);
-      continue;  // the dialog again, as the user left it
+      dialog_set_focus(dialog, kAddGasFraction);
+      continue;
     }
     const int a = gas_by_name(name_a), b = gas_by_name(name_b);
     composition.fill(0.0);

@@ -199,6 +199,9 @@ void build_main_panel() {
   // 5e-9 m with its message, which a silent clamp would never let appear.
   mw.pore_entry =
       GMCREATEVALUEENTRY(mw.icon_panel, 510, 2, 80, 20, pore_radius, 8, -1, -1e300, 1e300, 2350);
+  // A text that is no number is refused as soon as it is typed, like a
+  // radius below the limit.
+  set_entry_acts_on_bad(mw.pore_entry, true);
 
   set_icons({300, 150, 200, 277, 275, 279, 175, 276, 51, 7001, 281, 283}, 0);
   set_entries({300, 51}, 0);
@@ -261,6 +264,7 @@ void build_main_panel() {
 
   // The units routines re-express the panel temperature through these.
   panel_t_entry = mw.t_entry;
+  panel_p_entry = mw.p_entry;
   panel_t_unit_list = mw.t_unit_list;
   panel_p_unit_list = mw.p_unit_list;
   convert_panel_pressure_hook = &convert_panel_pressure;

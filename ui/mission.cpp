@@ -48,6 +48,7 @@
 #include "ui/master_window.h"
 #include "ui/model_settings.h"
 #include "ui/new_project.h"
+#include "ui/panel_feed.h"
 #include "ui/printing.h"
 #include "ui/project_commands.h"
 #include "ui/slimtube_config.h"
@@ -248,16 +249,7 @@ void component_count_changed(int) {
 }
 
 // A refused radius leaves the one in use, and the field shows it again.
-void pore_radius_entered(int) {
-  double value = 0.0;
-  GMENQVALUESETTING(main_widgets.pore_entry, value);
-  if (value >= kMinPoreRadius && std::isfinite(value)) {
-    pore_radius = value;
-    return;
-  }
-  GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
-  GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
-}
+void pore_radius_entered(int) { pore_radius_field_entered(); }
 
 void temperature_entered(int) { GMENQVALUESETTING(main_widgets.t_entry, app_settings.task_t); }
 void pressure_entered(int) { GMENQVALUESETTING(main_widgets.p_entry, app_settings.task_p); }
@@ -269,6 +261,12 @@ void unit_list_changed(int code) {
   int& unit = temperature ? s.t_unit : s.p_unit;
   const int n = selected_entry(list);
   if (n >= 1 && n <= 4 && n != unit) {
+    // A value that is no number cannot be re-expressed: the unit stays.
+    if (!panel_entry_good(temperature ? main_widgets.t_entry : main_widgets.p_entry,
+                          temperature ? "(T)" : "(P)")) {
+      GMSETLISTENTRY(list, 2, unit);
+      return;
+    }
     int read = 0;
     if (main_widgets.tabs.crit_grid != 0) get_crit_grid(read);
     if (read == -1) {

@@ -23,16 +23,24 @@ void advanced_button_cb(DialogRecord& dialog, int control, int /*event*/) {
 }
 
 // Kc and the five coefficients, all or nothing; false after the message.
-bool accept_advanced_entries(const DialogRecord& dialog) {
+bool accept_advanced_entries(DialogRecord& dialog) {
   double kc = 0.0;
-  if (read_typed_real(dialog, kKcEdit, kc) != typed_number::ok || kc < 0.0 || kc > 1000.0) {
+  const typed_number typed = read_typed_real(dialog, kKcEdit, "(Current value of Kc)", kc);
+  if (typed == typed_number::bad) return false;
+  if (typed == typed_number::blank || kc < 0.0 || kc > 1000.0) {
     GMDISPLAYINFOBOX("Error", "Invalid Kc");
+    dialog_set_focus(dialog, kKcEdit);
     return false;
   }
   LbcCoefficients a{};
   for (int k = 1; k <= 5; ++k) {
-    if (read_typed_real(dialog, kLbcEdits + k - 1, a(k)) != typed_number::ok) {
+    const int control = kLbcEdits + k - 1;
+    const typed_number r =
+        read_typed_real(dialog, control, "(LBC parameter " + std::to_string(k) + ")", a(k));
+    if (r == typed_number::bad) return false;
+    if (r == typed_number::blank) {
       GMDISPLAYINFOBOX("Error", "Invalid LBC parameters");
+      dialog_set_focus(dialog, control);
       return false;
     }
   }

@@ -64,4 +64,16 @@ void get_feed_psat(double& psat, int& kind, int& status) {
   status = 0;
 }
 
+bool panel_entry_good(int entry, const char* where) {
+  return entry == 0 || !refuse_bad_entry(entry, where);
+}
+
+bool read_panel_entries() {
+  const main_widgets_record& mw = main_widgets;
+  if (!panel_entry_good(mw.t_entry, "(T)") || !panel_entry_good(mw.p_entry, "(P)")) return false;
+  if (mw.t_entry != 0) GMENQVALUESETTING(mw.t_entry, app_settings.task_t);
+  if (mw.p_entry != 0) GMENQVALUESETTING(mw.p_entry, app_settings.task_p);
+  return true;
+}
+
 }  // namespace varnok

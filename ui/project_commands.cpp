@@ -30,6 +30,7 @@
 #include "ui/kij_grid.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
+#include "ui/panel_feed.h"
 #include "viscosity/viscosity_task.h"
 
 namespace varnok {
@@ -289,6 +290,7 @@ std::string with_project_extension(const std::string& name) {
 
 // Reads every grid back; false when the critical-properties grid cannot be read.
 bool read_grids_back() {
+  if (!read_panel_entries()) return false;  // a T or P that is no number is named
   int status = 0;
   get_crit_grid(status);
   if (status != 0) return false;

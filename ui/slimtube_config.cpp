@@ -1,6 +1,7 @@
 #include "ui/slimtube_config.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
@@ -48,22 +49,28 @@ void load_slimtube_dialog(DialogRecord& dialog) {
   dialog_set_callback(dialog, kSlimSweepRadio, &slimtube_radio_cb);
 }
 
+// A refused entry's own message; the field takes the cursor when the
+// dialog shows again.
+bool refuse(DialogRecord& dialog, int control, const char* message) {
+  GMDISPLAYINFOBOX("Error", message);
+  dialog_set_focus(dialog, control);
+  return false;
+}
+
 // A fraction-like entry: blank keeps the value shown, else a number in
 // [lo, hi]. False after its message.
-bool typed_in_range(const DialogRecord& dialog, int control, double lo, double hi,
-                    const char* message, double& value) {
+bool typed_in_range(DialogRecord& dialog, int control, std::string_view where, double lo,
+                    double hi, const char* message, double& value) {
   double v = value;
-  const typed_number r = read_typed_real(dialog, control, v);
-  if (r == typed_number::bad || (r == typed_number::ok && (v < lo || v > hi))) {
-    GMDISPLAYINFOBOX("Error", message);
-    return false;
-  }
+  const typed_number r = read_typed_real(dialog, control, where, v);
+  if (r == typed_number::bad) return false;
+  if (r == typed_number::ok && (v < lo || v > hi)) return refuse(dialog, control, message);
   value = v;
   return true;
 }
 
 // The checks of OK in their order. Nothing is stored unless all pass.
-bool accept_slimtube_entries(const DialogRecord& dialog) {
+bool accept_slimtube_entries(DialogRecord& dialog) {
   slimtube_config c = app_settings.slimtube_cfg;
   slimtube_p_range_record range = slimtube_p_range;
   bool sweep = false;
@@ -71,49 +78,45 @@ bool accept_slimtube_entries(const DialogRecord& dialog) {
   range.p_sweep = sweep ? 1 : 0;
   if (sweep) {
     double low = 0.0, high = 0.0;
-    if (read_typed_real(dialog, kSlimPLowEdit, low) != typed_number::ok) {
-      GMDISPLAYINFOBOX("Error", "Illegal lower bound on pressure");
-      return false;
-    }
-    if (read_typed_real(dialog, kSlimPHighEdit, high) != typed_number::ok) {
-      GMDISPLAYINFOBOX("Error", "Illegal upper bound on pressure");
-      return false;
-    }
+    typed_number r = read_typed_real(dialog, kSlimPLowEdit, "(P(low))", low);
+    if (r == typed_number::bad) return false;
+    if (r != typed_number::ok)
+      return refuse(dialog, kSlimPLowEdit, "Illegal lower bound on pressure");
+    r = read_typed_real(dialog, kSlimPHighEdit, "(P(high))", high);
+    if (r == typed_number::bad) return false;
+    if (r != typed_number::ok)
+      return refuse(dialog, kSlimPHighEdit, "Illegal upper bound on pressure");
     p_from_disp(app_settings.p_unit, low, range.p_low);
     p_from_disp(app_settings.p_unit, high, range.p_high);
-    if (range.p_low > range.p_high) {
-      GMDISPLAYINFOBOX("Error", "Illegal upper bound on pressure");
-      return false;
-    }
+    if (range.p_low > range.p_high)
+      return refuse(dialog, kSlimPHighEdit, "Illegal upper bound on pressure");
   }
   int cells = 0;
-  if (read_typed_int(dialog, kSlimCellsEdit, cells) != typed_number::ok || cells < 1 ||
-      cells > 10000) {
-    GMDISPLAYINFOBOX("Error", "Invalid number of cells");
-    return false;
-  }
+  const typed_number rc = read_typed_int(dialog, kSlimCellsEdit, "(Number of cells)", cells);
+  if (rc == typed_number::bad) return false;
+  if (rc != typed_number::ok || cells < 1 || cells > 10000)
+    return refuse(dialog, kSlimCellsEdit, "Invalid number of cells");
   c.cells = cells;
   double pvi = c.pvi;
-  const typed_number r = read_typed_real(dialog, kSlimPviEdit, pvi);
+  const typed_number r = read_typed_real(dialog, kSlimPviEdit, "(Pore volumes to inject)", pvi);
+  if (r == typed_number::bad) return false;
   // A blank keeps the value shown, which must be one a run can finish with too.
-  if (r == typed_number::bad || pvi < 0.001 || pvi > kMaxSlimtubePvi) {
-    GMDISPLAYINFOBOX("Error",
-                     "Invalid value of PVI|Pore volumes to inject must be from 0.001 to 10.");
-    return false;
-  }
+  if (pvi < 0.001 || pvi > kMaxSlimtubePvi)
+    return refuse(dialog, kSlimPviEdit,
+                  "Invalid value of PVI|Pore volumes to inject must be from 0.001 to 10.");
   c.pvi = pvi;
   double vmax = c.vmax;
-  const typed_number rv = read_typed_real(dialog, kSlimVmaxEdit, vmax);
-  if (rv == typed_number::bad || (rv == typed_number::ok && (vmax <= 0.0 || vmax > 10.0))) {
-    GMDISPLAYINFOBOX("Error", "Invalid value of vmax ]0:10]");
-    return false;
-  }
+  const typed_number rv = read_typed_real(dialog, kSlimVmaxEdit, "(Maximum wave speed)", vmax);
+  if (rv == typed_number::bad) return false;
+  if (rv == typed_number::ok && (vmax <= 0.0 || vmax > 10.0))
+    return refuse(dialog, kSlimVmaxEdit, "Invalid value of vmax ]0:10]");
   c.vmax = vmax;
-  if (!typed_in_range(dialog, kSlimSorEdit, 0.0, 1.0, "Invalid residual oil saturation", c.sor))
-    return false;
-  if (!typed_in_range(dialog, kSlimKroeEdit, 0.0, 1.0, "Invalid oil end-point perm.", c.kroe))
-    return false;
-  if (!typed_in_range(dialog, kSlimKrgeEdit, 0.0, 1.0, "Invalid gas end-point perm.", c.krge))
+  if (!typed_in_range(dialog, kSlimSorEdit, "(Residual oil (Sor))", 0.0, 1.0,
+                      "Invalid residual oil saturation", c.sor) ||
+      !typed_in_range(dialog, kSlimKroeEdit, "(End point kro (kroe))", 0.0, 1.0,
+                      "Invalid oil end-point perm.", c.kroe) ||
+      !typed_in_range(dialog, kSlimKrgeEdit, "(End point krg (krge))", 0.0, 1.0,
+                      "Invalid gas end-point perm.", c.krge))
     return false;
   app_settings.slimtube_cfg = c;
   slimtube_p_range.p_sweep = range.p_sweep;

@@ -1,11 +1,11 @@
 #include "viscosity/viscosity_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "core/app_settings.h"
-#include "core/free_format.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
@@ -89,12 +89,13 @@ DialogTemplate viscosity_template() {
   return t;
 }
 
+// A cell as the grid holds it while the user types: a text that is not one
+// number counts as 0 here; OK names it.
 double cell_value(const DialogRecord& d, int id) {
   std::string text;
   dialog_get_text(d, id, text);
   double v = 0.0;
-  if (read_list_text(text, {v}) != 0) return 0.0;
-  return v;
+  return read_number(text, v) ? v : 0.0;
 }
 
 // Rows 1..count of both columns into the store, before every action.
@@ -153,12 +154,32 @@ std::string empty_pressure_rows(const DialogRecord& d, int n) {
   return count == 1 ? "Row " + rows + " has no pressure" : "Rows " + rows + " have no pressure";
 }
 
+// The count as typed so far; fallback while it is not one whole number.
 int count_entry(const DialogRecord& d, int fallback) {
   std::string text;
   dialog_get_text(d, kViscCount, text);
-  int n = 0;
-  if (read_list_text(text, {n}) != 0) return fallback;
-  return std::clamp(n, 1, kMaxTypedCount);
+  double n = 0.0;
+  if (!read_number(text, n) || n != std::floor(n) || std::fabs(n) > 1e6) return fallback;
+  return std::clamp(int(n), 1, kMaxTypedCount);
+}
+
+// Rows 1..n of the grid by the rule of typed numbers; false after the box
+// that names the first cell that holds no number (it takes the cursor). An
+// empty cell reads as 0.
+bool read_rows(DialogRecord& d, int n, viscosity_input_record& v) {
+  for (int i = 1; i <= n; ++i) {
+    const std::string row = " in row " + std::to_string(i);
+    double p = 0.0, mu = 0.0;
+    if (dialog_get_number(d, kViscPressureCell + i, "(Pressure)" + row, p) == dialog_number::bad)
+      return false;
+    // Without the comparison the column is locked and holds zeros.
+    if (v.compare_exp &&
+        dialog_get_number(d, kViscViscosityCell + i, "(Viscosity)" + row, mu) == dialog_number::bad)
+      return false;
+    v.p(i) = p;
+    v.mu_exp(i) = v.compare_exp ? mu : cell_value(d, kViscViscosityCell + i);
+  }
+  return true;
 }
 
 void on_count(DialogRecord& d) {
@@ -221,23 +242,21 @@ void on_action(DialogRecord& d, int control, int event) {
       v.defined = false;
       {
         // A count outside its limits is refused by name, not clamped.
-        std::string text;
-        dialog_get_text(d, kViscCount, text);
         int typed = 0;
-        if (read_list_text(text, {typed}) != 0 || typed < 1 || typed > kMaxTypedCount) {
+        const dialog_number got = dialog_get_count(d, kViscCount, "(Number of pressures)", typed);
+        if (got == dialog_number::bad) break;
+        if (got == dialog_number::blank || typed < 1 || typed > kMaxTypedCount) {
           GMDISPLAYMESSAGEBOX(
               "Error in input",
               "Number of pressures must be from 1 to " + std::to_string(kMaxTypedCount),
               BOX_ICON_ERROR, 0);
+          dialog_set_focus(d, kViscCount);
           break;
         }
       }
       v.npts = count_entry(d, row_count);
       row_count = v.npts;
-      for (int i = 1; i <= v.npts; ++i) {
-        v.p(i) = cell_value(d, kViscPressureCell + i);
-        v.mu_exp(i) = cell_value(d, kViscViscosityCell + i);
-      }
+      if (!read_rows(d, v.npts, v)) break;
       // Empty rows are named: they would read as pressures of 0.
       if (const std::string empty = empty_pressure_rows(d, v.npts); !empty.empty()) {
         GMDISPLAYMESSAGEBOX("Error in input", "Please check your input:|" + empty, BOX_ICON_ERROR,
@@ -296,6 +315,7 @@ void viscosity_dialog(const int& /*parent*/) {
     if (status != 0) return;
   }
   if (!find_dialog_template(kViscosityDialogId)) register_viscosity_templates();
+  const viscosity_input_record before = v;
   DialogRecord d;
   if (!dialog_init(kViscosityDialogId, d)) return;
 
@@ -325,10 +345,15 @@ void viscosity_dialog(const int& /*parent*/) {
 
   const int result = dialog_modal(d);
   if (result != 1) {
-    // Cancel or the window's close: what was typed stays stored; a
-    // complete input must still pass the checks of OK.
-    read_grid(d);
-    if (v.defined && !pressures_pass(v)) v.defined = false;
+    // Cancel or the window's close: the input is as it was before the
+    // dialog, but for the model and its Kc, which their own dialogs
+    // confirmed; a new model starts its regression choice afresh.
+    const int model = v.model;
+    const double kc = v.ft_kc;
+    v = before;
+    v.model = model;
+    v.ft_kc = kc;
+    if (model != before.model) v.regress_exp = false;
   }
   if (!v.compare_exp) v.regress_exp = false;
   dialog_uninit(d);

@@ -86,7 +86,10 @@ TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
   };
   const refusal cases[] = {
       {"empty psat", 1, "", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
-      {"text psat", 1, "abc", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"text psat", 1, "abc", "350", "300",
+       "Input error | Error in input data (Saturation pressure)|\"abc\" is not one "
+       "number|Please correct and retry",
+       kResPsatEdit},
       {"zero psat", 1, "0", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
       {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature", kResTempEdit},
       {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature", kResTempEdit},

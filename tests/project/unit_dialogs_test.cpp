@@ -206,7 +206,7 @@ TEST_F(UnitDialogs, StandardConditionsTypedInDisplayUnits) {
   app_settings.t_unit = 3;
   app_settings.p_unit = 3;
   script_set({showing(kStdConditionsDialogId,
-                      {typed(kStdTempEdit, " 20.0"), typed(kStdPressureEdit, "1.01325 bar")}, 1)});
+                      {typed(kStdTempEdit, " 20.0"), typed(kStdPressureEdit, "1.01325 ")}, 1)});
   std_conditions_dialog();
   EXPECT_NEAR(app_settings.t_std, 293.15, 1e-12);
   EXPECT_NEAR(app_settings.p_std, 1.01325 * 0.986923, 1e-12);
@@ -223,23 +223,35 @@ TEST_F(UnitDialogs, InvalidPressureKeepsTheStandardPressure) {
   EXPECT_EQ(app_settings.p_std, 1.0);
   EXPECT_EQ(app_settings.t_std, 288.15);
   const std::vector<std::string> seen = transcript_lines();
-  const std::vector<std::string> expected = {"dialog: Standard Conditions | 247",
-                                             "info: Error | Invalid pressure",
-                                             "dialog: Standard Conditions | 247"};
+  // A text that is not one number is named by the kit's rule and takes the cursor.
+  const std::vector<std::string> expected = {
+      "dialog: Standard Conditions | 247",
+      "message: Input error | " + bad_number_message("(Pressure)", "abc"),
+      "dialog: Standard Conditions | 247", "focus: Standard Conditions | 1144"};
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(UnitDialogs, ValidPressureIsKeptWhenTheTemperatureIsInvalid) {
-  for (const char* bad : {"", ",", "x12"}) {
+// Both conditions are stored only once both pass: a valid pressure typed
+// with an invalid temperature stays unstored, and Cancel then keeps both.
+TEST_F(UnitDialogs, AnInvalidTemperatureLeavesBothConditions) {
+  const struct {
+    const char* bad;
+    std::string box;
+  } cases[] = {
+      {"", "info: Error | Invalid temperature"},
+      {",", "message: Input error | " + bad_number_message("(Temperature)", ",")},
+      {"x12", "message: Input error | " + bad_number_message("(Temperature)", "x12")},
+  };
+  for (const auto& c : cases) {
     app_settings.p_std = 1.0;
     script_set({showing(kStdConditionsDialogId,
-                        {typed(kStdPressureEdit, "2.0"), typed(kStdTempEdit, bad)}, 1),
+                        {typed(kStdPressureEdit, "2.0"), typed(kStdTempEdit, c.bad)}, 1),
                 ok_reply(), showing(kStdConditionsDialogId, {}, 2)});
     std_conditions_dialog();
-    EXPECT_TRUE(script_exhausted()) << '"' << bad << '"';
-    EXPECT_EQ(app_settings.p_std, 2.0) << '"' << bad << '"';
-    EXPECT_EQ(app_settings.t_std, 288.15) << '"' << bad << '"';
-    EXPECT_EQ(transcript_lines().at(1), "info: Error | Invalid temperature");
+    EXPECT_TRUE(script_exhausted()) << '"' << c.bad << '"';
+    EXPECT_EQ(app_settings.p_std, 1.0) << '"' << c.bad << '"';
+    EXPECT_EQ(app_settings.t_std, 288.15) << '"' << c.bad << '"';
+    EXPECT_EQ(transcript_lines().at(1), c.box);
     script_clear();
   }
 }

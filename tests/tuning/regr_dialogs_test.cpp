@@ -181,17 +181,19 @@ TEST_F(RegrDialogs, AnUnreadableFieldShowsTheDialogAgain) {
   weights_run({test::showing(kRegrWeightsDialogId, {}, 1), test::ok_reply(),
                test::showing(kRegrWeightsDialogId, {}, 2)});
   EXPECT_EQ(regression_setup.reg_weights(8), 1234567.0);
-  EXPECT_TRUE(shown("message: Input error | \"Pressures (psat/mmp)\" is not a number"));
+  EXPECT_TRUE(shown("message: Input error | " +
+                    bad_number_message("(Pressures (psat/mmp))", "**********")));
 
-  // The fields before the bad one keep what was typed; a blank one keeps its weight.
+  // A refused field stores nothing, the fields before it neither: Cancel
+  // then keeps every weight.
   regression_setup.reg_weights(8) = 1000.0;
   weights_run(
       {test::showing(kRegrWeightsDialogId,
                      {test::typed(1091, "5"), test::typed(1092, "7"), test::typed(1093, "x")}, 1),
        test::ok_reply(), test::showing(kRegrWeightsDialogId, {test::typed(1094, "  ")}, 2)});
-  EXPECT_TRUE(shown("message: Input error | \"Liquid dropout\" is not a number"));
-  EXPECT_EQ(regression_setup.reg_weights(8), 5.0);
-  EXPECT_EQ(regression_setup.reg_weights(7), 7.0);
+  EXPECT_TRUE(shown("message: Input error | " + bad_number_message("(Liquid dropout)", "x")));
+  EXPECT_EQ(regression_setup.reg_weights(8), 1000.0);
+  EXPECT_EQ(regression_setup.reg_weights(7), 100.0);
   EXPECT_EQ(regression_setup.reg_weights(6), 300.0);
   EXPECT_EQ(regression_setup.reg_weights(5), 10.0);
 }

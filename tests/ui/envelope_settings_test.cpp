@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "platform/gui_kit.h"
 #include "core/text_buffers.h"
 #include "tests/ui/settings_fixture.h"
 
@@ -84,8 +85,12 @@ TEST_F(EnvelopeSettings, RefusedPressuresShowTheDialogAgainAndCancelKeepsTheRest
   };
   const refusal cases[] = {
       {"0.0005", "1000", "Error | Invalid initial pressure value"},
-      {"abc", "1000", "Error | Somethings wrong!"},
-      {"10", "x1", "Error | Somethings wrong!"},
+      {"abc", "1000",
+       "Input error | Error in input data (Start pressure)|\"abc\" is not one number|Please "
+       "correct and retry"},
+      {"10", "x1",
+       "Input error | Error in input data (Maximum pressure)|\"x1\" is not one number|Please "
+       "correct and retry"},
       {"10", "-100",
        "Error | Invalid maximum pressure|The maximum pressure must be above the initial pressure"},
       {"10", "10",
@@ -105,9 +110,9 @@ TEST_F(EnvelopeSettings, RefusedPressuresShowTheDialogAgainAndCancelKeepsTheRest
     EXPECT_EQ(showings(kEnvelopeDialogId), 2);
     EXPECT_DOUBLE_EQ(app_settings.env_p_start, 1.0);
     EXPECT_DOUBLE_EQ(app_settings.env_p_max, 1000.0);
-    // The check box is taken before the checks.
-    EXPECT_TRUE(app_settings.env_from_bubble);
-    app_settings.env_from_bubble = false;
+    // Nothing is stored before every check passed, the check box neither:
+    // Cancel leaves the settings as they were.
+    EXPECT_FALSE(app_settings.env_from_bubble);
   }
   // The limit itself is accepted; an empty text keeps the value shown.
   script_clear();
@@ -215,7 +220,7 @@ TEST_F(EnvelopeSettings, PoreRadiusFormatLimitAndRefusals) {
       "capillary pressure.|The pore radius stays 0.1000E+01 m.";
   const std::vector<std::string> expected = {
       "Error | rpore must be greater than 5nm (Software not tested below 5nm)" + allowed,
-      "Error | Invalid pore radius format" + allowed,
+      "Input error | " + bad_number_message("(Pore radius)", "radius"),
       "Error | Invalid pore radius format" + allowed};
   EXPECT_EQ(boxes(), expected);
   EXPECT_DOUBLE_EQ(pore_radius, 1.0);

@@ -137,10 +137,12 @@ TEST_F(GasCommands, FractionOutsideZeroToOneIsRefusedAndTheDialogComesBack) {
     script_set({mix(bad), ok_reply(), showing(kAddGasDialogId, {}, 2)});
     add_injection_gas(0);
     EXPECT_EQ(feed_tables.n_gas, 2) << bad;
-    EXPECT_EQ(boxes(),
-              std::vector<std::string>{
-                  "Invalid number | The fraction of gas A must|be in the interval [0:1]"})
-        << bad;
+    // A text that is not one number is named by the kit's rule.
+    const std::string box =
+        std::string(bad) == "abc"
+            ? "Input error | " + bad_number_message("(Fraction of gas A)", bad)
+            : "Invalid number | The fraction of gas A must|be in the interval [0:1]";
+    EXPECT_EQ(boxes(), std::vector<std::string>{box}) << bad;
     EXPECT_EQ(showings(kAddGasDialogId), 2) << bad;
   }
   // The dialog comes back as the user left it: OK then mixes with the fraction fixed.

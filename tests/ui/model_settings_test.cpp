@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "platform/gui_kit.h"
 #include "tests/ui/settings_fixture.h"
 #include "thermo/lbc_coefficients.h"
 #include "thermo/phase_properties.h"
@@ -103,7 +104,12 @@ TEST_F(ModelSettings, KcRangeAndLbcTextsAreCheckedAllOrNothing) {
       EXPECT_TRUE(boxes().empty()) << c.text;
       EXPECT_DOUBLE_EQ(viscosity_input.ft_kc, std::stod(c.text));
     } else {
-      EXPECT_EQ(boxes(), std::vector<std::string>{"Error | Invalid Kc"}) << c.text;
+      // A text that is not one number is named by the kit's rule.
+      const std::string box = std::string(c.text) == "kc"
+                                  ? "Input error | " +
+                                        bad_number_message("(Current value of Kc)", c.text)
+                                  : "Error | Invalid Kc";
+      EXPECT_EQ(boxes(), std::vector<std::string>{box}) << c.text;
       EXPECT_DOUBLE_EQ(viscosity_input.ft_kc, 7.9483) << c.text;
     }
   }
@@ -114,7 +120,8 @@ TEST_F(ModelSettings, KcRangeAndLbcTextsAreCheckedAllOrNothing) {
   script_set({showing(kViscAdvancedDialogId, {typed(kKcEdit, "3"), typed(kLbcEdits + 2, "x")}, 1),
               ok_reply(), showing(kViscAdvancedDialogId, {}, 2)});
   visc_advanced_dialog();
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Error | Invalid LBC parameters"});
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Input error | " +
+                                              bad_number_message("(LBC parameter 3)", "x")});
   expect_coefficients_untouched();
 
   // Fixed from the re-shown dialog: a negative coefficient has no range check.

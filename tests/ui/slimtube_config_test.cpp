@@ -61,7 +61,6 @@ TEST_F(SlimtubeConfig, EachFieldIsCheckedInOrderAndRefusalsStoreNothing) {
       {kSlimPviEdit, "0.001", nullptr},
       {kSlimPviEdit, "10", nullptr},
       {kSlimPviEdit, "0.0009", kPviBox},
-      {kSlimPviEdit, "many", kPviBox},
       // A run would take hours, or never end.
       {kSlimPviEdit, "10.01", kPviBox},
       {kSlimPviEdit, "1e30", kPviBox},
@@ -211,6 +210,36 @@ TEST_F(SlimtubeConfig, CancelAndNoProjectChangeNothing) {
   script_set({});
   slimtube_config_dialog();
   EXPECT_EQ(showings(kSlimtubeDialogId), 0);
+}
+
+// After a refusal the cursor is in the field refused, also when another
+// field was typed into last.
+TEST_F(SlimtubeConfig, ARefusalPutsTheCursorIntoTheFieldRefused) {
+  const struct {
+    int control;
+    const char* text;
+  } cases[] = {
+      {kSlimCellsEdit, "0"},       {kSlimPviEdit, "0.0009"}, {kSlimVmaxEdit, "10.5"},
+      {kSlimSorEdit, "1.01"},      {kSlimKroeEdit, "1.01"},  {kSlimKrgeEdit, "1.01"},
+      {kSlimPviEdit, "1,5"},       {kSlimCellsEdit, "2.5"},  {kSlimPHighEdit, "100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.control) + " \"" + c.text + "\"");
+    script_clear();
+    std::vector<DialogStep> steps = {toggled(kSlimSweepRadio, true), typed(kSlimPLowEdit, "200"),
+                                     typed(kSlimPHighEdit, "300"), typed(c.control, c.text)};
+    // Typed last in a field that passes.
+    steps.push_back(typed(c.control == kSlimKrgeEdit ? kSlimKroeEdit : kSlimKrgeEdit, "0.5"));
+    script_set({showing(kSlimtubeDialogId, steps, 1), ok_reply(),
+                showing(kSlimtubeDialogId, {}, 2)});
+    slimtube_config_dialog();
+    std::vector<std::string> focus;
+    for (const TranscriptEntry& e : transcript())
+      if (e.kind == "focus") focus.push_back(e.text);
+    EXPECT_EQ(focus, std::vector<std::string>{std::to_string(c.control)});
+    EXPECT_EQ(boxes().size(), 1u);
+    expect_unchanged();
+  }
 }
 
 }  // namespace

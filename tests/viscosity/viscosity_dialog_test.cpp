@@ -118,9 +118,10 @@ TEST_F(ViscosityDialog, OkChecksThePressures) {
     run(items);
     EXPECT_EQ(viscosity_input.defined, c.passes) << c.what;
     EXPECT_EQ(error_boxes(), c.passes ? 0 : 1) << c.what;
-    EXPECT_EQ(viscosity_input.npts, static_cast<int>(c.p.size())) << c.what;
-    EXPECT_EQ(viscosity_input.p(1), c.p[0]) << c.what;
-    EXPECT_EQ(viscosity_input.p_unit, 1) << c.what;
+    // Cancel after a refused OK leaves the input as it was before.
+    EXPECT_EQ(viscosity_input.npts, c.passes ? static_cast<int>(c.p.size()) : 0) << c.what;
+    EXPECT_EQ(viscosity_input.p(1), c.passes ? c.p[0] : 0.0) << c.what;
+    if (c.passes) EXPECT_EQ(viscosity_input.p_unit, 1) << c.what;
     EXPECT_FALSE(script_failed()) << c.what << ": " << script_diagnostic();
   }
   const auto lines = transcript_lines();
@@ -129,7 +130,7 @@ TEST_F(ViscosityDialog, OkChecksThePressures) {
 
 // A count outside 1 to 20 is refused by name.
 TEST_F(ViscosityDialog, CountOutsideItsLimitsIsRefusedByName) {
-  for (const char* count : {"25", "0", "x"}) {
+  for (const char* count : {"25", "0", ""}) {
     reset_viscosity_input();
     script_clear();
     run({showing({typed(kViscCount, count), pressed(kViscOk)}, kViscCancel), ok_reply()});
@@ -154,7 +155,57 @@ TEST_F(ViscosityDialog, ErrorBoxTextAndCancelAfterFailedOk) {
              "Please check your input:|Pressures must be in decreasing order |Temperatures must be "
              "> 0";
   EXPECT_TRUE(seen);
-  EXPECT_FALSE(viscosity_input.defined);
+  // Cancel leaves the complete input as it was.
+  EXPECT_TRUE(viscosity_input.defined);
+  EXPECT_EQ(viscosity_input.npts, 1);
+  EXPECT_EQ(viscosity_input.p(1), 50.0);
+}
+
+// A cell or count that is not one number is named where it stands; OK
+// again meets the same text; Cancel then leaves the input as it was.
+TEST_F(ViscosityDialog, ATextThatIsNotOneNumberIsNamedWhereItStands) {
+  struct text_case {
+    int control;
+    const char* text;
+    const char* where;
+    bool compare;
+    const char* fault = nullptr;  // when it is not the kit's fault of a number
+  };
+  const text_case cases[] = {
+      {kViscPressureCell + 2, "200,5", "(Pressure) in row 2", false},
+      {kViscPressureCell + 2, "200 x", "(Pressure) in row 2", false},
+      {kViscPressureCell + 1, "abc", "(Pressure) in row 1", false},
+      {kViscViscosityCell + 2, "0,5", "(Viscosity) in row 2", true},
+      {kViscCount, "2,5", "(Number of pressures)", false},
+      {kViscCount, "2.5", "(Number of pressures)", false, "\"2.5\" is not a whole number"},
+  };
+  for (const text_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    reset_viscosity_input();
+    viscosity_input.defined = true;  // a complete input before
+    viscosity_input.npts = 1;
+    viscosity_input.p(1) = 50.0;
+    script_clear();
+    std::vector<DialogStep> steps;
+    if (c.compare) steps.push_back(toggled(kViscCompare, true));
+    steps = steps + pressures({300, 200}, {1.0, 0.8});
+    steps.push_back(typed(c.control, c.text));
+    steps.push_back(pressed(kViscOk));
+    steps.push_back(pressed(kViscOk));
+    run({showing(steps, kViscCancel), ok_reply(), ok_reply()});
+    std::vector<std::string> texts;
+    for (const auto& e : transcript())
+      if (e.kind == "message") texts.push_back(e.title + " | " + e.text);
+    const std::string box =
+        "Input error | " + (c.fault ? "Error in input data " + std::string(c.where) + "|" +
+                                          c.fault + "|Please correct and retry"
+                                    : bad_number_message(c.where, c.text));
+    EXPECT_EQ(texts, (std::vector<std::string>{box, box}));
+    EXPECT_TRUE(viscosity_input.defined);
+    EXPECT_EQ(viscosity_input.npts, 1);
+    EXPECT_EQ(viscosity_input.p(1), 50.0);
+    EXPECT_EQ(viscosity_input.p(2), 0.0);
+  }
 }
 
 // Empty pressure cells are named by their rows; the dialogue has no
@@ -251,30 +302,23 @@ TEST_F(ViscosityDialog, TogglesShowTheStoredFlags) {
   EXPECT_TRUE(dde);
   EXPECT_FALSE(compare);
   EXPECT_EQ(model, "Lohrenz-Bray-Clark");
-  // Cancel keeps what the toggles stored.
-  EXPECT_FALSE(viscosity_input.plot_results);
+  // Cancel leaves the flags as they were; the model its own dialog chose stays.
+  EXPECT_TRUE(viscosity_input.plot_results);
   EXPECT_TRUE(viscosity_input.dde_mode);
   EXPECT_EQ(viscosity_input.model, 1);
   EXPECT_FALSE(viscosity_input.defined);
 }
 
-TEST_F(ViscosityDialog, CancelChecksAStoredInputAgain) {
-  // Pressures typed into a complete input and then cancelled must still
-  // pass the checks, or the input is no longer complete.
+TEST_F(ViscosityDialog, CancelLeavesAStoredInputAsItWas) {
+  // Pressures typed into a complete input and then cancelled change nothing.
   viscosity_input.defined = true;
   viscosity_input.npts = 2;
   viscosity_input.p(1) = 300.0;
   viscosity_input.p(2) = 100.0;
-  run({showing({typed(kViscPressureCell + 2, "400")}, kViscCancel)});
-  EXPECT_EQ(viscosity_input.p(2), 400.0);
-  EXPECT_FALSE(viscosity_input.defined);
-
-  script_clear();
-  viscosity_input.defined = true;
-  viscosity_input.p(2) = 100.0;
-  run({showing({typed(kViscPressureCell + 2, "150")}, kViscCancel)});
+  run({showing({typed(kViscPressureCell + 2, "400"), typed(kViscCount, "3")}, kViscCancel)});
+  EXPECT_EQ(viscosity_input.p(2), 100.0);
+  EXPECT_EQ(viscosity_input.npts, 2);
   EXPECT_TRUE(viscosity_input.defined);
-  EXPECT_EQ(viscosity_input.p(2), 150.0);
 }
 
 TEST_F(ViscosityDialog, OpensInTheCurrentPressureUnit) {
