@@ -181,6 +181,7 @@ class NewAndImportKeep : public testing::UiTest {
     script_clear();
     // Unsaved work: a store changed, a log entry, an edit still in a grid.
     app_settings.task_t = 412.5;
+    GMSETVALUESETTING(main_widgets.t_entry, app_settings.task_t);
     results_log.log_counts(2) = 1;
     results_log.log_titles(2, 1) = "PT-flash 1";
     GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, "200.0");
@@ -241,6 +242,7 @@ TEST_F(NewAndImportKeep, EveryCancelOrFailureLeavesTheOpenProject) {
     // Unsaved again (a Yes before saved it): a store and a typed cell. The
     // save behind a Yes reads the grids back first, so they are read here.
     app_settings.task_t = 412.5 + double(i);
+    GMSETVALUESETTING(main_widgets.t_entry, app_settings.task_t);  // as the panel shows it
     GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, std::to_string(200 + i) + ".0");
     if (c.answer == kYes) {
       int status = 0;

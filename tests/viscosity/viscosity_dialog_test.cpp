@@ -121,7 +121,9 @@ TEST_F(ViscosityDialog, OkChecksThePressures) {
     // Cancel after a refused OK leaves the input as it was before.
     EXPECT_EQ(viscosity_input.npts, c.passes ? static_cast<int>(c.p.size()) : 0) << c.what;
     EXPECT_EQ(viscosity_input.p(1), c.passes ? c.p[0] : 0.0) << c.what;
-    if (c.passes) EXPECT_EQ(viscosity_input.p_unit, 1) << c.what;
+    if (c.passes) {
+      EXPECT_EQ(viscosity_input.p_unit, 1) << c.what;
+    }
     EXPECT_FALSE(script_failed()) << c.what << ": " << script_diagnostic();
   }
   const auto lines = transcript_lines();
