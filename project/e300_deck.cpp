@@ -14,6 +14,10 @@ namespace varnok {
 
 namespace {
 
+// Memory running out while a deck is read refuses the deck, not the program.
+constexpr const char* kDeckTooLarge =
+    "The deck is too large for the memory at hand; the import stops there.";
+
 constexpr long long kMaxRepeat = 1000000000000000LL;
 constexpr long long kMaxCount = 1000000000000000000LL;  // values of one record
 constexpr int kMaxRegions = 100;  // equation-of-state regions TABDIMS may give
@@ -673,9 +677,9 @@ void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::s
   } catch (const deck_refused& e) {
     reason = e.reason;
   } catch (const std::bad_alloc&) {
-    reason = "The deck is too large for the memory at hand; the import stops there.";
+    reason = kDeckTooLarge;
   } catch (const std::length_error&) {
-    reason = "The deck is too large for the memory at hand; the import stops there.";
+    reason = kDeckTooLarge;
   }
   if (status != 0) e300_lines().swap(lines);
 }
@@ -703,9 +707,9 @@ e300_deck::e300_deck(const e300_lines& lines) {
   } catch (const deck_refused& e) {
     reason_ = e.reason;
   } catch (const std::bad_alloc&) {
-    reason_ = "The deck is too large for the memory at hand; the import stops there.";
+    reason_ = kDeckTooLarge;
   } catch (const std::length_error&) {
-    reason_ = "The deck is too large for the memory at hand; the import stops there.";
+    reason_ = kDeckTooLarge;
   }
   if (!reason_.empty()) {
     std::vector<e300_keyword>().swap(keywords_);
