@@ -75,6 +75,7 @@ extern char_wizard_state char_wizard;
 struct char_wizard_handles {
   int box = 0, tab_box = 0, nplus_entry = 0, nchrom_entry = 0, chrom_toggle = 0, grid = 0;
   int last_list = 0, total_list = 0;
+  int first_group_entry = 0;  // the group-number entry of row 1
 };
 extern char_wizard_handles char_wizard_widgets;
 

@@ -243,7 +243,8 @@ void build() {
   build_step2(v.pages[2]);
   build_step3(v.pages[3]);
   char_wizard_widgets = {v.box,          v.tab_box, v.nplus_entry, v.nchrom_entry,
-                         v.chrom_toggle, v.grid,    v.last_list,   v.total_list};
+                         v.chrom_toggle, v.grid,    v.last_list,   v.total_list,
+                         v.entries[1]};
 }
 
 // The grid's numbers into char_wizard. A text that is no number stays in its
@@ -281,6 +282,21 @@ bool refuse_bad_cell() {
         w.cur_row = r;
         return true;
       }
+  return false;
+}
+
+// A group number that is no number, or outside its entry's range, is named
+// and step 3 shown; true when there was one, and Finish or Save is refused
+// rather than run on the number shown before.
+bool refuse_bad_group_entry() {
+  const wizard_view& v = wizard_shown;
+  for (int k = 1; k <= kCharGroupRows; ++k) {
+    const std::string name = trimmed(std::string(char_row_names[static_cast<std::size_t>(k - 1)]));
+    if (refuse_bad_entry(v.entries[k], "(Group number) for " + name)) {
+      char_wizard.page = 3;
+      return true;
+    }
+  }
   return false;
 }
 
@@ -451,6 +467,10 @@ void characterization_wizard(int& status, int characterized) {
     read_back(edit ? state.column : 0, edit ? state.row : 0);
     wizard_shown.read = char_wizard;
     if (code == cc::close && state.reason != 2) continue;
+    if ((code == cc::finish || code == cc::save) && refuse_bad_group_entry()) {
+      write_out();
+      continue;
+    }
     if (reads_grid(code) && refuse_bad_cell()) {
       write_out();
       continue;

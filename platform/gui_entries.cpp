@@ -83,9 +83,11 @@ void user_type_text(Widget& entry, std::string_view text) {
     auto* edit = qobject_cast<QLineEdit*>(entry.w.data());
     double v = entry.value;
     const QString typed = qs(text);
-    // A text that is no number stays as typed, beside the last value, until
-    // corrected; a blank shows the last value again.
-    entry.bad = !parse_double(typed, v) && !typed.trimmed().isEmpty();
+    // A text that is no number, or a number outside the entry's limits,
+    // stays as typed beside the last value until corrected; a blank shows
+    // the last value again. A value is never cut to the limits unseen.
+    const bool number = parse_double(typed, v);
+    entry.bad = number ? v < entry.lower || v > entry.upper : !typed.trimmed().isEmpty();
     if (entry.bad) {
       if (edit) {
         QSignalBlocker block(edit);
@@ -93,7 +95,7 @@ void user_type_text(Widget& entry, std::string_view text) {
       }
       return;
     }
-    if (parse_double(typed, v)) entry.value = std::clamp(v, entry.lower, entry.upper);
+    if (number) entry.value = v;
     if (edit) show_value(*edit, entry);
     return;
   }
@@ -274,10 +276,26 @@ void set_entry_acts_on_bad(int entry, bool on) {
   if (Widget* rec = find_kind(entry, {Kind::value_entry})) rec->acts_on_bad = on;
 }
 
-bool refuse_bad_entry(int entry, std::string_view where) {
+std::string entry_fault(int entry) {
   std::string typed;
-  if (!GMENQBADENTRY(entry, typed)) return false;
-  GMDISPLAYMESSAGEBOX("Input error", bad_number_message(where, typed), BOX_ICON_ERROR, 0);
+  if (!GMENQBADENTRY(entry, typed)) return {};
+  std::string fault = number_fault(typed);
+  if (fault.empty()) {
+    const Widget* rec = find_kind(entry, {Kind::value_entry});
+    const auto limit = [](double v) { return ss(QString::number(v, 'g', 15)); };
+    fault = "\"" + ss(qs(typed).trimmed()) + "\" is outside the range " + limit(rec->lower) +
+            " to " + limit(rec->upper);
+  }
+  return fault;
+}
+
+bool refuse_bad_entry(int entry, std::string_view where) {
+  const std::string fault = entry_fault(entry);
+  if (fault.empty()) return false;
+  GMDISPLAYMESSAGEBOX("Input error",
+                      "Error in input data " + std::string(where) + "|" + fault +
+                          "|Please correct and retry",
+                      BOX_ICON_ERROR, 0);
   GMSETACTIVEWIDGET(entry);
   return true;
 }

@@ -166,16 +166,20 @@ void GMSETTOGGLESWITCH(int toggle, int on);
 void GMENQTOGGLESWITCH(int toggle, int& on);
 void GMSETPROGRESSVALUE(int bar, int value);
 
-// Whether a value entry holds a typed text that is not one number (and
-// that text); the entry keeps it, and its last value, until corrected.
+// Whether a value entry holds a typed text that is not one number, or a
+// number outside the entry's limits (and that text); the entry keeps it,
+// and its last value, until corrected.
 bool GMENQBADENTRY(int entry, std::string& text);
+// What is wrong with a value entry's bad text ("" when it holds none):
+// number_fault's line, or "\"40\" is outside the range 0 to 30".
+std::string entry_fault(int entry);
 // A value entry that sends its action code also when the text typed is no
 // number (by default it sends none then), so that the program can refuse
 // the text at once.
 void set_entry_acts_on_bad(int entry, bool on);
 // True, after naming it in the box "Input error" (as bad_number_message
-// builds it, where naming the entry) with the cursor put into the entry,
-// when the value entry holds a text that is not one number.
+// builds it, where naming the entry, with entry_fault's line) with the
+// cursor put into the entry, when the value entry holds a bad text.
 bool refuse_bad_entry(int entry, std::string_view where);
 
 // --- Typed numbers -----------------------------------------------------------

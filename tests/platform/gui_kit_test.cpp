@@ -164,7 +164,11 @@ TEST(GuiKit, ScriptDrivesTheWindowWithItsChangesAndActionState) {
 
   EXPECT_EQ(GMACTION(), 2400);
   GMENQVALUESETTING(win.entry, v);
-  EXPECT_EQ(v, 0.0);  // held at the lower limit
+  EXPECT_EQ(v, 300.0);  // refused, not cut to the lower limit: the last value stands
+  std::string bad_text;
+  EXPECT_TRUE(GMENQBADENTRY(win.entry, bad_text));
+  EXPECT_EQ(bad_text, "-5");
+  EXPECT_EQ(entry_fault(win.entry), "\"-5\" is outside the range 0 to 1000000");
 
   EXPECT_EQ(GMACTION(), 10001);
   GMENQACTIONSTATE(st);

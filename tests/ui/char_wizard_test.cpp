@@ -190,6 +190,35 @@ TEST_F(CharWizardView, UnreadableMwKeepsItsTextWithAMessage) {
                 "Input error | Error in input data (Mw) for C20+|Please correct and retry"});
 }
 
+// A group number beyond its entry's range is refused with the range named,
+// not cut to it: Finish stays on step 3 with the text kept, and goes on once
+// the number is corrected.
+TEST_F(CharWizardView, AGroupNumberOutsideItsRangeIsRefusedNotCut) {
+  // Each probe moves the handles on by one, and run_to_finish probes once more.
+  const int entry = first_.first_group_entry + shift() + 1;
+  std::vector<ScriptItem> items = run_to_finish("20", std::vector<double>(13, 0.02), 450.0, 0.92);
+  WidgetChange wide;
+  wide.kind = WidgetChange::Kind::type_text;
+  wide.widget = entry;
+  wide.text = "40";
+  // Typed without its action (as the timer reads it), then Finish.
+  items.insert(items.end() - 1, action(cc::page, wide));
+  items.push_back(reply(4));
+  items.push_back(typed(entry, "1", cc::finish));
+  script_set(items);
+  int status = -9;
+  characterization_wizard(status, 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_TRUE(script_exhausted());
+  const std::string row1 = std::string(char_row_names[0]);
+  const std::vector<std::string> shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Input error | Error in input data (Group number) for " +
+                          row1.substr(0, row1.find_last_not_of(' ') + 1) +
+                          "|\"40\" is outside the range 0 to 30|Please correct and retry");
+  EXPECT_EQ(char_input.group_of(1), 1);
+}
+
 // The wizard of a new project starts from a fresh input; cancelled, it
 // makes nothing and the open project keeps its own.
 TEST_F(CharWizardView, NewProjectChoiceOpensTheWizardOnAFreshInput) {
