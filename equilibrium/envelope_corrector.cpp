@@ -16,6 +16,8 @@ constexpr int kFirstPointIterations = 100;
 constexpr int kAttemptIterations = 6;
 // Largest residual of a converged point (ln f difference, phase balance).
 constexpr double kSettledResidual = 1e-8;
+// Residual before a tiny last update below which the point is not checked.
+constexpr double kTrustedResidual = 1e-6;
 // Residual at the level of rounding in ln phi.
 constexpr double kRoundingResidual = 1e-12;
 // Largest |ln K| below which a point counts as the trivial solution.
@@ -218,7 +220,10 @@ void correct_envelope_point(bool first, int& outcome) {
       e_ref = 1.0;
     }
     if (e <= 1e-14) {
-      outcome = all_finite(st.w, n2) && settled(st) ? kCorrectorConverged : fail_or_abandon;
+      // A tiny update after a small residual is Newton's own convergence;
+      // after a large one the Jacobian may be huge, and the point is checked.
+      const bool sound = f_max <= kTrustedResidual || settled(st);
+      outcome = all_finite(st.w, n2) && sound ? kCorrectorConverged : fail_or_abandon;
       return;
     }
   }
