@@ -1,5 +1,6 @@
 // Newton corrector of one envelope point with chord iterations near
 // convergence, and the tangent of the line at the converged point.
+#include <algorithm>
 #include <cmath>
 
 #include "equilibrium/envelope_work.h"
@@ -13,6 +14,14 @@ namespace {
 // The first point has no abandon; this bounds its Newton iterations.
 constexpr int kFirstPointIterations = 100;
 constexpr int kAttemptIterations = 6;
+// Largest residual of a converged point (ln f difference, phase balance).
+constexpr double kSettledResidual = 1e-8;
+// Residual before a tiny last update below which the point is not checked.
+constexpr double kTrustedResidual = 1e-6;
+// Residual at the level of rounding in ln phi.
+constexpr double kRoundingResidual = 1e-12;
+// Largest |ln K| below which a point counts as the trivial solution.
+constexpr double kTrivialLnK = 1e-3;
 
 bool all_finite(const EnvVec& v, int n) {
   for (int j = 1; j <= n; ++j)
@@ -60,6 +69,28 @@ void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
   lu_factor_env(kEnvelopeVars, n1, st.ipvt.view(), jac.view());
 }
 
+// Whether the point u now holds satisfies the equations of the line: equal
+// fugacities of the two phases on their selected roots and a zero phase
+// balance. The update norm alone can be tiny where the Jacobian is huge
+// (a phase near the end of its root) while the point is off the line.
+bool settled(const envelope_trace_state& st) {
+  const int nc = st.nc;
+  static CompVec lx, ly, dt, dp, aux;
+  static CompMat dn;  // not filled without derivatives
+  int flag_x = 1, flag_y = 1;
+  double z_x = 0.0, z_y = 0.0;
+  fugacity_dispatch(nc, 0, st.sel_x, flag_x, st.t, st.p, z_x, st.x, lx, dt, dp, dn, aux);
+  fugacity_dispatch(nc, 0, st.sel_y, flag_y, st.t, st.p, z_y, st.y, ly, dt, dp, dn, aux);
+  if (!(z_x > 0.0) || !(z_y > 0.0) || !std::isfinite(z_x) || !std::isfinite(z_y)) return false;
+  double sum = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    const double f = st.u(i) + ly(i) - lx(i);
+    if (!(std::fabs(f) <= kSettledResidual)) return false;
+    sum += st.y(i) - st.x(i);
+  }
+  return std::fabs(sum) <= kSettledResidual;
+}
+
 // Moves the reduced solution's entry s to the ln P slot.
 void unreduce(EnvVec& v, int s, int n2, double at_s) {
   if (s != n2) {
@@ -83,14 +114,21 @@ void correct_envelope_point(bool first, int& outcome) {
   st.iterations = 0;
   const int fail_or_abandon = first ? kCorrectorFailed : kCorrectorAbandon;
   EnvVec delta;
+  bool kept = false;
+  double e_last = 0.0;  // squared norm of the update before
+  EnvVec kept_u, kept_w;
   for (;;) {
     ++st.iterations;
-    if (!first && st.iterations > kAttemptIterations) {
-      outcome = kCorrectorAbandon;
-      return;
-    }
-    if (first && st.iterations > kFirstPointIterations) {
-      outcome = kCorrectorFailed;
+    if ((!first && st.iterations > kAttemptIterations) ||
+        (first && st.iterations > kFirstPointIterations)) {
+      if (kept) {
+        st.u = kept_u;
+        st.w = kept_w;
+        refresh_envelope_phases(st);
+        outcome = kCorrectorConverged;
+      } else {
+        outcome = fail_or_abandon;
+      }
       return;
     }
     eos_output_block& ox = fluid.eos_out1;
@@ -113,6 +151,24 @@ void correct_envelope_point(bool first, int& outcome) {
     st.f(n1) = sum;
     st.f(n2) = 0.0;
     if (level_x == 4 || level_y == 4) build_and_factor(st, x_fixed, y_fixed);
+    // Where the Jacobian is nearly singular (the two phases nearly alike)
+    // the update can stay rounding noise after the equations hold to
+    // rounding; such an iterate is kept, and stands when the attempt would
+    // otherwise run out of iterations. Not so the trivial solution (all K
+    // 1), which satisfies the equations exactly.
+    double f_max = 0.0, lnk_max = 0.0;
+    for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(st.f(i)));
+    for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
+    const bool at_rounding =
+        f_max <= kRoundingResidual && lnk_max > kTrivialLnK && all_finite(st.u, n2);
+    if (at_rounding) {
+      kept = true;
+      kept_u = st.u;
+      for (int i = 1; i <= n1; ++i) kept_w(i) = st.rhs(i);
+      lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), kept_w.head(n1));
+      unreduce(kept_w, s, n2, 1.0);
+      kept = all_finite(kept_w, n2);
+    }
 
     for (int i = 1; i <= n1; ++i) delta(i) = st.f(i);
     lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), delta.head(n1));
@@ -122,6 +178,16 @@ void correct_envelope_point(bool first, int& outcome) {
       st.u(j) -= delta(j);
       if (std::fabs(delta(j)) >= 1e-20) e += delta(j) * delta(j);
     }
+    // Updates that no longer shrink while the equations hold to rounding:
+    // the kept iterate is the point.
+    if (kept && at_rounding && st.iterations > 1 && e > 1e-14 && e > 0.1 * e_last) {
+      st.u = kept_u;
+      st.w = kept_w;
+      refresh_envelope_phases(st);
+      outcome = kCorrectorConverged;
+      return;
+    }
+    e_last = e;
     if (e <= 1e-14) {
       for (int i = 1; i <= n1; ++i) st.w(i) = st.rhs(i);
       lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), st.w.head(n1));
@@ -154,7 +220,10 @@ void correct_envelope_point(bool first, int& outcome) {
       e_ref = 1.0;
     }
     if (e <= 1e-14) {
-      outcome = all_finite(st.w, n2) ? kCorrectorConverged : fail_or_abandon;
+      // A tiny update after a small residual is Newton's own convergence;
+      // after a large one the Jacobian may be huge, and the point is checked.
+      const bool sound = f_max <= kTrustedResidual || settled(st);
+      outcome = all_finite(st.w, n2) && sound ? kCorrectorConverged : fail_or_abandon;
       return;
     }
   }

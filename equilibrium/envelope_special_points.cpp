@@ -228,9 +228,9 @@ bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, d
       for (int i = 1; i <= nc; ++i) u(i) = 0.0;
     } else if (!on_line) {
     } else if (lab.empty()) {
-      polish_on_line(list.crossing_var(k), list.target(k), u);
+      if (!polish_on_line(list.crossing_var(k), list.target(k), u)) continue;
     } else {
-      polish_on_line(s, u(s), u);
+      if (!polish_on_line(s, u(s), u)) continue;
     }
     bool finite = true;
     for (int j = 1; j <= n2 && finite; ++j) finite = std::isfinite(u(j));

@@ -88,7 +88,8 @@ void correct_envelope_point(bool first, int& outcome);
 // appended to the output in curve order (previous point towards the new).
 // on_line: correct each crossing (at its listed value) and extreme (at its
 // u_s) onto the line with the corrector, envelope_work being left as it was;
-// without it, or when a correction fails, the cubic's values are stored.
+// a point whose correction fails is left out (it would not lie on the
+// line); without on_line the cubic's values are stored.
 // "CRIT" is stored with every K-value 1.
 // us_old, lnt_old, lnp_old: the previous point's u_s, ln T, ln P;
 // dlnt_old, dlnp_old: its slopes of ln T and ln P with respect to u_s.

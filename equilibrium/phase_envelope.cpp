@@ -14,11 +14,25 @@
 namespace varnok {
 
 envelope_trace_state envelope_work;
+envelope_end_record envelope_trace_end;
 
 namespace {
 
 constexpr double kFloorTemperature = 50.0;  // K; a line ends at or below it
 constexpr int kPredictorRetries = 100;      // near-zero retries of one prediction
+// Smallest step in the specified variable: below it a failing step is not
+// shortened further, another specified variable is tried instead.
+constexpr double kMinStep = 1e-6;
+constexpr int kOtherVariables = 3;  // other specified variables tried at one point
+// A converged point that has moved less than this (relative, in both T and
+// P) from the last one stored is not stored again; this many in a row end
+// the line.
+constexpr double kSamePoint = 1e-5;
+constexpr double kSamePressure = 1e-3;  // atm: the least pressure change that counts
+constexpr int kStillPoints = 50;
+// Steps below this, point after point, are a crawl towards a place the
+// line cannot pass; they count as points that have not moved.
+constexpr double kCrawlStep = 1e-4;
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
@@ -51,6 +65,7 @@ void step_control(const envelope_trace_state& st, int iterations, double max_ste
   else if (iterations >= 5)
     ds *= 0.5;
   if (std::fabs(ds) > max_step) ds = std::copysign(max_step, ds);
+  if (std::fabs(ds) < kMinStep) ds = std::copysign(kMinStep, ds);
   if (st.s <= st.nc) {
     // ln K_s changes sign at the critical point: approach it by thirds, then
     // land well beyond it.
@@ -79,7 +94,46 @@ bool predictor(envelope_trace_state& st, const envelope_cubic& c, double& ds) {
   return false;
 }
 
+// After a step in u_s has failed down to the smallest step: the variable
+// with the next largest slope at the last converged point (c1, slopes c2)
+// becomes the specified one, and the prediction runs along the tangent in
+// it, as far as the first step went. False when no variable is left.
+bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_ds,
+                      double max_step, int& tried, Vec<int, kOtherVariables>& used, double& ds) {
+  const int n2 = st.nc + 2;
+  while (tried < kOtherVariables) {
+    int best = 0;
+    for (int j = 1; j <= n2; ++j) {
+      if (j == st.s) continue;
+      bool seen = false;
+      for (int k = 1; k <= tried; ++k) seen = seen || used(k) == j;
+      if (seen || !std::isfinite(c.c2(j)) || c.c2(j) == 0.0) continue;
+      if (best == 0 || std::fabs(c.c2(j)) > std::fabs(c.c2(best))) best = j;
+    }
+    if (best == 0) return false;
+    used(++tried) = best;
+    const double m = c.c2(best);
+    double step = first_ds * m;
+    if (!std::isfinite(step) || step == 0.0) continue;
+    if (std::fabs(step) > max_step) step = std::copysign(max_step, step);
+    for (int j = 1; j <= n2; ++j) {
+      c.c2(j) /= m;
+      c.c3(j) = 0.0;
+      c.c4(j) = 0.0;
+    }
+    st.s = best;
+    ds = step;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool envelope_ended_short(envelope_end reason) {
+  return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
+         reason == envelope_end::no_prediction;
+}
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
   lu_factor(lda, n, ipvt, a);
@@ -153,6 +207,7 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
                     VecView<const double> p_list, int& count, VecView<double> t_out,
                     VecView<double> p_out, VecView<std::string> labels, MatView<double> k_out) {
   count = 0;
+  envelope_trace_end = envelope_end_record{};
   if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return;
   // A feed with no amount (or one that is not finite) has no envelope.
   double amount = 0.0;
@@ -196,42 +251,69 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   const bool half_line = std::fabs(beta - 0.5) < 1e-12;
   envelope_cubic c;
   bool first = true;
+  envelope_end_record& end = envelope_trace_end;
+  int still = 0;
+  auto stop = [&](envelope_end why) { end.reason = why; };
   for (;;) {
-    if (count >= cap) return;
+    if (count >= cap) return stop(envelope_end::point_limit);
     st.sel_x *= st.flag_x;
     st.sel_y *= st.flag_y;
     int outcome = kCorrectorFailed;
     correct_envelope_point(first, outcome);
+    // A failing step is shortened; at the smallest step another variable
+    // is specified, and the line ends only when none of them goes on.
+    const double first_ds = ds;
+    int tried = 0;
+    Vec<int, kOtherVariables> used;
     while (outcome == kCorrectorAbandon) {
       ds *= 0.5;
-      if (std::fabs(ds / max_step) < 1e-15) return;
+      if (std::fabs(ds) < kMinStep || std::fabs(ds / max_step) < 1e-15) {
+        if (!switch_specified(st, c, first_ds, max_step, tried, used, ds))
+          return stop(envelope_end::no_convergence);
+      }
       predict(c, n2, ds, st.u);
       refresh_envelope_phases(st);
       correct_envelope_point(false, outcome);
     }
-    if (outcome != kCorrectorConverged) return;
-    if (!finite_head(st.u, n2) || !finite_head(st.w, n2)) return;
+    if (outcome != kCorrectorConverged || !finite_head(st.u, n2) || !finite_head(st.w, n2))
+      return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
     const int iterations = st.iterations;
+    const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
     const envelope_interval iv = envelope_interval_step(st, c, ds);
     if (iv.made &&
         envelope_special_points(nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old, iv.dlnt_old,
                                 iv.dlnp_old, lists, count, t_out, p_out, labels, k_out, true,
                                 half_line) &&
-        half_line)
-      return;
-    if (count >= cap) return;
-    ++count;
-    t_out(count) = st.t;
-    p_out(count) = st.p;
-    labels(count) = "";
-    for (int i = 1; i <= nc; ++i) k_out(i, count) = st.k(i);
+        half_line) {
+      end.t = st.t;
+      end.p = st.p;
+      return stop(envelope_end::critical_point);
+    }
+    // A point that has not moved is no news; many in a row, and the line
+    // is stuck.
+    const bool moved = first || std::fabs(st.t - end.t) > kSamePoint * end.t ||
+                       std::fabs(st.p - end.p) > std::max(kSamePoint * end.p, kSamePressure);
+    if (moved) {
+      if (count >= cap) return stop(envelope_end::point_limit);
+      ++count;
+      t_out(count) = st.t;
+      p_out(count) = st.p;
+      labels(count) = "";
+      for (int i = 1; i <= nc; ++i) k_out(i, count) = st.k(i);
+      end.t = st.t;
+      end.p = st.p;
+    }
+    still = (moved && !crawling) ? 0 : still + 1;
+    if (still > kStillPoints) return stop(envelope_end::no_progress);
 
     if (!first) step_control(st, iterations, max_step, ds);
     first = false;
-    if (!predictor(st, c, ds)) return;
-    if (st.p <= p_start || st.p > p_max || st.t <= kFloorTemperature) return;
-    if (!std::isfinite(st.p) || !std::isfinite(st.t)) return;
+    if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
+    if (st.p <= p_start) return stop(envelope_end::start_pressure);
+    if (st.p > p_max) return stop(envelope_end::max_pressure);
+    if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
+    if (!std::isfinite(st.p) || !std::isfinite(st.t)) return stop(envelope_end::no_prediction);
   }
 }
 

@@ -7,7 +7,9 @@
 // the crossings of the listed temperatures and pressures in curve order.
 // The caller sets `fluid` up with eos_setup first. There is no status: a
 // line that cannot be traced has count 0, and a trace that stops early keeps
-// the points stored so far; a feed with no amount also has count 0, with
+// the points stored so far (envelope_trace_end says where and why it ended).
+// Every point stored satisfies the equations of the line: a point whose
+// correction does not converge is never stored; a feed with no amount also has count 0, with
 // " Please check your input composition " in message_buffer. No non-finite value is ever stored. The
 // envelope result stores that the tasks fill live in stores/task_stores.h.
 #pragma once
@@ -23,6 +25,32 @@ inline constexpr int kEnvelopeMaxPoints = 999;     // points one trace stores at
 inline constexpr int kEnvelopeArrayPoints = 2000;  // points of the envelope work arrays
 inline constexpr int kEnvelopeLines = 20;          // lines of envelope_result
 inline constexpr int kEnvelopeListMax = 20;        // listed temperatures or pressures used
+
+// How the last trace ended, and the last point it converged (T in K, P in
+// atm; 0 when it converged none). The ordinary ends are the line back at
+// its start pressure, a prediction above the maximum pressure or at or
+// below 50 K, the point limit and the 0.5 line at its critical point; the
+// others say that the line could not be continued beyond that point.
+enum class envelope_end {
+  start_pressure,  // back down at the start pressure
+  max_pressure,    // a prediction above the maximum pressure
+  min_temperature, // a prediction at or below 50 K
+  point_limit,     // the output arrays are full
+  critical_point,  // the 0.5 line ends at its critical point
+  no_first_point,  // no first point at the start pressure
+  no_convergence,  // no point beyond converges, whatever the step or specified variable
+  no_progress,     // the points beyond no longer move
+  no_prediction,   // no prediction beyond could be placed
+};
+struct envelope_end_record {
+  envelope_end reason = envelope_end::no_first_point;
+  double t = 0.0, p = 0.0;
+};
+extern envelope_end_record envelope_trace_end;
+
+// Whether the line stopped short: it could not be continued beyond its
+// last point.
+bool envelope_ended_short(envelope_end reason);
 
 // nc: components 1..40; z: feed over 1..nc (not normalised here);
 // beta: vapour fraction of the line; p_start: pressure of the first point

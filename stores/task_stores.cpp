@@ -95,6 +95,7 @@ void allocate_task(int code) {
         e.hyd_failed_p = 0.0;
         e.hyd_ice_end = false;
         e.env_single = false;
+        e.env_end_short = 0;
         break;
       }
       case 4:

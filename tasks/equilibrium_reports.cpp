@@ -158,6 +158,21 @@ void report_phase_envelope() {
                 p.substr(std::min(p.find_first_not_of(' '), p.size())) + " " +
                 std::string(trim_blanks(p_name(3))));
   }
+  // A line that could not be continued says where it ends and why.
+  if (n1 >= 2 && env.env_end_short >= 1 && env.env_end_short <= 3) {
+    static const char* const why[] = {
+        "no point beyond it converges to equal fugacities, with the step shortened or another "
+        "variable held",
+        "the points beyond it no longer move", "no point beyond it could be predicted"};
+    const auto trimmed = [](const std::string& v) {
+      return v.substr(std::min(v.find_first_not_of(' '), v.size()));
+    };
+    report_note(" The phase envelope line ends at " +
+                trimmed(rep_f(disp_t(env.env_end_t), 12, 2)) + " " +
+                std::string(trim_blanks(t_letter(1))) + ", " +
+                trimmed(rep_f(disp_p(env.env_end_p), 12, 2)) + " " +
+                std::string(trim_blanks(p_name(3))) + ": " + why[env.env_end_short - 1]);
+  }
   // A single point is no envelope either: the run traced nothing.
   if (n1 == 1 && !env.env_single)
     report_note(" No phase envelope was traced: check the initial and maximum pressures of "

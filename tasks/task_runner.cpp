@@ -139,6 +139,14 @@ void run_envelope(run_inputs& in, int& status) {
                    e.env_label.col(line), e.env_comp.view());
   };
   trace(1, beta);
+  // Where and why the main line stopped short, for the report.
+  const envelope_end why = envelope_trace_end.reason;
+  e.env_end_short = why == envelope_end::no_convergence ? 1
+                    : why == envelope_end::no_progress  ? 2
+                    : why == envelope_end::no_prediction ? 3
+                                                         : 0;
+  e.env_end_t = envelope_trace_end.t;
+  e.env_end_p = envelope_trace_end.p;
   const int nq = envelope_quality_lines.n_quality_lines;
   for (int k = 1; k <= nq; ++k) trace(k + 1, envelope_quality_lines.quality_values(k));
   // A single component's line is its vapour pressure curve, which ends at

@@ -323,6 +323,40 @@ TEST_F(ReportsTest, EmptyEnvelopeSaysWhy) {
   EXPECT_EQ(text.find("start pressure"), std::string::npos) << text;
 }
 
+// A main line that could not be continued says where it ends, in the
+// display units, and why; a line that ended as lines end says nothing.
+TEST_F(ReportsTest, EnvelopeLineThatStopsShortSaysWhereAndWhy) {
+  struct end_case {
+    int units, why;
+    const char* text;
+  };
+  // 336.34 K, 406.68 atm: 63.19 C, 145.74 F; 41.21 MPa, 5976.55 psi.
+  const end_case cases[] = {
+      {0, 1,
+       "5.5000         | The phase envelope line ends at 336.34 K, 406.68 atm: no point beyond it|"
+       " converges to equal fugacities, with the step shortened or another variable| held|"},
+      {2, 2,
+       "0.5573         | The phase envelope line ends at 63.19 C, 41.21 MPa: the points beyond it no|"
+       " longer move|"},
+      {1, 3,
+       "80.8277         | The phase envelope line ends at 145.74 F, 5976.55 psi: no point beyond it|"
+       " could be predicted|"},
+  };
+  for (const end_case& c : cases) {
+    use_units(kUnits[c.units]);
+    fill_envelope();
+    envelope_result.env_end_short = c.why;
+    envelope_result.env_end_t = 336.34;
+    envelope_result.env_end_p = 406.68;
+    const std::string text = shown(1);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
+  fill_envelope();
+  envelope_result.env_end_short = 0;
+  envelope_result.env_end_t = 336.34;
+  EXPECT_EQ(shown(1).find("line ends"), std::string::npos);
+}
+
 // A curve that left out its points below the ice point says where it ends,
 // in the display unit; a full curve above it says nothing of ice.
 TEST_F(ReportsTest, HydrateCurveEndsAtTheIcePoint) {

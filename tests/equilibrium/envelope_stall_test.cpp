@@ -1,0 +1,108 @@
+// Lines of a black oil with much methane added, where the tracer once
+// stored points off the line and repeated points: the bubble lines run
+// into the end of the methane-rich incipient phase's vapour root near
+// 180 K, the dew line of the 0.75 mixture into a place it cannot pass.
+// Every point stored holds equal fugacities with its incipient phase, no
+// point repeats the one before, and a line that stops short says where.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "equilibrium/phase_envelope.h"
+#include "tests/equilibrium/envelope_fluids.h"
+#include "thermo/fugacity.h"
+
+namespace varnok {
+namespace {
+
+// Largest |ln f_i(feed) - ln f_i(incipient)| at a point, with each phase
+// on whichever of its two roots fits best; the incipient phase's amount
+// must close to 1.
+double fugacity_gap(int nc, const CompVec& z, double beta, double t, double p,
+                    const CompVec& k) {
+  CompVec x, y;
+  double sx = 0.0, sy = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    x(i) = beta > 0.5 ? z(i) / k(i) : z(i);
+    y(i) = beta > 0.5 ? z(i) : z(i) * k(i);
+    sx += x(i);
+    sy += y(i);
+  }
+  double best = 1e300;
+  for (const int sel_x : {1, -1}) {
+    for (const int sel_y : {1, -1}) {
+      CompVec lx, ly, dt, dp, aux;
+      static CompMat dn;
+      int flag = 0;
+      double zx = 0.0, zy = 0.0;
+      fugacity_dispatch(nc, 1, sel_x, flag, t, p, zx, x, lx, dt, dp, dn, aux);
+      fugacity_dispatch(nc, 1, sel_y, flag, t, p, zy, y, ly, dt, dp, dn, aux);
+      double gap = 0.0;
+      for (int i = 1; i <= nc; ++i)
+        gap = std::max(gap,
+                       std::fabs(lx(i) + std::log(x(i) / sx) - ly(i) - std::log(y(i) / sy)));
+      best = std::min(best, gap);
+    }
+  }
+  return std::max(best, std::fabs((beta > 0.5 ? sx : sy) - 1.0));
+}
+
+TEST(EnvelopeStall, OilWithMethaneLinesHoldEqualFugacitiesAndNeverRepeat) {
+  struct mix {
+    double methane, beta;  // methane added per mole of oil, vapour fraction of the line
+  };
+  const mix cases[] = {{1.0, 0.0}, {1.5, 0.0}, {5.7, 0.0}, {1.5, 1.0}, {3.0, 1.0}};
+  for (const mix& m : cases) {
+    SCOPED_TRACE(::testing::Message() << "methane " << m.methane << ", vapour fraction " << m.beta);
+    envelope_test::reservoir_fluid rf = envelope_test::oil15();
+    rf.z[2] += m.methane;  // code 4, methane
+    double sum = 0.0;
+    for (double v : rf.z) sum += v;
+    for (double& v : rf.z) v /= sum;
+    const CompVec z = envelope_test::load(rf, 3);
+    const int nc = rf.nc();
+    DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
+    DynVec<std::string> labels(kEnvelopeMaxPoints);
+    DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
+    Vec<double, 20> t_list, p_list;
+    t_list(1) = 350.0;
+    int n = 0;
+    phase_envelope(nc, z.view(), m.beta, 1.0, 1000.0, 1.75, 1, t_list.view(), 0, p_list.view(), n,
+                   t.view(), p.view(), labels.view(), k.view());
+    ASSERT_GE(n, 20);
+    int repeats = 0, off = 0;
+    for (int j = 1; j <= n; ++j) {
+      CompVec kj;
+      for (int i = 1; i <= nc; ++i) kj(i) = k(i, j);
+      const double gap = fugacity_gap(nc, z, m.beta, t(j), p(j), kj);
+      if (!(gap <= 1e-6) && ++off <= 3)
+        ADD_FAILURE() << "point " << j << " at " << t(j) << " K, " << p(j) << " atm: ln f differ by "
+                      << gap;
+      // The same T and P to the report's four decimals; labelled points may
+      // coincide (extremes of T and P at one cusp).
+      if (j > 1 && labels(j).empty() && labels(j - 1).empty() &&
+          std::round(t(j) * 1e4) == std::round(t(j - 1) * 1e4) &&
+          std::round(p(j) * 1e4) == std::round(p(j - 1) * 1e4))
+        ++repeats;
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(repeats, 0);
+    const envelope_end_record end = envelope_trace_end;
+    if (envelope_ended_short(end.reason)) {
+      int last = n;
+      while (last > 1 && !labels(last).empty()) --last;
+      EXPECT_EQ(end.t, t(last));
+      EXPECT_EQ(end.p, p(last));
+    } else {
+      // An ordinary end: back at the start pressure, or above the maximum.
+      EXPECT_TRUE(end.reason == envelope_end::start_pressure ||
+                  end.reason == envelope_end::max_pressure)
+          << static_cast<int>(end.reason);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok
