@@ -102,11 +102,11 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         return;
       }
       const double ratio = tm / slope;
-      if (k > 1 && ratio > 5.0) {  // running to the trivial solution
+      if (early != 2 && k > 1 && ratio > 5.0) {  // running to the trivial solution
         stage = 2;
         return;
       }
-      if (std::sqrt(std::fabs(dist)) < 0.1 && ratio > 0.8) {  // at the feed
+      if (early != 2 && std::sqrt(std::fabs(dist)) < 0.1 && ratio > 0.8) {  // at the feed
         stage = 2;
         return;
       }
