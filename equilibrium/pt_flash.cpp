@@ -115,7 +115,7 @@ Next stability(FlashCall& c) {
   // Both Wilson estimates stable: a second liquid may still form, which
   // only a trial near one pure component finds.
   stability_verdict v;
-  near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, 0, v);
+  near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, 3, v);
   if (!v.unstable) return Next::ending;
   c.phase_flag = 1;
   c.trial = v.trial;

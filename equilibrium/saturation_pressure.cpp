@@ -23,6 +23,9 @@ constexpr double kAboveRoot = 1e-6;        // relative step above a root that mu
 constexpr double kBoundaryTolerance = 1e-6;  // relative width of the bisected boundary
 constexpr double kPolishWindow = 1e-3;  // how far above it a root may lie
 constexpr double kTmProof = 1e-12;      // tm below which a trial point proves instability
+// How test_at runs the near-pure trials: not at all, as screens, or each
+// followed to its end (stability_test's early switch).
+constexpr int kNoNearPure = -1, kScreen = 3, kFollowed = 0;
 constexpr int kNewtonIterations = 40;
 constexpr double kConverged = 1e-10;   // step 2-norm of the last iteration
 // Near the critical point the Jacobian is nearly singular and the steps
@@ -40,7 +43,8 @@ Vec<int, kDim> ipvt;
 struct scan_point {
   double p = 0.0;  // atm
   bool unstable = false;
-  CompVec trial;  // the trial that proved it unstable
+  CompVec trial;         // the trial that proved it unstable
+  bool vapour = false;   // that trial is the vapour-like Wilson one or lighter than the feed
 };
 
 // Stability of the feed at p: the trial warm first where one is given (the
@@ -48,10 +52,11 @@ struct scan_point {
 // its stationary point where a far start may run to the feed), then the
 // shared trial set. close: the warm trial is followed to its stationary
 // point even next to the feed, and any point of it below -kTmProof proves
-// instability (next to the critical point tm stays small). False when the
+// instability (next to the critical point tm stays small), and every
+// component is tried nearly pure. False when the
 // feed cannot be evaluated.
 bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, scan_point& s,
-             bool close = false) {
+             bool close = false, int near_pure = kScreen) {
   s.p = p;
   s.unstable = false;
   if (warm != nullptr) {
@@ -69,10 +74,32 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
     }
   }
   stability_verdict v;
-  if (!feed_stability(nc, z, t, p, 0, v)) return false;
+  if (!feed_stability(nc, z, t, p, 0, near_pure, v, close)) return false;
   s.unstable = v.unstable;
+  s.vapour = v.vapour;
   if (v.unstable) s.trial = v.trial;
   return true;
+}
+
+// Whether the feed is stable just above a root p: both Wilson trials and
+// the near-pure ones, each followed to its end (a second liquid whose own
+// boundary lies just above is only weakly unstable here). False also when
+// the feed cannot be evaluated.
+bool stable_above(int nc, const CompVec& z, double t, double p) {
+  CompVec d, lnk, vapour, liquid;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
+  wilson_lnk(nc, t, p, lnk);
+  wilson_trials(nc, d, lnk, vapour, liquid);
+  for (CompVec* w : {&vapour, &liquid}) {
+    int stage = 0, unstable = 0;
+    double tm = 0.0;
+    stability_test(0, stage, unstable, t, p, *w, z, d, tm);
+    if (unstable == 1) return false;
+  }
+  stability_verdict v;
+  near_pure_trials(nc, z, d, z_feed, t, p, 0, v);
+  return !v.unstable;
 }
 
 // The trial w at p followed to its stationary point, as the start of the
@@ -163,21 +190,26 @@ bool newton_from(int nc, const CompVec& z, double t, double p, CompVec start, do
   return std::isfinite(ps);
 }
 
-// Newton at p from the trial that proved the feed unstable, as it stopped,
-// then from that trial and from the two Wilson trials followed to their
-// stationary points (near the critical point the first may run to the
-// trivial solution).
-bool solve_from(int nc, const CompVec& z, double t, double p, const CompVec& trial, double& ps,
-                CompVec& w) {
-  if (newton_from(nc, z, t, p, trial, ps, w)) return true;
-  CompVec d, lnk, starts[3];
+// Newton at the unstable end s of a bracket from the trial that proved the
+// feed unstable, as it stopped, then from the Wilson trial of the other
+// kind and from that trial, each followed to its stationary point (near the
+// critical point the first may run to the trivial solution); a root is
+// taken only between s.p and p_top (another boundary than the one sought
+// otherwise).
+bool solve_from(int nc, const CompVec& z, double t, const scan_point& s, double p_top,
+                double p_low, double& ps, CompVec& w) {
+  auto inside = [&] { return ps >= s.p * (1.0 - 1e-9) && ps <= p_top && ps > p_low; };
+  if (newton_from(nc, z, t, s.p, s.trial, ps, w) && inside()) return true;
+  CompVec d, lnk, vapour, liquid;
   double z_feed = 0.0;
-  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
-  wilson_lnk(nc, t, p, lnk);
-  starts[0] = trial;
-  wilson_trials(nc, d, lnk, starts[1], starts[2]);
+  if (!feed_reference(nc, z, t, s.p, d, z_feed)) return false;
+  wilson_lnk(nc, t, s.p, lnk);
+  wilson_trials(nc, d, lnk, vapour, liquid);
+  CompVec starts[2] = {s.vapour ? liquid : vapour, s.trial};
   for (CompVec& start : starts)
-    if (converge_trial(nc, z, t, p, start) && newton_from(nc, z, t, p, start, ps, w)) return true;
+    if (converge_trial(nc, z, t, s.p, start) && newton_from(nc, z, t, s.p, start, ps, w) &&
+        inside())
+      return true;
   return false;
 }
 
@@ -211,27 +243,60 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   // Narrow the bracket by bisection in ln P, then Newton from the unstable
   // end. A root in the bracket is the highest boundary only when the feed
   // is stable just above it (a second boundary close above, of a phase
-  // that Newton's start did not follow, moves the bracket up instead).
+  // that Newton's start did not follow, moves the bracket up instead). The
+  // bracket is narrowed with the Wilson trials first; where Newton then
+  // fails, the stable end is tested again with the whole set, as a second
+  // liquid may make the feed unstable there, and the narrowing repeats
+  // with the whole set.
+  const scan_point verified = upper;  // stable to the scan's trials, screens included
+  bool whole_set = false;
   for (int round = 0; round < kSolveRounds; ++round) {
     while (upper.p / lower.p > kBracketRatio) {
       scan_point mid;
-      if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid)) break;
+      if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), nullptr, mid, false,
+                   whole_set ? kFollowed : kNoNearPure))
+        break;
       (mid.unstable ? lower : upper) = mid;
     }
     double ps = 0.0;
     CompVec inc;
-    if (!solve_from(nc, z, t, lower.p, lower.trial, ps, inc)) break;
-    if (!(ps >= lower.p * (1.0 - 1e-9) && ps <= upper.p * (1.0 + 1e-9) && ps > p_low)) break;
-    scan_point above;
-    if (!test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above)) break;
-    if (!above.unstable) {
+    const bool solved = solve_from(nc, z, t, lower, upper.p * (1.0 + 1e-9), p_low, ps, inc);
+    if (solved && stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
       p = ps;
       w = inc;
       status = 0;
       return;
     }
-    if (!(above.p < upper.p)) break;
-    lower = above;
+    scan_point above;
+    if (solved) {
+      if (!test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above, false, kFollowed) ||
+          !above.unstable)
+        break;
+      if (!(above.p < upper.p)) break;
+      lower = above;
+      continue;
+    }
+    if (whole_set) break;
+    whole_set = true;
+    if (upper.p < verified.p) {
+      if (!test_at(nc, z, t, upper.p, nullptr, above, false, kFollowed)) break;
+      if (above.unstable) {
+        lower = above;
+        upper = verified;
+        continue;
+      }
+    }
+    // Where a Wilson trial proved the unstable end unstable, a second liquid
+    // may be what makes it unstable up to the boundary: Newton again from
+    // the near-pure trial that finds it, followed to its end.
+    CompVec d;
+    double z_feed = 0.0;
+    stability_verdict v;
+    if (!feed_reference(nc, z, t, lower.p, d, z_feed)) break;
+    near_pure_trials(nc, z, d, z_feed, t, lower.p, kFollowed, v, true);
+    if (!v.unstable) break;
+    lower.trial = v.trial;
+    lower.vapour = v.vapour;
   }
 
   // Newton cannot decide (near the critical point it converges to the
@@ -239,7 +304,8 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   // the incipient phase from the last unstable trial.
   while (upper.p / lower.p - 1.0 > kBoundaryTolerance) {
     scan_point mid;
-    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true)) break;
+    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true, kFollowed))
+      break;
     (mid.unstable ? lower : upper) = mid;
   }
   // Newton once more from next to the boundary, where its start is close:
@@ -247,10 +313,8 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   // the root may lie a little above the bisected boundary.
   double ps = 0.0;
   CompVec inc;
-  if (solve_from(nc, z, t, lower.p, lower.trial, ps, inc) && ps >= lower.p * (1.0 - 1e-9) &&
-      ps <= upper.p * (1.0 + kPolishWindow) && ps > p_low) {
-    scan_point above;
-    if (test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above) && !above.unstable) {
+  if (solve_from(nc, z, t, lower, upper.p * (1.0 + kPolishWindow), p_low, ps, inc)) {
+    if (stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
       p = ps;
       w = inc;
       status = 0;

@@ -89,11 +89,11 @@ bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, do
 }
 
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
-                      double p, int early, stability_verdict& out) {
+                      double p, int early, stability_verdict& out, bool every_component) {
   out.unstable = false;
   int light = 0, heavy = 0;
   lightest_heaviest(nc, z, light, heavy);
-  int targets[5] = {light, heavy, 0, 0, 0};
+  int targets[5 + MAXNC] = {light, heavy};
   int n = 2;
   for (const named_component& c : kNamed) {
     for (int i = 1; i <= nc; ++i) {
@@ -103,6 +103,9 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
       }
     }
   }
+  if (every_component)
+    for (int i = 1; i <= nc; ++i)
+      if (z(i) > 0.0) targets[n++] = i;
   for (int k = 0; k < n; ++k) {
     const int j = targets[k];
     if (j == 0) continue;
@@ -131,8 +134,8 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
   }
 }
 
-bool feed_stability(int nc, const CompVec& z, double t, double p, int early,
-                    stability_verdict& out) {
+bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
+                    stability_verdict& out, bool every_component) {
   out = stability_verdict{};
   CompVec d, lnk, vapour, liquid;
   double z_feed = 0.0;
@@ -154,7 +157,7 @@ bool feed_stability(int nc, const CompVec& z, double t, double p, int early,
       return true;
     }
   }
-  near_pure_trials(nc, z, d, z_feed, t, p, early, out);
+  if (near_pure >= 0) near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component);
   return true;
 }
 

@@ -29,19 +29,26 @@ void wilson_lnk(int nc, double t, double p, CompVec& lnk);
 void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour,
                    CompVec& liquid);
 
-// The near-pure trials after the Wilson ones: each tested with early switch
-// early, the first that proves instability ends the search. z: the
-// normalised feed; d: its tangent-plane reference; z_feed: its
-// compressibility factor (to tell a light trial from a heavy one). T in K,
-// P in atm. ln phi of the last trial point evaluated is in
-// fluid.flash_lnphi_y.
+// The near-pure trials after the Wilson ones, each a screening (two cycles
+// of successive substitution, stability_test's early switch 3): a second liquid
+// shows within it, and a weak instability next to a phase boundary is
+// followed from the Wilson trials or, in the saturation search, from the
+// unstable trial of a nearby pressure. The first that proves instability
+// ends the search. z: the normalised feed; d: its tangent-plane reference;
+// z_feed: its compressibility factor (to tell a light trial from a heavy
+// one). T in K, P in atm. ln phi of the last trial point evaluated is in
+// fluid.flash_lnphi_y. every_component: after those, each other present
+// component nearly pure too (where the search must not miss a phase).
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
-                      double p, int early, stability_verdict& out);
+                      double p, int early, stability_verdict& out,
+                      bool every_component = false);
 
-// The whole set at (t, p): the Wilson vapour and liquid trials, then the
-// near-pure ones. False when the feed cannot be evaluated.
-bool feed_stability(int nc, const CompVec& z, double t, double p, int early,
-                    stability_verdict& out);
+// The whole set at (t, p): the Wilson vapour and liquid trials with early
+// switch early, then the near-pure ones with early switch near_pure (none
+// when it is negative; every_component as for near_pure_trials). False when
+// the feed cannot be evaluated.
+bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
+                    stability_verdict& out, bool every_component = false);
 
 // d_i = ln z_i + ln phi_i(z) (ln z_i = -30 for z_i <= 1e-15) and Z of the
 // feed; false when the feed cannot be evaluated.
