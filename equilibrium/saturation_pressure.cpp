@@ -52,8 +52,8 @@ struct scan_point {
 // its stationary point where a far start may run to the feed), then the
 // shared trial set. close: the warm trial is followed to its stationary
 // point even next to the feed, and any point of it below -kTmProof proves
-// instability (next to the critical point tm stays small), and every
-// component is tried nearly pure. False when the
+// instability (next to the critical point tm stays small); so do the
+// Wilson trials and every component nearly pure, each followed to its end. False when the
 // feed cannot be evaluated.
 bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, scan_point& s,
              bool close = false, int near_pure = kScreen) {
@@ -74,17 +74,18 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
     }
   }
   stability_verdict v;
-  if (!feed_stability(nc, z, t, p, 0, near_pure, v, close)) return false;
+  if (!feed_stability(nc, z, t, p, close ? 2 : 0, close ? kFollowed : near_pure, v, close,
+                      close ? kTmProof : 0.0))
+    return false;
   s.unstable = v.unstable;
   s.vapour = v.vapour;
   if (v.unstable) s.trial = v.trial;
   return true;
 }
 
-// Whether the feed is stable just above a root p: both Wilson trials and
-// the near-pure ones, each followed to its end (a second liquid whose own
-// boundary lies just above is only weakly unstable here). False also when
-// the feed cannot be evaluated.
+// Whether the feed is stable just above a root p: both Wilson trials, each
+// followed to its end, and the near-pure screens. False also when the feed
+// cannot be evaluated.
 bool stable_above(int nc, const CompVec& z, double t, double p) {
   CompVec d, lnk, vapour, liquid;
   double z_feed = 0.0;
@@ -98,7 +99,7 @@ bool stable_above(int nc, const CompVec& z, double t, double p) {
     if (unstable == 1) return false;
   }
   stability_verdict v;
-  near_pure_trials(nc, z, d, z_feed, t, p, 0, v);
+  near_pure_trials(nc, z, d, z_feed, t, p, kScreen, v);
   return !v.unstable;
 }
 

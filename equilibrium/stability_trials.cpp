@@ -89,7 +89,8 @@ bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, do
 }
 
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
-                      double p, int early, stability_verdict& out, bool every_component) {
+                      double p, int early, stability_verdict& out, bool every_component,
+                      double tm_proof) {
   out.unstable = false;
   int light = 0, heavy = 0;
   lightest_heaviest(nc, z, light, heavy);
@@ -117,7 +118,7 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
     int stage = 0, unstable = 0;
     double tm = 0.0;
     stability_test(early, stage, unstable, t, p, w, z, d, tm);
-    if (unstable != 1) continue;
+    if (unstable != 1 && !(tm_proof > 0.0 && tm < -tm_proof)) continue;
     // Light or heavy by its compressibility factor against the feed's; the
     // evaluation leaves ln phi of the trial where the flash reads it.
     CompVec lnphi;
@@ -135,7 +136,7 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
 }
 
 bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component) {
+                    stability_verdict& out, bool every_component, double tm_proof) {
   out = stability_verdict{};
   CompVec d, lnk, vapour, liquid;
   double z_feed = 0.0;
@@ -147,7 +148,7 @@ bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int
     int stage = 0, unstable = 0;
     double tm = 0.0;
     stability_test(early, stage, unstable, t, p, w, z, d, tm);
-    if (unstable == 1) {
+    if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
       out.unstable = true;
       out.vapour = k == 0;
       out.wilson = true;
@@ -157,7 +158,8 @@ bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int
       return true;
     }
   }
-  if (near_pure >= 0) near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component);
+  if (near_pure >= 0)
+    near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component, tm_proof);
   return true;
 }
 

@@ -39,16 +39,19 @@ void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour
 // one). T in K, P in atm. ln phi of the last trial point evaluated is in
 // fluid.flash_lnphi_y. every_component: after those, each other present
 // component nearly pure too (where the search must not miss a phase).
+// tm_proof > 0: a trial that ends with tm below -tm_proof also proves
+// instability (next to the critical point the stationary tm is that small).
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
                       double p, int early, stability_verdict& out,
-                      bool every_component = false);
+                      bool every_component = false, double tm_proof = 0.0);
 
 // The whole set at (t, p): the Wilson vapour and liquid trials with early
 // switch early, then the near-pure ones with early switch near_pure (none
-// when it is negative; every_component as for near_pure_trials). False when
-// the feed cannot be evaluated.
+// when it is negative; every_component and tm_proof as for
+// near_pure_trials). False when the feed cannot be evaluated.
 bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component = false);
+                    stability_verdict& out, bool every_component = false,
+                    double tm_proof = 0.0);
 
 // d_i = ln z_i + ln phi_i(z) (ln z_i = -30 for z_i <= 1e-15) and Z of the
 // feed; false when the feed cannot be evaluated.

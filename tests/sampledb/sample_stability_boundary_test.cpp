@@ -97,9 +97,6 @@ class SampleStabilityBoundary : public testing::UiTest {
   }
   // The program's answer against the reference boundary: the same pressure,
   // and bubble or dew by the incipient phase's density against the feed's.
-  // Next to the critical point the program's stability verdict sees an
-  // instability only from a larger |tm| than the reference's, and the
-  // bisected boundary then lies up to a few 1e-5 lower.
   static void expect_boundary(const CompVec& z, double t, const sat_out& o, double tol = 1e-5) {
     const test::reference_boundary r = reference(z, t);
     if (r.kind != 0) {
@@ -122,7 +119,6 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsTheHighestUnstablePressure) 
     int gas;
     double t;  // K; 0: the experiment's
     std::vector<double> fractions;
-    double tol = 1e-5;
   };
   const Case cases[] = {
       {"fluid 4 swelling", 4, 0, 0, 0.0, {0.4097}},
@@ -133,7 +129,11 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsTheHighestUnstablePressure) 
       {"fluid 3 oil + Gas 1 at 300 K", 3, 2, 1, 300.0, {0.5}},
       {"fluid 3 oil + Gas 1 at 390 K", 3, 2, 1, 390.0, {0.5}},
       {"fluid 9 oil at 640 K", 9, 3, 0, 640.0, {0.0}},
-      {"fluid 9 oil + Gas 1 at 400 K, next to its critical point", 9, 2, 1, 400.0, {0.5}, 3e-5},
+      // Next to the critical point, where Newton fails and the boundary is
+      // bisected.
+      {"fluid 9 oil + Gas 1 at 400 K", 9, 2, 1, 400.0, {0.5}},
+      {"fluid 3 oil + Gas 1 at 250 K", 3, 2, 1, 250.0, {0.5}},
+      {"fluid 7 oil + Gas 1 at 250 K", 7, 2, 1, 250.0, {0.5}},
       // A second liquid up to the maximum pressure.
       {"fluid 1 oil + Gas 2 at 250 K", 1, 2, 2, 250.0, {0.5}},
       {"fluid 1 oil + Gas 2 at 280 K", 1, 2, 2, 280.0, {0.5}},
@@ -161,7 +161,7 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsTheHighestUnstablePressure) 
       SCOPED_TRACE(::testing::Message() << c.name << ", gas " << g << " fraction " << f << " at "
                                         << t << " K");
       const CompVec z = f > 0.0 ? mixture(g, f) : oil();
-      expect_boundary(z, t, saturation(z, t), c.tol);
+      expect_boundary(z, t, saturation(z, t));
     }
   }
 }
@@ -181,18 +181,16 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsContinuousInTc) {
     load(fluid_no);
     double t = 400.0;
     CompVec z = mixture(1, 0.5);
-    double tol = 3e-5;
     if (fluid_no == 3) {
       const exp_record* rec = experiment(1, true, 0.5);
       ASSERT_NE(rec, nullptr);
       t = rec->t;
       z = mixture(rec->mix_gas, rec->mix_fraction);
-      tol = 1e-5;
     }
     SCOPED_TRACE(::testing::Message() << "fluid " << fluid_no << " at " << t << " K");
     const sat_out base = saturation(z, t);
     ASSERT_EQ(base.status, 0);
-    expect_boundary(z, t, base, tol);
+    expect_boundary(z, t, base);
     const CompVec tc = fluid.tc;
     for (const Change& ch : changes) {
       SCOPED_TRACE(::testing::Message() << "Tc " << ch.component << " times 1 + "
@@ -204,7 +202,7 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsContinuousInTc) {
       if (std::fabs(ch.factor - 1.0) <= 1e-9)
         EXPECT_NEAR(o.p_sat / base.p_sat, 1.0, 2e-6) << o.p_sat << " against " << base.p_sat;
       else
-        expect_boundary(z, t, o, tol);
+        expect_boundary(z, t, o);
     }
     fluid.tc = tc;
   }
