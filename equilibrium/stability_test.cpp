@@ -10,7 +10,6 @@ namespace varnok {
 namespace {
 
 constexpr int kFirstStageCycles = 4;
-constexpr int kScreeningCycles = 4;
 constexpr double kScreenNearFeed = 0.3;  // distance sqrt(sum (sqrt z - sqrt W)^2)
 constexpr int kSecondStagePasses = 20;
 constexpr int kStepRejections = 40;  // the radius shrinks to 0.33 of the step each time
@@ -80,8 +79,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
 
   // 3: substitution cycles with extrapolation
   bool extrapolation_rejected = false;
-  const int cycles = early == 3 ? kScreeningCycles : kFirstStageCycles;
-  for (int k = 1; k <= cycles && !extrapolation_rejected; ++k) {
+  for (int k = 1; k <= kFirstStageCycles && !extrapolation_rejected; ++k) {
     double s_step[3] = {0.0, 0.0, 0.0};
     for (int j = 1; j <= 2; ++j) {
       set_w(lnw);

@@ -29,16 +29,17 @@ void wilson_lnk(int nc, double t, double p, CompVec& lnk);
 void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour,
                    CompVec& liquid);
 
-// The near-pure trials after the Wilson ones, each a screening (two cycles
-// of successive substitution, stability_test's early switch 3): a second liquid
-// shows within it, and a weak instability next to a phase boundary is
-// followed from the Wilson trials or, in the saturation search, from the
-// unstable trial of a nearby pressure. The first that proves instability
-// ends the search. z: the normalised feed; d: its tangent-plane reference;
-// z_feed: its compressibility factor (to tell a light trial from a heavy
-// one). T in K, P in atm. ln phi of the last trial point evaluated is in
-// fluid.flash_lnphi_y. every_component: after those, each other present
-// component nearly pure too (where the search must not miss a phase).
+// The near-pure trials after the Wilson ones, each with stability_test's
+// early switch early; 3 screens them (successive substitution only), where
+// a distinct second liquid shows, while a weak instability next to a phase
+// boundary is left to the Wilson trials or, in the saturation search, to
+// the unstable trial of a nearby pressure. The first that proves
+// instability ends the search. z: the normalised feed; d: its tangent-plane
+// reference; z_feed: its compressibility factor (to tell a light trial from
+// a heavy one). T in K, P in atm. ln phi of the last trial point evaluated
+// is in fluid.flash_lnphi_y. every_component: after those, each other
+// present component nearly pure too (where the search must not miss a
+// phase).
 // tm_proof > 0: a trial that ends with tm below -tm_proof also proves
 // instability (next to the critical point the stationary tm is that small).
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
