@@ -6,6 +6,7 @@
 #include "equilibrium/flash_kernel.h"
 #include "equilibrium/flash_second_order.h"
 #include "equilibrium/stability_test.h"
+#include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
 #include "thermo/numerics.h"
 
@@ -31,6 +32,7 @@ struct FlashCall {
   CompVec resid;       // residuals of the last evaluation
   CompVec lnphi_feed;  // ln phi_i of the feed
   CompVec tpd_ref;     // d_i = ln z_i + ln phi_i(z)
+  double z_feed = 0.0;  // compressibility factor of the feed
   CompVec lnk_save;    // Wilson ln K_i, later ln K_i before an extrapolation
   double s = 0.0;  // sum z_i r_i^2 of the last evaluation
   double rmax = std::numeric_limits<double>::infinity();  // max |r_i|; none yet: not converged
@@ -110,7 +112,19 @@ Next stability(FlashCall& c) {
       return Next::trial_k;
     }
   }
-  return Next::ending;
+  // Both Wilson estimates stable: a second liquid may still form, which
+  // only a trial near one pure component finds.
+  stability_verdict v;
+  near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, 3, v);
+  if (!v.unstable) return Next::ending;
+  c.phase_flag = 1;
+  c.trial = v.trial;
+  c.trial_vapour = v.vapour;
+  c.trial_stage = v.stage;
+  c.has_trial = true;
+  c.tm_y = v.vapour ? v.tm : 0.0;
+  c.tm_x = v.vapour ? 0.0 : v.tm;
+  return Next::trial_k;
 }
 
 // 8b: K-values from the phase that proved the feed unstable: the trial of
@@ -311,6 +325,7 @@ void run_flash(FlashCall& c, int& start_mode) {
     one_phase(c, 0.0);
     return;
   }
+  c.z_feed = z_feed;
   for (int i = 1; i <= nc; ++i) {
     const double lnz = (c.feed(i) <= 1e-15) ? kLnZeroFraction : std::log(c.feed(i));
     c.tpd_ref(i) = lnz + c.lnphi_feed(i);

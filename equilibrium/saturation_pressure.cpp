@@ -4,6 +4,7 @@
 
 #include "equilibrium/flash_kernel.h"
 #include "equilibrium/stability_test.h"
+#include "equilibrium/stability_trials.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 
@@ -17,6 +18,14 @@ using SatMat = Mat<double, kDim, kDim>;
 
 constexpr double kScanRatio = 0.5;     // pressure ratio between scan points
 constexpr double kBracketRatio = 1.1;  // the bracket is narrowed to this ratio
+constexpr int kSolveRounds = 8;
+constexpr double kAboveRoot = 1e-6;        // relative step above a root that must be stable
+constexpr double kBoundaryTolerance = 1e-6;  // relative width of the bisected boundary
+constexpr double kPolishWindow = 1e-3;  // how far above it a root may lie
+constexpr double kTmProof = 1e-12;      // tm below which a trial point proves instability
+// How test_at runs the near-pure trials: not at all, as screens, or each
+// followed to its end (stability_test's early switch).
+constexpr int kNoNearPure = -1, kScreen = 3, kFollowed = 0;
 constexpr int kNewtonIterations = 40;
 constexpr double kConverged = 1e-10;   // step 2-norm of the last iteration
 // Near the critical point the Jacobian is nearly singular and the steps
@@ -34,60 +43,72 @@ Vec<int, kDim> ipvt;
 struct scan_point {
   double p = 0.0;  // atm
   bool unstable = false;
-  bool liquid = false;  // the trial that proved it unstable is liquid-like
-  CompVec trial;        // that trial's amounts
+  CompVec trial;         // the trial that proved it unstable
+  bool vapour = false;   // that trial is the vapour-like Wilson one or lighter than the feed
 };
 
-// Wilson's K-values at (t, p) and the trial phase built on them: z K for a
-// vapour-like trial, z / K for a liquid-like one.
-void wilson_trial(int nc, const CompVec& z, double t, double p, bool liquid, CompVec& w) {
-  for (int i = 1; i <= nc; ++i) {
-    const double k =
-        fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
-    w(i) = liquid ? z(i) / k : z(i) * k;
-  }
-}
-
-// d_i = ln z_i + ln phi_i(z) of the stability test; false when the feed
-// cannot be evaluated.
-bool feed_terms(int nc, const CompVec& z, double t, double p, CompVec& d) {
-  CompVec lnphi;
-  double zf = 0.0;
-  if (!flash_phase_eval(1, 1, t, p, z, zf, lnphi)) return false;
-  for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? std::log(z(i)) + lnphi(i) : 0.0;
-  return true;
-}
-
-// Stability of the feed at p with a vapour-like and a liquid-like Wilson
-// trial, stopping at the first that proves instability. False when the feed
-// cannot be evaluated.
-bool test_at(int nc, const CompVec& z, double t, double p, scan_point& s) {
+// Stability of the feed at p: the trial warm first where one is given (the
+// unstable trial of a nearby pressure, which near the boundary stays on
+// its stationary point where a far start may run to the feed), then the
+// shared trial set. close: the warm trial is followed to its stationary
+// point even next to the feed, and any point of it below -kTmProof proves
+// instability (next to the critical point tm stays small); so do the
+// Wilson trials and every component nearly pure, each followed to its end. False when the
+// feed cannot be evaluated.
+bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, scan_point& s,
+             bool close = false, int near_pure = kScreen) {
   s.p = p;
   s.unstable = false;
-  CompVec d;
-  if (!feed_terms(nc, z, t, p, d)) return false;
-  for (int k = 0; k < 2; ++k) {
-    const bool liquid = k == 1;
-    CompVec w;
-    wilson_trial(nc, z, t, p, liquid, w);
+  if (warm != nullptr) {
+    CompVec d;
+    double z_feed = 0.0;
+    if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
+    CompVec w = *warm;
     int stage = 0, unstable = 0;
     double tm = 0.0;
-    stability_test(0, stage, unstable, t, p, w, z, d, tm);
-    if (unstable == 1) {
+    stability_test(close ? 2 : 0, stage, unstable, t, p, w, z, d, tm);
+    if (unstable == 1 || (close && tm < -kTmProof)) {
       s.unstable = true;
-      s.liquid = liquid;
       s.trial = w;
       return true;
     }
   }
+  stability_verdict v;
+  if (!feed_stability(nc, z, t, p, close ? 2 : 0, close ? kFollowed : near_pure, v, close,
+                      close ? kTmProof : 0.0))
+    return false;
+  s.unstable = v.unstable;
+  s.vapour = v.vapour;
+  if (v.unstable) s.trial = v.trial;
   return true;
+}
+
+// Whether the feed is stable just above a root p: both Wilson trials, each
+// followed to its end, and the near-pure screens. False also when the feed
+// cannot be evaluated.
+bool stable_above(int nc, const CompVec& z, double t, double p) {
+  CompVec d, lnk, vapour, liquid;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
+  wilson_lnk(nc, t, p, lnk);
+  wilson_trials(nc, d, lnk, vapour, liquid);
+  for (CompVec* w : {&vapour, &liquid}) {
+    int stage = 0, unstable = 0;
+    double tm = 0.0;
+    stability_test(0, stage, unstable, t, p, *w, z, d, tm);
+    if (unstable == 1) return false;
+  }
+  stability_verdict v;
+  near_pure_trials(nc, z, d, z_feed, t, p, kScreen, v);
+  return !v.unstable;
 }
 
 // The trial w at p followed to its stationary point, as the start of the
 // incipient phase; false when it shows no instability there.
 bool converge_trial(int nc, const CompVec& z, double t, double p, CompVec& w) {
   CompVec d;
-  if (!feed_terms(nc, z, t, p, d)) return false;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
   int stage = 0, unstable = 0;
   double tm = 0.0;
   stability_test(1, stage, unstable, t, p, w, z, d, tm);
@@ -153,14 +174,54 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
   return false;
 }
 
+// Newton from one start; true with the saturation pressure in ps and the
+// incipient phase in w.
+bool newton_from(int nc, const CompVec& z, double t, double p, CompVec start, double& ps,
+                 CompVec& w) {
+  double sum = 0.0;
+  normalize_comp(nc, start.view(), sum);
+  if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+  SatVec u;
+  for (int i = 1; i <= nc; ++i) u(i) = z(i) > 0.0 ? std::log(start(i) / z(i)) : 0.0;
+  u(nc + 1) = std::log(p);
+  if (!newton(nc, z, t, u)) return false;
+  ps = std::exp(u(nc + 1));
+  for (int i = 1; i <= nc; ++i) w(i) = z(i) * std::exp(u(i));
+  normalize_comp(nc, w.view(), sum);
+  return std::isfinite(ps);
+}
+
+// Newton at the unstable end s of a bracket from the trial that proved the
+// feed unstable, as it stopped, then from the Wilson trial of the other
+// kind and from that trial, each followed to its stationary point (near the
+// critical point the first may run to the trivial solution); a root is
+// taken only between s.p and p_top (another boundary than the one sought
+// otherwise).
+bool solve_from(int nc, const CompVec& z, double t, const scan_point& s, double p_top,
+                double p_low, double& ps, CompVec& w) {
+  auto inside = [&] { return ps >= s.p * (1.0 - 1e-9) && ps <= p_top && ps > p_low; };
+  if (newton_from(nc, z, t, s.p, s.trial, ps, w) && inside()) return true;
+  CompVec d, lnk, vapour, liquid;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, s.p, d, z_feed)) return false;
+  wilson_lnk(nc, t, s.p, lnk);
+  wilson_trials(nc, d, lnk, vapour, liquid);
+  CompVec starts[2] = {s.vapour ? liquid : vapour, s.trial};
+  for (CompVec& start : starts)
+    if (converge_trial(nc, z, t, s.p, start) && newton_from(nc, z, t, s.p, start, ps, w) &&
+        inside())
+      return true;
+  return false;
+}
+
 }  // namespace
 
 void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low, double p_high,
                                 double& p, CompVec& w, int& status) {
   // Scan: the first unstable pressure from the top, the last stable above it.
   scan_point upper, lower;
-  if (!test_at(nc, z, t, p_high, upper)) {
-    status = 2;
+  if (!test_at(nc, z, t, p_high, nullptr, upper)) {
+    status = 3;
     return;
   }
   if (upper.unstable) {
@@ -172,50 +233,101 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
       status = 2;
       return;
     }
-    if (!test_at(nc, z, t, pk, lower)) {
-      status = 2;
+    if (!test_at(nc, z, t, pk, nullptr, lower)) {
+      status = 3;
       return;
     }
     if (lower.unstable) break;
     upper = lower;
   }
 
-  // Narrow the bracket by bisection in ln P.
-  while (upper.p / lower.p > kBracketRatio) {
+  // Narrow the bracket by bisection in ln P, then Newton from the unstable
+  // end. A root in the bracket is the highest boundary only when the feed
+  // is stable just above it (a second boundary close above, of a phase
+  // that Newton's start did not follow, moves the bracket up instead). The
+  // bracket is narrowed with the Wilson trials first; where Newton then
+  // fails, the stable end is tested again with the whole set, as a second
+  // liquid may make the feed unstable there, and the narrowing repeats
+  // with the whole set.
+  const scan_point verified = upper;  // stable to the scan's trials, screens included
+  bool whole_set = false;
+  for (int round = 0; round < kSolveRounds; ++round) {
+    while (upper.p / lower.p > kBracketRatio) {
+      scan_point mid;
+      if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), nullptr, mid, false,
+                   whole_set ? kFollowed : kNoNearPure))
+        break;
+      (mid.unstable ? lower : upper) = mid;
+    }
+    double ps = 0.0;
+    CompVec inc;
+    const bool solved = solve_from(nc, z, t, lower, upper.p * (1.0 + 1e-9), p_low, ps, inc);
+    if (solved && stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
+      p = ps;
+      w = inc;
+      status = 0;
+      return;
+    }
+    scan_point above;
+    if (solved) {
+      if (!test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above, false, kFollowed) ||
+          !above.unstable)
+        break;
+      if (!(above.p < upper.p)) break;
+      lower = above;
+      continue;
+    }
+    if (whole_set) break;
+    whole_set = true;
+    if (upper.p < verified.p) {
+      if (!test_at(nc, z, t, upper.p, nullptr, above, false, kFollowed)) break;
+      if (above.unstable) {
+        lower = above;
+        upper = verified;
+        continue;
+      }
+    }
+    // Where a Wilson trial proved the unstable end unstable, a second liquid
+    // may be what makes it unstable up to the boundary: Newton again from
+    // the near-pure trial that finds it, followed to its end.
+    CompVec d;
+    double z_feed = 0.0;
+    stability_verdict v;
+    if (!feed_reference(nc, z, t, lower.p, d, z_feed)) break;
+    near_pure_trials(nc, z, d, z_feed, t, lower.p, kFollowed, v, true);
+    if (!v.unstable) break;
+    lower.trial = v.trial;
+    lower.vapour = v.vapour;
+  }
+
+  // Newton cannot decide (near the critical point it converges to the
+  // feed or not at all): the boundary by bisection on the stability verdict,
+  // the incipient phase from the last unstable trial.
+  while (upper.p / lower.p - 1.0 > kBoundaryTolerance) {
     scan_point mid;
-    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), mid)) break;
+    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true, kFollowed))
+      break;
     (mid.unstable ? lower : upper) = mid;
   }
-  // Newton from the stationary trial of the unstable end: first of the kind
-  // that proved it unstable, then of the other kind (near the critical point
-  // both may, and the first may run to the trivial solution).
-  SatVec u;
-  bool found = false;
-  for (int attempt = 0; attempt < 2 && !found; ++attempt) {
-    const bool liquid = attempt == 0 ? lower.liquid : !lower.liquid;
-    CompVec start = lower.trial;
-    if (attempt == 1) {
-      wilson_trial(nc, z, t, lower.p, liquid, start);
-      if (!converge_trial(nc, z, t, lower.p, start)) continue;
+  // Newton once more from next to the boundary, where its start is close:
+  // the verdict itself sees a weak instability only from tm < -1e-7 on, so
+  // the root may lie a little above the bisected boundary.
+  double ps = 0.0;
+  CompVec inc;
+  if (solve_from(nc, z, t, lower, upper.p * (1.0 + kPolishWindow), p_low, ps, inc)) {
+    if (stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
+      p = ps;
+      w = inc;
+      status = 0;
+      return;
     }
-    double sum = 0.0;
-    normalize_comp(nc, start.view(), sum);
-    for (int i = 1; i <= nc; ++i) u(i) = z(i) > 0.0 ? std::log(start(i) / z(i)) : 0.0;
-    u(nc + 1) = std::log(lower.p);
-    if (!newton(nc, z, t, u)) continue;
-    const double ps = std::exp(u(nc + 1));
-    // A solution outside the bracket is another boundary than the highest.
-    found = ps >= lower.p * (1.0 - 1e-9) && ps <= upper.p * (1.0 + 1e-9) && ps > p_low;
   }
-  if (!found) {
-    status = 3;
-    return;
-  }
-  const double ps = std::exp(u(nc + 1));
+  inc = lower.trial;
+  if (!converge_trial(nc, z, t, lower.p, inc)) inc = lower.trial;
   double sum = 0.0;
-  p = ps;
-  for (int i = 1; i <= nc; ++i) w(i) = z(i) * std::exp(u(i));
-  normalize_comp(nc, w.view(), sum);
+  normalize_comp(nc, inc.view(), sum);
+  p = lower.p;
+  w = inc;
   status = 0;
 }
 

@@ -1,9 +1,10 @@
-// Upper saturation pressure of a feed at a temperature, solved directly: the
-// bubble point below the critical temperature, the upper dew point between
-// it and the cricondentherm. A pressure scan from the top with the stability
-// test brackets the highest boundary; Newton on (ln K_1..ln K_nc, ln P) with
+// Saturation pressure of a feed at a temperature: the highest pressure at
+// which the feed is unstable. A pressure scan from the top with the shared
+// stability trial set brackets it; Newton on (ln K_1..ln K_nc, ln P) with
 // the analytic derivatives, K_i = w_i / z_i for the incipient phase w,
-// solves equal fugacities with sum w = 1 there.
+// solves equal fugacities with sum w = 1 there. Where Newton cannot decide
+// (near the critical point) the boundary is bisected on the stability
+// verdict instead.
 #pragma once
 
 #include "core/arrays.h"
@@ -13,13 +14,12 @@ namespace varnok {
 
 // nc components; z: normalised feed over 1..nc; t: K; p_low, p_high: the
 // pressures (atm) between which the boundary is sought: the scan starts at
-// p_high, which must be a one-phase state, and a boundary at or below p_low
-// is not taken. The fluid is set up with eos_setup and its temperature
-// terms are those of t.
+// p_high, and a boundary at or below p_low is not taken. The fluid is set
+// up with eos_setup and its temperature terms are those of t.
 // Out on status 0: p, the saturation pressure (atm), and w, the normalised
-// incipient phase. status 1: the feed is unstable at p_high; 2: no unstable
-// pressure was met down to p_low; 3: Newton did not converge, ran to the
-// trivial solution or left the bracket. p and w are then not to be used.
+// incipient phase. status 1: the feed is unstable at p_high; 2: it is
+// stable at every pressure tried down to p_low (no saturation point); 3:
+// the feed could not be evaluated. p and w are then not to be used.
 void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low, double p_high,
                                 double& p, CompVec& w, int& status);
 

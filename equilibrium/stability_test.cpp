@@ -10,6 +10,7 @@ namespace varnok {
 namespace {
 
 constexpr int kFirstStageCycles = 4;
+constexpr double kScreenNearFeed = 0.3;  // distance sqrt(sum (sqrt z - sqrt W)^2)
 constexpr int kSecondStagePasses = 20;
 constexpr int kStepRejections = 40;  // the radius shrinks to 0.33 of the step each time
 
@@ -91,7 +92,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         dist += (rz - rw) * (rz - rw);
         slope -= (w(i) - rz * rw) * e(i);
       }
-      if (early == 0 && tm < -1e-7) {
+      if ((early == 0 || early == 3) && tm < -1e-7) {
         unstable = 1;
         stage = 1;
         return;
@@ -102,11 +103,14 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         return;
       }
       const double ratio = tm / slope;
-      if (k > 1 && ratio > 5.0) {  // running to the trivial solution
+      // A screen looks for a phase far from the feed and ends as soon as the
+      // trial falls into the feed's quadratic neighbourhood.
+      const double near_feed = early == 3 ? kScreenNearFeed : 0.1;
+      if (early != 2 && (k > 1 || early == 3) && ratio > 5.0) {  // running to the trivial solution
         stage = 2;
         return;
       }
-      if (std::sqrt(std::fabs(dist)) < 0.1 && ratio > 0.8) {  // at the feed
+      if (early != 2 && std::sqrt(std::fabs(dist)) < near_feed && ratio > 0.8) {  // at the feed
         stage = 2;
         return;
       }
@@ -138,6 +142,13 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       tm = tm_ext;
       lnw = next;
     }
+  }
+
+  // A screening trial ends with the first stage: stable unless it proved
+  // the feed unstable on the way.
+  if (early == 3) {
+    stage = 2;
+    return;
   }
 
   // 5: second stage in alpha = 2 sqrt(W)

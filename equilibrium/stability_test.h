@@ -13,12 +13,17 @@
 namespace varnok {
 
 // early: 0 stops as soon as a first-stage step proves instability
-// (tm < -1e-7) and notes a second-stage point with tm < -0.001; any other
-// value never stops early. stage out: 0 the second stage used all its
+// (tm < -1e-7) and notes a second-stage point with tm < -0.001; 3 screens:
+// it stops as 0 does, ends a trial that comes within 0.3 of the feed, and
+// otherwise ends as stable after the first stage; 2
+// never stops early and also follows a trial that nears the feed (next to
+// the critical point the incipient phase is close to the feed, where the
+// tests for a trial running to the trivial solution would end it); any
+// other value never stops early. stage out: 0 the second stage used all its
 // passes, 1 instability seen on the way (early switch), 2 finished
-// (converged, or ended at the trivial solution). unstable out: 1 unstable,
-// 0 stable. w: trial amounts in, last trial point out. tm: tm of the last
-// accepted point. T in K, P in atm.
+// (converged, ended at the trivial solution, or a screening that found
+// nothing). unstable out: 1 unstable, 0 stable. w: trial amounts in, last
+// trial point out. tm: tm of the last accepted point. T in K, P in atm.
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm);
 

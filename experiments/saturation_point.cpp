@@ -1,12 +1,14 @@
-// Saturation point: the upper phase boundary solved at the temperature, or
-// where that cannot decide, from the envelope line that passes the
-// temperature (the dew line first, the bubble line when the dew line does
-// not get there).
+// Saturation point: the highest unstable pressure solved at the temperature
+// (the search is equilibrium/'s), or with capillary pressure from the
+// envelope line that passes the temperature (the dew line first, the bubble
+// line when the dew line does not get there); the two phases reported by
+// density.
 #include "experiments/saturation_point.h"
 
 #include <cmath>
 
 #include "core/app_settings.h"
+#include "core/text_buffers.h"
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/saturation_pressure.h"
 #include "equilibrium/phase_envelope.h"
@@ -176,9 +178,8 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
   // No line to trace without an amount of feed or above 0 K.
   if (!experiment_input_usable(nc, z, t, 0, ExpVec{}, status)) return;
   if (!capillary_switch) {
-    // The upper boundary solved at t; the traced line where that cannot
-    // decide (a boundary above the trace's top or below its start, none met
-    // by the scan, Newton not converged).
+    // The highest unstable pressure solved at t; the traced line only where
+    // the feed cannot be evaluated.
     eos_temp_matrix(t);
     double sum = 0.0;
     normalize_comp(nc, z.view(), sum);
@@ -191,6 +192,11 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
       report_phases(nc, z, inc, t, p, p, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
                     incipient_dense);
       status = 0;
+    } else if (direct == 1 || direct == 2) {
+      if (direct == 1) set_message(kUnstableAtMaximumText);
+      status = 10;
+    }
+    if (direct != 3) {
       release();  // a caller that held the task-4 arrays finds them released
       return;
     }

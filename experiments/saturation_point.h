@@ -7,6 +7,10 @@
 
 namespace varnok {
 
+// The message text of a feed that is two-phase at the maximum pressure.
+inline constexpr char kUnstableAtMaximumText[] =
+    " The feed is two-phase at the maximum pressure of the envelope settings ";
+
 // The caller has set `fluid` up with eos_setup (any temperature).
 // nc: components; z: feed, normalised in place (also when nothing is found);
 // t: temperature, K.
@@ -17,14 +21,18 @@ namespace varnok {
 // y_light the compositions of the denser and the lighter phase (y_light is
 // also work space); incipient_dense 1 when the incipient phase is the denser
 // (a dew point), 0 when the feed is (a bubble point).
-// status: 0 found; 10 when neither the dew line nor the bubble line passes
-// within 0.1 K of t, and then p_sat .. incipient_dense are not written; -1
-// with the composition or temperature message when the feed has no
-// positive amount or t is not above 0 K (nothing written, nothing traced).
-// The point is the last crossing of t on the traced line: the bubble point
-// below the critical temperature, the upper dew point above it. Without
-// capillary pressure it is solved at t directly; the envelope is traced
-// where that cannot decide, and always with the capillary switch on.
+// status: 0 found; 10 when no saturation point is found: the feed is
+// stable at every pressure up to the envelope settings' maximum, or (with
+// kUnstableAtMaximumText in the message text) it is already unstable at
+// that maximum; with the capillary switch on, when neither the dew line nor
+// the bubble line passes within 0.1 K of t. On 10 p_sat .. incipient_dense
+// are not written. -1 with the composition or temperature message when the
+// feed has no positive amount or t is not above 0 K (nothing written,
+// nothing traced).
+// Without capillary pressure the point is the highest pressure at which the
+// feed is unstable, solved at t (equilibrium/saturation_pressure.h); the
+// envelope is traced with the capillary switch on, or where the feed cannot
+// be evaluated, and the point is then the last crossing of t on the line.
 // A caller that holds the task-4 work arrays finds them released on return.
 void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
                       double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,

@@ -1,0 +1,166 @@
+#include "equilibrium/stability_trials.h"
+
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "equilibrium/flash_kernel.h"
+#include "equilibrium/stability_test.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr double kWilsonConstant = 5.37;
+constexpr double kLnZeroFraction = -30.0;
+constexpr double kTraceShare = 1e-3;  // what a near-pure trial keeps of the others
+
+// Nitrogen, CO2 and H2S by their place in the component library, by name,
+// or by their critical temperature and acentric factor (a user component
+// that carries the library values under another name).
+struct named_component {
+  int cid;
+  const char* names[2];
+  double tc;     // K
+  double omega;
+};
+constexpr named_component kNamed[3] = {
+    {1, {"N2", "NITROGEN"}, 126.2, 0.0377},
+    {2, {"CO2", "CARBON DIOXIDE"}, 304.21, 0.2236},
+    {3, {"H2S", "HYDROGEN SULFIDE"}, 373.53, 0.0942},
+};
+
+std::string upper_trimmed(const std::string& s) {
+  std::string u;
+  for (char ch : s)
+    if (ch != ' ') u += char(std::toupper(static_cast<unsigned char>(ch)));
+  return u;
+}
+
+bool is_named(int i, const named_component& c) {
+  if (fluid.cid(i) == c.cid) return true;
+  const std::string name = upper_trimmed(fluid.comp_names[std::size_t(i - 1)]);
+  for (const char* n : c.names) {
+    std::string target;
+    for (const char* q = n; *q; ++q)
+      if (*q != ' ') target += *q;
+    if (name == target) return true;
+  }
+  return std::fabs(fluid.tc(i) - c.tc) < 0.5 && std::fabs(fluid.omega(i) - c.omega) < 0.005;
+}
+
+// Lightest and heaviest by molar mass where every present one has one, by
+// critical temperature otherwise.
+void lightest_heaviest(int nc, const CompVec& z, int& light, int& heavy) {
+  bool by_mw = true;
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && !(fluid.mw(i) > 0.0)) by_mw = false;
+  light = heavy = 0;
+  for (int i = 1; i <= nc; ++i) {
+    if (!(z(i) > 0.0)) continue;
+    const double m = by_mw ? fluid.mw(i) : fluid.tc(i);
+    if (light == 0 || m < (by_mw ? fluid.mw(light) : fluid.tc(light))) light = i;
+    if (heavy == 0 || m > (by_mw ? fluid.mw(heavy) : fluid.tc(heavy))) heavy = i;
+  }
+}
+
+}  // namespace
+
+void wilson_lnk(int nc, double t, double p, CompVec& lnk) {
+  for (int i = 1; i <= nc; ++i)
+    lnk(i) = std::log(fluid.pc(i) / p) +
+             kWilsonConstant * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t);
+}
+
+void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour,
+                   CompVec& liquid) {
+  for (int i = 1; i <= nc; ++i) {
+    vapour(i) = std::exp(d(i));
+    liquid(i) = std::exp(d(i) - lnk(i));
+  }
+}
+
+bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, double& z_feed) {
+  CompVec lnphi;
+  if (!flash_phase_eval(1, 1, t, p, z, z_feed, lnphi)) return false;
+  for (int i = 1; i <= nc; ++i)
+    d(i) = (z(i) <= 1e-15 ? kLnZeroFraction : std::log(z(i))) + lnphi(i);
+  return true;
+}
+
+void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
+                      double p, int early, stability_verdict& out, bool every_component,
+                      double tm_proof) {
+  out.unstable = false;
+  int light = 0, heavy = 0;
+  lightest_heaviest(nc, z, light, heavy);
+  int targets[5 + MAXNC] = {light, heavy};
+  int n = 2;
+  for (const named_component& c : kNamed) {
+    for (int i = 1; i <= nc; ++i) {
+      if (z(i) > 0.0 && is_named(i, c)) {
+        targets[n++] = i;
+        break;
+      }
+    }
+  }
+  if (every_component)
+    for (int i = 1; i <= nc; ++i)
+      if (z(i) > 0.0) targets[n++] = i;
+  for (int k = 0; k < n; ++k) {
+    const int j = targets[k];
+    if (j == 0) continue;
+    bool repeated = false;
+    for (int m = 0; m < k; ++m) repeated = repeated || targets[m] == j;
+    if (repeated) continue;
+    CompVec w;
+    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 1.0 : kTraceShare * z(i);
+    int stage = 0, unstable = 0;
+    double tm = 0.0;
+    stability_test(early, stage, unstable, t, p, w, z, d, tm);
+    if (unstable != 1 && !(tm_proof > 0.0 && tm < -tm_proof)) continue;
+    // Light or heavy by its compressibility factor against the feed's; the
+    // evaluation leaves ln phi of the trial where the flash reads it.
+    CompVec lnphi;
+    double zw = 0.0;
+    if (flash_phase_eval(1, 2, t, p, w, zw, lnphi))
+      for (int i = 1; i <= nc; ++i) fluid.flash_lnphi_y(i) = lnphi(i);
+    out.unstable = true;
+    out.vapour = zw > z_feed;
+    out.wilson = false;
+    out.stage = stage;
+    out.tm = tm;
+    out.trial = w;
+    return;
+  }
+}
+
+bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
+                    stability_verdict& out, bool every_component, double tm_proof) {
+  out = stability_verdict{};
+  CompVec d, lnk, vapour, liquid;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
+  wilson_lnk(nc, t, p, lnk);
+  wilson_trials(nc, d, lnk, vapour, liquid);
+  for (int k = 0; k < 2; ++k) {
+    CompVec& w = k == 0 ? vapour : liquid;
+    int stage = 0, unstable = 0;
+    double tm = 0.0;
+    stability_test(early, stage, unstable, t, p, w, z, d, tm);
+    if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
+      out.unstable = true;
+      out.vapour = k == 0;
+      out.wilson = true;
+      out.stage = stage;
+      out.tm = tm;
+      out.trial = w;
+      return true;
+    }
+  }
+  if (near_pure >= 0)
+    near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component, tm_proof);
+  return true;
+}
+
+}  // namespace varnok
