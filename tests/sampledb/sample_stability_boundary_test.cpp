@@ -235,8 +235,9 @@ TEST_F(SampleStabilityBoundary, FlashSplitsWhereATrialPhaseIsUnstable) {
     test::reference_lnphi(nc(), y, c.t, c.p, lny, zfy);
     for (int i = 1; i <= nc(); ++i) {
       EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), z(i), 1e-10) << "balance " << i;
-      if (z(i) > 0.0)
+      if (z(i) > 0.0) {
         EXPECT_NEAR(std::log(x(i)) + lnx(i), std::log(y(i)) + lny(i), 1e-7) << "fugacity " << i;
+      }
     }
   }
 }
