@@ -78,6 +78,8 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   lnw = next;
 
   // 3: substitution cycles with extrapolation
+  CompVec rz;  // sqrt z, for the distance of the trial from the feed
+  for (int i = 1; i <= nc; ++i) rz(i) = std::sqrt(z(i) > 0.0 ? z(i) : 0.0);
   bool extrapolation_rejected = false;
   for (int k = 1; k <= kFirstStageCycles && !extrapolation_rejected; ++k) {
     double s_step[3] = {0.0, 0.0, 0.0};
@@ -87,10 +89,9 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       residuals(s_step[j], emax, tm);
       double dist = 0.0, slope = 0.0;
       for (int i = 1; i <= nc; ++i) {
-        const double rz = std::sqrt(z(i) > 0.0 ? z(i) : 0.0);
         const double rw = std::sqrt(w(i));
-        dist += (rz - rw) * (rz - rw);
-        slope -= (w(i) - rz * rw) * e(i);
+        dist += (rz(i) - rw) * (rz(i) - rw);
+        slope -= (w(i) - rz(i) * rw) * e(i);
       }
       if ((early == 0 || early == 3) && tm < -1e-7) {
         unstable = 1;

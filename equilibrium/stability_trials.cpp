@@ -1,6 +1,5 @@
 #include "equilibrium/stability_trials.h"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -15,9 +14,10 @@ constexpr double kWilsonConstant = 5.37;
 constexpr double kLnZeroFraction = -30.0;
 constexpr double kTraceShare = 1e-3;  // what a near-pure trial keeps of the others
 
-// Nitrogen, CO2 and H2S by their place in the component library, by name,
-// or by their critical temperature and acentric factor (a user component
-// that carries the library values under another name).
+// Nitrogen, CO2 and H2S by their place in the component library, by name
+// (upper case, without spaces) or by their critical temperature and
+// acentric factor (a user component that carries the library values under
+// another name).
 struct named_component {
   int cid;
   const char* names[2];
@@ -26,27 +26,30 @@ struct named_component {
 };
 constexpr named_component kNamed[3] = {
     {1, {"N2", "NITROGEN"}, 126.2, 0.0377},
-    {2, {"CO2", "CARBON DIOXIDE"}, 304.21, 0.2236},
-    {3, {"H2S", "HYDROGEN SULFIDE"}, 373.53, 0.0942},
+    {2, {"CO2", "CARBONDIOXIDE"}, 304.21, 0.2236},
+    {3, {"H2S", "HYDROGENSULFIDE"}, 373.53, 0.0942},
 };
 
-std::string upper_trimmed(const std::string& s) {
-  std::string u;
-  for (char ch : s)
-    if (ch != ' ') u += char(std::toupper(static_cast<unsigned char>(ch)));
-  return u;
+// name, spaces left out and case ignored, equals target (upper case ASCII
+// without spaces); compared in place, as this runs at every tested
+// pressure.
+bool same_name(const std::string& name, const char* target) {
+  const char* q = target;
+  for (char ch : name) {
+    if (ch == ' ') continue;
+    const char up = (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch;
+    if (*q == '\0' || up != *q) return false;
+    ++q;
+  }
+  return *q == '\0';
 }
 
 bool is_named(int i, const named_component& c) {
   if (fluid.cid(i) == c.cid) return true;
-  const std::string name = upper_trimmed(fluid.comp_names[std::size_t(i - 1)]);
-  for (const char* n : c.names) {
-    std::string target;
-    for (const char* q = n; *q; ++q)
-      if (*q != ' ') target += *q;
-    if (name == target) return true;
-  }
-  return std::fabs(fluid.tc(i) - c.tc) < 0.5 && std::fabs(fluid.omega(i) - c.omega) < 0.005;
+  if (std::fabs(fluid.tc(i) - c.tc) < 0.5 && std::fabs(fluid.omega(i) - c.omega) < 0.005)
+    return true;
+  const std::string& name = fluid.comp_names[std::size_t(i - 1)];
+  return same_name(name, c.names[0]) || same_name(name, c.names[1]);
 }
 
 // Lightest and heaviest by molar mass where every present one has one, by
