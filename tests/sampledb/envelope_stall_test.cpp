@@ -13,6 +13,7 @@
 #include "equilibrium/phase_envelope.h"
 #include "experiments/exp_store.h"
 #include "sampledb/sample_chooser.h"
+#include "tests/equilibrium/envelope_fugacity_gap.h"
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
@@ -69,37 +70,12 @@ class EnvelopeStall : public testing::UiTest {
     return line;
   }
 
-  // Largest |ln f_i(feed) - ln f_i(incipient)| at point j, with the
-  // incipient phase made from the feed and the point's K-values; each phase
-  // is given the root of its kind that fits best (the liquid or the vapour
-  // root), and the incipient phase's amount must close to 1.
+  // The largest ln f difference at point j (each phase on the root of its
+  // kind that fits best), or the incipient amount's miss of 1.
   double fugacity_gap(const envelope_line& line, int j, double beta) const {
-    CompVec x, y;
-    double sx = 0.0, sy = 0.0;
-    for (int i = 1; i <= nc_; ++i) {
-      const double kv = line.k(i, j);
-      x(i) = beta > 0.5 ? z_(i) / kv : z_(i);
-      y(i) = beta > 0.5 ? z_(i) : z_(i) * kv;
-      sx += x(i);
-      sy += y(i);
-    }
-    const double closure = std::fabs((beta > 0.5 ? sx : sy) - 1.0);
-    double best = 1e300;
-    for (const int sel_x : {1, -1}) {
-      for (const int sel_y : {1, -1}) {
-        CompVec lx, ly, dt, dp, aux;
-        static CompMat dn;
-        int flag = 0;
-        double zx = 0.0, zy = 0.0;
-        fugacity_dispatch(nc_, 1, sel_x, flag, line.t(j), line.p(j), zx, x, lx, dt, dp, dn, aux);
-        fugacity_dispatch(nc_, 1, sel_y, flag, line.t(j), line.p(j), zy, y, ly, dt, dp, dn, aux);
-        double gap = 0.0;
-        for (int i = 1; i <= nc_; ++i)
-          gap = std::max(gap, std::fabs((lx(i) + std::log(x(i) / sx)) - (ly(i) + std::log(y(i) / sy))));
-        best = std::min(best, gap);
-      }
-    }
-    return std::max(best, closure);
+    CompVec k;
+    for (int i = 1; i <= nc_; ++i) k(i) = line.k(i, j);
+    return test::envelope_fugacity_gap(nc_, z_, beta, line.t(j), line.p(j), k);
   }
 
   // The checks every line must pass.
