@@ -33,8 +33,7 @@ inline double envelope_fugacity_gap(int nc, const CompVec& z, double beta, doubl
       fugacity_dispatch(nc, 1, sel_y, flag, t, p, zy, y, ly, dt, dp, dn, aux);
       double gap = 0.0;
       for (int i = 1; i <= nc; ++i)
-        gap = std::max(gap,
-                       std::fabs(lx(i) + std::log(x(i) / sx) - ly(i) - std::log(y(i) / sy)));
+        gap = std::max(gap, std::fabs(lx(i) + std::log(x(i) / sx) - ly(i) - std::log(y(i) / sy)));
       best = std::min(best, gap);
     }
   }

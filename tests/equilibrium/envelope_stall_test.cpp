@@ -46,8 +46,8 @@ TEST(EnvelopeStall, OilWithMethaneLinesHoldEqualFugacitiesAndNeverRepeat) {
       for (int i = 1; i <= nc; ++i) kj(i) = k(i, j);
       const double gap = test::envelope_fugacity_gap(nc, z, m.beta, t(j), p(j), kj);
       if (!(gap <= 1e-6) && ++off <= 3)
-        ADD_FAILURE() << "point " << j << " at " << t(j) << " K, " << p(j) << " atm: ln f differ by "
-                      << gap;
+        ADD_FAILURE() << "point " << j << " at " << t(j) << " K, " << p(j)
+                      << " atm: ln f differ by " << gap;
       // The same T and P to the report's four decimals; labelled points may
       // coincide (extremes of T and P at one cusp).
       if (j > 1 && labels(j).empty() && labels(j - 1).empty() &&

@@ -141,14 +141,14 @@ TEST_F(EnvelopeStall, StalledMixturesOfTheSweep) {
     int fluid;
     double f, beta;
   };
-  const mix cases[] = {{3, 0.55, 1.0}, {3, 0.60, 0.0}, {4, 0.45, 0.0}, {5, 0.70, 1.0},
-                       {6, 0.65, 1.0}, {9, 0.50, 1.0}, {12, 0.50, 1.0}, {12, 0.55, 1.0},
-                       {13, 0.90, 0.0}};
+  const mix cases[] = {{3, 0.55, 1.0},  {3, 0.60, 0.0},  {4, 0.45, 0.0},
+                       {5, 0.70, 1.0},  {6, 0.65, 1.0},  {9, 0.50, 1.0},
+                       {12, 0.50, 1.0}, {12, 0.55, 1.0}, {13, 0.90, 0.0}};
   open_window();
   int loaded = 0;
   for (const mix& m : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "fluid " << m.fluid << ", gas fraction " << m.f << ", vapour fraction " << m.beta);
+    SCOPED_TRACE(::testing::Message() << "fluid " << m.fluid << ", gas fraction " << m.f
+                                      << ", vapour fraction " << m.beta);
     if (m.fluid != loaded) {
       load(m.fluid);
       loaded = m.fluid;
