@@ -1,7 +1,6 @@
 #include "experiments/exp_entry_grid.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -409,12 +408,6 @@ bool bad_entry(int entry, std::string_view what) {
   return true;
 }
 
-std::string number_shown(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
-}
-
 // A typed value outside what the form takes is refused with its range; the
 // entry keeps it. The temperature's bound is in the display unit; below it
 // "Select relevant temperature" refuses what is too cold. A reservoir
@@ -424,14 +417,13 @@ bool out_of_range(int entry, std::string_view what) {
   GMENQVALUESETTING(entry, v);
   std::string fault;
   if (entry == exp_form.t_entry && v > kFormMaxTemperature)
-    fault = "\"" + number_shown(v) + "\" is above " + number_shown(kFormMaxTemperature) + " " +
+    fault = "\"" + message_number(v) + "\" is above " + message_number(kFormMaxTemperature) + " " +
             std::string(shown_unit(unit_kind::temperature)) +
             ", the highest temperature the form takes";
   else if (entry == exp_form.p_entry && v < 0.0)
-    fault = "\"" + number_shown(v) + "\" is below 0: a reservoir pressure is 0 or more";
+    fault = "\"" + message_number(v) + "\" is below 0: a reservoir pressure is 0 or more";
   if (fault.empty()) return false;
-  error_box("Error in input data (" + std::string(what) + ")|" + fault +
-            "|Please correct and retry");
+  error_box(input_fault_message("(" + std::string(what) + ")", fault));
   return true;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,12 +153,6 @@ int count_entry(int entry) {
   return std::clamp(static_cast<int>(v), 0, kPvtDlgRows);
 }
 
-std::string number_shown(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
-}
-
 void input_error(const std::string& text) {
   GMDISPLAYMESSAGEBOX("Error in input", text, BOX_ICON_ERROR, 0);
 }
@@ -180,8 +173,8 @@ bool typed_count(int entry, const char* name, bool zero_allowed) {
   if (v == 0.0)
     input_error(std::string(name) + " must be from " + range);
   else
-    input_error("Error in input data (" + std::string(name) + ")|\"" + number_shown(v) +
-                "\" is outside the range " + range + "|Please correct and retry");
+    input_error(input_fault_message("(" + std::string(name) + ")",
+                                    "\"" + message_number(v) + "\" is outside the range " + range));
   return false;
 }
 
@@ -249,16 +242,6 @@ bool cooling_passes(int n) {
     before = t_k;
   }
   return true;
-}
-
-// "Row 2 has no pressure" or "Rows 11, 12 have no pressure"; empty when
-// there are no rows.
-std::string rows_phrase(const std::vector<int>& rows, std::string_view what) {
-  if (rows.empty()) return {};
-  std::string list;
-  for (int r : rows) list += (list.empty() ? "" : ", ") + std::to_string(r);
-  return rows.size() == 1 ? "Row " + list + " has " + std::string(what)
-                          : "Rows " + list + " have " + std::string(what);
 }
 
 // The rows 1..n of a grid column that show no text.

@@ -282,9 +282,8 @@ std::string entry_fault(int entry) {
   std::string fault = number_fault(typed);
   if (fault.empty()) {
     const Widget* rec = find_kind(entry, {Kind::value_entry});
-    const auto limit = [](double v) { return ss(QString::number(v, 'g', 15)); };
-    fault = "\"" + ss(qs(typed).trimmed()) + "\" is outside the range " + limit(rec->lower) +
-            " to " + limit(rec->upper);
+    fault = "\"" + ss(qs(typed).trimmed()) + "\" is outside the range " +
+            message_number(rec->lower) + " to " + message_number(rec->upper);
   }
   return fault;
 }
@@ -292,10 +291,7 @@ std::string entry_fault(int entry) {
 bool refuse_bad_entry(int entry, std::string_view where) {
   const std::string fault = entry_fault(entry);
   if (fault.empty()) return false;
-  GMDISPLAYMESSAGEBOX("Input error",
-                      "Error in input data " + std::string(where) + "|" + fault +
-                          "|Please correct and retry",
-                      BOX_ICON_ERROR, 0);
+  GMDISPLAYMESSAGEBOX("Input error", input_fault_message(where, fault), BOX_ICON_ERROR, 0);
   GMSETACTIVEWIDGET(entry);
   return true;
 }

@@ -194,6 +194,15 @@ std::string number_fault(std::string_view text);
 // "Error in input data " + where + "|" + the fault + "|Please correct and
 // retry": where names the cell ("(Omega) for N2").
 std::string bad_number_message(std::string_view where, std::string_view text);
+// The same box text for a fault the caller names ("\"50\" is outside the
+// range 1 to 20").
+std::string input_fault_message(std::string_view where, std::string_view fault);
+// A value as a message quotes it: up to ten significant digits, no
+// trailing zeros ("12000", "0.25").
+std::string message_number(double v);
+// "Row 2 has no pressure" or "Rows 11, 12 have no pressure" (what: "no
+// pressure"); empty when there are no rows.
+std::string rows_phrase(const std::vector<int>& rows, std::string_view what);
 
 // Grids, cells as (grid, column, row), 1-based; arrays hold the block by
 // column (columns x rows values).

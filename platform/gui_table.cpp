@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 
 #include "platform/gui_widgets.h"
@@ -179,8 +180,26 @@ std::string number_fault(std::string_view text) {
 }
 
 std::string bad_number_message(std::string_view where, std::string_view text) {
-  return "Error in input data " + std::string(where) + "|" + number_fault(text) +
+  return input_fault_message(where, number_fault(text));
+}
+
+std::string input_fault_message(std::string_view where, std::string_view fault) {
+  return "Error in input data " + std::string(where) + "|" + std::string(fault) +
          "|Please correct and retry";
+}
+
+std::string message_number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+std::string rows_phrase(const std::vector<int>& rows, std::string_view what) {
+  if (rows.empty()) return {};
+  std::string list;
+  for (int r : rows) list += (list.empty() ? "" : ", ") + std::to_string(r);
+  return rows.size() == 1 ? "Row " + list + " has " + std::string(what)
+                          : "Rows " + list + " have " + std::string(what);
 }
 
 }  // namespace varnok

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -142,16 +143,13 @@ bool pressures_pass(const viscosity_input_record& v) {
 // "Row 2 has no pressure" or "Rows 1, 2, 3 have no pressure" for the
 // empty pressure cells of rows 1..n; empty when every row has one.
 std::string empty_pressure_rows(const DialogRecord& d, int n) {
-  std::string rows;
-  int count = 0;
+  std::vector<int> rows;
   for (int i = 1; i <= n; ++i) {
     std::string text;
     dialog_get_text(d, kViscPressureCell + i, text);
-    if (text.find_first_not_of(" \t") != std::string::npos) continue;
-    rows += (count++ > 0 ? ", " : "") + std::to_string(i);
+    if (text.find_first_not_of(" \t") == std::string::npos) rows.push_back(i);
   }
-  if (count == 0) return {};
-  return count == 1 ? "Row " + rows + " has no pressure" : "Rows " + rows + " have no pressure";
+  return rows_phrase(rows, "no pressure");
 }
 
 // The count as typed so far; fallback while it is not one whole number.
