@@ -67,7 +67,7 @@ struct feed_tables_record {
   Mat<double, 40, kFeedCols> oil_compositions;      // mole fractions by column
   Mat<double, 40, kFeedCols> gas_compositions;
   Mat<double, 40, kFeedCols> aqueous_compositions;
-  std::array<std::string, kFeedCols> gas_names;     // "Gas 1" .. "Gas 10"
+  std::array<std::string, kFeedCols> gas_names;     // [k], k = 1..10: "Gas 1" .. "Gas 10"
   std::array<std::string, kFeedCols> oil_names;
   int n_gas = 0, sel_gas = 0;   // gases in use (at most 10), the injection gas (Gas A)
   int sel_gas_b = 0;            // the enrichment gas (Gas B)

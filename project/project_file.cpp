@@ -45,8 +45,20 @@ bool needs_quotes(std::string_view t) {
   return t.find_first_of(" \t,/'\"*") != std::string_view::npos;
 }
 
-std::string component_text(const std::string& t) {
-  if (!needs_quotes(t)) {
+template <class T>
+bool from_text(const std::string& text, T& v) {
+  return read_list_text(text, {v}) == 0;
+}
+
+// A name that reads as a number is quoted: the reader takes a bare number
+// where a name belongs for a record out of place.
+bool reads_as_number(const std::string& t) {
+  double v = 0.0;
+  return from_text(t, v);
+}
+
+std::string component_text(const std::string& t, bool name = false) {
+  if (!needs_quotes(t) && !(name && reads_as_number(t))) {
     std::string s = t;
     if (s.size() < kCompTextLen) s.resize(kCompTextLen, ' ');
     return s;
@@ -85,7 +97,7 @@ void write_main_body(RecordWriter& out) {
   put_values(out);
   for (int i = 1; i <= n; ++i) {
     ListWriter w(true);
-    for (int c = 1; c <= 6; ++c) w.put(component_text(grid(i, c)));
+    for (int c = 1; c <= 6; ++c) w.put(component_text(grid(i, c), c == 1));
     add_list(out, w);
   }
   put_values(out);
@@ -123,11 +135,6 @@ bool get(RecordSource& src, T& v) {
   return read_whole_list(src, {v}) == 0;
 }
 
-template <class T>
-bool from_text(const std::string& text, T& v) {
-  return read_list_text(text, {v}) == 0;
-}
-
 // Grid texts rewritten from the values read; never asterisks and never
 // longer than the reader keeps, so that the next save reads back the same.
 std::string grid_number(double v) {
@@ -150,6 +157,28 @@ std::string usable_comp_name(std::string name) {
   if (digits > 0 && digits < name.size() && name[digits] == '*') name[digits] = '_';
   return name;
 }
+
+// The records one read takes, passed on: whether its first value was written
+// as a quoted text.
+class FirstRecordKept : public RecordSource {
+ public:
+  explicit FirstRecordKept(RecordSource& base) : base_(base) {}
+  int next_record(std::string& record) override {
+    const int rc = base_.next_record(record);
+    if (rc == 0 && first_.find_first_not_of(" \t") == std::string::npos) first_ = record;
+    return rc;
+  }
+  void rewind() override { base_.rewind(); }
+  std::size_t records_read() const override { return base_.records_read(); }
+  bool first_value_quoted() const {
+    const std::size_t at = first_.find_first_not_of(" \t");
+    return at != std::string::npos && (first_[at] == '\'' || first_[at] == '"');
+  }
+
+ private:
+  RecordSource& base_;
+  std::string first_;
+};
 
 // The records of a body read, with where reading stopped.
 class TrackedRecords : public RecordSource {
@@ -238,10 +267,12 @@ bool read_component(RecordSource& src, int i, bool six_texts, int& bad_text) {
   std::array<std::string, 6> t;
   std::vector<ListTarget> targets;
   for (int c = 0; c < (six_texts ? 6 : 5); ++c) targets.emplace_back(t[c], kCompTextLen);
-  if (read_whole_list(src, targets) != 0) return false;
+  FirstRecordKept record(src);
+  if (read_whole_list(record, targets) != 0) return false;
   double v[6] = {};
-  // A number where the name belongs is the record of another line.
-  if (from_text(t[0], v[0])) {
+  // A bare number where the name belongs is the record of another line; a
+  // quoted one is a name.
+  if (!record.first_value_quoted() && from_text(t[0], v[0])) {
     bad_text = 1;
     return false;
   }

@@ -111,6 +111,7 @@ void build_grid(feed_grid g, int& mode) {
   cell.highlight = 0;
   cell.colour = 7;
   GMSETCELLATTRIBS(k.grid, 0, 0, cell);
+  set_report_format(k.grid);
   CellAttribs low = cell;
   low.highlight = 1;
   low.colour = 3;
@@ -131,10 +132,11 @@ void recolour_edited_cell(feed_grid g) {
   if (grid == 0 || state.column < 1 || state.row < 1) return;
   CellAttribs cell;
   GMENQCELLATTRIBS(grid, state.column, state.row, cell);
-  double value = 0.0;
+  // The value as typed: the cell shows it rounded.
+  double value = 0.0, shown = 0.0;
   std::string text;
   GMENQCELLSETTING(grid, state.column, state.row, value, text);
-  if (!read_number(text, value)) {
+  if (!read_number(text, shown)) {
     name_bad_cell(g, state.column, state.row, text);
     return;
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
@@ -22,6 +21,36 @@ namespace {
 
 constexpr int kColumns = 8;
 constexpr std::size_t kNameWidth = 50;
+
+// What the last build showed, cell by cell, and the values behind the texts
+// (Tc in K and in the display unit, Pc in atm and in the display unit): a
+// cell whose text is still the one shown keeps its value whole.
+struct shown_record {
+  int grid = 0;
+  Mat<std::string, 40, kColumns> texts;
+  Mat<double, 40, kColumns> values;  // columns 2..8 as stored in fluid
+  Vec<double, 40> tc_disp, pc_disp;
+};
+shown_record shown;
+
+bool untouched(int k, int c, const std::string& text) {
+  return shown.grid != 0 && shown.grid == main_widgets.tabs.crit_grid &&
+         trim_blanks(text) == trim_blanks(shown.texts(k, c));
+}
+
+// The name a blank one is shown as: "C" and its row, or another that no
+// component has.
+std::string generic_name(int k) {
+  const int n = app_settings.ncomp;
+  auto taken = [n](const std::string& name) {
+    for (int i = 1; i <= n; ++i)
+      if (trim_blanks(fluid.comp_names[i - 1]) == name) return true;
+    return false;
+  };
+  std::string name = "C" + std::to_string(k);
+  for (int j = 2; taken(name); ++j) name = "C" + std::to_string(k) + "_" + std::to_string(j);
+  return name;
+}
 
 void grey_save_text() {
   GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), 0);
@@ -51,17 +80,22 @@ void redisplay_hook() {
 
 }  // namespace
 
-bool valid_comp_name(const std::string& name) {
+std::string comp_name_fault(const std::string& name) {
   const std::string_view text = trim_right(name);
-  if (text.empty()) return false;
-  if (text.find_first_of(" \t,/") != std::string_view::npos) return false;
-  if (text.front() == '\'' || text.front() == '"') return false;
+  if (text.empty()) return "A component needs a name";
+  if (text.find_first_of(" \t,/") != std::string_view::npos)
+    return "Blanks, comma, and / are not allowed";
+  if (text.front() == '\'' || text.front() == '"')
+    return "A name may not begin with an apostrophe or a quotation mark";
   // "r*..." reads as a repeat count.
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-  if (digits > 0 && digits < text.size() && text[digits] == '*') return false;
-  return true;
+  if (digits > 0 && digits < text.size() && text[digits] == '*')
+    return "A name may not begin with digits followed by *";
+  return {};
 }
+
+bool valid_comp_name(const std::string& name) { return comp_name_fault(name).empty(); }
 
 std::string component_titles(int& widest) {
   const int grid = main_widgets.tabs.crit_grid;
@@ -127,12 +161,9 @@ void disp_crit_prop(int& mode) {
   fluid_shown = fluid;
   // 8.
   for (int k = 1; k <= n; ++k) {
+    // A name is shown as stored, one character long or not.
     std::string name = fluid.comp_names[k - 1];
-    if (trim_right(name).size() <= 1) {
-      char generic[8];
-      std::snprintf(generic, sizeof generic, "C%d", k);
-      name = generic;
-    }
+    if (trim_right(name).empty()) name = generic_name(k);
     crit_grid_text(k, 1) = name;
     temp_to_disp(s.t_unit, fluid.tc(k), fluid_shown.tc(k));
     p_to_disp(s.p_unit, fluid.pc(k), fluid_shown.pc(k));
@@ -143,7 +174,18 @@ void disp_crit_prop(int& mode) {
     crit_grid_text(k, 6) = fmt_f(fluid.zcrit(k), 12, 5);
     crit_grid_text(k, 7) = fmt_f(fluid.vshift(k), 12, 5);
     crit_grid_text(k, 8) = fmt_f(fluid.parachor(k), 12, 2);
+    shown.values(k, 2) = fluid.tc(k);
+    shown.values(k, 3) = fluid.pc(k);
+    shown.values(k, 4) = fluid.omega(k);
+    shown.values(k, 5) = fluid.mw(k);
+    shown.values(k, 6) = fluid.zcrit(k);
+    shown.values(k, 7) = fluid.vshift(k);
+    shown.values(k, 8) = fluid.parachor(k);
+    shown.tc_disp(k) = fluid_shown.tc(k);
+    shown.pc_disp(k) = fluid_shown.pc(k);
   }
+  shown.texts = crit_grid_text;
+  shown.grid = tabs.crit_grid;
   // 9.
   for (int c = 1; c <= kColumns && n > 0; ++c) {
     std::array<std::string, 40> column;
@@ -172,8 +214,15 @@ void get_crit_grid(int& status) {
       "", "", "(Tc)", "(Pc)", "(Omega)", "(Mw)", "(Zc)", "(Si)", "(Para)"};
   Mat<double, 40, kColumns> values;
   values.fill(0.0);
+  Mat<bool, 40, kColumns> kept;
+  kept.fill(false);
   for (int k = 1; k <= n; ++k) {
     for (int c = 2; c <= kColumns; ++c) {
+      if (untouched(k, c, texts(k, c))) {
+        kept(k, c) = true;
+        values(k, c) = shown.values(k, c);
+        continue;
+      }
       // A cell holds one number: "0,05" is refused, never read as 0.
       if (read_number(texts(k, c), values(k, c))) continue;
       const std::string_view name = trim_blanks(texts(k, 1));
@@ -194,15 +243,28 @@ void get_crit_grid(int& status) {
     std::string name(trim_right(texts(k, 1)));
     if (name.size() > kNameWidth) name.resize(kNameWidth);
     fluid_shown.comp_names[k - 1] = name;
-    fluid_shown.tc(k) = values(k, 2);
-    fluid_shown.pc(k) = values(k, 3);
+    fluid_shown.tc(k) = kept(k, 2) ? shown.tc_disp(k) : values(k, 2);
+    fluid_shown.pc(k) = kept(k, 3) ? shown.pc_disp(k) : values(k, 3);
     fluid_shown.omega(k) = values(k, 4);
     fluid_shown.mw(k) = values(k, 5);
     fluid_shown.zcrit(k) = values(k, 6);
     fluid_shown.vshift(k) = values(k, 7);
     fluid_shown.parachor(k) = values(k, 8);
-    temp_from_disp(s.t_unit, fluid_shown.tc(k), fluid.tc(k));
-    p_from_disp(s.p_unit, fluid_shown.pc(k), fluid.pc(k));
+    if (kept(k, 2))
+      fluid.tc(k) = values(k, 2);
+    else
+      temp_from_disp(s.t_unit, fluid_shown.tc(k), fluid.tc(k));
+    if (kept(k, 3))
+      fluid.pc(k) = values(k, 3);
+    else
+      p_from_disp(s.p_unit, fluid_shown.pc(k), fluid.pc(k));
+    // The project file writes these texts: an untouched value is written
+    // with all its digits.
+    for (int c = 2; c <= kColumns; ++c) {
+      if (!kept(k, c)) continue;
+      const double v = c == 2 ? shown.tc_disp(k) : c == 3 ? shown.pc_disp(k) : values(k, c);
+      crit_grid_text(k, c) = std::string(trim_blanks(list_real_text(v, true)));
+    }
     fluid.omega(k) = fluid_shown.omega(k);
     fluid.mw(k) = fluid_shown.mw(k);
     fluid.zcrit(k) = fluid_shown.zcrit(k);
@@ -224,15 +286,21 @@ void check_comp_names(int& status) {
     } else {
       name = crit_grid_text(k, 1);
     }
-    if (valid_comp_name(name)) continue;
+    const std::string fault = comp_name_fault(name);
+    if (fault.empty()) continue;
     status = -1;
     GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
-    GMDISPLAYMESSAGEBOX("Input error",
-                        "Invalid component name:|Blanks, comma, and / are not allowed",
-                        BOX_ICON_ERROR, 0);
+    GMDISPLAYMESSAGEBOX("Input error", "Invalid component name:|" + fault, BOX_ICON_ERROR, 0);
     return;
   }
   status = 0;
+}
+
+void set_report_format(int grid) {
+  WidgetInfo format;
+  format.chars = 6;  // "g" with chars - 2 significant digits
+  format.decimals = -1;
+  GMSETWIDGETINFO(grid, format);
 }
 
 void link_crit_grid() {

@@ -19,8 +19,10 @@ void get_crit_grid(int& status);
 // rejected name (the message has been shown). Changes no store.
 void check_comp_names(int& status);
 
-// Whether a component name reads back as itself in free format (no blank,
-// tab, comma or slash inside, no leading quote, not of the form "r*...").
+// Why a component name would not read back as itself in free format (a
+// blank, tab, comma or slash inside, a leading quote, the form "r*...", or
+// no name at all); empty when it would. The whole name counts.
+std::string comp_name_fault(const std::string& name);
 bool valid_comp_name(const std::string& name);
 
 // Copies the names of rows 1..ncomp from the grid's first column into
@@ -32,6 +34,11 @@ std::string component_titles(int& widest);
 // The name of component k as the grids title it: the first column of the
 // "Critical prop." grid as last read, or k when that is blank.
 std::string component_label(int k);
+
+// A value grid shows its numbers to four significant digits, as the
+// reports print fractions and interaction parameters; the kit keeps each
+// value whole behind its text.
+void set_report_format(int grid);
 
 // Makes the units routines and the project files work on this grid.
 void link_crit_grid();

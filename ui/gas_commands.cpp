@@ -26,16 +26,6 @@ int gas_by_name(const std::string& text) {
   return std::min(f.n_gas + 1, kMaxGas);
 }
 
-void fill_panel_gas_lists() {
-  const main_widgets_record& mw = main_widgets;
-  for (int list : {mw.gas_a_list, mw.gas_b_list}) {
-    if (list == 0) continue;
-    GMSETLISTENTRY(list, -2);
-    for (int k = 1; k <= feed_tables.n_gas; ++k) GMSETLISTENTRY(list, 0, 0, shown_name(k));
-    GMSETLISTENTRY(list, 2, 1);
-  }
-}
-
 // The new gas from the dialog; false when the user cancels.
 bool gas_from_dialog(CompVec& composition) {
   const feed_tables_record& f = feed_tables;
@@ -85,6 +75,19 @@ bool gas_from_dialog(CompVec& composition) {
 }
 
 }  // namespace
+
+void fill_panel_gas_lists() {
+  feed_tables_record& f = feed_tables;
+  for (int k = 1; k <= kMaxGas; ++k) f.gas_names[k] = positional_gas_name(k);
+  const int n_gas = std::clamp(f.n_gas, 0, kMaxGas);
+  const main_widgets_record& mw = main_widgets;
+  for (int list : {mw.gas_a_list, mw.gas_b_list}) {
+    if (list == 0) continue;
+    GMSETLISTENTRY(list, -2);
+    for (int k = 1; k <= n_gas; ++k) GMSETLISTENTRY(list, 0, 0, shown_name(k));
+    if (n_gas >= 1) GMSETLISTENTRY(list, 2, 1);
+  }
+}
 
 std::string positional_gas_name(int k) {
   std::string name = "Gas " + std::to_string(k);

@@ -22,6 +22,10 @@ inline constexpr int kRemoveGasList = 1015;
 // The name of gas k by its position: "Gas 1 " .. "Gas 10" (six characters).
 std::string positional_gas_name(int k);
 
+// Names the gases by position (gas_names[k], k = 1..10) and fills the task
+// panel's "Gas A" and "Gas B" lists with them, "Gas 1" selected in both.
+void fill_panel_gas_lists();
+
 // source 0: the command, through its dialog; any other value: adds the
 // kept vapour composition without a dialog (the mode of the grid rebuild).
 void add_injection_gas(int source);

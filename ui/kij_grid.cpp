@@ -34,6 +34,7 @@ void disp_kij(int& mode) {
   cell.highlight = 0;
   cell.colour = 6;
   GMSETCELLATTRIBS(tabs.kij_grid, 0, 0, cell);
+  set_report_format(tabs.kij_grid);
   // 7.
   for (int k = 1; k <= n; ++k) {
     std::array<double, 40> column{};
@@ -99,10 +100,11 @@ void on_kij_cell_edited() {
   GMENQACTIONSTATE(state);
   const int c = state.column, r = state.row;
   if (grid == 0 || c < 1 || c > n || r < 1 || r > n) return;
-  double v = 0.0;
+  // The value as typed: the cell shows it rounded.
+  double v = 0.0, shown = 0.0;
   std::string text;
   GMENQCELLSETTING(grid, c, r, v, text);
-  if (!read_number(text, v)) {
+  if (!read_number(text, shown)) {
     name_bad_cell(c, r, text);
     return;
   }

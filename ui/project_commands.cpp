@@ -27,6 +27,7 @@
 #include "ui/backup_file.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
+#include "ui/gas_commands.h"
 #include "ui/kij_grid.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
@@ -406,16 +407,8 @@ void disp_new_proj(int& status) {
   GMSETWIDGETSTATUS(mw.ncomp_list, 1);
   select_list_entry(mw.ncomp_list, s.ncomp);
   // 4.
-  GMSETLISTENTRY(mw.gas_a_list, -2);
-  GMSETLISTENTRY(mw.gas_b_list, -2);
-  const int n_gas = std::clamp(ft.n_gas, 0, kMaxGas);
-  for (int k = 1; k <= n_gas; ++k) {
-    const std::string name = feed_name(ft.gas_names[std::size_t(k - 1)], "Gas", k);
-    GMSETLISTENTRY(mw.gas_a_list, 0, 0, name);
-    GMSETLISTENTRY(mw.gas_b_list, 0, 0, name);
-  }
-  select_list_entry(mw.gas_a_list, n_gas >= 1 ? 1 : 0);
-  select_list_entry(mw.gas_b_list, n_gas >= 1 ? 1 : 0);
+  // Gases are known by position: no label a project before left stays.
+  fill_panel_gas_lists();
   GMSETLISTENTRY(mw.oil_list, -2);
   const int n_oil = std::clamp(ft.n_oil, 0, kFeedCols);
   for (int k = 1; k <= n_oil; ++k)
