@@ -168,20 +168,24 @@ TEST_F(GridsTest, CriticalGridShowsDisplayUnitsWhileFluidKeepsKelvinAndAtm) {
   EXPECT_EQ(fluid.nc, 3);
 }
 
-TEST_F(GridsTest, ShortNamesBecomeTheirRowNumberAndZeroParachorsAreEstimated) {
+// A one-character name is a name; only a blank one is given its row's,
+// and never the name another component has.
+TEST_F(GridsTest, BlankNamesBecomeTheirRowNumberAndZeroParachorsAreEstimated) {
   open_fluid(3);
+  fluid.comp_names[0] = "C3";
   fluid.comp_names[1] = "X";
   fluid.comp_names[2] = "";
   for (int k = 1; k <= 3; ++k) fluid.parachor(k) = 0.0;
   build_grids();
   const int grid = main_widgets.tabs.crit_grid;
-  EXPECT_EQ(cell_text(grid, 1, 2), "C2");
-  EXPECT_EQ(cell_text(grid, 1, 3), "C3");
+  EXPECT_EQ(cell_text(grid, 1, 2), "X");
+  EXPECT_EQ(cell_text(grid, 1, 3), "C3_2");
   for (int k = 1; k <= 3; ++k) EXPECT_GT(fluid.parachor(k), 1.0) << "row " << k;
   int status = 9;
   get_crit_grid(status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(fluid.comp_names[2], "C3");
+  EXPECT_EQ(fluid.comp_names[1], "X");
+  EXPECT_EQ(fluid.comp_names[2], "C3_2");
 }
 
 TEST_F(GridsTest, BadPcTextOnTabChangeCommitsNothingAndKeepsTheText) {
