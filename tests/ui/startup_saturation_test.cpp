@@ -23,7 +23,9 @@
 #include "thermo/fluid_record.h"
 #include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
+#include "ui/envelope_settings.h"
 #include "ui/new_project.h"
+#include "ui/project_commands.h"
 
 namespace varnok {
 namespace {
@@ -302,6 +304,36 @@ TEST_F(StartupSaturation, InASmallPoreThePointHoldsThePoreEquations) {
       EXPECT_TRUE(pore_unstable(nc(), feed, t, p_feed * (1.0 - 1e-5), r, incipient));
     }
   }
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// The switch as the user's commands leave it: off once a project with the
+// default radius (1 m) is open, on after the radius is set to 100 nm, off
+// again for a new project, on for a project opened with its saved 100 nm.
+TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusOnceAProjectIsOpen) {
+  start_with(9);
+  EXPECT_FALSE(capillary_switch) << "sample opened with its radius of 1 m";
+  script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, "1e-7")}, 1)});
+  pore_radius_dialog();
+  ASSERT_EQ(pore_radius, 1e-7);
+  EXPECT_TRUE(capillary_switch);
+  const std::string path = (dir_ / "pore.vnk").string();
+  file_path = path;
+  int status = -1;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+              test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 9)}, 1)});
+  newproject();
+  EXPECT_FALSE(capillary_switch) << "a new project has the radius of 1 m";
+  ASSERT_TRUE(open_project(path));
+  EXPECT_EQ(pore_radius, 1e-7);
+  EXPECT_TRUE(capillary_switch) << "the project opened with its radius of 100 nm";
 }
 
 }  // namespace
