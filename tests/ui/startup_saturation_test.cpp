@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
+#include "experiments/comparison/simulate_exp_dialog.h"
 #include "experiments/exp_store.h"
+#include "experiments/exp_tree.h"
 #include "experiments/saturation_point.h"
 #include "project/project_sections.h"
+#include "project/units.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/stability_reference.h"
@@ -24,6 +28,7 @@
 #include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
 #include "ui/envelope_settings.h"
+#include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/project_commands.h"
 
@@ -334,6 +339,64 @@ TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusOnceAProjectIsOpen) {
   ASSERT_TRUE(open_project(path));
   EXPECT_EQ(pore_radius, 1e-7);
   EXPECT_TRUE(capillary_switch) << "the project opened with its radius of 100 nm";
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Run > Simulate experiment(s) on sample 9's swelling experiment (303.25 K)
+// before any task: every row has a saturation pressure, and it is the
+// highest unstable pressure of the row's mixture.
+TEST_F(StartupSaturation, SimulatedSwellingRowsBeforeAnyTaskAreTheBoundary) {
+  start_with(9);
+  int index = 0;
+  for (int a = 1; a <= exp_count; ++a)
+    if (exp_records(a).type == 4 && !exp_records(a).is_mixture && index == 0) index = a;
+  ASSERT_GT(index, 0);
+  // The experiment as a user enters it in the form: Gas 1, gas fractions 0
+  // to 0.6, the measured values those of the sample's row.
+  exp_record& stored = exp_records(index);
+  ASSERT_NEAR(stored.t, 303.25, 0.01);
+  ASSERT_GE(stored.rows, 1);
+  stored.gas = 1;
+  stored.rows = 7;
+  for (int i = 1; i <= stored.rows; ++i) {
+    for (int m = 2; m <= stored.cols; ++m) stored.table(i, m) = stored.table(1, m);
+    stored.table(i, 1) = 0.1 * (i - 1);
+  }
+  const exp_record rec = stored;
+  script_set({test::showing(kSimulateExpDialogId, {test::chosen(kExpChoiceList, index)}, 1)});
+  run_command(7002);  // Run > Simulate experiment(s)
+  EXPECT_TRUE(script_exhausted()) << "the dialog was not shown";
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  const std::string shown = page();
+  const std::size_t block = shown.find("Property : Saturation pressure [");
+  ASSERT_NE(block, std::string::npos) << shown;
+  std::istringstream lines(shown.substr(block));
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    double fraction = 0.0, measured = 0.0;
+    std::string calc;
+    if (!(fields >> fraction >> measured >> calc)) {
+      if (rows > 0) break;
+      continue;  // the heads above the rows
+    }
+    SCOPED_TRACE(line);
+    ++rows;
+    ASSERT_NE(calc, "na");
+    const CompVec z = mixture(rec.gas, fraction);
+    const test::reference_boundary r = reference(z, rec.t);
+    ASSERT_EQ(r.kind, 0);
+    double shown_p = 0.0;
+    p_to_disp(app_settings.p_unit, r.p, shown_p);
+    EXPECT_NEAR(std::stod(calc), shown_p, 0.0051) << "reference " << shown_p;
+  }
+  EXPECT_EQ(rows, rec.rows);
 }
 
 }  // namespace
