@@ -9,6 +9,7 @@
 #include "experiments/saturation_point.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/thermo/thermo_fixtures.h"
+#include "thermo/phase_properties.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ void run_saturation(benchmark::State& state, int nc, const CompVec& z0, double t
   app_settings.env_p_max = 1000.0;
   capillary_switch = r > 0.0;
   pore_radius = r > 0.0 ? r : 1.0;
+  app_settings.ncomp = nc;
+  estimate_parachors();  // the capillary pressure needs them
   double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
   CompVec x, y;
   int kind = 0, status = 0;

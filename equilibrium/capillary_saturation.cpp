@@ -20,7 +20,9 @@ constexpr double kConverged = 1e-10;  // step 2-norm of the last iteration
 // As in the bulk search: near the critical point the steps stall at the
 // rounding floor; a step below this that no longer halves is converged.
 constexpr double kRoundingFloor = 1e-7;
-constexpr double kTrivial = 1e-5;  // max |ln K| of a trivial solution
+constexpr double kTrivial = 1e-5;       // max |ln K| of a trivial solution
+constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
+constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
 constexpr double kMaxLnpStep = 0.3;
 constexpr double kMaxLnkStep = 2.0;
 constexpr int kContinuationSteps = 60;
@@ -87,6 +89,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
   CompMat& dn_z = fluid.eos_out2.dlnphi_dn;
   SatVec f;
   double last_norm = HUGE_VAL;
+  bool polished = false;
   for (int it = 1; it <= kNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
     const double p_w = p + sign * pcap;
@@ -138,15 +141,19 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     for (int i = 1; i <= nc; ++i)
       if (z(i) > 0.0) umax = std::fmax(umax, std::fabs(u(i)));
     if (umax < kTrivial) return false;
-    // The capillary pressure has settled once its change moves ln Pw by no
-    // more than the step tolerance.
+    // The capillary pressure, taken from the last iterate, converges
+    // linearly: it has settled once its change moves ln Pw by rounding.
     const double pcap_change = std::fabs(pcap_new - pcap) / p_w;
     pcap = pcap_new;
-    norm = std::sqrt(norm + pcap_change * pcap_change);
-    if (scale == 1.0 && norm < kConverged) break;
-    if (scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm) break;
+    norm = std::sqrt(norm);
+    if (polished) break;
+    // Converged: one more full step takes the point to rounding.
+    if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;
+    if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
+        pcap_change < kPcapStalled)
+      break;
     last_norm = norm;
-    if (it == kNewtonIterations) return false;
+    if (it == kNewtonIterations && !polished) return false;
   }
   const double p = std::exp(u(n1));
   return std::isfinite(p) && p > 0.0 && p + sign * pcap > 0.0;
