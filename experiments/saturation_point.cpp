@@ -1,8 +1,8 @@
 // Saturation point: the highest unstable pressure solved at the temperature
-// (the search is equilibrium/'s), or with capillary pressure from the
-// envelope line that passes the temperature (the dew line first, the bubble
-// line when the dew line does not get there); the two phases reported by
-// density.
+// (the search is equilibrium/'s), with capillary pressure continued from it
+// into the pore; the envelope line that passes the temperature (the dew
+// line first, the bubble line when the dew line does not get there) only
+// where those fail. The two phases reported by density.
 #include "experiments/saturation_point.h"
 
 #include <cmath>
@@ -10,8 +10,9 @@
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "equilibrium/capillary_envelope.h"
-#include "equilibrium/saturation_pressure.h"
+#include "equilibrium/capillary_saturation.h"
 #include "equilibrium/phase_envelope.h"
+#include "equilibrium/saturation_pressure.h"
 #include "experiments/experiment_work.h"
 #include "stores/task_stores.h"
 #include "thermo/eos_setup.h"
@@ -132,13 +133,40 @@ void report_phases(int nc, const CompVec& z, const CompVec& inc, double t, doubl
   p_other = p_vap;
 }
 
-}  // namespace
+// Both phases of a point in the pore, each at its own pressure: the feed z
+// at p_feed and the incipient phase inc at p_inc; the denser phase's
+// pressure is p_sat.
+void report_pore_phases(int nc, const CompVec& z, const CompVec& inc, double t, double p_feed,
+                        double p_inc, double& p_sat, double& p_other, double& v_dense,
+                        double& v_feed, CompVec& x_dense, CompVec& y_light, int& incipient_dense) {
+  const phase_state feed = evaluate(nc, z, t, p_feed);
+  const phase_state incipient = evaluate(nc, inc, t, p_inc);
+  v_feed = feed.v;
+  if (!(feed.rho >= incipient.rho)) {
+    x_dense = inc;
+    y_light = z;
+    v_dense = incipient.v;
+    p_sat = p_inc;
+    p_other = p_feed;
+    incipient_dense = 1;
+  } else {
+    x_dense = z;
+    y_light = inc;
+    v_dense = feed.v;
+    p_sat = p_feed;
+    p_other = p_inc;
+    incipient_dense = 0;
+  }
+}
 
-void saturation_point_traced(int nc, CompVec& z, double t, double& p_sat, double& p_other,
-                             double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
-                             int& incipient_dense, int& status) {
+// The point of the traced line(s) chosen for t: the pressures of its
+// liquid and vapour branches, the incipient composition and the phase
+// fraction of its line; false (arrays released) when no line passes t.
+// The task-4 arrays are still held on true.
+bool traced_point(int nc, CompVec& z, double t, double& p_liq, double& p_vap, CompVec& inc,
+                  double& beta) {
   eos_temp_matrix(t);
-  double beta = 1.0;
+  beta = 1.0;
   int chosen = 0, n = 0;
   const sat_envelope_record& w = sat_envelope_work;
   while (true) {
@@ -150,22 +178,75 @@ void saturation_point_traced(int nc, CompVec& z, double t, double& p_sat, double
       beta = 0.0;
       continue;
     }
-    status = 10;
     release();
-    return;
+    return false;
   }
-
   // The tracers keep the liquid-branch pressure first and the vapour branch
   // behind it; without capillarity both are the same.
-  const double p_liq = w.sat_env_p(chosen);
-  const double p_vap = capillary_switch ? w.sat_env_p(n + chosen) : p_liq;
-  CompVec inc;
+  p_liq = w.sat_env_p(chosen);
+  p_vap = capillary_switch ? w.sat_env_p(n + chosen) : p_liq;
   double sum = 0.0;
   for (int k = 1; k <= nc; ++k) {
     const double kval = w.sat_env_comp(k, chosen);
     inc(k) = beta > 0.5 ? z(k) / kval : z(k) * kval;
   }
   normalize_comp(nc, inc.view(), sum);
+  // The trace left the temperature terms of its last point.
+  eos_temp_matrix(t);
+  return true;
+}
+
+// With capillary pressure: the bulk point continued into the pore; where
+// that fails, the point of the traced capillary line solved again in the
+// pore and checked. status 0 found, 10 not, as saturation_point.
+void pore_saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
+                           double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
+                           int& incipient_dense, int& status) {
+  eos_temp_matrix(t);
+  double sum = 0.0;
+  normalize_comp(nc, z.view(), sum);
+  double p = 0.0;
+  CompVec inc;
+  int direct = 0;
+  saturation_pressure_direct(nc, z, t, app_settings.env_p_start, app_settings.env_p_max, p, inc,
+                             direct);
+  status = 10;
+  if (direct == 1) {
+    set_message(kUnstableAtMaximumText);
+    release();
+    return;
+  }
+  double p_feed = 0.0, p_inc = 0.0;
+  CompVec w;
+  int solved = 1;
+  if (direct == 0)
+    capillary_saturation_point(nc, z, t, pore_radius, p, inc, p_feed, p_inc, w, solved);
+  if (solved != 0) {
+    double p_liq = 0.0, p_vap = 0.0, beta = 0.0;
+    if (!traced_point(nc, z, t, p_liq, p_vap, inc, beta)) return;
+    // On the dew line the feed is the vapour, on the bubble line the liquid.
+    const double p_start = beta > 0.5 ? p_vap : p_liq;
+    capillary_saturation_from(nc, z, t, pore_radius, p_start, inc, p_feed, p_inc, w, solved);
+  }
+  if (solved == 0) {
+    report_pore_phases(nc, z, w, t, p_feed, p_inc, p_sat, p_other, v_dense, v_feed, x_dense,
+                       y_light, incipient_dense);
+    status = 0;
+  }
+  release();
+}
+
+}  // namespace
+
+void saturation_point_traced(int nc, CompVec& z, double t, double& p_sat, double& p_other,
+                             double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
+                             int& incipient_dense, int& status) {
+  double p_liq = 0.0, p_vap = 0.0, beta = 0.0;
+  CompVec inc;
+  if (!traced_point(nc, z, t, p_liq, p_vap, inc, beta)) {
+    status = 10;
+    return;
+  }
   report_phases(nc, z, inc, t, p_liq, p_vap, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
                 incipient_dense);
   status = 0;
@@ -177,29 +258,32 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
                       int& incipient_dense, int& status) {
   // No line to trace without an amount of feed or above 0 K.
   if (!experiment_input_usable(nc, z, t, 0, ExpVec{}, status)) return;
-  if (!capillary_switch) {
-    // The highest unstable pressure solved at t; the traced line only where
-    // the feed cannot be evaluated.
-    eos_temp_matrix(t);
-    double sum = 0.0;
-    normalize_comp(nc, z.view(), sum);
-    double p = 0.0;
-    CompVec inc;
-    int direct = 0;
-    saturation_pressure_direct(nc, z, t, app_settings.env_p_start, app_settings.env_p_max, p, inc,
-                               direct);
-    if (direct == 0) {
-      report_phases(nc, z, inc, t, p, p, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
-                    incipient_dense);
-      status = 0;
-    } else if (direct == 1 || direct == 2) {
-      if (direct == 1) set_message(kUnstableAtMaximumText);
-      status = 10;
-    }
-    if (direct != 3) {
-      release();  // a caller that held the task-4 arrays finds them released
-      return;
-    }
+  if (capillary_switch) {
+    pore_saturation_point(nc, z, t, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
+                          incipient_dense, status);
+    return;
+  }
+  // The highest unstable pressure solved at t; the traced line only where
+  // the feed cannot be evaluated.
+  eos_temp_matrix(t);
+  double sum = 0.0;
+  normalize_comp(nc, z.view(), sum);
+  double p = 0.0;
+  CompVec inc;
+  int direct = 0;
+  saturation_pressure_direct(nc, z, t, app_settings.env_p_start, app_settings.env_p_max, p, inc,
+                             direct);
+  if (direct == 0) {
+    report_phases(nc, z, inc, t, p, p, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
+                  incipient_dense);
+    status = 0;
+  } else if (direct == 1 || direct == 2) {
+    if (direct == 1) set_message(kUnstableAtMaximumText);
+    status = 10;
+  }
+  if (direct != 3) {
+    release();  // a caller that held the task-4 arrays finds them released
+    return;
   }
   saturation_point_traced(nc, z, t, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
                           incipient_dense, status);

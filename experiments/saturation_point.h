@@ -24,15 +24,19 @@ inline constexpr char kUnstableAtMaximumText[] =
 // status: 0 found; 10 when no saturation point is found: the feed is
 // stable at every pressure up to the envelope settings' maximum, or (with
 // kUnstableAtMaximumText in the message text) it is already unstable at
-// that maximum; with the capillary switch on, when neither the dew line nor
-// the bubble line passes within 0.1 K of t. On 10 p_sat .. incipient_dense
+// that maximum; with the capillary switch on, also when no point in the
+// pore passes its checks (a pressure above 0, the feed stable in the pore
+// just above it). On 10 p_sat .. incipient_dense
 // are not written. -1 with the composition or temperature message when the
 // feed has no positive amount or t is not above 0 K (nothing written,
 // nothing traced).
-// Without capillary pressure the point is the highest pressure at which the
-// feed is unstable, solved at t (equilibrium/saturation_pressure.h); the
-// envelope is traced with the capillary switch on, or where the feed cannot
-// be evaluated, and the point is then the last crossing of t on the line.
+// The point is the highest pressure at which the feed is unstable, solved
+// at t (equilibrium/saturation_pressure.h); with the capillary switch on it
+// is continued from there to the pore radius (equilibrium/
+// capillary_saturation.h), the feed's pressure being the one at which it is
+// unstable in the pore. The envelope is traced only where the feed cannot
+// be evaluated or the continuation fails, and its last crossing of t is
+// then taken (in the pore: solved again there and checked).
 // A caller that holds the task-4 work arrays finds them released on return.
 void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
                       double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,

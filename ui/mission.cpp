@@ -443,7 +443,7 @@ void process_task_command(int) {
   GMSETSTATUSBARTEXT(mw.status_bar, 0, "Calculating");
   const int task = s.task_index;
   allocate_task(task);
-  capillary_switch = pore_radius <= 0.1;
+  set_capillary_switch();
   process_task(mission_status);
   write_task_report(mission_status);
   GMSETSTATUSBARTEXT(mw.status_bar, 0, "Ready");

@@ -27,6 +27,7 @@
 #include "ui/backup_file.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
+#include "ui/envelope_settings.h"
 #include "ui/gas_commands.h"
 #include "ui/kij_grid.h"
 #include "ui/master_window.h"
@@ -347,6 +348,7 @@ void load_project_file(int& status) {
   clear_project_stores();
   read_project_file(12, status);
   if (status == 0) {
+    set_capillary_switch();
     project_file_on_disk = file_path;
     forget_damaged_backup();
   }
@@ -363,7 +365,10 @@ void load_project_text(std::string_view text, int& status) {
   clear_project_stores();
   TextRecords records(text);
   read_project_file(records, status);
-  if (status == 0) forget_damaged_backup();
+  if (status == 0) {
+    set_capillary_switch();
+    forget_damaged_backup();
+  }
 }
 
 void set_project_title(std::string_view path) {
@@ -402,6 +407,7 @@ void disp_new_proj(int& status) {
   select_list_entry(mw.ncomp_list, s.ncomp);
   // 2.
   s.project_open = 1;
+  set_capillary_switch();
   activate(1);
   // 3.
   GMSETWIDGETSTATUS(mw.ncomp_list, 1);
@@ -508,6 +514,7 @@ void give_back_held_project() {
   mw.result_widgets = held->pages.result_widgets;
   mw.result_frames = held->pages.result_frames;
   held->stores.put_back();
+  set_capillary_switch();
   exp_tree = held->tree;
   set_title_text(held->title);
   set_task_title_text(held->task_title);

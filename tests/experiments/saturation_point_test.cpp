@@ -406,8 +406,10 @@ TEST_F(SaturationPoint, CapillaryCrossingAtAnIndexThePlainLineLabelled) {
   CompVec z = oil;
   const sat_out o = run(z, t);
   ASSERT_EQ(o.status, 0);
-  // The located crossing of t itself, not the later point 0.1 K off.
-  EXPECT_NEAR(o.p_sat / ix.p_crossing, 1.0, 1e-12)
+  // The crossing of t itself, not the later point 0.1 K off. The point is
+  // solved in the pore, not read off the trace: both meet the equations to
+  // rounding, so they agree to the solver's tolerance.
+  EXPECT_NEAR(o.p_sat / ix.p_crossing, 1.0, 1e-9)
       << "p_sat " << o.p_sat << ", crossing " << ix.p_crossing;
   expect_equal_fugacities(o, t);
 }

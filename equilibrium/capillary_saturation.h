@@ -1,0 +1,46 @@
+// Saturation point of a feed in a pore of radius r: the feed at P and the
+// incipient phase at P plus (a vapour) or minus (a liquid) the capillary
+// pressure 2 sigma / r, with equal fugacities (Macleod-Sugden sigma of the
+// two phases at their own pressures and volume-shifted densities). Solved
+// by continuation in 1/r from the bulk saturation point, at the feed's
+// temperature. Units: T K, pressures atm, r m. The caller sets `fluid` up
+// with eos_setup and its temperature terms for t.
+#pragma once
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+// nc components; z: normalised feed; t: K; r: pore radius, m; p_bulk, w_bulk:
+// the bulk saturation pressure (atm) and its normalised incipient phase, as
+// the bulk search returns them. Out on status 0: p_feed, the feed's
+// pressure (the highest at which the feed is unstable in the pore), p_inc,
+// the incipient phase's, and w, the normalised incipient phase; both
+// pressures above 0, the feed stable in the pore and one phase to the pore
+// flash just above p_feed. status 1: the continuation did not reach r; 2:
+// the point it reached fails one of those checks. Outputs are then not to
+// be used.
+void capillary_saturation_point(int nc, const CompVec& z, double t, double r, double p_bulk,
+                                const CompVec& w_bulk, double& p_feed, double& p_inc, CompVec& w,
+                                int& status);
+
+// The same point solved at r from another start (a point of the traced
+// capillary line: the feed's pressure and the incipient phase), with the
+// same checks and, as a start need not lie on the highest boundary, also
+// the feed unstable in the pore just below p_feed. status 0, 1 (the solve
+// did not converge) and 2 as above.
+void capillary_saturation_from(int nc, const CompVec& z, double t, double r, double p_start,
+                               const CompVec& w_start, double& p_feed, double& p_inc, CompVec& w,
+                               int& status);
+
+// Whether the feed at p stands unstable in the pore: a trial phase at p
+// plus (lighter than the feed) or minus (denser) the capillary pressure
+// between it and the feed has a stationary point (equal fugacities at that
+// pressure) with a negative tangent-plane distance. Trials
+// from w_hint (where given), the Wilson vapour and liquid estimates and
+// each component nearly pure.
+bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
+                        const CompVec* w_hint);
+
+}  // namespace varnok

@@ -1,0 +1,403 @@
+// The saturation point of sample mixtures in the state the program is in
+// from start-up on, before any task has run: the switch as start-up and the
+// opened project leave it, then with capillary pressure at a radius that
+// makes it negligible (1 m) and at one that does not (100 nm). Each against
+// the highest unstable pressure found from the stability criterion alone,
+// or against the pore's equations and its own stability test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "experiments/comparison/simulate_exp_dialog.h"
+#include "experiments/exp_store.h"
+#include "experiments/exp_tree.h"
+#include "experiments/saturation_point.h"
+#include "project/project_sections.h"
+#include "project/units.h"
+#include "sampledb/sample_chooser.h"
+#include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/stability_reference.h"
+#include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+#include "thermo/fugacity.h"
+#include "thermo/phase_properties.h"
+#include "ui/envelope_settings.h"
+#include "ui/mission.h"
+#include "ui/new_project.h"
+#include "ui/project_commands.h"
+
+namespace varnok {
+namespace {
+
+struct sat_out {
+  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0, v_feed = 0.0;
+  CompVec x, y;
+  int kind = -1, status = -1;
+};
+
+struct mixture_case {
+  const char* name;
+  int fluid;
+  int source;  // 0 swelling experiment (rows at `fraction`), 1 mixture CME, 2 oil + swelling gas
+  double t;    // K; 0: the experiment's
+  double fraction;
+  double exp_t;  // K; the swelling experiment held at this temperature (0: the first)
+  // Next to a critical point Newton stalls at the rounding floor of its
+  // steps (1e-7), and plain substitution reaches no stationary point below
+  // the boundary within its passes.
+  bool near_critical = false;
+};
+
+// The five mixtures whose saturation point came off the traced capillary
+// envelope before the first task.
+const mixture_case kCases[] = {
+    {"fluid 8 oil + 80 % swelling gas at 610 K", 8, 2, 610.0, 0.8, 0.0},
+    {"fluid 9 oil + 80 % swelling gas at 590 K", 9, 2, 590.0, 0.8, 0.0},
+    {"fluid 9 swelling at 0.2", 9, 0, 0.0, 0.2, 0.0},
+    {"fluid 5 swelling at 394.25 K, 0.7", 5, 0, 0.0, 0.7, 394.25, true},
+    {"fluid 3 mixture CME", 3, 1, 0.0, 0.0, 0.0},
+};
+
+// The reference bisects the stability verdict; next to a critical point its
+// substitution proves instability only some 1e-5 below the boundary (fluid
+// 5 at 0.7).
+constexpr double kReferenceTolerance = 2e-5;
+
+class StartupSaturation : public testing::UiTest {
+ protected:
+  // Start-up and a sample fluid opened as a new project, as a user does:
+  // nothing sets the capillary switch by hand.
+  void start_with(int entry) {
+    open_window();
+    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
+    newproject();
+    ASSERT_EQ(app_settings.project_open, 1);
+    int status = 0;
+    read_fluid_grids(false, status);
+    ASSERT_EQ(status, 0);
+  }
+  static int nc() { return app_settings.ncomp; }
+  static CompVec normalised(CompVec z) {
+    double s = 0.0;
+    for (int i = 1; i <= nc(); ++i) s += z(i);
+    for (int i = 1; i <= nc(); ++i) z(i) /= s;
+    return z;
+  }
+  static CompVec mixture(int g, double f) {
+    CompVec zo, zg, z;
+    for (int i = 1; i <= nc(); ++i) {
+      zo(i) = feed_tables.oil_compositions(i, 1);
+      zg(i) = feed_tables.gas_compositions(i, g);
+    }
+    zo = normalised(zo);
+    zg = normalised(zg);
+    for (int i = 1; i <= nc(); ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
+    return z;
+  }
+  static const exp_record* experiment(int type, bool is_mixture, double t = 0.0) {
+    for (int a = 1; a <= exp_count; ++a) {
+      const exp_record& r = exp_records(a);
+      if (r.type == type && r.is_mixture == is_mixture && (t == 0.0 || std::fabs(r.t - t) < 0.01))
+        return &r;
+    }
+    return nullptr;
+  }
+  // The feed and temperature of a case in the project just opened.
+  static bool feed_of(const mixture_case& c, CompVec& z, double& t) {
+    if (c.source == 1) {
+      const exp_record* rec = experiment(1, true);
+      if (rec == nullptr) return false;
+      t = rec->t;
+      z = mixture(rec->mix_gas, rec->mix_fraction);
+      return true;
+    }
+    const exp_record* rec = experiment(4, false, c.exp_t);
+    if (rec == nullptr) return false;
+    t = c.source == 0 ? rec->t : c.t;
+    z = mixture(rec->gas, c.fraction);
+    return true;
+  }
+  static sat_out saturation(CompVec z, double t) {
+    sat_out o;
+    set_message("");
+    eos_setup(nc(), app_settings.eos_code, t);
+    saturation_point(nc(), z, t, o.p_sat, o.p_other, o.v_dense, o.v_feed, o.x, o.y, o.kind,
+                     o.status);
+    return o;
+  }
+  static test::reference_boundary reference(const CompVec& z, double t) {
+    eos_setup(nc(), app_settings.eos_code, t);
+    eos_temp_matrix(t);
+    return test::reference_saturation(nc(), z, t, app_settings.env_p_max);
+  }
+};
+
+TEST_F(StartupSaturation, BeforeAnyTaskTheSaturationPointIsTheBulkOne) {
+  for (const mixture_case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_with(c.fluid);
+    CompVec z;
+    double t = 0.0;
+    ASSERT_TRUE(feed_of(c, z, t));
+    const sat_out o = saturation(z, t);
+    const test::reference_boundary r = reference(z, t);
+    ASSERT_EQ(r.kind, 0);
+    ASSERT_EQ(o.status, 0) << "reference " << r.p << " atm";
+    EXPECT_NEAR(o.p_sat / r.p, 1.0, kReferenceTolerance)
+        << "program " << o.p_sat << " reference " << r.p;
+    EXPECT_EQ(o.p_other, o.p_sat);
+  }
+}
+
+// Item on its own: with the switch on at 1 m the capillary pressure is some
+// 1e-7 atm, so the point is the bulk one.
+TEST_F(StartupSaturation, AtOneMetreThePoreSaturationPointIsTheBulkOne) {
+  for (const mixture_case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_with(c.fluid);
+    CompVec z;
+    double t = 0.0;
+    ASSERT_TRUE(feed_of(c, z, t));
+    capillary_switch = false;
+    const sat_out bulk = saturation(z, t);
+    capillary_switch = true;
+    pore_radius = 1.0;
+    const sat_out o = saturation(z, t);
+    capillary_switch = false;
+    const test::reference_boundary r = reference(z, t);
+    ASSERT_EQ(r.kind, 0);
+    ASSERT_EQ(bulk.status, 0);
+    ASSERT_EQ(o.status, 0) << "reference " << r.p << " atm";
+    EXPECT_NEAR(o.p_sat / r.p, 1.0, kReferenceTolerance)
+        << "program " << o.p_sat << " reference " << r.p;
+    EXPECT_NEAR(o.p_sat / bulk.p_sat, 1.0, 1e-6) << o.p_sat << " bulk " << bulk.p_sat;
+    EXPECT_NEAR(o.p_other / bulk.p_sat, 1.0, 1e-6);
+    EXPECT_EQ(o.kind, bulk.kind);
+  }
+}
+
+// ln f_i of x at (t, p), and the molar density (mol/cm3) for sigma.
+void fugacities(int nc, const CompVec& x, double t, double p, CompVec& lnf, double& rho) {
+  CompVec lnphi;
+  double z = 0.0;
+  test::reference_lnphi(nc, x, t, p, lnphi, z);
+  for (int i = 1; i <= nc; ++i) lnf(i) = std::log(x(i)) + lnphi(i) + std::log(p);
+  double zs = z, density = 0.0, mm = 0.0, volume = 0.0;
+  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume);
+  rho = 1.0 / volume;
+}
+
+// 2 sigma / r in atm between x and y (molar densities rho, mol/cm3).
+double capillary_atm(int nc, const CompVec& x, double rho_x, const CompVec& y, double rho_y,
+                     double r) {
+  double sigma = 0.0;
+  ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
+  return 2.0 * std::fabs(sigma) * 1e-3 / r / 101325.0;
+}
+
+// The feed at p in a pore of radius r is unstable when a trial phase,
+// standing above the feed by the capillary pressure between them when it is
+// the lighter and below it when it is the denser, has a stationary point of
+// plain successive substitution with tm < -1e-12 (with the pressure set by
+// the trial, tm away from a stationary point proves nothing); trials from
+// the Wilson estimates, from each component nearly pure and from warm.
+bool pore_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec& warm) {
+  CompVec lnf_z;
+  double rho_z = 0.0;
+  fugacities(nc, z, t, p, lnf_z, rho_z);
+  double mz = 0.0;
+  for (int i = 1; i <= nc; ++i) mz += z(i) * fluid.mw(i);
+  std::vector<CompVec> starts{warm};
+  CompVec wv, wl;
+  for (int i = 1; i <= nc; ++i) {
+    const double k =
+        fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
+    wv(i) = z(i) * k;
+    wl(i) = z(i) / k;
+  }
+  starts.push_back(wv);
+  starts.push_back(wl);
+  for (int j = 1; j <= nc; ++j) {
+    CompVec w;
+    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
+    starts.push_back(w);
+  }
+  for (CompVec big_w : starts) {
+    double p_w = p;
+    for (int it = 0; it < 4000; ++it) {
+      double s = 0.0;
+      for (int i = 1; i <= nc; ++i) s += big_w(i);
+      CompVec w;
+      for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / s;
+      // The trial at its own pressure, the capillary pressure between it and
+      // the feed taken at that pressure.
+      CompVec lnf_w;
+      double rho_w = 0.0;
+      for (int pass = 0; pass < 50; ++pass) {
+        fugacities(nc, w, t, p_w, lnf_w, rho_w);
+        double mw = 0.0;
+        for (int i = 1; i <= nc; ++i) mw += w(i) * fluid.mw(i);
+        const bool lighter = mw * rho_w < mz * rho_z;
+        const double next_p = p + (lighter ? 1.0 : -1.0) * capillary_atm(nc, z, rho_z, w, rho_w, r);
+        const bool same = std::fabs(next_p - p_w) < 1e-13 * p;
+        p_w = next_p;
+        if (same) break;
+      }
+      if (!(p_w > 0.0)) break;
+      fugacities(nc, w, t, p_w, lnf_w, rho_w);
+      double tm = 1.0, change = 0.0;
+      CompVec next;
+      for (int i = 1; i <= nc; ++i) {
+        // ln f_w - ln x_w = ln phi + ln p
+        const double lnphi_p = lnf_w(i) - std::log(w(i));
+        tm += big_w(i) * (std::log(big_w(i)) + lnphi_p - lnf_z(i) - 1.0);
+        next(i) = std::exp(lnf_z(i) - lnphi_p);
+        change = std::fmax(change, std::fabs(std::log(next(i) / big_w(i))));
+      }
+      if (change < 1e-11) {
+        if (tm < -1e-12) return true;
+        break;
+      }
+      big_w = next;
+    }
+  }
+  return false;
+}
+
+// At 100 nm the point holds the pore's equations: equal fugacities with the
+// lighter phase above the denser by 2 sigma / r, and the feed stable in the
+// pore just above its pressure.
+TEST_F(StartupSaturation, InASmallPoreThePointHoldsThePoreEquations) {
+  const double r = 1e-7;
+  for (const mixture_case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_with(c.fluid);
+    CompVec z;
+    double t = 0.0;
+    ASSERT_TRUE(feed_of(c, z, t));
+    capillary_switch = true;
+    pore_radius = r;
+    const sat_out o = saturation(z, t);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_GT(o.p_sat, 0.0);
+    ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
+    eos_temp_matrix(t);
+    CompVec lnf_x, lnf_y;
+    double rho_x = 0.0, rho_y = 0.0;
+    fugacities(nc(), o.x, t, o.p_sat, lnf_x, rho_x);
+    fugacities(nc(), o.y, t, o.p_other, lnf_y, rho_y);
+    const double lnf_tolerance = c.near_critical ? 1e-6 : 1e-8;
+    for (int i = 1; i <= nc(); ++i)
+      EXPECT_NEAR(lnf_x(i), lnf_y(i), lnf_tolerance) << "component " << i;
+    const double pcap = capillary_atm(nc(), o.x, rho_x, o.y, rho_y, r);
+    EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-8 * o.p_other) << "Pcap " << pcap;
+    // The feed is the lighter phase at a dew point, the denser at a bubble point.
+    const CompVec& feed = o.kind == 1 ? o.y : o.x;
+    const CompVec& incipient = o.kind == 1 ? o.x : o.y;
+    const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
+    for (int i = 1; i <= nc(); ++i) EXPECT_NEAR(feed(i), normalised(z)(i), 1e-12);
+    EXPECT_FALSE(pore_unstable(nc(), feed, t, p_feed * (1.0 + 1e-5), r, incipient))
+        << "feed at " << p_feed << " atm";
+    if (!c.near_critical) {
+      EXPECT_TRUE(pore_unstable(nc(), feed, t, p_feed * (1.0 - 1e-5), r, incipient));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// The switch as the user's commands leave it: off once a project with the
+// default radius (1 m) is open, on after the radius is set to 100 nm, off
+// again for a new project, on for a project opened with its saved 100 nm.
+TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusOnceAProjectIsOpen) {
+  start_with(9);
+  EXPECT_FALSE(capillary_switch) << "sample opened with its radius of 1 m";
+  script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, "1e-7")}, 1)});
+  pore_radius_dialog();
+  ASSERT_EQ(pore_radius, 1e-7);
+  EXPECT_TRUE(capillary_switch);
+  const std::string path = (dir_ / "pore.vnk").string();
+  file_path = path;
+  int status = -1;
+  save_project(status);
+  ASSERT_EQ(status, 0);
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+              test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 9)}, 1)});
+  newproject();
+  EXPECT_FALSE(capillary_switch) << "a new project has the radius of 1 m";
+  ASSERT_TRUE(open_project(path));
+  EXPECT_EQ(pore_radius, 1e-7);
+  EXPECT_TRUE(capillary_switch) << "the project opened with its radius of 100 nm";
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Run > Simulate experiment(s) on sample 9's swelling experiment (303.25 K)
+// before any task: every row has a saturation pressure, and it is the
+// highest unstable pressure of the row's mixture.
+TEST_F(StartupSaturation, SimulatedSwellingRowsBeforeAnyTaskAreTheBoundary) {
+  start_with(9);
+  int index = 0;
+  for (int a = 1; a <= exp_count; ++a)
+    if (exp_records(a).type == 4 && !exp_records(a).is_mixture && index == 0) index = a;
+  ASSERT_GT(index, 0);
+  // The experiment as a user enters it in the form: Gas 1, gas fractions 0
+  // to 0.6, the measured values those of the sample's row.
+  exp_record& stored = exp_records(index);
+  ASSERT_NEAR(stored.t, 303.25, 0.01);
+  ASSERT_GE(stored.rows, 1);
+  stored.gas = 1;
+  stored.rows = 7;
+  for (int i = 1; i <= stored.rows; ++i) {
+    for (int m = 2; m <= stored.cols; ++m) stored.table(i, m) = stored.table(1, m);
+    stored.table(i, 1) = 0.1 * (i - 1);
+  }
+  const exp_record rec = stored;
+  script_set({test::showing(kSimulateExpDialogId, {test::chosen(kExpChoiceList, index)}, 1)});
+  run_command(7002);  // Run > Simulate experiment(s)
+  EXPECT_TRUE(script_exhausted()) << "the dialog was not shown";
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  const std::string shown = page();
+  const std::size_t block = shown.find("Property : Saturation pressure [");
+  ASSERT_NE(block, std::string::npos) << shown;
+  std::istringstream lines(shown.substr(block));
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    double fraction = 0.0, measured = 0.0;
+    std::string calc;
+    if (!(fields >> fraction >> measured >> calc)) {
+      if (rows > 0) break;
+      continue;  // the heads above the rows
+    }
+    SCOPED_TRACE(line);
+    ++rows;
+    ASSERT_NE(calc, "na");
+    const CompVec z = mixture(rec.gas, fraction);
+    const test::reference_boundary r = reference(z, rec.t);
+    ASSERT_EQ(r.kind, 0);
+    double shown_p = 0.0;
+    p_to_disp(app_settings.p_unit, r.p, shown_p);
+    EXPECT_NEAR(std::stod(calc), shown_p, 0.0051) << "reference " << shown_p;
+  }
+  EXPECT_EQ(rows, rec.rows);
+}
+
+}  // namespace
+}  // namespace varnok
