@@ -324,14 +324,15 @@ std::string message_pressure(double p_atm) {
 std::string saturation_refusal(bool bubble, int sat_status, int incipient_dense, double p_sat,
                                double p_other) {
   const std::string none = bubble ? " No bubble point found||" : " No dew point found||";
+  // Lines of the page's width.
   if (sat_status == 10 && message_buffer == kUnstableAtMaximumText)
-    return none + " The feed is still two-phase at the maximum pressure of the envelope " +
-           "settings, " + message_pressure(app_settings.env_p_max) +
+    return none + " The feed is still two-phase at the maximum pressure of the envelope|" +
+           " settings, " + message_pressure(app_settings.env_p_max) +
            ": its saturation point, if it has one, lies above it";
   if (sat_status == 0)
     return none + " The saturation point at this temperature is a " +
-           (incipient_dense == 1 ? "dew point, at " + message_pressure(p_other)
-                                 : "bubble point, at " + message_pressure(p_sat));
+           (incipient_dense == 1 ? "dew point,| at " + message_pressure(p_other)
+                                 : "bubble point,| at " + message_pressure(p_sat));
   return none + " Please check phase envelope";
 }
 

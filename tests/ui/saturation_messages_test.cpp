@@ -114,9 +114,9 @@ TEST_F(SaturationMessages, APointOfTheOtherKindIsNamedWithItsPressure) {
   };
   const Case cases[] = {
       {"fluid 4 oil + 41 % Gas 1", 0.41, 4, " No bubble point found",
-       " The saturation point at this temperature is a dew point, at "},
+       " The saturation point at this temperature is a dew point,\n at "},
       {"fluid 4 oil", 0.0, 5, " No dew point found",
-       " The saturation point at this temperature is a bubble point, at "},
+       " The saturation point at this temperature is a bubble point,\n at "},
   };
   const double t = 300.0;
   for (const Case& c : cases) {
@@ -164,11 +164,11 @@ TEST_F(SaturationMessages, TwoPhaseAtTheMaximumPressureIsSaid) {
     SCOPED_TRACE(task);
     run_task(task, t);
     const std::string none = task == 4 ? " No bubble point found" : " No dew point found";
-    EXPECT_EQ(page(),
-              none +
-                  "\n\n The feed is still two-phase at the maximum pressure of the envelope "
-                  "settings, " +
-                  max_text + " " + unit + ": its saturation point, if it has one, lies above it")
+    EXPECT_EQ(page(), none +
+                          "\n\n The feed is still two-phase at the maximum pressure of the envelope"
+                          "\n settings, " +
+                          max_text + " " + unit +
+                          ": its saturation point, if it has one, lies above it")
         << page();
   }
   EXPECT_EQ(log_entry_total(), 0);
@@ -178,6 +178,26 @@ TEST_F(SaturationMessages, TwoPhaseAtTheMaximumPressureIsSaid) {
   eos_setup(nc(), app_settings.eos_code, t);
   eos_temp_matrix(t);
   EXPECT_TRUE(test::reference_stability(nc(), z, t, app_settings.env_p_max).unstable);
+}
+
+// The same mixture flashed 10 % below its dew point at 300 K: a gas and a
+// liquid near their critical point, both liquid-like. The report gives
+// their (small) parachor tension and no note that it does not apply.
+TEST_F(SaturationMessages, ANearCriticalFlashShowsItsTensionAlone) {
+  load(4);
+  mix_into_oil(1, 0.41);
+  run_task(5, 300.0);
+  const double p_dew = dew_result.dew_p;  // bar
+  ASSERT_GT(p_dew, 300.0) << page();
+  GMSETVALUESETTING(main_widgets.p_entry, 0.9 * p_dew);
+  run_task(2, 300.0);
+  const std::string shown = page();
+  const flash_result_record& f = flash_result;
+  ASSERT_EQ(f.flash_phase_flag, 1) << shown;
+  EXPECT_NE(shown.find(" IFT [mN/m] "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Both phases are liquids"), std::string::npos) << shown;
+  EXPECT_GT(f.flash_ift, 0.0);
+  EXPECT_LT(f.flash_ift, 0.1) << "near the critical point the tension nearly vanishes";
 }
 
 }  // namespace
