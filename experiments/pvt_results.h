@@ -28,6 +28,7 @@ struct cme_result_record {
   double p_sat = 0.0;     // atm; 0 when none was found
   double v_ref = 0.0;     // reference volume, cm3/mol
   double v_first = 0.0;   // feed molar volume at the first pressure, cm3/mol
+  int sat_kind = -1;      // the saturation point found: 0 a bubble point, 1 a dew point, -1 none
   ExpVec p;               // atm
   ExpVec row_values;      // vapour mole fraction per pressure
   ExpVec mu_liq, mu_vap;  // cP
@@ -43,6 +44,7 @@ struct dde_result_record {
   double t = 0.0;
   double p_sat = 0.0;  // atm
   double v_sat = 0.0;  // feed molar volume at saturation, cm3/mol
+  int sat_kind = -1;   // the saturation point found: 0 a bubble point, 1 a dew point, -1 none
   ExpVec p;
   ExpVec row_values;  // moles released per mole charged
   ExpVec mu_liq, mu_vap;
@@ -59,6 +61,7 @@ struct cvd_result_record {
   double v_cell = 0.0;  // cm3 per mole charged
   double v_sat = 0.0;   // feed molar volume at saturation, cm3/mol
   double p_sat = 0.0;   // atm
+  int sat_kind = -1;    // the saturation point found: 0 a bubble point, 1 a dew point, -1 none
   ExpVec p;
   ExpVec row_values;  // moles produced per mole charged
   ExpVec mu_liq, mu_vap;

@@ -38,6 +38,7 @@ struct run_outputs {
   double sat_1 = 0.0, sat_2 = 0.0;
   CompVec x_sat, y_sat;
   int gas_flag = 0;
+  int sat_kind = -1;  // the saturation point of the run: 0 bubble, 1 dew, -1 none
 };
 run_outputs last_run;
 
@@ -83,6 +84,7 @@ void copy_series(Record& r, const CompVec& feed, double t, int nc, int n, bool b
   for (int i = 1; i <= n; ++i) r.phases(i) = last_run.phases(i);
   r.feed = feed;
   r.t = t;
+  r.sat_kind = last_run.sat_kind;
   copy_rows(r.p, run_p, n);
   copy_rows(r.row_values, last_run.row_values, n);
   copy_column(r.mu_liq, last_run.table, 15, n);
@@ -212,9 +214,12 @@ void run_pvt_simulation(int nc, const CompVec& z, const CompVec& z_inj, double& 
   last_run = run_outputs{};
   const int kind = internal_kind(code);
   run_outputs& o = last_run;
+  experiment_work.sat_status = -1;  // no search of an earlier run passes for this one's
   simulate_experiment(nc, feed, t, kind, n, run_p, o.p_phase, m, row_t, row_p, o.phases, o.x, o.y,
                       o.row_values, o.table, o.sat_1, o.sat_2, o.x_sat, o.y_sat, o.gas_flag, status,
                       o.step_vapour_fraction);
+  const experiment_work_record& w = experiment_work;
+  o.sat_kind = w.sat_status == 0 ? w.incipient_dense : -1;
   copy_results(code, feed, t, nc, n, m);
 }
 

@@ -96,6 +96,14 @@ double pseudo_critical_volume(const CompVec& comp) {
   return vc_mix;
 }
 
+// Two liquid-like phases near their critical point, a gas and a liquid
+// that have nearly become one: their molar volumes within a factor of two,
+// where an oil and water differ several times over.
+bool near_critical_pair(const flash_result_record& f) {
+  const double lo = std::min(f.flash_v_x, f.flash_v_y), hi = std::max(f.flash_v_x, f.flash_v_y);
+  return lo > 0.0 && hi < 2.0 * lo;
+}
+
 // The flash's viscosities come from LBC under sCPA or in a pore, whatever the
 // project's viscosity model: the report says which model gave them.
 void report_viscosity_model(int model) {
@@ -290,11 +298,14 @@ void report_pt_flash() {
   report_line(" viscosity [cp] " + blanks(17) + rep_e(f.flash_visc_x, 12, 4) + blanks(6) +
               rep_e(f.flash_visc_y, 12, 4) + "|");
   report_viscosity_model(f.flash_visc_model);
-  report_line(" IFT [mN/m] " + blanks(21) + rep_e(f.flash_ift, 12, 4) + "|");
   // Parachors are fitted to gas-liquid surface tensions; between two
-  // liquids (oil and water) their tension is no estimate.
-  if (!vap_x && !vap_y)
+  // liquids (oil and water) their tension is no estimate and is not shown.
+  // A gas and a liquid near their critical point are both liquid-like, and
+  // their tension, small, is the parachors' own.
+  if (!vap_x && !vap_y && !near_critical_pair(f))
     report_line(" Both phases are liquids: the parachor IFT applies to gas-liquid pairs only|");
+  else
+    report_line(" IFT [mN/m] " + blanks(21) + rep_e(f.flash_ift, 12, 4) + "|");
   if (f.flash_split_unstable) {
     report_line("| This two-phase split is not stable: the stability test of the multiphase|");
     report_line(" flash finds a further phase. Multiphase flash (PT) gives the stable state.|");

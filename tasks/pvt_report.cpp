@@ -39,6 +39,7 @@ struct pvt_rows {
   double psat = 0.0;                              // display unit
   double vsat = 0.0, vstart = 0.0;                // cm3/mol
   double p_res = 0.0, t_res = 0.0;                // separator; display units
+  int sat_kind = -1;                              // 0 bubble point, 1 dew point, -1 none
   const ExpCompMat* x = nullptr;                  // (component, stage)
   const ExpCompMat* y = nullptr;
   const std::array<std::string, kExpRows>* labels = nullptr;
@@ -70,6 +71,7 @@ void series_columns(pvt_rows& r, const Record& rec) {
     r.visc_liq(i) = rec.mu_liq(i);
     r.visc_gas(i) = rec.mu_vap(i);
   }
+  r.sat_kind = rec.sat_kind;
   r.x = &rec.x;
   r.y = &rec.y;
 }
@@ -205,6 +207,27 @@ void viscosity_rows(const pvt_rows& r) {
     report_line(rep_f(r.p(i), 8, 2) + blanks(4) + rep_f(r.visc_liq(i), 7, 4) + blanks(3) +
                 rep_f(r.visc_gas(i), 7, 5) + "|");
 }
+// The experiments for an oil expect a bubble point and those for a gas
+// condensate a dew point; the task runs on the feed of the Feed selection
+// (greyed while the task is selected), so a feed of the other kind is named.
+void feed_kind_note(const pvt_rows& r) {
+  const int code = pvt_exp.code;
+  const bool for_gas = code == kPvtCvd || code == kPvtCmeGas;
+  const bool for_oil = code == kPvtCmeOil || code == kPvtDde;
+  const std::string feed = app_settings.feed_type == 1 ? "\"Oil\"" : "\"Gas\"";
+  if (for_gas && r.sat_kind == 0) {
+    report_note(" The saturation point is a bubble point: at this temperature the feed (" + feed +
+                " in the Feed selection) is an oil, while this experiment is for a gas "
+                "condensate.");
+    report_line("|");
+  } else if (for_oil && r.sat_kind == 1) {
+    report_note(" The saturation point is a dew point: at this temperature the feed (" + feed +
+                " in the Feed selection) is a gas condensate, while this experiment is for an "
+                "oil.");
+    report_line("|");
+  }
+}
+
 // The viscosity line of the depletion reports.
 void depletion_model_line() {
   report_line(friction_theory() ? " Viscosity model       =   f-theory||"
@@ -219,6 +242,7 @@ void report_cvd(const pvt_rows& r) {
   report_line(" Volume at Psat        = " + rep_f(r.vsat, 8, 2) + "   ccm/mole" + "|");
   report_line(" Start Volume          = " + rep_f(r.vstart, 8, 2) + "   ccm/mole" + "|");
   depletion_model_line();
+  feed_kind_note(r);
   report_line(kLeadR70);
   phase_heads();
   report_line(kLeadR70);
@@ -256,6 +280,7 @@ void report_dde(const pvt_rows& r) {
   report_line(" Temperature           = " + rep_f(s.task_t, 8, 2) + blanks(1) + t_letter(3) + "|");
   report_line(" Saturation pressure   = " + rep_f(r.psat, 8, 2) + p_name(6) + "|");
   depletion_model_line();
+  feed_kind_note(r);
   report_line(kR70);
   phase_heads();
   report_line(kR70);
@@ -293,6 +318,7 @@ void report_cme(const pvt_rows& r) {
   report_line(" Start volume (Vstart)   = " + rep_f(r.vstart, 8, 2) + "   ccm/mole" + "|");
   report_line(friction_theory() ? " Viscosity model         =   f-theory||"
                                 : " Viscosity model         =   LBC||");
+  feed_kind_note(r);
   phase_heads();
   report_line(kLeadR70);
   phase_rows(r, 8, 2, 3, 8, 2);

@@ -28,6 +28,8 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
+#include "tasks/report_fields.h"
+#include "tasks/report_units.h"
 #include "tasks/result_chart.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -310,6 +312,30 @@ void run_multiphase(run_inputs& in, int& status) {
   status = 0;  // the flash's own status is not the task's; the report shows it
 }
 
+// A pressure as the messages quote it: two decimals in the display unit.
+std::string message_pressure(double p_atm) {
+  return std::string(trim(rep_f(disp_p(p_atm), 12, 2))) + " " + report_units::p_unit_text();
+}
+
+// Why task 4 (bubble) or 5 has no point of its kind, from what the search
+// found: the feed still two-phase at the envelope settings' maximum
+// pressure, or a saturation point of the other kind (its feed's pressure is
+// the denser phase's at a bubble point, the lighter's at a dew point).
+std::string saturation_refusal(bool bubble, int sat_status, int incipient_dense, double p_sat,
+                               double p_other) {
+  const std::string none = bubble ? " No bubble point found||" : " No dew point found||";
+  // Lines of the page's width.
+  if (sat_status == 10 && message_buffer == kUnstableAtMaximumText)
+    return none + " The feed is still two-phase at the maximum pressure of the envelope|" +
+           " settings, " + message_pressure(app_settings.env_p_max) +
+           ": its saturation point, if it has one, lies above it";
+  if (sat_status == 0)
+    return none + " The saturation point at this temperature is a " +
+           (incipient_dense == 1 ? "dew point,| at " + message_pressure(p_other)
+                                 : "bubble point,| at " + message_pressure(p_sat));
+  return none + " Please check phase envelope";
+}
+
 // Tasks 4 and 5: bubble and dew point of the feed at T.
 void run_saturation(int task, run_inputs& in, int& status) {
   const int nc = in.nc;
@@ -323,8 +349,7 @@ void run_saturation(int task, run_inputs& in, int& status) {
                    incipient_dense, sat_status);
   const bool bubble = task == 4;
   if (sat_status != 0 || incipient_dense != (bubble ? 0 : 1)) {
-    set_message(bubble ? " No bubble point found|| Please check phase envelope"
-                       : " No dew point found|| Please check phase envelope");
+    set_message(saturation_refusal(bubble, sat_status, incipient_dense, p_sat, p_other));
     status = 1;
     return;
   }

@@ -19,6 +19,7 @@
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
+#include "ui/panel_feed.h"
 #include "ui/project_commands.h"
 
 namespace varnok {
@@ -76,21 +77,19 @@ void store_imported_fluid(const e300_fluid& rec) {
   }
   fluid_shown = fluid;
 
+  // The file gives "Oil 1" and "Gas 1"; the further oils and gases stay
+  // listed as they were, and so does their number.
   feed_tables_record& ft = feed_tables;
-  ft.oil_compositions.fill(0.0);
-  ft.gas_compositions.fill(0.0);
-  for (int k = 1; k <= n; ++k) {
-    ft.oil_compositions(k, 1) = rec.z_oil(k);
-    ft.gas_compositions(k, 1) = rec.z_gas(k);
+  for (int k = 1; k <= MAXNC; ++k) {
+    ft.oil_compositions(k, 1) = k <= n ? rec.z_oil(k) : 0.0;
+    ft.gas_compositions(k, 1) = k <= n ? rec.z_gas(k) : 0.0;
   }
-  ft.n_gas = 1;
+  ft.n_gas = std::max(ft.n_gas, 1);
   ft.sel_gas = 1;
   ft.sel_gas_b = 1;
-  for (std::string& name : ft.gas_names) name.clear();
   ft.gas_names[0] = "Gas 1";
-  ft.n_oil = 1;
+  ft.n_oil = std::max(ft.n_oil, 1);
   ft.sel_oil = 1;
-  for (std::string& name : ft.oil_names) name.clear();
   ft.oil_names[0] = "Oil 1";
   for (int k = 1; k <= 3; ++k) char_page_flags(k) = true;
 }
@@ -209,6 +208,8 @@ void write_e300_file(std::string_view path, int unit_set, int& status) {
                         BOX_ICON_ERROR, 0);
     return;
   }
+  // The temperature typed in the panel is the one written, as Save takes it.
+  if (!read_panel_entries()) return;
   int read_back = 0;
   get_kij_grid(read_back);
   if (read_back != 0) return;

@@ -103,6 +103,19 @@ void missing_file_box() {
                       "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
 }
 
+// A name that is no project file to open: a folder is named as one, since
+// "does not exist" would send the user looking for something that is there.
+void not_a_file_box(const std::string& path) {
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::is_directory(path, ec)) {
+    GMDISPLAYMESSAGEBOX("Requested file is a folder",
+                        path + "||is a folder, not a project file.|Choose a project file in it.",
+                        BOX_ICON_ERROR, 0);
+    return;
+  }
+  missing_file_box();
+}
+
 // reason: why the write failed, as the file writer found it.
 void write_failed_box(const std::string& path, const std::string& reason) {
   std::string text = "The project could not be written to||" + path;
@@ -548,7 +561,7 @@ bool open_project(std::string_view path) {
     chosen = joined_path(folder, name);
   }
   if (!file_exists(chosen)) {
-    missing_file_box();
+    not_a_file_box(chosen);
     return false;
   }
   int status = 0;
@@ -568,7 +581,7 @@ void open_recent_file(int code) {
   if (k < 1 || k > kRecentFiles) return;
   const std::string path(trim_right(recent_files_list.files(k)));
   if (!file_exists(path)) {
-    missing_file_box();
+    not_a_file_box(path);
     return;
   }
   int status = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -366,8 +367,8 @@ TEST_F(WaterFlash, UnstableSplitIsNamedInTheReport) {
   finish(2);
 }
 
-// At 300 bar the split is oil and water, both liquid-like: the parachor
-// tension between them is reported with the note that it holds for gas and
+// At 300 bar the split is oil and water, both liquid-like: in place of a
+// parachor tension between them the report says that it holds for gas and
 // liquid.
 TEST_F(WaterFlash, TwoLiquidsGetTheParachorNote) {
   set_state(393.15, 300.0 / 1.01325);
@@ -378,6 +379,7 @@ TEST_F(WaterFlash, TwoLiquidsGetTheParachorNote) {
   EXPECT_FALSE(flash_phase_is_vapour(2));
   const std::string text = report_text(2);
   EXPECT_NE(text.find(kTwoLiquidNote), std::string::npos) << text;
+  EXPECT_EQ(text.find(" IFT [mN/m] "), std::string::npos) << text;
   finish(2);
 }
 
@@ -428,10 +430,24 @@ TEST_F(TaskRunner, BubblePointEqualsTheSaturationPoint) {
   EXPECT_FALSE(task_arrays_allocated(4));
 }
 
+std::string two_decimals(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
 TEST_F(TaskRunner, DewPointOfGasAndNoneOfOil) {
+  // The oil's saturation point is a bubble point: the refusal names it with
+  // the pressure the bubble point task finds.
   EXPECT_EQ(run(5), 1);
-  EXPECT_EQ(message_buffer, " No dew point found|| Please check phase envelope");
+  const std::string oil_refusal = message_buffer;
   finish(5);
+  ASSERT_EQ(run(4), 0);
+  EXPECT_EQ(oil_refusal,
+            " No dew point found|| The saturation point at this temperature is a bubble point,|"
+            " at " +
+                two_decimals(bubble_result.bub_p) + " atm");
+  finish(4);
 
   app_settings.feed_type = 2;
   set_state(300.0, 50.0);
@@ -444,9 +460,13 @@ TEST_F(TaskRunner, DewPointOfGasAndNoneOfOil) {
   EXPECT_NEAR(d.dew_feed(1), 0.92, 1e-12);
   finish(5);
 
-  // And the gas has no bubble point at that temperature.
+  // And the gas has no bubble point at that temperature: its dew point is named.
+  const double p_dew = d.dew_p;  // atm
   EXPECT_EQ(run(4), 1);
-  EXPECT_EQ(message_buffer, " No bubble point found|| Please check phase envelope");
+  EXPECT_EQ(message_buffer,
+            " No bubble point found|| The saturation point at this temperature is a dew point,|"
+            " at " +
+                two_decimals(p_dew) + " atm");
   finish(4);
 }
 

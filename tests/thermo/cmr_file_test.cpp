@@ -18,10 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Beside this file, so the path does not hang on how the build names the fixtures folder.
-fs::path fixture(const char* name) {
-  return fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "thermo" / "cmr" / name;
-}
+// By the fixtures folder's absolute path: the compiler cache may name this
+// source by a relative path, which would tie the test to the folder it is run from.
+fs::path fixture(const char* name) { return fs::path(VARNOK_FIXTURES) / "thermo" / "cmr" / name; }
 
 class CmrFile : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "project/characterization_section.h"
+#include "sampledb/sample_chooser.h"
 #include "stores/main_widgets.h"
 #include "tasks/results_log.h"
 #include "tests/script_items.h"
@@ -84,12 +85,12 @@ TEST_F(E300Commands, PsiDeckBecomesTheOpenNewProject) {
   EXPECT_EQ(fluid.comp_names[2], "NC10");
   EXPECT_DOUBLE_EQ(fluid.kij(3, 2), 0.115);
   EXPECT_DOUBLE_EQ(fluid.parachor(3), 433.5);
-  // A single injection gas, from WELLSTRE.
-  EXPECT_EQ(feed_tables.n_gas, 1);
+  // Gas 1 from WELLSTRE; the number of gases stays.
+  EXPECT_EQ(feed_tables.n_gas, 3);
   EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(1, 1), 0.95);
   EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(2, 1), 0.05);
-  EXPECT_EQ(feed_tables.gas_compositions(1, 2), 0.0);
-  EXPECT_EQ(list_entries(main_widgets.gas_a_list), std::vector<std::string>{"Gas 1"});
+  EXPECT_EQ(list_entries(main_widgets.gas_a_list).size(), 3u);
+  EXPECT_EQ(list_entries(main_widgets.gas_a_list).front(), "Gas 1");
   EXPECT_DOUBLE_EQ(feed_tables.oil_compositions(1, 1), 0.6);
   // A new project in the working folder, never saved.
   EXPECT_EQ(std::filesystem::path(file_path).filename(), "new.vnk");
@@ -160,8 +161,8 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
   script_set({testing::reply(1)});
   run_command(287);
   EXPECT_FALSE(script_failed()) << script_diagnostic();
-  // A good file after No replaces the project, its three gases and what
-  // closing a project resets.
+  // A good file after No replaces the project and what closing a project
+  // resets; the number of gases stays.
   hydrate_option = true;
   char_input.characterized = 1;
   fluid.cid(2) = 7;
@@ -169,7 +170,7 @@ TEST_F(E300Commands, FailedOrCancelledImportLeavesTheOpenProject) {
   script_set({testing::reply(7), file_answer(fixture("surface_eos.data"))});
   run_command(287);
   EXPECT_EQ(app_settings.ncomp, 4);
-  EXPECT_EQ(feed_tables.n_gas, 1);
+  EXPECT_EQ(feed_tables.n_gas, 3);
   EXPECT_DOUBLE_EQ(app_settings.task_p, 200.0);
   EXPECT_EQ(log_entry_total(), 0);
   EXPECT_FALSE(hydrate_option);
@@ -197,6 +198,49 @@ TEST_F(E300Commands, NewProjectDialogImports) {
   script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1), file_answer("")});
   newproject();
   EXPECT_EQ(app_settings.project_open, 0);
+}
+
+// Sample fluid 4 has two gases; an import over it (No to the save
+// question) writes Gas 1 from the file and leaves Gas 2 listed as it was.
+TEST_F(E300Commands, ImportKeepsTheNumberOfGases) {
+  open_window();
+  script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+              test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, 4)}, 1)});
+  newproject();
+  ASSERT_EQ(app_settings.project_open, 1);
+  ASSERT_EQ(feed_tables.n_gas, 2);
+  std::vector<double> gas_2;
+  for (int k = 1; k <= 40; ++k) gas_2.push_back(feed_tables.gas_compositions(k, 2));
+  script_set(
+      {testing::reply(7), file_answer(fixture("field.data")), test::ok_reply(), test::ok_reply()});
+  run_command(287);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  ASSERT_EQ(app_settings.ncomp, 3);
+  EXPECT_EQ(feed_tables.n_gas, 2);
+  EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(1, 1), 0.95);
+  EXPECT_EQ(feed_tables.gas_compositions(4, 1), 0.0);
+  for (int k = 1; k <= 40; ++k) EXPECT_EQ(feed_tables.gas_compositions(k, 2), gas_2[k - 1]) << k;
+  for (const int list : {main_widgets.gas_a_list, main_widgets.gas_b_list})
+    EXPECT_EQ(list_entries(list).size(), 2u);
+  EXPECT_EQ(feed_tables.sel_gas, 1);
+}
+
+// A temperature typed in the panel and not yet taken (no Enter) is the one
+// the export writes, as a save takes it.
+TEST_F(E300Commands, ExportWritesTheTemperatureThePanelShows) {
+  open_window();
+  import_deck("field.data");
+  ASSERT_EQ(app_settings.t_unit, 1);
+  GMSETVALUESETTING(main_widgets.t_entry, 400.0);  // K
+  const std::filesystem::path out = dir_ / "typed.data";
+  script_set({test::showing(kE300ExportDialog, {test::toggled(1085, true)}, 1),
+              file_answer(out.string()), test::ok_reply()});
+  run_command(288);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(mission_status, 0);
+  const std::string text = read_file(out);
+  EXPECT_NE(text.find("RTEMP\n   126.850/\n"), std::string::npos) << text;  // 400 K in degC
+  EXPECT_DOUBLE_EQ(app_settings.task_t, 400.0);
 }
 
 TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {

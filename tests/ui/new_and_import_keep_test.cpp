@@ -131,8 +131,10 @@ void expect_same(const Seen& a, const Seen& b) {
   EXPECT_EQ(b.edited_cell, a.edited_cell);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Caps the address space just above what the process uses, imports the deck
-// and exits 0 when the import said it failed and the project stayed.
+// and exits 0 when the import said it failed and the project stayed (not
+// built under the sanitizer, whose allocator does not throw).
 [[noreturn]] void import_under_memory_cap(const std::string& deck, const Seen& before) {
   long pages = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -159,6 +161,7 @@ void expect_same(const Seen& a, const Seen& b) {
   std::fflush(stderr);
   std::_Exit(kept && boxed ? 0 : 1);
 }
+#endif
 
 class NewAndImportKeep : public testing::UiTest {
  protected:

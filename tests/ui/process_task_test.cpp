@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -343,8 +344,15 @@ TEST_F(ProcessTaskTest, ReportsAreInTheDisplayUnits) {
 }
 
 TEST_F(ProcessTaskTest, DewPointOfAnOilIsRefused) {
+  // The refusal names the bubble point found, at the Bubble point P task's pressure.
+  run_task(4);
+  char psat[32];
+  std::snprintf(psat, sizeof psat, "%.2f", bubble_result.bub_p);  // atm, the display unit
+  reset_log();
   run_task(5);
-  EXPECT_EQ(page(), " No dew point found\n\n Please check phase envelope");
+  EXPECT_EQ(page(), std::string(" No dew point found\n\n The saturation point at this "
+                                "temperature is a bubble point,\n at ") +
+                        psat + " atm");
   EXPECT_EQ(log_entry_total(), 0);
   EXPECT_EQ(state(main_widgets.process_button), 1);
   // A gas has one.
