@@ -243,7 +243,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
       found = true;
       break;
     }
-    upper = lower;
+    upper = verified = lower;
   }
   if (!found) {
     // The Wilson trials at the finer ratio, which find such a window.
