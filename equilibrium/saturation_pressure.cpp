@@ -17,6 +17,10 @@ using SatVec = Vec<double, kDim>;
 using SatMat = Mat<double, kDim, kDim>;
 
 constexpr double kScanRatio = 0.5;     // pressure ratio between scan points
+// Just below the cricondentherm the feed is unstable only in a narrow
+// pressure window that the coarse scan can step over: where it finds no
+// unstable pressure, a scan at this ratio looks again.
+constexpr double kFineScanRatio = 0.97;
 constexpr double kBracketRatio = 1.1;  // the bracket is narrowed to this ratio
 constexpr int kSolveRounds = 8;
 constexpr double kAboveRoot = 1e-6;        // relative step above a root that must be stable
@@ -228,17 +232,38 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     status = 1;
     return;
   }
-  for (double pk = p_high * kScanRatio;; pk *= kScanRatio) {
-    if (pk <= p_low) {
-      status = 2;
-      return;
-    }
+  scan_point verified = upper;  // stable to the scan's trials, screens included
+  bool found = false;
+  for (double pk = p_high * kScanRatio; pk > p_low; pk *= kScanRatio) {
     if (!test_at(nc, z, t, pk, nullptr, lower)) {
       status = 3;
       return;
     }
-    if (lower.unstable) break;
-    upper = lower;
+    if (lower.unstable) {
+      found = true;
+      break;
+    }
+    upper = verified = lower;
+  }
+  if (!found) {
+    // The Wilson trials at the finer ratio, which find such a window.
+    upper = verified;
+    for (double pk = p_high * kFineScanRatio; pk > p_low && !found; pk *= kFineScanRatio) {
+      if (!test_at(nc, z, t, pk, nullptr, lower, false, kNoNearPure)) {
+        status = 3;
+        return;
+      }
+      if (lower.unstable)
+        found = true;
+      else
+        upper = lower;
+    }
+    if (!found) {
+      status = 2;
+      return;
+    }
+    // The lowest coarse point above it was screened as well.
+    while (verified.p * kScanRatio > upper.p) verified.p *= kScanRatio;
   }
 
   // Narrow the bracket by bisection in ln P, then Newton from the unstable
@@ -249,7 +274,19 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   // fails, the stable end is tested again with the whole set, as a second
   // liquid may make the feed unstable there, and the narrowing repeats
   // with the whole set.
-  const scan_point verified = upper;  // stable to the scan's trials, screens included
+  {
+    // Newton straight from the scan's bracket first, which mostly lands on
+    // the root; the narrowing costs a stability test per halving.
+    double ps = 0.0;
+    CompVec inc;
+    if (solve_from(nc, z, t, lower, upper.p * (1.0 + 1e-9), p_low, ps, inc) &&
+        stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
+      p = ps;
+      w = inc;
+      status = 0;
+      return;
+    }
+  }
   bool whole_set = false;
   for (int round = 0; round < kSolveRounds; ++round) {
     while (upper.p / lower.p > kBracketRatio) {
@@ -303,6 +340,15 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   // Newton cannot decide (near the critical point it converges to the
   // feed or not at all): the boundary by bisection on the stability verdict,
   // the incipient phase from the last unstable trial.
+  // The stable end may have been judged by the ordinary test, which misses
+  // the weak instability next to the critical point: while the close test
+  // finds it unstable, the bracket moves up (up to the screened scan point).
+  while (upper.p < verified.p) {
+    scan_point again;
+    if (!test_at(nc, z, t, upper.p, &lower.trial, again, true, kFollowed) || !again.unstable) break;
+    lower = again;
+    upper.p = std::fmin(verified.p, upper.p * kBracketRatio);
+  }
   while (upper.p / lower.p - 1.0 > kBoundaryTolerance) {
     scan_point mid;
     if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true, kFollowed))

@@ -67,7 +67,15 @@ void lightest_heaviest(int nc, const CompVec& z, int& light, int& heavy) {
   }
 }
 
+bool screens_off = false;
+
 }  // namespace
+
+near_pure_screens_off::near_pure_screens_off(bool on) : was_(screens_off) {
+  screens_off = screens_off || on;
+}
+
+near_pure_screens_off::~near_pure_screens_off() { screens_off = was_; }
 
 void wilson_lnk(int nc, double t, double p, CompVec& lnk) {
   for (int i = 1; i <= nc; ++i)
@@ -95,6 +103,7 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
                       double p, int early, stability_verdict& out, bool every_component,
                       double tm_proof) {
   out.unstable = false;
+  if (screens_off && early == 3) return;
   int light = 0, heavy = 0;
   lightest_heaviest(nc, z, light, heavy);
   int targets[5 + MAXNC] = {light, heavy};

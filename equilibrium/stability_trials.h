@@ -46,6 +46,22 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
                       double p, int early, stability_verdict& out,
                       bool every_component = false, double tm_proof = 0.0);
 
+// While one is alive (and on is true), the near-pure screens find every
+// feed stable: a caller that flashes a feed only at pressures above the
+// saturation pressure the search has just found for it (up to the maximum
+// pressure the search started from) knows there is nothing for them to
+// find. Trials followed to their end are not affected.
+class near_pure_screens_off {
+ public:
+  explicit near_pure_screens_off(bool on);
+  ~near_pure_screens_off();
+  near_pure_screens_off(const near_pure_screens_off&) = delete;
+  near_pure_screens_off& operator=(const near_pure_screens_off&) = delete;
+
+ private:
+  bool was_;
+};
+
 // The whole set at (t, p): the Wilson vapour and liquid trials with early
 // switch early, then the near-pure ones with early switch near_pure (none
 // when it is negative; every_component and tm_proof as for

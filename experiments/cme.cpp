@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "core/app_settings.h"
 #include "equilibrium/flash_with_props.h"
+#include "equilibrium/stability_trials.h"
 #include "experiments/experiment_work.h"
 #include "platform/gui_kit.h"
 #include "viscosity/viscosity_task.h"
@@ -18,13 +20,18 @@ int row_count(int n) { return std::clamp(n, 0, kExpRows); }
 
 // Flashes z at every pressure, start mode carried from flash to flash, into
 // the per-pressure outputs and columns 1 to 9 (one-phase records spread).
+// p_stable: the feed's saturation pressure (atm) when the search has just
+// found it, else 0; above it, up to the search's maximum, the flash needs no
+// near-pure screens.
 void flash_rows(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                 ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
-                ExpTable& table) {
+                ExpTable& table, double p_stable = 0.0) {
   experiment_work_record& w = experiment_work;
   int start_mode = 0;
   for (int i = 1; i <= n; ++i) {
     int flag = 0;
+    const near_pure_screens_off above(p_stable > 0.0 && p(i) > p_stable &&
+                                      p(i) <= app_settings.env_p_max);
     flash_with_props(nc, start_mode, t, p(i), p_phase(i), z, w.x, w.y, beta(i), flag, 0, w.props);
     phases(i) = flag;
     for (int k = 1; k <= nc; ++k) {
@@ -47,13 +54,18 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   step_vapour_fraction.fill(0.0);
   if (!experiment_input_usable(nc, z, t, n, p, status)) return;
   const int saved_flag = begin_model_check();
-  flash_rows(nc, z, t, n, p, p_phase, phases, x_rows, y_rows, beta, table);
+  // The saturation point first, so that the rows above it are flashed
+  // knowing the feed stable there; the rows take the feed as given.
+  const CompVec feed = z;
+  const bool found = experiment_saturation(nc, z, t);
+  flash_rows(nc, feed, t, n, p, p_phase, phases, x_rows, y_rows, beta, table,
+             found && !capillary_switch ? w.p_sat : 0.0);
   // The feed's molar volume at the first pressure; nothing to measure
   // without a pressure.
   const double v_first = n >= 1 ? beta(1) * table(1, 6) + (1.0 - beta(1)) * table(1, 5) : 0.0;
 
   status = 0;
-  if (experiment_saturation(nc, z, t)) {
+  if (found) {
     p_sat = w.p_sat;
     // The feed's own volume: at a dew point the denser phase is only the
     // first drop.

@@ -6,6 +6,7 @@
 
 #include "core/app_settings.h"
 #include "equilibrium/flash_with_props.h"
+#include "equilibrium/stability_trials.h"
 #include "experiments/experiment_work.h"
 #include "viscosity/viscosity_task.h"
 
@@ -68,8 +69,14 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
 
   // Compressibility and viscosity slope of the undersaturated oil.
   double c_o = 0.0, dmu_dp = 0.0;
+  // Above the saturation pressure the search has just found, up to its
+  // maximum, the flashes need no near-pure screens.
+  auto above_sat = [&](double p_stage) {
+    return found && !capillary_switch && p_stage > p_sat && p_stage <= app_settings.env_p_max;
+  };
   if (found) {
     const double p_a = p_sat + kAboveSat, p_b = p_a + kSlopeStep;
+    const near_pure_screens_off above(above_sat(p_a) && above_sat(p_b));
     double p_phase_a = 0.0, beta_a = 0.0;
     // Field 3 of the spread record is the density (field 2 is then Z).
     stage_flash(nc, t, p_a, p_phase_a, z, beta_a);
@@ -89,6 +96,8 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   double rho_sum = 0.0;  // sum of the stages' gas densities at standard conditions
   for (int i = 1; i <= n; ++i) {
     double beta = 0.0;
+    // Only while nothing has left the cell is it the feed of the search.
+    const near_pure_screens_off above(n_liq == 1.0 && above_sat(p(i)));
     const int flag = stage_flash(nc, t, p(i), p_phase(i), z, beta);
     phases(i) = flag;
     table(i, 15) = beta;

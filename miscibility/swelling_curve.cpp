@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "equilibrium/phase_envelope.h"
+#include "equilibrium/saturation_pressure.h"
+#include "equilibrium/stability_trials.h"
 #include "miscibility/flash_call.h"
 #include "miscibility/fluid_checks.h"
 #include "thermo/fugacity.h"
@@ -39,6 +42,10 @@ constexpr double kSlopeStop = -10000.0;  // atm per unit gas fraction
 constexpr double kFirstSlope = 500.0;    // atm per unit gas fraction, before three rows
 constexpr int kMaxTries = 3;             // failed attempts at one point
 constexpr int kMinRows = 10;             // rows that make a curve worth keeping
+// A table row is checked stable this far above its pressure (relative) and
+// unstable this far below.
+constexpr double kRowAbove = 1e-6;
+constexpr double kRowBelow = 1e-4;
 
 // Scratch of the envelope passes, sized once for the longest trace.
 struct envelope_scratch {
@@ -60,6 +67,99 @@ envelope_scratch& scratch() {
 }
 
 bool is_crit(const std::string& label) { return label == "crit"; }
+
+// The computed rows of a curve, kept for the solution of the resampled
+// rows: gas fraction, pressure (atm) and the variables X of each.
+struct computed_rows {
+  std::array<double, kSwellingMaxRows + 1> s{}, p{};
+  std::array<mixing_vec, kSwellingMaxRows + 1> x{};
+};
+computed_rows rows_kept;  // kept off the stack
+
+// Whether p (atm) is the saturation pressure of zmix at t, the highest
+// pressure at which it is unstable: stable just above p, unstable a little
+// below. Where it is not (a root of the equations on the wrong side of a
+// phase boundary, or below a higher one), p is replaced by the direct
+// search's answer, from above p when the mixture is unstable there, else
+// from p down.
+double boundary_pressure(int nc, double t, const CompVec& zmix, double p) {
+  stability_verdict above, below;
+  if (!feed_stability(nc, zmix, t, p * (1.0 + kRowAbove), 0, 3, above) ||
+      !feed_stability(nc, zmix, t, p * (1.0 - kRowBelow), 0, 3, below))
+    return p;
+  if (!above.unstable && below.unstable) return p;
+  const double p_high = above.unstable ? std::max(app_settings.env_p_max, 2.0 * p) : p;
+  double p_found = 0.0;
+  CompVec w;
+  int status = 0;
+  saturation_pressure_direct(nc, zmix, t, app_settings.env_p_start, p_high, p_found, w, status);
+  return status == 0 ? p_found : p;
+}
+
+// The resampled rows between computed ones, which the resampling
+// interpolated, solved at their own gas fraction (or, on a pressure grid,
+// their own pressure) from the variables of the computed rows around them
+// (a row whose solution fails keeps its interpolated value); then on a
+// gas-fraction grid every row made its mixture's highest unstable pressure,
+// and every molar volume taken at the row's pressure.
+void solve_resampled_rows(int nc, double t, const CompVec& z, const CompVec& gas, int n_computed,
+                          int n, VecView<double> psat, VecView<double> vsat,
+                          VecView<double> gas_frac, VecView<std::string> labels) {
+  const computed_rows& c = rows_kept;
+  int r_smax = 1;
+  for (int r = 2; r <= n_computed; ++r)
+    if (c.s[std::size_t(r)] > c.s[std::size_t(r_smax)]) r_smax = r;
+  const bool in_fraction = r_smax == n_computed;
+  CompVec d;
+  for (int i = 1; i <= nc; ++i) d(i) = gas(i) - z(i);
+  auto grid_of = [&](int r) { return in_fraction ? c.s[std::size_t(r)] : c.p[std::size_t(r)]; };
+  const double dir = grid_of(n_computed) >= grid_of(1) ? 1.0 : -1.0;
+  const int mode = in_fraction ? 0 : 2;
+  const int idx = in_fraction ? nc : nc + 1;
+  int r = 2;
+  for (int k = 1; k <= n; ++k) {
+    const double xk = in_fraction ? gas_frac(k) : psat(k);
+    while (r < n_computed && (grid_of(r) - xk) * dir < 0.0) ++r;
+    const double x0 = grid_of(r - 1), x1 = grid_of(r);
+    if (k > 1 && k < n && !is_crit(labels(k)) && xk != x0 && xk != x1 && x1 != x0) {
+      const mixing_vec& a = c.x[std::size_t(r - 1)];
+      const mixing_vec& b = c.x[std::size_t(r)];
+      const double w = (xk - x0) / (x1 - x0);
+      // Starts: between rows on the same side of the critical mixture the
+      // interpolated variables, then each neighbour's own, the nearer first.
+      mixing_vec starts[3];
+      int n_starts = 0;
+      if ((a(nc) > 0.0) == (b(nc) > 0.0)) {
+        for (int i = 1; i <= nc + 2; ++i) starts[n_starts](i) = a(i) + w * (b(i) - a(i));
+        ++n_starts;
+      }
+      starts[n_starts++] = w <= 0.5 ? a : b;
+      starts[n_starts++] = w <= 0.5 ? b : a;
+      const double spec = in_fraction ? xk : std::log(xk);
+      for (int m = 0; m < n_starts; ++m) {
+        mixing_vec x = starts[m];
+        if (in_fraction)
+          x(nc + 2) = xk;
+        else
+          x(nc + 1) = std::log(xk);
+        int status = 0;
+        mixing_psat_newton(nc, t, z, d, x, mode, spec, idx, status);
+        const double s = x(nc + 2), p = std::exp(x(nc + 1));
+        if (status < 0 || !(s >= 0.0 && s <= 1.0) || !std::isfinite(p)) continue;
+        gas_frac(k) = s;
+        psat(k) = p;
+        break;
+      }
+    }
+    CompVec zmix;
+    const double s = gas_frac(k);
+    for (int i = 1; i <= nc; ++i) zmix(i) = s * gas(i) + (1.0 - s) * z(i);
+    // A row at its own gas fraction is its mixture's highest unstable
+    // pressure (a pressure grid keeps its pressures).
+    if (in_fraction) psat(k) = boundary_pressure(nc, t, zmix, psat(k));
+    vsat(k) = phase_molar_volume(nc, t, psat(k), zmix);
+  }
+}
 
 }  // namespace
 
@@ -191,6 +291,8 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
     q = q_prev = m;
   }
 
+  rows_kept.s[1] = 0.0;
+  rows_kept.p[1] = p_sat;
   gas_frac(1) = 0.0;
   psat(1) = p_sat;
   vsat(1) = phase_molar_volume(nc, t, p_sat, z);
@@ -201,6 +303,8 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
   mixing_vec x, x_saved;
   for (int i = 1; i <= nc; ++i) x(i) = std::log(k(i));
   x(nc + 1) = std::log(p_sat);
+  x(nc + 2) = 0.0;
+  rows_kept.x[1] = x;
   x(nc + 2) = kFirstS;
   int mode = 0;
   double s_spec = kFirstS;
@@ -254,6 +358,9 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
     vsat(count) = phase_molar_volume(nc, t, p, zmix);
     if (crit_next) labels(count) = "crit";
     x_saved = x;
+    rows_kept.s[std::size_t(count)] = s;
+    rows_kept.p[std::size_t(count)] = p;
+    rows_kept.x[std::size_t(count)] = x;
 
     double slope = kFirstSlope;
     if (count > 2) {
@@ -295,7 +402,10 @@ void swelling_psat_curve(int nc, double t, const CompVec& oil, const CompVec& ga
     return;
   }
   status = 0;
+  const int computed = count;
   resample_swelling_curve(count, gas_frac, psat, vsat, labels, fcmp_found, fcmp, crit);
+  if (computed >= 2)
+    solve_resampled_rows(nc, t, z, gas, computed, count, psat, vsat, gas_frac, labels);
 }
 
 void resample_swelling_curve(int& n, VecView<double> gas_frac, VecView<double> psat,

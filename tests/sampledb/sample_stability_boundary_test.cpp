@@ -134,6 +134,15 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsTheHighestUnstablePressure) 
       {"fluid 9 oil + Gas 1 at 400 K", 9, 2, 1, 400.0, {0.5}},
       {"fluid 3 oil + Gas 1 at 250 K", 3, 2, 1, 250.0, {0.5}},
       {"fluid 7 oil + Gas 1 at 250 K", 7, 2, 1, 250.0, {0.5}},
+      // Just below the cricondentherm, where the feed is unstable only in a
+      // narrow pressure window.
+      {"fluid 4 oil + Gas 1 at 627.5 K", 4, 2, 1, 627.5, {0.5}},
+      {"fluid 4 oil + Gas 2 at 630 K", 4, 2, 2, 630.0, {0.5}},
+      {"fluid 9 oil + Gas 1 at 620 K", 9, 2, 1, 620.0, {0.5}},
+      {"fluid 9 oil + Gas 2 at 620 K", 9, 2, 2, 620.0, {0.5}},
+      // Next to the critical point, where the ordinary test finds the feed
+      // stable a little below the boundary.
+      {"fluid 4 oil + 40 % Gas 1 at 388.15 K", 4, 2, 1, 388.15, {0.4}},
       // A second liquid up to the maximum pressure.
       {"fluid 1 oil + Gas 2 at 250 K", 1, 2, 2, 250.0, {0.5}},
       {"fluid 1 oil + Gas 2 at 280 K", 1, 2, 2, 280.0, {0.5}},
