@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <deque>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "core/free_format.h"
+#include "project/e300_deck_files.h"
 
 namespace varnok {
 
+namespace e300_deck_lines {
 namespace {
 
 // Memory running out while a deck is read refuses the deck, not the program.
@@ -20,7 +20,8 @@ constexpr const char* kDeckTooLarge =
 
 constexpr long long kMaxRepeat = 1000000000000000LL;
 constexpr long long kMaxCount = 1000000000000000000LL;  // values of one record
-constexpr int kMaxRegions = 100;  // equation-of-state regions TABDIMS may give
+constexpr int kMaxRegions = 100;               // equation-of-state regions TABDIMS may give
+constexpr long long kMaxComponents = 1000000;  // a count beyond is no count
 
 // A working copy read from disk holds only what the import reads; where
 // keywords were dropped it holds one line starting kDropped, so that the
@@ -33,11 +34,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' |
 bool is_separator(char c) { return is_blank(c) || c == ','; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
 bool is_mark(std::string_view s) { return !s.empty() && (s[0] == kDropped || s[0] == kNotice); }
-
-// A refusal inside the reader, carried out to its entry point.
-struct deck_refused {
-  std::string reason;
-};
 
 // The word that starts at pos: a quoted text to its closing quote, or plain
 // text to the next separator or "/". pos moves past it.
@@ -70,18 +66,6 @@ std::string strip_comment(std::string line) {
   }
   return line;
 }
-
-// The line as the working copy holds it; false for a line left blank.
-bool copy_line(std::string& line) {
-  if (line.size() > static_cast<std::size_t>(kE300LineWidth)) line.resize(kE300LineWidth);
-  if (is_mark(line)) line[0] = ' ';  // a file's own text never reads as a mark
-  line = strip_comment(std::move(line));
-  return line.find_first_not_of(" \t\r\f\v") != std::string::npos;
-}
-
-// Editors on Windows often start a text file with a UTF-8 byte-order mark;
-// it would glue itself to the first keyword.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string upper(std::string_view s) {
   std::string u(s);
@@ -125,6 +109,26 @@ int section_of(const std::string& u) {
     if (kSections[k] == u) return static_cast<int>(k) + 1;
   return 0;
 }
+
+}  // namespace
+
+bool copy_line(std::string& line) {
+  if (is_mark(line)) line[0] = ' ';  // a file's own text never reads as a mark
+  line = strip_comment(std::move(line));
+  return line.find_first_not_of(" \t\r\f\v") != std::string::npos;
+}
+
+std::string_view section_name(int section) {
+  return section >= 1 && section <= static_cast<int>(std::size(kSections)) ? kSections[section - 1]
+                                                                           : std::string_view();
+}
+
+bool holds_no_fluid(int section) {
+  return section >= 1 && section <= static_cast<int>(std::size(kSections)) &&
+         (kNoFluid & (1u << section)) != 0;
+}
+
+namespace {
 
 // The keywords the import reads and the sections where each counts.
 struct kept_keyword {
@@ -247,22 +251,6 @@ bool holds_values(std::string_view line) {
   return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+';
 }
 
-// The lines of a deck as the reader walks them, with a look ahead.
-class line_source {
- public:
-  virtual ~line_source() = default;
-  // The line k places ahead (0: the current one), nullptr past the end.
-  virtual const std::string* peek(std::size_t k) = 0;
-  virtual void advance() = 0;
-  // Position of the current line in a working copy, 0 where there is none.
-  virtual std::size_t index() const { return 0; }
-  // Whether INCLUDE puts the file it names in its place here.
-  virtual bool expands() const { return false; }
-  // Puts the file of an INCLUDE record after the current line; a notice
-  // when the file is passed over. section: where the record stands.
-  virtual std::string include(const std::string& /*name*/, int /*section*/) { return {}; }
-};
-
 class copy_source : public line_source {
  public:
   copy_source(const e300_lines& lines, std::size_t at) : lines_(lines), at_(at) {}
@@ -271,6 +259,11 @@ class copy_source : public line_source {
   }
   void advance() override { ++at_; }
   std::size_t index() const override { return at_; }
+  std::string where() override {
+    const bool numbered = lines_.numbers.size() == lines_.size() && at_ < lines_.size();
+    return "line " +
+           std::to_string(numbered ? lines_.numbers[at_] : static_cast<long long>(at_) + 1);
+  }
 
  private:
   const e300_lines& lines_;
@@ -280,8 +273,9 @@ class copy_source : public line_source {
 // A line that ends an open record: a section keyword, END, a mark, or a
 // keyword of the deck that stands alone on its line ("PRCORR /" is a
 // record, "PRCORR" is not); a name that report requests hold as well only
-// where values follow it.
-bool ends_open_record(line_source& src) {
+// where values follow it, and in a report request's list (report) any
+// keyword only so.
+bool ends_open_record(line_source& src, bool report = false) {
   const std::string* line = src.peek(0);
   if (line == nullptr) return false;
   if (is_mark(*line)) return true;
@@ -290,7 +284,7 @@ bool ends_open_record(line_source& src) {
   const std::string u = upper(raw_token(*line, end));
   if (one_of(u, kSections) || u == "END") return true;
   const bool alone = line->find_first_not_of(" \t\r\f\v", end) == std::string::npos;
-  if (one_of(u, kReportNames)) {
+  if (report || one_of(u, kReportNames)) {
     const std::string* next = alone ? src.peek(1) : nullptr;
     return next != nullptr && holds_values(*next);
   }
@@ -374,12 +368,13 @@ struct keeper {
 
 // Reads the record that starts at the current line, to its "/" or to a line
 // that ends an open record. kept: its lines are kept and counted, and its
-// items held where kept->items says so.
-e300_record take_record(line_source& src, keeper* kept, const std::string& keyword) {
+// items held where kept->items says so. report: the list of a report request.
+e300_record take_record(line_source& src, keeper* kept, const std::string& keyword,
+                        bool report = false) {
   e300_record rec;
   rec.line = src.index();
   while (const std::string* s = src.peek(0)) {
-    if (ends_open_record(src)) break;
+    if (ends_open_record(src, report)) break;
     long long values = 0;
     const bool closed = scan_items(*s, rec, kept != nullptr && kept->items, values);
     if (kept != nullptr) {
@@ -423,9 +418,22 @@ std::string include_name(const std::string& line) {
   return word;
 }
 
+std::string plural(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What the import cannot do without: a unit set, a component count, the
+// critical temperatures and pressures and the molar masses.
+constexpr std::string_view kUnitKeywords[] = {"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"};
+constexpr std::string_view kCountKeywords[] = {"NCOMPS", "COMPS"};
+constexpr std::string_view kRequired[] = {"unit set", "component count", "TCRIT", "PCRIT", "MW"};
+
 // The walk over a deck: its keywords where a keyword can stand, each with
 // its records, the kept ones into keywords (or their lines into the copy).
 struct deck_walk {
+  deck_walk(line_source& source, keeper keep, std::vector<e300_keyword>* into)
+      : src(source), kept(keep), keywords(into) {}
+
   line_source& src;
   keeper kept;
   std::vector<e300_keyword>* keywords = nullptr;
@@ -438,6 +446,7 @@ struct deck_walk {
     while (const std::string* l = src.peek(0)) {
       if (is_mark(*l)) {
         if ((*l)[0] == kNotice) note(l->substr(1));
+        open_record_.clear();
         src.advance();
         continue;
       }
@@ -447,17 +456,27 @@ struct deck_walk {
       }
       const std::string name = e300_first_token(*l);
       const std::string u = upper(name);
-      if (u == "END") return;
+      if (u == "END") {
+        // The rest is not read: a record of the fluid left open loses its values.
+        if (!open_record_.empty())
+          throw deck_refused{"END at " + src.where() + " ends the file inside the record of " +
+                             open_record_ + "."};
+        return;
+      }
       if (u == "SKIP" || u == "SKIP100" || u == "SKIP300") {
+        const std::string at = src.where();
         src.advance();
+        bool ended = false;
         while (const std::string* s = src.peek(0)) {
-          const bool last = !is_mark(*s) && same_word(e300_first_token(*s), "ENDSKIP");
+          ended = !is_mark(*s) && same_word(e300_first_token(*s), "ENDSKIP");
           src.advance();
-          if (last) break;
+          if (ended) break;
         }
+        if (!ended) skipped_to_the_end(u, at);
         kept.drop();
         continue;
       }
+      open_record_.clear();
       const std::string line = *l;
       if (const int s = section_of(u); s != 0) {
         section = s;
@@ -467,10 +486,12 @@ struct deck_walk {
       }
       const bool expand = u == "INCLUDE" && src.expands();
       const kept_keyword* entry = expand ? nullptr : kept_entry(u, section);
-      if (entry != nullptr)
+      if (entry != nullptr) {
         begin(name, line);
-      else
+        given(u);
+      } else {
         kept.drop();
+      }
       src.advance();
       if (u == "TITLE") {
         if (src.peek(0) != nullptr) src.advance();  // free text, whatever word it starts with
@@ -491,43 +512,55 @@ struct deck_walk {
         continue;
       }
       keeper* keep = entry != nullptr && entry->records ? &kept : nullptr;
-      // A working copy needs no items but those of the region counts.
-      kept.items = keywords != nullptr || u == "TABDIMS";
+      // A working copy needs no items but those of the region and component counts.
+      kept.items = keywords != nullptr || u == "TABDIMS" || one_of(u, kCountKeywords);
+      const bool report = one_of(u, kReports);
       std::vector<e300_record> records;
+      long long taken = 0;
+      bool last_closed = true;
       auto take = [&]() {
-        e300_record r = take_record(src, keep, name);
+        e300_record r = take_record(src, keep, name, report);
+        ++taken;
+        last_closed = r.closed;
         if (keep != nullptr) records.push_back(std::move(r));
       };
+      int wanted = 1;
       if (u == "WELLSTRE") {
         // One stream a record, up to the empty record that ends the list.
         while (src.peek(0) != nullptr && !ends_open_record(src)) {
           const e300_record r = take_record(src, keep, name);
+          last_closed = r.closed;
           if (r.count == 0 && r.closed) break;
           if (keep != nullptr) records.push_back(r);
         }
+        wanted = 0;
       } else {
         // A report request, or a keyword not known here: one record to its "/".
-        int wanted = 1;
-        if (one_of(u, kReports))
-          wanted = 1;
-        else if (one_of(u, kPerEosRegion))
+        if (one_of(u, kPerEosRegion))
           wanted = eos_regions;
         else if (one_of(u, kPerSurfaceRegion))
           wanted = surface_regions;
         else if (one_of(u, kNoRecords) || one_of(u, kFlags))
           wanted = 0;
-        for (int r = 0; r < wanted && src.peek(0) != nullptr && !ends_open_record(src); ++r) take();
+        for (int r = 0; r < wanted && src.peek(0) != nullptr && !ends_open_record(src, report); ++r)
+          take();
         // Lines that cannot start a keyword stay with this one: further tables,
         // or values left after a closing slash.
         while (src.peek(0) != nullptr && !can_start_keyword(*src.peek(0))) take();
       }
       if (entry != nullptr && !entry->records) kept.drop();
+      const bool open = !last_closed || (taken == 0 && wanted > 0);
+      if (keep != nullptr && open) open_record_ = name;
+      if (keep != nullptr && !open && eos_regions > 1 && one_of(u, kPerEosRegion))
+        check_region_tables(name, u, records);
       if (u == "TABDIMS" && !records.empty()) {
         const long long reservoir = integer_at(records.front(), 9);
         const long long surface = integer_at(records.front(), 10);
         if (reservoir >= 1 && reservoir <= kMaxRegions) eos_regions = static_cast<int>(reservoir);
         if (surface >= 1 && surface <= kMaxRegions) surface_regions = static_cast<int>(surface);
       }
+      if (one_of(u, kCountKeywords) && !records.empty())
+        components_ = integer_at(records.front(), 1);
       if (entry != nullptr && keywords != nullptr) keywords->back().records = std::move(records);
     }
   }
@@ -541,124 +574,77 @@ struct deck_walk {
     if (std::find(notices.begin(), notices.end(), text) == notices.end())
       notices.push_back(std::move(text));
   }
-};
-
-// The lines of a deck on disk, the files its INCLUDE records name read in
-// their place as the walk comes to them; no file is held whole.
-class file_source : public line_source {
- public:
-  explicit file_source(std::filesystem::path folder) : folder_(std::move(folder)) {}
-
-  // Opens the deck itself (shown empty) or an included file.
-  std::string open(const std::filesystem::path& path, const std::string& shown, int section) {
-    std::error_code ec;
-    const std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
-    const std::filesystem::path id = ec ? path : key;
-    if (!shown.empty()) {
-      for (const auto& f : files_)
-        if (f->id == id)
-          throw deck_refused{"The file " + shown + " that INCLUDE names includes itself."};
-      if (static_cast<int>(files_.size()) > kE300MaxIncludeDepth)
-        throw deck_refused{"The INCLUDE files nest more than " +
-                           std::to_string(kE300MaxIncludeDepth) + " deep (at " + shown + ")."};
+  void given(const std::string& u) {
+    if (one_of(u, kUnitKeywords)) required_ |= 1u << 0;
+    if (one_of(u, kCountKeywords)) required_ |= 1u << 1;
+    for (std::size_t k = 2; k < std::size(kRequired); ++k)
+      if (u == kRequired[k]) required_ |= 1u << k;
+  }
+  // A SKIP at `at` that no ENDSKIP closes: the rest of the deck is not read.
+  // Where that leaves a record of the fluid open or the fluid without what
+  // it needs, the deck is refused naming the SKIP, not what seems missing.
+  void skipped_to_the_end(const std::string& skip, const std::string& at) {
+    const std::string cut =
+        skip + " at " + at + " has no ENDSKIP: the rest of the file is not read.";
+    if (!open_record_.empty())
+      throw deck_refused{cut + " The record of " + open_record_ +
+                         " before it is not closed by a /."};
+    std::vector<std::string_view> missing;
+    for (std::size_t k = 0; k < std::size(kRequired); ++k)
+      if ((required_ & (1u << k)) == 0) missing.push_back(kRequired[k]);
+    if (!missing.empty()) {
+      std::string list;
+      for (std::size_t k = 0; k < missing.size(); ++k)
+        list += std::string(k == 0                    ? ""
+                            : k + 1 == missing.size() ? " or "
+                                                      : ", ") +
+                std::string(missing[k]);
+      throw deck_refused{cut + " Before it the file gives no " + list + "."};
     }
-    // Files included again and again multiply the work with no nesting at
-    // all: the whole of what is read is bounded.
-    if (++opened_ > kE300MaxDeckFiles)
-      throw deck_refused{"The deck's INCLUDE records read more than " +
-                         std::to_string(kE300MaxDeckFiles) + " files (at " + shown +
-                         "); the import stops there."};
-    // Only a plain file: a folder, a device or a pipe is not read.
-    auto f = std::make_unique<file>();
-    if (std::filesystem::is_regular_file(path, ec)) f->in.open(path, std::ios::binary);
-    if (!f->in.is_open()) {
-      if (shown.empty()) throw deck_refused{"The file cannot be opened."};
-      if (section != 0 && (kNoFluid & (1u << section)) != 0)
-        return "The file " + shown + " that INCLUDE names in the " +
-               std::string(kSections[section - 1]) + " section cannot be opened; it is not read.";
-      throw deck_refused{"The file " + shown + " that INCLUDE names cannot be opened."};
-    }
-    f->id = id;
-    f->shown = shown;
-    // Lines already looked at come after the included file.
-    if (!files_.empty())
-      files_.back()->back.insert(files_.back()->back.begin(), ahead_.begin(), ahead_.end());
-    ahead_.clear();
-    files_.push_back(std::move(f));
-    return {};
+    note(cut);
+    kept.keep(std::string(1, kNotice) + cut, skip);
+  }
+  // Records are a region's each in turn: with fewer tables than regions,
+  // which region a table is for cannot be told.
+  void check_region_tables(const std::string& name, const std::string& u,
+                           const std::vector<e300_record>& records) {
+    long long tables = static_cast<long long>(records.size());
+    // Interaction coefficients a row a record (row 2 holding one value).
+    if (u == "BIC" && components_ >= 3 && components_ <= kMaxComponents && !records.empty() &&
+        records.front().count <= 1)
+      tables = (tables + components_ - 2) / (components_ - 1);
+    if (tables >= eos_regions) return;
+    throw deck_refused{name + " gives " + plural(tables, "table", "tables") + " for the " +
+                       std::to_string(eos_regions) +
+                       " equation-of-state regions of TABDIMS (one each); which region " +
+                       (tables == 1 ? "it belongs" : "each belongs") + " to cannot be told."};
   }
 
-  const std::string* peek(std::size_t k) override {
-    while (ahead_.size() <= k) {
-      std::string line;
-      if (!next_line(line)) return nullptr;
-      ahead_.push_back(std::move(line));
-    }
-    return &ahead_[k];
-  }
-  void advance() override {
-    if (!ahead_.empty() || peek(0) != nullptr) ahead_.pop_front();
-  }
-  bool expands() const override { return true; }
-  std::string include(const std::string& name, int section) override {
-    if (name.empty()) {
-      const std::string& of = files_.empty() ? std::string() : files_.back()->shown;
-      throw deck_refused{"An INCLUDE record" + (of.empty() ? std::string() : " of " + of) +
-                         " names no file."};
-    }
-    return open(folder_ / name, name, section);
-  }
-
- private:
-  struct file {
-    std::ifstream in;
-    std::filesystem::path id;
-    std::string shown;
-    std::deque<std::string> back;  // lines read ahead before a file was included
-    bool first = true;
-  };
-
-  bool next_line(std::string& line) {
-    while (!files_.empty()) {
-      file& f = *files_.back();
-      if (!f.back.empty()) {
-        line = std::move(f.back.front());
-        f.back.pop_front();
-        return true;
-      }
-      while (std::getline(f.in, line)) {
-        if (++lines_ > kE300MaxDeckLines)
-          throw deck_refused{"The deck and its INCLUDE files hold more than " +
-                             std::to_string(kE300MaxDeckLines) + " lines; the import stops there."};
-        if (f.first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
-          line.erase(0, kByteOrderMark.size());
-        f.first = false;
-        if (copy_line(line)) return true;
-      }
-      files_.pop_back();
-    }
-    return false;
-  }
-
-  std::filesystem::path folder_;
-  std::vector<std::unique_ptr<file>> files_;  // the files being read, the deck first
-  std::deque<std::string> ahead_;
-  int opened_ = 0;       // files opened so far, repeats counted
-  long long lines_ = 0;  // their lines
+  std::string open_record_;   // the kept keyword whose record is left open
+  unsigned required_ = 0;     // of kRequired, those given
+  long long components_ = 0;  // NCOMPS or COMPS, 0 before either
 };
 
 }  // namespace
+}  // namespace e300_deck_lines
+
+using namespace e300_deck_lines;
 
 e300_lines e300_working_copy(std::string_view text) {
   e300_lines lines;
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     text.remove_prefix(kByteOrderMark.size());
   std::size_t start = 0;
+  long long number = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string line(text.substr(start, end - start));
-    if (copy_line(line)) lines.push_back(std::move(line));
+    ++number;
+    if (copy_line(line)) {
+      lines.push_back(std::move(line));
+      lines.numbers.push_back(number);
+    }
     start = end + 1;
   }
   return lines;
@@ -669,9 +655,8 @@ void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::s
   lines.clear();
   status = -1;
   try {
-    file_source src(path.parent_path());
-    src.open(path, std::string(), 0);
-    deck_walk walk{src, keeper{&lines}, nullptr, {}, 1};
+    const std::unique_ptr<line_source> src = open_deck_file(path);
+    deck_walk walk(*src, keeper{&lines}, nullptr);
     walk.run();
     status = 0;
   } catch (const deck_refused& e) {
@@ -681,7 +666,7 @@ void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::s
   } catch (const std::length_error&) {
     reason = kDeckTooLarge;
   }
-  if (status != 0) e300_lines().swap(lines);
+  if (status != 0) lines = e300_lines();
 }
 
 std::string e300_first_token(std::string_view line) {
@@ -700,7 +685,7 @@ e300_record e300_read_record(const e300_lines& lines, std::size_t line) {
 e300_deck::e300_deck(const e300_lines& lines) {
   try {
     copy_source src(lines, 0);
-    deck_walk walk{src, keeper{}, &keywords_, {}, 1};
+    deck_walk walk(src, keeper{}, &keywords_);
     walk.run();
     eos_regions_ = walk.eos_regions;
     notices_ = std::move(walk.notices);

@@ -9,7 +9,8 @@
 // matched whatever their case. END ends the deck and SKIP (SKIP100,
 // SKIP300) ... ENDSKIP blocks are passed over. In a deck with section
 // keywords (RUNSPEC, PROPS, SOLUTION, ...) a fluid keyword counts only in
-// the sections where it stands; a deck without any is read whole.
+// the sections where it stands; a deck without any is read whole. Lines are
+// read whole, however long.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,6 @@
 
 namespace varnok {
 
-inline constexpr int kE300LineWidth = 150;      // columns of a line that are read
 inline constexpr int kE300MaxIncludeDepth = 8;  // files INCLUDE may nest
 // The whole work of a deck, its included files counted each time they are
 // read: a deck of INCLUDE records that fan out is refused past these.
@@ -29,14 +29,20 @@ inline constexpr int kE300MaxDeckFiles = 1000;
 inline constexpr long long kE300MaxDeckLines = 5000000;
 // What is kept of a deck: only the records the import reads (grid arrays and
 // other keywords are scanned to their "/" and dropped), at most this many
-// values as written ("n*v" counts once) and this many bytes of lines.
+// values as written ("n*v" counts once) and this many bytes of lines; no
+// line of a file on disk is longer than the bytes.
 inline constexpr long long kE300MaxDeckValues = 1000000;
 inline constexpr long long kE300MaxDeckBytes = 64000000;
 
-// The lines of the file that are read: at most kE300LineWidth columns each,
-// without comments ("--" at the start of a line or of a word outside quotes)
-// and without lines left blank.
-using e300_lines = std::vector<std::string>;
+// The lines of the file that are read, each whole, without comments ("--"
+// at the start of a line or of a word outside quotes) and without lines left
+// blank.
+struct e300_lines : std::vector<std::string> {
+  using std::vector<std::string>::vector;
+  // The line of the file each line is, from 1, where the copy knows it (a
+  // copy of a text); the position in the copy stands in otherwise.
+  std::vector<long long> numbers;
+};
 
 // Builds the working copy of a text.
 e300_lines e300_working_copy(std::string_view text);
@@ -49,8 +55,9 @@ e300_lines e300_working_copy(std::string_view text);
 // kE300MaxDeckValues and kE300MaxDeckBytes); an included file that cannot be
 // opened in a section the fluid is not read from (GRID, EDIT, REGIONS,
 // SUMMARY, SCHEDULE) is passed over and named in the deck's notices().
-// status 0, or -1 with reason naming the file or the limit (also when memory
-// runs out).
+// A backslash in a name is a folder separator, as decks written on Windows
+// have it. status 0, or -1 with reason naming the file or the limit (also
+// when memory runs out), or why the deck cannot be read (see e300_deck).
 void e300_read_deck(const std::filesystem::path& path, e300_lines& lines, std::string& reason,
                     int& status);
 
@@ -108,11 +115,12 @@ class e300_deck {
   // Equation-of-state regions of the reservoir (TABDIMS), 1 without it.
   int eos_regions() const { return eos_regions_; }
   // Why the deck cannot be read (kept values past kE300MaxDeckValues, memory
-  // run out); empty when it can. The deck then holds no keywords.
+  // run out, the faults above); empty when it can. The deck then holds no
+  // keywords.
   const std::string& reason() const { return reason_; }
-  // What the user should know of files not read (an INCLUDE file missing in
-  // a section the fluid is not read from, as e300_read_deck leaves it in the
-  // working copy), one sentence each.
+  // What the user should know of files or lines not read (an INCLUDE file
+  // missing in a section the fluid is not read from, a SKIP without ENDSKIP,
+  // as e300_read_deck leaves them in the working copy), one sentence each.
   const std::vector<std::string>& notices() const { return notices_; }
 
  private:

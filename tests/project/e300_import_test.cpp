@@ -144,15 +144,10 @@ TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
   EXPECT_DOUBLE_EQ(parse_ok(kHead + "SSH\n 0.1 0.2 0.3 /\n").vshift(3), 0.3);
   // NCOMPS and COMPS that agree.
   EXPECT_EQ(parse_ok("FIELD\nCOMPS\n 2 /\nNCOMPS\n 2 /\n").ncomp, 2);
-  // A keyword beyond column 150 is not seen, and its values are then left
-  // after the record before it.
+  // A line is read whole: a keyword beyond column 150 is a keyword.
   int status = -9;
   std::string reason;
-  parse_text(kHead + std::string(150, ' ') + "TCRIT\n 1 2 3 /\n", status, &reason);
-  EXPECT_EQ(status, -1);
-  EXPECT_EQ(reason,
-            "Values follow the closing / of NCOMPS: its record ends too early or holds "
-            "too few values.");
+  EXPECT_DOUBLE_EQ(parse_ok(kHead + std::string(150, ' ') + "TCRIT\n 1 2 3 /\n").tc(3), 3.0);
   // An indented comment is a comment; a comment after data is dropped.
   e300_fluid b = parse_ok(kHead + " -- TCRIT\nTCRIT -- K\n 100 200 -- two\n 300 /\n");
   EXPECT_DOUBLE_EQ(b.tc(1), 100.0);
@@ -831,12 +826,12 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
       {"TCRIT twice", "TCRIT\n 1 2 3 /\n" + kDeck3, "",
        "TCRIT is given twice; the last one is used."},
       // Further equation-of-state regions under TABDIMS.
-      {"two regions",
+      {"two regions, PCRIT and the later tables given once",
        "TABDIMS\n 8* 2 /\n" +
            edited(" PR /", " PR /\n SRK /", edited("617.7 /", "617.7 /\n 191 305 618 /")),
-       "",
-       "The file gives 2 equation-of-state regions (TABDIMS): EOS and TCRIT are taken from the "
-       "first region's tables."},
+       "PCRIT gives 1 table for the 2 equation-of-state regions of TABDIMS (one each); which "
+       "region it belongs to cannot be told.",
+       ""},
       {"a second table without TABDIMS", edited("617.7 /", "617.7 /\n 191 305 618 /"),
        "Values follow the closing / of TCRIT: its record ends too early or holds too few values.",
        ""},
