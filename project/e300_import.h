@@ -24,7 +24,7 @@ namespace varnok {
 enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_pvt = 4 };
 
 inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
-inline constexpr double kE300DefaultTres = 375.0;      // K, when RTEMP is not given
+inline constexpr double kE300DefaultTres = 375.0;      // K, without RTEMP or a uniform TEMPI
 inline constexpr int kE300NameWidth = 20;              // characters of a component name
 
 // Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
