@@ -233,10 +233,10 @@ void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
                                plural(n, "component", "components") + ".");
       return;
     }
-    if (fractions < n || r.nulls > 0) {
+    if (r.nulls > 0) {
       status = refuse(rec, "WELLSTRE row " + std::to_string(s + 1) + " (stream " + stream +
-                               ") has too few values: a row holds a stream name and " +
-                               std::to_string(n) + " mole fractions.");
+                               ") leaves " + plural(r.nulls, "value", "values") +
+                               " to default; mole fractions have no default.");
       return;
     }
   }
@@ -250,8 +250,13 @@ void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
     status = rc;
     return;
   }
+  // A row closed by its slash before the last fractions: the rest are 0.
   DynVec<double> w(n, 0.0);
-  for (int k = 1; k <= n; ++k) w(k) = v[static_cast<std::size_t>(k - 1)];
+  for (std::size_t k = 0; k < v.size(); ++k) w(static_cast<int>(k) + 1) = v[k];
+  if (static_cast<int>(v.size()) < n)
+    rec.notes.push_back("WELLSTRE row 1 (" + r.items.front().text + ") gives " +
+                        std::to_string(v.size()) + " of " + std::to_string(n) +
+                        " mole fractions; the rest are 0.");
   // One injection gas is imported: the further streams are named, since
   // the export writes every gas of a project as a stream of its own.
   const std::size_t streams = kw->records.size();

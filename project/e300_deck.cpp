@@ -160,6 +160,9 @@ constexpr kept_keyword kKept[] = {
     {"SSH", in_props},
     {"PARACHOR", in_props},
     {"BIC", in_props},
+    {"OMEGAA", in_props},
+    {"OMEGAB", in_props},
+    {"LBCCOEF", in_props},
     {"RTEMP", in_props | in_solution},
     // Depth tables and single compositions: either section, as decks write them.
     {"ZMFVD", in_props | in_solution},
@@ -172,7 +175,7 @@ constexpr kept_keyword kKept[] = {
     {"ZMF", in_solution},
     {"XMF", in_solution},
     {"YMF", in_solution},
-    {"TEMPI", in_solution, false},
+    {"TEMPI", in_solution},
     {"WELLSTRE", in_schedule},
     {"INCLUDE", ~0u},
 };

@@ -535,8 +535,7 @@ int read_count(const e300_deck& deck, std::string_view keyword, e300_fluid& rec,
 
 namespace {
 
-void parse_deck(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
-                int& status) {
+void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status) {
   status = -1;
   rec = e300_fluid();
   const e300_deck deck(lines);
@@ -616,7 +615,7 @@ void parse_deck(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
   rec.z_oil.resize(nc, 1.0 / nc);
   rec.z_gas.resize(nc, 0.0);
   rec.z_gas(1) = 1.0;
-  rec.eos_code = current_eos >= 1 && current_eos <= 5 ? current_eos : 1;
+  rec.eos_code = 2;
   rec.t_res = kE300DefaultTres;
   // A keyword that is present but cannot be read refuses the import; an
   // absent one keeps its default and is named in the notice.
@@ -653,10 +652,16 @@ void parse_deck(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       rec.has_t_res = true;
     }
   } else {
-    note_absent("RTEMP");
+    // A TEMPI that is the same in every cell stands in for it.
+    int rc = 0;
+    read_e300_tempi(deck, rec, rc);
+    if (rc != 0) note_absent("RTEMP");
   }
   // Equation of state: the record after EOS names it (one record for each
-  // region, the first region's stands).
+  // region, the first region's stands). Without one it is Peng-Robinson, as
+  // the format has it, whatever equation the program is set to.
+  const bool prcorr = e300_find_keyword(deck, {"PRCORR"}) != nullptr;
+  std::string eos_note;
   if (const e300_keyword* eos = lookup(deck, {"EOS"}, rec); eos != nullptr) {
     const e300_item* item = nullptr;
     const int rc = single_value(*eos, rec, item, deck.eos_regions());
@@ -669,13 +674,17 @@ void parse_deck(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
       rec.eos_code = 1;
       rec.has_eos = true;
     } else if (name == "PR") {
-      rec.eos_code = e300_find_keyword(deck, {"PRCORR"}) != nullptr ? 3 : 2;
+      rec.eos_code = prcorr ? 3 : 2;
       rec.has_eos = true;
     } else {
       return unreadable("EOS");
     }
   } else {
-    note_absent("EOS");
+    rec.eos_code = prcorr ? 3 : 2;
+    eos_note = prcorr ? "The file gives no EOS: the equation of state is Peng-Robinson, the "
+                        "format's default, with the PRCORR correction (PR78)."
+                      : "The file gives no EOS: the equation of state is Peng-Robinson (PR76), "
+                        "the format's default.";
   }
   // Properties, in the order the critical volumes need. TCRIT, PCRIT and MW
   // are required: the check names them when they are missing or unreadable.
@@ -720,10 +729,25 @@ void parse_deck(const e300_lines& lines, int current_eos, e300_fluid& rec, std::
     }
     return unreadable(*(step.variants.begin() + matched));
   }
+  // The viscosity correlation's coefficients, where the file sets them.
+  int lbc_status = 0;
+  read_e300_lbccoef(deck, rec, lbc_status);
+  if (lbc_status == kE300NonFinite) {
+    reason = "A value of LBCCOEF is not a finite number.";
+    return;
+  }
+  if (lbc_status == kE300Refused) {
+    reason = rec.problem;
+    return;
+  }
+  if (lbc_status != 0 && e300_find_keyword(deck, {"LBCCOEF"}) != nullptr)
+    return unreadable("LBCCOEF");
+  note_e300_omegas(deck, rec);
   // The notice: what the file does not give, then what the readers tell.
   std::vector<std::string> notice;
   if (!absent.empty())
     notice.push_back("The file gives no " + absent + "; their defaults are used.");
+  if (!eos_note.empty()) notice.push_back(eos_note);
   // A per-cell temperature is the file's own, but not a fluid's.
   if (!rec.has_t_res && e300_find_keyword(deck, {"TEMPI"}) != nullptr)
     notice.push_back(
@@ -797,19 +821,20 @@ void guarded(const std::string& what, e300_fluid& rec, std::string& reason, int&
 
 }  // namespace
 
-void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
+// The program's current equation (current_eos) does not stand in for a
+// deck's missing EOS.
+void parse_e300(const e300_lines& lines, int /*current_eos*/, e300_fluid& rec, std::string& reason,
                 int& status) {
-  guarded("The file", rec, reason, status,
-          [&] { parse_deck(lines, current_eos, rec, reason, status); });
+  guarded("The file", rec, reason, status, [&] { parse_deck(lines, rec, reason, status); });
 }
 
-void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
+void parse_e300_file(const std::filesystem::path& path, int /*current_eos*/, e300_fluid& rec,
                      std::string& reason, int& status) {
   guarded("The file " + path.filename().string(), rec, reason, status, [&] {
     e300_lines lines;
     e300_read_deck(path, lines, reason, status);
     if (status != 0) return;
-    parse_deck(lines, current_eos, rec, reason, status);
+    parse_deck(lines, rec, reason, status);
     if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
   });
 }

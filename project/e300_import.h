@@ -16,6 +16,7 @@
 
 #include "core/arrays.h"
 #include "project/e300_deck.h"
+#include "thermo/lbc_coefficients.h"
 
 namespace varnok {
 
@@ -23,7 +24,7 @@ namespace varnok {
 enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_pvt = 4 };
 
 inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
-inline constexpr double kE300DefaultTres = 375.0;      // K, when RTEMP is not given
+inline constexpr double kE300DefaultTres = 375.0;      // K, without RTEMP or a uniform TEMPI
 inline constexpr int kE300NameWidth = 20;              // characters of a component name
 
 // Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
@@ -50,11 +51,12 @@ struct e300_fluid {
   DynMat<double> bic;               // binary interaction coefficients, symmetric, zero diagonal
   DynVec<double> z_oil;             // oil composition, mole fractions
   DynVec<double> z_gas;             // injection gas composition, mole fractions
+  LbcCoefficients lbc{};            // LBC viscosity coefficients a1..a5, only when has_lbc
 
   // Which properties the file gave (the others hold their defaults).
   bool has_t_res = false, has_eos = false, has_names = false, has_tc = false, has_pc = false,
        has_omega = false, has_mw = false, has_zcrit = false, has_vshift = false,
-       has_parachor = false, has_bic = false, has_z_oil = false, has_z_gas = false;
+       has_parachor = false, has_bic = false, has_z_oil = false, has_z_gas = false, has_lbc = false;
   // The keywords that gave zcrit and z_oil (for messages).
   std::string zcrit_keyword, z_oil_keyword;
   // What the user should know of the file's data beyond what was taken (a
@@ -84,9 +86,13 @@ std::vector<std::string> e300_component_names(const std::vector<std::string>& na
 
 // The whole import into rec: unit set, count, grid size, temperature, EoS
 // and the property readers, then the defaults for what the file did not give
-// (names "C1".., Zc from the acentric factor, shift and BIC 0, 375 K,
-// current_eos, equal oil fractions, the first component as gas), named in
-// rec.notice. A keyword that is present but cannot be read (or an EOS that
+// (names "C1".., Zc from the acentric factor, shift and BIC 0, 375 K or
+// a TEMPI that is the same in every cell, Peng-Robinson as the format has
+// it, equal oil fractions, the first component as gas), named in
+// rec.notice; current_eos, the program's equation, does not stand in for a
+// missing EOS. LBCCOEF gives rec.lbc; OMEGAA and OMEGAB, which the
+// program's equation does not take, are named where they depart from its
+// constants. A keyword that is present but cannot be read (or an EOS that
 // names no known equation), a damaged table, and NCOMPS and COMPS that
 // disagree refuse the import. A keyword given twice takes its later record,
 // and the notice says so; it also names what the file gives and the fluid
@@ -117,7 +123,8 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason);
 // fewer is refused where the property has no default (critical data,
 // acentric factors, molar masses, parachors, compositions) and otherwise
 // completed by its default, named in rec.notes (names, shifts and
-// interaction coefficients). COMPVD rows end with the phase flag (1 liquid,
+// interaction coefficients; a WELLSTRE stream closed by its slash before its
+// last fractions, whose rest are 0). COMPVD rows end with the phase flag (1 liquid,
 // 0 vapour) and the saturation pressure; the oil is the first liquid row.
 // YMF and YMFVD, the vapour's, give the oil only without any other
 // composition keyword.
@@ -133,5 +140,12 @@ void read_e300_parachor(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status);
+// LBCCOEF: the LBC viscosity coefficients a1 to a5 into rec.lbc, those it
+// leaves out the correlation's own; more than five are refused.
+void read_e300_lbccoef(const e300_deck& deck, e300_fluid& rec, int& status);
+// TEMPI, a temperature for each grid cell, is the reservoir temperature
+// where it is the same in every cell (status 0, said in rec.notes);
+// otherwise status -1 and rec is not changed.
+void read_e300_tempi(const e300_deck& deck, e300_fluid& rec, int& status);
 
 }  // namespace varnok

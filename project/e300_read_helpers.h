@@ -32,5 +32,9 @@ const e300_keyword* lookup(const e300_deck& deck, std::initializer_list<std::str
 int first_record(const e300_keyword& kw, int tables, e300_fluid& rec);
 // The values of a record as reals; a null gives NaN. 0, -1 or kE300NonFinite.
 int record_reals(const e300_record& r, std::vector<double>& v);
+// OMEGAA and OMEGAB, which the program's equation (rec.eos_code) does not
+// take: named in rec.notes where they depart from its constants beyond
+// their written digits, or cannot be read.
+void note_e300_omegas(const e300_deck& deck, e300_fluid& rec);
 
 }  // namespace varnok::e300_read

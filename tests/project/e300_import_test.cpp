@@ -177,7 +177,7 @@ TEST(E300Import, EquationOfStateRecord) {
   } cases[] = {
       {"PRCORR\nEOS\n  PR/\n", 3},  // PRCORR anywhere, also before EOS
       {"EOS\n  PR/\n", 2},          {"EOS\n  SRK/\n", 1},
-      {"EOS\n  SRK/\nPRCORR\n", 1}, {"EOSS\n PR /\n", 5},  // the surface model only
+      {"EOS\n  SRK/\nPRCORR\n", 1}, {"EOSS\n SRK /\n", 2},  // the surface model only
       {"EOS\n 'PR' /\n", 2},
   };
   for (const auto& c : cases) {
@@ -296,8 +296,9 @@ TEST(E300Import, InjectionStream) {
 TEST(E300Import, AbsentOptionalKeywordsAreNamedInTheNotice) {
   EXPECT_EQ(
       parse_ok(kHead + "TCRIT\n 1 2 3 /\nPCRIT\n 1 2 3 /\nMW\n 1 2 3 /\nACF\n 0 0 0 /\n").notice,
-      "The file gives no RTEMP, EOS, CNAMES, VCRIT/ZCRIT, SSHIFT, PARACHOR, BIC, ZMF, WELLSTRE; "
-      "their defaults are used.");
+      "The file gives no RTEMP, CNAMES, VCRIT/ZCRIT, SSHIFT, PARACHOR, BIC, ZMF, WELLSTRE; "
+      "their defaults are used.|The file gives no EOS: the equation of state is Peng-Robinson "
+      "(PR76), the format's default.");
   e300_fluid rec;
   std::string reason;
   int status = -9;
@@ -308,7 +309,7 @@ TEST(E300Import, AbsentOptionalKeywordsAreNamedInTheNotice) {
 
 TEST(E300Import, DefaultsForWhatTheFileDoesNotGive) {
   e300_fluid f = parse_ok("FIELD\nCOMPS\n 3 /\nACF\n 0.1 0.2 0.3 /\n", 4);
-  EXPECT_EQ(f.eos_code, 4);  // the current model
+  EXPECT_EQ(f.eos_code, 2);  // the format's Peng-Robinson, not the current model
   EXPECT_DOUBLE_EQ(f.t_res, 375.0);
   EXPECT_EQ(f.cells, 0);
   for (int i = 1; i <= 3; ++i) {
@@ -322,7 +323,7 @@ TEST(E300Import, DefaultsForWhatTheFileDoesNotGive) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(f.bic(i, j), 0.0);
   }
   EXPECT_EQ(f.z_gas(1), 1.0);
-  EXPECT_EQ(parse_ok("LAB\nCOMPS\n1/\n", 0).eos_code, 1);
+  EXPECT_EQ(parse_ok("LAB\nCOMPS\n1/\n", 1).eos_code, 2);
 }
 
 TEST(E300Import, FailuresNameTheirReason) {
@@ -506,8 +507,8 @@ TEST(E300Import, RowsAndValuesThatWouldChangeTheDataAreRefused) {
        "COMPVD row 1 gives the phase flag 2, not 1 (liquid) or 0 (vapour)."},
       {"ZMF ends before the last component", kLab3 + "DIMENS\n 2 1 1 /\nZMF\n 2*0.5 2*0.3 /\n",
        "ZMF ends before it gives component 3 (one value for each of the 2 grid cells)."},
-      {"WELLSTRE cut before its last value", kLab3 + "WELLSTRE\n 'GAS' 0.9 0.1 /\n/\n",
-       "WELLSTRE row 1 (stream GAS) has too few values: a row holds a stream name and 3"},
+      {"WELLSTRE with a fraction left to default", kLab3 + "WELLSTRE\n 'GAS' 0.9 0.1 1* /\n/\n",
+       "WELLSTRE row 1 (stream GAS) leaves 1 value to default; mole fractions have no default."},
       {"WELLSTRE whole over two lines", kLab3 + "WELLSTRE\n 'GAS' 0.9\n 0.1 0.0 /\n/\n", ""},
       // Mole fractions outside 0 to 1.
       {"oil fraction above 1", kLab3 + "ZI\n 0.2 1.5 0.1 /\n",
@@ -836,7 +837,7 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
        "Values follow the closing / of TCRIT: its record ends too early or holds too few values.",
        ""},
       // A temperature per cell is not the fluid's.
-      {"TEMPI without RTEMP", edited("RTEMP\n 100 /", "TEMPI\n 3*80 /"), "",
+      {"TEMPI without RTEMP", edited("RTEMP\n 100 /", "TEMPI\n 80 2*81 /"), "",
        "The file's TEMPI (a temperature for each grid cell) is not read as the fluid's "
        "temperature."},
   };
