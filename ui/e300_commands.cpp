@@ -16,6 +16,7 @@
 #include "stores/main_widgets.h"
 #include "stores/text_page.h"
 #include "thermo/fluid_record.h"
+#include "thermo/lbc_coefficients.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
 #include "ui/kij_grid.h"
@@ -76,6 +77,9 @@ void store_imported_fluid(const e300_fluid& rec) {
     for (int i = 1; i <= n; ++i) f.kij(i, k) = rec.bic(i, k);
   }
   fluid_shown = fluid;
+  // The deck's viscosities were tuned with its own LBC coefficients; a deck
+  // without them gets the correlation's, not the last project's fitted ones.
+  lbc_coefficients = rec.has_lbc ? rec.lbc : lbc_default_coefficients;
 
   // The file gives "Oil 1" and "Gas 1"; the further oils and gases stay
   // listed as they were, and so does their number.

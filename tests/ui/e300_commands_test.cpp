@@ -16,6 +16,7 @@
 #include "tasks/results_log.h"
 #include "tests/script_items.h"
 #include "thermo/fluid_record.h"
+#include "thermo/lbc_coefficients.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/project_commands.h"
@@ -227,6 +228,47 @@ TEST_F(E300Commands, ImportKeepsTheNumberOfGases) {
 
 // A temperature typed in the panel and not yet taken (no Enter) is the one
 // the export writes, as a save takes it.
+// The LBC coefficients come with the deck: its LBCCOEF where given, the
+// correlation's own where not, never the last project's fitted ones.
+TEST_F(E300Commands, ImportSetsTheLbcCoefficientsOfTheDeck) {
+  const std::string deck = read_file(fixture("field.data"));
+  const std::string given = "   0.1023 0.023364 0.058533 -0.040758 0.0093324 /";
+  ASSERT_NE(deck.find(given), std::string::npos);
+  struct Case {
+    const char* what;
+    std::string lbc_record;  // empty: no LBCCOEF
+    LbcCoefficients expected;
+  };
+  LbcCoefficients own;
+  const double values[] = {0.11, 0.025, 0.06, -0.041, 0.0095};
+  for (int k = 1; k <= 5; ++k) own(k) = values[k - 1];
+  const Case cases[] = {{"LBCCOEF of its own", "   0.11 0.025 0.06 -0.041 0.0095 /", own},
+                        {"no LBCCOEF", "", lbc_default_coefficients}};
+  open_window();
+  import_deck("field.data");
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "lbc_import";
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = deck;
+    const std::size_t at = text.find(given);
+    if (c.lbc_record.empty())
+      text.replace(text.rfind("LBCCOEF", at), at + given.size() - text.rfind("LBCCOEF", at), "");
+    else
+      text.replace(at, given.size(), c.lbc_record);
+    const std::filesystem::path path = dir / "lbc.data";
+    std::ofstream(path, std::ios::binary) << text;
+    // As after a fit of the last project.
+    for (int k = 1; k <= 5; ++k) lbc_coefficients(k) = 0.5 * k;
+    script_set({testing::reply(7), file_answer(path.string()), test::ok_reply(), test::ok_reply(),
+                test::ok_reply()});
+    run_command(287);
+    ASSERT_FALSE(script_failed()) << script_diagnostic();
+    ASSERT_EQ(app_settings.project_open, 1);
+    for (int k = 1; k <= 5; ++k) EXPECT_DOUBLE_EQ(lbc_coefficients(k), c.expected(k)) << "a" << k;
+  }
+}
+
 TEST_F(E300Commands, ExportWritesTheTemperatureThePanelShows) {
   open_window();
   import_deck("field.data");
