@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -294,6 +295,32 @@ int GMCREATEPANEL(int parent, int x, int y, int width, int height, std::string_v
     w = frame;
   }
   return add(placed(Kind::panel, parent, w, x, y, width, height));
+}
+
+int create_scroll_panel(int parent, int x, int y, int width, int height, int content_width,
+                        int content_height) {
+  auto* scroll = new QScrollArea(container_of(parent));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  auto* content = new QWidget;
+  content->resize(std::max(content_width, 0), std::max(content_height, 0));
+  scroll->setWidget(content);
+  auto rec = placed(Kind::panel, parent, scroll, x, y, width, height);
+  rec->container = content;
+  return add(std::move(rec));
+}
+
+void window_client_size(int window, int& width, int& height) {
+  width = height = 0;
+  Widget* rec = find_kind(window, {Kind::master, Kind::dialogue});
+  if (!rec || !rec->w) return;
+  QWidget* client = rec->container ? rec->container.data() : rec->w.data();
+  // The menu and status bars take their room when the window's layout
+  // runs, which may not have happened since they were made or resized.
+  if (QLayout* layout = rec->w->layout()) layout->activate();
+  width = client->width();
+  height = client->height();
 }
 
 int GMCREATETABDIALOGUEBOX(int parent, int x, int y, int width, int height, int code) {
