@@ -35,7 +35,8 @@ int GMCREATEPANEL(int parent, int x, int y, int width, int height, std::string_v
 int GMCREATETABDIALOGUEBOX(int parent, int x, int y, int width, int height, int code = 0);
 // A panel whose children lie on a content of content_width x content_height
 // pixels: where the panel is smaller, it scrolls, so that every child stays
-// reachable. Positions of its children are within the content.
+// reachable; its up-and-down bar narrows to the room beside the content
+// (not below 10 pixels). Positions of its children are within the content.
 int create_scroll_panel(int parent, int x, int y, int width, int height, int content_width,
                         int content_height);
 // The room a master window leaves for its panels between its menu bar and

@@ -111,10 +111,11 @@ constexpr int kNotUnderCpa[] = {7002,  20001, 20002, 20003, 24500, 24000, 24600,
 bool component_warning_shown = false;
 
 // The task panel: under the icon bar, as wide as the room left of the tab
-// box; its content ends below the "Process task" button.
+// box; its content ends at the lists' right edge and below the "Process
+// task" button, which leaves its scroll bar 10 pixels.
 constexpr int kTaskPanelTop = 25;
 constexpr int kTaskPanelWidth = 302;
-constexpr int kTaskContentWidth = 296;
+constexpr int kTaskContentWidth = 292;
 constexpr int kTaskContentHeight = 660 - kTaskPanelTop;
 
 // The tab box, as the window's width leaves it, down to the window's edge.
