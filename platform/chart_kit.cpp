@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/display_list.h"
 #include "platform/graphics_kit.h"
@@ -87,6 +88,38 @@ WorldPoint on_axis(int axis, double value) {
   const double along = (value - a.min) / (a.max - a.min) * a.length;
   return axis == 1 ? WorldPoint{a.origin_x + along, a.origin_y}
                    : WorldPoint{a.origin_x, a.origin_y + along};
+}
+
+// Tick values at a round step, 1, 2, 2.5 or 5 times a power of ten, the one
+// nearest to the span over the intervals asked for; the ends of the axis
+// get a tick only where they fall on the step.
+double round_step(double span, int intervals) {
+  const double rough = span / intervals;
+  if (!(rough > 0.0) || !std::isfinite(rough)) return 0.0;
+  const double decade = std::pow(10.0, std::floor(std::log10(rough)));
+  double best = decade;
+  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    const double step = m * decade;
+    if (std::fabs(std::log(step / rough)) < std::fabs(std::log(best / rough))) best = step;
+  }
+  return best;
+}
+
+std::vector<double> tick_values(const AxisState& a, double& step) {
+  const double lo = std::min(a.min, a.max), hi = std::max(a.min, a.max);
+  step = round_step(hi - lo, a.intervals);
+  std::vector<double> values;
+  if (!(step > 0.0)) return {a.min, a.max};
+  // A tick that misses an end by rounding alone still stands at it.
+  const double slack = 1e-9 * step;
+  const double first = std::ceil((lo - slack) / step);
+  const double last = std::floor((hi + slack) / step);
+  for (double k = first; k <= last && values.size() <= std::size_t(kMaxIntervals); k += 1.0) {
+    const double v = k * step;
+    values.push_back(std::fabs(v) < slack ? 0.0 : v);
+  }
+  if (a.min > a.max) std::reverse(values.begin(), values.end());
+  return values;
 }
 
 std::string format_value(double v, int decimals) {
@@ -206,10 +239,8 @@ void GRAF_F90_mp_GGDRAWAXES(int, int tick_side, int label_side, int axis) {
   p.tick_side = side_of(tick_side, axis);
   p.label_side = side_of(label_side, axis);
   p.points = {on_axis(axis, a.min), on_axis(axis, a.max)};
-  const double step = (a.max - a.min) / a.intervals;
-  std::vector<double> values;
-  for (int i = 0; i <= a.intervals; ++i)
-    values.push_back(i == a.intervals ? a.max : a.min + i * step);
+  double step = 0.0;
+  const std::vector<double> values = tick_values(a, step);
   std::vector<std::string> labels = tick_labels(values, step);
   std::size_t widest = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -231,13 +262,15 @@ void GRAF_F90_mp_GGADDGRID(int, int, int, int) {
   p.dash = 1;
   const double x_lo = ax.origin_x, x_hi = ax.origin_x + ax.length;
   const double y_lo = ay.origin_y, y_hi = ay.origin_y + ay.length;
-  for (int i = 0; i <= ax.intervals; ++i) {
-    const double x = x_lo + (x_hi - x_lo) * i / ax.intervals;
+  // A line at every tick of either axis.
+  double step = 0.0;
+  for (double v : tick_values(ax, step)) {
+    const double x = on_axis(1, v).x;
     p.points.push_back({x, y_lo});
     p.points.push_back({x, y_hi});
   }
-  for (int j = 0; j <= ay.intervals; ++j) {
-    const double y = y_lo + (y_hi - y_lo) * j / ay.intervals;
+  for (double v : tick_values(ay, step)) {
+    const double y = on_axis(2, v).y;
     p.points.push_back({x_lo, y});
     p.points.push_back({x_hi, y});
   }

@@ -2,11 +2,12 @@
 // and titles, drawn through the graphics kit into the current frame.
 //
 // The kit's codes keep one meaning each here: every scaling code gives a
-// linear axis from the given lower to the given upper value in the given
-// number of intervals; the axis style draws the line, a tick and a label at
-// every interval; a tick or label side of 32759 puts them left of the axis
+// linear axis from the given lower to the given upper value; the axis style
+// draws the line, and a tick and a label at every multiple of a round step
+// (1, 2, 2.5 or 5 times a power of ten, the one nearest to the span over the
+// number of intervals given); a tick or label side of 32759 puts them left of the axis
 // direction (a y axis: to the left), 32760 right of it (an x axis: below);
-// the grid draws a dotted line at every interval of both axes; the character
+// the grid draws a dotted line at every tick of both axes; the character
 // mode is kept and has no visible effect (texts use the graphics kit's size).
 // Axis 1 is the x axis, axis 2 the y axis; curves and markers are given in
 // axis values and placed through the current axes.

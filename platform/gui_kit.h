@@ -33,6 +33,15 @@ int GMCREATECOMPLEXDIALOGUEBOX(int parent, int x, int y, int width, int height,
 // A panel created in a tab box is a new page of it, titled by title.
 int GMCREATEPANEL(int parent, int x, int y, int width, int height, std::string_view title = {});
 int GMCREATETABDIALOGUEBOX(int parent, int x, int y, int width, int height, int code = 0);
+// A panel whose children lie on a content of content_width x content_height
+// pixels: where the panel is smaller, it scrolls, so that every child stays
+// reachable; its up-and-down bar narrows to the room beside the content
+// (not below 10 pixels). Positions of its children are within the content.
+int create_scroll_panel(int parent, int x, int y, int width, int height, int content_width,
+                        int content_height);
+// The room a master window leaves for its panels between its menu bar and
+// its status bar, pixels.
+void window_client_size(int window, int& width, int& height);
 // Pane edges in pixels from the left; -1 runs to the right edge.
 int GMCREATESTATUSBAR(int parent, int panes, const std::vector<int>& edges);
 int GMCREATEPROGRESSBAR(int parent, int x, int y, int width, int height, int low = 0,

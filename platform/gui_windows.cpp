@@ -13,14 +13,17 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -60,6 +63,19 @@ class MasterWindow : public QMainWindow {
     queue_action({.code = -1, .widget = handle, .reason = 2});
   }
 };
+
+// A scroll bar of another thickness than the style's.
+class BarExtentStyle : public QProxyStyle {
+ public:
+  explicit BarExtentStyle(int extent) : extent(extent) {}
+  int extent;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return extent;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+constexpr int kLeastBarExtent = 10;
 
 class DialogueWindow : public QDialog {
  public:
@@ -294,6 +310,43 @@ int GMCREATEPANEL(int parent, int x, int y, int width, int height, std::string_v
     w = frame;
   }
   return add(placed(Kind::panel, parent, w, x, y, width, height));
+}
+
+int create_scroll_panel(int parent, int x, int y, int width, int height, int content_width,
+                        int content_height) {
+  auto* scroll = new QScrollArea(container_of(parent));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The up-and-down bar takes the room the panel has beside its content, as
+  // far as that is wide enough to use, so that a content about as wide as
+  // the panel needs no second bar.
+  const int beside = width - content_width;
+  auto* style = new BarExtentStyle(scroll->verticalScrollBar()->style()->pixelMetric(
+      QStyle::PM_ScrollBarExtent, nullptr, scroll->verticalScrollBar()));
+  style->setParent(scroll);
+  if (beside >= kLeastBarExtent && beside < style->extent) {
+    style->extent = beside;
+    scroll->verticalScrollBar()->setStyle(style);
+  }
+  auto* content = new QWidget;
+  content->resize(std::max(content_width, 0), std::max(content_height, 0));
+  scroll->setWidget(content);
+  auto rec = placed(Kind::panel, parent, scroll, x, y, width, height);
+  rec->container = content;
+  return add(std::move(rec));
+}
+
+void window_client_size(int window, int& width, int& height) {
+  width = height = 0;
+  Widget* rec = find_kind(window, {Kind::master, Kind::dialogue});
+  if (!rec || !rec->w) return;
+  QWidget* client = rec->container ? rec->container.data() : rec->w.data();
+  // The menu and status bars take their room when the window's layout
+  // runs, which may not have happened since they were made or resized.
+  if (QLayout* layout = rec->w->layout()) layout->activate();
+  width = client->width();
+  height = client->height();
 }
 
 int GMCREATETABDIALOGUEBOX(int parent, int x, int y, int width, int height, int code) {

@@ -45,7 +45,8 @@ struct main_widgets_record {
   int previous_files_entry = 0;        // "Previous files " while none is remembered
   int main_panel = 0, icon_panel = 0;
   int pore_label = 0, pore_entry = 0;
-  // Task panel.
+  // Task panel, on a panel of its own that scrolls in a short window.
+  int task_panel = 0;
   int eos_list = 0, ncomp_list = 0;
   int t_entry = 0, t_unit_list = 0, p_entry = 0, p_unit_list = 0;
   int task_box = 0;

@@ -18,6 +18,7 @@
 #include "tasks/report_units.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
+#include "thermo/fluid_record.h"
 
 namespace varnok {
 
@@ -29,6 +30,17 @@ constexpr std::size_t kChartTitleWidth = 50;
 constexpr int kRecoveryScalingX = 32594;
 constexpr int kProfileGridX = 32569;
 constexpr int kProfileGridY = 32566;
+// The ln(K) chart's legend: 12-point names of at most 16 characters (down
+// to 8 points and 6 characters for many components) within 40 % of the
+// frame's width, a stroke of 2 character heights, rows 1.3 character
+// heights apart.
+constexpr int kLegendFontPoints = 12;
+constexpr std::size_t kLegendNameChars = 16;
+constexpr std::size_t kLegendLeastChars = 6;
+constexpr double kLegendShare = 0.4;
+constexpr double kLegendStroke = 2.0;
+constexpr double kLegendRowHeight = 1.3;
+constexpr double kLegendCharWidth = 0.6;  // average width of a name character
 
 // The simulator keeps its profiles by component and cell, cells 0..n with
 // cell 0 the upstream ghost; the charts read them by cell (1..n) and
@@ -60,6 +72,92 @@ void clear_over(int frame) {
   GSETLINECOLOUR(10);
   GFILLRECT(double(info.x), double(info.y), double(info.x + info.width),
             double(info.y + info.height), 0, 0);
+}
+
+// The colour of component j's ln(K) curve: colours 10 (the background) and
+// 14 (a very light grey) would not show.
+int component_colour(int j) { return j == 10 || j == 14 ? 1 : j; }
+
+std::string legend_name(int j, std::size_t chars) {
+  const std::string_view name = trim_blanks(fluid.comp_names[std::size_t(j - 1)]);
+  return name.empty() ? std::to_string(j) : std::string(name.substr(0, chars));
+}
+
+struct LegendLayout {
+  int points = kLegendFontPoints;              // character size
+  double char_width = 0.0, char_height = 0.0;  // world units
+  int rows = 1;                                // entries per column
+  int columns = 0;
+  std::size_t name_chars = kLegendNameChars;
+  double column_width() const {
+    return (kLegendStroke + 1.5) * char_height + double(name_chars) * kLegendCharWidth * char_width;
+  }
+  double width() const { return columns * column_width(); }
+};
+
+// One entry per component, a stroke in its curve's colour and its name, in
+// columns down the height of the y axis; many components take smaller
+// characters and shorter names, so that the legend keeps within its room.
+LegendLayout legend_layout(int n_comp, double height, double room) {
+  std::size_t widest = 1;
+  for (int j = 1; j <= n_comp; ++j)
+    widest = std::max(widest, legend_name(j, kLegendNameChars).size());
+  LegendLayout l;
+  for (int points : {kLegendFontPoints, 10, 8}) {
+    l.points = points;
+    GSETCHARSIZEPOINT_INT(points);
+    GENQCHARATTRIBS(l.char_width, l.char_height);
+    l.rows = std::max(1, int(height / (kLegendRowHeight * l.char_height)));
+    l.columns = n_comp <= 0 ? 0 : (n_comp + l.rows - 1) / l.rows;
+    const double per_column = l.columns > 0 ? room / l.columns : room;
+    const double name_room = per_column - (kLegendStroke + 1.5) * l.char_height;
+    const double fit = std::floor(name_room / (kLegendCharWidth * l.char_width));
+    l.name_chars = std::min(widest, std::size_t(std::max(fit, 1.0)));
+    if (l.name_chars >= std::min<std::size_t>(widest, kLegendLeastChars)) break;
+  }
+  GSETCHARSIZEPOINT_INT(kChartFontPoints);
+  return l;
+}
+
+void draw_legend(const LegendLayout& l, int n_comp, double left, double top) {
+  GSETCHARSIZEPOINT_INT(l.points);
+  for (int j = 1; j <= n_comp; ++j) {
+    const int column = (j - 1) / l.rows, row = (j - 1) % l.rows;
+    const double x = left + column * l.column_width();
+    const double y = top - (row + 0.5) * kLegendRowHeight * l.char_height;
+    GSETLINECOLOUR(component_colour(j));
+    GMOVETO2D(x, y);
+    GLINETO2D(x + kLegendStroke * l.char_height, y);
+    GSETLINECOLOUR(1);
+    GMOVETO2D(x + (kLegendStroke + 0.5) * l.char_height, y - 0.35 * l.char_height);
+    GDRAWTEXT(legend_name(j, l.name_chars));
+  }
+  GSETCHARSIZEPOINT_INT(kChartFontPoints);
+}
+
+// The ln(K) axes as the result charts place theirs, the x axis shortened by
+// the legend's room on its right; the legend is drawn there.
+void lnk_axes_and_legend(double x_hi, int n_comp) {
+  double x_lo = 1.0;
+  widen_axis_range(x_lo, x_hi);
+  double fx1 = 0, fx2 = 0, fy1 = 0, fy2 = 0;
+  GGENQPLOTFRAME(fx1, fx2, fy1, fy2);
+  double cw = 0, ch = 0;
+  GENQCHARATTRIBS(cw, ch);
+  const double frame_w = fx2 - fx1;
+  const double y_len = (fy2 - fy1) - 10 * ch;
+  const LegendLayout legend = legend_layout(n_comp, y_len, kLegendShare * frame_w);
+  const double x_len = frame_w - 7 * cw - 2 * ch - legend.width();
+  GGSETAXESPOS(1, 7 * cw, 5 * ch, x_len, 1);
+  GGSETAXESSCALING(kChartScaling, 10, x_lo, x_hi, 1);
+  GGSETGRAPHCHARMODE(kChartCharMode);
+  GGDRAWAXES(kChartAxisStyle, 32760, 32760, 1);
+  GGSETAXESPOS(1, 7 * cw, 5 * ch, y_len, 2);
+  GGSETAXESSCALING(kChartScaling, 10, -5.0, 2.0, 2);
+  GGSETGRAPHCHARMODE(kChartCharMode);
+  GGDRAWAXES(kChartAxisStyle, 32759, 32759, 2);
+  draw_legend(legend, n_comp, fx1 + 7 * cw + x_len + 1.5 * ch, fy1 + 5 * ch + y_len);
+  GSETLINECOLOUR(1);
 }
 
 void profile_grid_and_titles(double x_distance, const char* y_title) {
@@ -165,11 +263,10 @@ void plot_slimtube_profiles(int& cells_out, int& ncomp_out, double pvi, int fram
   GMACTIVATEGRAPHICSFRAME(tabs.graphics_frame_1);
   GSETLINECOLOUR(1);
   GSETCHARSIZEPOINT_INT(kChartFontPoints);
-  draw_result_axes(1.0, x_hi, -5.0, 2.0);
+  lnk_axes_and_legend(x_hi, n_comp);
   draw_chart_title(title, kChartTitleWidth);
   for (int j = 1; j <= n_comp; ++j) {
-    // Colours 10 (the background) and 14 (a very light grey) would not show.
-    GSETLINECOLOUR(j == 10 || j == 14 ? 1 : j);
+    GSETLINECOLOUR(component_colour(j));
     GGSETGRAPHCHARMODE(kChartCharMode);
     GGADDGRAPHPOLYLINE(n_cells, ln_k[std::size_t(j - 1)]);
   }
@@ -222,6 +319,20 @@ void replay_slimtube_log(int e) {
                          VecView<double>(p.data(), std::ptrdiff_t(p.size())),
                          VecView<double>(recovery.data(), std::ptrdiff_t(recovery.size())));
   app_settings.p_unit = saved_p;
+}
+
+void release_empty_slimtube_pages() {
+  gui_tab_handles_record& tabs = main_widgets.tabs;
+  const struct {
+    int page;
+    int& frame;
+  } pages[] = {{tabs.graphics_page_1, tabs.graphics_frame_1},
+               {tabs.graphics_page_2, tabs.graphics_frame_2}};
+  for (const auto& p : pages) {
+    if (p.page == 0 || frame_exists(p.frame)) continue;
+    p.frame = 0;
+    set_page_tab_title(p.page, "Graphics");
+  }
 }
 
 void bind_slimtube_charts() {

@@ -39,6 +39,11 @@ void replay_slimtube_log(int e);
 bool parse_slimtube_text(std::string_view text, std::vector<double>& p,
                          std::vector<double>& recovery, int& p_code);
 
+// After a run, however it ended: a "Graphics" page that the run titled for
+// a chart but left without one (a run aborted or failed before its first
+// point) is titled "Graphics" again, as an emptied page is.
+void release_empty_slimtube_pages();
+
 // Binds the slimtube task's chart calls to these charts.
 void bind_slimtube_charts();
 

@@ -31,6 +31,7 @@
 #include "tasks/report_fields.h"
 #include "tasks/report_units.h"
 #include "tasks/result_chart.h"
+#include "tasks/slimtube_charts.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -502,6 +503,7 @@ void run_slimtube(run_inputs& in, int& status) {
   slimtube_mmp(w.progress_bar, w.panel.pause, w.panel.abort, app_settings.ncomp,
                app_settings.slimtube_cfg, in.t, s.slim_p, in.oil, in.gas, s.slim_recovery,
                status);
+  release_empty_slimtube_pages();
   s.slim_t = app_settings.task_t;
   s.slim_oil = in.oil;
   s.slim_gas = in.gas;

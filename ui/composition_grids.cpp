@@ -9,6 +9,7 @@
 #include "platform/gui_kit.h"
 #include "stores/main_widgets.h"
 #include "ui/crit_grid.h"
+#include "ui/master_window.h"
 
 namespace varnok {
 
@@ -101,8 +102,9 @@ void build_grid(feed_grid g, int& mode) {
   }
   // 6.
   GMDEFINEARRAYACTION(1, 0, 0);
-  k.grid = GMCREATEVALUEARRAY(k.page, 5, 5, 300, 200, count, n, widest + 20, 30, column_titles,
-                              row_titles, k.code);
+  const PageRoom room = page_room(k.page, 5, 5);  // the grid uses its page
+  k.grid = GMCREATEVALUEARRAY(k.page, 5, 5, room.width, room.height, count, n, widest + 20, 30,
+                              column_titles, row_titles, k.code);
   // 7.
   CellAttribs cell;
   cell.width = widest + 20;

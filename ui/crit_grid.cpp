@@ -14,6 +14,7 @@
 #include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
 #include "thermo/phase_properties.h"
+#include "ui/master_window.h"
 
 namespace varnok {
 
@@ -140,8 +141,9 @@ void disp_crit_prop(int& mode) {
                              "]|Acentric [ - ]|Mw [g/mole]|Zcrit [ - ]|Vol. Shift [ - ]|Parachor";
   // 4.
   GMDEFINEARRAYACTION(1, 0, 0);
-  tabs.crit_grid =
-      GMCREATETEXTARRAY(tabs.crit_page, 1, 1, 710, 450, kColumns, n, 50, 30, titles, "", 999);
+  const PageRoom room = page_room(tabs.crit_page, 1, 1);  // the grid uses its page
+  tabs.crit_grid = GMCREATETEXTARRAY(tabs.crit_page, 1, 1, room.width, room.height, kColumns, n, 50,
+                                     30, titles, "", 999);
   // 5. The name column is as wide as the names held before this build.
   CellAttribs cell;
   cell.width = text_width("Mw (g/mole)") + 15;

@@ -8,6 +8,7 @@
 #include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
 #include "ui/crit_grid.h"
+#include "ui/master_window.h"
 
 namespace varnok {
 
@@ -24,8 +25,9 @@ void disp_kij(int& mode) {
   const std::string titles = component_titles(widest);
   // 5.
   GMDEFINEARRAYACTION(1, 0, 0);
-  tabs.kij_grid =
-      GMCREATEVALUEARRAY(tabs.kij_page, 1, 1, 710, 450, n, n, widest + 20, 30, titles, titles, 998);
+  const PageRoom room = page_room(tabs.kij_page, 1, 1);  // the grid uses its page
+  tabs.kij_grid = GMCREATEVALUEARRAY(tabs.kij_page, 1, 1, room.width, room.height, n, n,
+                                     widest + 20, 30, titles, titles, 998);
   // 6.
   CellAttribs cell;
   cell.width = widest + 20;

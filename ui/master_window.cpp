@@ -110,6 +110,60 @@ constexpr int kNotUnderCpa[] = {7002,  20001, 20002, 20003, 24500, 24000, 24600,
 
 bool component_warning_shown = false;
 
+// The task panel: under the icon bar, as wide as the room left of the tab
+// box; its content ends at the lists' right edge and below the "Process
+// task" button, which leaves its scroll bar 10 pixels.
+constexpr int kTaskPanelTop = 25;
+constexpr int kTaskPanelWidth = 302;
+constexpr int kTaskContentWidth = 292;
+constexpr int kTaskContentHeight = 660 - kTaskPanelTop;
+
+// The tab box, as the window's width leaves it, down to the window's edge.
+constexpr int kTabBoxX = 302;
+constexpr int kTabBoxY = 25;
+constexpr int kTabBoxMarginBottom = 6;
+
+// The icon bar right of the pore-radius field: the progress bar, then the
+// "Pause" and "Abort" toggles at the window's right edge.
+constexpr int kPoreEntryEnd = 590;
+constexpr int kBarGap = 8;
+constexpr int kToggleWidth = 120;
+constexpr int kNarrowToggleWidth = 64;
+constexpr int kLeastBarWidth = 80;
+
+void set_geometry(int widget, int x, int y, int width, int height) {
+  if (widget == 0) return;
+  WidgetProp prop;
+  GMENQWIDGETPROP(widget, prop);
+  prop.x = x;
+  prop.y = y;
+  prop.width = std::max(width, 0);
+  prop.height = std::max(height, 0);
+  GMSETWIDGETPROP(widget, prop);
+}
+
+void fit_to_page(int widget, int page) {
+  if (widget == 0 || page == 0) return;
+  WidgetProp prop;
+  GMENQWIDGETPROP(widget, prop);
+  const PageRoom room = page_room(page, prop.x, prop.y);
+  set_geometry(widget, prop.x, prop.y, room.width, room.height);
+}
+
+// The progress bar and its toggles keep clear of the pore-radius field: in a
+// narrow window the toggles narrow first, then the bar.
+void place_progress(int width) {
+  main_widgets_record& mw = main_widgets;
+  const int room = width - kPoreEntryEnd - 4 * kBarGap;
+  const int toggle = std::clamp((room - kLeastBarWidth) / 2, kNarrowToggleWidth, kToggleWidth);
+  const int bar = std::max(room - 2 * toggle, 0);
+  const int bar_x = kPoreEntryEnd + kBarGap;
+  set_geometry(mw.progress_bar, bar_x, 5, bar, 15);
+  const int pause_x = bar_x + bar + kBarGap;
+  set_geometry(mw.panel.pause, pause_x, 1, toggle, 24);
+  set_geometry(mw.panel.abort, pause_x + toggle + kBarGap, 1, toggle, 24);
+}
+
 void set_states(std::initializer_list<int> widgets, int state) {
   for (int w : widgets) GMSETWIDGETSTATUS(w, state);
 }
@@ -206,46 +260,54 @@ void build_main_panel() {
   set_icons({300, 150, 200, 277, 275, 279, 175, 276, 51, 7001, 281, 283}, 0);
   set_entries({300, 51}, 0);
 
-  // Task panel.
-  const int panel = mw.main_panel;
+  // Task panel: the positions below are those on the main panel; the panel
+  // begins under the icon bar and scrolls where the window is too short for
+  // it, so that "Process task" and the feed stay reachable.
+  mw.task_panel =
+      create_scroll_panel(mw.main_panel, 0, kTaskPanelTop, kTaskPanelWidth,
+                          win.height - kTaskPanelTop, kTaskContentWidth, kTaskContentHeight);
+  const int panel = mw.task_panel;
+  auto y_at = [](int y) { return y - kTaskPanelTop; };
   // The label as wide as its text in the kit's font; the list after it
   // keeps its right edge in line with the lists below.
   int eos_label_width = 0;
   GMENQTEXTLENGTH("Equation of state", eos_label_width);
   eos_label_width = std::max(100, eos_label_width + 4);
   const int eos_list_x = std::max(130, 23 + eos_label_width + 4);
-  GMCREATETEXTENTRY(panel, 23, 30, eos_label_width, 20, "Equation of state");
-  mw.eos_list = list_with(panel, eos_list_x, 30, 291 - eos_list_x, 100, 1950,
-                          {"Soave-Redlich-Kwong", "Peng-Robinson 1976", "Peng-Robinson 1978", "sCPA"},
-                          s.eos_code);
-  GMCREATETEXTENTRY(panel, 23, 60, 250, 20, "Number of components");
-  mw.ncomp_list = GMCREATECOMBOBOX(panel, 237, 60, 55, 250, 2000);
+  GMCREATETEXTENTRY(panel, 23, y_at(30), eos_label_width, 20, "Equation of state");
+  mw.eos_list = list_with(
+      panel, eos_list_x, y_at(30), 291 - eos_list_x, 100, 1950,
+      {"Soave-Redlich-Kwong", "Peng-Robinson 1976", "Peng-Robinson 1978", "sCPA"}, s.eos_code);
+  GMCREATETEXTENTRY(panel, 23, y_at(60), 250, 20, "Number of components");
+  mw.ncomp_list = GMCREATECOMBOBOX(panel, 237, y_at(60), 55, 250, 2000);
   for (const std::string& label : ncomp_labels) GMSETLISTENTRY(mw.ncomp_list, 0, 0, label);
   if (s.ncomp >= 1) GMSETLISTENTRY(mw.ncomp_list, 2, s.ncomp);
-  GMCREATETEXTENTRY(panel, 23, 90, 80, 20, "Temperature");
-  mw.t_unit_list = list_with(panel, 237, 90, 55, 250, 2500, {"K", "F", "C", "R"}, s.t_unit);
-  mw.t_entry = GMCREATEVALUEENTRY(panel, 167, 89, 65, 26, s.task_t, 10, 2, -1e300, 1e300, 2400);
-  GMCREATETEXTENTRY(panel, 23, 120, 80, 20, "Pressure");
-  mw.p_entry = GMCREATEVALUEENTRY(panel, 167, 119, 65, 26, s.task_p, 10, 3, -1e300, 1e300, 2550);
+  GMCREATETEXTENTRY(panel, 23, y_at(90), 80, 20, "Temperature");
+  mw.t_unit_list = list_with(panel, 237, y_at(90), 55, 250, 2500, {"K", "F", "C", "R"}, s.t_unit);
+  mw.t_entry =
+      GMCREATEVALUEENTRY(panel, 167, y_at(89), 65, 26, s.task_t, 10, 2, -1e300, 1e300, 2400);
+  GMCREATETEXTENTRY(panel, 23, y_at(120), 80, 20, "Pressure");
+  mw.p_entry =
+      GMCREATEVALUEENTRY(panel, 167, y_at(119), 65, 26, s.task_p, 10, 3, -1e300, 1e300, 2550);
   mw.p_unit_list =
-      list_with(panel, 237, 120, 55, 150, 2600, {"atm", "psi", "bar", "MPa"}, s.p_unit);
+      list_with(panel, 237, y_at(120), 55, 150, 2600, {"atm", "psi", "bar", "MPa"}, s.p_unit);
 
   // Tall enough for its twelve toggles, one layout-grid row each.
   int unit_w = 0, unit_h = 0;
   GMENQGUIGRID(unit_w, unit_h);
   const int task_box_height = std::max(200, (kTaskCount + 1) * unit_h + 5);
   // Wide enough for the longest task title, "PT envelope and Hydrate curve".
-  mw.task_box = GMCREATERADIOBOX(panel, 4, 150, 270, task_box_height, "Task selection");
-  mw.feed_box = GMCREATERADIOBOX(panel, 2, 485, 200, 60, "Feed selection");
+  mw.task_box = GMCREATERADIOBOX(panel, 4, y_at(150), 270, task_box_height, "Task selection");
+  mw.feed_box = GMCREATERADIOBOX(panel, 2, y_at(485), 200, 60, "Feed selection");
   mw.oil_toggle = GMCREATETOGGLEBUTTON(mw.feed_box, 25, 25, 60, 30, "Oil", 0, s.feed_type == 1);
   mw.gas_toggle = GMCREATETOGGLEBUTTON(mw.feed_box, 105, 25, 60, 30, "Gas", 0, s.feed_type == 2);
-  mw.oil_list = GMCREATECOMBOBOX(panel, 25, 545, 75, 145);
-  mw.gas_a_list = GMCREATECOMBOBOX(panel, 105, 545, 70, 145);
-  mw.gas_a_label = GMCREATETEXTENTRY(panel, 180, 545, 75, 20, "Gas A");
-  mw.gas_b_list = GMCREATECOMBOBOX(panel, 105, 575, 70, 145);
-  mw.gas_b_label = GMCREATETEXTENTRY(panel, 180, 580, 75, 20, "Gas B");
+  mw.oil_list = GMCREATECOMBOBOX(panel, 25, y_at(545), 75, 145);
+  mw.gas_a_list = GMCREATECOMBOBOX(panel, 105, y_at(545), 70, 145);
+  mw.gas_a_label = GMCREATETEXTENTRY(panel, 180, y_at(545), 75, 20, "Gas A");
+  mw.gas_b_list = GMCREATECOMBOBOX(panel, 105, y_at(575), 70, 145);
+  mw.gas_b_label = GMCREATETEXTENTRY(panel, 180, y_at(580), 75, 20, "Gas B");
   mw.process_button =
-      GMCREATEPUSHBUTTON(panel, 75, 625, 120, 25, "Process task", "Run selected task", 7001);
+      GMCREATEPUSHBUTTON(panel, 75, y_at(625), 120, 25, "Process task", "Run selected task", 7001);
 
   // Task toggles, placed in layout-grid units.
   GMSETGUIGRIDMODE(1);
@@ -272,6 +334,33 @@ void build_main_panel() {
   viscosity_dialog_hooks.check_run_input = &check_run_input;
   pvt_dialog_hooks.check_run_input = &check_run_input;
   pvt_dialog_hooks.get_feed_psat = &get_feed_psat;
+}
+
+PageRoom page_room(int page, int x, int y) {
+  WidgetInfo info;
+  GMENQWIDGETINFO(page, info);
+  return {std::max(info.width - 2 * x, 100), std::max(info.height - 2 * y, 100)};
+}
+
+void fit_main_window() {
+  main_widgets_record& mw = main_widgets;
+  WidgetProp win;
+  GMENQWIDGETPROP(mw.master, win);
+  int client_w = 0, client_h = 0;
+  window_client_size(mw.master, client_w, client_h);
+  const int w = win.width;
+  set_geometry(mw.main_panel, 0, 0, w, client_h);
+  set_geometry(mw.icon_panel, 0, 0, w, 24);
+  place_progress(w);
+  set_geometry(mw.task_panel, 0, kTaskPanelTop, kTaskPanelWidth, client_h - kTaskPanelTop);
+  gui_tab_handles_record& tabs = mw.tabs;
+  set_geometry(tabs.tab_box, kTabBoxX, kTabBoxY, w - 312,
+               std::max(client_h - kTabBoxY - kTabBoxMarginBottom, 200));
+  fit_to_page(tabs.crit_grid, tabs.crit_page);
+  fit_to_page(tabs.kij_grid, tabs.kij_page);
+  fit_to_page(tabs.oil_grid, tabs.oil_page);
+  fit_to_page(tabs.gas_grid, tabs.gas_page);
+  fit_to_page(tabs.water_grid, tabs.water_page);
 }
 
 void create_main_tabs() {

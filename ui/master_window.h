@@ -16,6 +16,18 @@ void activate(int state);
 // Sets which task toggles suit the chosen equation of state.
 void on_eos_changed();
 
+// Lays the main panel, the icon bar with the progress bar and the "Pause"
+// and "Abort" toggles, the task panel, the tab box and the grids on its pages
+// out over the master window's present size.
+void fit_main_window();
+
+// The room a widget placed at (x, y) on a tab page has up to the page's
+// edges, with the margins on the right and below as on the left and above.
+struct PageRoom {
+  int width = 0, height = 0;  // pixels
+};
+PageRoom page_room(int page, int x, int y);
+
 void set_main_title(std::string_view text, int length);
 void set_task_title(std::string_view text, int length);
 

@@ -60,6 +60,7 @@ int mission_status = 0;
 int action_code = 0;
 ActionState action_state;
 int last_width = 0;
+int last_height = 0;
 
 namespace {
 
@@ -178,18 +179,12 @@ void resize_sequence(int) {
   WidgetProp win;
   GMENQWIDGETPROP(mw.master, win);
   const int w = win.width;
-  if (w == last_width || w <= 0) return;
+  // The heights follow too: a taller window gives the pages its room, a
+  // shorter one scrolls the task panel.
+  if ((w == last_width && win.height == last_height) || w <= 0) return;
   last_width = w;
-  auto set_width = [](int widget, int width) {
-    WidgetProp prop;
-    GMENQWIDGETPROP(widget, prop);
-    prop.width = width;
-    GMSETWIDGETPROP(widget, prop);
-  };
-  set_width(mw.main_panel, w);
-  set_width(mw.tabs.tab_box, w - 312);
-  set_width(mw.icon_panel, w);
-  set_width(mw.progress_bar, w - 360);
+  last_height = win.height;
+  fit_main_window();
   fit_text_window();
   GMSETTEXTPANES(mw.status_bar, 3, {300, w - 200, -1});
   GMDRAWWINDOW(mw.master);
@@ -610,6 +605,7 @@ void convert_panel_pressure() {
 void mission() {
   mission_status = 0;
   last_width = 0;
+  last_height = 0;
   debug_line("check_backupfile()");
   check_backupfile(mission_status);
   if (mission_status == 1) {

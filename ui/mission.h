@@ -11,6 +11,7 @@ extern int mission_status;       // status handed to the commands (0 done, -1 fa
 extern int action_code;          // callback number of the current action
 extern ActionState action_state; // read after each wait; the grid handlers use it
 extern int last_width;           // master window width at the last resize (0 at start)
+extern int last_height;          // and its height
 
 // Which rows run: open only while a project is open, not_closed also while
 // the Exit question is asked.

@@ -168,6 +168,9 @@ void open_master_window() {
   mw.progress_bar = GMCREATEPROGRESSBAR(mw.icon_panel, 351, 2, w - 360, 15, 0, 1000);
   mw.panel.pause = GMCREATETOGGLEBUTTON(mw.main_panel, 580, 1, 120, 24, "Pause", 123, 0);
   mw.panel.abort = GMCREATETOGGLEBUTTON(mw.main_panel, 720, 1, 120, 24, "Abort", 124, 0);
+  // Clear of the pore-radius field, and the panels over the room the menu
+  // and status bars leave.
+  fit_main_window();
   GMSETWIDGETSTATUS(mw.progress_bar, -1);
   GMSETWIDGETSTATUS(mw.panel.pause, -1);
   GMSETWIDGETSTATUS(mw.panel.abort, -1);

@@ -144,9 +144,10 @@ TEST_F(ChartKit, ChartGivesItsDisplayList) {
   EXPECT_DOUBLE_EQ(x_axis.points[0].y, y0);
   EXPECT_EQ(y_axis.axis, 2);
   EXPECT_EQ(y_axis.label_side, 1);  // left
-  ASSERT_EQ(y_axis.ticks.size(), 11u);
-  EXPECT_EQ(y_axis.ticks[0].label, "672.8");
-  EXPECT_NEAR(y_axis.ticks[10].at.y, y0 + y_len, 1e-9);
+  // 672.75 to 778.75 in steps of 10: 680 to 770.
+  ASSERT_EQ(y_axis.ticks.size(), 10u);
+  EXPECT_EQ(y_axis.ticks[0].label, "680");
+  EXPECT_NEAR(y_axis.ticks[9].at.y, y0 + (770 - 672.75) / 106.0 * y_len, 1e-9);
 
   const auto curves = items_of(*list, Primitive::Kind::polyline);
   ASSERT_EQ(curves.size(), 2u);
@@ -159,7 +160,7 @@ TEST_F(ChartKit, ChartGivesItsDisplayList) {
 
   const auto grids = items_of(*list, Primitive::Kind::grid);
   ASSERT_EQ(grids.size(), 1u);
-  EXPECT_EQ(grids[0]->points.size(), 2u * (11 + 11));
+  EXPECT_EQ(grids[0]->points.size(), 2u * (11 + 10));  // a line at every tick
 
   const auto markers = items_of(*list, Primitive::Kind::markers);
   ASSERT_EQ(markers.size(), 1u);
@@ -298,33 +299,64 @@ TEST(GraphicsFrames, MissingFramesAreHarmlessAndErrorsGoToTheErrorFile) {
   fs::remove(log);
 }
 
-struct LabelCase {
+struct TickCase {
   double min, max;
+  double step;
   std::string first, second, last;
+  std::size_t count;
 };
 
-TEST(ChartKitLabels, TickLabelsShowEnoughDecimals) {
-  const LabelCase cases[] = {
-      {0.0, 1.0, "0.0", "0.1", "1.0"},
-      {-5.0, 2.0, "-5.0", "-4.3", "2.0"},
-      {1.0, 100.0, "1.0", "10.9", "100.0"},
-      {0.9, 1.0, "0.90", "0.91", "1.00"},
-      {672.75, 778.75, "672.8", "683.4", "778.8"},
-      {0.0, 2e7, "0", "2e+06", "2e+07"},
+// Ticks stand at multiples of a round step, 1, 2, 2.5 or 5 times a power of
+// ten, the one nearest to a tenth of the span; each label shows its value
+// with no more decimals than the step needs; the grid has a line at each.
+TEST(ChartKitTicks, TicksStandAtRoundSteps) {
+  const TickCase cases[] = {
+      {0.0, 1.0, 0.1, "0.0", "0.1", "1.0", 11},
+      {-5.0, 2.0, 0.5, "-5.0", "-4.5", "2.0", 15},
+      {1.0, 100.0, 10.0, "10", "20", "100", 10},
+      {1.0, 40.0, 5.0, "5", "10", "40", 8},
+      {0.9, 1.0, 0.01, "0.90", "0.91", "1.00", 11},
+      {672.75, 778.75, 10.0, "680", "690", "770", 10},
+      {309.0, 539.0, 25.0, "325", "350", "525", 9},
+      {0.0, 2e7, 2e6, "0", "2e+06", "2e+07", 11},
+      {300.0, 100.0, 20.0, "300", "280", "100", 11},
   };
   // Wide enough for every label to stand at its tick.
   graphics_frame_created(kFrame + 2, 1200, 300);
-  for (const LabelCase& c : cases) {
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.min << " to " << c.max);
     graphics_clear_frame(kFrame + 2);
     graphics_select_frame(kFrame + 2);
     GGSETAXESPOS(1, 50.0, 50.0, 1100.0, 1);
     GGSETAXESSCALING(32596, 10, c.min, c.max, 1);
     GGDRAWAXES(32569, 32760, 32760, 1);
-    const Primitive& axis = display_list(kFrame + 2)->items.back();
-    ASSERT_EQ(axis.ticks.size(), 11u);
-    EXPECT_EQ(axis.ticks[0].label, c.first) << c.min << " to " << c.max;
-    EXPECT_EQ(axis.ticks[1].label, c.second) << c.min << " to " << c.max;
-    EXPECT_EQ(axis.ticks[10].label, c.last) << c.min << " to " << c.max;
+    GGSETAXESPOS(1, 50.0, 50.0, 200.0, 2);
+    GGSETAXESSCALING(32596, 10, 0.0, 1.0, 2);
+    GGADDGRID(0, 0, 32568, 32568);
+    const DisplayList& list = *display_list(kFrame + 2);
+    const Primitive& axis = list.items.front();
+    ASSERT_EQ(axis.ticks.size(), c.count);
+    EXPECT_EQ(axis.ticks.front().label, c.first);
+    EXPECT_EQ(axis.ticks[1].label, c.second);
+    EXPECT_EQ(axis.ticks.back().label, c.last);
+    const double lo = std::min(c.min, c.max), hi = std::max(c.min, c.max);
+    std::vector<double> grid_x;
+    const Primitive& grid = list.items.back();
+    for (std::size_t i = 0; i + 1 < grid.points.size(); i += 2)
+      if (grid.points[i].x == grid.points[i + 1].x) grid_x.push_back(grid.points[i].x);
+    ASSERT_EQ(grid_x.size(), c.count);
+    for (std::size_t i = 0; i < axis.ticks.size(); ++i) {
+      const AxisTick& t = axis.ticks[i];
+      const double multiple = t.value / c.step;
+      EXPECT_NEAR(multiple, std::round(multiple), 1e-9) << t.label;
+      EXPECT_GE(t.value, lo - 1e-9 * c.step);
+      EXPECT_LE(t.value, hi + 1e-9 * c.step);
+      EXPECT_NEAR(std::stod(t.label), t.value, 1e-9 * c.step);
+      // Placed where the axis puts its value (the axis begins 50 beyond the
+      // frame's left edge, 1).
+      EXPECT_NEAR(t.at.x, 51.0 + (t.value - c.min) / (c.max - c.min) * 1100.0, 1e-6);
+      EXPECT_NEAR(grid_x[i], t.at.x, 1e-6) << t.label;
+    }
   }
   graphics_frame_erased(kFrame + 2);
 }
@@ -348,7 +380,7 @@ TEST(ChartKitLabels, CrowdedLabelsAreThinned) {
     GGSETAXESSCALING(32596, 10, c.min, c.max, 1);
     GGDRAWAXES(32569, 32760, 32760, 1);
     const Primitive& axis = display_list(kFrame + 3)->items.back();
-    ASSERT_EQ(axis.ticks.size(), 11u);
+    ASSERT_GE(axis.ticks.size(), 3u);
     ASSERT_FALSE(axis.ticks[0].label.empty());
     std::size_t stride = 1, widest = 0;
     while (stride < axis.ticks.size() && axis.ticks[stride].label.empty()) ++stride;

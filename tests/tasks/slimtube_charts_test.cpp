@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "core/text_buffers.h"
 #include "miscibility/slimtube_mmp.h"
 #include "miscibility/slimtube_run.h"
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
+#include "platform/script.h"
 #include "stores/main_widgets.h"
 #include "tasks/results_log.h"
-#include "tests/ui/ui_fixture.h"
-#include "tests/tasks/chart_reader.h"
 #include "tests/miscibility/mmp_fixtures.h"
-#include "platform/script.h"
-#include "core/text_buffers.h"
+#include "tests/tasks/chart_reader.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/fluid_record.h"
 
 namespace varnok {
 namespace {
@@ -281,6 +282,74 @@ TEST_F(SlimtubeCharts, ProfilesClampColourAndJitter) {
     EXPECT_GE(a, s - 1e-12);
     EXPECT_LT(a, s + 0.0005);
     EXPECT_LT(std::fabs(a - b), 0.0005);
+  }
+}
+
+// The ln(K) chart names its curves: one legend entry per component, a
+// stroke in the curve's colour beside the component's name (its number when
+// it has none), right of the curves and inside the frame, in as many
+// columns as the components need.
+TEST_F(SlimtubeCharts, LnKChartHasALegend) {
+  for (const int nc : {4, 15, 40}) {
+    SCOPED_TRACE(nc);
+    const int cells = 30;
+    set_profiles(nc, cells);
+    for (int j = 1; j <= nc; ++j) {
+      fluid.comp_names[std::size_t(j - 1)] = j == 3 ? "" : "Comp" + std::to_string(j) + "xyz";
+      for (int k = 1; k <= cells; ++k) lnk_profile(j, k) = 1.5 - 0.1 * j;
+    }
+    fluid.comp_names[0] = "A name of more than sixteen letters";
+    int cells_out = 0, nc_out = 0;
+    plot_slimtube_profiles(cells_out, nc_out, 0.5, 0);
+    const int frame = main_widgets.tabs.graphics_frame_1;
+    const DisplayList* list = display_list(frame);
+    ASSERT_NE(list, nullptr);
+    double axis_end = 0.0;
+    for (const Primitive& p : list->items)
+      if (p.kind == Primitive::Kind::axis && p.axis == 1) axis_end = p.points[1].x;
+    std::vector<const Primitive*> strokes, names;
+    for (const Primitive& p : list->items) {
+      if (p.kind == Primitive::Kind::line) strokes.push_back(&p);
+      if (p.kind == Primitive::Kind::text && p.at.x > axis_end) names.push_back(&p);
+    }
+    ASSERT_EQ(strokes.size(), std::size_t(nc));
+    ASSERT_EQ(names.size(), std::size_t(nc));
+    for (int j = 1; j <= nc; ++j) {
+      const Primitive& stroke = *strokes[std::size_t(j - 1)];
+      const Primitive& name = *names[std::size_t(j - 1)];
+      const std::string full = j == 1   ? "A name of more than sixteen letters"
+                               : j == 3 ? "3"
+                                        : "Comp" + std::to_string(j) + "xyz";
+      const std::string want = full.substr(0, 16);
+      // Many components may shorten the names, never below six letters.
+      if (nc <= 15) {
+        EXPECT_EQ(name.text, want);
+      } else {
+        EXPECT_TRUE(want.rfind(name.text, 0) == 0 &&
+                    name.text.size() >= std::min<std::size_t>(6, want.size()))
+            << name.text;
+      }
+      EXPECT_EQ(stroke.colour, j == 10 || j == 14 ? 1 : j) << want;
+      // The name on the stroke's row, just right of it.
+      EXPECT_NEAR(name.at.y, stroke.points[0].y, name.char_height) << want;
+      EXPECT_GT(name.at.x, stroke.points[1].x) << want;
+      EXPECT_LT(name.at.x - stroke.points[1].x, 2 * name.char_height) << want;
+      EXPECT_GT(stroke.points[0].x, axis_end) << want;
+      // Inside the frame, with room for the name's letters.
+      EXPECT_LE(name.at.x + 0.6 * name.char_width * double(name.text.size()), list->x2) << want;
+      EXPECT_GE(name.at.y, list->y1) << want;
+      EXPECT_LE(name.at.y + name.char_height, list->y2) << want;
+    }
+    // Rows in a column are apart; every curve ends at the axis' end.
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      if (names[i]->at.x == names[i - 1]->at.x) {
+        EXPECT_GE(names[i - 1]->at.y - names[i]->at.y, names[i]->char_height);
+      }
+    }
+    const DrawnChart lnk = page_chart(1);
+    ASSERT_EQ(lnk.curves.size(), std::size_t(nc));
+    EXPECT_DOUBLE_EQ(lnk.curves[0].points.back().first, double(cells));
+    if (nc == 40) keep_png(frame, "slimtube_ln_k_legend_40.png");
   }
 }
 

@@ -116,7 +116,7 @@ TEST_F(MasterWindowLayout, PoreRadiusShowsWhole) {
 // its longest entry whole.
 TEST_F(MasterWindowLayout, TaskPanelLabelsAndListsShowWhole) {
   const main_widgets_record& mw = main_widgets;
-  QWidget* panel = widget_of(mw.main_panel);
+  QWidget* panel = gui::container_of(mw.task_panel);  // what the task panel holds
   ASSERT_NE(panel, nullptr);
   for (int width : {1024, 700, 1400}) {
     SCOPED_TRACE(width);

@@ -359,7 +359,12 @@ TEST_F(MasterWindow, ResizingTwiceToTheSameWidthActsOnce) {
   last_width = 0;
   resize_to(900);
   EXPECT_EQ(width_of(mw.tabs.tab_box), 900 - 312);
-  EXPECT_EQ(width_of(mw.progress_bar), 900 - 360);
+  // The progress bar takes the room right of the pore-radius field that
+  // its toggles leave, within the window.
+  WidgetProp bar;
+  GMENQWIDGETPROP(mw.progress_bar, bar);
+  EXPECT_GT(bar.x, 590);
+  EXPECT_LE(bar.x + bar.width, 900);
   EXPECT_EQ(width_of(mw.icon_panel), 900);
   EXPECT_EQ(last_width, 900);
   // Moved by hand: a second event with the same width leaves it.
