@@ -9,6 +9,7 @@
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
 #include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 
 namespace varnok {
@@ -33,6 +34,13 @@ constexpr int kStillPoints = 50;
 // Steps below this, point after point, are a crawl towards a place the
 // line cannot pass; they count as points that have not moved.
 constexpr double kCrawlStep = 1e-4;
+// Relative distance below the line's highest T (P) at which a "TMAX"
+// ("PMAX") is a local extreme only.
+constexpr double kSameExtreme = 1e-6;
+// Reduced Gibbs energies of two roots closer than this count as equal.
+constexpr double kGibbsTie = 1e-10;
+// |ln K_s| below which a line heading for its critical point jumps across.
+constexpr double kCriticalJump = 0.02;
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
@@ -71,7 +79,9 @@ void step_control(const envelope_trace_state& st, int iterations, double max_ste
     // land well beyond it.
     const double a = st.u(st.s), b = a + ds;
     if (a * b >= 0.0 && 3.0 * b / a < 1.0)
-      ds = -2.0 * a / 3.0;
+      // Close to it the equations are ill-conditioned: jump to the mirror
+      // point rather than creep closer.
+      ds = std::fabs(a) < kCriticalJump ? -2.0 * a : -2.0 * a / 3.0;
     else if (a * b < 0.0 && std::fabs(b / a) < 0.5)
       ds = -1.5 * a;
   }
@@ -92,6 +102,25 @@ bool predictor(envelope_trace_state& st, const envelope_cubic& c, double& ds) {
     if (std::fabs(ds) > 0.025) ds *= 0.5;
   }
   return false;
+}
+
+// Largest change of ln T and ln P of the prediction from the last point.
+double far_prediction(const envelope_trace_state& st, const envelope_cubic& c) {
+  const int n1 = st.nc + 1, n2 = st.nc + 2;
+  return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2)));
+}
+
+// Whether phase w of the point, taken on root selector sel, lies on the
+// root of lowest Gibbs energy: false when it has a second root, of the
+// other kind, whose Gibbs energy is lower.
+bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
+  static CompVec lnphi, dt, dp, aux;
+  static CompMat dn;  // not filled without derivatives
+  int flag = 0;
+  double z = 0.0;
+  fugacity_dispatch(nc, 0, 0, flag, t, p, z, w, lnphi, dt, dp, dn, aux);
+  if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return true;
+  return sel > 0 ? flag != -2 : flag != 2;
 }
 
 // After a step in u_s has failed down to the smallest step: the variable
@@ -128,11 +157,27 @@ bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_
   return false;
 }
 
+// On a line that ends short, "TMAX" and "PMAX" name the extremes of what
+// was traced: a turn where it crawled to its end below the line's highest
+// point keeps its point but not the label.
+void keep_global_extremes(int count, VecView<const double> t_out, VecView<const double> p_out,
+                          VecView<std::string> labels) {
+  double t_top = 0.0, p_top = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    t_top = std::max(t_top, t_out(j));
+    p_top = std::max(p_top, p_out(j));
+  }
+  for (int j = 1; j <= count; ++j) {
+    if (labels(j) == "TMAX" && t_out(j) < t_top * (1.0 - kSameExtreme)) labels(j) = "";
+    if (labels(j) == "PMAX" && p_out(j) < p_top * (1.0 - kSameExtreme)) labels(j) = "";
+  }
+}
+
 }  // namespace
 
 bool envelope_ended_short(envelope_end reason) {
   return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
-         reason == envelope_end::no_prediction;
+         reason == envelope_end::no_prediction || reason == envelope_end::metastable_root;
 }
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
@@ -254,11 +299,13 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   envelope_end_record& end = envelope_trace_end;
   int still = 0;
   auto stop = [&](envelope_end why) { end.reason = why; };
+  auto trace = [&]() {
   for (;;) {
     if (count >= cap) return stop(envelope_end::point_limit);
     st.sel_x *= st.flag_x;
     st.sel_y *= st.flag_y;
     int outcome = kCorrectorFailed;
+    const EnvVec predicted = st.u;
     correct_envelope_point(first, outcome);
     // A failing step is shortened; at the smallest step another variable
     // is specified, and the line ends only when none of them goes on.
@@ -277,6 +324,29 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     }
     if (outcome != kCorrectorConverged || !finite_head(st.u, n2) || !finite_head(st.w, n2))
       return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
+    // A phase on the root of the cubic that is not its stable one: the
+    // point is no phase boundary. The other root continues the line when
+    // it converges from the same prediction; else the line ends here.
+    const bool x_stable = on_stable_root(nc, st.sel_x, st.t, st.p, st.x);
+    const bool y_stable = on_stable_root(nc, st.sel_y, st.t, st.p, st.y);
+    if (!x_stable || !y_stable) {
+      const int kept_x = st.sel_x, kept_y = st.sel_y;
+      if (!x_stable) st.sel_x = -st.sel_x;
+      if (!y_stable) st.sel_y = -st.sel_y;
+      st.u = predicted;
+      refresh_envelope_phases(st);
+      correct_envelope_point(first, outcome);
+      const bool switched = outcome == kCorrectorConverged && finite_head(st.u, n2) &&
+                            finite_head(st.w, n2) &&
+                            on_stable_root(nc, st.sel_x, st.t, st.p, st.x) &&
+                            on_stable_root(nc, st.sel_y, st.t, st.p, st.y);
+      if (!switched) {
+        st.sel_x = kept_x;
+        st.sel_y = kept_y;
+        return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+      }
+      st.flag_x = st.flag_y = 1;
+    }
     const int iterations = st.iterations;
     const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
@@ -310,11 +380,23 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     if (!first) step_control(st, iterations, max_step, ds);
     first = false;
     if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
+    // A prediction that would end the line is taken only when it lies as
+    // far from the last point as the step allows: with the specified
+    // variable the steepest, no variable moves much more than the step, and
+    // a cubic that throws ln T or ln P further has been extrapolated too far.
+    const bool inside = st.p > p_start && st.p <= p_max && st.t > kFloorTemperature;
+    if (!inside && !(far_prediction(st, c) <= 2.0 * std::fabs(ds))) {
+      for (int j = 1; j <= n2; ++j) c.c3(j) = c.c4(j) = 0.0;
+      if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
+    }
     if (st.p <= p_start) return stop(envelope_end::start_pressure);
     if (st.p > p_max) return stop(envelope_end::max_pressure);
     if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
     if (!std::isfinite(st.p) || !std::isfinite(st.t)) return stop(envelope_end::no_prediction);
   }
+  };
+  trace();
+  if (envelope_ended_short(end.reason)) keep_global_extremes(count, t_out, p_out, labels);
 }
 
 }  // namespace varnok
