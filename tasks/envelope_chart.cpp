@@ -33,6 +33,7 @@ constexpr int kEnvelopeCategory = 1;
 constexpr std::string_view kEndNotePrefix = " The line ends here: ";
 // What the report says of a line that ends short.
 constexpr std::string_view kReportEndNote = " The phase envelope line ends at ";
+constexpr std::size_t kEndNoteLength = 400;  // characters the note spans at most
 
 bool envelope_arrays_exist() {
   const envelope_result_record& e = envelope_result;
@@ -314,8 +315,10 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
   // units) and why.
   e.env_end_short = 0;
   if (const std::size_t at = text.find(kReportEndNote); at != std::string_view::npos) {
-    const std::string_view rest = text.substr(at + kReportEndNote.size());
-    const std::string_view note = rest.substr(0, rest.find('|'));
+    // The note may be wrapped over records.
+    std::string note;
+    for (const char ch : text.substr(at + kReportEndNote.size(), kEndNoteLength))
+      if (ch != '|' && ch != '\n' && ch != '\r') note += ch;
     double where[2] = {0.0, 0.0};
     std::string numbers(note.substr(0, note.find(':')));
     for (char& ch : numbers)
@@ -330,7 +333,7 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
     where[1] = std::strtod(from, &next);
     const bool has_p = next != from;
     for (int code = 1; code <= 4 && has_t && has_p; ++code) {
-      if (note.find(envelope_end_reason(code)) == std::string_view::npos) continue;
+      if (note.find(envelope_end_reason(code)) == std::string::npos) continue;
       e.env_end_short = code;
       temp_from_disp(t_code, where[0], e.env_end_t);
       p_from_disp(p_code, where[1], e.env_end_p);
