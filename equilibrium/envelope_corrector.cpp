@@ -167,8 +167,7 @@ void correct_envelope_point(bool first, int& outcome) {
     for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(st.f(i)));
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     const double floor_res = lnk_max < kNearCriticalLnK ? kNearCriticalResidual : kRoundingResidual;
-    const bool at_rounding =
-        f_max <= floor_res && lnk_max > kTrivialLnK && all_finite(st.u, n2);
+    const bool at_rounding = f_max <= floor_res && lnk_max > kTrivialLnK && all_finite(st.u, n2);
     if (at_rounding && (!kept || f_max < kept_f)) {
       kept = true;
       kept_f = f_max;

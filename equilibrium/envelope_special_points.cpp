@@ -153,8 +153,7 @@ struct corrector_snapshot {
     copy_columns(jac, st.jac, st.nc + 2);
   }
   static void copy_columns(const EnvMat& from, EnvMat& to, int n) {
-    std::copy(from.data(), from.data() + static_cast<std::ptrdiff_t>(n) * kEnvelopeVars,
-              to.data());
+    std::copy(from.data(), from.data() + static_cast<std::ptrdiff_t>(n) * kEnvelopeVars, to.data());
   }
 };
 
