@@ -174,11 +174,11 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
     EXPECT_EQ(off, 0);
     EXPECT_EQ(repeats, 0);
     // No crawl: in the 1 m pore the line ends at a pressure bound, or where
-    // a phase would leave its stable root, not for want of a further point.
+    // a phase would leave its stable root.
     if (!bulk) continue;
     const envelope_end why = envelope_trace_end.reason;
-    EXPECT_TRUE(why != envelope_end::no_convergence && why != envelope_end::no_progress &&
-                why != envelope_end::no_prediction)
+    EXPECT_TRUE(why == envelope_end::start_pressure || why == envelope_end::max_pressure ||
+                why == envelope_end::metastable_root)
         << static_cast<int>(why);
   }
 }
