@@ -23,10 +23,6 @@ void capillary_envelope_residual(int nc, int q, VecView<const double> u, double 
                                  double spec, VecView<const double> z, double beta,
                                  VecView<double> f, int& status);
 
-// Phase flags of the last residual evaluation, as fugacity_dispatch gave
-// them for the root asked of phase x and of phase y (1 of the kind asked).
-void capillary_residual_flags(int& flag_x, int& flag_y);
-
 // Newton corrector with a central-difference Jacobian. status 1..7 the
 // iterations used; -1 a residual out of range; -2 the divergence check
 // failed (check 1); -3 no convergence in 7 iterations; -4 a non-finite error

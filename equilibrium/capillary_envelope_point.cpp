@@ -59,11 +59,6 @@ void capillary_initial_point(int nc, VecView<const double> z, double beta, doubl
   }
 }
 
-void capillary_residual_flags(int& flag_x, int& flag_y) {
-  flag_x = eval_x.flag;
-  flag_y = eval_y.flag;
-}
-
 void capillary_envelope_residual(int nc, int q, VecView<const double> u, double r, int s,
                                  double spec, VecView<const double> z, double beta,
                                  VecView<double> f, int& status) {
