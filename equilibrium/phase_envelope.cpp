@@ -40,7 +40,7 @@ constexpr double kSameExtreme = 1e-6;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
 // |ln K_s| below which a line heading for its critical point jumps across.
-constexpr double kCriticalJump = 0.1;
+constexpr double kCriticalJump = 0.05;
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
