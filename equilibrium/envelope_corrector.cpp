@@ -20,6 +20,12 @@ constexpr double kSettledResidual = 1e-8;
 constexpr double kTrustedResidual = 1e-6;
 // Residual at the level of rounding in ln phi.
 constexpr double kRoundingResidual = 1e-12;
+// Near the critical point (every |ln K| below kNearCriticalLnK) the reduced
+// Jacobian is ill-conditioned, and the updates stay at the level the
+// rounding of ln phi allows (about 1e-10 in the residual) times its
+// condition: an iterate whose residual is at that level is the point.
+constexpr double kNearCriticalLnK = 0.05;
+constexpr double kNearCriticalResidual = 1e-9;
 // Largest |ln K| below which a point counts as the trivial solution.
 constexpr double kTrivialLnK = 1e-3;
 
@@ -117,6 +123,7 @@ void correct_envelope_point(bool first, int& outcome) {
   bool kept = false;
   double e_last = 0.0;  // squared norm of the update before
   EnvVec kept_u, kept_w;
+  double kept_f = 0.0;
   for (;;) {
     ++st.iterations;
     if ((!first && st.iterations > kAttemptIterations) ||
@@ -159,10 +166,11 @@ void correct_envelope_point(bool first, int& outcome) {
     double f_max = 0.0, lnk_max = 0.0;
     for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(st.f(i)));
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
-    const bool at_rounding =
-        f_max <= kRoundingResidual && lnk_max > kTrivialLnK && all_finite(st.u, n2);
-    if (at_rounding) {
+    const double floor_res = lnk_max < kNearCriticalLnK ? kNearCriticalResidual : kRoundingResidual;
+    const bool at_rounding = f_max <= floor_res && lnk_max > kTrivialLnK && all_finite(st.u, n2);
+    if (at_rounding && (!kept || f_max < kept_f)) {
       kept = true;
+      kept_f = f_max;
       kept_u = st.u;
       for (int i = 1; i <= n1; ++i) kept_w(i) = st.rhs(i);
       lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), kept_w.head(n1));
@@ -207,6 +215,13 @@ void correct_envelope_point(bool first, int& outcome) {
       return;
     }
     if (!first && e >= 0.01) {
+      if (kept) {
+        st.u = kept_u;
+        st.w = kept_w;
+        refresh_envelope_phases(st);
+        outcome = kCorrectorConverged;
+        return;
+      }
       outcome = kCorrectorAbandon;
       return;
     }

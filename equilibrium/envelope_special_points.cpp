@@ -153,8 +153,7 @@ struct corrector_snapshot {
     copy_columns(jac, st.jac, st.nc + 2);
   }
   static void copy_columns(const EnvMat& from, EnvMat& to, int n) {
-    std::copy(from.data(), from.data() + static_cast<std::ptrdiff_t>(n) * kEnvelopeVars,
-              to.data());
+    std::copy(from.data(), from.data() + static_cast<std::ptrdiff_t>(n) * kEnvelopeVars, to.data());
   }
 };
 
@@ -194,8 +193,27 @@ bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, d
   const int n1 = nc + 1, n2 = nc + 2;
   entry_list list;
   // 1. Critical point: the specified ln K passes through zero.
-  const bool crit = s <= nc && us_old * c.c1(s) <= 0.0;
-  const double t_crit = crit ? -c.c1(s) : 0.0;
+  bool crit = s <= nc && us_old * c.c1(s) <= 0.0;
+  double t_crit = crit ? -c.c1(s) : 0.0;
+  // Held at T or P across it, the steepest ln K passes zero: its zero on
+  // the cubic.
+  if (s > nc) {
+    int steep = 1;
+    for (int i = 2; i <= nc; ++i)
+      if (std::fabs(c.c2(i)) > std::fabs(c.c2(steep))) steep = i;
+    const double old = cubic_at(c, steep, -h), now = c.c1(steep);
+    if (old * now < 0.0) {
+      double t = -h * now / (now - old);
+      for (int step = 0; step < kCrossingSteps; ++step) {
+        const double dt = -cubic_at(c, steep, t) / slope_at(c, steep, t);
+        if (!std::isfinite(dt)) break;
+        t = std::clamp(t + dt, std::min(-h, 0.0), std::max(-h, 0.0));
+        if (std::fabs(dt) <= 1e-3 * std::fabs(h)) break;
+      }
+      crit = std::isfinite(t);
+      t_crit = t;
+    }
+  }
   if (crit) list.add(t_crit, "CRIT");
   // 2.-5. Extremes and crossings of ln T, then of ln P.
   extreme_and_crossings(c, n1, h, lnt_old, dlnt_old, "TMAX", "TMIN", lists.n_t, lists.ln_t, list);

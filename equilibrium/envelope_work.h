@@ -8,13 +8,16 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "equilibrium/phase_envelope.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
 
 inline constexpr int kEnvelopeVars = MAXNC + 2;  // leading dimension of the corrector's Jacobian
+// Variables of a line with a pressure for each phase (capillary pressure).
+inline constexpr int kEnvelopeLineVars = MAXNC + 3;
 
-using EnvVec = Vec<double, kEnvelopeVars>;
+using EnvVec = Vec<double, kEnvelopeLineVars>;
 using EnvMat = Mat<double, kEnvelopeVars, kEnvelopeVars>;
 
 // u_j(t) = c1_j + c2_j t + c3_j t^2 + c4_j t^3 between two converged points,
@@ -33,11 +36,13 @@ struct envelope_crossings {
 
 struct envelope_trace_state {
   int nc = 0;
-  CompVec z;          // floored feed copy
+  int nv = 0;  // variables: nc + 2 (also when 0), or nc + 3 with ln P_y after ln P (= ln P_x)
+  CompVec z;   // floored feed copy
   double beta = 0.0;  // vapour fraction of the line
   EnvVec u;           // ln K_1..ln K_nc, ln T, ln P
   double t = 0.0;     // K
-  double p = 0.0;     // atm
+  double p = 0.0;     // atm; of phase x when the phases have a pressure each
+  double p_y = 0.0;   // atm, pressure of phase y (nv = nc + 3 only)
   CompVec k, d, x,
       y;      // K-values, D_i, phase x (amount 1 - beta), phase y (amount beta); unnormalised
   int s = 0;  // specified variable
@@ -53,6 +58,11 @@ struct envelope_trace_state {
 };
 
 extern envelope_trace_state envelope_work;
+
+// Number of variables of the line st traces.
+inline int line_variables(const envelope_trace_state& st) {
+  return st.nv > st.nc + 2 ? st.nv : st.nc + 2;
+}
 
 // T, P, K, D, x and y of envelope_work from its u.
 void refresh_envelope_phases(envelope_trace_state& st);
@@ -75,6 +85,39 @@ struct envelope_interval {
 // variable, its previous slope or the step is zero or not finite, fits the
 // cubic through the previous and the new point (then ds = h).
 envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubic& c, double& ds);
+
+// What a line adds to the shared stepping: its point equations and
+// corrector, where its points go and where it ends. The stepping works on
+// envelope_work, set up by the caller at the line's first estimate (nc, nv,
+// z, beta, u, s, root selectors and flags).
+struct envelope_line_hooks {
+  virtual ~envelope_line_hooks() = default;
+  // Corrects envelope_work with u_s held; outcome as correct_envelope_point.
+  virtual void correct(bool first, int& outcome) = 0;
+  // No room for a further point.
+  virtual bool full() const = 0;
+  // The labelled points of the interval just closed; true ends the line
+  // (its critical point).
+  virtual bool interval(const envelope_interval& /*iv*/, const envelope_cubic& /*c*/) {
+    return false;
+  }
+  // Stores the converged point envelope_work holds.
+  virtual void store() = 0;
+  // Whether the point just stored ends the line, and why.
+  virtual bool ends_here(envelope_end& /*why*/) const { return false; }
+  // Whether the prediction lies inside the line's range (the temperature
+  // floor is the stepping's own).
+  virtual bool inside(envelope_end& why) const = 0;
+  // Takes the prediction (or places the line's last point in its stead);
+  // false ends the line with why.
+  virtual bool place(const envelope_cubic& c, envelope_end& why) = 0;
+};
+
+// Steps along the line from its first estimate: correction (the step
+// shortened, then another variable specified, when it fails), the stable
+// root of each phase, the interval cubic, points that have not moved left
+// out, step control and prediction; envelope_trace_end says how it ended.
+void trace_envelope_line(envelope_line_hooks& line, double max_step);
 
 inline constexpr int kCorrectorConverged = 0;
 inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again

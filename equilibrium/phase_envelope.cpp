@@ -9,6 +9,7 @@
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
 #include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 
 namespace varnok {
@@ -33,6 +34,13 @@ constexpr int kStillPoints = 50;
 // Steps below this, point after point, are a crawl towards a place the
 // line cannot pass; they count as points that have not moved.
 constexpr double kCrawlStep = 1e-4;
+// Relative distance below the line's highest T (P) at which a "TMAX"
+// ("PMAX") is a local extreme only.
+constexpr double kSameExtreme = 1e-6;
+// Reduced Gibbs energies of two roots closer than this count as equal.
+constexpr double kGibbsTie = 1e-10;
+// |ln K_s| below which a line heading for its critical point jumps across.
+constexpr double kCriticalJump = 0.05;
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
@@ -71,7 +79,9 @@ void step_control(const envelope_trace_state& st, int iterations, double max_ste
     // land well beyond it.
     const double a = st.u(st.s), b = a + ds;
     if (a * b >= 0.0 && 3.0 * b / a < 1.0)
-      ds = -2.0 * a / 3.0;
+      // Close to it the equations are ill-conditioned: jump to the mirror
+      // point rather than creep closer.
+      ds = std::fabs(a) < kCriticalJump ? -2.0 * a : -2.0 * a / 3.0;
     else if (a * b < 0.0 && std::fabs(b / a) < 0.5)
       ds = -1.5 * a;
   }
@@ -80,7 +90,7 @@ void step_control(const envelope_trace_state& st, int iterations, double max_ste
 // Next prediction, kept off |u_s| <= 0.002. False when no prediction could
 // be placed within the retry limit.
 bool predictor(envelope_trace_state& st, const envelope_cubic& c, double& ds) {
-  const int n2 = st.nc + 2;
+  const int n2 = line_variables(st);
   for (int retry = 0; retry < kPredictorRetries; ++retry) {
     if (std::fabs(ds) < 1e-12) ds = 1e-4;
     predict(c, n2, ds, st.u);
@@ -94,13 +104,32 @@ bool predictor(envelope_trace_state& st, const envelope_cubic& c, double& ds) {
   return false;
 }
 
+// Largest change of ln T and ln P of the prediction from the last point.
+double far_prediction(const envelope_trace_state& st, const envelope_cubic& c) {
+  const int n1 = st.nc + 1, n2 = st.nc + 2;
+  return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2)));
+}
+
+// Whether phase w of the point, taken on root selector sel, lies on the
+// root of lowest Gibbs energy: false when it has a second root, of the
+// other kind, whose Gibbs energy is lower.
+bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
+  static CompVec lnphi, dt, dp, aux;
+  static CompMat dn;  // not filled without derivatives
+  int flag = 0;
+  double z = 0.0;
+  fugacity_dispatch(nc, 0, 0, flag, t, p, z, w, lnphi, dt, dp, dn, aux);
+  if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return true;
+  return sel > 0 ? flag != -2 : flag != 2;
+}
+
 // After a step in u_s has failed down to the smallest step: the variable
 // with the next largest slope at the last converged point (c1, slopes c2)
 // becomes the specified one, and the prediction runs along the tangent in
 // it, as far as the first step went. False when no variable is left.
-bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_ds,
-                      double max_step, int& tried, Vec<int, kOtherVariables>& used, double& ds) {
-  const int n2 = st.nc + 2;
+bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_ds, double max_step,
+                      int& tried, Vec<int, kOtherVariables>& used, double& ds) {
+  const int n2 = line_variables(st);
   while (tried < kOtherVariables) {
     int best = 0;
     for (int j = 1; j <= n2; ++j) {
@@ -128,11 +157,75 @@ bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_
   return false;
 }
 
+// On a line that ends short, "TMAX" and "PMAX" name the extremes of what
+// was traced: a turn where it crawled to its end below the line's highest
+// point keeps its point but not the label.
+void keep_global_extremes(int count, VecView<const double> t_out, VecView<const double> p_out,
+                          VecView<std::string> labels) {
+  double t_top = 0.0, p_top = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    t_top = std::max(t_top, t_out(j));
+    p_top = std::max(p_top, p_out(j));
+  }
+  for (int j = 1; j <= count; ++j) {
+    if (labels(j) == "TMAX" && t_out(j) < t_top * (1.0 - kSameExtreme)) labels(j) = "";
+    if (labels(j) == "PMAX" && p_out(j) < p_top * (1.0 - kSameExtreme)) labels(j) = "";
+  }
+}
+
+// The plain line: one pressure, the labelled points of every interval,
+// and the ends at the start and maximum pressures.
+struct plain_line final : envelope_line_hooks {
+  bool half_line = false;
+  double p_start = 0.0, p_max = 0.0;
+  int cap = 0;
+  const envelope_crossings* lists = nullptr;
+  int* count = nullptr;
+  VecView<double> t_out, p_out;
+  VecView<std::string> labels;
+  MatView<double> k_out;
+
+  void correct(bool first, int& outcome) override { correct_envelope_point(first, outcome); }
+  bool full() const override { return *count >= cap; }
+  bool interval(const envelope_interval& iv, const envelope_cubic& c) override {
+    const envelope_trace_state& st = envelope_work;
+    return envelope_special_points(st.nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old,
+                                   iv.dlnt_old, iv.dlnp_old, *lists, *count, t_out, p_out, labels,
+                                   k_out, true, half_line) &&
+           half_line;
+  }
+  void store() override {
+    const envelope_trace_state& st = envelope_work;
+    int& n = *count;
+    ++n;
+    t_out(n) = st.t;
+    p_out(n) = st.p;
+    labels(n) = "";
+    for (int i = 1; i <= st.nc; ++i) k_out(i, n) = st.k(i);
+  }
+  bool inside(envelope_end& /*why*/) const override {
+    const envelope_trace_state& st = envelope_work;
+    return st.p > p_start && st.p <= p_max;
+  }
+  bool place(const envelope_cubic& /*c*/, envelope_end& why) override {
+    const envelope_trace_state& st = envelope_work;
+    if (st.p <= p_start) {
+      why = envelope_end::start_pressure;
+      return false;
+    }
+    if (st.p > p_max) {
+      why = envelope_end::max_pressure;
+      return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 bool envelope_ended_short(envelope_end reason) {
   return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
-         reason == envelope_end::no_prediction;
+         reason == envelope_end::no_prediction || reason == envelope_end::metastable_root;
 }
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
@@ -149,6 +242,7 @@ void refresh_envelope_phases(envelope_trace_state& st) {
   const bool dew = std::fabs(st.beta - 1.0) < 1e-20;
   st.t = std::exp(st.u(nc + 1));
   st.p = std::exp(st.u(nc + 2));
+  if (line_variables(st) > nc + 2) st.p_y = std::exp(st.u(nc + 3));
   for (int i = 1; i <= nc; ++i) {
     st.k(i) = std::exp(st.u(i));
     st.d(i) = dew ? st.k(i) : 1.0 + st.beta * (st.k(i) - 1.0);
@@ -158,15 +252,15 @@ void refresh_envelope_phases(envelope_trace_state& st) {
 }
 
 envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubic& c, double& ds) {
-  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   envelope_interval out;
-  for (int j = 1; j <= n2; ++j) {
+  for (int j = 1; j <= nv; ++j) {
     c.c3(j) = c.c1(j);
     c.c4(j) = c.c2(j);
   }
   int s_new = 1;
   double wmax = std::fabs(st.w(1));
-  for (int j = 2; j <= n2; ++j) {
+  for (int j = 2; j <= nv; ++j) {
     if (std::fabs(st.w(j)) > wmax) {
       wmax = std::fabs(st.w(j));
       s_new = j;
@@ -178,7 +272,7 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
   out.made = std::fabs(c.c3(s_new)) > 1e-40 && std::isfinite(q) && q != 0.0 && std::isfinite(h) &&
              h != 0.0 && std::isfinite(st.w(s_new)) && st.w(s_new) != 0.0;
   const double m = out.made ? st.w(s_new) : wmax;
-  for (int j = 1; j <= n2; ++j) {
+  for (int j = 1; j <= nv; ++j) {
     c.c2(j) = st.w(j) / m;
     if (out.made) c.c4(j) = c.c4(j) / q;
     c.c1(j) = st.u(j);
@@ -191,7 +285,7 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
     out.dlnt_old = c.c4(n1);
     out.dlnp_old = c.c4(n2);
     ds = h;
-    for (int j = 1; j <= n2; ++j) {
+    for (int j = 1; j <= nv; ++j) {
       const double a = ((c.c3(j) - c.c1(j)) + h * c.c2(j)) / (h * h);
       const double b = (c.c4(j) - c.c2(j)) / h;
       c.c3(j) = 3.0 * a + b;
@@ -217,10 +311,10 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     return;
   }
   const int n1 = nc + 1, n2 = nc + 2;
-  const int cap = envelope_capacity(t_out, p_out, labels, k_out);
   envelope_trace_state& st = envelope_work;
   st = envelope_trace_state{};
   st.nc = nc;
+  st.nv = nc + 2;
   st.beta = beta;
   floor_composition(nc, z, st.z.view());
 
@@ -229,7 +323,6 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   fill_list(n_p, p_list, 20.0, 20.0, lists.n_p, lists.ln_p);
 
   st.u(n2) = std::log(p_start);
-  double ds = 0.25;
   st.s = n2;
   st.sel_x = 1;
   st.sel_y = -1;
@@ -248,18 +341,38 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
 
   // Beyond its critical point the 0.5 line is the 1 - 0.5 line, the same
   // points again: it ends there. Other qualities go on as their 1 - beta line.
-  const bool half_line = std::fabs(beta - 0.5) < 1e-12;
+  plain_line line;
+  line.half_line = std::fabs(beta - 0.5) < 1e-12;
+  line.p_start = p_start;
+  line.p_max = p_max;
+  line.cap = envelope_capacity(t_out, p_out, labels, k_out);
+  line.lists = &lists;
+  line.count = &count;
+  line.t_out = t_out;
+  line.p_out = p_out;
+  line.labels = labels;
+  line.k_out = k_out;
+  trace_envelope_line(line, max_step);
+  if (envelope_ended_short(envelope_trace_end.reason))
+    keep_global_extremes(count, t_out, p_out, labels);
+}
+
+void trace_envelope_line(envelope_line_hooks& line, double max_step) {
+  envelope_trace_state& st = envelope_work;
+  const int nc = st.nc, nv = line_variables(st);
+  double ds = 0.25;
   envelope_cubic c;
   bool first = true;
   envelope_end_record& end = envelope_trace_end;
   int still = 0;
   auto stop = [&](envelope_end why) { end.reason = why; };
   for (;;) {
-    if (count >= cap) return stop(envelope_end::point_limit);
+    if (line.full()) return stop(envelope_end::point_limit);
     st.sel_x *= st.flag_x;
     st.sel_y *= st.flag_y;
     int outcome = kCorrectorFailed;
-    correct_envelope_point(first, outcome);
+    const EnvVec predicted = st.u;
+    line.correct(first, outcome);
     // A failing step is shortened; at the smallest step another variable
     // is specified, and the line ends only when none of them goes on.
     const double first_ds = ds;
@@ -271,21 +384,42 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
         if (!switch_specified(st, c, first_ds, max_step, tried, used, ds))
           return stop(envelope_end::no_convergence);
       }
-      predict(c, n2, ds, st.u);
+      predict(c, nv, ds, st.u);
       refresh_envelope_phases(st);
-      correct_envelope_point(false, outcome);
+      line.correct(false, outcome);
     }
-    if (outcome != kCorrectorConverged || !finite_head(st.u, n2) || !finite_head(st.w, n2))
+    if (outcome != kCorrectorConverged || !finite_head(st.u, nv) || !finite_head(st.w, nv))
       return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
+    // A phase on the root of the cubic that is not its stable one: the
+    // point is no phase boundary. The other root continues the line when
+    // it converges from the same prediction; else the line ends here.
+    const double p_y = nv > nc + 2 ? st.p_y : st.p;
+    const bool x_stable = on_stable_root(nc, st.sel_x, st.t, st.p, st.x);
+    const bool y_stable = on_stable_root(nc, st.sel_y, st.t, p_y, st.y);
+    if (!x_stable || !y_stable) {
+      const int kept_x = st.sel_x, kept_y = st.sel_y;
+      if (!x_stable) st.sel_x = -st.sel_x;
+      if (!y_stable) st.sel_y = -st.sel_y;
+      st.u = predicted;
+      refresh_envelope_phases(st);
+      line.correct(first, outcome);
+      const double p_y2 = nv > nc + 2 ? st.p_y : st.p;
+      const bool switched = outcome == kCorrectorConverged && finite_head(st.u, nv) &&
+                            finite_head(st.w, nv) &&
+                            on_stable_root(nc, st.sel_x, st.t, st.p, st.x) &&
+                            on_stable_root(nc, st.sel_y, st.t, p_y2, st.y);
+      if (!switched) {
+        st.sel_x = kept_x;
+        st.sel_y = kept_y;
+        return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+      }
+      st.flag_x = st.flag_y = 1;
+    }
     const int iterations = st.iterations;
     const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
     const envelope_interval iv = envelope_interval_step(st, c, ds);
-    if (iv.made &&
-        envelope_special_points(nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old, iv.dlnt_old,
-                                iv.dlnp_old, lists, count, t_out, p_out, labels, k_out, true,
-                                half_line) &&
-        half_line) {
+    if (iv.made && line.interval(iv, c)) {
       end.t = st.t;
       end.p = st.p;
       return stop(envelope_end::critical_point);
@@ -295,14 +429,12 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     const bool moved = first || std::fabs(st.t - end.t) > kSamePoint * end.t ||
                        std::fabs(st.p - end.p) > std::max(kSamePoint * end.p, kSamePressure);
     if (moved) {
-      if (count >= cap) return stop(envelope_end::point_limit);
-      ++count;
-      t_out(count) = st.t;
-      p_out(count) = st.p;
-      labels(count) = "";
-      for (int i = 1; i <= nc; ++i) k_out(i, count) = st.k(i);
+      if (line.full()) return stop(envelope_end::point_limit);
+      line.store();
       end.t = st.t;
       end.p = st.p;
+      envelope_end why = envelope_end::start_pressure;
+      if (line.ends_here(why)) return stop(why);
     }
     still = (moved && !crawling) ? 0 : still + 1;
     if (still > kStillPoints) return stop(envelope_end::no_progress);
@@ -310,10 +442,20 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     if (!first) step_control(st, iterations, max_step, ds);
     first = false;
     if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
-    if (st.p <= p_start) return stop(envelope_end::start_pressure);
-    if (st.p > p_max) return stop(envelope_end::max_pressure);
+    // A prediction that would end the line is taken only when it lies as
+    // far from the last point as the step allows: with the specified
+    // variable the steepest, no variable moves much more than the step, and
+    // a cubic that throws ln T or ln P further has been extrapolated too far.
+    envelope_end why = envelope_end::no_prediction;
+    const bool inside = st.t > kFloorTemperature && line.inside(why);
+    if (!inside && !(far_prediction(st, c) <= 2.0 * std::fabs(ds))) {
+      for (int j = 1; j <= nv; ++j) c.c3(j) = c.c4(j) = 0.0;
+      if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
+    }
     if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
-    if (!std::isfinite(st.p) || !std::isfinite(st.t)) return stop(envelope_end::no_prediction);
+    if (!line.place(c, why)) return stop(why);
+    if (!finite_head(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
+      return stop(envelope_end::no_prediction);
   }
 }
 

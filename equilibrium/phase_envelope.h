@@ -30,7 +30,10 @@ inline constexpr int kEnvelopeListMax = 20;        // listed temperatures or pre
 // atm; 0 when it converged none). The ordinary ends are the line back at
 // its start pressure, a prediction above the maximum pressure or at or
 // below 50 K, the point limit and the 0.5 line at its critical point; the
-// others say that the line could not be continued beyond that point.
+// others say that the line could not be continued beyond that point. No
+// point is stored with a phase on a root of the cubic that is not its root
+// of lowest Gibbs energy: where the line would run on such a root, it takes
+// the other root when that converges, else it ends at its last point.
 enum class envelope_end {
   start_pressure,  // back down at the start pressure
   max_pressure,    // a prediction above the maximum pressure
@@ -41,6 +44,7 @@ enum class envelope_end {
   no_convergence,  // no point beyond converges, whatever the step or specified variable
   no_progress,     // the points beyond no longer move
   no_prediction,   // no prediction beyond could be placed
+  metastable_root, // beyond it a phase would lie on a root that is not its stable one
 };
 struct envelope_end_record {
   envelope_end reason = envelope_end::no_first_point;

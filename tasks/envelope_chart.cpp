@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ constexpr int kLines = 20;         // line slots of envelope_result
 constexpr int kLinePoints = 2000;  // points a slot holds
 constexpr std::size_t kTitleWidth = 75;
 constexpr int kEnvelopeCategory = 1;
+constexpr std::string_view kEndNotePrefix = " The line ends here: ";
+// What the report says of a line that ends short.
+constexpr std::string_view kReportEndNote = " The phase envelope line ends at ";
+constexpr std::size_t kEndNoteLength = 400;  // characters the note spans at most
 
 bool envelope_arrays_exist() {
   const envelope_result_record& e = envelope_result;
@@ -86,7 +91,44 @@ void extend_range(double v, double& lo, double& hi) {
   hi = std::max(hi, v);
 }
 
+// Where line 1 ends short: a mark at its last converged point and the
+// reason the report gives, beside it.
+void draw_end_note() {
+  const envelope_result_record& e = envelope_result;
+  const std::string_view why = envelope_end_reason(e.env_end_short);
+  if (why.empty() || !std::isfinite(e.env_end_t) || !std::isfinite(e.env_end_p)) return;
+  double t = 0.0, p = 0.0;
+  temp_to_disp(app_settings.t_unit, e.env_end_t, t);
+  p_to_disp(app_settings.p_unit, e.env_end_p, p);
+  GSETCHARSIZEPOINT_INT(kChartMarkPoints);
+  GSETLINECOLOUR(2);
+  const GraphPoint stroke[2] = {{t, p}, {t, p}};
+  GGSETGRAPHCHARMODE(kChartCharMode);
+  GGADDGRAPHPOLYLINE(2, stroke);
+  GDRAWMARKER(0);
+  GDRAWTEXT(std::string(kEndNotePrefix) + std::string(why));
+  GSETLINECOLOUR(1);
+  GSETCHARSIZEPOINT_INT(kChartFontPoints);
+}
+
 }  // namespace
+
+std::string_view envelope_end_reason(int end_short) {
+  switch (end_short) {
+    case 1:
+      return "no point beyond it converges to equal fugacities, with the step shortened or "
+             "another variable held";
+    case 2:
+      return "the points beyond it no longer move";
+    case 3:
+      return "no point beyond it could be predicted";
+    case 4:
+      return "beyond it a phase would lie on a root of the equation of state that is not its "
+             "stable one";
+    default:
+      return "";
+  }
+}
 
 void plot_phase_envelope() {
   if (!envelope_arrays_exist()) return;
@@ -186,6 +228,8 @@ void plot_phase_envelope() {
     GSETLINECOLOUR(1);
   }
 
+  draw_end_note();
+
   const int ic = e.env_crit_index;
   if (ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints))
     draw_critical_mark(e.env_t(ic, 1), e.env_p(ic, 1));
@@ -265,6 +309,35 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
     }
     e.env_npts(2) = n;
     e.env_npts(3) = n;
+  }
+
+  // A line that ended short: the report's note gives where (in the text's
+  // units) and why.
+  e.env_end_short = 0;
+  if (const std::size_t at = text.find(kReportEndNote); at != std::string_view::npos) {
+    // The note may be wrapped over records.
+    std::string note;
+    for (const char ch : text.substr(at + kReportEndNote.size(), kEndNoteLength))
+      if (ch != '|' && ch != '\n' && ch != '\r') note += ch;
+    double where[2] = {0.0, 0.0};
+    std::string numbers(note.substr(0, note.find(':')));
+    for (char& ch : numbers)
+      if (ch == ',') ch = ' ';
+    const char* from = numbers.c_str();
+    char* next = nullptr;
+    where[0] = std::strtod(from, &next);
+    const bool has_t = next != from;
+    while (*next == ' ') ++next;
+    while (*next != '\0' && *next != ' ') ++next;  // the temperature's unit
+    from = next;
+    where[1] = std::strtod(from, &next);
+    const bool has_p = next != from;
+    for (int code = 1; code <= 4 && has_t && has_p; ++code) {
+      if (note.find(envelope_end_reason(code)) == std::string::npos) continue;
+      e.env_end_short = code;
+      temp_from_disp(t_code, where[0], e.env_end_t);
+      p_from_disp(p_code, where[1], e.env_end_p);
+    }
   }
 
   // The work arrays of the hydrate curve are not set after allocation, so an

@@ -15,6 +15,10 @@ namespace varnok {
 // line slots. Fewer than 2 points on line 1: nothing is drawn.
 void plot_phase_envelope();
 
+// Why line 1 of the envelope ends short, for the report and the chart:
+// end_short as envelope_result.env_end_short (1 to 4), "" for any other.
+std::string_view envelope_end_reason(int end_short);
+
 // Rebuilds envelope_result from the text of entry `entry` of the
 // phase-envelope category and draws it in the units the entry was written
 // in; t_unit and p_unit are restored afterwards. Takes and releases the

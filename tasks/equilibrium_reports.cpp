@@ -9,6 +9,7 @@
 #include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
+#include "tasks/envelope_chart.h"
 #include "tasks/report_fields.h"
 #include "tasks/report_units.h"
 #include "tasks/report_writer.h"
@@ -167,11 +168,7 @@ void report_phase_envelope() {
                 std::string(trim_blanks(p_name(3))));
   }
   // A line that could not be continued says where it ends and why.
-  if (n1 >= 2 && env.env_end_short >= 1 && env.env_end_short <= 3) {
-    static const char* const why[] = {
-        "no point beyond it converges to equal fugacities, with the step shortened or another "
-        "variable held",
-        "the points beyond it no longer move", "no point beyond it could be predicted"};
+  if (n1 >= 2 && !envelope_end_reason(env.env_end_short).empty()) {
     const auto trimmed = [](const std::string& v) {
       return v.substr(std::min(v.find_first_not_of(' '), v.size()));
     };
@@ -179,7 +176,8 @@ void report_phase_envelope() {
                 trimmed(rep_f(disp_t(env.env_end_t), 12, 2)) + " " +
                 std::string(trim_blanks(t_letter(1))) + ", " +
                 trimmed(rep_f(disp_p(env.env_end_p), 12, 2)) + " " +
-                std::string(trim_blanks(p_name(3))) + ": " + why[env.env_end_short - 1]);
+                std::string(trim_blanks(p_name(3))) + ": " +
+                std::string(envelope_end_reason(env.env_end_short)));
   }
   // A single point is no envelope either: the run traced nothing.
   if (n1 == 1 && !env.env_single)

@@ -147,6 +147,7 @@ void run_envelope(run_inputs& in, int& status) {
   e.env_end_short = why == envelope_end::no_convergence ? 1
                     : why == envelope_end::no_progress  ? 2
                     : why == envelope_end::no_prediction ? 3
+                    : why == envelope_end::metastable_root ? 4
                                                          : 0;
   e.env_end_t = envelope_trace_end.t;
   e.env_end_p = envelope_trace_end.p;

@@ -650,3 +650,56 @@ TEST_F(EnvelopeChart, PictureOfA15ComponentOil) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// A main line that could not be continued: the chart marks its last point
+// with the reason the report gives, in the display units, and a replay of
+// the report's text marks it again; a line that ended as lines end has no
+// such note.
+TEST_F(EnvelopeChart, LineThatEndsShortIsMarkedWithTheReportsReason) {
+  const std::string note =
+      " The line ends here: beyond it a phase would lie on a root of the equation of state that "
+      "is not its stable one";
+  app_settings.p_unit = 3;  // bar
+  set_line(1, kEnvelope);
+  envelope_result.env_end_short = 4;
+  envelope_result.env_end_t = 390.0;  // K
+  envelope_result.env_end_p = 14.80;  // atm
+  plot_phase_envelope();
+  DrawnChart c = read_chart();
+  std::size_t at = c.texts.size();
+  for (std::size_t i = 0; i < c.texts.size(); ++i)
+    if (c.texts[i] == note) at = i;
+  ASSERT_LT(at, c.texts.size());
+  EXPECT_NEAR(c.text_at[at].first, 390.0, 1e-6);
+  double p_bar = 0.0;
+  p_to_disp(3, 14.80, p_bar);
+  EXPECT_NEAR(c.text_at[at].second, p_bar, 1e-6);
+
+  envelope_result.env_end_short = 0;
+  plot_phase_envelope();
+  EXPECT_FALSE(has_text(read_chart(), note));
+
+  // The report's note, wrapped over two records as the log keeps it.
+  reset_log();
+  std::string text = envelope_report("K", "bar", kEnvelope, 0);
+  text.insert(text.find("\n PVT input"),
+              "\n The phase envelope line ends at 390.00 K, 15.00 bar: beyond it a phase would "
+              "lie on a\n root of the equation of state that is not its stable one\n");
+  put_log_entry(1, text);
+  deallocate_task(1);
+  replay_envelope_log(1);
+  allocate_task(1);
+  c = read_chart();
+  at = c.texts.size();
+  for (std::size_t i = 0; i < c.texts.size(); ++i)
+    if (c.texts[i] == note) at = i;
+  ASSERT_LT(at, c.texts.size());
+  EXPECT_NEAR(c.text_at[at].first, 390.0, 1e-6);
+  EXPECT_NEAR(c.text_at[at].second, 15.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,225 @@
+// Envelope lines of sample oils mixed with their gases that pass a critical
+// point (one, or a second one close by) or run onto a branch where a phase
+// would sit on the root of the cubic that is not its stable one. Every
+// point is checked on each phase's root of lowest Gibbs energy, and points
+// beyond the critical point against the highest unstable pressure that the
+// stability criterion alone gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/app_settings.h"
+#include "equilibrium/phase_envelope.h"
+#include "experiments/exp_store.h"
+#include "project/project_sections.h"
+#include "sampledb/sample_chooser.h"
+#include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/stability_reference.h"
+#include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+#include "thermo/fugacity.h"
+#include "ui/new_project.h"
+
+namespace varnok {
+namespace {
+
+// Largest |ln f_i(x) - ln f_i(y)| at a traced point with both phases on
+// their roots of lowest Gibbs energy (selector 0), or the incipient
+// phase's miss of a unit amount.
+double stable_root_gap(int nc, const CompVec& z, double beta, double t, double p,
+                       const CompVec& k) {
+  CompVec x, y;
+  double sx = 0.0, sy = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    x(i) = beta > 0.5 ? z(i) / k(i) : z(i);
+    y(i) = beta > 0.5 ? z(i) : z(i) * k(i);
+    sx += x(i);
+    sy += y(i);
+  }
+  CompVec lx, ly, dt, dp, aux;
+  static CompMat dn;
+  int flag = 0;
+  double zx = 0.0, zy = 0.0;
+  fugacity_dispatch(nc, 1, 0, flag, t, p, zx, x, lx, dt, dp, dn, aux);
+  fugacity_dispatch(nc, 1, 0, flag, t, p, zy, y, ly, dt, dp, dn, aux);
+  double gap = 0.0;
+  for (int i = 1; i <= nc; ++i)
+    gap = std::max(gap, std::fabs(lx(i) + std::log(x(i) / sx) - ly(i) - std::log(y(i) / sy)));
+  return std::max(gap, std::fabs((beta > 0.5 ? sx : sy) - 1.0));
+}
+
+struct traced_line {
+  int n = 0;
+  DynVec<double> t{kEnvelopeMaxPoints}, p{kEnvelopeMaxPoints};
+  DynVec<std::string> labels{kEnvelopeMaxPoints};
+  DynMat<double> k{MAXNC, kEnvelopeMaxPoints};
+  envelope_end_record end;
+  int find(const std::string& label, int from = 1) const {
+    for (int j = from; j <= n; ++j)
+      if (labels(j) == label) return j;
+    return 0;
+  }
+};
+
+class EnvelopeCritical : public testing::UiTest {
+ protected:
+  void load(int entry) {
+    open_window();
+    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
+    newproject();
+    ASSERT_EQ(app_settings.project_open, 1);
+    int status = 0;
+    read_fluid_grids(false, status);
+    ASSERT_EQ(status, 0);
+    nc_ = app_settings.ncomp;
+  }
+  // (1 - f) oil + f gas g, each normalised first.
+  void mix(int g, double f) {
+    double so = 0.0, sg = 0.0;
+    for (int i = 1; i <= nc_; ++i) {
+      so += feed_tables.oil_compositions(i, 1);
+      sg += feed_tables.gas_compositions(i, g);
+    }
+    for (int i = 1; i <= nc_; ++i)
+      z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
+              f * feed_tables.gas_compositions(i, g) / sg;
+  }
+  // The line as the envelope task traces its main line with the settings
+  // of a new project (step 1.75, the temperature listed).
+  traced_line trace(double beta, double t_listed) {
+    eos_setup(nc_, app_settings.eos_code, t_listed);
+    traced_line line;
+    Vec<double, 1> t_list, p_list;
+    t_list(1) = t_listed;
+    phase_envelope(nc_, z_.head(nc_), beta, app_settings.env_p_start, app_settings.env_p_max, 1.75,
+                   1, t_list.view(), 0, p_list.view(), line.n, line.t.view(), line.p.view(),
+                   line.labels.view(), line.k.view());
+    line.end = envelope_trace_end;
+    return line;
+  }
+  // Every point at equal fugacities on the stable roots, and none repeats
+  // the one before.
+  void expect_sound(const traced_line& line, double beta) const {
+    int off = 0, repeats = 0;
+    for (int j = 1; j <= line.n; ++j) {
+      if (line.labels(j) == "CRIT") continue;  // K = 1 there
+      CompVec k;
+      for (int i = 1; i <= nc_; ++i) k(i) = line.k(i, j);
+      const double gap = stable_root_gap(nc_, z_, beta, line.t(j), line.p(j), k);
+      if (!(gap <= 1e-6) && ++off <= 3)
+        ADD_FAILURE() << "point " << j << " at " << line.t(j) << " K, " << line.p(j)
+                      << " atm: ln f differ by " << gap << " on the stable roots";
+      if (j > 1 && line.labels(j).empty() && line.labels(j - 1).empty() &&
+          std::round(line.t(j) * 1e4) == std::round(line.t(j - 1) * 1e4) &&
+          std::round(line.p(j) * 1e4) == std::round(line.p(j - 1) * 1e4))
+        ++repeats;
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(repeats, 0);
+  }
+  // The traced point j against the highest unstable pressure at its
+  // temperature.
+  void expect_on_boundary(const traced_line& line, int j) const {
+    eos_setup(nc_, app_settings.eos_code, line.t(j));
+    const test::reference_boundary b =
+        test::reference_saturation(nc_, z_, line.t(j), 1.02 * line.p(j) + 5.0, 1.0, 1e-9);
+    ASSERT_EQ(b.kind, 0) << "point " << j << " at " << line.t(j) << " K";
+    EXPECT_NEAR(line.p(j), b.p, 1e-4 * b.p) << "point " << j << " at " << line.t(j) << " K";
+  }
+  // The first unlabelled point after `from` below temperature t.
+  static int first_below(const traced_line& line, int from, double t) {
+    for (int j = from; j <= line.n; ++j)
+      if (line.labels(j).empty() && line.t(j) < t) return j;
+    return 0;
+  }
+
+  int nc_ = 0;
+  CompVec z_;
+};
+
+// Dew lines that meet a critical point near the top of the envelope (and on
+// 4/0.40 a second one close by) pass it and go on to an ordinary end.
+TEST_F(EnvelopeCritical, DewLinesPassTheirCriticalPointsToTheirEnd) {
+  struct mix_case {
+    int fluid, gas;
+    double f;
+    double t_passed;  // K, below where the line once ended short
+    double t_beyond;  // K, a temperature the branch beyond reaches
+  };
+  // Sample 9 with Gas 1 half and half; sample 4 with 40 % of its gas,
+  // passing its second critical point near 335.9 K, 406.4 atm; sample 9
+  // with 40 %, which stopped on a prediction towards 50 K.
+  const mix_case cases[] = {
+      {9, 1, 0.50, 396.9, 300.0}, {4, 1, 0.40, 335.8, 300.0}, {9, 1, 0.40, 362.4, 300.0}};
+  for (const mix_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << c.fluid << ", gas fraction " << c.f);
+    load(c.fluid);
+    mix(c.gas, c.f);
+    const traced_line dew = trace(1.0, 350.0);
+    ASSERT_GE(dew.n, 20);
+    expect_sound(dew, 1.0);
+    EXPECT_FALSE(envelope_ended_short(dew.end.reason)) << static_cast<int>(dew.end.reason);
+    // Past the critical point, and far on beyond it.
+    const int crit = dew.find("CRIT");
+    ASSERT_GT(crit, 0) << "no critical point";
+    EXPECT_GT(dew.t(crit), c.t_beyond);
+    // The place where the line stopped short is passed.
+    EXPECT_LT(dew.t(dew.n), c.t_passed);
+    const int beyond = first_below(dew, crit, c.t_beyond);
+    ASSERT_GT(beyond, 0) << "the line ends at " << dew.t(dew.n) << " K";
+    EXPECT_GE(dew.n - crit, 15);
+    // The branch beyond the critical point is the phase boundary.
+    expect_on_boundary(dew, beyond);
+    expect_on_boundary(dew, (crit + beyond) / 2);
+  }
+}
+
+// Sample 13's oil with 95 % gas: beyond its cusp near 304 K the bubble line
+// went down to 1.1 atm with the feed on its liquid root where its vapour
+// root has the lower Gibbs energy. No point lies on such a root: the line
+// ends at the cusp's side and says why.
+TEST_F(EnvelopeCritical, NoBubblePointOnAMetastableRoot) {
+  load(13);
+  mix(1, 0.95);
+  const traced_line bubble = trace(0.0, 350.0);
+  ASSERT_GE(bubble.n, 10);
+  expect_sound(bubble, 0.0);
+  EXPECT_TRUE(envelope_ended_short(bubble.end.reason));
+  const int cusp = bubble.find("TMAX");
+  ASSERT_GT(cusp, 0);
+  for (int j = cusp; j <= bubble.n; ++j) EXPECT_GT(bubble.p(j), 50.0) << "point " << j;
+}
+
+// Sample 9 half and half traced from its bubble side ends where the
+// incipient phase would leave its stable root; the extremes it labels are
+// those of the whole line, not turns of its end.
+TEST_F(EnvelopeCritical, BubbleSideEndsWithItsReasonAndKeepsItsExtremes) {
+  load(9);
+  mix(1, 0.5);
+  const traced_line bubble = trace(0.0, 350.0);
+  ASSERT_GE(bubble.n, 10);
+  expect_sound(bubble, 0.0);
+  ASSERT_TRUE(envelope_ended_short(bubble.end.reason));
+  EXPECT_EQ(bubble.end.t, bubble.t(bubble.n));
+  double t_top = 0.0, p_top = 0.0;
+  for (int j = 1; j <= bubble.n; ++j) {
+    t_top = std::max(t_top, bubble.t(j));
+    p_top = std::max(p_top, bubble.p(j));
+  }
+  for (int j = 1; j <= bubble.n; ++j) {
+    if (bubble.labels(j) == "TMAX") {
+      EXPECT_GE(bubble.t(j), t_top * (1.0 - 1e-6)) << j;
+    }
+    if (bubble.labels(j) == "PMAX") {
+      EXPECT_GE(bubble.p(j), p_top * (1.0 - 1e-6)) << j;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok
