@@ -18,6 +18,7 @@
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -69,13 +70,7 @@ class EnvelopeCritical : public testing::UiTest {
  protected:
   void load(int entry) {
     open_window();
-    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
-                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
-    newproject();
-    ASSERT_EQ(app_settings.project_open, 1);
-    int status = 0;
-    read_fluid_grids(false, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
     nc_ = app_settings.ncomp;
   }
   // (1 - f) oil + f gas g, each normalised first.

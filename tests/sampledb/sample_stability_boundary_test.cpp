@@ -17,6 +17,7 @@
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -35,14 +36,7 @@ class SampleStabilityBoundary : public testing::UiTest {
  protected:
   void load(int entry) {
     open_window();
-    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
-                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
-    newproject();
-    ASSERT_EQ(app_settings.project_open, 1);
-    // The fluid as the simulations take it, read back from its grids.
-    int status = 0;
-    read_fluid_grids(false, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
     app_settings.env_p_start = 1.0;
     app_settings.env_p_max = 1000.0;
     capillary_switch = false;

@@ -22,6 +22,7 @@
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -75,13 +76,7 @@ class StartupSaturation : public testing::UiTest {
   // nothing sets the capillary switch by hand.
   void start_with(int entry) {
     open_window();
-    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
-                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
-    newproject();
-    ASSERT_EQ(app_settings.project_open, 1);
-    int status = 0;
-    read_fluid_grids(false, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
   }
   static int nc() { return app_settings.ncomp; }
   static CompVec normalised(CompVec z) {
