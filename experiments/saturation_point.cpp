@@ -196,20 +196,26 @@ bool traced_point(int nc, CompVec& z, double t, double& p_liq, double& p_vap, Co
   return true;
 }
 
+// The feed normalised and the highest unstable pressure searched at t
+// between the envelope settings' pressures; direct is that search's status.
+void direct_search(int nc, CompVec& z, double t, double& p, CompVec& inc, int& direct) {
+  eos_temp_matrix(t);
+  double sum = 0.0;
+  normalize_comp(nc, z.view(), sum);
+  saturation_pressure_direct(nc, z, t, app_settings.env_p_start, app_settings.env_p_max, p, inc,
+                             direct);
+}
+
 // With capillary pressure: the bulk point continued into the pore; where
 // that fails, the point of the traced capillary line solved again in the
 // pore and checked. status 0 found, 10 not, as saturation_point.
 void pore_saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
                            double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
                            int& incipient_dense, int& status) {
-  eos_temp_matrix(t);
-  double sum = 0.0;
-  normalize_comp(nc, z.view(), sum);
   double p = 0.0;
   CompVec inc;
   int direct = 0;
-  saturation_pressure_direct(nc, z, t, app_settings.env_p_start, app_settings.env_p_max, p, inc,
-                             direct);
+  direct_search(nc, z, t, p, inc, direct);
   status = 10;
   if (direct == 1) {
     set_message(kUnstableAtMaximumText);
@@ -265,14 +271,10 @@ void saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_oth
   }
   // The highest unstable pressure solved at t; the traced line only where
   // the feed cannot be evaluated.
-  eos_temp_matrix(t);
-  double sum = 0.0;
-  normalize_comp(nc, z.view(), sum);
   double p = 0.0;
   CompVec inc;
   int direct = 0;
-  saturation_pressure_direct(nc, z, t, app_settings.env_p_start, app_settings.env_p_max, p, inc,
-                             direct);
+  direct_search(nc, z, t, p, inc, direct);
   if (direct == 0) {
     report_phases(nc, z, inc, t, p, p, p_sat, p_other, v_dense, v_feed, x_dense, y_light,
                   incipient_dense);
