@@ -58,4 +58,31 @@ inline ScriptItem ok_reply() {
   return item;
 }
 
+// What a person does in the master window or a modeless dialog: the change
+// that goes with a queued action.
+inline WidgetChange typed_into(int widget, std::string text) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::type_text;
+  c.widget = widget;
+  c.text = std::move(text);
+  return c;
+}
+
+inline WidgetChange cell_edit(int grid, int column, int row, std::string text) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::edit_cell;
+  c.widget = grid;
+  c.column = column;
+  c.row = row;
+  c.text = std::move(text);
+  return c;
+}
+
+inline WidgetChange click(int widget) {
+  WidgetChange c;
+  c.kind = WidgetChange::Kind::click_toggle;
+  c.widget = widget;
+  return c;
+}
+
 }  // namespace varnok::test

@@ -13,6 +13,7 @@
 #include "platform/gui_widgets.h"
 #include "project/units.h"
 #include "tests/platform/widget_driver.h"
+#include "tests/script_items.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
@@ -71,15 +72,7 @@ bool on_front(int page) {
   return state == 2;
 }
 
-WidgetChange cell_edit(int grid, int column, int row, std::string text) {
-  WidgetChange c;
-  c.kind = WidgetChange::Kind::edit_cell;
-  c.widget = grid;
-  c.column = column;
-  c.row = row;
-  c.text = std::move(text);
-  return c;
-}
+using test::cell_edit;
 
 WidgetChange choice(WidgetChange::Kind kind, int widget, int index) {
   WidgetChange c;

@@ -42,15 +42,7 @@ constexpr int kNo = 7;
 constexpr int kSaveCode = 150, kOpenCode = 100, kAddGasCode = 276, kImportCode = 287;
 constexpr int kNameEdited = 999;
 
-WidgetChange cell_edit(int grid, int column, int row, std::string text) {
-  WidgetChange c;
-  c.kind = WidgetChange::Kind::edit_cell;
-  c.widget = grid;
-  c.column = column;
-  c.row = row;
-  c.text = std::move(text);
-  return c;
-}
+using test::cell_edit;
 
 WidgetChange list_choice(int list, int index) {
   WidgetChange c;

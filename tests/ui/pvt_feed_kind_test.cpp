@@ -36,28 +36,12 @@ ScriptItem act(int code, WidgetChange change = {}) {
   item.change = std::move(change);
   return item;
 }
-WidgetChange typed_into(int widget, std::string text) {
-  WidgetChange c;
-  c.kind = WidgetChange::Kind::type_text;
-  c.widget = widget;
-  c.text = std::move(text);
-  return c;
-}
+// A cell of the dialog's pressure grid.
 WidgetChange cell_edit(int column, int row, std::string text) {
-  WidgetChange c;
-  c.kind = WidgetChange::Kind::edit_cell;
-  c.widget = pvt_dialog.grid;
-  c.column = column;
-  c.row = row;
-  c.text = std::move(text);
-  return c;
+  return test::cell_edit(pvt_dialog.grid, column, row, std::move(text));
 }
-WidgetChange click(int widget) {
-  WidgetChange c;
-  c.kind = WidgetChange::Kind::click_toggle;
-  c.widget = widget;
-  return c;
-}
+using test::click;
+using test::typed_into;
 
 constexpr char kBubbleNote[] = " The saturation point is a bubble point: at this temperature the";
 
