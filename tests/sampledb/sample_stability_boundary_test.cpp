@@ -15,6 +15,7 @@
 #include "project/project_sections.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/sample_saturation.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
@@ -25,12 +26,6 @@
 
 namespace varnok {
 namespace {
-
-struct sat_out {
-  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0, v_feed = 0.0;
-  CompVec x, y;
-  int kind = -1, status = -1;
-};
 
 class SampleStabilityBoundary : public testing::UiTest {
  protected:
@@ -76,22 +71,14 @@ class SampleStabilityBoundary : public testing::UiTest {
     }
     return nullptr;
   }
-  static sat_out saturation(CompVec z, double t) {
-    sat_out o;
-    set_message("");
-    eos_setup(nc(), app_settings.eos_code, t);
-    saturation_point(nc(), z, t, o.p_sat, o.p_other, o.v_dense, o.v_feed, o.x, o.y, o.kind,
-                     o.status);
-    return o;
-  }
+  static test::sat_out saturation(CompVec z, double t) { return test::program_saturation(z, t); }
   static test::reference_boundary reference(const CompVec& z, double t) {
-    eos_setup(nc(), app_settings.eos_code, t);
-    eos_temp_matrix(t);
-    return test::reference_saturation(nc(), z, t, app_settings.env_p_max);
+    return test::reference_at(z, t);
   }
   // The program's answer against the reference boundary: the same pressure,
   // and bubble or dew by the incipient phase's density against the feed's.
-  static void expect_boundary(const CompVec& z, double t, const sat_out& o, double tol = 1e-5) {
+  static void expect_boundary(const CompVec& z, double t, const test::sat_out& o,
+                              double tol = 1e-5) {
     const test::reference_boundary r = reference(z, t);
     if (r.kind != 0) {
       EXPECT_EQ(o.status, 10) << "reference kind " << r.kind << ", program " << o.p_sat;
@@ -191,7 +178,7 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsContinuousInTc) {
       z = mixture(rec->mix_gas, rec->mix_fraction);
     }
     SCOPED_TRACE(::testing::Message() << "fluid " << fluid_no << " at " << t << " K");
-    const sat_out base = saturation(z, t);
+    const test::sat_out base = saturation(z, t);
     ASSERT_EQ(base.status, 0);
     expect_boundary(z, t, base);
     const CompVec tc = fluid.tc;
@@ -200,7 +187,7 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsContinuousInTc) {
                                         << ch.factor - 1.0);
       fluid.tc = tc;
       fluid.tc(ch.component) *= ch.factor;
-      const sat_out o = saturation(z, t);
+      const test::sat_out o = saturation(z, t);
       ASSERT_EQ(o.status, 0);
       if (std::fabs(ch.factor - 1.0) <= 1e-9)
         EXPECT_NEAR(o.p_sat / base.p_sat, 1.0, 2e-6) << o.p_sat << " against " << base.p_sat;

@@ -20,6 +20,7 @@
 #include "project/units.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/sample_saturation.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
@@ -35,12 +36,6 @@
 
 namespace varnok {
 namespace {
-
-struct sat_out {
-  double p_sat = 0.0, p_other = 0.0, v_dense = 0.0, v_feed = 0.0;
-  CompVec x, y;
-  int kind = -1, status = -1;
-};
 
 struct mixture_case {
   const char* name;
@@ -119,18 +114,9 @@ class StartupSaturation : public testing::UiTest {
     z = mixture(rec->gas, c.fraction);
     return true;
   }
-  static sat_out saturation(CompVec z, double t) {
-    sat_out o;
-    set_message("");
-    eos_setup(nc(), app_settings.eos_code, t);
-    saturation_point(nc(), z, t, o.p_sat, o.p_other, o.v_dense, o.v_feed, o.x, o.y, o.kind,
-                     o.status);
-    return o;
-  }
+  static test::sat_out saturation(CompVec z, double t) { return test::program_saturation(z, t); }
   static test::reference_boundary reference(const CompVec& z, double t) {
-    eos_setup(nc(), app_settings.eos_code, t);
-    eos_temp_matrix(t);
-    return test::reference_saturation(nc(), z, t, app_settings.env_p_max);
+    return test::reference_at(z, t);
   }
 };
 
@@ -141,7 +127,7 @@ TEST_F(StartupSaturation, BeforeAnyTaskTheSaturationPointIsTheBulkOne) {
     CompVec z;
     double t = 0.0;
     ASSERT_TRUE(feed_of(c, z, t));
-    const sat_out o = saturation(z, t);
+    const test::sat_out o = saturation(z, t);
     const test::reference_boundary r = reference(z, t);
     ASSERT_EQ(r.kind, 0);
     ASSERT_EQ(o.status, 0) << "reference " << r.p << " atm";
@@ -161,10 +147,10 @@ TEST_F(StartupSaturation, AtOneMetreThePoreSaturationPointIsTheBulkOne) {
     double t = 0.0;
     ASSERT_TRUE(feed_of(c, z, t));
     capillary_switch = false;
-    const sat_out bulk = saturation(z, t);
+    const test::sat_out bulk = saturation(z, t);
     capillary_switch = true;
     pore_radius = 1.0;
-    const sat_out o = saturation(z, t);
+    const test::sat_out o = saturation(z, t);
     capillary_switch = false;
     const test::reference_boundary r = reference(z, t);
     ASSERT_EQ(r.kind, 0);
@@ -279,7 +265,7 @@ TEST_F(StartupSaturation, InASmallPoreThePointHoldsThePoreEquations) {
     ASSERT_TRUE(feed_of(c, z, t));
     capillary_switch = true;
     pore_radius = r;
-    const sat_out o = saturation(z, t);
+    const test::sat_out o = saturation(z, t);
     ASSERT_EQ(o.status, 0);
     ASSERT_GT(o.p_sat, 0.0);
     ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
