@@ -41,7 +41,9 @@ struct envelope_result_record {
   double hyd_failed_p = 0.0;          // pressure of the point that failed, atm
   bool hyd_ice_end = false;           // points below the ice point were left out
   bool env_single = false;            // the feed holds one component: line 1 is its vapour pressure curve
-  int env_end_short = 0;              // line 1 could not be continued: 1 no point converged, 2 no progress, 3 no prediction, 4 a phase on its metastable root
+  // Why line 1 could not be continued: 1 no point converged, 2 no progress,
+  // 3 no prediction, 4 a phase on its metastable root; 0 it ended as usual.
+  int env_end_short = 0;
   double env_end_t = 0.0, env_end_p = 0.0;  // its last converged point, K and atm
 };
 

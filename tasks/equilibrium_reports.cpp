@@ -172,9 +172,8 @@ void report_phase_envelope() {
     const auto trimmed = [](const std::string& v) {
       return v.substr(std::min(v.find_first_not_of(' '), v.size()));
     };
-    report_note(" The phase envelope line ends at " +
-                trimmed(rep_f(disp_t(env.env_end_t), 12, 2)) + " " +
-                std::string(trim_blanks(t_letter(1))) + ", " +
+    report_note(" The phase envelope line ends at " + trimmed(rep_f(disp_t(env.env_end_t), 12, 2)) +
+                " " + std::string(trim_blanks(t_letter(1))) + ", " +
                 trimmed(rep_f(disp_p(env.env_end_p), 12, 2)) + " " +
                 std::string(trim_blanks(p_name(3))) + ": " +
                 std::string(envelope_end_reason(env.env_end_short)));

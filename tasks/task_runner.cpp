@@ -144,11 +144,11 @@ void run_envelope(run_inputs& in, int& status) {
   trace(1, beta);
   // Where and why the main line stopped short, for the report.
   const envelope_end why = envelope_trace_end.reason;
-  e.env_end_short = why == envelope_end::no_convergence ? 1
-                    : why == envelope_end::no_progress  ? 2
-                    : why == envelope_end::no_prediction ? 3
+  e.env_end_short = why == envelope_end::no_convergence    ? 1
+                    : why == envelope_end::no_progress     ? 2
+                    : why == envelope_end::no_prediction   ? 3
                     : why == envelope_end::metastable_root ? 4
-                                                         : 0;
+                                                           : 0;
   e.env_end_t = envelope_trace_end.t;
   e.env_end_p = envelope_trace_end.p;
   const int nq = envelope_quality_lines.n_quality_lines;
