@@ -33,7 +33,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   stage = 0;
   unstable = 0;
   tm = 0.0;
-  CompVec lnw, next, e, lnphi, lnw_step2;
+  CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
   auto present = [&z](int i) { return z(i) > 0.0; };
 
   // 1: start
@@ -115,7 +115,10 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         stage = 2;
         return;
       }
-      if (j == 2) lnw_step2 = lnw;
+      if (j == 2) {
+        lnw_step2 = lnw;
+        w_step2 = w;
+      }
       lnw = next;
     }
     // A screen's verdict is settled once its last cycle's substitution
@@ -157,7 +160,12 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
 
   // 5: second stage in alpha = 2 sqrt(W)
   CompVec alpha, alpha_copy, g, grad, dalpha, d2, u;
-  set_w(lnw);
+  // After a rejected extrapolation the trial goes back to the second step's
+  // point, whose amounts are at hand.
+  if (extrapolation_rejected)
+    w = w_step2;
+  else
+    set_w(lnw);
   for (int i = 1; i <= nc; ++i) alpha(i) = 2.0 * std::sqrt(w(i));
   double radius = 0.25;
   CompMat& h = stab_h;
