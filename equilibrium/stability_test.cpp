@@ -33,7 +33,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   stage = 0;
   unstable = 0;
   tm = 0.0;
-  CompVec lnw, next, e, lnphi, lnw_step2;
+  CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
   auto present = [&z](int i) { return z(i) > 0.0; };
 
   // 1: start
@@ -62,7 +62,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         e(i) = 0.0;
       }
       s += w(i) * e(i) * e(i);
-      emax = std::fmax(emax, std::fabs(e(i)));
+      if (std::fabs(e(i)) > emax) emax = std::fabs(e(i));  // fmax, without the call
       sum += w(i) * (1.0 + e(i));
     }
     tm_w = 1.0 - sum;
@@ -115,9 +115,15 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         stage = 2;
         return;
       }
-      if (j == 2) lnw_step2 = lnw;
+      if (j == 2) {
+        lnw_step2 = lnw;
+        w_step2 = w;
+      }
       lnw = next;
     }
+    // A screen's verdict is settled once its last cycle's substitution
+    // steps are done: the extrapolation could only move the trial on.
+    if (early == 3 && k == kFirstStageCycles) break;
     // b: extrapolation along the last residual
     double rho = std::sqrt(s_step[2] / s_step[1]);
     if (!(rho >= 0.0) || rho >= 0.95) rho = 0.95;
@@ -154,10 +160,18 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
 
   // 5: second stage in alpha = 2 sqrt(W)
   CompVec alpha, alpha_copy, g, grad, dalpha, d2, u;
-  set_w(lnw);
+  // After a rejected extrapolation the trial goes back to the second step's
+  // point, whose amounts are at hand.
+  if (extrapolation_rejected)
+    w = w_step2;
+  else
+    set_w(lnw);
   for (int i = 1; i <= nc; ++i) alpha(i) = 2.0 * std::sqrt(w(i));
   double radius = 0.25;
   CompMat& h = stab_h;
+  // ln W_i of the accepted step, which the next pass starts from.
+  CompVec lnw_accepted;
+  bool have_lnw = false;
   for (int pass = 1; pass <= kSecondStagePasses; ++pass) {
     // a
     if (!trial_eval(3, t, p, w, lnphi)) return;
@@ -167,9 +181,11 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     double wsum = 0.0, sum = 0.0;
     emax = 0.0;
     for (int i = 1; i <= nc; ++i) {
-      g(i) = (present(i) && w(i) > 0.0) ? std::log(w(i)) + lnphi(i) - d(i) : 0.0;
+      g(i) = (present(i) && w(i) > 0.0)
+                 ? (have_lnw ? lnw_accepted(i) : std::log(w(i))) + lnphi(i) - d(i)
+                 : 0.0;
       grad(i) = -(alpha(i) / 2.0) * g(i);
-      emax = std::fmax(emax, std::fabs(grad(i)));
+      if (std::fabs(grad(i)) > emax) emax = std::fabs(grad(i));
       wsum += w(i);
       sum += w(i) * (g(i) - 1.0);
     }
@@ -211,8 +227,11 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       const bool ok = trial_eval(1, t, p, w, lnphi);
       if (ok) {
         double s_new = 0.0;
-        for (int i = 1; i <= nc; ++i)
-          if (w(i) > 0.0) s_new += w(i) * (std::log(w(i)) + lnphi(i) - 1.0 - d(i));
+        for (int i = 1; i <= nc; ++i) {
+          if (!(w(i) > 0.0)) continue;
+          lnw_accepted(i) = std::log(w(i));
+          s_new += w(i) * (lnw_accepted(i) + lnphi(i) - 1.0 - d(i));
+        }
         tm_new = 1.0 + s_new;
         if (early == 0 && tm_new < -0.001) {
           unstable = 1;
@@ -223,6 +242,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       if (!accepted) radius = 0.33 * len;
     }
     if (!accepted) return;
+    have_lnw = true;
     // f: trust radius from the agreement of actual and predicted change
     const double actual = tm_new - tm_pass;
     double predicted = 0.0;

@@ -15,7 +15,8 @@ namespace varnok {
 // early: 0 stops as soon as a first-stage step proves instability
 // (tm < -1e-7) and notes a second-stage point with tm < -0.001; 3 screens:
 // it stops as 0 does, ends a trial that comes within 0.3 of the feed, and
-// otherwise ends as stable after the first stage; 2
+// otherwise ends as stable after the first stage (w and tm then those of its
+// last substitution step, without the extrapolation that would follow); 2
 // never stops early and also follows a trial that nears the feed (next to
 // the critical point the incipient phase is close to the feed, where the
 // tests for a trial running to the trivial solution would end it); any
