@@ -334,17 +334,18 @@ void newton_step(int n, int lda, MatView<const double> h, MatView<double> hs,
     int status = 0, solve_status = 0;
     lin_solve(lda, n, hs, d2, 1, status);
     lin_solve(lda, n, hs, d2, 2, solve_status);
+    double s2 = 0.0;
     for (int i = 1; i <= n; ++i) {
       d(i) = d2(i);
-      u(i) = d2(i);
-    }
-    lin_solve(lda, n, hs, u, 2, solve_status);
-    double s2 = 0.0, q = 0.0;
-    for (int i = 1; i <= n; ++i) {
       s2 += d(i) * d(i);
-      q += u(i) * d(i);
     }
     dnorm = std::sqrt(s2);
+    // The unshifted step inside the radius is the answer: u is not needed.
+    if (status == 0 && lam == 0.0 && std::isfinite(s2) && s2 < r2) return;
+    for (int i = 1; i <= n; ++i) u(i) = d2(i);
+    lin_solve(lda, n, hs, u, 2, solve_status);
+    double q = 0.0;
+    for (int i = 1; i <= n; ++i) q += u(i) * d(i);
     if (status != 0) {
       // 3: zero pivot, raise the shift
       lam_lo = lam;

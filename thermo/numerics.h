@@ -50,8 +50,9 @@ void rachford_rice_phases(int nc, VecView<const double> z, VecView<const double>
 void lin_solve(int lda, int n, MatView<double> a, VecView<double> b, int mode, int& status);
 
 // Step d with (H + lam I) d = g and |d| close to r (relative tolerance tol on
-// |d|^2); lam in: start shift, out: the shift used. u = (H + lam I)^-1 d,
-// dnorm = |d|. A non-finite step returns at once (dnorm not finite).
+// |d|^2); lam in: start shift, out: the shift used. u: work, (H + lam I)^-1 d
+// where the shift was searched. dnorm = |d|. A non-finite step returns at
+// once (dnorm not finite).
 void newton_step(int n, int lda, MatView<const double> h, MatView<double> hs,
                  VecView<const double> g, double r, double tol, double& lam, VecView<double> d,
                  VecView<double> d2, VecView<double> u, double& dnorm);
