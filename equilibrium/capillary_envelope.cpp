@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/text_buffers.h"
+#include "equilibrium/envelope_work.h"
 #include "equilibrium/phase_envelope.h"
 
 namespace varnok {
@@ -21,8 +22,12 @@ constexpr int kMaxPoints = 1000;
 constexpr double kPressureLow = 1.01;       // atm
 constexpr double kPressureHigh = 1000.0;    // atm
 constexpr double kContinuationStart = 2.0;  // m
-constexpr double kStepFirst = 0.1, kStepMax = 0.75, kStepMin = 1e-4;
-constexpr double kChangeMax = 7.5;  // K or atm per step
+constexpr double kStepMax = 0.75;           // largest step in the specified variable
+// Largest residual of a converged point (ln f difference, phase balance;
+// the pressure balance relative to the higher pressure).
+constexpr double kSettledResidual = 1e-8;
+// Relative difference of the phase pressures below which the pore is as bulk.
+constexpr double kNoCapillaryPressure = 1e-6;
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -30,9 +35,9 @@ constexpr char kFailureText[] =
 using VarVec = Vec<double, MAXNC + 3>;
 
 struct trace_history {
-  DynMat<double> u, tangent, table;
-  explicit trace_history(int nv)
-      : u(nv, kMaxPoints), tangent(nv, kMaxPoints), table(kMaxPoints, 3) {}
+  DynMat<double> table;  // T (K), liquid and vapour pressure (atm) of each point
+  DynVec<int> roles;     // 0: phase x the liquid, 1: phase x the vapour
+  trace_history() : table(kMaxPoints, 3), roles(kMaxPoints) {}
 };
 
 void fail(double& r, double r_given, int& status) {
@@ -41,34 +46,139 @@ void fail(double& r, double r_given, int& status) {
   status = 1;
 }
 
-// Cubic in sigma with values and slopes at sigma0 and sigma1, at sigma.
-bool hermite_predict(int nv, int s, int k, const trace_history& h, double target, VarVec& u) {
-  const double s0 = h.u(s, k - 1), s1 = h.u(s, k);
-  const double ts0 = h.tangent(s, k - 1), ts1 = h.tangent(s, k);
-  if (s0 == s1 || ts0 == 0.0 || ts1 == 0.0) return false;  // no extrapolation on equal abscissae
-  Mat<double, 4, 4> a;
-  Vec<int, 4> piv;
-  const double sg[2] = {s0, s1};
-  for (int row = 0; row < 2; ++row) {
-    const double x = sg[row];
-    a(row + 1, 1) = x * x * x, a(row + 1, 2) = x * x, a(row + 1, 3) = x, a(row + 1, 4) = 1.0;
-    a(row + 3, 1) = 3.0 * x * x, a(row + 3, 2) = 2.0 * x, a(row + 3, 3) = 1.0, a(row + 3, 4) = 0.0;
+// The capillary line on the shared stepping: two phase pressures, the
+// point equations of the pore with their numerical-Jacobian corrector
+// (the first point reached by continuation in the radius), the points kept
+// for the insertion step, and the ends at the pressure bounds.
+struct capillary_line final : envelope_line_hooks {
+  double r = 0.0;  // m, the pore's radius
+  trace_history* history = nullptr;
+  MatView<double> k_out;  // ln K of each point until the end
+  int npts = 0;
+  int last_solve_status = 0;  // of the radius continuation's last solve
+  VarVec last_u;              // the last converged point
+  int sel_kept = 1;           // phase x's root selector at the last converged point
+
+  // Phase roles from the root selectors: phase x plays the liquid while its
+  // selector asks for the liquid root.
+  static int roles() { return envelope_work.sel_x > 0 ? 0 : 1; }
+
+  void correct(bool first, int& outcome) override {
+    envelope_trace_state& st = envelope_work;
+    const int nc = st.nc, nv = nc + 3;
+    VarVec u_in, u_new, t_new;
+    for (int j = 1; j <= nv; ++j) u_in(j) = st.u(j);
+    // The phases exchange their roles (and pressures) only where the line
+    // crosses its critical point, ln K_s changing sign from the last point.
+    // A phase whose cubic has a single root keeps its role: in a pore the
+    // capillary pressure holds the phases apart there, and the exchange
+    // would throw the line back onto itself.
+    outcome = first ? kCorrectorFailed : kCorrectorAbandon;
+    // A phase off its stable root: the roles are those of a phase each, not
+    // of a root each, so no other root continues the line.
+    if (st.sel_x != sel_kept || st.sel_y != -sel_kept) {
+      outcome = kCorrectorFailed;
+      return;
+    }
+    int q = roles();
+    if (!first && st.s <= nc && u_in(st.s) * last_u(st.s) < 0.0) q = 1 - q;
+    const double spec = st.u(st.s);
+    double err = 0.0;
+    int status = 0;
+    if (first) {
+      // Radius continuation from 2 m down to the pore's radius.
+      double r_run = kContinuationStart;
+      for (bool last = false; !last;) {
+        if (r <= r_run / 2.0) {
+          r_run /= 2.0;
+        } else {
+          r_run = r;
+          last = true;
+        }
+        ++capillary_continuation_solves;
+        capillary_envelope_newton(nc, q, u_in.view(), r_run, st.s, spec, st.z.view(), st.beta,
+                                  u_new.view(), t_new.view(), err, status, 0);
+        if (status < 0) return;
+        u_in = u_new;
+      }
+    } else {
+      capillary_envelope_newton(nc, q, u_in.view(), r, st.s, spec, st.z.view(), st.beta,
+                                u_new.view(), t_new.view(), err, status, 1);
+      if (status < 0) return;
+    }
+    // The error measure is the step times the residual: a tiny step where
+    // the Jacobian is huge says nothing of the residual, which is checked.
+    VarVec f;
+    int range = 0;
+    capillary_envelope_residual(nc, q, u_new.view(), r, st.s, spec, st.z.view(), st.beta, f.view(),
+                                range);
+    if (range < 0) return;
+    const double p_top = std::max(std::exp(u_new(nc + 2)), std::exp(u_new(nc + 3)));
+    for (int i = 1; i <= nc + 1; ++i)
+      if (!(std::fabs(f(i)) <= kSettledResidual)) return;
+    if (!(std::fabs(f(nc + 2)) <= kSettledResidual * std::max(1.0, p_top))) return;
+    st.sel_x = q == 0 ? 1 : -1;
+    st.sel_y = -st.sel_x;
+    sel_kept = st.sel_x;
+    st.flag_x = st.flag_y = 1;
+    for (int j = 1; j <= nv; ++j) {
+      st.u(j) = u_new(j);
+      st.w(j) = t_new(j);
+    }
+    last_u = u_new;
+    st.iterations = status;
+    refresh_envelope_phases(st);
+    outcome = kCorrectorConverged;
   }
-  lu_factor_env(4, 4, piv.view(), a.view());
-  VarVec out = u;
-  for (int j = 1; j <= nv; ++j) {
-    Vec<double, 4> b;
-    b(1) = h.u(j, k - 1);
-    b(2) = h.u(j, k);
-    b(3) = h.tangent(j, k - 1) / ts0;
-    b(4) = h.tangent(j, k) / ts1;
-    lu_solve_env(4, 4, piv.view(), a.view(), b.view());
-    out(j) = ((b(1) * target + b(2)) * target + b(3)) * target + b(4);
-    if (!std::isfinite(out(j))) return false;
+  // A liquid held in the pore below the vapour's pressure may stand on a
+  // root that is not its stable one in bulk: the roots are checked only
+  // where the capillary pressure is not felt.
+  bool roots_checked() const override {
+    const envelope_trace_state& st = envelope_work;
+    return std::fabs(st.p_y - st.p) <= kNoCapillaryPressure * std::max(st.p, st.p_y);
   }
-  u = out;
-  return true;
-}
+  bool full() const override { return npts >= kMaxPoints; }
+  void store() override {
+    const envelope_trace_state& st = envelope_work;
+    const int q = roles();
+    ++npts;
+    history->table(npts, 1) = st.t;
+    history->table(npts, 2) = q == 0 ? st.p : st.p_y;
+    history->table(npts, 3) = q == 0 ? st.p_y : st.p;
+    history->roles(npts) = q;
+    for (int i = 1; i <= st.nc; ++i) k_out(i, npts) = st.u(i);
+  }
+  bool ends_here(envelope_end& why) const override {
+    const envelope_trace_state& st = envelope_work;
+    if (std::min(st.p, st.p_y) < kPressureLow) {
+      why = envelope_end::start_pressure;
+      return true;
+    }
+    if (std::max(st.p, st.p_y) > kPressureHigh) {
+      why = envelope_end::max_pressure;
+      return true;
+    }
+    return false;
+  }
+  bool inside(envelope_end& why) const override {
+    const envelope_trace_state& st = envelope_work;
+    why = envelope_end::start_pressure;
+    return std::min(st.p, st.p_y) >= kPressureLow;
+  }
+  // A prediction below the lower bound: the line's last point is placed
+  // with that phase's pressure just below it, from the last point.
+  bool place(const envelope_cubic& c, envelope_end& /*why*/) override {
+    envelope_trace_state& st = envelope_work;
+    const int nc = st.nc;
+    if (std::min(st.p, st.p_y) >= kPressureLow) return true;
+    const int low = st.p < kPressureLow ? nc + 2 : nc + 3;
+    for (int j = 1; j <= nc + 3; ++j) st.u(j) = c.c1(j);
+    st.s = low;
+    st.u(low) = std::log(kPressureLow - 1e-15);
+    refresh_envelope_phases(st);
+    return true;
+  }
+};
 
 // The point of the line at temperature t_ins from the estimate (liquid and
 // vapour pressures p_liq, p_vap, ln K) in phase roles q; the estimate is
@@ -129,14 +239,13 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   status = 0;
   capillary_continuation_solves = 0;
   const double r_given = r;
-  const int nv = nc + 3;
   if (!(r > 0.0) || !std::isfinite(r)) {  // no capillary pressure can be formed
     fail(r, r_given, status);
     return;
   }
   std::unique_ptr<trace_history> owner;
   try {
-    owner = std::make_unique<trace_history>(nv);
+    owner = std::make_unique<trace_history>();
   } catch (const std::bad_alloc&) {
     fail(r, r_given, status);
     return;
@@ -148,156 +257,38 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   for (int i = 1; i <= nc; ++i) zsum += z_in(i);
   for (int i = 1; i <= nc; ++i) z(i) = z_in(i) / zsum;
 
-  VarVec u, t, u_new, t_new, u_copy;
+  // First estimate at the lower pressure bound, both phases there.
   CompVec k0;
   double t0 = 0.0;
   capillary_initial_point(nc, z.view(), beta, t0, kPressureLow, k0.view());
-  for (int i = 1; i <= nc; ++i) u(i) = std::log(k0(i));
-  u(nc + 1) = std::log(t0);
-  u(nc + 2) = std::log(kPressureLow);
-  u(nc + 3) = std::log(kPressureLow);
-  int q = 0, s = nc + 2;
-  double spec = u(nc + 2), err = 0.0;
-  int newton_status = 0;
+  envelope_trace_state& st = envelope_work;
+  st = envelope_trace_state{};
+  st.nc = nc;
+  st.nv = nc + 3;
+  st.beta = beta;
+  st.z = z;
+  for (int i = 1; i <= nc; ++i) st.u(i) = std::log(k0(i));
+  st.u(nc + 1) = std::log(t0);
+  st.u(nc + 2) = std::log(kPressureLow);
+  st.u(nc + 3) = std::log(kPressureLow);
+  st.s = nc + 2;
+  st.sel_x = 1;
+  st.sel_y = -1;
+  st.flag_x = st.flag_y = 1;
+  refresh_envelope_phases(st);
+  envelope_trace_end = envelope_end_record{};
 
-  // Radius continuation from 2 m down to the given radius.
-  const double r_target = r_given;
-  r = kContinuationStart;
-  for (bool last = false; !last;) {
-    if (r_target <= r / 2.0) {
-      r /= 2.0;
-    } else {
-      r = r_target;
-      last = true;
-    }
-    ++capillary_continuation_solves;
-    capillary_envelope_newton(nc, q, u.view(), r, s, spec, z.view(), beta, u_new.view(),
-                              t_new.view(), err, newton_status, 0);
-    if (newton_status < 0) {
-      fail(r, r_given, status);
-      return;
-    }
-    u = u_new;
-    t = t_new;
-  }
+  capillary_line line;
+  line.r = r_given;
+  line.history = &h;
+  line.k_out = k_out;
+  trace_envelope_line(line, kStepMax);
   r = r_given;
-
-  double h_step = kStepFirst;
-  int k = 1, npts = 0, dir = 1;
-  bool crossed = false, cont = true;
-  int k_cross = 0;  // first point recorded with the phase roles exchanged
-  int last_iterations = newton_status;
-  double last_target = spec;
-  while (true) {
-    // Record point k.
-    for (int j = 1; j <= nv; ++j) {
-      h.u(j, k) = u(j);
-      h.tangent(j, k) = t(j);
-    }
-    const double px = std::exp(u(nc + 2)), py = std::exp(u(nc + 3));
-    h.table(k, 1) = std::exp(u(nc + 1));
-    h.table(k, 2) = crossed ? py : px;
-    h.table(k, 3) = crossed ? px : py;
-    for (int i = 1; i <= nc; ++i) k_out(i, k) = u(i);
-    if (crossed && k_cross == 0) k_cross = k;
-    if (std::min(px, py) < kPressureLow || std::max(px, py) > kPressureHigh) cont = false;
-    if (k == kMaxPoints) {
-      npts = kMaxPoints;
-      break;
-    }
-    // Specified variable and step length.
-    if (!(k == 1 || (s <= nc && std::abs(last_target) < 0.1))) {
-      s = 1;
-      for (int j = 2; j <= nv; ++j)
-        if (std::abs(t(j)) > std::abs(t(s))) s = j;
-    }
-    if (last_iterations == 1)
-      h_step *= 1.5;
-    else if (last_iterations == 2)
-      h_step *= 1.25;
-    else if (last_iterations >= 5)
-      h_step *= 0.5;
-    h_step = std::min(h_step, kStepMax);
-
-    bool finished = false;
-    while (true) {
-      if (k > 1) {
-        const double change = h.u(s, k) - h.u(s, k - 1);
-        if (change > 0.0)
-          dir = 1;
-        else if (change < 0.0)
-          dir = -1;  // equal values keep the last direction
-      }
-      double v = u(s);
-      double target = 0.0;
-      if (s > nc) {
-        target = v + dir * h_step;
-        if (std::abs(std::exp(target) - std::exp(v)) > kChangeMax) {
-          target = std::log(std::exp(v) + kChangeMax * dir);
-          h_step = std::abs(target - v);
-        }
-      } else if (std::abs(v) < 0.15) {
-        target = v + dir * h_step;
-        if (std::abs(v) > 0.05 && std::abs(target) < 0.05) target = 0.0499 * v / std::abs(v);
-        if (std::abs(v) < 0.05 && !crossed) {
-          target = 0.05 * dir;
-          v = -0.05 * dir;
-        }
-      } else {
-        if (std::abs(v) < 1.0) h_step = std::min(h_step, 0.05);
-        target = v + dir * h_step;
-        if (target / v < 0.75 || target / v > 1.25) {
-          h_step = 0.25 * std::abs(v);
-          target = v + dir * h_step;
-        }
-      }
-      // Critical crossing: at most once, with the phase roles exchanged.
-      if (s <= nc && v * target < 0.0 && !crossed) {
-        if (std::abs(target / v) < 0.75 || std::abs(target / v) > 1.25) {
-          h_step = 0.25 * std::abs(v);
-          target = v + dir * h_step;
-        }
-        if (v * target < 0.0) {
-          q = 1;
-          for (int i = 1; i <= nc; ++i) u(i) = -u(i);
-          crossed = true;
-        }
-      }
-      if (std::abs(h_step) < kStepMin) {
-        npts = k - 1;
-        finished = true;
-        break;
-      }
-      u_copy = u;
-      if (k > 1 && v * target > 0.0) {
-        if (hermite_predict(nv, s, k, h, target, u)) u(s) = target;
-      }
-      if (std::exp(u(nc + 2)) < kPressureLow || std::exp(u(nc + 3)) < kPressureLow) {
-        s = std::exp(u(nc + 2)) < kPressureLow ? nc + 2 : nc + 3;
-        for (int j = 1; j <= nv; ++j) u(j) = h.u(j, k);
-        target = std::log(kPressureLow - 1e-15);
-      }
-      last_target = target;
-      if (!cont) {
-        npts = k;
-        finished = true;
-        break;
-      }
-      capillary_envelope_newton(nc, q, u.view(), r, s, target, z.view(), beta, u_new.view(),
-                                t_new.view(), err, newton_status, 1);
-      if (newton_status < 0) {
-        u = u_copy;
-        h_step *= 0.5;
-        continue;
-      }
-      u = u_new;
-      t = t_new;
-      last_iterations = newton_status;
-      ++k;
-      break;
-    }
-    if (finished) break;
+  if (envelope_trace_end.reason == envelope_end::no_first_point) {
+    fail(r, r_given, status);
+    return;
   }
+  int npts = line.npts;
 
   // Insertion of the point at the listed temperature.
   const double t_ins = t_list(1);
@@ -321,12 +312,34 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
     }
     // The cubic leaves residuals of 1e-4 at t_ins: the point there is solved
     // from it, in the phase roles of the nearer end of its interval.
-    const auto roles = [&](int j) { return (k_cross > 0 && j >= k_cross) ? 1 : 0; };
+    const auto roles = [&](int j) { return h.roles(j); };
     const bool nearer_m = std::abs(t_ins - tt(m)) <= std::abs(t_ins - tt(m + 1));
     const int q_first = roles(nearer_m ? m : m + 1), q_second = roles(nearer_m ? m + 1 : m);
+    // From the cubic, else from the chord of the interval: with the
+    // tracer's long steps the cubic through four points can miss the line
+    // where it turns.
+    const double w = (t_ins - tt(m)) / (tt(m + 1) - tt(m));
+    double pl_chord = pl(m) + w * (pl(m + 1) - pl(m)), pv_chord = pv(m) + w * (pv(m + 1) - pv(m));
+    CompVec lnk_chord;
+    for (int i = 1; i <= nc; ++i) lnk_chord(i) = k_out(i, m) + w * (k_out(i, m + 1) - k_out(i, m));
+    bool solved = false;
     for (const int q_try : {q_first, q_second}) {
-      if (solve_at_temperature(nc, q_try, r, z, beta, t_ins, pl_ins, pv_ins, lnk_ins)) break;
+      solved = solve_at_temperature(nc, q_try, r, z, beta, t_ins, pl_ins, pv_ins, lnk_ins);
+      if (solved) break;
+      solved = solve_at_temperature(nc, q_try, r, z, beta, t_ins, pl_chord, pv_chord, lnk_chord);
+      if (solved) {
+        pl_ins = pl_chord;
+        pv_ins = pv_chord;
+        lnk_ins = lnk_chord;
+        break;
+      }
       if (q_second == q_first) break;
+    }
+    if (!solved) {
+      // Neither converged: the chord stays between its neighbours.
+      pl_ins = pl(m) + w * (pl(m + 1) - pl(m));
+      pv_ins = pv(m) + w * (pv(m + 1) - pv(m));
+      for (int i = 1; i <= nc; ++i) lnk_ins(i) = k_out(i, m) + w * (k_out(i, m + 1) - k_out(i, m));
     }
     for (int j = npts; j >= m + 1; --j)
       for (int i = 1; i <= nc; ++i) k_out(i, j + 1) = k_out(i, j);

@@ -94,6 +94,9 @@ struct envelope_line_hooks {
   virtual ~envelope_line_hooks() = default;
   // Corrects envelope_work with u_s held; outcome as correct_envelope_point.
   virtual void correct(bool first, int& outcome) = 0;
+  // Whether each phase must lie on its root of lowest Gibbs energy at the
+  // point envelope_work holds.
+  virtual bool roots_checked() const { return true; }
   // No room for a further point.
   virtual bool full() const = 0;
   // The labelled points of the interval just closed; true ends the line

@@ -394,8 +394,9 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     // point is no phase boundary. The other root continues the line when
     // it converges from the same prediction; else the line ends here.
     const double p_y = nv > nc + 2 ? st.p_y : st.p;
-    const bool x_stable = on_stable_root(nc, st.sel_x, st.t, st.p, st.x);
-    const bool y_stable = on_stable_root(nc, st.sel_y, st.t, p_y, st.y);
+    const bool checked = line.roots_checked();
+    const bool x_stable = !checked || on_stable_root(nc, st.sel_x, st.t, st.p, st.x);
+    const bool y_stable = !checked || on_stable_root(nc, st.sel_y, st.t, p_y, st.y);
     if (!x_stable || !y_stable) {
       const int kept_x = st.sel_x, kept_y = st.sel_y;
       if (!x_stable) st.sel_x = -st.sel_x;

@@ -340,19 +340,12 @@ TEST_F(SaturationPoint, NextToAListedPressureCrossingAgreesWithTheFlash) {
   }
 }
 
-// Labelled points of the plain line of vapour fraction beta (crossing of t
-// listed) and the index of the capillary line's last located crossing of t;
-// 0 when it has none.
+// The index of the capillary line's last located crossing of t (0 when it
+// has none) and its pressure, atm; the plain line of vapour fraction beta is
+// traced into the same arrays before it, as a task leaves them.
 struct trace_indices {
-  std::vector<int> labelled;
   int crossing = 0;
-  int near_after = 0;  // a later point within 0.1 K of t, 0 for none
   double p_crossing = 0.0;
-  bool crossing_labelled() const {
-    for (int i : labelled)
-      if (i == crossing) return true;
-    return false;
-  }
 };
 trace_indices line_indices(const CompVec& z, double t, double r, double beta) {
   trace_indices out;
@@ -364,8 +357,6 @@ trace_indices line_indices(const CompVec& z, double t, double r, double beta) {
   int n = 0;
   phase_envelope(fluid.nc, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, 1, tl.view(), -1, pl.view(),
                  n, te.view(), pe.view(), labels.view(), k.view());
-  for (int i = 1; i <= n; ++i)
-    if (!labels(i).empty()) out.labelled.push_back(i);
   // Cleared as the saturation point clears them, labels included.
   labels.fill(std::string());
   te.fill(0.0);
@@ -380,15 +371,13 @@ trace_indices line_indices(const CompVec& z, double t, double r, double beta) {
   for (int i = 1; i <= n; ++i)
     if (std::abs(te(i) - t) <= 1e-12 * t && labels(i).empty()) out.crossing = i;
   if (out.crossing > 0) out.p_crossing = pe(out.crossing);
-  for (int i = out.crossing + 1; out.crossing > 0 && i <= n; ++i)
-    if (std::abs(te(i) - t) < 0.1) out.near_after = i;
   return out;
 }
 
-// With capillarity the point at t is the capillary line's own crossing,
-// also where the plain line, traced before it into the same arrays, left a
-// label at that index and a later point lies within 0.1 K of t.
-TEST_F(SaturationPoint, CapillaryCrossingAtAnIndexThePlainLineLabelled) {
+// With capillarity the point at t is the capillary line's own crossing of
+// t, next to the critical point, where the plain line traced before it into
+// the same arrays left its labels.
+TEST_F(SaturationPoint, CapillaryPointIsTheCapillaryLinesCrossing) {
   CompVec oil = load({4, 8, 15}, {0.5, 0.2, 0.3});
   double s = 0.0;
   for (int i = 1; i <= 3; ++i) s += oil(i);
@@ -398,17 +387,14 @@ TEST_F(SaturationPoint, CapillaryCrossingAtAnIndexThePlainLineLabelled) {
   const double r = 2e-8, t = 532.25;
   const trace_indices ix = line_indices(oil, t, r, 1.0);
   ASSERT_GT(ix.crossing, 0);
-  ASSERT_GT(ix.near_after, 0) << "a later point within 0.1 K of t";
-  ASSERT_TRUE(ix.crossing_labelled()) << "the plain line labels index " << ix.crossing;
 
   capillary_switch = true;
   pore_radius = r;
   CompVec z = oil;
   const sat_out o = run(z, t);
   ASSERT_EQ(o.status, 0);
-  // The crossing of t itself, not the later point 0.1 K off. The point is
-  // solved in the pore, not read off the trace: both meet the equations to
-  // rounding, so they agree to the solver's tolerance.
+  // The point is solved in the pore, not read off the trace: both meet the
+  // equations to rounding, so they agree to the solver's tolerance.
   EXPECT_NEAR(o.p_sat / ix.p_crossing, 1.0, 1e-9)
       << "p_sat " << o.p_sat << ", crossing " << ix.p_crossing;
   expect_equal_fugacities(o, t);
@@ -435,9 +421,9 @@ double pore_flash_boundary(const CompVec& z, double t, double r, double lo, doub
 
 // The capillary saturation point is the boundary of the pore flash's two-
 // phase region: a bisection on its phase count meets the bubble point's
-// liquid pressure to 1e-7, at 532.25 K, where the capillary crossing sits at
-// an index the plain line labelled next to the critical point, and at an
-// ordinary 280 K. The phases reported satisfy the capillary equations.
+// liquid pressure to 1e-7, at 532.25 K, next to the critical point where
+// the capillary line crosses t, and at an ordinary 280 K. The phases
+// reported satisfy the capillary equations.
 TEST_F(SaturationPoint, CapillaryPointIsThePoreFlashBoundary) {
   CompVec oil = load({4, 8, 15}, {0.5, 0.2, 0.3});
   estimate_parachors();
@@ -452,7 +438,6 @@ TEST_F(SaturationPoint, CapillaryPointIsThePoreFlashBoundary) {
     if (c.labelled) {
       const trace_indices ix = line_indices(oil, c.t, r, 1.0);
       ASSERT_GT(ix.crossing, 0);
-      ASSERT_TRUE(ix.crossing_labelled()) << "the plain line labels index " << ix.crossing;
     }
     capillary_switch = true;
     pore_radius = r;

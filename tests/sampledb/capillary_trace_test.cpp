@@ -1,0 +1,187 @@
+// Capillary envelope lines of sample oils mixed with their swelling gases.
+// In a 1 m pore the capillary pressure is about 1e-7 atm: every point holds
+// equal fugacities with each phase on its root of lowest Gibbs energy, no
+// point repeats the one before, and a line does not crawl to a stop. In a
+// 10 nm pore every point satisfies the capillary equations, the vapour
+// above the liquid by 2 sigma / r.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/app_settings.h"
+#include "equilibrium/capillary_envelope.h"
+#include "equilibrium/phase_envelope.h"
+#include "experiments/exp_store.h"
+#include "project/project_sections.h"
+#include "sampledb/sample_chooser.h"
+#include "stores/fluid_grid_hooks.h"
+#include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+#include "thermo/fugacity.h"
+#include "thermo/phase_properties.h"
+#include "ui/new_project.h"
+
+namespace varnok {
+namespace {
+
+struct capillary_trace {
+  int n = 0, status = -9;
+  DynVec<double> t{1001}, p{2002};
+  DynMat<double> k{MAXNC, 1001};
+};
+
+// Largest |ln f_i(x at p_x) - ln f_i(y at p_y)| with both phases on their
+// roots of lowest Gibbs energy, or the phases' miss of a unit amount.
+double stable_root_gap(int nc, const CompVec& z, double beta, double t, double p_x, double p_y,
+                       const CompVec& k) {
+  CompVec x, y;
+  double sx = 0.0, sy = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    x(i) = z(i) / (1.0 - beta + beta * k(i));
+    y(i) = k(i) * x(i);
+    sx += x(i);
+    sy += y(i);
+  }
+  CompVec lx, ly, dt, dp, aux;
+  static CompMat dn;
+  int flag = 0;
+  double zx = 0.0, zy = 0.0;
+  fugacity_dispatch(nc, 1, 0, flag, t, p_x, zx, x, lx, dt, dp, dn, aux);
+  fugacity_dispatch(nc, 1, 0, flag, t, p_y, zy, y, ly, dt, dp, dn, aux);
+  double gap = std::max(std::fabs(sx - 1.0), std::fabs(sy - 1.0));
+  for (int i = 1; i <= nc; ++i)
+    gap = std::max(
+        gap, std::fabs(lx(i) + std::log(x(i) / sx * p_x) - ly(i) - std::log(y(i) / sy * p_y)));
+  return gap;
+}
+
+class CapillaryTrace : public testing::UiTest {
+ protected:
+  void load(int entry) {
+    open_window();
+    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
+    newproject();
+    ASSERT_EQ(app_settings.project_open, 1);
+    int status = 0;
+    read_fluid_grids(false, status);
+    ASSERT_EQ(status, 0);
+    nc_ = app_settings.ncomp;
+    gas_ = 0;
+    for (int e = 1; e <= exp_count && gas_ == 0; ++e) {
+      if (exp_records(e).type != 4) continue;
+      gas_ = exp_records(e).gas;
+      t_swell_ = exp_records(e).t;
+    }
+    ASSERT_GT(gas_, 0);
+    estimate_parachors();
+  }
+  void mix(double f) {
+    double so = 0.0, sg = 0.0;
+    for (int i = 1; i <= nc_; ++i) {
+      so += feed_tables.oil_compositions(i, 1);
+      sg += feed_tables.gas_compositions(i, gas_);
+    }
+    for (int i = 1; i <= nc_; ++i)
+      z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
+              f * feed_tables.gas_compositions(i, gas_) / sg;
+  }
+  capillary_trace trace(double beta, double r) {
+    eos_setup(nc_, app_settings.eos_code, t_swell_);
+    capillary_trace c;
+    Vec<double, 1> t_list, p_list;
+    t_list(1) = t_swell_;
+    DynVec<std::string> labels(1001);
+    phase_envelope_capillary(nc_, r, z_.head(nc_), beta, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
+                             p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(), c.k.view(),
+                             c.status);
+    return c;
+  }
+  // Largest residual of the capillary equations at point j, in whichever
+  // phase roles fit.
+  double capillary_residual(const capillary_trace& c, int j, double beta, double r) const {
+    double best = 1e300;
+    for (int q = 0; q <= 1; ++q) {
+      Vec<double, MAXNC + 3> u, f;
+      for (int i = 1; i <= nc_; ++i) u(i) = std::log(c.k(i, j));
+      u(nc_ + 1) = std::log(c.t(j));
+      u(nc_ + 2) = std::log(q == 0 ? c.p(j) : c.p(c.n + j));
+      u(nc_ + 3) = std::log(q == 0 ? c.p(c.n + j) : c.p(j));
+      int st = 0;
+      capillary_envelope_residual(nc_, q, u.view(), r, 1, u(1), z_.view(), beta, f.view(), st);
+      if (st != 0) continue;
+      double m = 0.0;
+      for (int i = 1; i <= nc_ + 1; ++i) m = std::max(m, std::fabs(f(i)));
+      m = std::max(m, std::fabs(f(nc_ + 2)) / std::max(c.p(j), c.p(c.n + j)));
+      best = std::min(best, m);
+    }
+    return best;
+  }
+
+  int nc_ = 0, gas_ = 0;
+  double t_swell_ = 0.0;
+  CompVec z_;
+};
+
+TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
+  struct line_case {
+    int fluid;
+    double f, beta, r;  // gas fraction, phase fraction of the line, pore radius (m)
+  };
+  // Lines that once crawled to a stop, or stored points off equal
+  // fugacities, in a 1 m pore; and lines in a 10 nm pore.
+  const line_case cases[] = {{3, 0.45, 1.0, 1.0},  {3, 0.50, 1.0, 1.0},  {9, 0.40, 1.0, 1.0},
+                             {3, 0.70, 0.0, 1.0},  {4, 0.45, 0.0, 1.0},  {5, 0.55, 0.0, 1.0},
+                             {13, 0.70, 0.0, 1.0}, {3, 0.70, 0.0, 1e-8}, {4, 0.45, 0.0, 1e-8},
+                             {9, 0.40, 1.0, 1e-8}, {13, 0.70, 0.0, 1e-8}};
+  int loaded = 0;
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", phase fraction " << lc.beta << ", r " << lc.r);
+    if (lc.fluid != loaded) {
+      load(lc.fluid);
+      loaded = lc.fluid;
+    }
+    mix(lc.f);
+    const capillary_trace c = trace(lc.beta, lc.r);
+    ASSERT_EQ(c.status, 0);
+    EXPECT_GE(c.n, 5);
+    const bool bulk = lc.r >= 1.0;
+    int off = 0, repeats = 0;
+    for (int j = 1; j <= c.n; ++j) {
+      CompVec k;
+      for (int i = 1; i <= nc_; ++i) k(i) = c.k(i, j);
+      // At 1 m the phase roles do not matter: each phase is taken at
+      // whichever of the two pressures, which differ by about 1e-7 atm.
+      const double miss =
+          bulk ? std::min(stable_root_gap(nc_, z_, lc.beta, c.t(j), c.p(j), c.p(c.n + j), k),
+                          stable_root_gap(nc_, z_, lc.beta, c.t(j), c.p(c.n + j), c.p(j), k))
+               : capillary_residual(c, j, lc.beta, lc.r);
+      if (!(miss <= 1e-6) && ++off <= 3)
+        ADD_FAILURE() << "point " << j << " of " << c.n << " at " << c.t(j) << " K, " << c.p(j)
+                      << " atm: misses by " << miss;
+      if (!bulk) {
+        EXPECT_GT(c.p(c.n + j), c.p(j)) << "point " << j;  // vapour above liquid
+      }
+      if (j > 1 && std::round(c.t(j) * 1e4) == std::round(c.t(j - 1) * 1e4) &&
+          std::round(c.p(j) * 1e4) == std::round(c.p(j - 1) * 1e4))
+        ++repeats;
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(repeats, 0);
+    // No crawl: in the 1 m pore the line ends at a pressure bound, or where
+    // a phase would leave its stable root, not for want of a further point.
+    if (!bulk) continue;
+    const envelope_end why = envelope_trace_end.reason;
+    EXPECT_TRUE(why != envelope_end::no_convergence && why != envelope_end::no_progress &&
+                why != envelope_end::no_prediction)
+        << static_cast<int>(why);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
