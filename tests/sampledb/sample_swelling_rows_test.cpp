@@ -30,7 +30,7 @@ class SampleSwellingRows : public testing::UiTest {
     ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
     app_settings.env_p_start = 1.0;
     app_settings.env_p_max = 1000.0;
-    capillary_switch = false;
+    ASSERT_FALSE(capillary_switch) << "the sample's pore radius of 1 m";
   }
   static int nc() { return app_settings.ncomp; }
   // Normalised column col of a composition table.

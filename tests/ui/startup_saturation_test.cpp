@@ -73,6 +73,20 @@ class StartupSaturation : public testing::UiTest {
     open_window();
     ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
   }
+  // "Process task" on a PT flash, as a user runs a first task: the switch is
+  // then as the run leaves it.
+  static void run_a_task() {
+    for (int k = 1; k <= kTaskCount; ++k)
+      GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == 2);
+    script_set({});
+    run_command(7001);
+    ASSERT_NE(page().find("PT-flash Calculation"), std::string::npos) << page();
+  }
+  // The pore radius typed in its dialog, as a user sets it.
+  static void set_pore_radius(const std::string& text) {
+    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, text)}, 1)});
+    pore_radius_dialog();
+  }
   static int nc() { return app_settings.ncomp; }
   static CompVec normalised(CompVec z) {
     double s = 0.0;
@@ -134,6 +148,11 @@ TEST_F(StartupSaturation, BeforeAnyTaskTheSaturationPointIsTheBulkOne) {
     EXPECT_NEAR(o.p_sat / r.p, 1.0, kReferenceTolerance)
         << "program " << o.p_sat << " reference " << r.p;
     EXPECT_EQ(o.p_other, o.p_sat);
+    // After a first task the same feed gives the same point.
+    ASSERT_NO_FATAL_FAILURE(run_a_task());
+    const test::sat_out after = saturation(z, t);
+    ASSERT_EQ(after.status, 0);
+    EXPECT_NEAR(after.p_sat / o.p_sat, 1.0, 1e-12) << "after a task " << after.p_sat;
   }
 }
 
@@ -263,11 +282,18 @@ TEST_F(StartupSaturation, InASmallPoreThePointHoldsThePoreEquations) {
     CompVec z;
     double t = 0.0;
     ASSERT_TRUE(feed_of(c, z, t));
-    capillary_switch = true;
-    pore_radius = r;
+    set_pore_radius("1e-7");
+    ASSERT_EQ(pore_radius, r);
+    ASSERT_TRUE(capillary_switch) << "the radius set to 100 nm";
     const test::sat_out o = saturation(z, t);
     ASSERT_EQ(o.status, 0);
     ASSERT_GT(o.p_sat, 0.0);
+    // After a first task the switch stays on and the point stays.
+    ASSERT_NO_FATAL_FAILURE(run_a_task());
+    ASSERT_TRUE(capillary_switch);
+    const test::sat_out after = saturation(z, t);
+    ASSERT_EQ(after.status, 0);
+    EXPECT_NEAR(after.p_sat / o.p_sat, 1.0, 1e-12) << "after a task " << after.p_sat;
     ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
     eos_temp_matrix(t);
     CompVec lnf_x, lnf_y;
@@ -304,8 +330,7 @@ namespace {
 TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusOnceAProjectIsOpen) {
   start_with(9);
   EXPECT_FALSE(capillary_switch) << "sample opened with its radius of 1 m";
-  script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, "1e-7")}, 1)});
-  pore_radius_dialog();
+  set_pore_radius("1e-7");
   ASSERT_EQ(pore_radius, 1e-7);
   EXPECT_TRUE(capillary_switch);
   const std::string path = (dir_ / "pore.vnk").string();
