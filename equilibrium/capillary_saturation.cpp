@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "equilibrium/pore_flash.h"
+#include "equilibrium/saturation_pressure.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
@@ -11,20 +12,14 @@ namespace varnok {
 
 namespace {
 
-constexpr int kDim = MAXNC + 1;  // ln K_1..ln K_nc, ln P of the feed
-using SatVec = Vec<double, kDim>;
-using SatMat = Mat<double, kDim, kDim>;
 
 constexpr int kNewtonIterations = 40;
 constexpr double kConverged = 1e-10;  // step 2-norm of the last iteration
 // As in the bulk search: near the critical point the steps stall at the
 // rounding floor; a step below this that no longer halves is converged.
 constexpr double kRoundingFloor = 1e-7;
-constexpr double kTrivial = 1e-5;       // max |ln K| of a trivial solution
 constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
 constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
-constexpr double kMaxLnpStep = 0.3;
-constexpr double kMaxLnkStep = 2.0;
 constexpr int kContinuationSteps = 60;
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
 constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
@@ -72,7 +67,6 @@ double z_factor(int nc, const CompVec& x, double t, double p, CompVec& lnphi) {
 }
 
 SatMat jac;  // kept off the stack: 41 x 41 doubles
-Vec<int, kDim> ipvt;
 
 // The point of the feed z at fixed 1/r: unknowns u = (ln K, ln P) with the
 // incipient phase w = z K at P + sign Pcap. F_i = ln K_i + ln phi_i(w, Pw)
@@ -123,29 +117,12 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     }
     for (int i = 1; i <= nc; ++i) jac(i, n1) = p * dp_w(i) + p / p_w - 1.0 - p * dp_z(i);
     jac(n1, n1) = 0.0;
-    int status = 0;
-    lu_factor(kDim, n1, ipvt.view(), jac.view(), status);
-    if (status != 0) return false;
-    lu_solve(kDim, n1, ipvt.view(), jac.view(), f.head(n1));
-
-    double scale = 1.0, norm = 0.0, umax = 0.0;
-    for (int i = 1; i <= n1; ++i) {
-      if (!std::isfinite(f(i))) return false;
-      const double cap = i == n1 ? kMaxLnpStep : kMaxLnkStep;
-      if (std::fabs(f(i)) * scale > cap) scale = cap / std::fabs(f(i));
-    }
-    for (int i = 1; i <= n1; ++i) {
-      u(i) += scale * f(i);
-      norm += f(i) * f(i);
-    }
-    for (int i = 1; i <= nc; ++i)
-      if (z(i) > 0.0) umax = std::fmax(umax, std::fabs(u(i)));
-    if (umax < kTrivial) return false;
+    double norm = 0.0, scale = 1.0;
+    if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
     // The capillary pressure, taken from the last iterate, converges
     // linearly: it has settled once its change moves ln Pw by rounding.
     const double pcap_change = std::fabs(pcap_new - pcap) / p_w;
     pcap = pcap_new;
-    norm = std::sqrt(norm);
     if (polished) break;
     // Converged: one more full step takes the point to rounding.
     if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;

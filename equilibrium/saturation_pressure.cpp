@@ -12,9 +12,6 @@ namespace varnok {
 
 namespace {
 
-constexpr int kDim = MAXNC + 1;  // ln K_1..ln K_nc, ln P
-using SatVec = Vec<double, kDim>;
-using SatMat = Mat<double, kDim, kDim>;
 
 constexpr double kScanRatio = 0.5;     // pressure ratio between scan points
 // Just below the cricondentherm the feed is unstable only in a narrow
@@ -41,7 +38,6 @@ constexpr double kMaxLnpStep = 0.3;
 constexpr double kMaxLnkStep = 2.0;
 
 SatMat jac;  // kept off the stack: 41 x 41 doubles
-Vec<int, kDim> ipvt;
 
 // What the stability test says at one pressure.
 struct scan_point {
@@ -152,25 +148,8 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
     }
     for (int i = 1; i <= nc; ++i) jac(i, n1) = p * (dp_w(i) - dp_z(i));
     jac(n1, n1) = 0.0;
-    int status = 0;
-    lu_factor(kDim, n1, ipvt.view(), jac.view(), status);
-    if (status != 0) return false;
-    lu_solve(kDim, n1, ipvt.view(), jac.view(), f.head(n1));
-
-    double scale = 1.0, norm = 0.0, umax = 0.0;
-    for (int i = 1; i <= n1; ++i) {
-      if (!std::isfinite(f(i))) return false;
-      const double cap = i == n1 ? kMaxLnpStep : kMaxLnkStep;
-      if (std::fabs(f(i)) * scale > cap) scale = cap / std::fabs(f(i));
-    }
-    for (int i = 1; i <= n1; ++i) {
-      u(i) += scale * f(i);
-      norm += f(i) * f(i);
-    }
-    for (int i = 1; i <= nc; ++i)
-      if (z(i) > 0.0) umax = std::fmax(umax, std::fabs(u(i)));
-    if (umax < kTrivial) return false;
-    norm = std::sqrt(norm);
+    double norm = 0.0, scale = 1.0;
+    if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
     if (scale == 1.0 && norm < kConverged) return true;
     if (scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm) return true;
     last_norm = norm;
@@ -375,6 +354,33 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   p = lower.p;
   w = inc;
   status = 0;
+}
+
+bool saturation_newton_update(int nc, const CompVec& z, SatMat& jac, SatVec& f, SatVec& u,
+                              double& norm, double& scale) {
+  static Vec<int, kSatDim> ipvt;
+  const int n1 = nc + 1;
+  int status = 0;
+  lu_factor(kSatDim, n1, ipvt.view(), jac.view(), status);
+  if (status != 0) return false;
+  lu_solve(kSatDim, n1, ipvt.view(), jac.view(), f.head(n1));
+
+  scale = 1.0;
+  norm = 0.0;
+  double umax = 0.0;
+  for (int i = 1; i <= n1; ++i) {
+    if (!std::isfinite(f(i))) return false;
+    const double cap = i == n1 ? kMaxLnpStep : kMaxLnkStep;
+    if (std::fabs(f(i)) * scale > cap) scale = cap / std::fabs(f(i));
+  }
+  for (int i = 1; i <= n1; ++i) {
+    u(i) += scale * f(i);
+    norm += f(i) * f(i);
+  }
+  norm = std::sqrt(norm);
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0) umax = std::fmax(umax, std::fabs(u(i)));
+  return umax >= kTrivial;
 }
 
 }  // namespace varnok

@@ -23,4 +23,18 @@ namespace varnok {
 void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low, double p_high,
                                 double& p, CompVec& w, int& status);
 
+// The unknowns of a saturation point solved by Newton: ln K_1..ln K_nc of
+// the incipient phase and ln P.
+inline constexpr int kSatDim = MAXNC + 1;
+using SatVec = Vec<double, kSatDim>;
+using SatMat = Mat<double, kSatDim, kSatDim>;
+
+// One Newton update of u from the Jacobian jac and the negated residual f
+// (both overwritten), the step capped at 2 in ln K and 0.3 in ln P; norm is
+// the 2-norm of the uncapped step and scale the cap's factor (1: a full
+// step). False on a singular Jacobian, a non-finite step or a trivial
+// solution (every |ln K| of a component in z below 1e-5).
+bool saturation_newton_update(int nc, const CompVec& z, SatMat& jac, SatVec& f, SatVec& u,
+                              double& norm, double& scale);
+
 }  // namespace varnok
