@@ -70,6 +70,18 @@ inline std::string answer_message_box() {
 class WidgetDriver {
  public:
   void add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  // A step that waits, tick by tick, until ready() holds (a widget the
+  // program has yet to show); after 250 ticks it runs all the same.
+  void add_when(std::function<bool()> ready, std::function<void()> step) {
+    steps_.push_back([this, ready = std::move(ready), step = std::move(step)] {
+      if (!ready() && waited_++ < 250) {
+        --next_;
+        return;
+      }
+      waited_ = 0;
+      step();
+    });
+  }
   // Ticks while the program waits; after the last step, finally() runs on
   // every tick until the program stops waiting, so a test never hangs.
   void start(std::function<void()> finally, int period_ms = 40) {
@@ -89,6 +101,7 @@ class WidgetDriver {
  private:
   std::vector<std::function<void()>> steps_;
   std::size_t next_ = 0;
+  int waited_ = 0;
   std::function<void()> finally_;
   QTimer timer_;
 };
