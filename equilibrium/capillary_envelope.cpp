@@ -11,6 +11,7 @@
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
 #include "equilibrium/phase_envelope.h"
+#include "thermo/fugacity.h"
 
 namespace varnok {
 
@@ -28,6 +29,14 @@ constexpr double kStepMax = 0.75;           // largest step in the specified var
 constexpr double kSettledResidual = 1e-8;
 // Relative difference of the phase pressures below which the pore is as bulk.
 constexpr double kNoCapillaryPressure = 1e-6;
+// Reduced Gibbs energies of two roots closer than this count as equal.
+constexpr double kGibbsTie = 1e-10;
+// A step in the specified variable below which a point off a stable root
+// ends the line rather than being tried again with a shorter step.
+constexpr double kRootEdgeStep = 1e-3;
+// Move in ln T and ln P beyond which a point back against the last step is
+// a jump back onto the traced line.
+constexpr double kJumpBack = 0.01;
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -35,10 +44,26 @@ constexpr char kFailureText[] =
 using VarVec = Vec<double, MAXNC + 3>;
 
 struct trace_history {
-  DynMat<double> table;  // T (K), liquid and vapour pressure (atm) of each point
-  DynVec<int> roles;     // 0: phase x the liquid, 1: phase x the vapour
-  trace_history() : table(kMaxPoints, 3), roles(kMaxPoints) {}
+  DynMat<double> table;      // T (K), liquid and vapour pressure (atm) of each point
+  DynVec<int> roles;         // 0: phase x the liquid, 1: phase x the vapour
+  DynVec<int> sel_x, sel_y;  // the root selectors of each point's phases
+  trace_history() : table(kMaxPoints, 3), roles(kMaxPoints), sel_x(kMaxPoints), sel_y(kMaxPoints) {}
 };
+
+// Whether phase w at (t, p), on root selector sel (1 the smallest root, -1
+// the largest), lies on a root other than its root of lowest Gibbs energy.
+// Both roots may be of one kind near a phase's spinodal, so the roots are
+// told apart by their Z, not by their kind.
+bool off_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
+  static CompVec lnphi, dt, dp, aux;
+  static CompMat dn;  // not filled without derivatives
+  int flag = 0;
+  double z_low = 0.0, z_sel = 0.0;
+  fugacity_dispatch(nc, 0, 0, flag, t, p, z_low, w, lnphi, dt, dp, dn, aux);
+  if (!(z_low > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return false;
+  fugacity_dispatch(nc, 0, sel > 0 ? 1 : -1, flag, t, p, z_sel, w, lnphi, dt, dp, dn, aux);
+  return std::fabs(z_sel - z_low) > 1e-9 * z_low;
+}
 
 void fail(double& r, double r_given, int& status) {
   r = r_given;
@@ -55,13 +80,16 @@ struct capillary_line final : envelope_line_hooks {
   trace_history* history = nullptr;
   MatView<double> k_out;  // ln K of each point until the end
   int npts = 0;
-  int last_solve_status = 0;  // of the radius continuation's last solve
-  VarVec last_u;              // the last converged point
-  int sel_kept = 1;           // phase x's root selector at the last converged point
-
-  // Phase roles from the root selectors: phase x plays the liquid while its
-  // selector asks for the liquid root.
-  static int roles() { return envelope_work.sel_x > 0 ? 0 : 1; }
+  VarVec last_u;  // the last converged point
+  int q = 0;      // phase roles at the last converged point
+  // The capillary pressure was felt at the last converged point.
+  bool felt = false;
+  // The last point refused lay with a phase off its stable root.
+  bool refused_off_root = false;
+  // The last step, from the point before the last converged one (once two
+  // points are known): the way the line runs.
+  VarVec ahead;
+  bool has_ahead = false;
 
   void correct(bool first, int& outcome) override {
     envelope_trace_state& st = envelope_work;
@@ -74,14 +102,17 @@ struct capillary_line final : envelope_line_hooks {
     // capillary pressure holds the phases apart there, and the exchange
     // would throw the line back onto itself.
     outcome = first ? kCorrectorFailed : kCorrectorAbandon;
-    // A phase off its stable root: the roles are those of a phase each, not
-    // of a root each, so no other root continues the line.
-    if (st.sel_x != sel_kept || st.sel_y != -sel_kept) {
-      outcome = kCorrectorFailed;
-      return;
+    int q_new = q;
+    if (!first && st.s <= nc && u_in(st.s) * last_u(st.s) < 0.0) q_new = 1 - q_new;
+    // Where the capillary pressure is felt, the roles decide the roots: the
+    // liquid below the vapour. Where it is not, the point is one of the plain
+    // line, and each phase stays on the root the stepping follows (the kind
+    // its root was found to be, or its stable root), whatever its role.
+    capillary_roots roots = capillary_roots_of(q_new);
+    if (!felt) {
+      roots.sel_x = st.sel_x;
+      roots.sel_y = st.sel_y;
     }
-    int q = roles();
-    if (!first && st.s <= nc && u_in(st.s) * last_u(st.s) < 0.0) q = 1 - q;
     const double spec = st.u(st.s);
     double err = 0.0;
     int status = 0;
@@ -96,13 +127,13 @@ struct capillary_line final : envelope_line_hooks {
           last = true;
         }
         ++capillary_continuation_solves;
-        capillary_envelope_newton(nc, q, u_in.view(), r_run, st.s, spec, st.z.view(), st.beta,
-                                  u_new.view(), t_new.view(), err, status, 0);
+        capillary_envelope_newton(nc, q_new, roots, u_in.view(), r_run, st.s, spec, st.z.view(),
+                                  st.beta, u_new.view(), t_new.view(), err, status, 0);
         if (status < 0) return;
         u_in = u_new;
       }
     } else {
-      capillary_envelope_newton(nc, q, u_in.view(), r, st.s, spec, st.z.view(), st.beta,
+      capillary_envelope_newton(nc, q_new, roots, u_in.view(), r, st.s, spec, st.z.view(), st.beta,
                                 u_new.view(), t_new.view(), err, status, 1);
       if (status < 0) return;
     }
@@ -110,20 +141,59 @@ struct capillary_line final : envelope_line_hooks {
     // the Jacobian is huge says nothing of the residual, which is checked.
     VarVec f;
     int range = 0;
-    capillary_envelope_residual(nc, q, u_new.view(), r, st.s, spec, st.z.view(), st.beta, f.view(),
-                                range);
+    capillary_envelope_residual(nc, q_new, roots, u_new.view(), r, st.s, spec, st.z.view(), st.beta,
+                                f.view(), range);
     if (range < 0) return;
     const double p_top = std::max(std::exp(u_new(nc + 2)), std::exp(u_new(nc + 3)));
     for (int i = 1; i <= nc + 1; ++i)
       if (!(std::fabs(f(i)) <= kSettledResidual)) return;
     if (!(std::fabs(f(nc + 2)) <= kSettledResidual * std::max(1.0, p_top))) return;
-    st.sel_x = q == 0 ? 1 : -1;
-    st.sel_y = -st.sel_x;
-    sel_kept = st.sel_x;
-    st.flag_x = st.flag_y = 1;
+    const double p_x = std::exp(u_new(nc + 2)), p_y = std::exp(u_new(nc + 3));
+    const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * p_top;
+    // Where a variable turns, the cubic in it can throw the prediction over
+    // the turn onto the part of the line already traced: a point that jumps
+    // back in T and P against the last step is no progress, and a shorter
+    // step is tried. Small moves back near a flat stretch of the specified
+    // variable are let through; the line goes on from them.
+    if (has_ahead) {
+      double along = 0.0, moved = 0.0;
+      for (int j = nc + 1; j <= nc + 2; ++j) {
+        const double d = u_new(j) - last_u(j);
+        along += d * ahead(j);
+        moved += d * d;
+      }
+      if (along < 0.0 && moved > kJumpBack * kJumpBack) return;
+    }
+    // Where the plain line would be, a phase past its spinodal on the root
+    // of higher Gibbs energy is no phase boundary: the step is shortened
+    // towards the last point on stable roots, and close to it the line ends.
+    refused_off_root = false;
+    if (!felt_new) {
+      for (int j = 1; j <= nv; ++j) st.u(j) = u_new(j);
+      refresh_envelope_phases(st);
+      if (off_stable_root(nc, roots.sel_x, st.t, p_x, st.x) ||
+          off_stable_root(nc, roots.sel_y, st.t, p_y, st.y)) {
+        refused_off_root = true;
+        if (first || std::fabs(u_in(st.s) - last_u(st.s)) <= kRootEdgeStep)
+          outcome = kCorrectorFailed;
+        for (int j = 1; j <= nv; ++j) st.u(j) = u_in(j);
+        refresh_envelope_phases(st);
+        return;
+      }
+    }
+    q = q_new;
+    felt = felt_new;
+    st.sel_x = roots.sel_x;
+    st.sel_y = roots.sel_y;
+    st.flag_x = felt ? 1 : roots.flag_x;
+    st.flag_y = felt ? 1 : roots.flag_y;
     for (int j = 1; j <= nv; ++j) {
       st.u(j) = u_new(j);
       st.w(j) = t_new(j);
+    }
+    if (!first) {
+      for (int j = 1; j <= nv; ++j) ahead(j) = u_new(j) - last_u(j);
+      has_ahead = true;
     }
     last_u = u_new;
     st.iterations = status;
@@ -140,12 +210,13 @@ struct capillary_line final : envelope_line_hooks {
   bool full() const override { return npts >= kMaxPoints; }
   void store() override {
     const envelope_trace_state& st = envelope_work;
-    const int q = roles();
     ++npts;
     history->table(npts, 1) = st.t;
     history->table(npts, 2) = q == 0 ? st.p : st.p_y;
     history->table(npts, 3) = q == 0 ? st.p_y : st.p;
     history->roles(npts) = q;
+    history->sel_x(npts) = st.sel_x;
+    history->sel_y(npts) = st.sel_y;
     for (int i = 1; i <= st.nc; ++i) k_out(i, npts) = st.u(i);
   }
   bool ends_here(envelope_end& why) const override {
@@ -181,10 +252,11 @@ struct capillary_line final : envelope_line_hooks {
 };
 
 // The point of the line at temperature t_ins from the estimate (liquid and
-// vapour pressures p_liq, p_vap, ln K) in phase roles q; the estimate is
-// replaced only when the corrector converges without diverging.
-bool solve_at_temperature(int nc, int q, double r, const CompVec& z, double beta, double t_ins,
-                          double& p_liq, double& p_vap, CompVec& ln_k) {
+// vapour pressures p_liq, p_vap, ln K) in phase roles q, each phase on the
+// root roots asks for; the estimate is replaced only when the corrector
+// converges without diverging.
+bool solve_at_temperature(int nc, int q, capillary_roots roots, double r, const CompVec& z,
+                          double beta, double t_ins, double& p_liq, double& p_vap, CompVec& ln_k) {
   if (!(p_liq > 0.0) || !(p_vap > 0.0)) return false;
   VarVec u, u_new, tangent;
   for (int i = 1; i <= nc; ++i) u(i) = ln_k(i);
@@ -193,8 +265,8 @@ bool solve_at_temperature(int nc, int q, double r, const CompVec& z, double beta
   u(nc + 3) = std::log(q == 0 ? p_vap : p_liq);
   double err = 0.0;
   int status = 0;
-  capillary_envelope_newton(nc, q, u.view(), r, nc + 1, u(nc + 1), z.view(), beta, u_new.view(),
-                            tangent.view(), err, status, 1);
+  capillary_envelope_newton(nc, q, roots, u.view(), r, nc + 1, u(nc + 1), z.view(), beta,
+                            u_new.view(), tangent.view(), err, status, 1);
   if (status <= 0) return false;
   for (int i = 1; i <= nc; ++i) ln_k(i) = u_new(i);
   p_liq = std::exp(q == 0 ? u_new(nc + 2) : u_new(nc + 3));
@@ -284,6 +356,10 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   line.k_out = k_out;
   trace_envelope_line(line, kStepMax);
   r = r_given;
+  // No point beyond the last converged onto stable roots: the line ends
+  // where a phase would leave its stable root.
+  if (envelope_trace_end.reason == envelope_end::no_convergence && line.refused_off_root)
+    envelope_trace_end.reason = envelope_end::metastable_root;
   if (envelope_trace_end.reason == envelope_end::no_first_point) {
     fail(r, r_given, status);
     return;
@@ -311,10 +387,16 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
       lnk_ins(i) = capillary_insert_value(npts, tt.view(), col.view(), m, t_ins);
     }
     // The cubic leaves residuals of 1e-4 at t_ins: the point there is solved
-    // from it, in the phase roles of the nearer end of its interval.
-    const auto roles = [&](int j) { return h.roles(j); };
+    // from it, in the phase roles and on the roots of the nearer end of its
+    // interval, else of the further end.
     const bool nearer_m = std::abs(t_ins - tt(m)) <= std::abs(t_ins - tt(m + 1));
-    const int q_first = roles(nearer_m ? m : m + 1), q_second = roles(nearer_m ? m + 1 : m);
+    const int j_first = nearer_m ? m : m + 1, j_second = nearer_m ? m + 1 : m;
+    const auto roots_at = [&](int j) {
+      capillary_roots roots;
+      roots.sel_x = h.sel_x(j);
+      roots.sel_y = h.sel_y(j);
+      return roots;
+    };
     // From the cubic, else from the chord of the interval: with the
     // tracer's long steps the cubic through four points can miss the line
     // where it turns.
@@ -323,17 +405,22 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
     CompVec lnk_chord;
     for (int i = 1; i <= nc; ++i) lnk_chord(i) = k_out(i, m) + w * (k_out(i, m + 1) - k_out(i, m));
     bool solved = false;
-    for (const int q_try : {q_first, q_second}) {
-      solved = solve_at_temperature(nc, q_try, r, z, beta, t_ins, pl_ins, pv_ins, lnk_ins);
+    for (const int j_try : {j_first, j_second}) {
+      const int q_try = h.roles(j_try);
+      const capillary_roots roots = roots_at(j_try);
+      solved = solve_at_temperature(nc, q_try, roots, r, z, beta, t_ins, pl_ins, pv_ins, lnk_ins);
       if (solved) break;
-      solved = solve_at_temperature(nc, q_try, r, z, beta, t_ins, pl_chord, pv_chord, lnk_chord);
+      solved =
+          solve_at_temperature(nc, q_try, roots, r, z, beta, t_ins, pl_chord, pv_chord, lnk_chord);
       if (solved) {
         pl_ins = pl_chord;
         pv_ins = pv_chord;
         lnk_ins = lnk_chord;
         break;
       }
-      if (q_second == q_first) break;
+      if (h.roles(j_second) == h.roles(j_first) && h.sel_x(j_second) == h.sel_x(j_first) &&
+          h.sel_y(j_second) == h.sel_y(j_first))
+        break;
     }
     if (!solved) {
       // Neither converged: the chord stays between its neighbours.

@@ -23,6 +23,29 @@ void capillary_envelope_residual(int nc, int q, VecView<const double> u, double 
                                  double spec, VecView<const double> z, double beta,
                                  VecView<double> f, int& status);
 
+// Roots of the two phases taken apart from their roles: selector 1 the
+// liquid root, -1 the vapour root; the flags fugacity_dispatch returned at
+// the last evaluation (1 a root of the kind asked for, -1 of the other kind).
+struct capillary_roots {
+  int sel_x = 1, sel_y = -1;
+  int flag_x = 1, flag_y = 1;
+};
+
+// The roots of phase roles q: the liquid on its liquid root, the vapour on
+// its vapour root.
+inline capillary_roots capillary_roots_of(int q) {
+  capillary_roots roots;
+  roots.sel_x = q == 0 ? 1 : -1;
+  roots.sel_y = -roots.sel_x;
+  return roots;
+}
+
+// The residual with each phase on the root roots asks for, whatever q; the
+// flags of the evaluation are written to roots.
+void capillary_envelope_residual(int nc, int q, capillary_roots& roots, VecView<const double> u,
+                                 double r, int s, double spec, VecView<const double> z, double beta,
+                                 VecView<double> f, int& status);
+
 // Newton corrector with a central-difference Jacobian. status 1..7 the
 // iterations used; -1 a residual out of range; -2 the divergence check
 // failed (check 1); -3 no convergence in 7 iterations; -4 a non-finite error
@@ -30,6 +53,13 @@ void capillary_envelope_residual(int nc, int q, VecView<const double> u, double 
 void capillary_envelope_newton(int nc, int q, VecView<const double> u_in, double r, int s,
                                double spec, VecView<const double> z, double beta, VecView<double> u,
                                VecView<double> t, double& err, int& status, int check);
+
+// The corrector with each phase on the root roots asks for; on success
+// roots holds the flags at the converged point.
+void capillary_envelope_newton(int nc, int q, capillary_roots& roots, VecView<const double> u_in,
+                               double r, int s, double spec, VecView<const double> z, double beta,
+                               VecView<double> u, VecView<double> t, double& err, int& status,
+                               int check);
 
 // Radius-continuation solves made by the last phase_envelope_capillary call.
 extern int capillary_continuation_solves;

@@ -62,6 +62,13 @@ void capillary_initial_point(int nc, VecView<const double> z, double beta, doubl
 void capillary_envelope_residual(int nc, int q, VecView<const double> u, double r, int s,
                                  double spec, VecView<const double> z, double beta,
                                  VecView<double> f, int& status) {
+  capillary_roots roots = capillary_roots_of(q);
+  capillary_envelope_residual(nc, q, roots, u, r, s, spec, z, beta, f, status);
+}
+
+void capillary_envelope_residual(int nc, int q, capillary_roots& roots, VecView<const double> u,
+                                 double r, int s, double spec, VecView<const double> z, double beta,
+                                 VecView<double> f, int& status) {
   const double t = std::exp(u(nc + 1));
   const double p_x = std::exp(u(nc + 2));
   const double p_y = std::exp(u(nc + 3));
@@ -75,12 +82,12 @@ void capillary_envelope_residual(int nc, int q, VecView<const double> u, double 
     x(i) = z(i) / (1.0 - beta + beta * k);
     y(i) = k * x(i);
   }
-  const int sel_x = q == 0 ? 1 : 2;
-  const int sel_y = q == 0 ? 2 : 1;
-  fugacity_dispatch(nc, 0, sel_x, eval_x.flag, t, p_x, eval_x.z, x, eval_x.lnphi, eval_x.dt,
-                    eval_x.dp, eval_x.dn, eval_x.aux);
-  fugacity_dispatch(nc, 0, sel_y, eval_y.flag, t, p_y, eval_y.z, y, eval_y.lnphi, eval_y.dt,
-                    eval_y.dp, eval_y.dn, eval_y.aux);
+  fugacity_dispatch(nc, 0, roots.sel_x > 0 ? 1 : 2, eval_x.flag, t, p_x, eval_x.z, x, eval_x.lnphi,
+                    eval_x.dt, eval_x.dp, eval_x.dn, eval_x.aux);
+  fugacity_dispatch(nc, 0, roots.sel_y > 0 ? 1 : 2, eval_y.flag, t, p_y, eval_y.z, y, eval_y.lnphi,
+                    eval_y.dt, eval_y.dp, eval_y.dn, eval_y.aux);
+  roots.flag_x = eval_x.flag;
+  roots.flag_y = eval_y.flag;
   const double rho_x = molar_density(nc, x, eval_x.z, t, p_x);
   const double rho_y = molar_density(nc, y, eval_y.z, t, p_y);
   double sigma = 0.0;
@@ -100,6 +107,14 @@ void capillary_envelope_residual(int nc, int q, VecView<const double> u, double 
 void capillary_envelope_newton(int nc, int q, VecView<const double> u_in, double r, int s,
                                double spec, VecView<const double> z, double beta, VecView<double> u,
                                VecView<double> t, double& err, int& status, int check) {
+  capillary_roots roots = capillary_roots_of(q);
+  capillary_envelope_newton(nc, q, roots, u_in, r, s, spec, z, beta, u, t, err, status, check);
+}
+
+void capillary_envelope_newton(int nc, int q, capillary_roots& roots, VecView<const double> u_in,
+                               double r, int s, double spec, VecView<const double> z, double beta,
+                               VecView<double> u, VecView<double> t, double& err, int& status,
+                               int check) {
   const int nv = nc + 3, nr = nc + 2;
   VarVec& w = work_w;
   for (int j = 1; j <= nv; ++j) w(j) = u_in(j);
@@ -108,7 +123,7 @@ void capillary_envelope_newton(int nc, int q, VecView<const double> u_in, double
   status = 0;
   int iterations = 0;
   double err_prev = 1.0;
-  capillary_envelope_residual(nc, q, w.view(), r, s, spec, z, beta, work_f0.view(), status);
+  capillary_envelope_residual(nc, q, roots, w.view(), r, s, spec, z, beta, work_f0.view(), status);
   if (status < 0) return;
   while (err > 1e-12 && iterations < 7) {
     ++iterations;
@@ -116,11 +131,11 @@ void capillary_envelope_newton(int nc, int q, VecView<const double> u_in, double
     for (int j = 1; j <= nv; ++j) {
       work_wp = w;
       work_wp(j) = w(j) + 1e-6;
-      capillary_envelope_residual(nc, q, work_wp.view(), r, s, spec, z, beta, work_fp.view(),
+      capillary_envelope_residual(nc, q, roots, work_wp.view(), r, s, spec, z, beta, work_fp.view(),
                                   status);
       if (status < 0) return;
       work_wp(j) = w(j) - 1e-6;
-      capillary_envelope_residual(nc, q, work_wp.view(), r, s, spec, z, beta, work_fm.view(),
+      capillary_envelope_residual(nc, q, roots, work_wp.view(), r, s, spec, z, beta, work_fm.view(),
                                   status);
       if (status < 0) return;
       for (int i = 1; i <= nv; ++i) {
@@ -150,7 +165,8 @@ void capillary_envelope_newton(int nc, int q, VecView<const double> u_in, double
       return;
     }
     err_prev = err;
-    capillary_envelope_residual(nc, q, w.view(), r, s, spec, z, beta, work_f0.view(), status);
+    capillary_envelope_residual(nc, q, roots, w.view(), r, s, spec, z, beta, work_f0.view(),
+                                status);
     if (status < 0) return;
   }
   if (err > 1e-12) {

@@ -1,9 +1,10 @@
 // Capillary envelope lines of sample oils mixed with their swelling gases.
 // In a 1 m pore the capillary pressure is about 1e-7 atm: every point holds
 // equal fugacities with each phase on its root of lowest Gibbs energy, no
-// point repeats the one before, and a line does not crawl to a stop. In a
-// 10 nm pore every point satisfies the capillary equations, the vapour
-// above the liquid by 2 sigma / r.
+// point repeats the one before, a line does not crawl to a stop, and it
+// runs as far as the plain line of the same mixture. In a 10 nm pore every
+// point satisfies the capillary equations, the vapour above the liquid by
+// 2 sigma / r.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +102,33 @@ class CapillaryTrace : public testing::UiTest {
                              c.status);
     return c;
   }
+  // The last point of the plain line of the mixture, traced as the envelope
+  // task traces it.
+  envelope_end_record plain_end(double beta) {
+    eos_setup(nc_, app_settings.eos_code, t_swell_);
+    DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
+    DynVec<std::string> labels(kEnvelopeMaxPoints);
+    DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
+    Vec<double, 1> t_list, p_list;
+    t_list(1) = t_swell_;
+    int n = 0;
+    phase_envelope(nc_, z_.head(nc_), beta, app_settings.env_p_start, app_settings.env_p_max, 1.75,
+                   1, t_list.view(), 0, p_list.view(), n, t.view(), p.view(), labels.view(),
+                   k.view());
+    return envelope_trace_end;
+  }
+  // Distance in (ln T, ln P) from (t, p) to the polyline of the line's points.
+  static double distance_to_line(const capillary_trace& c, double t, double p) {
+    double best = 1e300;
+    for (int j = 1; j < c.n; ++j) {
+      const double ax = std::log(c.t(j) / t), ay = std::log(c.p(j) / p);
+      const double dx = std::log(c.t(j + 1) / t) - ax, dy = std::log(c.p(j + 1) / p) - ay;
+      const double l2 = dx * dx + dy * dy;
+      const double w = l2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / l2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(ax + w * dx, ay + w * dy));
+    }
+    return best;
+  }
   // Largest residual of the capillary equations at point j, in whichever
   // phase roles fit.
   double capillary_residual(const capillary_trace& c, int j, double beta, double r) const {
@@ -133,11 +161,19 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
     double f, beta, r;  // gas fraction, phase fraction of the line, pore radius (m)
   };
   // Lines that once crawled to a stop, or stored points off equal
-  // fugacities, in a 1 m pore; and lines in a 10 nm pore.
-  const line_case cases[] = {{3, 0.45, 1.0, 1.0},  {3, 0.50, 1.0, 1.0},  {9, 0.40, 1.0, 1.0},
-                             {3, 0.70, 0.0, 1.0},  {4, 0.45, 0.0, 1.0},  {5, 0.55, 0.0, 1.0},
-                             {13, 0.70, 0.0, 1.0}, {3, 0.70, 0.0, 1e-8}, {4, 0.45, 0.0, 1e-8},
-                             {9, 0.40, 1.0, 1e-8}, {13, 0.70, 0.0, 1e-8}};
+  // fugacities, in a 1 m pore; and lines in a 10 nm pore. In the 1 m pore
+  // also: bubble lines whose last points had the incipient vapour on the
+  // root of higher Gibbs energy past its spinodal (3/0.45, 8/0.60, 8/0.90,
+  // 13/0.60), dew lines whose feed stays on its liquid-like root at low
+  // pressure and that stopped far above it (12/0.45, 0.65, 0.95), and dew
+  // lines that turned back onto themselves past the critical point
+  // (4/0.20, 4/0.40).
+  const line_case cases[] = {
+      {3, 0.45, 1.0, 1.0},  {3, 0.50, 1.0, 1.0},  {9, 0.40, 1.0, 1.0},   {3, 0.70, 0.0, 1.0},
+      {4, 0.45, 0.0, 1.0},  {5, 0.55, 0.0, 1.0},  {13, 0.70, 0.0, 1.0},  {3, 0.70, 0.0, 1e-8},
+      {4, 0.45, 0.0, 1e-8}, {9, 0.40, 1.0, 1e-8}, {13, 0.70, 0.0, 1e-8}, {3, 0.45, 0.0, 1.0},
+      {4, 0.20, 1.0, 1.0},  {4, 0.40, 1.0, 1.0},  {8, 0.60, 0.0, 1.0},   {8, 0.90, 0.0, 1.0},
+      {12, 0.45, 1.0, 1.0}, {12, 0.65, 1.0, 1.0}, {12, 0.95, 1.0, 1.0},  {13, 0.60, 0.0, 1.0}};
   int loaded = 0;
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
@@ -147,10 +183,11 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
       loaded = lc.fluid;
     }
     mix(lc.f);
+    const bool bulk = lc.r >= 1.0;
+    const envelope_end_record plain = bulk ? plain_end(lc.beta) : envelope_end_record{};
     const capillary_trace c = trace(lc.beta, lc.r);
     ASSERT_EQ(c.status, 0);
     EXPECT_GE(c.n, 5);
-    const bool bulk = lc.r >= 1.0;
     int off = 0, repeats = 0;
     for (int j = 1; j <= c.n; ++j) {
       CompVec k;
@@ -180,6 +217,11 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
     EXPECT_TRUE(why != envelope_end::no_convergence && why != envelope_end::no_progress &&
                 why != envelope_end::no_prediction)
         << static_cast<int>(why);
+    // The plain line's last point lies on the capillary line (to 1 % in T
+    // and P): the capillary line neither stops before it nor turns away.
+    EXPECT_LT(distance_to_line(c, plain.t, plain.p), 0.01)
+        << "plain line ends at " << plain.t << " K, " << plain.p << " atm; the capillary line at "
+        << c.t(c.n) << " K, " << c.p(c.n) << " atm";
   }
 }
 
