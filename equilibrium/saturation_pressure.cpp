@@ -134,8 +134,12 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
     if (!std::isfinite(p) || !std::isfinite(sw) || !(sw > 0.0)) return false;
     double zw = 0.0, zz = 0.0;
     int flag = 0;
-    fugacity_dispatch(nc, 2, 0, flag, t, p, zw, w.head(nc), lnphi_w, dt_w, dp_w, dn_w, aux_w);
-    fugacity_dispatch(nc, 2, 0, flag, t, p, zz, z.head(nc), lnphi_z, dt_z, dp_z, dn_z, aux_z);
+    // Neither phase's temperature derivatives nor the feed's composition
+    // derivatives enter the Jacobian.
+    fugacity_dispatch_dp(nc, 0, flag, t, p, zw, w.head(nc), true, lnphi_w, dt_w, dp_w, dn_w,
+                         aux_w);
+    fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), false, lnphi_z, dt_z, dp_z, dn_z,
+                         aux_z);
     if (!(zw > 0.0) || !(zz > 0.0) || !std::isfinite(zw) || !std::isfinite(zz)) return false;
 
     // F_i = ln K_i + ln phi_i(w) - ln phi_i(z); F_n+1 = sum w - 1.

@@ -392,6 +392,45 @@ TEST(EosFugacity, IdenticalToDispatcher) {
   }
 }
 
+// The pressure-derivative entry gives level 2's numbers to the bit and
+// writes neither the temperature derivatives nor, when not asked, the
+// composition ones.
+TEST(FugacityDispatchDp, SameNumbersAsLevelTwo) {
+  const double unset = std::numeric_limits<double>::quiet_NaN();
+  for (const State& s : kStates) {
+    const CompVec x = setup_state(s);
+    for (int sel : {0, 1, -1}) {
+      const Eval d = dispatch(2, sel, s.t, s.p, x);
+      for (bool with_dn : {false, true}) {
+        const std::string label = std::string(s.name) + " " + test::eos_label(s.eos_code) +
+                                  " sel=" + std::to_string(sel) + " dn=" + std::to_string(with_dn);
+        Eval e;
+        for (int i = 1; i <= s.n; ++i) {
+          e.dt(i) = unset;
+          for (int j = 1; j <= s.n; ++j) e.dn(i, j) = unset;
+        }
+        fugacity_dispatch_dp(s.n, sel, e.flag, s.t, s.p, e.z, x.view(), with_dn, e.lnphi, e.dt,
+                             e.dp, e.dn, e.aux);
+        ASSERT_GT(e.z, 0.0) << label;
+        EXPECT_EQ(e.z, d.z) << label;
+        EXPECT_EQ(e.flag, d.flag) << label;
+        for (int k : {1, 2, 8}) EXPECT_EQ(e.aux(k), d.aux(k)) << label << " aux " << k;
+        for (int i = 1; i <= s.n; ++i) {
+          EXPECT_EQ(e.lnphi(i), d.lnphi(i)) << label << " i=" << i;
+          EXPECT_EQ(e.dp(i), d.dp(i)) << label << " i=" << i;
+          EXPECT_TRUE(std::isnan(e.dt(i))) << label << " i=" << i;
+          for (int j = 1; j <= s.n; ++j) {
+            if (with_dn)
+              EXPECT_EQ(e.dn(i, j), d.dn(i, j)) << label << " i=" << i << " j=" << j;
+            else
+              EXPECT_TRUE(std::isnan(e.dn(i, j))) << label << " i=" << i << " j=" << j;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(EosPhase, AgreesWithDispatcher) {
   for (const State& s : kStates) {
     const CompVec x = setup_state(s);
