@@ -169,12 +169,14 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   for (int i = 1; i <= nc; ++i) alpha(i) = 2.0 * std::sqrt(w(i));
   double radius = 0.25;
   CompMat& h = stab_h;
-  // ln W_i of the accepted step, which the next pass starts from.
+  // ln W_i of the accepted step, which the next pass starts from. Each step
+  // is evaluated with the derivatives, so that an accepted one hands the next
+  // pass its ln phi and Hessian terms at once: most steps are accepted.
   CompVec lnw_accepted;
   bool have_lnw = false;
   for (int pass = 1; pass <= kSecondStagePasses; ++pass) {
     // a
-    if (!trial_eval(3, t, p, w, lnphi)) return;
+    if (!have_lnw && !trial_eval(3, t, p, w, lnphi)) return;
     const CompMat& dn = fluid.eos_out2.dlnphi_dn;
     // b
     alpha_copy = alpha;
@@ -224,7 +226,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         }
         w(i) = (alpha(i) / 2.0) * (alpha(i) / 2.0);
       }
-      const bool ok = trial_eval(1, t, p, w, lnphi);
+      const bool ok = trial_eval(3, t, p, w, lnphi);
       if (ok) {
         double s_new = 0.0;
         for (int i = 1; i <= nc; ++i) {
