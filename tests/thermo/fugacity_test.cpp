@@ -298,6 +298,24 @@ TEST(FugacityDispatch, LevelOneWithAndWithoutTheMatrixCache) {
   }
 }
 
+// The cached attraction sums run in register blocks whose size depends on
+// the component count: every count up to forty agrees with the k_ij sums.
+TEST(FugacityDispatch, LevelOneCacheAgreesAtEveryComponentCount) {
+  for (int n = 1; n <= 40; ++n) {
+    test::load_forty(1);
+    eos_setup(n, 1, 350.0);
+    const CompVec x = test::decaying_composition(n);
+    const Eval cached = dispatch(1, 0, 350.0, 100.0, x);
+    eos_temp_matrix(300.0);
+    const Eval sums = dispatch(1, 0, 350.0, 100.0, x);
+    ASSERT_GT(sums.z, 0.0) << n;
+    EXPECT_NEAR(cached.z, sums.z, 1e-13 * sums.z) << n;
+    for (int i = 1; i <= n; ++i)
+      EXPECT_NEAR(cached.lnphi(i), sums.lnphi(i), 1e-12 * std::max(1.0, std::fabs(sums.lnphi(i))))
+          << n << " " << i;
+  }
+}
+
 // Non-finite or zero input must come back at once with the failure signal.
 TEST(FugacityDispatch, BadInputFailsInBoundedTime) {
   const State& s = kStates[3];
