@@ -44,8 +44,9 @@ void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p
 
 // Level 2 for a caller that reads neither the temperature derivatives nor,
 // with with_dn false, the composition derivatives: the cubic models leave
-// those (dlnphi_dt, aux 3 to 7 and 9, and dlnphi_dn) unwritten and compute
-// what they write as level 2 does, to the bit. The other models give level 2.
+// dlnphi_dt (and dlnphi_dn) unwritten and aux 3 to 7 and 9 cleared, and
+// compute what they write as level 2 does, to the bit. The other models give
+// level 2.
 void fugacity_dispatch_dp(int nc, int sel, int& flag, double t, double p, double& z,
                           VecView<const double> x, bool with_dn, CompVec& lnphi,
                           CompVec& dlnphi_dt, CompVec& dlnphi_dp, CompMat& dlnphi_dn,

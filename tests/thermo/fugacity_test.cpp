@@ -433,6 +433,7 @@ TEST(FugacityDispatchDp, SameNumbersAsLevelTwo) {
         EXPECT_EQ(e.z, d.z) << label;
         EXPECT_EQ(e.flag, d.flag) << label;
         for (int k : {1, 2, 8}) EXPECT_EQ(e.aux(k), d.aux(k)) << label << " aux " << k;
+        for (int k : {3, 4, 5, 6, 7, 9}) EXPECT_EQ(e.aux(k), 0.0) << label << " aux " << k;
         for (int i = 1; i <= s.n; ++i) {
           EXPECT_EQ(e.lnphi(i), d.lnphi(i)) << label << " i=" << i;
           EXPECT_EQ(e.dp(i), d.dp(i)) << label << " i=" << i;
