@@ -105,14 +105,19 @@ bool stable_above(int nc, const CompVec& z, double t, double p) {
 
 // The trial w at p followed to its stationary point, as the start of the
 // incipient phase; false when it shows no instability there.
-bool converge_trial(int nc, const CompVec& z, double t, double p, CompVec& w) {
-  CompVec d;
-  double z_feed = 0.0;
-  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
+// d: the feed's reference at p where the caller has it.
+bool converge_trial(const CompVec& z, double t, double p, const CompVec& d, CompVec& w) {
   int stage = 0, unstable = 0;
   double tm = 0.0;
   stability_test(1, stage, unstable, t, p, w, z, d, tm);
   return unstable == 1;
+}
+
+bool converge_trial(int nc, const CompVec& z, double t, double p, CompVec& w) {
+  CompVec d;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
+  return converge_trial(z, t, p, d, w);
 }
 
 // Newton on u = (ln K, ln P) from u; true when converged to a finite,
@@ -134,8 +139,12 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
     if (!std::isfinite(p) || !std::isfinite(sw) || !(sw > 0.0)) return false;
     double zw = 0.0, zz = 0.0;
     int flag = 0;
-    fugacity_dispatch(nc, 2, 0, flag, t, p, zw, w.head(nc), lnphi_w, dt_w, dp_w, dn_w, aux_w);
-    fugacity_dispatch(nc, 2, 0, flag, t, p, zz, z.head(nc), lnphi_z, dt_z, dp_z, dn_z, aux_z);
+    // Neither phase's temperature derivatives nor the feed's composition
+    // derivatives enter the Jacobian.
+    fugacity_dispatch_dp(nc, 0, flag, t, p, zw, w.head(nc), true, lnphi_w, dt_w, dp_w, dn_w,
+                         aux_w);
+    fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), false, lnphi_z, dt_z, dp_z, dn_z,
+                         aux_z);
     if (!(zw > 0.0) || !(zz > 0.0) || !std::isfinite(zw) || !std::isfinite(zz)) return false;
 
     // F_i = ln K_i + ln phi_i(w) - ln phi_i(z); F_n+1 = sum w - 1.
@@ -191,7 +200,7 @@ bool solve_from(int nc, const CompVec& z, double t, const scan_point& s, double 
   wilson_trials(nc, d, lnk, vapour, liquid);
   CompVec starts[2] = {s.vapour ? liquid : vapour, s.trial};
   for (CompVec& start : starts)
-    if (converge_trial(nc, z, t, s.p, start) && newton_from(nc, z, t, s.p, start, ps, w) &&
+    if (converge_trial(z, t, s.p, d, start) && newton_from(nc, z, t, s.p, start, ps, w) &&
         inside())
       return true;
   return false;

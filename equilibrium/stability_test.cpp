@@ -41,7 +41,6 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     if (present(i)) {
       lnw(i) = std::log(w(i));
       if (!std::isfinite(lnw(i))) return;
-      w(i) = std::exp(lnw(i));
     } else {
       lnw(i) = 0.0;
       w(i) = 0.0;
@@ -169,12 +168,14 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   for (int i = 1; i <= nc; ++i) alpha(i) = 2.0 * std::sqrt(w(i));
   double radius = 0.25;
   CompMat& h = stab_h;
-  // ln W_i of the accepted step, which the next pass starts from.
+  // ln W_i of the accepted step, which the next pass starts from. Each step
+  // is evaluated with the derivatives, so that an accepted one hands the next
+  // pass its ln phi and Hessian terms at once: most steps are accepted.
   CompVec lnw_accepted;
   bool have_lnw = false;
   for (int pass = 1; pass <= kSecondStagePasses; ++pass) {
     // a
-    if (!trial_eval(3, t, p, w, lnphi)) return;
+    if (!have_lnw && !trial_eval(3, t, p, w, lnphi)) return;
     const CompMat& dn = fluid.eos_out2.dlnphi_dn;
     // b
     alpha_copy = alpha;
@@ -197,10 +198,11 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       unstable = (tm < -1e-7) ? 1 : 0;
       return;
     }
-    // d: Hessian of tm in alpha, upper triangle
+    // d: Hessian of tm in alpha; the step reads the upper triangle, the
+    // predicted change below runs down the mirrored columns.
     for (int j = 1; j <= nc; ++j) {
       for (int i = 1; i <= j; ++i)
-        h(i, j) = (alpha(i) / 2.0) * (alpha(j) / 2.0) * dn(i, j) / wsum;
+        h(i, j) = h(j, i) = (alpha(i) / 2.0) * (alpha(j) / 2.0) * dn(i, j) / wsum;
       h(j, j) += 1.0 + 0.5 * g(j);
     }
     // e: restricted step, shrinking the radius until tm does not rise
@@ -224,7 +226,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         }
         w(i) = (alpha(i) / 2.0) * (alpha(i) / 2.0);
       }
-      const bool ok = trial_eval(1, t, p, w, lnphi);
+      const bool ok = trial_eval(3, t, p, w, lnphi);
       if (ok) {
         double s_new = 0.0;
         for (int i = 1; i <= nc; ++i) {
@@ -248,7 +250,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     double predicted = 0.0;
     for (int i = 1; i <= nc; ++i) {
       double hd = 0.0;
-      for (int j = 1; j <= nc; ++j) hd += (i <= j ? h(i, j) : h(j, i)) * dalpha(j);
+      for (int j = 1; j <= nc; ++j) hd += h(j, i) * dalpha(j);
       predicted += (0.5 * hd - grad(i)) * dalpha(i);
     }
     const double ratio = actual / predicted;

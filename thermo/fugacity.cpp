@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "thermo/cpa_model.h"
 #include "thermo/eos_setup.h"
@@ -34,6 +39,59 @@ struct CubicWork {
   CompVec fs;      // 2 f s_i
 };
 CubicWork w;
+
+#if defined(__SSE2__)
+// Rows r0 .. r0 + 2K - 1 of u = a x, held in K registers across the columns.
+template <int K>
+void column_block(double* __restrict u, const double* __restrict a, const double* __restrict x,
+                  int n, int r0) {
+  __m128d s[K];
+  for (int k = 0; k < K; ++k) s[k] = _mm_setzero_pd();
+  const double* col = a + r0;
+  for (int j = 0; j < n; ++j, col += MAXNC) {
+    const __m128d xj = _mm_set1_pd(x[j]);
+    for (int k = 0; k < K; ++k) s[k] = _mm_add_pd(s[k], _mm_mul_pd(xj, _mm_loadu_pd(col + 2 * k)));
+  }
+  alignas(16) double block[2 * K];
+  for (int k = 0; k < K; ++k) _mm_store_pd(block + 2 * k, s[k]);
+  const int rows = n - r0 < 2 * K ? n - r0 : 2 * K;
+  for (int i = 0; i < rows; ++i) u[r0 + i] = block[i];
+}
+#endif
+
+// u_i = sum_j a(i, j) x_j for i < n, the terms added in the order of j from
+// 0.0, a column-major with leading dimension MAXNC. Rows go in blocks of
+// up to sixteen held in registers across the columns (rows of a block past
+// n are read, within the column, and dropped); element by element the same
+// products and sums as a loop over the columns.
+void column_sums(double* __restrict u, const double* __restrict a, const double* __restrict x,
+                 int n) {
+  int r0 = 0;
+#if defined(__SSE2__)
+  while (r0 < n) {
+    const int left = n - r0;
+    if (left > 8 && r0 + 16 <= MAXNC) {
+      column_block<8>(u, a, x, n, r0);
+      r0 += 16;
+    } else if (left > 4 && r0 + 8 <= MAXNC) {
+      column_block<4>(u, a, x, n, r0);
+      r0 += 8;
+    } else if (r0 + 4 <= MAXNC) {
+      column_block<2>(u, a, x, n, r0);
+      r0 += 4;
+    } else {
+      break;
+    }
+  }
+  if (r0 > n) r0 = n;
+#endif
+  for (int i = r0; i < n; ++i) u[i] = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double xj = x[j];
+    const double* __restrict col = a + std::ptrdiff_t(j) * MAXNC;
+    for (int i = r0; i < n; ++i) u[i] += xj * col[i];
+  }
+}
 
 int effective_selector(int sel) { return (sel > 1 || sel < -1) ? -1 : sel; }
 
@@ -197,8 +255,12 @@ void fill_composition_matrix(int nc, const PhaseTerms& s, const CompVec& u, cons
 
 // Steps 3 to 12 of the cubic path on the normalised composition w.x.
 // False on failure (eos_error set, z untouched).
+// with_dt false leaves the temperature derivatives out (dlnphi_dt, aux 3 to
+// 7 and 9), with_dn false the composition derivatives; what is written is
+// computed as in the full level.
 bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, CompVec& lnphi,
-                CompVec& dlnphi_dt, CompVec& dlnphi_dp, CompMat& dlnphi_dn, CompVec& aux) {
+                CompVec& dlnphi_dt, CompVec& dlnphi_dp, CompMat& dlnphi_dn, CompVec& aux,
+                bool with_dt = true, bool with_dn = true) {
   fluid_record& f = fluid;
   const int nc = f.nc;
   if (level < 1) level = 1;
@@ -206,7 +268,8 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
   eos_temp_terms(t);
   sel = effective_selector(sel);
   const bool derivs = level >= 2;
-  const bool second = level >= 4;
+  const bool tderivs = derivs && with_dt;
+  const bool second = level >= 4 && tderivs;
 
   // 6: mixing sums. Z and ln phi alone take U_i from the interaction matrix
   // cached for this temperature when it is there; the derivatives need the
@@ -217,13 +280,7 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
   if (!derivs && !temperature_differs(t, matrix_cache.t)) {
     // U = aij2 x column by column (aij2 is symmetric): each U_i is summed
     // over j in order, as a row sum would be, but the loop vectorises.
-    double* u = &w.u(1);
-    for (int i = 0; i < nc; ++i) u[i] = 0.0;
-    for (int j = 1; j <= nc; ++j) {
-      const double xj = w.x(j);
-      const double* col = &f.aij2(1, j);
-      for (int i = 0; i < nc; ++i) u[i] += xj * col[i];
-    }
+    column_sums(&w.u(1), &f.aij2(1, 1), &w.x(1), nc);
     for (int i = 1; i <= nc; ++i) {
       b += w.x(i) * f.eos_b(i);
       a += w.x(i) * w.u(i);
@@ -236,7 +293,7 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
       b += xi * f.eos_b(i);
       w.si(i) = 0.0;
     }
-    if (derivs) {
+    if (tderivs) {
       for (int i = 1; i <= nc; ++i) {
         const double xi = w.x(i);
         w.q1(i) = xi * f.sqrt_at_dt(i);
@@ -257,7 +314,7 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
         const double qj = w.x(j) * f.sqrt_at(j);
         si += kij * qj;
         w.si(j) += kij * qi;
-        if (derivs) {
+        if (tderivs) {
           w.s1i(i) += kij * w.q1(j);
           w.s1i(j) += kij * w.q1(i);
           if (second) corr += kij * (w.q2(i) * qj + 2.0 * w.q1(i) * w.q1(j) + qi * w.q2(j));
@@ -270,7 +327,7 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
       a += w.x(i) * w.u(i);
     }
     a *= 0.5;
-    if (derivs) {
+    if (tderivs) {
       for (int i = 1; i <= nc; ++i) {
         w.ut(i) = 2.0 * f.sqrt_at_dt(i) * (qs - w.si(i)) + 2.0 * f.sqrt_at(i) * (q1s - w.s1i(i));
         at += w.x(i) * w.ut(i);
@@ -322,13 +379,16 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
   for (int i = 1; i <= nc; ++i) {
     const double vbar = -w.dpdn(i) / s.dpdv;  // partial molar volume / R
     dlnphi_dp(i) = vbar * inv_t - inv_p;
+    if (!tderivs) continue;
     const double fit = cbt * f.eos_b(i) - s.fr * w.ut(i);
     dlnphi_dt(i) = fit + inv_t - vbar * dpdt * inv_t;
   }
-  fill_composition_matrix(nc, s, w.u, f.sqrt_at, dlnphi_dn, [&f](int i, int j, int kk) {
-    const double kij = (i == j) ? 0.0 : f.kij_packed(kk);
-    return 2.0 * f.sqrt_at(j) * (1.0 - kij);
-  });
+  if (with_dn)
+    fill_composition_matrix(nc, s, w.u, f.sqrt_at, dlnphi_dn, [&f](int i, int j, int kk) {
+      const double kij = (i == j) ? 0.0 : f.kij_packed(kk);
+      return 2.0 * f.sqrt_at(j) * (1.0 - kij);
+    });
+  if (!tderivs) return true;
 
   const double lnzb = std::log(zr - bb);
   aux(3) = t * (zr - 1.0) + t * t * at * s.fr;
@@ -350,11 +410,9 @@ void normalise_into_work(int nc, VecView<const double> src) {
   for (int i = 1; i <= nc; ++i) w.x(i) = src(i) / d;
 }
 
-}  // namespace
-
-void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
-                       VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt,
-                       CompVec& dlnphi_dp, CompMat& dlnphi_dn, CompVec& aux) {
+void dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
+              VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp,
+              CompMat& dlnphi_dn, CompVec& aux, bool with_dt, bool with_dn) {
   // 1: the private copy of x, and aux cleared (each level writes only some
   // of its elements)
   z = 0.0;
@@ -405,11 +463,29 @@ void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p
   }
   // 5: normalise the copy
   normalise_into_work(nf, w.buf.head(nf));
-  if (!cubic_path(level, sel, flag, t, p, z, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux)) {
+  if (!cubic_path(level, sel, flag, t, p, z, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux, with_dt,
+                  with_dn)) {
     const int n = std::max(nc, nf);
     for (int i = 1; i <= n; ++i) aux(i) = 0.0;
     clear_outputs(n, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn);
   }
+}
+
+}  // namespace
+
+void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
+                       VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt,
+                       CompVec& dlnphi_dp, CompMat& dlnphi_dn, CompVec& aux) {
+  dispatch(nc, level, sel, flag, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux, true,
+           true);
+}
+
+void fugacity_dispatch_dp(int nc, int sel, int& flag, double t, double p, double& z,
+                          VecView<const double> x, bool with_dn, CompVec& lnphi,
+                          CompVec& dlnphi_dt, CompVec& dlnphi_dp, CompMat& dlnphi_dn,
+                          CompVec& aux) {
+  dispatch(nc, 2, sel, flag, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux, false,
+           with_dn);
 }
 
 void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,

@@ -42,6 +42,16 @@ void fugacity_dispatch(int nc, int level, int sel, int& flag, double t, double p
                        const CompVec& x, CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp,
                        CompMat& dlnphi_dn, CompVec& aux);
 
+// Level 2 for a caller that reads neither the temperature derivatives nor,
+// with with_dn false, the composition derivatives: the cubic models leave
+// dlnphi_dt (and dlnphi_dn) unwritten and aux 3 to 7 and 9 cleared, and
+// compute what they write as level 2 does, to the bit. The other models give
+// level 2.
+void fugacity_dispatch_dp(int nc, int sel, int& flag, double t, double p, double& z,
+                          VecView<const double> x, bool with_dn, CompVec& lnphi,
+                          CompVec& dlnphi_dt, CompVec& dlnphi_dp, CompMat& dlnphi_dn,
+                          CompVec& aux);
+
 // Root of the cubic in Z for reduced A and B (tolerance 1e-6). Zother and dG
 // as aux 1 and 2 of the dispatcher. Non-finite A or B, or B <= 0, give Z = 0.
 void cubic_z_root(int sel, double a, double b, double& z, double& z_other, double& dg);

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -284,26 +288,70 @@ void rachford_rice_phases(int nc, VecView<const double> z, VecView<const double>
   }
 }
 
+namespace {
+
+// col_i += (u_i * f) * r, then col_i += (v_i * g) * s, for i in [lo, hi]:
+// two factor rows applied to one column, two entries at a time where SSE2
+// is there (the same products and sums, element by element).
+inline void two_row_update(double* __restrict col, const double* __restrict u, double f,
+                           double r, const double* __restrict v, double g, double s, int lo,
+                           int hi) {
+  int i = lo;
+#if defined(__SSE2__)
+  const __m128d vf = _mm_set1_pd(f), vr = _mm_set1_pd(r);
+  const __m128d vg = _mm_set1_pd(g), vs = _mm_set1_pd(s);
+  for (; i < hi; i += 2) {
+    __m128d c = _mm_loadu_pd(col + i);
+    c = _mm_add_pd(c, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(u + i), vf), vr));
+    c = _mm_add_pd(c, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(v + i), vg), vs));
+    _mm_storeu_pd(col + i, c);
+  }
+#endif
+  for (; i <= hi; ++i) {
+    const double c = col[i] + u[i] * f * r;
+    col[i] = c + v[i] * g * s;
+  }
+}
+
+// The factor of lin_solve, right-looking two rows at a time: rows k and
+// k + 1, once final, are copied out and update the columns to their right,
+// so the inner loops run down contiguous columns. Each entry receives the
+// same terms in the same order as when its row is summed at once, so the
+// factor is the same to the bit (only the rows below an exactly zero pivot
+// are left part updated, and the solve multiplies them by zero).
+void lin_factor(int lda, int n, double* m, int& status) {
+  const std::ptrdiff_t ld = lda;
+  double u[kMaxSymmetric], v[kMaxSymmetric];
+  // The remaining pivots are unknown; zeros keep a following solve finite.
+  auto zero_pivot = [&](int k) {
+    for (int j = k + 1; j <= n; ++j) lin_recip(j) = 0.0;
+    status = 1;
+  };
+  for (int k = 0; k < n; k += 2) {
+    const double pk = m[k + k * ld];
+    if (pk == 0.0) return zero_pivot(k);
+    const double rk = -1.0 / pk;
+    lin_recip(k + 1) = rk;
+    if (k + 1 == n) break;
+    for (int c = k + 1; c < n; ++c) u[c] = m[k + c * ld];
+    const int k1 = k + 1;
+    for (int c = k1; c < n; ++c) m[k1 + c * ld] += u[k1] * u[c] * rk;
+    const double pk1 = m[k1 + k1 * ld];
+    if (pk1 == 0.0) return zero_pivot(k1);
+    const double rk1 = -1.0 / pk1;
+    lin_recip(k1 + 1) = rk1;
+    for (int c = k1 + 1; c < n; ++c) v[c] = m[k1 + c * ld];
+    for (int c = k1 + 1; c < n; ++c)
+      two_row_update(m + c * ld, u, u[c], rk, v, v[c], rk1, k1 + 1, c);
+  }
+  status = 0;
+}
+
+}  // namespace
+
 void lin_solve(int lda, int n, MatView<double> a, VecView<double> b, int mode, int& status) {
   VARNOK_BOUNDS(a.ld() == lda);
-  (void)lda;
-  if (mode != 2) {
-    for (int i = 1; i <= n; ++i) {
-      for (int c = i; c <= n; ++c) {
-        double s = a(i, c);
-        for (int k = 1; k < i; ++k) s += a(k, i) * a(k, c) * lin_recip(k);
-        a(i, c) = s;
-      }
-      if (a(i, i) == 0.0) {
-        // The remaining pivots are unknown; zeros keep a following solve finite.
-        for (int k = i; k <= n; ++k) lin_recip(k) = 0.0;
-        status = 1;
-        return;
-      }
-      lin_recip(i) = -1.0 / a(i, i);
-    }
-    status = 0;
-  }
+  if (mode != 2) lin_factor(lda, n, a.data(), status);
   if (mode != 1) {
     for (int j = 1; j <= n; ++j) {
       double s = b(j);

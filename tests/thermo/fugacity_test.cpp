@@ -298,6 +298,24 @@ TEST(FugacityDispatch, LevelOneWithAndWithoutTheMatrixCache) {
   }
 }
 
+// The cached attraction sums run in register blocks whose size depends on
+// the component count: every count up to forty agrees with the k_ij sums.
+TEST(FugacityDispatch, LevelOneCacheAgreesAtEveryComponentCount) {
+  for (int n = 1; n <= 40; ++n) {
+    test::load_forty(1);
+    eos_setup(n, 1, 350.0);
+    const CompVec x = test::decaying_composition(n);
+    const Eval cached = dispatch(1, 0, 350.0, 100.0, x);
+    eos_temp_matrix(300.0);
+    const Eval sums = dispatch(1, 0, 350.0, 100.0, x);
+    ASSERT_GT(sums.z, 0.0) << n;
+    EXPECT_NEAR(cached.z, sums.z, 1e-13 * sums.z) << n;
+    for (int i = 1; i <= n; ++i)
+      EXPECT_NEAR(cached.lnphi(i), sums.lnphi(i), 1e-12 * std::max(1.0, std::fabs(sums.lnphi(i))))
+          << n << " " << i;
+  }
+}
+
 // Non-finite or zero input must come back at once with the failure signal.
 TEST(FugacityDispatch, BadInputFailsInBoundedTime) {
   const State& s = kStates[3];
@@ -386,6 +404,46 @@ TEST(EosFugacity, IdenticalToDispatcher) {
           EXPECT_EQ(e.dp(i), d.dp(i));
           EXPECT_EQ(e.aux(i), d.aux(i));
           EXPECT_EQ(e.dn(i, 1), d.dn(i, 1));
+        }
+      }
+    }
+  }
+}
+
+// The pressure-derivative entry gives level 2's numbers to the bit and
+// writes neither the temperature derivatives nor, when not asked, the
+// composition ones.
+TEST(FugacityDispatchDp, SameNumbersAsLevelTwo) {
+  const double unset = std::numeric_limits<double>::quiet_NaN();
+  for (const State& s : kStates) {
+    const CompVec x = setup_state(s);
+    for (int sel : {0, 1, -1}) {
+      const Eval d = dispatch(2, sel, s.t, s.p, x);
+      for (bool with_dn : {false, true}) {
+        const std::string label = std::string(s.name) + " " + test::eos_label(s.eos_code) +
+                                  " sel=" + std::to_string(sel) + " dn=" + std::to_string(with_dn);
+        Eval e;
+        for (int i = 1; i <= s.n; ++i) {
+          e.dt(i) = unset;
+          for (int j = 1; j <= s.n; ++j) e.dn(i, j) = unset;
+        }
+        fugacity_dispatch_dp(s.n, sel, e.flag, s.t, s.p, e.z, x.view(), with_dn, e.lnphi, e.dt,
+                             e.dp, e.dn, e.aux);
+        ASSERT_GT(e.z, 0.0) << label;
+        EXPECT_EQ(e.z, d.z) << label;
+        EXPECT_EQ(e.flag, d.flag) << label;
+        for (int k : {1, 2, 8}) EXPECT_EQ(e.aux(k), d.aux(k)) << label << " aux " << k;
+        for (int k : {3, 4, 5, 6, 7, 9}) EXPECT_EQ(e.aux(k), 0.0) << label << " aux " << k;
+        for (int i = 1; i <= s.n; ++i) {
+          EXPECT_EQ(e.lnphi(i), d.lnphi(i)) << label << " i=" << i;
+          EXPECT_EQ(e.dp(i), d.dp(i)) << label << " i=" << i;
+          EXPECT_TRUE(std::isnan(e.dt(i))) << label << " i=" << i;
+          for (int j = 1; j <= s.n; ++j) {
+            if (with_dn)
+              EXPECT_EQ(e.dn(i, j), d.dn(i, j)) << label << " i=" << i << " j=" << j;
+            else
+              EXPECT_TRUE(std::isnan(e.dn(i, j))) << label << " i=" << i << " j=" << j;
+          }
         }
       }
     }

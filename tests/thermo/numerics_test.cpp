@@ -254,6 +254,77 @@ TEST(LinSolve, SymmetricFactorAndZeroPivot) {
   EXPECT_EQ(status, 1);  // a solve does not touch the status
 }
 
+// The factor, whatever order it runs its updates in, is to the bit the
+// elimination that sums each row of the factor at once, term by term in
+// the order of the rows above it; odd and even sizes, a zero pivot on
+// either row of a pair.
+TEST(LinSolve, FactorIsTheRowSummedEliminationToTheBit) {
+  auto fill = [](int n, int seed, M4& a) {
+    unsigned x = 12345u + 977u * unsigned(seed);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= j; ++i) {
+        x = x * 1103515245u + 12345u;
+        a(i, j) = double(int(x >> 8) % 2001 - 1000) / 997.0 + (i == j ? 0.3 * n : 0.0);
+      }
+  };
+  // Row-summed elimination; -1/pivot into recip, 0 past a zero pivot.
+  auto reference = [](int n, M4& a, double* recip) {
+    for (int i = 1; i <= n; ++i) {
+      for (int c = i; c <= n; ++c) {
+        double s = a(i, c);
+        for (int k = 1; k < i; ++k) s += a(k, i) * a(k, c) * recip[k];
+        a(i, c) = s;
+      }
+      if (a(i, i) == 0.0) {
+        for (int k = i; k <= n; ++k) recip[k] = 0.0;
+        return 1;
+      }
+      recip[i] = -1.0 / a(i, i);
+    }
+    return 0;
+  };
+  for (int n = 1; n <= 40; ++n) {
+    M4 a;
+    fill(n, n, a);
+    M4 r = a;
+    double recip[41] = {};
+    ASSERT_EQ(reference(n, r, recip), 0) << n;
+    int status = -1;
+    Vec<double, 40> b, x;
+    for (int i = 1; i <= n; ++i) b(i) = x(i) = std::sin(double(i));
+    const M4 a0 = a;
+    lin_solve(40, n, a.view(), x.view(), 0, status);
+    ASSERT_EQ(status, 0) << n;
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= j; ++i) ASSERT_EQ(a(i, j), r(i, j)) << n << " " << i << " " << j;
+    for (int i = 1; i <= n; ++i) {
+      double res = -b(i);
+      for (int j = 1; j <= n; ++j) res += (i <= j ? a0(i, j) : a0(j, i)) * x(j);
+      EXPECT_NEAR(res, 0.0, 1e-11) << n << " " << i;
+    }
+  }
+  // Pivot 2 is 1 - 1 = 0 (second row of a pair), pivot 3 is 0 (first row).
+  for (int zero_at : {2, 3}) {
+    M4 a;
+    fill(5, 7, a);
+    if (zero_at == 2) {
+      a(1, 1) = a(1, 2) = a(2, 2) = 1.0;
+    } else {
+      for (int i = 1; i <= 3; ++i)
+        for (int j = i; j <= 3; ++j) a(i, j) = i == j ? 1.0 : 0.0;
+      a(3, 3) = 0.0;
+    }
+    int status = -1;
+    Vec<double, 40> x;
+    lin_solve(40, 5, a.view(), x.view(), 1, status);
+    EXPECT_EQ(status, 1) << zero_at;
+    for (int j = 1; j <= 5; ++j) x(j) = 1.0;
+    lin_solve(40, 5, a.view(), x.view(), 2, status);
+    for (int j = 1; j <= 5; ++j) EXPECT_TRUE(std::isfinite(x(j))) << zero_at << " " << j;
+    for (int j = zero_at; j <= 5; ++j) EXPECT_EQ(x(j), 0.0) << zero_at << " " << j;
+  }
+}
+
 TEST(NewtonStep, InsideAndOnTheBoundary) {
   M4 h, hs;
   h(1, 1) = 2;
