@@ -26,6 +26,10 @@ constexpr double kRoundingResidual = 1e-12;
 // condition: an iterate whose residual is at that level is the point.
 constexpr double kNearCriticalLnK = 0.05;
 constexpr double kNearCriticalResidual = 1e-9;
+// With T or P held there, the trivial solution lies next to the point and
+// Newton approaches the point only linearly at first: an attempt whose
+// updates keep shrinking goes on up to this many iterations.
+constexpr int kNearCriticalIterations = 40;
 // Largest |ln K| below which a point counts as the trivial solution.
 constexpr double kTrivialLnK = 1e-3;
 
@@ -124,9 +128,10 @@ void correct_envelope_point(bool first, int& outcome) {
   double e_last = 0.0;  // squared norm of the update before
   EnvVec kept_u, kept_w;
   double kept_f = 0.0;
+  int limit = kAttemptIterations;
   for (;;) {
     ++st.iterations;
-    if ((!first && st.iterations > kAttemptIterations) ||
+    if ((!first && st.iterations > limit) ||
         (first && st.iterations > kFirstPointIterations)) {
       if (kept) {
         st.u = kept_u;
@@ -195,6 +200,8 @@ void correct_envelope_point(bool first, int& outcome) {
       outcome = kCorrectorConverged;
       return;
     }
+    if (s > nc && lnk_max < kNearCriticalLnK && st.iterations > 1 && e < 0.9 * e_last)
+      limit = std::max(limit, std::min(st.iterations + 1, kNearCriticalIterations));
     e_last = e;
     if (e <= 1e-14) {
       for (int i = 1; i <= n1; ++i) st.w(i) = st.rhs(i);

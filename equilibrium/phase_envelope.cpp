@@ -372,7 +372,16 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     st.sel_y *= st.flag_y;
     int outcome = kCorrectorFailed;
     const EnvVec predicted = st.u;
+    // A point behind the last one along its tangent is the line run back
+    // over itself (or another branch): the step is shortened instead.
+    auto behind = [&]() {
+      if (first || outcome != kCorrectorConverged) return false;
+      double along = 0.0;
+      for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
+      return along * ds < 0.0;
+    };
     line.correct(first, outcome);
+    if (behind()) outcome = kCorrectorAbandon;
     // A failing step is shortened; at the smallest step another variable
     // is specified, and the line ends only when none of them goes on.
     const double first_ds = ds;
@@ -387,6 +396,7 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
       predict(c, nv, ds, st.u);
       refresh_envelope_phases(st);
       line.correct(false, outcome);
+      if (behind()) outcome = kCorrectorAbandon;
     }
     if (outcome != kCorrectorConverged || !finite_head(st.u, nv) || !finite_head(st.w, nv))
       return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
