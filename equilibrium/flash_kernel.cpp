@@ -34,36 +34,6 @@ struct CubicPhase {
   double corr = 0.0, inv_v = 0.0;
 };
 
-// out_i = sum_j a(i, j) w_j for i < n, the terms added in the order of j
-// from 0.0, a column-major with leading dimension MAXNC. Rows go in blocks
-// of sixteen held in registers across the columns (rows of a block past n
-// are read, within the column, and dropped).
-void matrix_column_sums(double* __restrict out, const double* __restrict a,
-                        const double* __restrict w, int n) {
-  int r0 = 0;
-#if defined(__SSE2__)
-  for (; r0 < n && r0 + 16 <= MAXNC; r0 += 16) {
-    __m128d s[8];
-    for (int k = 0; k < 8; ++k) s[k] = _mm_setzero_pd();
-    const double* col = a + r0;
-    for (int j = 0; j < n; ++j, col += MAXNC) {
-      const __m128d wj = _mm_set1_pd(w[j]);
-      for (int k = 0; k < 8; ++k)
-        s[k] = _mm_add_pd(s[k], _mm_mul_pd(_mm_loadu_pd(col + 2 * k), wj));
-    }
-    alignas(16) double block[16];
-    for (int k = 0; k < 8; ++k) _mm_store_pd(block + 2 * k, s[k]);
-    const int rows = n - r0 < 16 ? n - r0 : 16;
-    for (int i = 0; i < rows; ++i) out[r0 + i] = block[i];
-  }
-#endif
-  for (int i = r0; i < n; ++i) out[i] = 0.0;
-  for (int j = 0; j < n; ++j) {
-    const double* __restrict col = a + std::ptrdiff_t(j) * MAXNC;
-    for (int i = r0; i < n; ++i) out[i] += col[i] * w[j];
-  }
-}
-
 // z_start: the root of the previous evaluation of this phase, or 0 for none.
 // The reciprocals of n, B, V, V - B and (V + d1 B)(V + d2 B) are taken once
 // and multiplied in, in place of a division per term.
