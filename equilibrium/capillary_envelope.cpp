@@ -207,6 +207,9 @@ struct capillary_line final : envelope_line_hooks {
     const envelope_trace_state& st = envelope_work;
     return std::fabs(st.p_y - st.p) <= kNoCapillaryPressure * std::max(st.p, st.p_y);
   }
+  // correct() refuses a jump back before it takes the point into the line's
+  // own state (roles, roots, the last step).
+  bool checks_turn_back() const override { return true; }
   bool full() const override { return npts >= kMaxPoints; }
   void store() override {
     const envelope_trace_state& st = envelope_work;

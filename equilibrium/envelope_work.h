@@ -97,6 +97,9 @@ struct envelope_line_hooks {
   // Whether each phase must lie on its root of lowest Gibbs energy at the
   // point envelope_work holds.
   virtual bool roots_checked() const { return true; }
+  // Whether the corrector itself refuses a point that runs back over the
+  // line; where it does not, the stepping shortens the step there.
+  virtual bool checks_turn_back() const { return false; }
   // No room for a further point.
   virtual bool full() const = 0;
   // The labelled points of the interval just closed; true ends the line

@@ -375,7 +375,7 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     // A point behind the last one along its tangent is the line run back
     // over itself (or another branch): the step is shortened instead.
     auto behind = [&]() {
-      if (first || outcome != kCorrectorConverged) return false;
+      if (first || outcome != kCorrectorConverged || line.checks_turn_back()) return false;
       double along = 0.0;
       for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
       return along * ds < 0.0;
