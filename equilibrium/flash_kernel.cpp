@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "thermo/column_sums.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 

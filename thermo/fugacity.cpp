@@ -11,7 +11,7 @@
 
 #include "thermo/cpa_model.h"
 #include "thermo/eos_setup.h"
-#include "thermo/numerics.h"
+#include "thermo/column_sums.h"
 #include "thermo/water_salt_model.h"
 
 namespace varnok {

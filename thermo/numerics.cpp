@@ -1,7 +1,6 @@
 #include "thermo/numerics.h"
 
 #include <cmath>
-#include <cstddef>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -348,55 +347,7 @@ void lin_factor(int lda, int n, double* m, int& status) {
   status = 0;
 }
 
-#if defined(__SSE2__)
-// Rows r0 .. r0 + 2K - 1 of u = a x, held in K registers across the columns.
-template <int K>
-void column_block(double* __restrict u, const double* __restrict a, const double* __restrict x,
-                  int n, int r0) {
-  __m128d s[K];
-  for (int k = 0; k < K; ++k) s[k] = _mm_setzero_pd();
-  const double* col = a + r0;
-  for (int j = 0; j < n; ++j, col += MAXNC) {
-    const __m128d xj = _mm_set1_pd(x[j]);
-    for (int k = 0; k < K; ++k) s[k] = _mm_add_pd(s[k], _mm_mul_pd(xj, _mm_loadu_pd(col + 2 * k)));
-  }
-  alignas(16) double block[2 * K];
-  for (int k = 0; k < K; ++k) _mm_store_pd(block + 2 * k, s[k]);
-  const int rows = n - r0 < 2 * K ? n - r0 : 2 * K;
-  for (int i = 0; i < rows; ++i) u[r0 + i] = block[i];
-}
-#endif
-
 }  // namespace
-
-void matrix_column_sums(double* __restrict u, const double* __restrict a,
-                        const double* __restrict x, int n) {
-  int r0 = 0;
-#if defined(__SSE2__)
-  while (r0 < n) {
-    const int left = n - r0;
-    if (left > 8 && r0 + 16 <= MAXNC) {
-      column_block<8>(u, a, x, n, r0);
-      r0 += 16;
-    } else if (left > 4 && r0 + 8 <= MAXNC) {
-      column_block<4>(u, a, x, n, r0);
-      r0 += 8;
-    } else if (r0 + 4 <= MAXNC) {
-      column_block<2>(u, a, x, n, r0);
-      r0 += 4;
-    } else {
-      break;
-    }
-  }
-  if (r0 > n) r0 = n;
-#endif
-  for (int i = r0; i < n; ++i) u[i] = 0.0;
-  for (int j = 0; j < n; ++j) {
-    const double xj = x[j];
-    const double* __restrict col = a + std::ptrdiff_t(j) * MAXNC;
-    for (int i = r0; i < n; ++i) u[i] += xj * col[i];
-  }
-}
 
 void lin_solve(int lda, int n, MatView<double> a, VecView<double> b, int mode, int& status) {
   VARNOK_BOUNDS(a.ld() == lda);

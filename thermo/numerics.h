@@ -44,14 +44,6 @@ double rachford_rice_newton(int nc, VecView<const double> z, VecView<const doubl
 void rachford_rice_phases(int nc, VecView<const double> z, VecView<const double> lnk, double beta,
                           VecView<double> xl, VecView<double> yv);
 
-// u_i = sum_j a(i, j) x_j for i < n, the terms added in the order of j from
-// 0.0, a column-major with leading dimension MAXNC. Rows go in blocks of
-// up to sixteen held in registers across the columns (rows of a block past
-// n are read, within the column, and dropped); element by element the same
-// products and sums as a loop over the columns.
-void matrix_column_sums(double* __restrict u, const double* __restrict a,
-                        const double* __restrict x, int n);
-
 // Symmetric elimination without pivoting on the upper triangle: mode 1
 // factor, 2 solve, any other value both. status (written by the factor
 // only): 0, or 1 on an exactly zero pivot.
