@@ -37,6 +37,16 @@ constexpr double kRootEdgeStep = 1e-3;
 // Move in ln T and ln P beyond which a point back against the last step is
 // a jump back onto the traced line.
 constexpr double kJumpBack = 0.01;
+// Beside the critical point (every |ln K| of the last point below
+// kBesideCritical) a step moves ln T and ln P by at most kCriticalMove, and
+// a line heading there with ln T or a pressure specified jumps to the
+// mirror point once every |ln K| is below kCriticalJump. Elsewhere, where
+// the capillary pressure is not felt, a step moves them by at most
+// kLongestMove.
+constexpr double kBesideCritical = 0.3;
+constexpr double kCriticalMove = 0.05;
+constexpr double kCriticalJump = 0.05;
+constexpr double kLongestMove = 0.3;
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -94,7 +104,19 @@ struct capillary_line final : envelope_line_hooks {
   void correct(bool first, int& outcome) override {
     envelope_trace_state& st = envelope_work;
     const int nc = st.nc, nv = nc + 3;
-    VarVec u_in, u_new, t_new;
+    VarVec u_in, u_new, t_new, u_cross;
+    // A crossing specifies a ln K; the stepping's choice is given back when
+    // the point is refused.
+    const int s_given = st.s;
+    const bool crossed = !first && !felt && cross_critical(u_cross);
+    struct restore_s {
+      envelope_trace_state& st;
+      int s;
+      bool keep = false;
+      ~restore_s() {
+        if (!keep) st.s = s;
+      }
+    } s_guard{st, s_given};
     for (int j = 1; j <= nv; ++j) u_in(j) = st.u(j);
     // The phases exchange their roles (and pressures) only where the line
     // crosses its critical point, ln K_s changing sign from the last point.
@@ -114,6 +136,7 @@ struct capillary_line final : envelope_line_hooks {
       roots.sel_y = st.sel_y;
     }
     const double spec = st.u(st.s);
+    bool from_plain = false;
     double err = 0.0;
     int status = 0;
     if (first) {
@@ -132,24 +155,48 @@ struct capillary_line final : envelope_line_hooks {
         if (status < 0) return;
         u_in = u_new;
       }
+      if (!holds(nc, q_new, roots, u_new, spec)) return;
     } else {
-      capillary_envelope_newton(nc, q_new, roots, u_in.view(), r, st.s, spec, st.z.view(), st.beta,
-                                u_new.view(), t_new.view(), err, status, 1);
-      if (status < 0) return;
+      // Where the capillary pressure is not felt the point is one of the
+      // plain line: the plain corrector, with its analytic Jacobian, finds it
+      // and its tangent, also beside the critical point where the numerical
+      // Jacobian is rounding noise; the phases' pressures are then set apart
+      // by the capillary pressure. Should that not hold the pore's
+      // equations, they are solved from the plain point, else from the
+      // prediction. Beside the critical point they would settle from the
+      // prediction on the trivial solution (every K 1): the step is
+      // shortened instead, as the plain line does.
+      VarVec u_start = u_in;
+      bool from_prediction = true;
+      if (!felt) {
+        if (crossed) u_start = u_cross;
+        from_plain = crossed || plain_point(u_start);
+        double lnk_max = 0.0;
+        for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(u_in(i)));
+        from_prediction = lnk_max >= kCriticalJump;
+      }
+      bool settled = from_plain && lift(nc, q_new, roots, u_start, spec, u_new);
+      if (!settled && from_plain)
+        settled = settle(nc, q_new, roots, u_start, spec, u_new, t_new, status);
+      if (!settled && from_prediction) {
+        from_plain = false;
+        settled = settle(nc, q_new, roots, u_in, spec, u_new, t_new, status);
+      }
+      if (!settled) return;
     }
-    // The error measure is the step times the residual: a tiny step where
-    // the Jacobian is huge says nothing of the residual, which is checked.
-    VarVec f;
-    int range = 0;
-    capillary_envelope_residual(nc, q_new, roots, u_new.view(), r, st.s, spec, st.z.view(), st.beta,
-                                f.view(), range);
-    if (range < 0) return;
-    const double p_top = std::max(std::exp(u_new(nc + 2)), std::exp(u_new(nc + 3)));
-    for (int i = 1; i <= nc + 1; ++i)
-      if (!(std::fabs(f(i)) <= kSettledResidual)) return;
-    if (!(std::fabs(f(nc + 2)) <= kSettledResidual * std::max(1.0, p_top))) return;
     const double p_x = std::exp(u_new(nc + 2)), p_y = std::exp(u_new(nc + 3));
+    const double p_top = std::max(p_x, p_y);
     const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * p_top;
+    // Where the line follows the plain one, a long step can pass over a
+    // loop of the line between two critical points, or leave a long chord
+    // far from the line between its points: it is shortened.
+    if (!first && !felt_new) {
+      double lnk_last = 0.0;
+      for (int i = 1; i <= nc; ++i) lnk_last = std::max(lnk_last, std::fabs(last_u(i)));
+      const double move = std::max(std::fabs(u_new(nc + 1) - last_u(nc + 1)),
+                                   std::fabs(u_new(nc + 2) - last_u(nc + 2)));
+      if (move > (lnk_last < kBesideCritical ? kCriticalMove : kLongestMove)) return;
+    }
     // Where a variable turns, the cubic in it can throw the prediction over
     // the turn onto the part of the line already traced: a point that jumps
     // back in T and P against the last step is no progress, and a shorter
@@ -181,8 +228,16 @@ struct capillary_line final : envelope_line_hooks {
         return;
       }
     }
+    s_guard.keep = true;
     q = q_new;
     felt = felt_new;
+    // The plain point's tangent, from the analytic derivatives, where the
+    // capillary pressure is not felt; the plain corrector's iterations set
+    // the step.
+    if (from_plain && !felt) {
+      for (int j = 1; j <= nv; ++j) t_new(j) = plain_tangent(j);
+      status = plain_iterations;
+    }
     st.sel_x = roots.sel_x;
     st.sel_y = roots.sel_y;
     st.flag_x = felt ? 1 : roots.flag_x;
@@ -199,6 +254,124 @@ struct capillary_line final : envelope_line_hooks {
     st.iterations = status;
     refresh_envelope_phases(st);
     outcome = kCorrectorConverged;
+  }
+  // Beside the critical point, with ln T or a pressure specified, the
+  // stepping creeps towards it and does not cross. The plain line's jump
+  // is taken instead: the mirror point, each ln K of the last point of
+  // opposite sign, T and P carried on along the last step as far, solved
+  // with the largest ln K specified. On success envelope_work holds that
+  // prediction and specification, and u the plain point.
+  bool cross_critical(VarVec& u) {
+    envelope_trace_state& st = envelope_work;
+    const int nc = st.nc;
+    if (!has_ahead || st.s <= nc) return false;
+    int j = 1;
+    for (int i = 2; i <= nc; ++i)
+      if (std::fabs(last_u(i)) > std::fabs(last_u(j))) j = i;
+    if (!(std::fabs(last_u(j)) < kCriticalJump) || !(ahead(j) * last_u(j) < 0.0) ||
+        !(st.u(j) * last_u(j) > 0.0))
+      return false;
+    const double steps = -2.0 * last_u(j) / ahead(j);
+    if (!(std::fabs(steps * ahead(nc + 1)) <= kCriticalMove) ||
+        !(std::fabs(steps * ahead(nc + 2)) <= kCriticalMove))
+      return false;
+    const int s_kept = st.s;
+    const EnvVec u_kept = st.u;
+    for (int i = 1; i <= nc; ++i) st.u(i) = -last_u(i);
+    for (int i = nc + 1; i <= nc + 3; ++i) st.u(i) = last_u(i) + steps * ahead(i);
+    st.s = j;
+    refresh_envelope_phases(st);
+    if (plain_point(u) && u(j) * last_u(j) < 0.0) return true;
+    st.s = s_kept;
+    st.u = u_kept;
+    refresh_envelope_phases(st);
+    return false;
+  }
+  // The pore's equations from start, on roots in phase roles q: false when
+  // the corrector fails or leaves a residual above that of a settled point
+  // (its error measure is the step times the residual, and a tiny step
+  // where the Jacobian is huge says nothing of the residual).
+  bool settle(int nc, int q_new, capillary_roots& roots, const VarVec& start, double spec,
+              VarVec& u_new, VarVec& t_new, int& status) {
+    const envelope_trace_state& st = envelope_work;
+    double err = 0.0;
+    status = 0;
+    capillary_envelope_newton(nc, q_new, roots, start.view(), r, st.s, spec, st.z.view(), st.beta,
+                              u_new.view(), t_new.view(), err, status, 1);
+    return status >= 0 && holds(nc, q_new, roots, u_new, spec);
+  }
+  // The plain point u with the phases' pressures set apart by the
+  // capillary pressure there; the pressure specified stays. Where the
+  // capillary pressure is not felt this is the pore's point to within
+  // rounding, as the residual check confirms.
+  bool lift(int nc, int q_new, capillary_roots& roots, const VarVec& u, double spec,
+            VarVec& u_new) const {
+    const envelope_trace_state& st = envelope_work;
+    VarVec f;
+    int range = 0;
+    u_new = u;
+    capillary_envelope_residual(nc, q_new, roots, u_new.view(), r, st.s, spec, st.z.view(),
+                                st.beta, f.view(), range);
+    if (range < 0) return false;
+    const double p = std::exp(u(nc + 2));  // both phases' pressure
+    if (st.s == nc + 3) {
+      if (!(p - f(nc + 2) > 0.0)) return false;
+      u_new(nc + 2) = std::log(p - f(nc + 2));
+    } else {
+      if (!(p + f(nc + 2) > 0.0)) return false;
+      u_new(nc + 3) = std::log(p + f(nc + 2));
+    }
+    if (!(std::fabs(f(nc + 2)) <= kNoCapillaryPressure * p)) return false;
+    return holds(nc, q_new, roots, u_new, spec);
+  }
+  bool holds(int nc, int q_new, capillary_roots& roots, const VarVec& u, double spec) const {
+    const envelope_trace_state& st = envelope_work;
+    VarVec f;
+    int range = 0;
+    capillary_envelope_residual(nc, q_new, roots, u.view(), r, st.s, spec, st.z.view(), st.beta,
+                                f.view(), range);
+    if (range < 0) return false;
+    const double p_top = std::max(std::exp(u(nc + 2)), std::exp(u(nc + 3)));
+    for (int i = 1; i <= nc + 1; ++i)
+      if (!(std::fabs(f(i)) <= kSettledResidual)) return false;
+    return std::fabs(f(nc + 2)) <= kSettledResidual * std::max(1.0, p_top);
+  }
+  // The plain corrector's point and tangent from the prediction u (both
+  // phases at one pressure), its iterations kept for the step control;
+  // envelope_work is left as it was. False when it does not converge.
+  VarVec plain_tangent;
+  int plain_iterations = 0;
+  bool plain_point(VarVec& u) {
+    envelope_trace_state& st = envelope_work;
+    const int nc = st.nc, n2 = nc + 2;
+    const int s_kept = st.s, flag_x = st.flag_x, flag_y = st.flag_y;
+    const EnvVec u_kept = st.u;
+    st.nv = n2;
+    if (st.s == nc + 3) {
+      st.s = n2;
+      st.u(n2) = st.u(nc + 3);
+    }
+    refresh_envelope_phases(st);
+    int outcome = kCorrectorFailed;
+    correct_envelope_point(false, outcome);
+    bool ok = outcome == kCorrectorConverged;
+    for (int j = 1; j <= n2 && ok; ++j) ok = std::isfinite(st.u(j)) && std::isfinite(st.w(j));
+    if (ok) {
+      for (int j = 1; j <= n2; ++j) {
+        u(j) = st.u(j);
+        plain_tangent(j) = st.w(j);
+      }
+      u(nc + 3) = st.u(n2);
+      plain_tangent(nc + 3) = st.w(n2);
+      plain_iterations = st.iterations;
+    }
+    st.nv = nc + 3;
+    st.s = s_kept;
+    st.flag_x = flag_x;
+    st.flag_y = flag_y;
+    st.u = u_kept;
+    refresh_envelope_phases(st);
+    return ok;
   }
   // A liquid held in the pore below the vapour's pressure may stand on a
   // root that is not its stable one in bulk: the roots are checked only
