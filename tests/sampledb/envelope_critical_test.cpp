@@ -177,6 +177,19 @@ TEST_F(EnvelopeCritical, DewLinesPassTheirCriticalPointsToTheirEnd) {
     // The branch beyond the critical point is the phase boundary.
     expect_on_boundary(dew, beyond);
     expect_on_boundary(dew, (crit + beyond) / 2);
+    // The first point past the last critical point that is well off the
+    // critical state (on 5/0.70 the far end of the stretch jumped across)
+    // is no trivial solution and lies on the boundary.
+    int last_crit = crit;
+    while (dew.find("CRIT", last_crit + 1) > 0) last_crit = dew.find("CRIT", last_crit + 1);
+    int off = 0;
+    for (int j = last_crit + 1; j <= dew.n && off == 0; ++j) {
+      double lnk = 0.0;
+      for (int i = 1; i <= nc_; ++i) lnk = std::max(lnk, std::fabs(std::log(dew.k(i, j))));
+      if (dew.labels(j).empty() && lnk > 0.01) off = j;
+    }
+    ASSERT_GT(off, 0);
+    expect_on_boundary(dew, off);
   }
 }
 
