@@ -117,6 +117,10 @@ struct envelope_line_hooks {
   // Takes the prediction (or places the line's last point in its stead);
   // false ends the line with why.
   virtual bool place(const envelope_cubic& c, envelope_end& why) = 0;
+  // Whether a line stuck next to its critical point may jump across the
+  // stretch where it runs on the critical state (a point solved at a
+  // temperature beyond it).
+  virtual bool jumps_near_critical() const { return false; }
 };
 
 // Steps along the line from its first estimate: correction (the step

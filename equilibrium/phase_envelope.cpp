@@ -41,6 +41,15 @@ constexpr double kSameExtreme = 1e-6;
 constexpr double kGibbsTie = 1e-10;
 // |ln K_s| below which a line heading for its critical point jumps across.
 constexpr double kCriticalJump = 0.05;
+// A line stuck with every |ln K| below this may jump across (jump_across)
+// by these changes of ln T, from ln K of these largest |ln K| (the next
+// when the corrector fails); the point is taken when its largest |ln K|
+// is above kJumpOffTrivial. At most kMaxJumps on one line.
+constexpr double kJumpFrom = 0.05;
+constexpr double kJumps[] = {0.03, 0.05, 0.08, 0.12};
+constexpr double kJumpAmplitudes[] = {0.02, 0.05};
+constexpr double kJumpOffTrivial = 0.01;
+constexpr int kMaxJumps = 2;
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
@@ -157,6 +166,57 @@ bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_
   return false;
 }
 
+// A line stuck next to its critical point may run there almost on the
+// critical state, between two critical points close together: every |ln K|
+// stays so small that T or P held finds the trivial solution and ln K held
+// turns. From the last point with a K-value well off 1 (ref) through the
+// last converged one (u), the line is solved at a temperature further on
+// with T held, ln P along that chord and ln K of ref's shape; a point taken
+// must lie off the trivial solution. Leaves envelope_work converged (true)
+// or at u.
+bool jump_across(envelope_line_hooks& line, const EnvVec& ref, const EnvVec& u) {
+  envelope_trace_state& st = envelope_work;
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
+  if (line_variables(st) != n2) return false;
+  double lnk_ref = 0.0, lnk_max = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    lnk_ref = std::max(lnk_ref, std::fabs(ref(i)));
+    lnk_max = std::max(lnk_max, std::fabs(u(i)));
+  }
+  const double dlnt = u(n1) - ref(n1);
+  const double slope = (u(n2) - ref(n2)) / dlnt;
+  if (!(lnk_max < kJumpFrom) || !(lnk_ref > 0.0) || !std::isfinite(slope) || dlnt == 0.0)
+    return false;
+  const EnvVec kept_w = st.w;
+  const int kept_s = st.s, kept_fx = st.flag_x, kept_fy = st.flag_y;
+  const double dir = dlnt > 0.0 ? 1.0 : -1.0;
+  for (double jump : kJumps) {
+    for (double amp : kJumpAmplitudes) {
+      for (int i = 1; i <= nc; ++i) st.u(i) = ref(i) * (amp / lnk_ref);
+      st.u(n1) = u(n1) + dir * jump;
+      st.u(n2) = u(n2) + slope * dir * jump;
+      st.s = n1;
+      st.flag_x = st.flag_y = 1;
+      refresh_envelope_phases(st);
+      int outcome = kCorrectorFailed;
+      line.correct(true, outcome);
+      double reached = 0.0;
+      for (int i = 1; i <= nc; ++i) reached = std::max(reached, std::fabs(st.u(i)));
+      if (outcome != kCorrectorConverged || !finite_head(st.u, n2) || !finite_head(st.w, n2))
+        continue;
+      if (reached > kJumpOffTrivial && (st.u(n1) - u(n1)) * dir > 0.0) return true;
+      break;  // still next to K = 1 (or turned back): jump further
+    }
+  }
+  st.u = u;
+  st.w = kept_w;
+  st.s = kept_s;
+  st.flag_x = kept_fx;
+  st.flag_y = kept_fy;
+  refresh_envelope_phases(st);
+  return false;
+}
+
 // On a line that ends short, "TMAX" and "PMAX" name the extremes of what
 // was traced: a turn where it crawled to its end below the line's highest
 // point keeps its point but not the label.
@@ -207,6 +267,7 @@ struct plain_line final : envelope_line_hooks {
     const envelope_trace_state& st = envelope_work;
     return st.p > p_start && st.p <= p_max;
   }
+  bool jumps_near_critical() const override { return true; }
   bool place(const envelope_cubic& /*c*/, envelope_end& why) override {
     const envelope_trace_state& st = envelope_work;
     if (st.p <= p_start) {
@@ -365,7 +426,20 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
   bool first = true;
   envelope_end_record& end = envelope_trace_end;
   int still = 0;
+  int jumps = 0;
+  bool jumped = false;  // envelope_work holds a point converged by jump_across
   auto stop = [&](envelope_end why) { end.reason = why; };
+  // The last stored point with a K-value well off 1.
+  EnvVec off_trivial;
+  bool have_off_trivial = false;
+  auto try_jump = [&]() {
+    if (first || !have_off_trivial || jumps >= kMaxJumps || !line.jumps_near_critical())
+      return false;
+    ++jumps;
+    st.u = c.c1;  // the last converged point
+    refresh_envelope_phases(st);
+    return jump_across(line, off_trivial, c.c1);
+  };
   for (;;) {
     if (line.full()) return stop(envelope_end::point_limit);
     st.sel_x *= st.flag_x;
@@ -380,8 +454,12 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
       for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
       return along * ds < 0.0;
     };
-    line.correct(first, outcome);
-    if (behind()) outcome = kCorrectorAbandon;
+    if (jumped)
+      outcome = kCorrectorConverged;
+    else
+      line.correct(first, outcome);
+    if (!jumped && behind()) outcome = kCorrectorAbandon;
+    jumped = false;
     // A failing step is shortened; at the smallest step another variable
     // is specified, and the line ends only when none of them goes on.
     const double first_ds = ds;
@@ -390,8 +468,11 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     while (outcome == kCorrectorAbandon) {
       ds *= 0.5;
       if (std::fabs(ds) < kMinStep || std::fabs(ds / max_step) < 1e-15) {
-        if (!switch_specified(st, c, first_ds, max_step, tried, used, ds))
-          return stop(envelope_end::no_convergence);
+        if (!switch_specified(st, c, first_ds, max_step, tried, used, ds)) {
+          if (!try_jump()) return stop(envelope_end::no_convergence);
+          outcome = kCorrectorConverged;
+          break;
+        }
       }
       predict(c, nv, ds, st.u);
       refresh_envelope_phases(st);
@@ -442,13 +523,24 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     if (moved) {
       if (line.full()) return stop(envelope_end::point_limit);
       line.store();
+      double lnk_max = 0.0;
+      for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
+      if (lnk_max > kJumpOffTrivial) {
+        off_trivial = st.u;
+        have_off_trivial = true;
+      }
       end.t = st.t;
       end.p = st.p;
       envelope_end why = envelope_end::start_pressure;
       if (line.ends_here(why)) return stop(why);
     }
     still = (moved && !crawling) ? 0 : still + 1;
-    if (still > kStillPoints) return stop(envelope_end::no_progress);
+    if (still > kStillPoints) {
+      if (!try_jump()) return stop(envelope_end::no_progress);
+      still = 0;
+      jumped = true;
+      continue;
+    }
 
     if (!first) step_control(st, iterations, max_step, ds);
     first = false;

@@ -150,10 +150,13 @@ TEST_F(EnvelopeCritical, DewLinesPassTheirCriticalPointsToTheirEnd) {
   // passing its second critical point near 335.9 K, 406.4 atm; sample 9
   // with 40 %, which stopped on a prediction towards 50 K; sample 6 with
   // 65 % of its swelling gas (gas 2), critical near 335.7 K and again near
-  // 300.2 K, which crept to a stop at 301.15 K held at T and P.
+  // 300.2 K, which crept to a stop at 301.15 K held at T and P; sample 5
+  // with 70 %, whose line runs almost on the critical state from about
+  // 395 K to 372 K (critical near 385.6 K and again near 374.5 K) and
+  // crept to a stop at 385.65 K.
   const mix_case cases[] = {
       {9, 1, 0.50, 396.9, 300.0}, {4, 1, 0.40, 335.8, 300.0}, {9, 1, 0.40, 362.4, 300.0},
-      {6, 2, 0.65, 300.0, 250.0}};
+      {6, 2, 0.65, 300.0, 250.0}, {5, 1, 0.70, 387.0, 300.0}};
   for (const mix_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << c.fluid << ", gas fraction " << c.f);
     load(c.fluid);
@@ -174,6 +177,19 @@ TEST_F(EnvelopeCritical, DewLinesPassTheirCriticalPointsToTheirEnd) {
     // The branch beyond the critical point is the phase boundary.
     expect_on_boundary(dew, beyond);
     expect_on_boundary(dew, (crit + beyond) / 2);
+    // The first point past the last critical point that is well off the
+    // critical state (on 5/0.70 the far end of the stretch jumped across)
+    // is no trivial solution and lies on the boundary.
+    int last_crit = crit;
+    while (dew.find("CRIT", last_crit + 1) > 0) last_crit = dew.find("CRIT", last_crit + 1);
+    int off = 0;
+    for (int j = last_crit + 1; j <= dew.n && off == 0; ++j) {
+      double lnk = 0.0;
+      for (int i = 1; i <= nc_; ++i) lnk = std::max(lnk, std::fabs(std::log(dew.k(i, j))));
+      if (dew.labels(j).empty() && lnk > 0.01) off = j;
+    }
+    ASSERT_GT(off, 0);
+    expect_on_boundary(dew, off);
   }
 }
 
