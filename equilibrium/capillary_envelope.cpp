@@ -47,6 +47,20 @@ constexpr double kBesideCritical = 0.3;
 constexpr double kCriticalMove = 0.05;
 constexpr double kCriticalJump = 0.05;
 constexpr double kLongestMove = 0.3;
+// A jump across a near-trivial stretch (every |ln K| of the last point
+// below kJumpFrom): these changes of ln T, from ln K of the last point with
+// a K-value above kJumpOffTrivial scaled to these largest |ln K|; the point
+// is taken when its largest |ln K| is above kJumpOffTrivial. At most
+// kMaxJumps on one line.
+constexpr double kJumpFrom = 0.05;
+constexpr double kJumps[] = {0.03, 0.05, 0.08, 0.12};
+constexpr double kJumpAmplitudes[] = {0.02, 0.05};
+constexpr double kJumpOffTrivial = 0.01;
+constexpr int kMaxJumps = 2;
+// Steps in the specified variable below kCrawlStep for kCrawlPoints points
+// in a row beside the critical state: the line is stuck there and jumps.
+constexpr double kCrawlStep = 1e-4;
+constexpr int kCrawlPoints = 20;
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -100,6 +114,12 @@ struct capillary_line final : envelope_line_hooks {
   // points are known): the way the line runs.
   VarVec ahead;
   bool has_ahead = false;
+  // The last converged point with a K-value well off 1, and the jumps made
+  // across a near-trivial stretch.
+  VarVec off_trivial;
+  bool has_off_trivial = false;
+  int jumps = 0;
+  int crawl = 0;  // points in a row beside the critical state with tiny steps
 
   void correct(bool first, int& outcome) override {
     envelope_trace_state& st = envelope_work;
@@ -184,13 +204,29 @@ struct capillary_line final : envelope_line_hooks {
       }
       if (!settled) return;
     }
+    // Next to the critical state, where every |ln K| is rounding-small, the
+    // sign of ln K flips from point to point without a crossing, each flip
+    // exchanging the roles, and a flip that lands behind the last point
+    // sends the line back over itself; or the line crawls there with
+    // ever shorter steps. Such a flip is refused, and the line jumps across
+    // the near-trivial stretch instead, as the plain line does.
+    bool jumped = false;
+    if (!first && !felt && has_ahead) {
+      const bool flip = spurious_flip(nc, u_new);
+      if (flip || crawl >= kCrawlPoints) {
+        crawl = 0;
+        jumped = jump_across_trivial(nc, q_new, roots, u_new, t_new);
+        if (!jumped && flip) return;
+        from_plain = from_plain || jumped;
+      }
+    }
     const double p_x = std::exp(u_new(nc + 2)), p_y = std::exp(u_new(nc + 3));
     const double p_top = std::max(p_x, p_y);
     const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * p_top;
     // Where the line follows the plain one, a long step can pass over a
     // loop of the line between two critical points, or leave a long chord
     // far from the line between its points: it is shortened.
-    if (!first && !felt_new) {
+    if (!first && !felt_new && !jumped) {
       double lnk_last = 0.0;
       for (int i = 1; i <= nc; ++i) lnk_last = std::max(lnk_last, std::fabs(last_u(i)));
       const double move = std::max(std::fabs(u_new(nc + 1) - last_u(nc + 1)),
@@ -202,7 +238,7 @@ struct capillary_line final : envelope_line_hooks {
     // back in T and P against the last step is no progress, and a shorter
     // step is tried. Small moves back near a flat stretch of the specified
     // variable are let through; the line goes on from them.
-    if (has_ahead) {
+    if (has_ahead && !jumped) {
       double along = 0.0, moved = 0.0;
       for (int j = nc + 1; j <= nc + 2; ++j) {
         const double d = u_new(j) - last_u(j);
@@ -250,7 +286,14 @@ struct capillary_line final : envelope_line_hooks {
       for (int j = 1; j <= nv; ++j) ahead(j) = u_new(j) - last_u(j);
       has_ahead = true;
     }
+    const bool crawled = !first && !felt_new && max_abs_lnk(nc, last_u) < kJumpFrom &&
+                         std::fabs(u_new(st.s) - last_u(st.s)) < kCrawlStep;
+    crawl = crawled ? crawl + 1 : 0;
     last_u = u_new;
+    if (max_abs_lnk(nc, u_new) > kJumpOffTrivial) {
+      off_trivial = u_new;
+      has_off_trivial = true;
+    }
     st.iterations = status;
     refresh_envelope_phases(st);
     outcome = kCorrectorConverged;
@@ -282,6 +325,86 @@ struct capillary_line final : envelope_line_hooks {
     st.s = j;
     refresh_envelope_phases(st);
     if (plain_point(u) && u(j) * last_u(j) < 0.0) return true;
+    st.s = s_kept;
+    st.u = u_kept;
+    refresh_envelope_phases(st);
+    return false;
+  }
+  static double max_abs_lnk(int nc, const VarVec& u) {
+    double m = 0.0;
+    for (int i = 1; i <= nc; ++i) m = std::max(m, std::fabs(u(i)));
+    return m;
+  }
+  // A point next to the critical state whose largest ln K changed sign from
+  // the last point while it moved back against the last step.
+  bool spurious_flip(int nc, const VarVec& u) const {
+    if (!(max_abs_lnk(nc, last_u) < kJumpFrom)) return false;
+    int j = 1;
+    for (int i = 2; i <= nc; ++i)
+      if (std::fabs(last_u(i)) > std::fabs(last_u(j))) j = i;
+    if (!(u(j) * last_u(j) < 0.0)) return false;
+    double along = 0.0;
+    for (int i = nc + 1; i <= nc + 2; ++i) along += (u(i) - last_u(i)) * ahead(i);
+    return along < 0.0;
+  }
+  // From the last point with a K-value well off 1 through the last point,
+  // the plain point at a temperature further on, with T held, ln P along
+  // that chord and ln K of that first point's shape; taken when it lies off
+  // the trivial solution, further on in T, and holds the pore's equations.
+  // The roles change where the largest ln K changed sign from the last point.
+  bool jump_across_trivial(int nc, int& q_new, capillary_roots& roots, VarVec& u_new,
+                           VarVec& t_new) {
+    envelope_trace_state& st = envelope_work;
+    const int n1 = nc + 1, n2 = nc + 2, n3 = nc + 3;
+    if (!has_off_trivial || jumps >= kMaxJumps) return false;
+    ++jumps;
+    const double lnk_ref = max_abs_lnk(nc, off_trivial);
+    const double dlnt = last_u(n1) - off_trivial(n1);
+    const double slope = (last_u(n2) - off_trivial(n2)) / dlnt;
+    if (!(lnk_ref > 0.0) || dlnt == 0.0 || !std::isfinite(slope)) return false;
+    const double dir = dlnt > 0.0 ? 1.0 : -1.0;
+    const int s_kept = st.s, fx = st.flag_x, fy = st.flag_y;
+    const EnvVec u_kept = st.u;
+    bool taken = false;
+    for (double jump : kJumps) {
+      for (double amp : kJumpAmplitudes) {
+        for (int i = 1; i <= nc; ++i) st.u(i) = off_trivial(i) * (amp / lnk_ref);
+        st.u(n1) = last_u(n1) + dir * jump;
+        st.u(n2) = last_u(n2) + slope * dir * jump;
+        st.u(n3) = st.u(n2);
+        st.s = n1;
+        st.flag_x = st.flag_y = 1;
+        refresh_envelope_phases(st);
+        VarVec u;
+        if (!plain_point(u, true)) continue;
+        if (!(max_abs_lnk(nc, u) > kJumpOffTrivial) || !((u(n1) - last_u(n1)) * dir > 0.0))
+          break;  // still next to K = 1 (or turned back): jump further
+        int j = 1;
+        for (int i = 2; i <= nc; ++i)
+          if (std::fabs(u(i)) > std::fabs(u(j))) j = i;
+        int q_try = u(j) * last_u(j) < 0.0 ? 1 - q : q;
+        capillary_roots r_try = roots;
+        VarVec u_try, t_try;
+        if (!lift(nc, q_try, r_try, u, u(n1), u_try)) {
+          int status = 0;
+          if (!settle(nc, q_try, r_try, u, u(n1), u_try, t_try, status)) continue;
+        }
+        q_new = q_try;
+        roots = r_try;
+        u_new = u_try;
+        t_new = t_try;
+        taken = true;
+        break;
+      }
+      if (taken) break;
+    }
+    st.flag_x = fx;
+    st.flag_y = fy;
+    if (taken) {
+      st.s = n1;
+      st.u(n1) = u_new(n1);
+      return true;
+    }
     st.s = s_kept;
     st.u = u_kept;
     refresh_envelope_phases(st);
@@ -341,7 +464,7 @@ struct capillary_line final : envelope_line_hooks {
   // envelope_work is left as it was. False when it does not converge.
   VarVec plain_tangent;
   int plain_iterations = 0;
-  bool plain_point(VarVec& u) {
+  bool plain_point(VarVec& u, bool first_point = false) {
     envelope_trace_state& st = envelope_work;
     const int nc = st.nc, n2 = nc + 2;
     const int s_kept = st.s, flag_x = st.flag_x, flag_y = st.flag_y;
@@ -353,7 +476,7 @@ struct capillary_line final : envelope_line_hooks {
     }
     refresh_envelope_phases(st);
     int outcome = kCorrectorFailed;
-    correct_envelope_point(false, outcome);
+    correct_envelope_point(first_point, outcome);
     bool ok = outcome == kCorrectorConverged;
     for (int j = 1; j <= n2 && ok; ++j) ok = std::isfinite(st.u(j)) && std::isfinite(st.w(j));
     if (ok) {

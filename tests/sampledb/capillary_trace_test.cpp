@@ -170,7 +170,9 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
   // (4/0.20, 4/0.40). Dew lines that crept towards their critical point
   // with T or P specified and never crossed it, ending there or running
   // back to their own start (6/0.65, 9/0.50, 12/0.50, 12/0.55), or whose
-  // long steps passed far from the plain line's end (5/0.55).
+  // long steps passed far from the plain line's end (5/0.55). A dew line
+  // that crawled to a stop past its critical point, on a stretch where
+  // every |ln K| is about 1e-3 (5/0.70).
   const line_case cases[] = {
       {3, 0.45, 1.0, 1.0},  {3, 0.50, 1.0, 1.0},  {9, 0.40, 1.0, 1.0},   {3, 0.70, 0.0, 1.0},
       {4, 0.45, 0.0, 1.0},  {5, 0.55, 0.0, 1.0},  {13, 0.70, 0.0, 1.0},  {3, 0.70, 0.0, 1e-8},
@@ -178,7 +180,7 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
       {4, 0.20, 1.0, 1.0},  {4, 0.40, 1.0, 1.0},  {8, 0.60, 0.0, 1.0},   {8, 0.90, 0.0, 1.0},
       {12, 0.45, 1.0, 1.0}, {12, 0.65, 1.0, 1.0}, {12, 0.95, 1.0, 1.0},  {13, 0.60, 0.0, 1.0},
       {5, 0.55, 1.0, 1.0},  {6, 0.65, 1.0, 1.0},  {9, 0.50, 1.0, 1.0},   {12, 0.50, 1.0, 1.0},
-      {12, 0.55, 1.0, 1.0}};
+      {12, 0.55, 1.0, 1.0}, {5, 0.70, 1.0, 1.0}};
   int loaded = 0;
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
