@@ -45,18 +45,9 @@ constexpr double kJumpBack = 0.01;
 // kLongestMove.
 constexpr double kBesideCritical = 0.3;
 constexpr double kCriticalMove = 0.05;
-constexpr double kCriticalJump = 0.05;
 constexpr double kLongestMove = 0.3;
-// A jump across a near-trivial stretch (every |ln K| of the last point
-// below kJumpFrom): these changes of ln T, from ln K of the last point with
-// a K-value above kJumpOffTrivial scaled to these largest |ln K|; the point
-// is taken when its largest |ln K| is above kJumpOffTrivial. At most
-// kMaxJumps on one line.
-constexpr double kJumpFrom = 0.05;
-constexpr double kJumps[] = {0.03, 0.05, 0.08, 0.12};
-constexpr double kJumpAmplitudes[] = {0.02, 0.05};
-constexpr double kJumpOffTrivial = 0.01;
-constexpr int kMaxJumps = 2;
+// A jump across a near-trivial stretch takes the plain line's steps,
+// scales and limits (kJumpFrom .. kMaxJumps).
 // Steps in the specified variable below kCrawlStep for kCrawlPoints points
 // in a row beside the critical state: the line is stuck there and jumps.
 constexpr double kCrawlStep = 1e-4;

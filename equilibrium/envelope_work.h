@@ -133,6 +133,21 @@ inline constexpr int kCorrectorConverged = 0;
 inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again
 inline constexpr int kCorrectorFailed = 2;   // the line cannot be continued
 
+// |ln K_s| below which a line heading for its critical point jumps to the
+// mirror point.
+inline constexpr double kCriticalJump = 0.05;
+// A line stuck next to its critical point with every |ln K| below
+// kJumpFrom, where T or P held finds the trivial solution and ln K held
+// turns, jumps across: by these changes of ln T, from ln K of the last
+// point with a K-value above kJumpOffTrivial scaled to these largest
+// |ln K| (the next when the corrector fails); the point is taken when its
+// largest |ln K| is above kJumpOffTrivial. At most kMaxJumps on one line.
+inline constexpr double kJumpFrom = 0.05;
+inline constexpr double kJumps[] = {0.03, 0.05, 0.08, 0.12};
+inline constexpr double kJumpAmplitudes[] = {0.02, 0.05};
+inline constexpr double kJumpOffTrivial = 0.01;
+inline constexpr int kMaxJumps = 2;
+
 // Newton correction of envelope_work with u_s held; first: the line's first
 // point (no abandon, but a cap on its iterations that ends in failed).
 void correct_envelope_point(bool first, int& outcome);

@@ -39,17 +39,6 @@ constexpr double kCrawlStep = 1e-4;
 constexpr double kSameExtreme = 1e-6;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
-// |ln K_s| below which a line heading for its critical point jumps across.
-constexpr double kCriticalJump = 0.05;
-// A line stuck with every |ln K| below this may jump across (jump_across)
-// by these changes of ln T, from ln K of these largest |ln K| (the next
-// when the corrector fails); the point is taken when its largest |ln K|
-// is above kJumpOffTrivial. At most kMaxJumps on one line.
-constexpr double kJumpFrom = 0.05;
-constexpr double kJumps[] = {0.03, 0.05, 0.08, 0.12};
-constexpr double kJumpAmplitudes[] = {0.02, 0.05};
-constexpr double kJumpOffTrivial = 0.01;
-constexpr int kMaxJumps = 2;
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
