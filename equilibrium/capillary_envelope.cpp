@@ -294,7 +294,7 @@ struct capillary_line final : envelope_line_hooks {
   // is taken instead: the mirror point, each ln K of the last point of
   // opposite sign, T and P carried on along the last step as far, solved
   // with the largest ln K specified. On success envelope_work holds that
-  // prediction and specification, and u the plain point.
+  // prediction and its specified variable, and u the plain point.
   bool cross_critical(VarVec& u) {
     envelope_trace_state& st = envelope_work;
     const int nc = st.nc;
