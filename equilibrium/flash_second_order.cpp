@@ -41,7 +41,7 @@ void flash_second_order(double t, double p, const CompVec& z, CompVec& x, CompVe
   const int nc = fluid.nc;
   auto present = [&z](int i) { return z(i) > 0.0; };
 
-  // 1: amounts per mole of feed
+  // Amounts per mole of feed
   double v = 1e-50;
   for (int i = 1; i <= nc; ++i) {
     x(i) *= 1.0 - beta;
@@ -53,11 +53,11 @@ void flash_second_order(double t, double p, const CompVec& z, CompVec& x, CompVe
   CompVec lnphi_x, lnphi_y, xsave, ysave, s, rhs, u, d2, uu;
   CompMat& h = so_h;
   for (int pass = 1; pass <= kPasses; ++pass) {
-    // a
+    // Both phases with their composition derivatives
     if (!eval_phases(3, t, p, x, y, z_x, z_y, lnphi_x, lnphi_y)) break;
     const CompMat& dl = fluid.eos_out1.dlnphi_dn;
     const CompMat& dv = fluid.eos_out2.dlnphi_dn;
-    // b: scaled gradient at the current amounts
+    // Scaled gradient at the current amounts
     double l = 0.0;
     v = 0.0;
     for (int i = 1; i <= nc; ++i) {
@@ -83,7 +83,7 @@ void flash_second_order(double t, double p, const CompVec& z, CompVec& x, CompVe
       e = std::fmax(e, std::fabs(lnf_v - lnf_l));
       g += x(i) * lnf_l + y(i) * lnf_v;
     }
-    // c: with this scaling the ideal-mixing part is the identity
+    // Scaled Hessian: with this scaling the ideal-mixing part is the identity
     for (int j = 1; j <= nc; ++j) {
       for (int i = 1; i <= nc; ++i) {
         h(i, j) = (present(i) && present(j))
@@ -92,10 +92,10 @@ void flash_second_order(double t, double p, const CompVec& z, CompVec& x, CompVe
       }
       h(j, j) += 1.0;
     }
-    // d
+    // Converged, or a state the step cannot use
     if (e < kConverged) break;
     if (!std::isfinite(e) || !std::isfinite(g)) break;
-    // e: restricted step; a rise of G shrinks the radius
+    // Restricted step; a rise of G shrinks the radius
     double mu = 0.0, len = 0.0;
     bool accepted = false;
     for (int tries = 0; tries < kStepRejections && !accepted; ++tries) {
@@ -168,7 +168,7 @@ void flash_second_order(double t, double p, const CompVec& z, CompVec& x, CompVe
     }
   }
 
-  // 3: mole fractions, x the phase richer in the last component
+  // Mole fractions, x the phase richer in the last component
   v = 0.0;
   for (int i = 1; i <= nc; ++i) v += y(i);
   for (int i = 1; i <= nc; ++i) {

@@ -59,7 +59,7 @@ struct FlashCall {
 
 enum class Next { stability, trial_k, accelerate, final_split, ending };
 
-// 6, 7: first evaluation and up to three start cycles.
+// First evaluation and up to three start cycles of substitution.
 Next start_cycles(FlashCall& c, int start_mode) {
   if (c.ss_step()) return Next::stability;
   c.lnk = c.lnk_ss;
@@ -90,7 +90,7 @@ Next start_cycles(FlashCall& c, int start_mode) {
   return Next::stability;
 }
 
-// 8: vapour-like and liquid-like trials, the one nearer the split first.
+// Stability test: vapour-like and liquid-like trials, the one nearer the split first.
 Next stability(FlashCall& c) {
   const int nc = c.nc;
   for (int i = 1; i <= nc; ++i) {
@@ -127,7 +127,7 @@ Next stability(FlashCall& c) {
   return Next::trial_k;
 }
 
-// 8b: K-values from the phase that proved the feed unstable: the trial of
+// K-values from the phase that proved the feed unstable: the trial of
 // the stability test, whose ln phi is in flash_lnphi_y, or on the way from
 // the start cycles the phase of the last split with the negative phase sum.
 void k_from_trial(FlashCall& c, bool from_split) {
@@ -182,7 +182,7 @@ void split_from_trial(FlashCall& c) {
   flash_second_order(c.t, c.p, c.feed, c.x, c.y, c.beta, c.z_x, c.z_y);
 }
 
-// 9: substitution with two extrapolation cycles.
+// Substitution with two extrapolation cycles.
 void accelerate(FlashCall& c) {
   // A trivial split here keeps this call's K-values.
   if (!c.ss_step()) c.lnk = c.lnk_ss;
@@ -230,7 +230,7 @@ void normalise_split(FlashCall& c) {
   c.beta *= sy;
 }
 
-// 10, 11: split for the final K-values and its classification.
+// Split for the final K-values and its classification.
 void final_split(FlashCall& c) {
   flash_split(c.nc, c.x, c.y, c.feed, c.lnk, c.beta);
   if (c.rmax < kConverged) {
@@ -244,7 +244,7 @@ void final_split(FlashCall& c) {
   }
 }
 
-// 12: the one-phase result holds the normalised feed.
+// The one-phase result holds the normalised feed.
 void one_phase(FlashCall& c, double z_feed) {
   c.phase_flag = 0;
   c.x = c.feed;
@@ -259,7 +259,7 @@ bool split_sound(int nc, const CompVec& x, const CompVec& y, double beta, double
          std::isfinite(z_y) && flash_all_finite(nc, x) && flash_all_finite(nc, y);
 }
 
-// 3: warm start of the second-order kernel from the given split. True with
+// Warm start of the second-order kernel from the given split. True with
 // the converged split in x, y, beta, z_x and z_y; false leaves them as given.
 // It runs before the general path's work record exists, which a converged
 // warm start never needs.
@@ -310,11 +310,11 @@ void run_flash(FlashCall& c, int& start_mode) {
   fluid_record& f = fluid;
   const int nc = c.nc;
 
-  // 2: temperature terms and the feed sums of the kernel
+  // Temperature terms and the feed sums of the kernel
   eos_temp_matrix(c.t);
   flash_feed_sums(nc, c.feed);
 
-  // 4: general start
+  // General start: feed evaluation, tangent-plane reference and Wilson K-values
   ++f.flash_calls;
   c.phase_flag = 0;
   c.tm_x = 0.0;
@@ -334,7 +334,7 @@ void run_flash(FlashCall& c, int& start_mode) {
   c.lnk_save = c.lnk;
   c.beta = 0.5;
 
-  // 5: K-values from the given phases, when they can be evaluated
+  // K-values from the given phases, when they can be evaluated
   if (start_mode > 0) {
     CompVec lnphi_x, lnphi_y;
     double zx = 0.0, zy = 0.0;
@@ -410,7 +410,7 @@ void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, Ve
     z_y = 0.0;
     return;
   }
-  // 1: normalised copy of the feed
+  // Normalised copy of the feed
   CompVec feed;
   double sum = 0.0;
   const bool feed_ok = flash_feed_usable(nc, z, feed, sum);
@@ -419,7 +419,7 @@ void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, Ve
 
   const bool valid = std::isfinite(t) && t > 0.0 && std::isfinite(p) && p > 0.0 && feed_ok;
   if (valid && start_mode == 3 && beta * (1.0 - beta) != 0.0) {
-    // 2: temperature terms and the feed sums of the kernel
+    // Temperature terms and the feed sums of the kernel
     eos_temp_matrix(t);
     flash_feed_sums(nc, feed);
     if (warm_start(t, p, nc, feed, x, y, beta, z_x, z_y)) {
