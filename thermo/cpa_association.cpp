@@ -57,14 +57,14 @@ void renew_temperature_terms(double t, int nc) {
   cpa_table_store& ct = cpa_tables;
   cpa_term_store& tt = cpa_terms;
   const double st = std::sqrt(t);
-  // 4.1: A_i and its slope
+  // A_i and its slope
   for (int i = 1; i <= nc; ++i) {
     const double s0 = ct.comp_sqrt_a0(i);
     const double c1 = ct.comp_c1(i);
     tt.comp_sqrt_at(i) = s0 * (1.0 + c1 * (1.0 - std::sqrt(t / ct.comp_tc(i)))) / st;
     tt.comp_sqrt_at_dt(i) = -0.5 / (t * st) * s0 * (1.0 + c1);
   }
-  // 4.2: temperature-dependent water pairs
+  // Temperature-dependent water pairs
   int water = 0;
   for (int i = 1; i <= nc; ++i)
     if (ct.comp_cid(i) == kWaterCid) water = i;
@@ -77,7 +77,7 @@ void renew_temperature_terms(double t, int nc) {
       water_dk(j) = water_kij_dt(cid, t);
     }
   }
-  // 4.3; the water pairs' k_ij moves with T, and its slope belongs to dA_ij/dT
+  // The water pairs' k_ij moves with T, and its slope belongs to dA_ij/dT
   // so that the derivatives are those of the ln phi actually computed.
   for (int j = 1; j <= nc; ++j) {
     for (int i = 1; i <= nc; ++i) {
@@ -97,7 +97,7 @@ void renew_temperature_terms(double t, int nc) {
                           aa * dk;
     }
   }
-  // 4.4: strengths; the Elliott terms once per site type
+  // Strengths; the Elliott terms once per site type
   const int ms = ct.n_sites;
   for (int s = 1; s <= ms; ++s) {
     const double e = ct.site_eps(s);
@@ -146,22 +146,22 @@ void cpa_reset_cache() {
 void cpa_assoc_deriv(double t, int nc, const CompVec& x, SiteVec& m) {
   cpa_term_store& tt = cpa_terms;
   const cpa_table_store& ct = cpa_tables;
-  // 1, 2
+  // T = 0 clears the cache; otherwise note whether T is new
   if (t == 0.0) {
     cpa_reset_cache();
     return;
   }
   tt.t_changed = temperature_differs(t, tt.terms_t);
   tt.terms_t = t;
-  // 3
+  // Site amounts from the composition
   const int ms = ct.n_sites;
   for (int k = 1; k <= ms; ++k) {
     m(k) = ct.site_mult(k) * x(ct.site_comp(k));
     tt.site_amount(k) = m(k);
   }
-  // 4
+  // Temperature terms when T is new
   if (tt.t_changed) renew_temperature_terms(t, nc);
-  // 5: composition terms
+  // Composition terms
   double b = 0.0, a = 0.0, adt = 0.0;
   for (int i = 1; i <= nc; ++i) {
     b += x(i) * ct.comp_b(i);

@@ -28,12 +28,12 @@ void cpa_fugacity(int nc, int /*level*/, int sel, int& flag, double t, double p,
   const cpa_table_store& ct = cpa_tables;
   const cpa_term_store& tt = cpa_terms;
   const int ms = ct.n_sites;
-  // 1
+  // Normalised composition, kept off zero
   double sum = 0.0;
   for (int i = 1; i <= nc; ++i) sum += x_in(i);
   for (int i = 1; i <= nc; ++i) fw.x(i) = std::max(x_in(i) / sum, 1e-18);
   const CompVec& x = fw.x;
-  // 2, 3
+  // Association terms and the volume root
   cpa_assoc_deriv(t, nc, x, fw.m);
   double v = last_volume;
   double dp_dv = 0.0, dp_dt = 0.0;
@@ -44,13 +44,13 @@ void cpa_fugacity(int nc, int /*level*/, int sel, int& flag, double t, double p,
     z = -1.0;
     return;
   }
-  // 4, 5
+  // Z and the mixture terms at the root's volume
   z = p * v / t;
   const double b = tt.b_mix;
   const double a = tt.a_mix;
   cpa_rdf_eval(v);
   const double vc = v - cpa_rdf.c;
-  // 6, 7, 8
+  // Site fractions at the root and their derivatives in v, n and T
   int rs = 0;
   cpa_refine_sites(fw.m, v, fw.x_site, 0, rs);
   cpa_dx_dv(fw.m, fw.x_site, fw.dx_dv);
@@ -58,7 +58,7 @@ void cpa_fugacity(int nc, int /*level*/, int sel, int& flag, double t, double p,
   cpa_dx_dt(fw.m, fw.x_site, fw.dx_dt);
   cpa_assoc_hessian(nc, x, fw.x_site, fw.dx_dn, fw.hess);
 
-  // 9: first and second derivatives of F
+  // First and second derivatives of F
   const SiteVec& xs = fw.x_site;
   const SiteVec& m = fw.m;
   double h = 0.0, dh_dv = 0.0, dh_dt = 0.0;
@@ -89,10 +89,10 @@ void cpa_fugacity(int nc, int /*level*/, int sel, int& flag, double t, double p,
                  a * bi / (v * (v + b) * (v + b)) + sxv - 0.5 * dh_dv * dlng_dn -
                  0.5 * h * d2lng_dvdn;
     fw.f_it(i) = -tt.a_sum_dt(i) * f - tt.a_mix_dt * bi * f_b + sxt - 0.5 * dh_dt * dlng_dn;
-    // 10
+    // dP/dn_i over RT, from F_iv
     fw.p_i(i) = 1.0 / v - fw.f_iv(i);
   }
-  // 11
+  // ln phi and its T and P derivatives, with the residual enthalpy and entropy sums
   double hr = 0.0, sr = 0.0;
   for (int i = 1; i <= nc; ++i) {
     lnphi(i) = fw.f_i(i) - std::log(z);
@@ -131,7 +131,7 @@ void cpa_fugacity(int nc, int /*level*/, int sel, int& flag, double t, double p,
     z = -1.0;
     return;
   }
-  // 12
+  // Phase flag, liquid-like at v <= 4 b
   const bool liquid_like = v <= 4.0 * b;
   if (sel == 1 || sel == -1)
     flag = liquid_like ? sel : -sel;

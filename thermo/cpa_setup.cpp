@@ -70,7 +70,7 @@ bool same_pair(int i, int j, int li, int lj) {
 void cpa_eos_setup(int nc) {
   const fluid_record& f = fluid;
   const component_library& lib = complib;
-  // 2, 3: library entry and physical parameters per component. Every
+  // Library entry and physical parameters per component. Every
   // component is set up, user components from their own data, so the tables
   // never belong to an earlier fluid.
   for (int i = 1; i <= nc; ++i) {
@@ -99,7 +99,7 @@ void cpa_eos_setup(int nc) {
       sw.c1(i) = 0.48 + 1.574 * w - 0.176 * w * w;
     }
   }
-  // 4: interaction matrix, library pairs replace the fluid's values
+  // Interaction matrix, library pairs replace the fluid's values
   const int nkij = std::min(std::max(lib.lib_nkij, 0), kLibSize);
   for (int j = 1; j <= nc; ++j)
     for (int i = 1; i <= nc; ++i) sw.kij(i, j) = f.kij(i, j);
@@ -113,13 +113,13 @@ void cpa_eos_setup(int nc) {
       }
     }
   }
-  // 5: site types
+  // Site types
   int m = 0;
   for (int i = 1; i <= nc; ++i) {
     const int l = sw.lib(i);
     append_sites(lib.lib_scheme(l), i, lib.lib_cpa_eps(l), lib.lib_cpa_beta(l), m);
   }
-  // 6: pair rules, defaults then the first matching override
+  // Pair rules, defaults then the first matching override
   const int nrule = std::min(std::max(lib_nrule, 0), kLibSize);
   for (int l = 1; l <= m; ++l) {
     for (int k = 1; k <= l; ++k) {
@@ -148,7 +148,7 @@ void cpa_eos_setup(int nc) {
       sw.cross_beta(k, l) = sw.cross_beta(l, k) = cb;
     }
   }
-  // 7
+  // The tables the association terms read
   cpa_assoc_setup(nc, m, sw.tc, sw.pc, sw.omega, sw.a0, sw.b, sw.c1, sw.kij, sw.comp, sw.mult,
                   sw.beta, sw.eps, sw.factor, sw.rule, sw.cross_eps, sw.cross_beta);
 }
@@ -161,7 +161,7 @@ void cpa_assoc_setup(int nc, int m, const CompVec& tc, const CompVec& pc, const 
   cpa_table_store& ct = cpa_tables;
   const fluid_record& f = fluid;
   ct.n_comp = nc;
-  // 1
+  // Component parameters and the interaction matrix
   for (int i = 1; i <= nc; ++i) {
     ct.comp_cid(i) = f.cid(i);
     ct.comp_tc(i) = tc(i);
@@ -171,19 +171,19 @@ void cpa_assoc_setup(int nc, int m, const CompVec& tc, const CompVec& pc, const 
   }
   for (int j = 1; j <= nc; ++j)
     for (int i = 1; i <= nc; ++i) ct.cpa_kij(i, j) = kij(i, j);
-  // 2: site offsets, site types numbered component by component
+  // Site offsets, site types numbered component by component
   CompIntVec count;
   for (int k = 1; k <= m; ++k) ++count(site_comp(k));
   ct.site_offset(1) = 0;
   for (int i = 1; i <= nc; ++i) ct.site_offset(i + 1) = ct.site_offset(i) + count(i);
-  // 3: components without sites take SRK values from their critical data
+  // Components without sites take SRK values from their critical data
   for (int i = 1; i <= nc; ++i) {
     if (count(i) > 0) continue;
     ct.comp_sqrt_a0(i) = tc(i) * std::sqrt(0.42748 / pc(i));
     ct.comp_b(i) = 0.08664 * tc(i) / pc(i);
     ct.comp_c1(i) = 0.48 + 1.574 * omega(i) - 0.176 * omega(i) * omega(i);
   }
-  // 4
+  // Site data and the pair rules
   for (int k = 1; k <= m; ++k) {
     ct.site_comp(k) = site_comp(k);
     ct.site_mult(k) = site_mult(k);
@@ -198,7 +198,7 @@ void cpa_assoc_setup(int nc, int m, const CompVec& tc, const CompVec& pc, const 
       ct.pair_beta(k, l) = cross_beta(k, l);
     }
   }
-  // 5
+  // Site count, and no cached terms of an earlier fluid
   ct.n_sites = m;
   cpa_reset_cache();
 }

@@ -76,14 +76,14 @@ void cpa_site_fractions(int m_sites, const SiteVec& m, double scale, SiteVec& x_
   status = -1;
   SiteVec& r = sv.r;
   SiteVec& s = sv.s;
-  // 1: start
+  // Start
   for (int k = 1; k <= ms; ++k) {
     r(k) = m(k) * scale;
     double sum = 0.0;
     for (int l = 1; l <= ms; ++l) sum += d(k, l);
     x_site(k) = r(k) / (r(k) + sum / 3.0);
   }
-  // 2: damped substitution
+  // Damped substitution
   for (int pass = 0; pass < 4; ++pass) {
     for (int k = 1; k <= ms; ++k) {
       double sk = 0.0;
@@ -92,7 +92,7 @@ void cpa_site_fractions(int m_sites, const SiteVec& m, double scale, SiteVec& x_
     }
     for (int k = 1; k <= ms; ++k) x_site(k) = (x_site(k) + 2.0 * s(k)) / 3.0;
   }
-  // 3: safeguarded Newton
+  // Safeguarded Newton
   double f_old = 1e8;
   for (int k = 1; k <= ms; ++k) sv.x_old(k) = x_site(k);
   for (int n = 1; n <= kRobustIterCap; ++n) {
@@ -145,7 +145,7 @@ void cpa_site_pass(const SiteVec& m, SiteVec& x_site, bool& converged, int& stat
   const double scale = cpa_rdf.v / cpa_rdf.g;
   ++cpa_counters.newton_passes;
   converged = false;
-  // 1, 2
+  // Newton matrix and right-hand side of the site balances
   for (int k = 1; k <= ms; ++k) {
     double sk = 0.0;
     for (int l = 1; l <= ms; ++l) {
@@ -159,10 +159,10 @@ void cpa_site_pass(const SiteVec& m, SiteVec& x_site, bool& converged, int& stat
     sv.w(k, k) = wkk;
     sv.rhs(k) = -(sk + rk - rk / xk);
   }
-  // 3
+  // Newton step
   cpa_linsolve(ms, sv.w, sv.rhs, 0, status);
   if (status != 0) return;
-  // 4, 5
+  // Update, each fraction kept above half its value, and the step's size
   double sum = 0.0;
   for (int k = 1; k <= ms; ++k) {
     const double dx = sv.rhs(k);
@@ -274,7 +274,7 @@ void cpa_assoc_hessian(int nc, const CompVec& /*x*/, const SiteVec& x_site,
   const SiteVec& m = cpa_terms.site_amount;
   const cpa_rdf_state& g = cpa_rdf;
   const double vc = g.v - g.c;
-  // 1: h and dh/dn_j; ln g derivatives: d ln g/dn_i = 0.475 b'_i/(v - c)
+  // h and dh/dn_j; ln g derivatives: d ln g/dn_i = 0.475 b'_i/(v - c)
   double hh = 0.0;
   for (int k = 1; k <= ms; ++k) hh += m(k) * (1.0 - x_site(k));
   CompVec dh_dn, dlng;
@@ -286,7 +286,7 @@ void cpa_assoc_hessian(int nc, const CompVec& /*x*/, const SiteVec& x_site,
     dh_dn(j) = s;
     dlng(j) = 0.475 * ct.comp_b(j) / vc;
   }
-  // 2
+  // Hessian of the association term, lower triangle mirrored
   for (int j = 1; j <= nc; ++j) {
     for (int i = 1; i <= j; ++i) {
       double s = 0.0;

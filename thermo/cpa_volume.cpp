@@ -39,7 +39,7 @@ void cpa_volume_root(int nc, int sel, double t, double& v, const SiteVec& m, dou
   const int ms = cpa_tables.n_sites;
   const double b = tt.b_mix;
   const double a = tt.a_mix;
-  // 1
+  // Roots to find and the start volume, by the root selector
   status = 0;
   int roots;
   if (sel == 1) {
@@ -66,14 +66,14 @@ void cpa_volume_root(int nc, int sel, double t, double& v, const SiteVec& m, dou
   double dpdv1 = 0.0, dpdt1 = 0.0;
   double duh_dv = 0.0;
   for (int r = 1; r <= roots; ++r) {
-    // 2.1 - 2.3
+    // Bracket of the volume and the start within it
     double v_low = b;
     double v_high = t / p + b;
     if (r == 2) v = 0.99 * v_high + 0.01 * b;
     if (v > v_high || v < v_low) v = 0.5 * (v_low + v_high);
     bool abandoned = false;
     double dres = 0.0;
-    // 2.4: Newton on (v - B) res
+    // Newton on (v - B) res
     for (int n = 1;; ++n) {
       cpa_rdf_eval(v);
       const cpa_rdf_state& g = cpa_rdf;
@@ -111,13 +111,13 @@ void cpa_volume_root(int nc, int sel, double t, double& v, const SiteVec& m, dou
       if (status != 0) return;
       continue;
     }
-    // 2.5
+    // A failure of the site solver ends the call
     if (status != 0) return;
-    // 2.6: final site fractions at the converged volume
+    // Final site fractions at the converged volume
     cpa_rdf_eval(v);
     int ss = 0;
     cpa_site_passes(m, x_site, ss);
-    // 2.7, 2.8
+    // Site-fraction slopes and the pressure derivatives at the root
     cpa_dx_dv(m, x_site, rw.dx_dv);
     cpa_dx_dt(m, x_site, rw.dx_dt);
     const cpa_rdf_state& g = cpa_rdf;
@@ -132,7 +132,7 @@ void cpa_volume_root(int nc, int sel, double t, double& v, const SiteVec& m, dou
     dp_dv = t * dres;
     const double duh_dt = -u * site_sum(ms, m, rw.dx_dt);
     dp_dt = p / t - t * (tt.a_mix_dt / (v * (v + b)) + duh_dt);
-    // 2.9
+    // With two roots, the residual Gibbs energy of each for the choice
     if (roots == 2) {
       if (r == 1) {
         rw.x1 = x_site;
@@ -148,7 +148,7 @@ void cpa_volume_root(int nc, int sel, double t, double& v, const SiteVec& m, dou
     }
   }
   if (roots == 2) {
-    // 3: both abandoned leaves no root to return
+    // Both abandoned leaves no root to return
     if (g_root[1] >= kAbandoned && g_root[2] >= kAbandoned) {
       status = 3;
       return;

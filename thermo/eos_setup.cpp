@@ -93,23 +93,23 @@ void eos_setup(int nc, int code, double t) {
     return;
   }
 
-  // 1: model and u
+  // Model and u
   f.eos_model = code - 1;
   const double u = (code == 1) ? 0.0 : 1.0;
   f.eos_u = u;
-  // 2: roots of the volume polynomial, p = 1 + u, q = -u
+  // Roots of the volume polynomial, p = 1 + u, q = -u
   const double p = 1.0 + u;
   const double q = -u;
   f.delta2 = (p + std::sqrt(p * p - 4.0 * q)) / 2.0;
   f.delta1 = q / f.delta2;
   f.inv_delta_diff = 1.0 / (f.delta2 - f.delta1);
-  // 3: Omega constants through the cube root, taken as the power 1/3: the
+  // Omega constants through the cube root, taken as the power 1/3: the
   // stored constants of both families come out to the last bit that way.
   const double tt = std::pow((u + 3.0) + std::sqrt((u + 3.0) * (u + 3.0) - 8.0), 1.0 / 3.0);
   const double s = tt + 1.0 + 2.0 / tt;
   f.omega_b = 1.0 / (3.0 * s + u);
   f.sqrt_omega_a = f.omega_b * std::sqrt((s * s + 3.0 * u) * s + u * (u + 1.0));
-  // 4: per-component terms
+  // Per-component terms
   for (int i = 1; i <= nc; ++i) {
     f.inv_sqrt_tc(i) = 1.0 / std::sqrt(f.tc(i));
     f.comp_flag(i) = 0;
@@ -117,11 +117,11 @@ void eos_setup(int nc, int code, double t) {
     f.sqrt_ac(i) = f.tc(i) * f.sqrt_omega_a / std::sqrt(f.pc(i));
     f.eos_m(i) = alpha_slope(code, f.omega(i));
   }
-  // 5: packed upper triangle of kij, row by row
+  // Packed upper triangle of kij, row by row
   int k = 0;
   for (int i = 1; i <= nc; ++i)
     for (int j = i; j <= nc; ++j) f.kij_packed(++k) = f.kij(i, j);
-  // 6: both caches, whatever temperature they held
+  // Both caches, whatever temperature they held
   renew_terms(t);
   renew_matrix(t);
 }

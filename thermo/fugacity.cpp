@@ -196,7 +196,7 @@ void fill_composition_matrix(int nc, const PhaseTerms& s, const CompVec& u, cons
   }
 }
 
-// Steps 3 to 12 of the cubic path on the normalised composition w.x.
+// The cubic path, mixing sums to ln phi and its derivatives, on the normalised composition w.x.
 // False on failure (eos_error set, z untouched).
 // with_dt false leaves the temperature derivatives out (dlnphi_dt, aux 3 to
 // 7 and 9), with_dn false the composition derivatives; what is written is
@@ -214,7 +214,7 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
   const bool tderivs = derivs && with_dt;
   const bool second = level >= 4 && tderivs;
 
-  // 6: mixing sums. Z and ln phi alone take U_i from the interaction matrix
+  // Mixing sums. Z and ln phi alone take U_i from the interaction matrix
   // cached for this temperature when it is there; the derivatives need the
   // k_ij sums with the temperature slopes as well.
   double qs = 0.0, q1s = 0.0, q2s = 0.0, b = 0.0;
@@ -279,7 +279,7 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
     }
   }
 
-  // 7: failure on a negative or non-finite mixture term
+  // Failure on a negative or non-finite mixture term
   const double aa = a * p / t;
   const double bb = b * p / t;
   if (!(a >= 0.0 && b >= 0.0) || !std::isfinite(aa) || !std::isfinite(bb) || !(bb > 0.0)) {
@@ -287,7 +287,7 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
     return false;
   }
 
-  // 8-10: the cubic and its root
+  // The cubic and its root
   const double wd = f.delta1 * f.delta2;
   const double c2 = 1.0 + wd * bb;
   const double c1 = aa - bb * (1.0 + bb - wd - 2.0 * wd * bb);
@@ -301,14 +301,14 @@ bool cubic_path(int level, int sel, int& flag, double t, double p, double& z, Co
   aux(1) = z_other;
   aux(2) = dg;
 
-  // 11: phase flag, g > 0 liquid-like
+  // Phase flag, g > 0 liquid-like
   const double g = 1.0 - (f.delta1 + f.delta2) * bb - 3.0 * zr;
   if (sel == 0)
     flag = (g > 0.0) ? 2 : (g == 0.0 ? 1 : -2);
   else
     flag = (sel * g >= 0.0) ? 1 : -1;
 
-  // 12: fugacity coefficients and derivatives
+  // Fugacity coefficients and derivatives
   const PhaseTerms s = phase_terms(t, p, zr, a, b, bb);
   fill_lnphi(nc, s, bb, w.u, lnphi);
   aux(8) = s.dpdv;
@@ -356,7 +356,7 @@ void normalise_into_work(int nc, VecView<const double> src) {
 void dispatch(int nc, int level, int sel, int& flag, double t, double p, double& z,
               VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp,
               CompMat& dlnphi_dn, CompVec& aux, bool with_dt, bool with_dn) {
-  // 1: the private copy of x, and aux cleared (each level writes only some
+  // The private copy of x, and aux cleared (each level writes only some
   // of its elements)
   z = 0.0;
   for (int i = 1; i <= nc; ++i) {
@@ -364,7 +364,7 @@ void dispatch(int nc, int level, int sel, int& flag, double t, double p, double&
     w.buf(i) = x(i);
   }
 
-  // 2: by model
+  // By model
   const int model = fluid.eos_model;
   if (model == 4 || model > 5) {
     // sCPA leaves the outputs as they are when its volume root fails.
@@ -391,7 +391,7 @@ void dispatch(int nc, int level, int sel, int& flag, double t, double p, double&
   }
   if (model > 5) return;
 
-  // 3: the cubic path writes ln phi at every level and the derivatives from
+  // The cubic path writes ln phi at every level and the derivatives from
   // level 2 on, over the set-up's component count; only the rest is cleared
   // here, and everything on failure.
   const int nf = fluid.nc;
@@ -404,7 +404,7 @@ void dispatch(int nc, int level, int sel, int& flag, double t, double p, double&
     dlnphi_dp(i) = 0.0;
     for (int j = 1; j <= nc; ++j) dlnphi_dn(i, j) = dlnphi_dn(j, i) = 0.0;
   }
-  // 5: normalise the copy
+  // Normalise the copy
   normalise_into_work(nf, w.buf.head(nf));
   if (!cubic_path(level, sel, flag, t, p, z, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux, with_dt,
                   with_dn)) {
@@ -514,13 +514,13 @@ void eos_phase(int level, int sel, int /*option*/, double t, double p, double& z
                VecView<const double> x, CompVec& lnphi, CompMat& dlnphi_dn) {
   fluid_record& f = fluid;
   const int nc = f.nc;
-  // 1-3
+  // Temperature matrix, derivative level and the normalised composition
   eos_temp_matrix(t);
   f.deriv_level = level;
   double sum = 0.0;
   for (int i = 1; i <= nc; ++i) sum += x(i);
   for (int i = 1; i <= nc; ++i) w.x(i) = x(i) / sum;
-  // 4: y_i = sum_j x_j aij2(j, i), the U_i of the dispatcher
+  // y_i = sum_j x_j aij2(j, i), the U_i of the dispatcher
   double b = 0.0, a = 0.0;
   for (int i = 1; i <= nc; ++i) {
     b += w.x(i) * f.eos_b(i);
@@ -531,12 +531,12 @@ void eos_phase(int level, int sel, int /*option*/, double t, double p, double& z
     a += w.x(i) * y;
   }
   a *= 0.5;
-  // 5
+  // The cubic and its root
   const double aa = a * p / t;
   const double bb = b * p / t;
   double z_other = 0.0, dg = 0.0;
   cubic_z_root(sel, aa, bb, z, z_other, dg);
-  // 6-7
+  // ln phi, then the composition derivatives at the higher levels
   if (level == 0 || z == 0.0) return;
   const PhaseTerms s = phase_terms(t, p, z, a, b, bb);
   fill_lnphi(nc, s, bb, w.u, lnphi);

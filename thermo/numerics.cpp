@@ -373,7 +373,7 @@ void newton_step(int n, int lda, MatView<const double> h, MatView<double> hs,
   double lam_lo = 0.0;
   const double r2 = r * r;
   for (int it = 0; it < kNewtonStepCap; ++it) {
-    // 2: shifted system, d = (H + lam I)^-1 g, u = (H + lam I)^-1 d
+    // Shifted system, d = (H + lam I)^-1 g, u = (H + lam I)^-1 d
     for (int j = 1; j <= n; ++j) {
       for (int i = 1; i <= j; ++i) hs(i, j) = h(i, j);
       hs(j, j) += lam;
@@ -395,7 +395,7 @@ void newton_step(int n, int lda, MatView<const double> h, MatView<double> hs,
     double q = 0.0;
     for (int i = 1; i <= n; ++i) q += u(i) * d(i);
     if (status != 0) {
-      // 3: zero pivot, raise the shift
+      // Zero pivot, raise the shift
       lam_lo = lam;
       lo_known = true;
       if (lam == 0.0) {
@@ -407,7 +407,7 @@ void newton_step(int n, int lda, MatView<const double> h, MatView<double> hs,
       continue;
     }
     if (!std::isfinite(s2) || !std::isfinite(q)) return;
-    // 4
+    // Bracket the shift: a step outside the radius raises the lower bound
     if (s2 >= r2) {
       lam_lo = lam;
       lo_known = true;
@@ -416,9 +416,9 @@ void newton_step(int n, int lda, MatView<const double> h, MatView<double> hs,
       newton_lam_hi = lam;
       hi_known = true;
     }
-    // 5
+    // Step length within tol of the radius: done
     if (std::fabs((s2 / r2 - 1.0) / 2.0) <= tol) return;
-    // 6
+    // Newton update of the shift on the secular equation, kept inside the bracket
     const double phi = s2 / q;
     double lam_new = std::sqrt(s2 * phi * phi / r2) - (phi - lam);
     if (lo_known && hi_known && (lam_new < lam_lo || lam_new > newton_lam_hi))

@@ -14,7 +14,7 @@ namespace {
 
 // Omega_b of the two cubic families, as the set-up computes them.
 
-// Steps 3 and 4 with the mixture shift c given.
+// Molar mass, shifted volume and density of a phase, with the mixture shift c given.
 void shifted_density(int nc, VecView<const double> x, double& z_factor, double t, double p,
                      double c, double& density, double& molar_mass, double& volume, int& status) {
   const double rtp = kGasConstant * t / p;

@@ -167,13 +167,13 @@ void eos5_water_terms(int nc, int order, double t, double p, const CompVec& vshi
                       const CompMat& kij, int& status) {
   eos5_work_area& w = eos5_work;
   const double cs = w.salinity;
-  // 1
+  // Interaction matrices: the fluid's kij for the non-aqueous phase, none yet for the aqueous
   for (int j = 1; j <= nc; ++j)
     for (int i = 1; i <= nc; ++i) {
       w.kij_na(i, j) = kij(i, j);
       w.kij_aq(i, j) = 0.0;
     }
-  // 2: per-component terms
+  // Per-component terms
   for (int i = 1; i <= nc; ++i) {
     const double tr = t / w.tc5(i);
     const double x = 1.0 - std::sqrt(tr);
@@ -201,14 +201,14 @@ void eos5_water_terms(int nc, int order, double t, double p, const CompVec& vshi
     w.co_vol(i) = kEos5OmegaB / (w.pc5(i) * tr);
     w.shift_term(i) = vshift(i) * kEos5OmegaB * p * w.tc5(i) / (w.pc5(i) * t);
   }
-  // 3
+  // No water component, no model
   if (w.water_pos == 0) {
     status = -1;
     set_message(kEos5NoWaterMessage);
     return;
   }
   status = 0;
-  // 4: pairs with water
+  // Pairs with water
   const int wp = w.water_pos;
   w.kij_na(wp, wp) = 0.0;
   w.kij_aq(wp, wp) = 0.0;
@@ -219,7 +219,7 @@ void eos5_water_terms(int nc, int order, double t, double p, const CompVec& vshi
     w.kij_na(i, wp) = w.kij_na(wp, i) = k_na;
     w.kij_aq(i, wp) = w.kij_aq(wp, i) = k_aq;
   }
-  // 5
+  // Temperature-dependent a_ij of both phases and their slopes
   fill_matrices(nc, order, w.kij_na, w.a_na, w.a_na_t, w.a_na_tt);
   fill_matrices(nc, order, w.kij_aq, w.a_aq, w.a_aq_t, w.a_aq_tt);
 }
@@ -229,7 +229,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
                         CompMat& dlnphi_dn, CompVec& aux) {
   eos5_work_area& w = eos5_work;
   constexpr double d1 = kEos5Delta1, d2 = kEos5Delta2;
-  // 1: phase kind
+  // Phase kind
   w.aqueous = false;
   if (w.water_pos >= 1 && w.water_pos <= nc && x(w.water_pos) > kAqueousWaterFraction) {
     w.aqueous = true;
@@ -240,7 +240,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
   Cubic cub{};
   for (int pass = 0; pass < 2; ++pass) {
     const CompMat& am = w.aqueous ? w.a_aq : w.a_na;
-    // 2: mixing
+    // Mixing
     b = 0.0;
     a = 0.0;
     for (int i = 1; i <= nc; ++i) {
@@ -253,12 +253,12 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
     }
     b *= p;
     a *= 0.5;
-    // 4: the cubic
+    // The cubic
     cub.c2 = (d1 + d2) * b - (1.0 + b);
     cub.c1 = a - (d1 + d2) * (1.0 + b) * b + d1 * d2 * b * b;
     cub.c0 = -(1.0 + b) * d1 * d2 * b * b - a * b;
     zi = -cub.c2 / 3.0;
-    // 5: root search with relaxed tolerances after each cycle of 31 steps
+    // Root search with relaxed tolerances after each cycle of 31 steps
     z = (sel == -1 || cub.f(zi) < 0.0 || zi < b) ? 1.0 + b : b;
     double tol_d = kStepTol, tol_f = kResidualTol;
     int count = 0, relax = 0;
@@ -285,7 +285,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
     if (gave_up) {
       flag = 1;
     } else {
-      // 6: the other roots and the choice
+      // The other roots and the choice
       double disc = -1.0, z2 = 0.0;
       if (sel * (3.0 * z + cub.c2) >= 0.0) {
         const double q1 = cub.c2 + z;
@@ -322,7 +322,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
           }
         }
       }
-      // 7: phase flag
+      // Phase flag
       const double pp = cub.c1 - cub.c2 * cub.c2 / 3.0;
       const double g = 3.0 * z + cub.c2;
       if (sel != 0) {
@@ -337,7 +337,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
         flag = (z < zi) ? 2 : (z / b > 10.0) ? -2 : (z / b >= 1.05) ? 0 : 2;
       }
     }
-    // 8: a water-rich phase of gas-like volume is not aqueous
+    // A water-rich phase of gas-like volume is not aqueous
     if (pass == 0 && w.aqueous && z * kVolumeFactor * t / p > kLargestAqueousVolume) {
       w.aqueous = false;
       continue;
@@ -345,7 +345,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
     break;
   }
 
-  // 9
+  // The root must lie above the co-volume
   if (z < b) {
     std::fprintf(stderr, " Z IS LESS THAN B; B/P = %.6E Z/P = %.6E\n", b / p, z / p);
     return false;
@@ -355,7 +355,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
   const CompMat& am = w.aqueous ? w.a_aq : w.a_na;
   const CompMat& tm = w.aqueous ? w.a_aq_t : w.a_na_t;
   const CompMat& sm = w.aqueous ? w.a_aq_tt : w.a_na_tt;
-  // 3: temperature sums
+  // Temperature sums
   double g1 = 0.0, g2 = 0.0;
   for (int i = 1; i <= nc; ++i) {
     double fi = 0.0, si = 0.0;
@@ -368,7 +368,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
     g2 += x(i) * si;
   }
 
-  // 10: ln phi in the evaluated form
+  // ln phi in the evaluated form
   const double zp2 = z + d2 * b, zp1 = z + d1 * b;
   const double el = std::log(zp2 / zp1);
   const double lzb = std::log(z - b);
@@ -379,7 +379,7 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
                cw.e(i) * el / (dd * b);
   }
 
-  // 11: partial derivatives of ln phi_i in Z, A, B, E_i, B_i
+  // Partial derivatives of ln phi_i in Z, A, B, E_i, B_i
   const double kk = 1.0 / (d2 - d1);
   const double lz = 1.0 / zp2 - 1.0 / zp1;
   const double lb = d2 / zp2 - d1 / zp1;
@@ -444,12 +444,12 @@ bool eos5_fugacity_core(int nc, int /*level*/, int sel, int& flag, double t, dou
 void eos5_fugacity(int nc, int level, int sel, int& flag, double t, double p, double& z,
                    VecView<const double> x, CompVec& lnphi, CompVec& dlnphi_dt, CompVec& dlnphi_dp,
                    CompMat& dlnphi_dn, CompVec& aux) {
-  // 1
+  // Normalised copy of x
   double s = 0.0;
   for (int i = 1; i <= nc; ++i) s += x(i);
   const bool scale = std::fabs(s) >= kSmallestSum;
   for (int i = 1; i <= nc; ++i) bw.x(i) = scale ? x(i) / s : x(i);
-  // 2, 3
+  // Core evaluation, then the volume shift on ln phi
   bool ok = eos5_fugacity_core(nc, level, sel, flag, t, p, z, bw.x.head(nc), lnphi, dlnphi_dt,
                                dlnphi_dp, dlnphi_dn, aux);
   if (ok) {
@@ -470,7 +470,7 @@ void eos5_dispatch(int nc, int sel, int& flag, double t, double p, double& z,
                    CompMat& dlnphi_dn, CompVec& aux) {
   fluid_record& f = fluid;
   constexpr int kLevel = 6;
-  // 1, 2
+  // Model set-up and water terms at T
   eos5_setup(nc, complib.lib_tc, complib.lib_pc, f.tc, f.pc, f.omega, f.mw);
   int status = 0;
   eos5_water_terms(nc, 2, t, p, f.vshift, f.kij, status);
@@ -478,24 +478,24 @@ void eos5_dispatch(int nc, int sel, int& flag, double t, double p, double& z,
     f.eos_error = 1;
     return;
   }
-  // 3
+  // Full evaluation at T and P
   eos5_fugacity(nc, kLevel, sel, flag, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
   if (z == 0.0) return;
   double zs = 0.0;
   bool ok = true;
-  // 4: forward difference in T
+  // Forward difference in T
   eos5_water_terms(nc, 2, t + kForwardStep, p, f.vshift, f.kij, status);
   eos5_fugacity(nc, kLevel, sel, flag, t + kForwardStep, p, zs, x, bw.lnphi, bw.dlnphi_dt,
                 bw.dlnphi_dp, bw.dlnphi_dn, bw.aux);
   ok = ok && zs != 0.0;
   for (int i = 1; i <= nc; ++i) dlnphi_dt(i) = (bw.lnphi(i) - lnphi(i)) * 1e6;
-  // 5: forward difference in P
+  // Forward difference in P
   eos5_water_terms(nc, 2, t, p + kForwardStep, f.vshift, f.kij, status);
   eos5_fugacity(nc, kLevel, sel, flag, t, p + kForwardStep, zs, x, bw.lnphi, bw.dlnphi_dt,
                 bw.dlnphi_dp, bw.dlnphi_dn, bw.aux);
   ok = ok && zs != 0.0;
   for (int i = 1; i <= nc; ++i) dlnphi_dp(i) = (bw.lnphi(i) - lnphi(i)) * 1e6;
-  // 6: a failed perturbed evaluation leaves no usable derivative
+  // A failed perturbed evaluation leaves no usable derivative
   if (!ok) {
     z = 0.0;
     clear_block(nc, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
