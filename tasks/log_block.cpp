@@ -72,14 +72,14 @@ std::string unescaped(std::string_view line) {
 bool write_block(BlockWriter& w) {
   const results_log_record& lg = results_log;
   auto entries = [&](int c) { return std::clamp(lg.log_counts(c), 0, kLogEntries); };
-  // 1.-2. An empty line, then the counts six to a line.
+  // An empty line, then the counts six to a line.
   if (!w.put("")) return false;
   for (int first = 1; first <= kLogCategories; first += 6) {
     std::string line;
     for (int c = first; c < first + 6; ++c) line += fmt_i(entries(c), 12);
     if (!w.put(line)) return false;
   }
-  // 3. The entries; a text's line feeds end the lines of the file.
+  // The entries; a text's line feeds end the lines of the file.
   for (int c = 1; c <= kLogCategories; ++c) {
     for (int e = 1; e <= entries(c); ++e) {
       std::string_view title = lg.log_titles(c, e);
@@ -96,7 +96,7 @@ bool write_block(BlockWriter& w) {
       if (!w.put(kStop)) return false;
     }
   }
-  // 4.
+  // The block's end mark
   return w.put(kStopLog);
 }
 
@@ -131,17 +131,17 @@ void write_log(RecordWriter& out) {
 void read_log(RecordSource& src, int& status) {
   status = 0;
   results_log_record& lg = results_log;
-  // 1.
+  // Category names, and no counts yet
   list_log_categories();
   for (int c = 1; c <= kLogCategories; ++c) lg.log_counts(c) = 0;
-  // 2. The empty line. A file saved without the block (by an earlier build)
+  // The empty line. A file saved without the block (by an earlier build)
   // has none: status 1 tells the reader that nothing was taken.
   std::string record;
   if (read_record(src, record) != 0 || !trim(record).empty()) {
     status = 1;
     return;
   }
-  // 3. The counts give only the total; those not read stay 0.
+  // The counts give only the total; those not read stay 0.
   std::array<int, kLogCategories> counts{};
   std::vector<ListTarget> targets;
   append_targets(targets, counts);
@@ -157,7 +157,7 @@ void read_log(RecordSource& src, int& status) {
   long long total = 0;
   for (int n : counts) total += std::max(n, 0);
 
-  // 4. The entries. Whatever ends the block before its total, and every
+  // The entries. Whatever ends the block before its total, and every
   // entry that cannot be stored, is told in the notice.
   int stored = 0;
   long long dropped = 0, cut = 0;

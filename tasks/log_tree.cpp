@@ -47,14 +47,14 @@ void build_log_tree() {
     tabs.log_tree = 0;
   }
   for (auto& row : lg.log_nodes) row.fill(0);
-  // 1.-2. The box and the project at its root.
+  // The box and the project at its root.
   tabs.log_tree = GMCREATETREEVIEWBOX(tabs.log_page, 2, 30, 702, 545, 2, 0, 0, 0, 2, 0);
   const int root = GMCREATETREEENTRY(tabs.log_tree, 1, trim(project_name));
   lg.log_cat_at[0] = root;
-  // 3. The category nodes; their codes reach no command.
+  // The category nodes; their codes reach no command.
   for (int c = 1; c <= kLogCategories; ++c)
     node(c, 0) = GMCREATETREEENTRY(root, -2, first(lg.log_cat_names2(c), 25), 110 + c, 100 + c);
-  // 4. The items, codes renumbered in tree order. Each is labelled with its
+  // The items, codes renumbered in tree order. Each is labelled with its
   // entry's title, which "View log" shows too; the category and place name
   // only an entry without a title.
   int m = 0;
@@ -73,7 +73,7 @@ void build_log_tree() {
       lg.log_codes2(c, e) = kLogCodeDouble + m;
     }
   }
-  // 5.
+  // The tree opened out
   GMTREEVIEWACTION(root, 2);
 }
 
@@ -106,11 +106,11 @@ void show_log_entry() {
   if (!selected_entry(c, e)) return;
   const results_log_record& lg = results_log;
   gui_tab_handles_record& tabs = main_widgets.tabs;
-  // 2.-3. Title and text on the "Text output" page.
+  // Title and text on the "Text output" page.
   text_buffer = " " + std::string(trim_blanks(lg.log_titles(c, e))) + "||" +
                 std::string(trim_blanks(lg.log_texts(c, e)));
   set_text_window(text_buffer, 1, static_cast<int>(trim_blanks(text_buffer).size()));
-  // 4.-5. The chart of the entry's category, or the text page.
+  // The chart of the entry's category, or the text page.
   GMSETWIDGETSTATUS(tabs.graphics_page_2, 0);
   switch (lg.log_cat_at[static_cast<std::size_t>(c)]) {
     case 1:
@@ -129,7 +129,7 @@ void show_log_entry() {
       GMSETWIDGETSTATUS(tabs.text_page, 1);
       break;
   }
-  // 6.
+  // Print is off while a log entry is shown
   GMSETWIDGETSTATUS(menu_entry(kPrintCode), 0);
   GMSETWIDGETSTATUS(icon_bar_icon(kPrintCode), 0);
 }
@@ -168,14 +168,14 @@ void delete_log_entry() {
   int c = 0, e = 0;
   if (!selected_entry(c, e)) return;
   results_log_record& lg = results_log;
-  // 2.-3.
+  // One entry fewer, and its tree item gone
   const int n = std::min(lg.log_counts(c), kLogEntries);
   lg.log_counts(c) = n - 1;
   if (e <= kLogTreeItems) {
     GMERASEWIDGET(node(c, e));
     node(c, e) = 0;
   }
-  // 4. The later entries move up with their items, labels and codes.
+  // The later entries move up with their items, labels and codes.
   for (int k = e; k <= n - 1; ++k) {
     if (k <= kLogTreeItems) node(c, k) = k + 1 <= kLogTreeItems ? node(c, k + 1) : 0;
     lg.log_titles(c, k) = std::move(lg.log_titles(c, k + 1));
@@ -187,7 +187,7 @@ void delete_log_entry() {
   lg.log_titles(c, n).clear();
   lg.log_texts(c, n).clear();
   lg.log_codes(c, n) = lg.log_codes2(c, n) = 0;
-  // 5. The tree highlights a neighbour of the deleted item: the entry that
+  // The tree highlights a neighbour of the deleted item: the entry that
   // took its place, else the one before it, which becomes the selection so
   // that the commands act on the row the user sees highlighted.
   const int next = e <= n - 1 ? e : e - 1;

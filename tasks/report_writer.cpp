@@ -235,11 +235,11 @@ void write_task_report(const int& status) {
     text_page_ending();
     return;
   }
-  // 1.-3.
+  // The report's date, its scratch channel and an empty page
   report_date = report_date_now();
   open_scratch(kReportChannel);
   text_buffer.clear();
-  // 4.-5.
+  // The task's report, then what the task does after it
   write_report_body(s.task_index);
   task_ending(s.task_index);
   show_and_log_report();
@@ -247,15 +247,15 @@ void write_task_report(const int& status) {
 
 void show_and_log_report() {
   const app_settings_record& s = app_settings;
-  // 6. Read back; a report beyond the page's limit still goes to the log whole.
+  // Read back; a report beyond the page's limit still goes to the log whole.
   int n = 0;
   load_scratch_text_raw(kReportChannel, n);
   close_scratch(kReportChannel);
   const std::string report = text_buffer.substr(0, static_cast<std::size_t>(n));
   apply_report_limit(n);
-  // 7.
+  // Shown on the "Text output" page
   set_text_window(text_buffer, 1, n);
-  // 8.-9.
+  // The feed the task ran on goes into the log entry
   Vec<double, 40> feed;
   const feed_tables_record& f = feed_tables;
   for (int i = 1; i <= s.ncomp && i <= 40; ++i) {

@@ -160,7 +160,7 @@ bool log_entry_text(int category, int e, std::string& text) {
 void add_log_entry(const Vec<double, 40>& feed, const int& category,
                    const std::string* report_text) {
   results_log_record& lg = results_log;
-  // 1. The position of the category.
+  // The position of the category.
   int c = log_position(category);
   if (c == 0) {
     if (category < 1 || category > kLogCategories) return;
@@ -176,20 +176,20 @@ void add_log_entry(const Vec<double, 40>& feed, const int& category,
                            "to keep new results.");
     return;
   }
-  // 2.-3. Count and title.
+  // Count and title.
   const int n = lg.log_counts(c) + 1;
   const std::string name(trim_blanks(lg.log_cat_names(log_name_position(c))));
   const std::string title =
       cut(name + " " + std::to_string(new_title_number(name, n)), kLogTitleLen);
   lg.log_counts(c) = n;
-  // 4. Tree item, under the category's node once the tree is built.
+  // Tree item, under the category's node once the tree is built.
   const int m = free_running_number();
   const int node = lg.log_nodes[static_cast<std::size_t>(c)][0];
   lg.log_nodes[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)] =
       node != 0 ? GMCREATETREEENTRY(node, -2, title, kLogCodeClick + m, kLogCodeDouble + m) : 0;
   lg.log_codes(c, n) = kLogCodeClick + m;
   lg.log_codes2(c, n) = kLogCodeDouble + m;
-  // 5. The page's text, or the report itself when the page shows a stand-in.
+  // The page's text, or the report itself when the page shows a stand-in.
   std::string work;
   if (report_text) {
     work = *report_text;
@@ -199,14 +199,14 @@ void add_log_entry(const Vec<double, 40>& feed, const int& category,
     GMENQTEXTSETTING(main_widgets.tabs.text_field, work);
   }
   if (work.size() > kTextBufferLen) work.resize(kTextBufferLen);
-  // 6.-9. The fluid table.
+  // The fluid table.
   append_trimmed(work, model_line(app_settings.eos_code));
   append_trimmed(work, column_titles(category));
   append_trimmed(work, fluid_table(feed, category));
   append_trimmed(work, "\n\n BIC - Lower triangle\n\n");
   append_trimmed(work, interaction_rows());
   work.resize(trim_blanks(work).size());
-  // 10.
+  // The entry's title and text
   lg.log_titles(c, n) = title;
   if (work.size() > kLogTextLen) work.resize(kLogTextLen);
   lg.log_texts(c, n) = std::string(trim_blanks(work));
