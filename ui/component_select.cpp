@@ -126,16 +126,16 @@ void select_components(int& status) {
   for (int control : {kAllList, kSelectedList, kAddButton, kRemoveButton})
     dialog_set_callback(dialog, control, select_components_cb);
   remembered.clear();
-  // 2.
+  // The offered components, none selected yet
   for (int code = 1; code <= kOfferedStandard; ++code)
     dialog_set_text(dialog, kAllList, standard_component_table[std::size_t(code - 1)].name,
                     DIALOG_ADD_ENTRY);
   dialog_set_text(dialog, kCountField, "0");
-  // 3.
+  // The project's model preselected
   for (const model_radio& r : kModelRadios)
     if (r.eos_code == s.eos_code) dialog_set_logical(dialog, r.control, true);
   if (hydrate_option) dialog_set_logical(dialog, 1052, true);
-  // 4. OK with an empty "Selected" list would make a fluid of blank
+  // OK with an empty "Selected" list would make a fluid of blank
   // components: it is refused and the dialog shown again as it was left.
   std::vector<std::string> names;
   for (;;) {
@@ -150,10 +150,10 @@ void select_components(int& status) {
                         "\"Selected\" list with \">\".",
                         BOX_ICON_WARNING, 0);
   }
-  // 5.
+  // Components chosen: the project will change
   status = 1;
   const int n = std::min(int(names.size()), MAXNC);
-  // 7.
+  // The model from its radio buttons
   for (const model_radio& r : kModelRadios) {
     bool on = false;
     dialog_get_logical(dialog, r.control, on);
@@ -161,7 +161,7 @@ void select_components(int& status) {
   }
   if (hydrate_option) s.eos_code = 4;
   GMSETLISTENTRY(main_widgets.eos_list, 2, s.eos_code);
-  // 8. and 9.
+  // Critical data of the chosen components from the table
   CompIntVec code;
   code.fill(0);
   for (int k = 1; k <= n; ++k) {
@@ -171,7 +171,7 @@ void select_components(int& status) {
     }
   }
   s.ncomp = n;
-  // 10. Pairs from the table of the model's family; sCPA uses none.
+  // Pairs from the table of the model's family; sCPA uses none.
   const CompMat& table = (s.eos_code == 1 || s.eos_code == 4) ? standard_kij_srk : standard_kij_pr;
   for (int a = 1; a <= n; ++a) {
     for (int b = 1; b <= n; ++b) {
@@ -180,7 +180,7 @@ void select_components(int& status) {
     }
   }
   if (s.eos_code == 4) fluid.kij.fill(0.0);
-  // 11. Hydrate formers in the gas and oil, the polar ones in the water.
+  // Hydrate formers in the gas and oil, the polar ones in the water.
   if (hydrate_option) {
     feed_tables_record& ft = feed_tables;
     for (int k = 1; k <= n; ++k) {
@@ -193,10 +193,10 @@ void select_components(int& status) {
       }
     }
   }
-  // 12.
+  // Parachors and the display copy of the fluid
   estimate_parachors();
   fluid_shown = fluid;
-  // 13.
+  // The pages show the new fluid
   dialog_uninit(dialog);
   int mode = 2;
   disp_crit_prop(mode);

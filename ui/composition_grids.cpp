@@ -87,12 +87,12 @@ void build_grid(feed_grid g, int& mode) {
   grid_kind k = kind_of(g);
   const int n = app_settings.ncomp;
   const int count = clamped_count(k.count);
-  // 1.
+  // Read back what the old grid holds
   if (k.grid != 0 && mode < 2) get_fluid_grids(mode);
-  // 2.
+  // The old grid goes
   GMERASEWIDGET(k.grid);
   k.grid = 0;
-  // 3 to 5. Ten labels of at most 5 characters fit the 80-character title.
+  // Row and column titles; ten labels of at most 5 characters fit the 80-character title.
   int widest = 60;
   const std::string row_titles = component_titles(widest);
   std::string column_titles;
@@ -100,12 +100,12 @@ void build_grid(feed_grid g, int& mode) {
     if (c > 1) column_titles += "|";
     column_titles += column_label(g, c);
   }
-  // 6.
+  // A new grid filling its page
   GMDEFINEARRAYACTION(1, 0, 0);
   const PageRoom room = page_room(k.page, 5, 5);  // the grid uses its page
   k.grid = GMCREATEVALUEARRAY(k.page, 5, 5, room.width, room.height, count, n, widest + 20, 30,
                               column_titles, row_titles, k.code);
-  // 7.
+  // Cell look, the report's number format, and small amounts highlighted
   CellAttribs cell;
   cell.width = widest + 20;
   cell.height = 25;
@@ -120,9 +120,9 @@ void build_grid(feed_grid g, int& mode) {
   for (int c = 1; c <= count; ++c)
     for (int i = 1; i <= n; ++i)
       if (k.table(i, c) < kHighlightBelow) GMSETCELLATTRIBS(k.grid, c, i, low);
-  // 8.
+  // The feed columns' values
   load_columns(k);
-  // 9.
+  // Nothing changed yet: "Save text" off
   GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), 0);
   GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 0);
 }

@@ -130,21 +130,21 @@ void disp_crit_prop(int& mode) {
   gui_tab_handles_record& tabs = main_widgets.tabs;
   const app_settings_record& s = app_settings;
   const int n = s.ncomp;
-  // 1. The read-back's result does not stop the build.
+  // Read back what the old grid holds; the result does not stop the build.
   if (tabs.crit_grid != 0 && mode < 2) get_crit_grid(mode);
-  // 2.
+  // The old grid goes
   GMERASEWIDGET(tabs.crit_grid);
   tabs.crit_grid = 0;
-  // 3.
+  // Column titles in the display units
   const std::string titles = "Name|Tc [" + t_unit_letters(std::clamp(s.t_unit, 1, 5)) + "]|Pc [" +
                              p_unit_names(std::clamp(s.p_unit, 1, 5)) +
                              "]|Acentric [ - ]|Mw [g/mole]|Zcrit [ - ]|Vol. Shift [ - ]|Parachor";
-  // 4.
+  // A new grid filling its page
   GMDEFINEARRAYACTION(1, 0, 0);
   const PageRoom room = page_room(tabs.crit_page, 1, 1);  // the grid uses its page
   tabs.crit_grid = GMCREATETEXTARRAY(tabs.crit_page, 1, 1, room.width, room.height, kColumns, n, 50,
                                      30, titles, "", 999);
-  // 5. The name column is as wide as the names held before this build.
+  // Cell widths: the name column is as wide as the names held before this build.
   CellAttribs cell;
   cell.width = text_width("Mw (g/mole)") + 15;
   cell.height = 25;
@@ -155,13 +155,13 @@ void disp_crit_prop(int& mode) {
     name_width = std::max(name_width, text_width(trim_right(crit_grid_text(k, 1))));
   cell.width = name_width + 15;
   GMSETCELLATTRIBS(tabs.crit_grid, 1, 0, cell);
-  // 6.
+  // Parachors estimated when the fluid has none
   double largest = 0.0;
   for (int k = 1; k <= n; ++k) largest = std::max(largest, fluid.parachor(k));
   if (n > 0 && largest < 1e-5) estimate_parachors();
-  // 7.
+  // The display copy of the fluid
   fluid_shown = fluid;
-  // 8.
+  // Cell texts in the display units, and the values they were made from
   for (int k = 1; k <= n; ++k) {
     // A name is shown as stored, one character long or not.
     std::string name = fluid.comp_names[k - 1];
@@ -188,13 +188,13 @@ void disp_crit_prop(int& mode) {
   }
   shown.texts = crit_grid_text;
   shown.grid = tabs.crit_grid;
-  // 9.
+  // The grid's columns
   for (int c = 1; c <= kColumns && n > 0; ++c) {
     std::array<std::string, 40> column;
     for (int k = 1; k <= n; ++k) column[k - 1] = crit_grid_text(k, c);
     GMSETTEXTARRAY(tabs.crit_grid, c, 1, 1, n, column.data());
   }
-  // 10.
+  // Nothing changed yet: "Save text" off
   grey_save_text();
 }
 

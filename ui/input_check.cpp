@@ -81,7 +81,7 @@ void check_run_input(int& status) {
   main_widgets_record& mw = main_widgets;
   app_settings_record& s = app_settings;
   feed_tables_record& f = feed_tables;
-  // 1, 2. A reader that fails has shown its own message.
+  // The grids read back; a reader that fails has shown its own message.
   status = 0;
   if (mw.tabs.crit_grid != 0) {
     get_crit_grid(status);
@@ -95,13 +95,13 @@ void check_run_input(int& status) {
     get_fluid_grids(status);
     if (status == -1) return;
   }
-  // 3.
+  // The task from its toggle
   for (int t = 1; t <= kTaskCount; ++t)
     if (toggle_on(mw.task_toggles(t))) {
       s.task_index = t;
       break;
     }
-  // 4. A typed text that is no number is named; the task never runs on the
+  // Task T and P: a typed text that is no number is named; the task never runs on the
   // value the entry held before it.
   for (const auto& [entry, label] : {std::pair{mw.t_entry, "(T)"}, std::pair{mw.p_entry, "(P)"}}) {
     std::string typed;
@@ -113,11 +113,11 @@ void check_run_input(int& status) {
   }
   GMENQVALUESETTING(mw.t_entry, s.task_t);
   GMENQVALUESETTING(mw.p_entry, s.task_p);
-  // 5.
+  // The model from its list
   static const std::array<const char*, 4> eos_texts = {"Soave-Redlich-Kwong", "Peng-Robinson 1976",
                                                        "Peng-Robinson 1978", "sCPA"};
   if (const int p = position_of(shown_entry(mw.eos_list), eos_texts); p != 0) s.eos_code = p;
-  // 6.
+  // The feed, oil or gas
   if (toggle_on(mw.oil_toggle)) {
     s.feed_type = 1;
   } else if (toggle_on(mw.gas_toggle)) {
@@ -127,7 +127,7 @@ void check_run_input(int& status) {
     status = -1;
     return;
   }
-  // 7. Tc is compared in the unit the grid shows it in.
+  // Critical data within bounds; Tc is compared in the unit the grid shows it in.
   failed_item item = failed_item::none;
   std::string label;
   const int n = s.ncomp;
@@ -147,7 +147,7 @@ void check_run_input(int& status) {
     }
     item = failed_item::component;
   }
-  // 8. Negative temperatures are real ones in degF and degC, down to
+  // Task T and P above zero; negative temperatures are real ones in degF and degC, down to
   // absolute zero.
   if (item == failed_item::none) {
     double t_k = 0.0;
@@ -160,7 +160,7 @@ void check_run_input(int& status) {
       label = "(P)    ";
     }
   }
-  // 9.
+  // No negative amount in a feed column
   for (int i = 1; i <= n && item == failed_item::none; ++i) {
     for (int k = 1; k <= f.n_gas && k <= kMaxGas; ++k)
       if (f.gas_compositions(i, k) < 0.0) {
@@ -196,7 +196,7 @@ void check_run_input(int& status) {
       label = gas_label(gas_b);
     }
   }
-  // 10.
+  // The first fault found is named and its page or entry shown
   if (item != failed_item::none) {
     GMDISPLAYMESSAGEBOX("Input error", "Error in input data " + label + "|Please correct and retry",
                         BOX_ICON_ERROR, 0);
@@ -222,7 +222,7 @@ void check_run_input(int& status) {
     status = -1;
     return;
   }
-  // 11.
+  // The units from their lists
   static const std::array<const char*, 4> t_texts = {"K", "F", "C", "R"};
   static const std::array<const char*, 4> p_texts = {"atm", "psi", "bar", "MPa"};
   if (const int c = position_of(shown_entry(mw.t_unit_list), t_texts); c != 0) s.t_unit = c;

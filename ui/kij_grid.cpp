@@ -15,20 +15,20 @@ namespace varnok {
 void disp_kij(int& mode) {
   gui_tab_handles_record& tabs = main_widgets.tabs;
   const int n = app_settings.ncomp;
-  // 1.
+  // Read back what the old grid holds
   if (tabs.kij_grid != 0 && mode < 2) get_kij_grid(mode);
-  // 2.
+  // The old grid goes
   GMERASEWIDGET(tabs.kij_grid);
   tabs.kij_grid = 0;
-  // 3, 4.
+  // Component titles, and the widest of them
   int widest = 60;
   const std::string titles = component_titles(widest);
-  // 5.
+  // A new grid filling its page
   GMDEFINEARRAYACTION(1, 0, 0);
   const PageRoom room = page_room(tabs.kij_page, 1, 1);  // the grid uses its page
   tabs.kij_grid = GMCREATEVALUEARRAY(tabs.kij_page, 1, 1, room.width, room.height, n, n,
                                      widest + 20, 30, titles, titles, 998);
-  // 6.
+  // Cell look and the report's number format
   CellAttribs cell;
   cell.width = widest + 20;
   cell.height = 25;
@@ -37,19 +37,19 @@ void disp_kij(int& mode) {
   cell.colour = 6;
   GMSETCELLATTRIBS(tabs.kij_grid, 0, 0, cell);
   set_report_format(tabs.kij_grid);
-  // 7.
+  // The lower triangle's values, column by column
   for (int k = 1; k <= n; ++k) {
     std::array<double, 40> column{};
     for (int i = 1; i <= n; ++i) column[i - 1] = fluid.kij(i, k);
     GMSETVALUEARRAY(tabs.kij_grid, k, 1, 1, n, column.data());
   }
-  // 8. The diagonal and the upper part follow the lower part.
+  // Locked cells: the diagonal and the upper part follow the lower part.
   CellAttribs locked = cell;
   locked.code = 12;
   locked.editable = 0;
   for (int k = 1; k <= n; ++k)
     for (int j = k; j <= n; ++j) GMSETCELLATTRIBS(tabs.kij_grid, j, k, locked);
-  // 9.
+  // Nothing changed yet: "Save text" off
   GMSETWIDGETSTATUS(menu_entry(kSaveTextCode), 0);
   GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 0);
 }

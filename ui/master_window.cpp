@@ -389,20 +389,20 @@ void create_main_tabs() {
 void activate(int s) {
   main_widgets_record& mw = main_widgets;
   const app_settings_record& st = app_settings;
-  // 1. Icons, the panel's button, lists, entries and feed toggles.
+  // Icons, the panel's button, lists, entries and feed toggles.
   set_icons({50, 100, 150, 200, 280, 300, 175, 7001, 281, 283, 51, 277, 275, 279, 276}, s);
   set_states({mw.process_button, mw.ncomp_list, mw.eos_list, mw.t_entry, mw.p_entry,
               mw.t_unit_list, mw.p_unit_list, mw.oil_toggle, mw.gas_toggle, mw.gas_a_list,
               mw.gas_b_list, mw.oil_list},
              s);
-  // 2. The enrichment gas serves the MME calculation only.
+  // The enrichment gas serves the MME calculation only.
   if (st.task_index != 8) GMSETWIDGETSTATUS(mw.gas_b_list, 0);
-  // 3. Menu titles and the File entries that need a project.
+  // Menu titles and the File entries that need a project.
   for (int m = 2; m <= 8; ++m) GMSETWIDGETSTATUS(mw.menus(m), s);
   set_entries({150, 155, 250, 300, 175}, s);
-  // 4. Task toggles.
+  // Task toggles.
   for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, s);
-  // 5. The miscibility tasks need at least 4 components.
+  // The miscibility tasks need at least 4 components.
   if (st.ncomp < 4 && !hydrate_option) {
     // The warning concerns an open project, not the greying after a close.
     if (!component_warning_shown && s != 0) {
@@ -413,9 +413,9 @@ void activate(int s) {
     }
     for (int t = 7; t <= 10; ++t) GMSETWIDGETSTATUS(mw.task_toggles(t), 0);
   }
-  // 6. What sCPA projects cannot use; their menu titles follow s.
+  // What sCPA projects cannot use; their menu titles follow s.
   for (int code : kNotUnderCpa) GMSETWIDGETSTATUS(menu_entry(code), st.eos_code == 4 ? 0 : 1);
-  // 7. The "Water" page belongs to hydrate projects.
+  // The "Water" page belongs to hydrate projects.
   GMSETWIDGETSTATUS(mw.tabs.water_page, hydrate_option ? 1 : 0);
 }
 

@@ -35,7 +35,7 @@ constexpr int kHydrateChoice = 1053;
 }  // namespace
 
 void newproject() {
-  // 1. The open project (with its unsaved changes) stays aside, still shown,
+  // The open project (with its unsaved changes) stays aside, still shown,
   // until the new one is made: every Cancel on the way gives it back.
   const bool held = hold_open_project();
   // The held project's report stays on its page while the dialogs ask; the
@@ -46,11 +46,11 @@ void newproject() {
   const auto nothing_made = [held] {
     if (held) give_back_held_project();
   };
-  // 2. The proposed file in the working folder, shown in the title.
+  // The proposed file in the working folder, shown in the title.
   file_path = (std::filesystem::path(folder_buffer) / "New.vnk").string();
   project_file_on_disk.clear();
   set_project_title(file_path);
-  // 3. How the project is made: the first choice set, in this order.
+  // How the project is made: the first choice set, in this order.
   DialogRecord dialog;
   if (!dialog_init(kNewProjectDialog, dialog)) return nothing_made();
   const int closed_by = dialog_modal(dialog);
@@ -129,7 +129,7 @@ void newproject() {
   // The new project is made: the held one's pages go.
   if (held) create_text_window();
   drop_held_project();
-  // 4. Shown whatever the choice's status.
+  // The project shown, whatever the choice's status.
   disp_new_proj(status);
 }
 

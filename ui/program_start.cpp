@@ -49,19 +49,19 @@ std::string status_date_text() {
 void set_program_title() { program_title = " Varnok v3.0"; }
 
 void init_program() {
-  // 1. and 8. Labels of the "Number of components" list.
+  // Labels of the "Number of components" list.
   for (int i = 1; i <= 40; ++i) ncomp_labels(i) = std::to_string(i);
-  // 2.-3. Blank buffers, then the working folder.
+  // Blank buffers, then the working folder.
   clear_text_buffers();
   std::error_code ec;
   folder_buffer = std::filesystem::current_path(ec).string();
-  // 4.-5. Registry defaults; both folders reset to the working folder at every start.
+  // Registry defaults; both folders reset to the working folder at every start.
   init_registry_settings(folder_buffer);
-  // 6.
+  // The program's title
   set_program_title();
-  // 7.
+  // Names of the results log's categories
   list_log_categories();
-  // 8. Unit label tables.
+  // Unit label tables.
   for (int k = 1; k <= 4; ++k) {
     t_unit_letters(k) = std::string(unit_name(unit_kind::temperature, k));
     p_unit_names(k) = std::string(unit_name(unit_kind::pressure, k));
@@ -96,7 +96,7 @@ void init_program() {
   fluid_grid_hooks = {get_crit_grid, get_kij_grid, get_fluid_grids,
                       disp_crit_prop, disp_kij,     disp_fluid_grids};
   bind_slimtube_charts();
-  // 9. The optional component override file.
+  // The optional component override file.
   component_library* lib = nullptr;
   read_cmr_file(lib);
 }

@@ -408,7 +408,7 @@ void disp_new_proj(int& status) {
   main_widgets_record& mw = main_widgets;
   app_settings_record& s = app_settings;
   feed_tables_record& ft = feed_tables;
-  // 1.
+  // Grids and trees of the project
   disp_crit_prop(status);
   disp_kij(status);
   disp_fluid_grids(status);
@@ -418,14 +418,14 @@ void disp_new_proj(int& status) {
   // The count agrees with the grids before activate can hold the window
   // with its warning on too few components.
   select_list_entry(mw.ncomp_list, s.ncomp);
-  // 2.
+  // The project is open: its controls come on
   s.project_open = 1;
   set_capillary_switch();
   activate(1);
-  // 3.
+  // The component count list
   GMSETWIDGETSTATUS(mw.ncomp_list, 1);
   select_list_entry(mw.ncomp_list, s.ncomp);
-  // 4.
+  // Feed lists of the panel
   // Gases are known by position: no label a project before left stays.
   fill_panel_gas_lists();
   GMSETLISTENTRY(mw.oil_list, -2);
@@ -434,22 +434,22 @@ void disp_new_proj(int& status) {
     GMSETLISTENTRY(mw.oil_list, 0, 0, feed_name(ft.oil_names[std::size_t(k - 1)], "Oil", k));
   select_list_entry(mw.oil_list, n_oil >= 1 ? 1 : 0);
   GMSETWIDGETSTATUS(mw.oil_list, 0);
-  // 5.
+  // The first oil, the first task, the task's T and P and the first page
   GMSETWIDGETSTATUS(mw.oil_toggle, 2);
   GMSETWIDGETSTATUS(mw.task_toggles(1), 2);
   GMSETVALUESETTING(mw.t_entry, s.task_t);
   GMSETVALUESETTING(mw.p_entry, s.task_p);
   GMSETWIDGETSTATUS(mw.tabs.crit_page, 2);
-  // 6.
+  // Lists showing the project's model, count and units
   select_list_entry(mw.eos_list, s.eos_code);
   select_list_entry(mw.ncomp_list, s.ncomp);
   select_list_entry(mw.t_unit_list, s.t_unit);
   select_list_entry(mw.p_unit_list, s.p_unit);
-  // 7.
+  // Task toggles, the first on, and the pore radius
   for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, 1);
   GMSETWIDGETSTATUS(mw.task_toggles(1), 2);
   GMSETVALUESETTING(mw.pore_entry, pore_radius);
-  // 8.
+  // What the model allows
   on_eos_changed();
 }
 
@@ -457,9 +457,9 @@ void close_project() {
   app_settings_record& s = app_settings;
   if (s.project_open == 0) return;
   main_widgets_record& mw = main_widgets;
-  // 1. and 2.
+  // The project's pages go
   erase_project_pages();
-  // 3. to 5.
+  // Its stores, its backup and its title
   clear_project_stores();
   forget_damaged_backup();
   set_title_text(program_title);
