@@ -128,8 +128,8 @@ void write_profiles(int nc, int i, VecView<const double> lnk, double sg) {
   if (sp.allocated && i >= sp.lo && i <= sp.hi) sp(i) = sg;
 }
 
-// Steps 2 to 6 of the evaluation on the normalised composition z; upstream_sg
-// names the phase of a one-phase cell.
+// Phase split, densities, saturation and gas fractional flow of cell i on the
+// normalised composition z; upstream_sg names the phase of a one-phase cell.
 void evaluate(cell_record& rec, int i, VecView<const double> z, int mode, double upstream_sg) {
   const int nc = rec.nc;
   const double t = rec.temp;

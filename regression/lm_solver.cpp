@@ -275,7 +275,7 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
   if (proper) {
     DynVec<double> diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m), wpert(m);
     double par = 0.0, delta = 0.0, xnorm = 0.0;
-    // Step 2: start point.
+    // Start point.
     iflag = 1;
     call(xv(), fvec.view());
     nfev = 1;
@@ -284,9 +284,9 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
       int iter = 1;
       bool done = false;
       while (!done) {
-        // Step 3: iteration report.
+        // Iteration report.
         if (iteration_report) iteration_report(iter, fnorm, xv());
-        // Step 4: forward-difference Jacobian.
+        // Forward-difference Jacobian.
         iflag = 2;
         const double eps = std::sqrt(std::max(epsfcn, kEpsMch));
         for (int j = 1; j <= n; ++j) {
@@ -302,9 +302,9 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
         nfev += n;
         ++njev;
         if (iflag < 0) break;
-        // Step 5: QR with pivoting.
+        // QR with pivoting.
         lm_qrfac(m, n, fjac.view(), true, ipvt.view(), wa1.view(), wa2.view());
-        // Step 6: scaling and step bound on the first iteration.
+        // Scaling and step bound on the first iteration.
         if (iter == 1) {
           for (int j = 1; j <= n; ++j) diag(j) = wa2(j) == 0.0 ? 1.0 : wa2(j);
           for (int j = 1; j <= n; ++j) wa3(j) = diag(j) * x(j);
@@ -312,7 +312,7 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
           delta = factor * xnorm;
           if (delta == 0.0) delta = factor;
         }
-        // Step 7: Q' fvec, scaled gradient norm.
+        // Q' fvec, scaled gradient norm.
         for (int i = 1; i <= m; ++i) wa4(i) = fvec(i);
         for (int j = 1; j <= n; ++j) {
           if (fjac(j, j) != 0.0) {
@@ -337,10 +337,10 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
         }
         if (gnorm <= gtol) info = 4;
         if (info != 0) break;
-        // Step 8: rescale; restart the parameter.
+        // Rescale; restart the parameter.
         for (int j = 1; j <= n; ++j) diag(j) = std::max(diag(j), wa2(j));
         par = 10.0;
-        // Steps 9 to 11: inner iteration until a step is accepted.
+        // Inner iteration until a step is accepted.
         for (;;) {
           lm_lmpar(n, fjac.view(), ipvt.view(), diag.view(), qtf.view(), delta, par, wa1.view(),
                    wa2.view());
@@ -416,7 +416,7 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
       }
     }
   }
-  // Step 12: end.
+  // End: a stop by the residual function is the outcome, then the print call.
   if (iflag < 0) info = iflag;
   iflag = 0;
   if (nprint > 0 && x.size() >= std::max(n, 0) && n >= 1) {
