@@ -44,6 +44,15 @@ cap_line trace(const CompVec& z, double beta, double r, double t_ins) {
   return c;
 }
 
+// Solves of the first point's radius continuation for a target radius
+// (m): the radius starts at 2 m and is halved while the target is at most
+// half of it, then the target itself is solved.
+int radius_passes(double target) {
+  int passes = 1;
+  for (double r = 2.0; target <= r / 2.0; r /= 2.0) ++passes;
+  return passes;
+}
+
 // Largest residual of point j in either phase-role assignment.
 double point_residual(const CompVec& z, double beta, const cap_line& c, int j, double r) {
   const int nc = fluid.nc, n = c.count;
@@ -72,7 +81,7 @@ TEST(CapillaryEnvelope, TracedPointsSatisfyTheirEquations) {
     const cap_line c = trace(z, beta, r, 0.0);
     ASSERT_EQ(c.status, 0);
     EXPECT_EQ(c.r, r);
-    EXPECT_EQ(capillary_continuation_solves, 21);
+    EXPECT_EQ(capillary_continuation_solves, radius_passes(r));  // 21 for 1e-6 m
     ASSERT_GT(c.count, 20);
     EXPECT_EQ(c.p(1), 1.01);  // the first point's liquid
     EXPECT_GT(c.p(c.count + 1), 1.01);
@@ -91,7 +100,7 @@ TEST(CapillaryEnvelope, LargeRadiusReducesToThePlainEnvelope) {
   const int nc = fluid.nc;
   const cap_line c = trace(z, 1.0, 10.0, 0.0);
   ASSERT_EQ(c.status, 0);
-  EXPECT_EQ(capillary_continuation_solves, 1);
+  EXPECT_EQ(capillary_continuation_solves, radius_passes(10.0));  // the target at once
   ASSERT_GT(c.count, 20);
   for (int j = 1; j <= c.count; ++j) EXPECT_NEAR(c.p(c.count + j), c.p(j), 1e-6 * c.p(j));
 

@@ -530,8 +530,25 @@ TEST_F(PoreCondensate, PhaseCountChangesAtTheEnvelopesDewPoint) {
                             tangent.view(), err, st, 0);
   ASSERT_GT(st, 0);
   const double p_liq = std::exp(dew(nc + 2)), p_vap = std::exp(dew(nc + 3));
-  EXPECT_NEAR(p_vap, 21.29, 0.005);
-  EXPECT_NEAR(p_liq, 4.955, 0.005);
+  EXPECT_NEAR(std::exp(dew(nc + 1)), kT, 1e-9 * kT);
+  // The point is a capillary dew point: the feed at p_vap and the incipient
+  // liquid z / K at p_liq have equal fugacities, the liquid's fractions sum
+  // to one, and the pressures differ by the phases' capillary pressure.
+  pore_result point;
+  point.y = z_;
+  point.px = p_liq;
+  point.py = p_vap;
+  double x_sum = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    point.x(i) = z_(i) / std::exp(dew(i));
+    x_sum += point.x(i);
+  }
+  EXPECT_NEAR(x_sum, 1.0, 1e-8);
+  CompVec lx, ly;
+  for (int i = 1; i <= nc; ++i)
+    EXPECT_NEAR(ln_f(1, kT, p_liq, point.x, i, lx), ln_f(2, kT, p_vap, z_, i, ly), 1e-8) << i;
+  EXPECT_NEAR(p_vap - p_liq, capillary_pressure(point), 1e-8 * p_vap);
+  // The flash's phase count changes there.
   EXPECT_NEAR(pore_boundary(z_, kT, kR, 21.5, 20.0) / p_vap, 1.0, 1e-7);
 }
 
