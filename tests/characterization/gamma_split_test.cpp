@@ -36,17 +36,35 @@ gamma_out run_gamma(const std::vector<double>& z, const std::vector<double>& mw,
   return o;
 }
 
+// alpha = 1 is the exponential distribution p(M) = exp(-(M - eta) / beta) / beta
+// above eta, whose split follows in closed form. With s = (b - eta) / beta
+// the mole fraction below the bound b is 1 - exp(-s) and the mass below it
+// eta (1 - exp(-s)) + beta (1 - (1 + s) exp(-s)) per mole of the fraction;
+// the equal-mass bound holds half the mass mavg = eta + beta, and each
+// pseudo-component's molar mass is its half of the mass over its moles.
 TEST(GammaSplit, EqualMassOfAnExponentialDistribution) {
-  set_distribution(1.0, 90.0, 110.0);
+  const double eta = 90.0, beta = 110.0, mavg = eta + beta, sz = 0.3;
+  set_distribution(1.0, eta, beta);
   DynVec<double> z(2), mw(2), bounds(2);
   int status = -9;
-  gamma_equal_mass_split(2, 0.3, 200.0, z.view(), mw.view(), bounds.view(), status);
+  gamma_equal_mass_split(2, sz, mavg, z.view(), mw.view(), bounds.view(), status);
   ASSERT_EQ(status, 0);
-  EXPECT_NEAR(bounds(1), 221.994207, 1e-5);
-  EXPECT_NEAR(z(1), 0.2096370, 1e-5);
-  EXPECT_NEAR(z(2), 0.0903630, 1e-5);
-  EXPECT_NEAR(mw(1), 143.10452, 1e-5);
-  EXPECT_NEAR(mw(2), 331.99421, 1e-5);
+
+  auto mass_below = [&](double s) {
+    return eta * (1.0 - std::exp(-s)) + beta * (1.0 - (1.0 + s) * std::exp(-s));
+  };
+  double lo = 0.0, hi = 50.0;  // bisection on s
+  for (int it = 0; it < 200; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    (mass_below(mid) < 0.5 * mavg ? lo : hi) = mid;
+  }
+  const double s = 0.5 * (lo + hi), tail = std::exp(-s);
+  const double z1 = sz * (1.0 - tail), z2 = sz * tail;
+  EXPECT_NEAR(bounds(1), eta + beta * s, 1e-7 * bounds(1));
+  EXPECT_NEAR(z(1), z1, 1e-7 * z1);
+  EXPECT_NEAR(z(2), z2, 1e-7 * z2);
+  EXPECT_NEAR(mw(1), 0.5 * mavg * sz / z1, 1e-7 * mw(1));
+  EXPECT_NEAR(mw(2), 0.5 * mavg * sz / z2, 1e-7 * mw(2));
 }
 
 TEST(GammaSplit, EqualMassHoldsTheMassOfEveryPseudoComponent) {
