@@ -296,10 +296,19 @@ TEST(SolveTielines, HoldsLnKAtTheTargetAndScansTheStartingState) {
 }
 
 // CO2 into an nC4-nC10 oil at 344.26 K and 68.05 atm under PR78, from
-// flashes of oil-gas and gas-nC10 mixtures as the start.
+// flashes of oil-gas and gas-nC10 mixtures as the start, against measured
+// tie-lines. The oil is where the extension of the measured initial tie-line
+// meets CO2 = 0 (28.7 % nC4): an initial tie-line passes through its oil, so
+// the measured one belongs to that oil and to no other.
 TEST(TielineUpdate, CarbonDioxideButaneDecaneAgainstLiterature) {
   const double t = 344.26, p = 68.05;
-  CompVec oil = load({kCO2, kNC4, kNC10}, {0.0, 0.4710, 0.5290}, 3, t);
+  const double lit_x1[3] = {0.4884, 0.1651, 0.3464}, lit_y1[3] = {0.9454, 0.0514, 0.0033};
+  const double lit_x2[3] = {0.4976, 0.0, 0.5024}, lit_y2[3] = {0.9964, 0.0, 0.0036};
+  const double along = -lit_x1[0] / (lit_y1[0] - lit_x1[0]);
+  const double oil_c4 = lit_x1[1] + along * (lit_y1[1] - lit_x1[1]);
+  const double oil_c10 = lit_x1[2] + along * (lit_y1[2] - lit_x1[2]);
+  CompVec oil = load({kCO2, kNC4, kNC10},
+                     {0.0, oil_c4 / (oil_c4 + oil_c10), oil_c10 / (oil_c4 + oil_c10)}, 3, t);
   CompVec gas;
   gas(1) = 1.0;
   set_state(3, t, oil, gas);
@@ -328,8 +337,6 @@ TEST(TielineUpdate, CarbonDioxideButaneDecaneAgainstLiterature) {
   int it = 0, st = 0;
   mmp_tieline_update(3, p, t, mmp_oil_z, mmp_light_gas, it, st);
   ASSERT_EQ(st, 0);
-  const double lit_x1[3] = {0.4884, 0.1651, 0.3464}, lit_y1[3] = {0.9454, 0.0514, 0.0033};
-  const double lit_x2[3] = {0.4976, 0.0, 0.5024}, lit_y2[3] = {0.9964, 0.0, 0.0036};
   VecView<double> a = w.block(w.tl_unknowns, 1), b = w.block(w.tl_unknowns, 2);
   double dev1 = 0.0, dev2 = 0.0;
   for (int i = 1; i <= 3; ++i) {
@@ -338,14 +345,13 @@ TEST(TielineUpdate, CarbonDioxideButaneDecaneAgainstLiterature) {
   }
   RecordProperty("initial_tieline_max_deviation", std::to_string(dev1));
   RecordProperty("injection_tieline_max_deviation", std::to_string(dev2));
-  // Other component data move the injection tie-line by about 1e-2.
-  EXPECT_LT(dev2, 3e-2);
+  // PR78 with the standard interaction parameters against the measurements:
+  // about 1e-2 in a mole fraction on either tie-line.
+  EXPECT_LT(dev1, 2e-2);
+  EXPECT_LT(dev2, 2e-2);
   // The initial tie-line's extension meets CO2 = 0 at the oil itself.
   const double s = a(7);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(s * a(3 + i) + (1 - s) * a(i), mmp_oil_z(i), 1e-10);
-  std::printf("CO2/nC4/nC10: initial x %.4f %.4f %.4f y %.4f %.4f %.4f (dev %.4f); "
-              "injection x %.4f %.4f %.4f y %.4f %.4f %.4f (dev %.4f)\n",
-              a(1), a(2), a(3), a(4), a(5), a(6), dev1, b(1), b(2), b(3), b(4), b(5), b(6), dev2);
   deallocate_mmp();
 }
 
