@@ -222,7 +222,12 @@ TEST_F(TaskRunner, PtFlashConservesMassAndReportsBothPhases) {
   EXPECT_GT(f.flash_ift, 0.0);
   EXPECT_GT(f.flash_visc_x, f.flash_visc_y);
   EXPECT_GT(f.flash_visc_y, 0.0);
-  EXPECT_EQ(f.flash_z_feed, f.flash_z_x);
+  // The phases' molar masses carry the feed's mass.
+  double mw_feed = 0.0;
+  for (int i = 1; i <= 3; ++i) mw_feed += f.flash_feed(i) * fluid.mw(i);
+  EXPECT_NEAR((1.0 - f.flash_beta) * f.flash_mw_x + f.flash_beta * f.flash_mw_y, mw_feed,
+              1e-9 * mw_feed);
+  EXPECT_GT(f.flash_mw_x, f.flash_mw_y);
   EXPECT_NEAR(f.flash_v_x, f.flash_z_x * 82.0575 * 350.0 / 50.0, 1e-9 * f.flash_v_x);
   finish(2);
 }
