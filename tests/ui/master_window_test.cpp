@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
@@ -546,7 +547,16 @@ TEST_F(MasterWindow, SnapshotOfTheMasterWindow) {
   for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
   const std::string path = std::string(VARNOK_SNAPSHOT_DIR) + "/master_window.png";
   ASSERT_TRUE(save_window_snapshot(main_widgets.master, path));
-  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  // The picture is the window at its size, with an icon in its place.
+  const QWidget* window = gui::find(main_widgets.master)->w;
+  const QImage shot = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), window->size());
+  QWidget* icon = gui::find(icon_bar_icon(50))->w;
+  const QImage own = icon->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect place(icon->mapTo(window, QPoint(0, 0)), icon->size());
+  ASSERT_TRUE(shot.rect().contains(place));
+  EXPECT_EQ(shot.copy(place), own);
   EXPECT_FALSE(save_window_snapshot(0, path));
 }
 
