@@ -3,6 +3,7 @@
 // the fluid marks for regression selected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -67,6 +68,22 @@ class SampleRegression : public testing::UiTest {
     seed_regr_kij(app_settings.ncomp);
     regression_setup.reg_obj_calls = 0;
   }
+
+  // Residuals of the objective at multipliers x; the first call after
+  // prepare_objective keeps the fluid as the base of the multipliers.
+  static DynVec<double> residuals_at(int m, const DynVec<double>& x) {
+    DynVec<double> fvec(m);
+    int iflag = 1;
+    regr_objective(m, x.size(), x.view(), fvec.view(), iflag);
+    EXPECT_EQ(iflag, 1);
+    return fvec;
+  }
+
+  static double sum_of_squares(const DynVec<double>& f) {
+    double s = 0.0;
+    for (int i = 1; i <= f.size(); ++i) s += f(i) * f(i);
+    return s;
+  }
 };
 
 // The sum of squares of the first or the last iteration report in the log.
@@ -79,7 +96,6 @@ double reported_ssq(const std::string& log, bool last) {
 
 struct fit_case {
   int fluid;
-  double ssq_start;     // the starting sum of squares
   double fraction_max;  // of the start, just above the minimum the fit reaches
 };
 
@@ -88,24 +104,63 @@ void PrintTo(const fit_case& c, std::ostream* os) { *os << "fluid " << c.fluid; 
 class SampleFit : public SampleRegression, public ::testing::WithParamInterface<fit_case> {};
 
 // With an MMP point selected the fit reaches its minimum instead of stopping
-// on its first rejected steps.
+// on its first rejected steps. The objective is evaluated here, apart from
+// the command: the log's first sum of squares is that of the fluid as
+// loaded, the accepted fluid reproduces the selected data better, and the
+// forward quotient at the regression's step (1e-4 of each multiplier) agrees
+// with a central difference, so the fit's Jacobian points where the
+// objective goes.
 TEST_P(SampleFit, WithAnMmpPointReachesTheMinimum) {
   const fit_case c = GetParam();
   load(c.fluid);
-  script_set({test::showing(kRegressionDoneDialogId, {}, 2)});
+  int m = 0, n = 0;
+  prepare_objective(m, n);
+  ASSERT_EQ(n, 2);
+  const fluid_record loaded = fluid;
+  DynVec<double> x(n);
+  x.fill(1.0);
+  const DynVec<double> f0 = residuals_at(m, x);
+  const double ssq_loaded = sum_of_squares(f0);
+  for (int j = 1; j <= n; ++j) {
+    SCOPED_TRACE(::testing::Message() << "multiplier " << j);
+    DynVec<double> up = x, down = x, step = x;
+    up(j) += 1e-3;
+    down(j) -= 1e-3;
+    step(j) += 1e-4;
+    const DynVec<double> fu = residuals_at(m, up), fd = residuals_at(m, down);
+    const DynVec<double> fs = residuals_at(m, step);
+    double diff = 0.0, norm = 0.0;
+    for (int i = 1; i <= m; ++i) {
+      const double central = (fu(i) - fd(i)) / 2e-3, forward = (fs(i) - f0(i)) / 1e-4;
+      diff += (forward - central) * (forward - central);
+      norm += central * central;
+    }
+    EXPECT_GT(norm, 0.0);
+    EXPECT_LT(std::sqrt(diff), 0.01 * std::sqrt(norm));
+  }
+  fluid = loaded;
+  fluid_saved = loaded;
+
+  script_set({test::showing(kRegressionDoneDialogId, {}, 1)});  // Accept
   int status = 0;
   regress_selected_data(status);
   ASSERT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_GT(status, 0);
-  const double start = reported_ssq(text_buffer, false), end = reported_ssq(text_buffer, true);
-  EXPECT_NEAR(start, c.ssq_start, 0.01);
-  EXPECT_LT(end / start, c.fraction_max) << text_buffer;
   EXPECT_NE(text_buffer.find("Regression completed"), std::string::npos);
+  const double start = reported_ssq(text_buffer, false), end = reported_ssq(text_buffer, true);
+  EXPECT_NEAR(start, ssq_loaded, std::max(1e-6, 1e-10 * ssq_loaded));
+  EXPECT_LT(end / start, c.fraction_max) << text_buffer;
+
+  // The accepted fluid, read back from the grids as the next command would.
+  prepare_objective(m, n);
+  const double ssq_fitted = sum_of_squares(residuals_at(m, x));
+  EXPECT_LT(ssq_fitted, c.fraction_max * ssq_loaded);
+  EXPECT_NEAR(ssq_fitted, end, std::max(1e-6, 1e-10 * end));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleFit,
-                         ::testing::Values(fit_case{3, 4142.80, 0.57}, fit_case{13, 20100.54, 0.73},
-                                           fit_case{7, 33.02, 1e-4}),
+                         ::testing::Values(fit_case{3, 0.57}, fit_case{13, 0.73},
+                                           fit_case{7, 1e-4}),
                          [](const auto& info) {
                            return "Fluid" + std::to_string(info.param.fluid);
                          });
