@@ -16,9 +16,10 @@ namespace {
 // 369.83, 425.12 K; Pc 45.99, 48.72, 42.48, 37.96 bar; omega 0.0115,
 // 0.0995, 0.1523, 0.2002. Reference: pr_flash_reference.py beside this file,
 // a plain PR flash (Cardano roots, substitution to |d ln K| < 1e-14) that
-// shares no code with the program. All omegas lie below 0.491, so PR76 and
-// PR78 are the same model here. The flash converges to |d ln f| ~ 1e-10,
-// which the 1e-8 relative tolerance leaves room for.
+// shares no code with the program; it needs Omega_a and Omega_b to ten
+// digits, as rounded ones move K by 1e-7. All omegas lie below 0.491, so
+// PR76 and PR78 are the same model here. The two agree to about 1e-11; the
+// tolerance is the flash's own gate on equal fugacities, 1e-8.
 TEST(PrFlashReference, LeanGasAgreesWithAnIndependentFlash) {
   constexpr double kBar = 1.0 / 1.01325;  // atm per bar
   flash_test::TestFluid tf;
@@ -40,6 +41,7 @@ TEST(PrFlashReference, LeanGasAgreesWithAnIndependentFlash) {
     int flag = 0, mode = 0;
     pt_flash(t, p, z, x, y, beta, z_x, z_y, flag, mode);
     ASSERT_EQ(flag, 1);
+    EXPECT_LE(flash_test::fugacity_error(t, p, z, x, y), 1e-8);
     EXPECT_NEAR(beta, beta_ref, 1e-8);
     for (int i = 1; i <= 4; ++i)
       EXPECT_NEAR(y(i) / x(i), k_ref[i - 1], 1e-8 * k_ref[i - 1]) << "K" << i;
