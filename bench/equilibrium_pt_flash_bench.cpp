@@ -1,6 +1,7 @@
 // Two-phase PT flash: fresh flashes (start mode 0) of a 4-component gas and
 // a 15-component oil at two-phase states, and warm starts (start mode 3)
-// from the split of a state 1 atm lower.
+// from the split of a state 1 atm lower; fresh flashes of both at
+// single-phase states, where every stability trial runs.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -77,6 +78,20 @@ void fresh(benchmark::State& state, const BenchFluid& bf) {
   if (flag != 1) state.SkipWithError("state is not two-phase");
 }
 
+// A fresh flash at (t, p), K and atm, where the feed is one phase.
+void one_phase(benchmark::State& state, const BenchFluid& bf, double t, double p) {
+  const CompVec z = load(bf, 1);
+  CompVec x, y;
+  double beta = 0.0, zx = 0.0, zy = 0.0;
+  int flag = 0;
+  for (auto _ : state) {
+    int mode = 0;
+    pt_flash(t, p, z, x, y, beta, zx, zy, flag, mode);
+    benchmark::DoNotOptimize(beta);
+  }
+  if (flag != 0) state.SkipWithError("state is not single-phase");
+}
+
 void warm(benchmark::State& state, const BenchFluid& bf) {
   const CompVec z = load(bf, 1);
   CompVec x0, y0, x, y;
@@ -99,10 +114,14 @@ void BM_FreshGas4(benchmark::State& s) { fresh(s, gas4()); }
 void BM_FreshOil15(benchmark::State& s) { fresh(s, oil15()); }
 void BM_WarmGas4(benchmark::State& s) { warm(s, gas4()); }
 void BM_WarmOil15(benchmark::State& s) { warm(s, oil15()); }
+void BM_OnePhaseGas4(benchmark::State& s) { one_phase(s, gas4(), 250.0, 5.0); }
+void BM_OnePhaseOil15(benchmark::State& s) { one_phase(s, oil15(), 350.0, 400.0); }
 
 BENCHMARK(BM_FreshGas4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreshOil15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarmGas4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarmOil15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OnePhaseGas4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OnePhaseOil15)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

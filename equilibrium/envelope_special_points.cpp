@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kMaxEntries = 10;
 constexpr int kCrossingSteps = 7;
+// A critical point within this (relative, in T and in P) of the last one
+// stored on the line, with every point stored since next to the critical
+// state (all |ln K| below kJumpFrom), is that point again: the line ran on
+// or back and forth across the critical state there.
+constexpr double kSameCritical = 1e-2;
 
 struct entry_list {
   int n = 0;
@@ -176,6 +181,19 @@ bool polish_on_line(int fixed, double value, EnvVec& u) {
   return ok;
 }
 
+// Whether the line already holds the critical point at (temp, pres).
+bool critical_stored(int nc, int count, VecView<double> t_out, VecView<double> p_out,
+                     VecView<std::string> labels, MatView<double> k_out, double temp, double pres) {
+  for (int j = count; j >= 1; --j) {
+    if (labels(j) == "CRIT")
+      return std::fabs(t_out(j) - temp) <= kSameCritical * temp &&
+             std::fabs(p_out(j) - pres) <= kSameCritical * pres;
+    for (int i = 1; i <= nc; ++i)
+      if (!(std::fabs(std::log(k_out(i, j))) < kJumpFrom)) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std::string> labels,
@@ -261,6 +279,8 @@ bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, d
       finite = std::isfinite(kv(i)) && kv(i) > 0.0;
     }
     if (!finite) continue;
+    if (lab == "CRIT" && critical_stored(nc, count, t_out, p_out, labels, k_out, temp, pres))
+      continue;
     ++count;
     t_out(count) = temp;
     p_out(count) = pres;

@@ -37,6 +37,8 @@ constexpr double kCrawlStep = 1e-4;
 // Relative distance below the line's highest T (P) at which a "TMAX"
 // ("PMAX") is a local extreme only.
 constexpr double kSameExtreme = 1e-6;
+// A point whose ln P is within this of the maximum pressure's is on it.
+constexpr double kOnMaximum = 1e-9;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
 
@@ -257,13 +259,27 @@ struct plain_line final : envelope_line_hooks {
     return st.p > p_start && st.p <= p_max;
   }
   bool jumps_near_critical() const override { return true; }
-  bool place(const envelope_cubic& /*c*/, envelope_end& why) override {
-    const envelope_trace_state& st = envelope_work;
+  bool place(const envelope_cubic& c, envelope_end& why) override {
+    envelope_trace_state& st = envelope_work;
     if (st.p <= p_start) {
       why = envelope_end::start_pressure;
       return false;
     }
     if (st.p > p_max) {
+      // A line still rising when a long step carries its prediction past the
+      // maximum pressure would end up to a step short of it: its last point
+      // is solved at the maximum pressure instead, from the prediction's
+      // chord, with ln P held there.
+      const int n2 = st.nc + 2;
+      const double lnp_max = std::log(p_max), lnp_last = c.c1(n2), lnp_pred = st.u(n2);
+      if (lnp_last < lnp_max - kOnMaximum && lnp_pred > lnp_max) {
+        const double f = (lnp_max - lnp_last) / (lnp_pred - lnp_last);
+        for (int j = 1; j <= n2; ++j) st.u(j) = c.c1(j) + f * (st.u(j) - c.c1(j));
+        st.u(n2) = lnp_max;
+        st.s = n2;
+        refresh_envelope_phases(st);
+        return true;
+      }
       why = envelope_end::max_pressure;
       return false;
     }

@@ -90,6 +90,22 @@ Next start_cycles(FlashCall& c, int start_mode) {
   return Next::stability;
 }
 
+// Whether the liquid-like trial ended on the feed: within the stability
+// test's own distance of the trivial solution, sqrt(sum (sqrt z - sqrt w)^2)
+// < 0.1 with w normalised.
+bool liquid_trial_on_feed(const FlashCall& c) {
+  double sw = 0.0;
+  for (int i = 1; i <= c.nc; ++i) sw += c.feed(i) > 0.0 ? c.x(i) : 0.0;
+  if (!(sw > 0.0) || !std::isfinite(sw)) return false;
+  double dist = 0.0;
+  for (int i = 1; i <= c.nc; ++i) {
+    if (!(c.feed(i) > 0.0)) continue;
+    const double r = std::sqrt(c.feed(i)) - std::sqrt(c.x(i) / sw);
+    dist += r * r;
+  }
+  return std::sqrt(dist) < 0.1;
+}
+
 // Stability test: vapour-like and liquid-like trials, the one nearer the split first.
 Next stability(FlashCall& c) {
   const int nc = c.nc;
@@ -107,6 +123,24 @@ Next stability(FlashCall& c) {
       c.phase_flag = 1;
       c.trial = vapour ? c.y : c.x;
       c.trial_vapour = vapour;
+      c.trial_stage = stage;
+      c.has_trial = true;
+      return Next::trial_k;
+    }
+  }
+  // Next to the critical point the incipient liquid lies so close to the
+  // feed that the liquid-like trial, started as close, falls onto the feed;
+  // started twice as far along the Wilson K-values it reaches the liquid's
+  // stationary point.
+  if (liquid_trial_on_feed(c)) {
+    for (int i = 1; i <= nc; ++i) c.x(i) = std::exp(c.tpd_ref(i) - 2.0 * c.lnk_save(i));
+    int stage = 0, unstable = 0;
+    stability_test(0, stage, unstable, c.t, c.p, c.x, c.feed, c.tpd_ref, c.tm_x);
+    if (unstable == 1) {
+      c.phase_flag = 1;
+      c.tm_y = 0.0;
+      c.trial = c.x;
+      c.trial_vapour = false;
       c.trial_stage = stage;
       c.has_trial = true;
       return Next::trial_k;

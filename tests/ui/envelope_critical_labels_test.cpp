@@ -1,0 +1,103 @@
+// Critical points on the dew line of sample 5's oil with 70 % of its first
+// gas, opened as a user opens the sample and traced as the envelope task
+// traces its main line. The line runs for several kelvin almost on the
+// critical state, where the specified ln K changes sign more than once; the
+// report must name one critical point there, not one per sign change. Each
+// label must sit among dew points (equal fugacities of feed and incipient
+// liquid) with K-values close to 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "equilibrium/phase_envelope.h"
+#include "project/project_sections.h"
+#include "tests/sampledb/stability_reference.h"
+#include "tests/ui/sample_project.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+namespace {
+
+class EnvelopeCriticalLabels : public testing::UiTest {};
+
+TEST_F(EnvelopeCriticalLabels, OneLabelWhereTheLineRunsOnTheCriticalState) {
+  open_window();
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(5));
+  const int nc = app_settings.ncomp;
+  const feed_tables_record& f = feed_tables;
+  double so = 0.0, sg = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    so += f.oil_compositions(i, 1);
+    sg += f.gas_compositions(i, 1);
+  }
+  // The gas fraction as a user types it; near the critical state the line
+  // is sensitive to the last bit of the feed.
+  const double gas = 0.70;
+  CompVec z;
+  for (int i = 1; i <= nc; ++i)
+    z(i) = (1.0 - gas) * f.oil_compositions(i, 1) / so + gas * f.gas_compositions(i, 1) / sg;
+  const double t_listed = 350.0;
+  eos_setup(nc, app_settings.eos_code, t_listed);
+  int n = 0;
+  DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
+  DynVec<std::string> labels(kEnvelopeMaxPoints);
+  DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
+  Vec<double, 1> t_list, p_list;
+  t_list(1) = t_listed;
+  phase_envelope(nc, z.head(nc), 1.0, app_settings.env_p_start, app_settings.env_p_max, 1.75, 1,
+                 t_list.view(), 0, p_list.view(), n, t.view(), p.view(), labels.view(), k.view());
+  std::vector<int> crit;
+  for (int j = 1; j <= n; ++j)
+    if (labels(j) == "CRIT") crit.push_back(j);
+  ASSERT_FALSE(crit.empty()) << n << " points";
+
+  // Largest |ln K| of point j when it is a dew point: the incipient liquid
+  // x = z / K at a unit amount and at equal fugacities with the feed on
+  // the roots of lowest Gibbs energy; 0 otherwise.
+  auto off_critical = [&](int j) {
+    CompVec x, lnphi_x, lnphi_z;
+    double sx = 0.0, lnk = 0.0, zx = 0.0, zz = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      x(i) = z(i) / k(i, j);
+      sx += x(i);
+      lnk = std::max(lnk, std::fabs(std::log(k(i, j))));
+    }
+    eos_setup(nc, app_settings.eos_code, t(j));
+    test::reference_lnphi(nc, x, t(j), p(j), lnphi_x, zx);
+    test::reference_lnphi(nc, z, t(j), p(j), lnphi_z, zz);
+    double gap = std::fabs(sx - 1.0);
+    for (int i = 1; i <= nc; ++i)
+      gap =
+          std::max(gap, std::fabs(std::log(x(i) / sx) + lnphi_x(i) - std::log(z(i)) - lnphi_z(i)));
+    return gap <= 1e-6 ? lnk : 0.0;
+  };
+  // Each label marks a critical state: the points next to it are dew
+  // points with K-values close to 1.
+  for (int c : crit) {
+    SCOPED_TRACE(::testing::Message() << "CRIT at " << t(c) << " K, " << p(c) << " atm");
+    ASSERT_GT(c, 1);
+    ASSERT_LT(c, n);
+    const double before = off_critical(c - 1), after = off_critical(c + 1);
+    EXPECT_GT(before, 0.0);
+    EXPECT_LT(before, 0.05);
+    EXPECT_GT(after, 0.0);
+    EXPECT_LT(after, 0.05);
+  }
+  // One critical point, one label: two labels within 1 % of each other in
+  // T and in P name the same point twice.
+  for (std::size_t a = 0; a < crit.size(); ++a)
+    for (std::size_t b = a + 1; b < crit.size(); ++b)
+      EXPECT_FALSE(std::fabs(t(crit[b]) / t(crit[a]) - 1.0) < 0.01 &&
+                   std::fabs(p(crit[b]) / p(crit[a]) - 1.0) < 0.01)
+          << "CRIT at " << t(crit[a]) << " K, " << p(crit[a]) << " atm and again at " << t(crit[b])
+          << " K, " << p(crit[b]) << " atm";
+}
+
+}  // namespace
+}  // namespace varnok
