@@ -5,6 +5,8 @@
 // Two runs of two builds compare by a plain diff of their folders.
 //
 //   report_check <out dir> <sample entry 1..13> [task ...]
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -27,6 +27,7 @@
 #include "stores/main_widgets.h"
 #include "tasks/envelope_chart.h"
 #include "tasks/results_log.h"
+#include "tests/script_items.h"
 #include "ui/master_window.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
@@ -37,39 +38,24 @@ namespace varnok {
 namespace {
 
 constexpr int kDatabaseToggle = 1051;  // "Load reservoir fluid from database"
-constexpr int kMmeTask = 8;             // its identical gases are refused with a notice
-constexpr int kViscosityTask = 12;      // asks for its input in a dialog
+constexpr int kMmeTask = 8;            // its identical gases are refused with a notice
+constexpr int kViscosityTask = 12;     // asks for its input in a dialog
 constexpr int kViscosityDialog = 5012;
 constexpr int kPoreRadiusEntered = 2350;
-constexpr double kSmallPore = 1e-7;     // m: the capillary branches and pore flashes
-
-ScriptItem dialog_item(int template_id, std::vector<DialogStep> steps, int close_id) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::dialog;
-  item.template_id = template_id;
-  item.steps = std::move(steps);
-  item.close_id = close_id;
-  return item;
-}
-
-DialogStep step(DialogStep::Kind kind, int control, int value) {
-  DialogStep s;
-  s.kind = kind;
-  s.control = control;
-  s.value = value;
-  return s;
-}
+constexpr double kSmallPore = 1e-7;  // m: the capillary branches and pore flashes
 
 // The run's own date and folder are no part of what is compared.
 std::string work_folder;
 
 std::string masked(std::string text) {
   static const std::regex stamp(
-      "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+      "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
+      "[0-9]{4}");
   static const std::regex day("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{2}");
   text = std::regex_replace(text, stamp, "<date>");
   text = std::regex_replace(text, day, "<day>");
-  for (std::size_t at = 0; !work_folder.empty() && (at = text.find(work_folder, at)) != std::string::npos;)
+  for (std::size_t at = 0;
+       !work_folder.empty() && (at = text.find(work_folder, at)) != std::string::npos;)
     text.replace(at, work_folder.size(), "<work>");
   return text;
 }
@@ -126,10 +112,8 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }
 
 bool open_sample(int entry, std::ostream& out) {
-  script_set({dialog_item(kNewProjectDialog,
-                          {step(DialogStep::Kind::set_logical, kDatabaseToggle, 1)}, 1),
-              dialog_item(kFluidDatabaseDialog,
-                          {step(DialogStep::Kind::set_int, kSampleListControl, entry)}, 1)});
+  script_set({test::showing(kNewProjectDialog, {test::toggled(kDatabaseToggle, true)}, 1),
+              test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
   newproject();
   write_transcript(out);
   int status = 0;
@@ -146,13 +130,8 @@ void run_task(int task, std::ostream& out) {
   run_command(8000 + task);
   // Boxes and dialogs a task shows on its defaults are answered OK.
   std::vector<ScriptItem> answers;
-  if (task == kMmeTask) {
-    ScriptItem ok;
-    ok.kind = ScriptItem::Kind::message_reply;
-    ok.reply = 4;
-    answers.push_back(ok);
-  }
-  if (task == kViscosityTask) answers.push_back(dialog_item(kViscosityDialog, {}, 1));
+  if (task == kMmeTask) answers.push_back(test::ok_reply());
+  if (task == kViscosityTask) answers.push_back(test::showing(kViscosityDialog, {}, 1));
   script_set(answers);
   run_command(7001);
   out << "task " << task << " status " << mission_status << "\n";
@@ -161,7 +140,8 @@ void run_task(int task, std::ostream& out) {
   write_charts(out);
 }
 
-void run_tasks(const std::filesystem::path& dir, const char* prefix, const std::vector<int>& tasks) {
+void run_tasks(const std::filesystem::path& dir, const char* prefix,
+               const std::vector<int>& tasks) {
   for (int task : tasks) {
     char file[32];
     std::snprintf(file, sizeof file, "%s%02d.txt", prefix, task);
@@ -182,8 +162,8 @@ void replay_entry(const std::filesystem::path& dir, const char* file, int entry)
 int run(const std::filesystem::path& out_dir, int entry, std::vector<int> tasks) {
   namespace fs = std::filesystem;
   fs::create_directories(out_dir);
-  const fs::path work = fs::temp_directory_path() /
-                        ("varnok_report_check_" + std::to_string(::getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("varnok_report_check_" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
   fs::current_path(work);
