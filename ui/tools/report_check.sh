@@ -1,9 +1,9 @@
 #!/bin/sh
 # Writes what every task of the panel gives on each of the thirteen sample
 # fluids, at the sample's pore radius and again at 100 nm (reports, boxes,
-# chart display lists, the envelope's replays and the
-# saved project) to <out dir>/fluidNN/, three fluids at a time; with a third
-# folder, compares the two and exits 1 on any difference.
+# chart display lists, the envelope's replays and the saved project) to
+# <out dir>/fluidNN/, three fluids at a time; with a third folder, compares
+# the two and exits 1 on any difference (the diff in <out dir>.diff).
 #
 #   ui/tools/report_check.sh <build dir> <out dir> [baseline dir]
 set -eu
