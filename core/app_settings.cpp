@@ -10,4 +10,9 @@ int hydrate_type = 0;
 envelope_quality_lines_record envelope_quality_lines;
 feed_tables_record feed_tables;
 
+void set_pore_radius(double radius) {
+  pore_radius = radius;
+  capillary_switch = radius <= kCapillaryRadius;
+}
+
 }  // namespace varnok

@@ -48,9 +48,15 @@ extern app_settings_record app_settings;
 
 // Project options kept beside the settings.
 extern double pore_radius;      // m; at least 5e-9
-extern bool capillary_switch;   // on when pore_radius <= 0.1 m, set per processed task
+extern bool capillary_switch;   // on when pore_radius <= kCapillaryRadius
 extern bool hydrate_option;     // "[HYD]": hydrate curve with the envelope under sCPA
 extern int hydrate_type;
+
+// Above this radius the capillary pressure is too small to be felt.
+inline constexpr double kCapillaryRadius = 0.1;  // m
+
+// The one writer of pore_radius (m): capillary_switch follows it.
+void set_pore_radius(double radius);
 
 // Quality lines added to the phase envelope (not saved with the project).
 inline constexpr int kMaxQualityLines = 10;

@@ -18,6 +18,7 @@
 #include "platform/system_dialogs.h"
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
+#include "project/project_stores.h"
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
@@ -452,34 +453,6 @@ SectionOutcome read_hooked_section(RecordSource& src, std::string_view tag, Sect
   return SectionOutcome::missing;
 }
 
-// The stores the main body fills, kept so that a failed load leaves the
-// open project as it was.
-struct BodyStores {
-  std::string name;
-  app_settings_record settings;
-  fluid_record fl;
-  fluid_record shown;
-  feed_tables_record feeds;
-  GridTexts grid;
-
-  void take() {
-    name = project_name;
-    settings = app_settings;
-    fl = fluid;
-    shown = fluid_shown;
-    feeds = feed_tables;
-    grid = *crit_grid_link;
-  }
-  void put_back() const {
-    project_name = name;
-    app_settings = settings;
-    fluid = fl;
-    fluid_shown = shown;
-    feed_tables = feeds;
-    *crit_grid_link = grid;
-  }
-};
-
 struct LoadingBox {
   DialogRecord dialog;
   bool shown = false;
@@ -790,7 +763,8 @@ void read_project_file(RecordSource& src, int& status, std::string_view source_n
   status = -1;
   load_notices.clear();
   LoadingBox box;
-  auto before = std::make_unique<BodyStores>();
+  // A failed load leaves the open project as it was.
+  auto before = std::make_unique<project_body_stores>();
   before->take();
   GridTexts& grid = *crit_grid_link;
   for (int i = 1; i <= 40; ++i) {

@@ -434,7 +434,7 @@ SectionOutcome read_rpore(RecordSource& src) {
   double r = 0.0;
   const bool found = find_section(src, "[rpore]");
   const bool ok = found && get_real(src, r) && value_taken(src, pore_radius_refusal(r));
-  if (ok) pore_radius = r;
+  if (ok) set_pore_radius(r);
   return outcome(found, ok);
 }
 

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "stores/command_codes.h"
+
 namespace varnok {
 
 envelope_result_record envelope_result;
@@ -40,7 +42,7 @@ void take(DynMat<T>& m, std::ptrdiff_t rows, std::ptrdiff_t cols, const T& init)
 
 void release_code(int code) {
   switch (code) {
-    case 1: {
+    case kTaskEnvelope: {
       envelope_result_record& e = envelope_result;
       e.env_npts.clear();
       e.env_t.clear();
@@ -51,8 +53,8 @@ void release_code(int code) {
       e.hyd_p.clear();
       break;
     }
-    case 4:
-    case 5: {
+    case kTaskBubblePoint:
+    case kTaskDewPoint: {
       sat_envelope_record& s = sat_envelope_work;
       s.sat_env_t.clear();
       s.sat_env_p.clear();
@@ -60,13 +62,13 @@ void release_code(int code) {
       s.sat_env_comp.clear();
       break;
     }
-    case 6:
+    case kTaskSwelling:
       swelling_result.swell_gas_frac.clear();
       swelling_result.swell_psat.clear();
       swelling_result.swell_vsat.clear();
       swelling_result.swell_label.clear();
       break;
-    case 8:
+    case kTaskMme:
       mme_result.mme_enrichment.clear();
       mme_result.mme_mmp.clear();
       mme_result.mme_mass_frac.clear();
@@ -81,7 +83,7 @@ void release_code(int code) {
 void allocate_task(int code) {
   try {
     switch (code) {
-      case 1: {
+      case kTaskEnvelope: {
         envelope_result_record& e = envelope_result;
         take(e.env_npts, kEnvelopeLines, 0, false);
         take(e.env_t, kTaskPoints, kEnvelopeLines, 0.0);
@@ -98,8 +100,8 @@ void allocate_task(int code) {
         e.env_end_short = 0;
         break;
       }
-      case 4:
-      case 5: {
+      case kTaskBubblePoint:
+      case kTaskDewPoint: {
         sat_envelope_record& s = sat_envelope_work;
         take(s.sat_env_t, kTaskPoints, 0.0, false);
         take(s.sat_env_p, kSatPressures, 0.0, false);
@@ -109,7 +111,7 @@ void allocate_task(int code) {
         dew_result.dew_t = dew_result.dew_p = 0.0;
         break;
       }
-      case 6: {
+      case kTaskSwelling: {
         swelling_result_record& w = swelling_result;
         take(w.swell_gas_frac, kTaskPoints, 0.0, true);
         take(w.swell_psat, kTaskPoints, 0.0, true);
@@ -117,7 +119,7 @@ void allocate_task(int code) {
         take(w.swell_label, kTaskPoints, std::string(), true);
         break;
       }
-      case 8: {
+      case kTaskMme: {
         mme_result_record& m = mme_result;
         take(m.mme_enrichment, kTaskPoints, 0.0, true);
         take(m.mme_mmp, kTaskPoints, 0.0, true);
@@ -137,19 +139,19 @@ void deallocate_task(int code) { release_code(code); }
 
 bool task_arrays_allocated(int code) {
   switch (code) {
-    case 1:
+    case kTaskEnvelope:
       return !envelope_result.env_npts.empty() && !envelope_result.env_t.empty() &&
              !envelope_result.env_p.empty() && !envelope_result.env_label.empty() &&
              !envelope_result.env_comp.empty() && !envelope_result.hyd_t.empty() &&
              !envelope_result.hyd_p.empty();
-    case 4:
-    case 5:
+    case kTaskBubblePoint:
+    case kTaskDewPoint:
       return !sat_envelope_work.sat_env_t.empty() && !sat_envelope_work.sat_env_p.empty() &&
              !sat_envelope_work.sat_env_label.empty() && !sat_envelope_work.sat_env_comp.empty();
-    case 6:
+    case kTaskSwelling:
       return !swelling_result.swell_gas_frac.empty() && !swelling_result.swell_psat.empty() &&
              !swelling_result.swell_vsat.empty() && !swelling_result.swell_label.empty();
-    case 8:
+    case kTaskMme:
       return !mme_result.mme_enrichment.empty() && !mme_result.mme_mmp.empty() &&
              !mme_result.mme_mass_frac.empty();
     default:

@@ -15,6 +15,7 @@
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
 #include "project/units.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/replay_text.h"
@@ -130,7 +131,9 @@ std::string_view envelope_end_reason(int end_short) {
   }
 }
 
-void plot_phase_envelope() {
+void plot_phase_envelope() { plot_phase_envelope(capillary_switch); }
+
+void plot_phase_envelope(bool capillary_branches) {
   if (!envelope_arrays_exist()) return;
   envelope_result_record& e = envelope_result;
   if (e.env_npts(1) < 2) return;  // the old chart stays
@@ -211,7 +214,7 @@ void plot_phase_envelope() {
         draw_quality_line(k, envelope_quality_lines.quality_values(k - 1), points);
     GSETLINECOLOUR(1);
   }
-  if (capillary_switch) {
+  if (capillary_branches) {
     GSETLINECOLOUR(7);
     if (drawn(nq + 2) && !appended(nq + 2)) draw_slot(nq + 2, points);
     GSETLINECOLOUR(5);
@@ -241,7 +244,7 @@ void plot_phase_envelope() {
   // The title names only the curves that are drawn.
   const bool hydrate_drawn = hydrate_option && drawn(hydrate_slot);
   auto branch_drawn = [&](int k) { return drawn(k) && k != reservoir_slot && k != hydrate_slot; };
-  const bool capillary_drawn = capillary_switch && (branch_drawn(nq + 2) || branch_drawn(nq + 3));
+  const bool capillary_drawn = capillary_branches && (branch_drawn(nq + 2) || branch_drawn(nq + 3));
   const char* title = hydrate_drawn     ? "PT Envelope and Hydrate Curve (green)"
                       : capillary_drawn ? "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"
                                         : "Phase Envelope";
@@ -355,7 +358,7 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
 }
 
 void replay_envelope_log(int entry) {
-  allocate_task(1);
+  allocate_task(kTaskEnvelope);
   envelope_result_record& e = envelope_result;
   e.env_crit_index = 0;
   for (int k = 1; k <= kLines; ++k) e.env_npts(k) = 0;
@@ -375,16 +378,14 @@ void replay_envelope_log(int entry) {
   // The entry holds no quality lines, and the capillary branches only when
   // its text has them: today's settings do not change what the run drew.
   const int saved_nq = envelope_quality_lines.n_quality_lines;
-  const bool saved_capillary = capillary_switch;
   envelope_quality_lines.n_quality_lines = 0;
-  capillary_switch = text_buffer.find("Phase Envelope including Pc") != std::string::npos;
+  const bool capillary = text_buffer.find("Phase Envelope including Pc") != std::string::npos;
   GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
-  plot_phase_envelope();
+  plot_phase_envelope(capillary);
   envelope_quality_lines.n_quality_lines = saved_nq;
-  capillary_switch = saved_capillary;
   app_settings.t_unit = saved_t;
   app_settings.p_unit = saved_p;
-  deallocate_task(1);
+  deallocate_task(kTaskEnvelope);
 }
 
 }  // namespace varnok

@@ -12,7 +12,10 @@ namespace varnok {
 // (green), a broken line at the reservoir temperature and the critical-point
 // mark. The store's values are in the display units of t_unit and p_unit.
 // The chart appends the reservoir line and the hydrate curve to the store's
-// line slots. Fewer than 2 points on line 1: nothing is drawn.
+// line slots. Fewer than 2 points on line 1: nothing is drawn. The
+// capillary branches are drawn when capillary_branches is set; the task's
+// chart draws them when capillary_switch is on.
+void plot_phase_envelope(bool capillary_branches);
 void plot_phase_envelope();
 
 // Why line 1 of the envelope ends short, for the report and the chart:

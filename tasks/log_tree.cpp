@@ -7,6 +7,7 @@
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
 #include "platform/resource_dialog.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/text_page.h"
 #include "tasks/envelope_chart.h"
@@ -113,16 +114,16 @@ void show_log_entry() {
   // The chart of the entry's category, or the text page.
   GMSETWIDGETSTATUS(tabs.graphics_page_2, 0);
   switch (lg.log_cat_at[static_cast<std::size_t>(c)]) {
-    case 1:
+    case kTaskEnvelope:
       replay_envelope_log(e);
       break;
-    case 6:
+    case kTaskSwelling:
       plot_swelling_test(e);
       break;
-    case 8:
+    case kTaskMme:
       replay_mme_log(e);
       break;
-    case 10:
+    case kTaskSlimtube:
       replay_slimtube_log(e);
       break;
     default:

@@ -10,6 +10,7 @@
 #include "platform/gui_kit.h"
 #include "platform/system_dialogs.h"
 #include "project/units.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/task_stores.h"
@@ -85,18 +86,18 @@ namespace {
 // commands that work on them.
 void task_ending(int task) {
   switch (task) {
-    case 1:
+    case kTaskEnvelope:
       set_save_text(1);
       set_print(1);
       GMSETWIDGETSTATUS(main_widgets.tabs.graphics_page_1, 1);
       plot_phase_envelope();
       set_print(0);
       break;
-    case 2:
+    case kTaskPtFlash:
       if (flash_result.flash_phase_flag == 1) offer_vapour_as_gas();
       text_page_ending();
       break;
-    case 6: {
+    case kTaskSwelling: {
       const swelling_result_record& s = swelling_result;
       set_save_text(1);
       set_print(1);
@@ -105,7 +106,7 @@ void task_ending(int task) {
       set_print(0);
       break;
     }
-    case 8: {
+    case kTaskMme: {
       // Two levels make no curve worth a chart.
       const mme_result_record& m = mme_result;
       if (m.mme_n == 2) {
@@ -117,11 +118,12 @@ void task_ending(int task) {
       set_print(0);
       break;
     }
-    case 12:
+    case kTaskViscosity:
       if (!viscosity_chart_ending()) text_page_ending();
       break;
     default:
-      // Tasks 3 to 5, 7, 9 to 11.
+      // The flashes but the first, the saturation points, MMP, dispersion,
+      // slimtube and PVT simulation.
       text_page_ending();
       break;
   }
@@ -181,40 +183,40 @@ void report_temperature(double t_disp, std::string_view ends) {
 
 void write_report_body(int task) {
   switch (task) {
-    case 1:
+    case kTaskEnvelope:
       report_phase_envelope();
       break;
-    case 2:
+    case kTaskPtFlash:
       report_pt_flash();
       break;
-    case 3:
+    case kTaskMultiphaseFlash:
       report_multiphase_flash();
       break;
-    case 4:
+    case kTaskBubblePoint:
       report_bubble_point();
       break;
-    case 5:
+    case kTaskDewPoint:
       report_dew_point();
       break;
-    case 6:
+    case kTaskSwelling:
       report_swelling();
       break;
-    case 7:
+    case kTaskMmp:
       report_mmp();
       break;
-    case 8:
+    case kTaskMme:
       report_mme();
       break;
-    case 9:
+    case kTaskDispersion:
       report_dispersion();
       break;
-    case 10:
+    case kTaskSlimtube:
       report_slimtube();
       break;
-    case 11:
+    case kTaskPvt:
       report_pvt_simulation();
       break;
-    case 12:
+    case kTaskViscosity:
       report_viscosity();
       break;
     default:

@@ -11,6 +11,7 @@
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/replay_text.h"
@@ -91,9 +92,9 @@ void plot_result_curve(int n, VecView<const double> x, VecView<const double> y) 
     py.add(y(i));
   }
 
-  // Task 12 with the comparison: the measured viscosities at the same pressures.
+  // The viscosity task with the comparison: the measured viscosities at the same pressures.
   const viscosity_results_record& vr = viscosity_results;
-  const bool measured = task == 12 && vr.compare;
+  const bool measured = task == kTaskViscosity && vr.compare;
   std::vector<GraphPoint> measured_points;
   double x_lower = 1000.0, x_upper = 0.0, y_lower = 1000.0, y_upper = 0.0;
   if (measured) {
@@ -118,7 +119,7 @@ void plot_result_curve(int n, VecView<const double> x, VecView<const double> y) 
   axis_range(py, y_lower, y_upper, y_lo, y_hi);
   // The swelling test's gas fraction ends on a round value, not on the last
   // point's fraction.
-  if (task == 6) x_hi = round_upper_end(x_lo, x_hi);
+  if (task == kTaskSwelling) x_hi = round_upper_end(x_lo, x_hi);
 
   gui_tab_handles_record& tabs = main_widgets.tabs;
   open_result_chart(tabs.graphics_page_1, tabs.graphics_frame_1);
@@ -133,14 +134,14 @@ void plot_result_curve(int n, VecView<const double> x, VecView<const double> y) 
 
   const std::string pressure = "Pressure (" + report_units::p_unit_text() + ")";
   switch (task) {
-    case 6: {
+    case kTaskSwelling: {
       set_page_tab_title(tabs.graphics_page_1, "Swelling test");
       draw_titles("Fraction of gas", pressure, "Swelling test");
       const int ic = swelling_result.swell_crit_index;
       if (ic > 0 && ic <= n) draw_critical_mark(x(ic), y(ic));
       break;
     }
-    case 8:
+    case kTaskMme:
       set_page_tab_title(tabs.graphics_page_1, "MME simulation");
       GSETLINECOLOUR(1);
       GGSETGRAPHCHARMODE(kChartCharMode);
@@ -148,7 +149,7 @@ void plot_result_curve(int n, VecView<const double> x, VecView<const double> y) 
       draw_titles("Fraction of enrichment gas", "MMP (" + report_units::p_unit_text() + ")",
                   "Minimum Miscibility Enrichment");
       break;
-    case 12:
+    case kTaskViscosity:
       set_page_tab_title(tabs.graphics_page_1, "Viscosity");
       draw_titles(pressure, "Viscosity [cp]", "Viscosity calculation");
       if (measured) {

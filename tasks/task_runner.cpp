@@ -25,6 +25,7 @@
 #include "platform/gui_kit.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
@@ -113,7 +114,7 @@ double gibbs_root_z(int nc, const CompVec& x, double t, double p) {
 void run_envelope(run_inputs& in, int& status) {
   const int nc = in.nc;
   envelope_result_record& e = envelope_result;
-  if (!task_arrays_allocated(1)) {
+  if (!task_arrays_allocated(kTaskEnvelope)) {
     set_message(kFailureText);
     status = -1;
     return;
@@ -349,7 +350,7 @@ void run_saturation(int task, run_inputs& in, int& status) {
   int incipient_dense = 0, sat_status = 0;
   saturation_point(nc, in.feed, t, p_sat, p_other, v_dense, v_sat_feed, x_dense, y_light,
                    incipient_dense, sat_status);
-  const bool bubble = task == 4;
+  const bool bubble = task == kTaskBubblePoint;
   if (sat_status != 0 || incipient_dense != (bubble ? 0 : 1)) {
     set_message(saturation_refusal(bubble, sat_status, incipient_dense, p_sat, p_other));
     status = 1;
@@ -419,7 +420,7 @@ void run_mmp(int task, run_inputs& in, int& status) {
   const double p_mmp = r.p_mmp, distance = r.disp_distance;
   const int gas_warning = r.below_gas_psat, oil_warning = r.below_oil_psat,
             key_index = r.crit_tieline;
-  if (task == 7) {
+  if (task == kTaskMmp) {
     mmp_result_record& m = mmp_result;
     m.mmp_p = p_mmp;
     m.mmp_oil = in.oil;
@@ -436,7 +437,7 @@ void run_mmp(int task, run_inputs& in, int& status) {
 
 void run_mme(run_inputs& in, int& status) {
   mme_result_record& m = mme_result;
-  if (!task_arrays_allocated(8)) {
+  if (!task_arrays_allocated(kTaskMme)) {
     set_message(kNoMemoryText);
     status = -1;
     return;
@@ -456,11 +457,11 @@ void run_mme(run_inputs& in, int& status) {
 // message_buffer or, for identical MME gases, in the notice already shown.
 // The task dialogs of an undefined input open here, before the run begins.
 bool refused_before_run(int task, const run_inputs& in, int& status) {
-  if (task == 8 && mme_refuses_gases(in.nc, in.gas, in.gas_b)) {
+  if (task == kTaskMme && mme_refuses_gases(in.nc, in.gas, in.gas_b)) {
     status = -1;
     return true;
   }
-  if (task == 11) {
+  if (task == kTaskPvt) {
     if (!pvt_exp.defined) pvt_simulation_dialog(main_widgets.master);
     if (!pvt_exp.defined) {
       set_message("Please check your input for the PVT-simulation and retry");
@@ -468,7 +469,7 @@ bool refused_before_run(int task, const run_inputs& in, int& status) {
       return true;
     }
   }
-  if (task == 12) {
+  if (task == kTaskViscosity) {
     if (!viscosity_input.defined) viscosity_dialog(main_widgets.master);
     if (!viscosity_input.defined) {
       set_message("Please check your input for the viscosity calculation and retry");
@@ -560,7 +561,7 @@ void process_task(int& status) {
   normalize_comp(nc, in.gas.view(), gas_sum);
   normalize_comp(nc, in.water.view(), water_sum);
 
-  if (task == 8) {
+  if (task == kTaskMme) {
     if (ft.sel_gas_b == 0) {
       set_message(" Please select an enrichment gas ");
       status = 1;
@@ -594,18 +595,18 @@ void process_task(int& status) {
   // cannot be met ends the task, not the program.
   try {
     switch (task) {
-      case 1: run_envelope(in, status); break;
-      case 2: run_pt_flash(in, status); break;
-      case 3: run_multiphase(in, status); break;
-      case 4:
-      case 5: run_saturation(task, in, status); break;
-      case 6: run_swelling(in, status); break;
-      case 7:
-      case 9: run_mmp(task, in, status); break;
-      case 8: run_mme(in, status); break;
-      case 10: run_slimtube(in, status); break;
-      case 11: run_pvt(in, status); break;
-      case 12: run_viscosity(in, status); break;
+      case kTaskEnvelope: run_envelope(in, status); break;
+      case kTaskPtFlash: run_pt_flash(in, status); break;
+      case kTaskMultiphaseFlash: run_multiphase(in, status); break;
+      case kTaskBubblePoint:
+      case kTaskDewPoint: run_saturation(task, in, status); break;
+      case kTaskSwelling: run_swelling(in, status); break;
+      case kTaskMmp:
+      case kTaskDispersion: run_mmp(task, in, status); break;
+      case kTaskMme: run_mme(in, status); break;
+      case kTaskSlimtube: run_slimtube(in, status); break;
+      case kTaskPvt: run_pvt(in, status); break;
+      case kTaskViscosity: run_viscosity(in, status); break;
       default:
         set_message(kFailureText);
         status = -1;

@@ -17,7 +17,7 @@ namespace varnok {
 // "Graphics" pages as they were; a run that begins erases the last run's
 // charts and text first.
 // The caller (the main loop) has checked the input, allocated the task's
-// work arrays and set capillary_switch.
+// work arrays.
 void process_task(int& status);
 
 }  // namespace varnok

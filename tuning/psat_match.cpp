@@ -20,6 +20,7 @@
 #include "platform/system_dialogs.h"
 #include "project/characterization_section.h"
 #include "project/project_sections.h"
+#include "project/project_stores.h"
 #include "project/units.h"
 #include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
@@ -50,40 +51,25 @@ constexpr char kMatchBoxText[] =
 // tuning re-characterizes, which rewrites the characterization stores, Oil 1,
 // the display copy, the grid texts and the component count.
 struct match_backup {
-  fluid_record fluid;
-  fluid_record shown;
-  Mat<double, 40, kFeedCols> oil_compositions;
-  int sel_oil = 0;
+  project_body_stores body;
   char_input_record input;
   char_result_record result;
   std::array<std::string, MAXNC> result_names;
-  Mat<std::string, 40, 8> grid_texts;
-  int ncomp = 0;
 };
 
 void take_backup(match_backup& b) {
-  b.fluid = fluid;
-  b.shown = fluid_shown;
-  b.oil_compositions = feed_tables.oil_compositions;
-  b.sel_oil = feed_tables.sel_oil;
+  b.body.take();
   b.input = char_input;
   b.result = char_result;
   b.result_names = char_result_names;
-  b.grid_texts = crit_grid_text;
-  b.ncomp = app_settings.ncomp;
 }
 
 void restore_backup(const match_backup& b) {
-  fluid = b.fluid;
-  fluid_saved = b.fluid;
-  fluid_shown = b.shown;
-  feed_tables.oil_compositions = b.oil_compositions;
-  feed_tables.sel_oil = b.sel_oil;
+  b.body.put_back();
+  fluid_saved = fluid;
   char_input = b.input;
   char_result = b.result;
   char_result_names = b.result_names;
-  crit_grid_text = b.grid_texts;
-  app_settings.ncomp = b.ncomp;
 }
 
 int clamped_ncomp() { return std::clamp(app_settings.ncomp, 0, MAXNC); }

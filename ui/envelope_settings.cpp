@@ -185,16 +185,13 @@ void pore_radius_dialog() {
       GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
       continue;
     }
-    pore_radius = r;
-    set_capillary_switch();
+    set_pore_radius(r);
     // The panel's field shows the radius in use.
     if (main_widgets.pore_entry != 0) GMSETVALUESETTING(main_widgets.pore_entry, pore_radius);
     break;
   }
   dialog_uninit(dialog);
 }
-
-void set_capillary_switch() { capillary_switch = pore_radius <= 0.1; }
 
 void pore_radius_field_entered() {
   const int entry = main_widgets.pore_entry;
@@ -206,8 +203,7 @@ void pore_radius_field_entered() {
   } else {
     GMENQVALUESETTING(entry, value);
     if (value >= kMinPoreRadius && std::isfinite(value)) {
-      pore_radius = value;
-      set_capillary_switch();
+      set_pore_radius(value);
       return;
     }
     GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));

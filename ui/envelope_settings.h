@@ -50,10 +50,4 @@ void pore_radius_dialog();
 // the field shows the radius in use again.
 void pore_radius_field_entered();
 
-// capillary_switch from pore_radius (on at 0.1 m or less): set wherever a
-// project is opened, made, imported or restored, wherever its radius
-// changes and before a task runs, so that a result does not depend on
-// whether a task ran before it.
-void set_capillary_switch();
-
 }  // namespace varnok

@@ -13,6 +13,7 @@
 #include "platform/system_dialogs.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
@@ -42,38 +43,89 @@ struct MenuDef {
 // The menu bar, left to right; the recent files follow the File menu's last separator.
 const std::vector<MenuDef>& menu_table() {
   static const std::vector<MenuDef> menus = {
-      {"File", 'F',
-       {{"New project", 'N', 50}, {"Open project", 'O', 100}, kBar,
-        {"Save project", 'S', 150}, {"Save project as", 'A', 155}, {"Save text to file", 't', 175},
-        kBar, {"Close project", 'C', 250}, {"Print", 'P', 300}, kBar, {"Exit", 'x', -1}, kBar}},
-      {"Edit", 'E', {{"Copy", 'C', 200}}},
-      {"Tools", 'T',
-       {{"Normalize feed", 'N', 277}, kBar, {"Add new injection gas", 'A', 276},
-        {"Remove gas", 'R', 278}, kBar, {"Characterize fluid", 'f', 51}, kBar,
-        {"Export (E300 format)", 'E', 288}, {"Import (E300 format)", 'I', 287}, kBar,
-        {"Lump fluid", 'L', 301}}},
-      {"Settings", 'S',
-       {{"Config slimtube", 'C', 275}, {"Config phase env.", 'P', 279}, kBar,
-        {"PVT experiments", 'E', 281}, {"Viscosity calculations", 'V', 283},
-        {"Set viscosity model", 'S', 289}, kBar, {"Volume translation", 'X', 282},
-        {"Select units", 'U', 284}, {"STD conditions", 'T', 302}, kBar,
-        {"View CPA parameters", 'v', 290}, {"Select CPA combining rule", 'r', 291}, kBar,
-        {"Select hydrate type", 'h', 292}, kBar, {"Set pore radius", 'p', 294}}},
-      {"Run", 'u', {{"Process task", 'P', 7001}, kBar, {"Simulate experiment(s)", 'S', 7002}}},
-      {"Exp. data", 'x',
-       {{"Set Tres, Pres and Psat ", 'S', 286}, kBar, {"Add experiment", 'A', 20001},
-        {"Edit experiment", 'E', 20002}, {"Delete experiment", 'D', 20003}, kBar,
-        {"Clear graphics", 'C', 20004}}},
-      {"Regression", 'R',
-       {{"Select strategy", 'Y', 24500}, {"Select parameters", 'S', 24000},
-        {"Select weights", 'W', 24600}, kBar, {"Match Psat", 'M', 25000},
-        {"Regress selected data", 'R', 26000}}},
-      {"Log file", 'L',
-       {{"View log", 'V', 12001}, {"Rename log", 'R', 12002}, {"Del log entry", 'D', 12003}, kBar,
-        {"Clear log", 'L', 274}}},
-      {"Help", 'H',
-       {{"About Varnok", 'A', 1}, {"Documentation (EN)", 'E', 280},
-        {"Documentation (CH)", 'C', 293}, kBar, {"Visit Brenvik", 'V', 285}}},
+      {"File",
+       'F',
+       {{"New project", 'N', kCmdNewProject},
+        {"Open project", 'O', kCmdOpenProject},
+        kBar,
+        {"Save project", 'S', kCmdSaveProject},
+        {"Save project as", 'A', kCmdSaveProjectAs},
+        {"Save text to file", 't', kSaveTextCode},
+        kBar,
+        {"Close project", 'C', kCmdCloseProject},
+        {"Print", 'P', kPrintCode},
+        kBar,
+        {"Exit", 'x', kCmdExit},
+        kBar}},
+      {"Edit", 'E', {{"Copy", 'C', kCmdCopy}}},
+      {"Tools",
+       'T',
+       {{"Normalize feed", 'N', kCmdNormalizeFeed},
+        kBar,
+        {"Add new injection gas", 'A', kCmdAddGas},
+        {"Remove gas", 'R', kCmdRemoveGas},
+        kBar,
+        {"Characterize fluid", 'f', kCmdCharacterize},
+        kBar,
+        {"Export (E300 format)", 'E', kCmdExportE300},
+        {"Import (E300 format)", 'I', kCmdImportE300},
+        kBar,
+        {"Lump fluid", 'L', kCmdLumpFluid}}},
+      {"Settings",
+       'S',
+       {{"Config slimtube", 'C', kCmdSlimtubeConfig},
+        {"Config phase env.", 'P', kCmdEnvelopeConfig},
+        kBar,
+        {"PVT experiments", 'E', kCmdPvtExperiments},
+        {"Viscosity calculations", 'V', kCmdViscositySettings},
+        {"Set viscosity model", 'S', kCmdViscosityModel},
+        kBar,
+        {"Volume translation", 'X', kCmdVolumeTranslation},
+        {"Select units", 'U', kCmdUnits},
+        {"STD conditions", 'T', kCmdStdConditions},
+        kBar,
+        {"View CPA parameters", 'v', kCmdCpaParameters},
+        {"Select CPA combining rule", 'r', kCmdCpaCombiningRule},
+        kBar,
+        {"Select hydrate type", 'h', kCmdHydrateType},
+        kBar,
+        {"Set pore radius", 'p', kCmdPoreRadius}}},
+      {"Run",
+       'u',
+       {{"Process task", 'P', kCmdProcessTask},
+        kBar,
+        {"Simulate experiment(s)", 'S', kCmdSimulateExperiments}}},
+      {"Exp. data",
+       'x',
+       {{"Set Tres, Pres and Psat ", 'S', kCmdResTempPsat},
+        kBar,
+        {"Add experiment", 'A', kCmdAddExperiment},
+        {"Edit experiment", 'E', kCmdEditExperiment},
+        {"Delete experiment", 'D', kCmdDeleteExperiment},
+        kBar,
+        {"Clear graphics", 'C', kCmdClearGraphics}}},
+      {"Regression",
+       'R',
+       {{"Select strategy", 'Y', kCmdRegressionStrategy},
+        {"Select parameters", 'S', kCmdRegressionParameters},
+        {"Select weights", 'W', kCmdRegressionWeights},
+        kBar,
+        {"Match Psat", 'M', kCmdMatchPsat},
+        {"Regress selected data", 'R', kCmdRegressSelected}}},
+      {"Log file",
+       'L',
+       {{"View log", 'V', kCmdViewLog},
+        {"Rename log", 'R', kCmdRenameLog},
+        {"Del log entry", 'D', kCmdDeleteLogEntry},
+        kBar,
+        {"Clear log", 'L', kCmdClearLog}}},
+      {"Help",
+       'H',
+       {{"About Varnok", 'A', kCmdAbout},
+        {"Documentation (EN)", 'E', kCmdDocumentationEn},
+        {"Documentation (CH)", 'C', kCmdDocumentationCh},
+        kBar,
+        {"Visit Brenvik", 'V', kCmdWebPage}}},
   };
   return menus;
 }
@@ -87,26 +139,29 @@ struct IconDef {
 
 // The icon bar, 20 x 19 pixels each at y 2; the first six are the kit's standard icons.
 constexpr IconDef kIcons[] = {
-    {2, "Mstd1001", "Create new project ", 50},
-    {26, "Mstd1002", "Open project", 100},
-    {50, "MSTD1003", "Save project", 150},
-    {74, "MSTD1005", " Copy  ", 200},
-    {98, "Mstd1008", "Documentation", 280},
-    {122, "Mstd1007", "Print", 300},
-    {146, "process", "Process task ", 7001},
-    {166, "normz", "Normalize feed", 277},
-    {187, "scfg", "Slimtube configuration", 275},
-    {208, "saveTasF", "Save text as file", 175},
-    {229, "pc", "Config envelope calculation", 279},
-    {250, "addgas", "Add new injection gas", 276},
-    {271, "char", "Characterize a reservoir fluid", 51},
-    {292, "pvt", "Edit PVT experiment", 281},
-    {313, "visc", "Edit viscosity calculation", 283},
+    {2, "Mstd1001", "Create new project ", kCmdNewProject},
+    {26, "Mstd1002", "Open project", kCmdOpenProject},
+    {50, "MSTD1003", "Save project", kCmdSaveProject},
+    {74, "MSTD1005", " Copy  ", kCmdCopy},
+    {98, "Mstd1008", "Documentation", kCmdDocumentationEn},
+    {122, "Mstd1007", "Print", kPrintCode},
+    {146, "process", "Process task ", kCmdProcessTask},
+    {166, "normz", "Normalize feed", kCmdNormalizeFeed},
+    {187, "scfg", "Slimtube configuration", kCmdSlimtubeConfig},
+    {208, "saveTasF", "Save text as file", kSaveTextCode},
+    {229, "pc", "Config envelope calculation", kCmdEnvelopeConfig},
+    {250, "addgas", "Add new injection gas", kCmdAddGas},
+    {271, "char", "Characterize a reservoir fluid", kCmdCharacterize},
+    {292, "pvt", "Edit PVT experiment", kCmdPvtExperiments},
+    {313, "visc", "Edit viscosity calculation", kCmdViscositySettings},
 };
 
 // Menu entries that sCPA projects cannot use.
-constexpr int kNotUnderCpa[] = {7002,  20001, 20002, 20003, 24500, 24000, 24600,
-                                25000, 26000, 51,    275,   281,   283,   289};
+constexpr int kNotUnderCpa[] = {
+    kCmdSimulateExperiments, kCmdAddExperiment,        kCmdEditExperiment,    kCmdDeleteExperiment,
+    kCmdRegressionStrategy,  kCmdRegressionParameters, kCmdRegressionWeights, kCmdMatchPsat,
+    kCmdRegressSelected,     kCmdCharacterize,         kCmdSlimtubeConfig,    kCmdPvtExperiments,
+    kCmdViscositySettings,   kCmdViscosityModel};
 
 bool component_warning_shown = false;
 
@@ -213,8 +268,9 @@ void build_menus() {
   mw.recent_menu.fill(0);
   mw.recent_count = std::clamp(recent_files_list.count, 0, kRecentFiles);
   for (int i = 1; i <= mw.recent_count; ++i)
-    mw.recent_menu(i) = GMCREATEMENUENTRY(mw.menus(1), std::string(trim_right(recent_files_list.files(i))),
-                                          0, 9000 + i - 1);
+    mw.recent_menu(i) =
+        GMCREATEMENUENTRY(mw.menus(1), std::string(trim_right(recent_files_list.files(i))), 0,
+                          kCmdRecentFile + i - 1);
   mw.previous_files_entry =
       mw.recent_count == 0 ? GMCREATEMENUENTRY(mw.menus(1), "Previous files ", 0, 0) : 0;
 }
@@ -231,8 +287,8 @@ void create_main_window() {
   GMDRAWWINDOW(mw.master);
   GMSETWIDGETSTATUS(mw.master, -1);  // hidden until start-up ends
   build_menus();
-  set_entries({175, 150, 155, 250}, 0);
-  set_entries({100}, 1);
+  set_entries({kSaveTextCode, kCmdSaveProject, kCmdSaveProjectAs, kCmdCloseProject}, 0);
+  set_entries({kCmdOpenProject}, 1);
 }
 
 void build_main_panel() {
@@ -251,14 +307,17 @@ void build_main_panel() {
   mw.pore_label = GMCREATETEXTENTRY(mw.icon_panel, 380, 1, 120, 20, "||    Pore radius (m)");
   // No lower limit in the entry itself: the main loop refuses a radius below
   // 5e-9 m with its message, which a silent clamp would never let appear.
-  mw.pore_entry =
-      GMCREATEVALUEENTRY(mw.icon_panel, 510, 2, 80, 20, pore_radius, 8, -1, -1e300, 1e300, 2350);
+  mw.pore_entry = GMCREATEVALUEENTRY(mw.icon_panel, 510, 2, 80, 20, pore_radius, 8, -1, -1e300,
+                                     1e300, kCmdPoreRadiusEntry);
   // A text that is no number is refused as soon as it is typed, like a
   // radius below the limit.
   set_entry_acts_on_bad(mw.pore_entry, true);
 
-  set_icons({300, 150, 200, 277, 275, 279, 175, 276, 51, 7001, 281, 283}, 0);
-  set_entries({300, 51}, 0);
+  set_icons({kPrintCode, kCmdSaveProject, kCmdCopy, kCmdNormalizeFeed, kCmdSlimtubeConfig,
+             kCmdEnvelopeConfig, kSaveTextCode, kCmdAddGas, kCmdCharacterize, kCmdProcessTask,
+             kCmdPvtExperiments, kCmdViscositySettings},
+            0);
+  set_entries({kPrintCode, kCmdCharacterize}, 0);
 
   // Task panel: the positions below are those on the main panel; the panel
   // begins under the icon bar and scrolls where the window is too short for
@@ -276,21 +335,22 @@ void build_main_panel() {
   const int eos_list_x = std::max(130, 23 + eos_label_width + 4);
   GMCREATETEXTENTRY(panel, 23, y_at(30), eos_label_width, 20, "Equation of state");
   mw.eos_list = list_with(
-      panel, eos_list_x, y_at(30), 291 - eos_list_x, 100, 1950,
+      panel, eos_list_x, y_at(30), 291 - eos_list_x, 100, kCmdEosList,
       {"Soave-Redlich-Kwong", "Peng-Robinson 1976", "Peng-Robinson 1978", "sCPA"}, s.eos_code);
   GMCREATETEXTENTRY(panel, 23, y_at(60), 250, 20, "Number of components");
-  mw.ncomp_list = GMCREATECOMBOBOX(panel, 237, y_at(60), 55, 250, 2000);
+  mw.ncomp_list = GMCREATECOMBOBOX(panel, 237, y_at(60), 55, 250, kCmdComponentCount);
   for (const std::string& label : ncomp_labels) GMSETLISTENTRY(mw.ncomp_list, 0, 0, label);
   if (s.ncomp >= 1) GMSETLISTENTRY(mw.ncomp_list, 2, s.ncomp);
   GMCREATETEXTENTRY(panel, 23, y_at(90), 80, 20, "Temperature");
-  mw.t_unit_list = list_with(panel, 237, y_at(90), 55, 250, 2500, {"K", "F", "C", "R"}, s.t_unit);
-  mw.t_entry =
-      GMCREATEVALUEENTRY(panel, 167, y_at(89), 65, 26, s.task_t, 10, 2, -1e300, 1e300, 2400);
+  mw.t_unit_list =
+      list_with(panel, 237, y_at(90), 55, 250, kCmdTemperatureUnit, {"K", "F", "C", "R"}, s.t_unit);
+  mw.t_entry = GMCREATEVALUEENTRY(panel, 167, y_at(89), 65, 26, s.task_t, 10, 2, -1e300, 1e300,
+                                  kCmdTemperatureEntry);
   GMCREATETEXTENTRY(panel, 23, y_at(120), 80, 20, "Pressure");
-  mw.p_entry =
-      GMCREATEVALUEENTRY(panel, 167, y_at(119), 65, 26, s.task_p, 10, 3, -1e300, 1e300, 2550);
-  mw.p_unit_list =
-      list_with(panel, 237, y_at(120), 55, 150, 2600, {"atm", "psi", "bar", "MPa"}, s.p_unit);
+  mw.p_entry = GMCREATEVALUEENTRY(panel, 167, y_at(119), 65, 26, s.task_p, 10, 3, -1e300, 1e300,
+                                  kCmdPressureEntry);
+  mw.p_unit_list = list_with(panel, 237, y_at(120), 55, 150, kCmdPressureUnit,
+                             {"atm", "psi", "bar", "MPa"}, s.p_unit);
 
   // Tall enough for its twelve toggles, one layout-grid row each.
   int unit_w = 0, unit_h = 0;
@@ -306,14 +366,14 @@ void build_main_panel() {
   mw.gas_a_label = GMCREATETEXTENTRY(panel, 180, y_at(545), 75, 20, "Gas A");
   mw.gas_b_list = GMCREATECOMBOBOX(panel, 105, y_at(575), 70, 145);
   mw.gas_b_label = GMCREATETEXTENTRY(panel, 180, y_at(580), 75, 20, "Gas B");
-  mw.process_button =
-      GMCREATEPUSHBUTTON(panel, 75, y_at(625), 120, 25, "Process task", "Run selected task", 7001);
+  mw.process_button = GMCREATEPUSHBUTTON(panel, 75, y_at(625), 120, 25, "Process task",
+                                         "Run selected task", kCmdProcessTask);
 
   // Task toggles, placed in layout-grid units.
   GMSETGUIGRIDMODE(1);
   for (int t = 1; t <= kTaskCount; ++t) {
     const std::string& name = task_names[t - 1];
-    int toggle = GMCREATETOGGLEBUTTON(mw.task_box, 2, t, 14, 1, name, 8000 + t, 0);
+    int toggle = GMCREATETOGGLEBUTTON(mw.task_box, 2, t, 14, 1, name, kCmdTaskToggle + t, 0);
     mw.task_toggles(t) = toggle;
     const std::string_view head = std::string_view(name).substr(0, 3);
     if (head == "Pha" || head == "Sli" || head == "PVT" || head == "Vis")
@@ -390,7 +450,11 @@ void activate(int s) {
   main_widgets_record& mw = main_widgets;
   const app_settings_record& st = app_settings;
   // Icons, the panel's button, lists, entries and feed toggles.
-  set_icons({50, 100, 150, 200, 280, 300, 175, 7001, 281, 283, 51, 277, 275, 279, 276}, s);
+  set_icons(
+      {kCmdNewProject, kCmdOpenProject, kCmdSaveProject, kCmdCopy, kCmdDocumentationEn, kPrintCode,
+       kSaveTextCode, kCmdProcessTask, kCmdPvtExperiments, kCmdViscositySettings, kCmdCharacterize,
+       kCmdNormalizeFeed, kCmdSlimtubeConfig, kCmdEnvelopeConfig, kCmdAddGas},
+      s);
   set_states({mw.process_button, mw.ncomp_list, mw.eos_list, mw.t_entry, mw.p_entry,
               mw.t_unit_list, mw.p_unit_list, mw.oil_toggle, mw.gas_toggle, mw.gas_a_list,
               mw.gas_b_list, mw.oil_list},
@@ -399,7 +463,7 @@ void activate(int s) {
   if (st.task_index != 8) GMSETWIDGETSTATUS(mw.gas_b_list, 0);
   // Menu titles and the File entries that need a project.
   for (int m = 2; m <= 8; ++m) GMSETWIDGETSTATUS(mw.menus(m), s);
-  set_entries({150, 155, 250, 300, 175}, s);
+  set_entries({kCmdSaveProject, kCmdSaveProjectAs, kCmdCloseProject, kPrintCode, kSaveTextCode}, s);
   // Task toggles.
   for (int toggle : mw.task_toggles) GMSETWIDGETSTATUS(toggle, s);
   // The miscibility tasks need at least 4 components.

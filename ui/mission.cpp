@@ -19,6 +19,7 @@
 #include "project/unit_dialogs.h"
 #include "project/units.h"
 #include "regression/strategy_dialog.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
@@ -251,7 +252,7 @@ void pressure_entered(int) { GMENQVALUESETTING(main_widgets.p_entry, app_setting
 
 void unit_list_changed(int code) {
   app_settings_record& s = app_settings;
-  const bool temperature = code == 2500;
+  const bool temperature = code == kCmdTemperatureUnit;
   const int list = temperature ? main_widgets.t_unit_list : main_widgets.p_unit_list;
   int& unit = temperature ? s.t_unit : s.p_unit;
   const int n = selected_entry(list);
@@ -303,7 +304,7 @@ constexpr std::array<task_panel_row, kTaskCount> kTaskPanel = {{
 void task_toggle_sequence(int code) {
   main_widgets_record& mw = main_widgets;
   gui_tab_handles_record& tabs = mw.tabs;
-  const int t = code - 8000;
+  const int t = code - kCmdTaskToggle;
   if (app_settings.project_open == 1) {
     GMSETWIDGETSTATUS(mw.t_entry, 0);
     GMSETWIDGETSTATUS(mw.p_entry, 0);
@@ -314,18 +315,18 @@ void task_toggle_sequence(int code) {
     if (row.t_entry) GMSETWIDGETSTATUS(mw.t_entry, 1);
     if (row.p_entry) GMSETWIDGETSTATUS(mw.p_entry, 1);
     if (row.graphics_1) GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
-    if (t == 8) GMSETWIDGETSTATUS(mw.gas_b_list, 1);
-    if (t == 10) GMSETWIDGETSTATUS(tabs.graphics_page_2, 1);
-    if (t == 10 && slimtube_p_range.p_sweep != 0) {
+    if (t == kTaskMme) GMSETWIDGETSTATUS(mw.gas_b_list, 1);
+    if (t == kTaskSlimtube) GMSETWIDGETSTATUS(tabs.graphics_page_2, 1);
+    if (t == kTaskSlimtube && slimtube_p_range.p_sweep != 0) {
       set_page_title(tabs.graphics_page_1, "Recovery vs. P");
     } else {
       set_page_title(tabs.graphics_page_1, row.graphics_title);
-      if (t == 10) set_page_title(tabs.graphics_page_2, "Saturation");
+      if (t == kTaskSlimtube) set_page_title(tabs.graphics_page_2, "Saturation");
     }
   }
   disp_fluid_grids(mission_status);
   GMSETWIDGETSTATUS(tabs.oil_page, 1);
-  if (t >= 5 && t <= 11) {
+  if (t >= kTaskDewPoint && t <= kTaskPvt) {
     GMSETWIDGETSTATUS(mw.oil_toggle, 0);
     GMSETWIDGETSTATUS(mw.gas_toggle, 0);
   } else {
@@ -410,19 +411,19 @@ void task_settings_sequence(int) {
     int on = 0;
     GMENQTOGGLESWITCH(widget, on);
     if (on != 1) return;
-    if (t == 1) envelope_dialog();
-    if (t == 10) slimtube_config_dialog();
-    if (t == 11) pvt_simulation_dialog(mw.master);
-    if (t == 12) viscosity_dialog(mw.master);
+    if (t == kTaskEnvelope) envelope_dialog();
+    if (t == kTaskSlimtube) slimtube_config_dialog();
+    if (t == kTaskPvt) pvt_simulation_dialog(mw.master);
+    if (t == kTaskViscosity) viscosity_dialog(mw.master);
     return;
   }
 }
 
 void grid_cell_edited(int code) {
-  if (code == 998) on_kij_cell_edited();
-  if (code == 999) check_comp_names(mission_status);
-  if (code == 1000) on_oil_cell_edited();
-  if (code == 1001) on_gas_cell_edited();
+  if (code == kCmdKijCell) on_kij_cell_edited();
+  if (code == kCmdCompNameCell) check_comp_names(mission_status);
+  if (code == kCmdOilCell) on_oil_cell_edited();
+  if (code == kCmdGasCell) on_gas_cell_edited();
 }
 
 // "Process task": the input check, the run and its report, with the button
@@ -438,7 +439,6 @@ void process_task_command(int) {
   GMSETSTATUSBARTEXT(mw.status_bar, 0, "Calculating");
   const int task = s.task_index;
   allocate_task(task);
-  set_capillary_switch();
   process_task(mission_status);
   write_task_report(mission_status);
   GMSETSTATUSBARTEXT(mw.status_bar, 0, "Ready");
@@ -448,7 +448,7 @@ void process_task_command(int) {
 
 // A double click selects the entry as a click does, then shows it.
 void show_log_item(int code) {
-  select_log_item(code - 1000);
+  select_log_item(code - (kCmdShowLogEntry - kCmdLogEntry));
   show_log_entry();
 }
 
@@ -474,89 +474,101 @@ void regress_command(int) {
 
 using G = command_guard;
 
+// A row of one action code.
+constexpr command_row one(int code, command_guard guard, void (*run)(int)) {
+  return {code, code, guard, run};
+}
+
 // The command table. A null command belongs to a part of the program that is
 // not there yet; its row keeps the code and the guard.
 const command_row kCommands[] = {
-    {-1, -1, G::none, exit_sequence},
-    {1, 1, G::none, about_box},
-    {50, 50, G::none, new_project_command},
-    {51, 51, G::characterized, characterize_command},
-    {100, 100, G::none, open_command},
+    one(kCmdExit, G::none, exit_sequence),
+    one(kCmdAbout, G::none, about_box),
+    one(kCmdNewProject, G::none, new_project_command),
+    one(kCmdCharacterize, G::characterized, characterize_command),
+    one(kCmdOpenProject, G::none, open_command),
     // Save and the gas, lumping commands write or change a project: only while one is open.
-    {150, 150, G::open, [](int) { save_project(mission_status); }},
-    {155, 155, G::none, [](int) { save_project_as(); }},
-    {kSaveTextCode, kSaveTextCode, G::none, save_text_file},
-    {200, 200, G::none, edit_copy},  // copy
-    {250, 250, G::not_closed, close_command},
-    {274, 274, G::none, [](int) { clear_log(); }},
-    {275, 275, G::none, [](int) { slimtube_config_dialog(); }},
-    {276, 276, G::open, add_gas_command},
-    {277, 277, G::none, [](int) { normalize_feed(mission_status); }},
-    {278, 278, G::open, [](int) { remove_gas(mission_status); }},
-    {279, 279, G::none, [](int) { envelope_dialog(); }},
-    {280, 280, G::none, documentation_command},  // documentation (EN)
-    {281, 281, G::none, [](int) { pvt_simulation_dialog(main_widgets.master); }},
-    {282, 282, G::none, [](int) { volume_translation_dialog(); }},
-    {283, 283, G::none, [](int) { viscosity_dialog(main_widgets.master); }},
-    {284, 284, G::none, [](int) { units_dialog(); }},
-    {285, 285, G::none, web_page_command},  // web page
-    {286, 286, G::none, [](int) { res_temp_psat_dialog(); }},
-    {287, 287, G::none, import_e300_command},
-    {288, 288, G::open, [](int) { export_e300_dialog(mission_status); }},
-    {289, 289, G::none, [](int) { visc_model_dialog(); }},
-    {290, 290, G::none, [](int) { cpa_parameters_dialog(); }},
-    {291, 291, G::none, [](int) { cpa_combining_rules_dialog(); }},
-    {292, 292, G::none, [](int) { hydrate_type_dialog(); }},
-    {293, 293, G::none, documentation_command},  // documentation (CH)
-    {294, 294, G::none, [](int) { pore_radius_dialog(); }},
-    {kPrintCode, kPrintCode, G::text_field, print_text_window},
-    {321, 321, G::none, [](int) { pvt_simulation_dialog(main_widgets.master); }},
-    {301, 301, G::open, lumping_sequence},
-    {302, 302, G::none, [](int) { std_conditions_dialog(); }},
-    {998, 1001, G::none, grid_cell_edited},
-    {1200, 1200, G::none, resize_sequence},
-    {1234, 1234, G::not_closed, tab_change_sequence},
-    {1950, 1950, G::none, eos_list_changed},
-    {2000, 2000, G::open, component_count_changed},
-    {2350, 2350, G::none, pore_radius_entered},
-    {2400, 2400, G::none, temperature_entered},
-    {2500, 2500, G::none, unit_list_changed},
-    {2550, 2550, G::none, pressure_entered},
-    {2600, 2600, G::none, unit_list_changed},
-    {7001, 7001, G::open, process_task_command},
-    {7002, 7002, G::exp_page,
-     [](int) {
-       GMSETWIDGETSTATUS(main_widgets.tabs.exp_page, 1);
-       simulate_exp_dialog();
-     }},  // simulate experiments
-    {7500, 7500, G::none, task_settings_sequence},
-    {8001, 8012, G::none, task_toggle_sequence},
-    {9000, 9003, G::none, recent_file_command},
-    {10001, 10999, G::none, [](int code) { select_log_item(code); }},  // log tree entries
-    {11001, 11999, G::none, show_log_item},
-    {12001, 12001, G::none, [](int) { show_log_entry(); }},  // log commands
-    {12002, 12002, G::none, [](int) { rename_log_entry(); }},
-    {12003, 12003, G::none, [](int) { delete_log_entry(); }},
-    {14001, 14499, G::none, exp_tree_entry_command},  // experiment tree entries
-    {20001, 20001, G::none, [](int) {
-       int k = 0;
-       exp_entry_grid(main_widgets.master, k);
-     }},
-    {20002, 20002, G::none, [](int) {
-       int k = 0;
-       edit_exp_dialog(k);
-     }},
-    {20003, 20003, G::none, [](int) { delete_exp_dialog(); }},
-    {20004, 20004, G::none, clear_graphics},
-    {24000, 24000, G::none, [](int) { regr_params_dialog(); }},  // regression dialogs
-    {24500, 24500, G::none, [](int) { regr_strategy_dialog(); }},
-    {24600, 24600, G::none, [](int) { regr_weights_dialog(); }},
+    one(kCmdSaveProject, G::open, [](int) { save_project(mission_status); }),
+    one(kCmdSaveProjectAs, G::none, [](int) { save_project_as(); }),
+    one(kSaveTextCode, G::none, save_text_file),
+    one(kCmdCopy, G::none, edit_copy),  // copy
+    one(kCmdCloseProject, G::not_closed, close_command),
+    one(kCmdClearLog, G::none, [](int) { clear_log(); }),
+    one(kCmdSlimtubeConfig, G::none, [](int) { slimtube_config_dialog(); }),
+    one(kCmdAddGas, G::open, add_gas_command),
+    one(kCmdNormalizeFeed, G::none, [](int) { normalize_feed(mission_status); }),
+    one(kCmdRemoveGas, G::open, [](int) { remove_gas(mission_status); }),
+    one(kCmdEnvelopeConfig, G::none, [](int) { envelope_dialog(); }),
+    one(kCmdDocumentationEn, G::none, documentation_command),  // documentation (EN)
+    one(kCmdPvtExperiments, G::none, [](int) { pvt_simulation_dialog(main_widgets.master); }),
+    one(kCmdVolumeTranslation, G::none, [](int) { volume_translation_dialog(); }),
+    one(kCmdViscositySettings, G::none, [](int) { viscosity_dialog(main_widgets.master); }),
+    one(kCmdUnits, G::none, [](int) { units_dialog(); }),
+    one(kCmdWebPage, G::none, web_page_command),  // web page
+    one(kCmdResTempPsat, G::none, [](int) { res_temp_psat_dialog(); }),
+    one(kCmdImportE300, G::none, import_e300_command),
+    one(kCmdExportE300, G::open, [](int) { export_e300_dialog(mission_status); }),
+    one(kCmdViscosityModel, G::none, [](int) { visc_model_dialog(); }),
+    one(kCmdCpaParameters, G::none, [](int) { cpa_parameters_dialog(); }),
+    one(kCmdCpaCombiningRule, G::none, [](int) { cpa_combining_rules_dialog(); }),
+    one(kCmdHydrateType, G::none, [](int) { hydrate_type_dialog(); }),
+    one(kCmdDocumentationCh, G::none, documentation_command),  // documentation (CH)
+    one(kCmdPoreRadius, G::none, [](int) { pore_radius_dialog(); }),
+    one(kPrintCode, G::text_field, print_text_window),
+    one(kCmdPvtExperimentsToo, G::none, [](int) { pvt_simulation_dialog(main_widgets.master); }),
+    one(kCmdLumpFluid, G::open, lumping_sequence),
+    one(kCmdStdConditions, G::none, [](int) { std_conditions_dialog(); }),
+    {kCmdKijCell, kCmdGasCell, G::none, grid_cell_edited},
+    one(kCmdResize, G::none, resize_sequence),
+    one(kCmdTabChange, G::not_closed, tab_change_sequence),
+    one(kCmdEosList, G::none, eos_list_changed),
+    one(kCmdComponentCount, G::open, component_count_changed),
+    one(kCmdPoreRadiusEntry, G::none, pore_radius_entered),
+    one(kCmdTemperatureEntry, G::none, temperature_entered),
+    one(kCmdTemperatureUnit, G::none, unit_list_changed),
+    one(kCmdPressureEntry, G::none, pressure_entered),
+    one(kCmdPressureUnit, G::none, unit_list_changed),
+    one(kCmdProcessTask, G::open, process_task_command),
+    one(kCmdSimulateExperiments, G::exp_page,
+        [](int) {
+          GMSETWIDGETSTATUS(main_widgets.tabs.exp_page, 1);
+          simulate_exp_dialog();
+        }),  // simulate experiments
+    one(kCmdTaskSettings, G::none, task_settings_sequence),
+    {kCmdTaskToggle + kTaskEnvelope, kCmdTaskToggle + kTaskViscosity, G::none,
+     task_toggle_sequence},
+    {kCmdRecentFile, kCmdRecentFile + 3, G::none, recent_file_command},
+    {kCmdLogEntry + 1, kCmdLogEntry + 999, G::none,
+     [](int code) { select_log_item(code); }},  // log tree entries
+    {kCmdShowLogEntry + 1, kCmdShowLogEntry + 999, G::none, show_log_item},
+    one(kCmdViewLog, G::none, [](int) { show_log_entry(); }),  // log commands
+    one(kCmdRenameLog, G::none, [](int) { rename_log_entry(); }),
+    one(kCmdDeleteLogEntry, G::none, [](int) { delete_log_entry(); }),
+    {kCmdExpTreeEntry + 1, kCmdExpTreeEntry + 499, G::none,
+     exp_tree_entry_command},  // experiment tree entries
+    one(kCmdAddExperiment, G::none,
+        [](int) {
+          int k = 0;
+          exp_entry_grid(main_widgets.master, k);
+        }),
+    one(kCmdEditExperiment, G::none,
+        [](int) {
+          int k = 0;
+          edit_exp_dialog(k);
+        }),
+    one(kCmdDeleteExperiment, G::none, [](int) { delete_exp_dialog(); }),
+    one(kCmdClearGraphics, G::none, clear_graphics),
+    one(kCmdRegressionParameters, G::none,
+        [](int) { regr_params_dialog(); }),  // regression dialogs
+    one(kCmdRegressionStrategy, G::none, [](int) { regr_strategy_dialog(); }),
+    one(kCmdRegressionWeights, G::none, [](int) { regr_weights_dialog(); }),
     // Match Psat runs on the input as read back, whatever the input check found.
-    {25000, 25000, G::none, [](int) {
-       check_run_input(mission_status);
-       regress_psat();
-     }},
-    {26000, 26000, G::none, regress_command},
+    one(kCmdMatchPsat, G::none,
+        [](int) {
+          check_run_input(mission_status);
+          regress_psat();
+        }),
+    one(kCmdRegressSelected, G::none, regress_command),
 };
 
 }  // namespace

@@ -76,7 +76,6 @@ void init_program() {
   // The numerical library reports, never stops the program.
   ERSET(0, 0, 0);
   hydrate_option = false;
-  capillary_switch = true;
   slimtube_p_range = slimtube_p_range_record{};
   reset_component_warning();
   // The project file reads and writes through the window's grid texts, its
@@ -134,7 +133,7 @@ void init_project_data() {
   for (int i = 1; i <= 40; ++i) f.oil_compositions(i, 1) = 1.0;
   f.aqueous_compositions.fill(0.0);
   hydrate_type = 1;
-  pore_radius = 1.0;
+  set_pore_radius(1.0);
   // A new project never inherits the previous one's viscosity input.
   reset_viscosity_input();
 }

@@ -16,6 +16,7 @@
 #include "project/characterization_section.h"
 #include "project/project_file.h"
 #include "project/project_sections.h"
+#include "project/project_stores.h"
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
 #include "project/value_floors.h"
@@ -156,7 +157,7 @@ void clear_project_stores() {
   f.crit_visc.fill(0.0);
   fluid_shown = fluid;
   feed_tables.aqueous_compositions.fill(0.0);
-  pore_radius = 1.0;
+  set_pore_radius(1.0);
   hydrate_option = false;
 }
 
@@ -164,11 +165,8 @@ void clear_project_stores() {
 // that does not open leaves the project open before, and its stores, as
 // they were.
 struct OpenProjectStores {
-  std::string name, path, on_disk, records;
-  app_settings_record settings;
-  fluid_record fl, shown;
-  feed_tables_record feeds;
-  GridTexts grid;
+  project_body_stores body;
+  std::string path, on_disk, records;
   char_input_record chars;
   pvt_exp_record pvt;
   res_specs_record res;
@@ -182,15 +180,10 @@ struct OpenProjectStores {
   viscosity_input_record visc;
 
   void take() {
-    name = project_name;
+    body.take();
     path = file_path;
     on_disk = project_file_on_disk;
     records = saved_records;
-    settings = app_settings;
-    fl = fluid;
-    shown = fluid_shown;
-    feeds = feed_tables;
-    grid = *crit_grid_link;
     chars = char_input;
     pvt = pvt_exp;
     res = res_specs;
@@ -204,22 +197,17 @@ struct OpenProjectStores {
     visc = viscosity_input;
   }
   void put_back() const {
-    project_name = name;
+    body.put_back();
     file_path = path;
     project_file_on_disk = on_disk;
     saved_records = records;
-    app_settings = settings;
-    fluid = fl;
-    fluid_shown = shown;
-    feed_tables = feeds;
-    *crit_grid_link = grid;
     char_input = chars;
     pvt_exp = pvt;
     res_specs = res;
     results_log = log;
     exp_records = exps;
     exp_count = n_exps;
-    pore_radius = radius;
+    set_pore_radius(radius);
     hydrate_option = hydrate;
     hydrate_type = hyd_type;
     char_page_flags = char_flags;
@@ -361,7 +349,6 @@ void load_project_file(int& status) {
   clear_project_stores();
   read_project_file(12, status);
   if (status == 0) {
-    set_capillary_switch();
     project_file_on_disk = file_path;
     forget_damaged_backup();
   }
@@ -378,10 +365,7 @@ void load_project_text(std::string_view text, int& status) {
   clear_project_stores();
   TextRecords records(text);
   read_project_file(records, status);
-  if (status == 0) {
-    set_capillary_switch();
-    forget_damaged_backup();
-  }
+  if (status == 0) forget_damaged_backup();
 }
 
 void set_project_title(std::string_view path) {
@@ -420,7 +404,6 @@ void disp_new_proj(int& status) {
   select_list_entry(mw.ncomp_list, s.ncomp);
   // The project is open: its controls come on
   s.project_open = 1;
-  set_capillary_switch();
   activate(1);
   // The component count list
   GMSETWIDGETSTATUS(mw.ncomp_list, 1);
@@ -527,7 +510,6 @@ void give_back_held_project() {
   mw.result_widgets = held->pages.result_widgets;
   mw.result_frames = held->pages.result_frames;
   held->stores.put_back();
-  set_capillary_switch();
   exp_tree = held->tree;
   set_title_text(held->title);
   set_task_title_text(held->task_title);

@@ -64,7 +64,7 @@ class ProcessTaskTest : public testing::UiTest {
     s.env_p_start = 1.0;
     s.env_p_max = 1000.0;
     s.env_from_bubble = false;
-    pore_radius = 1.0;  // no capillary pressure
+    set_pore_radius(1.0);  // no capillary pressure
     hydrate_option = false;
     envelope_quality_lines.n_quality_lines = 0;
     feed_tables_record& f = feed_tables;
@@ -194,7 +194,7 @@ TEST_F(ProcessTaskTest, QualityLinesAndCapillaryBranchesShareTheirTemperatures) 
   envelope_quality_lines.quality_values(1) = 0.25;
   envelope_quality_lines.quality_values(2) = 0.5;
   envelope_quality_lines.quality_values(3) = 0.75;
-  pore_radius = 2e-8;
+  set_pore_radius(2e-8);
   app_settings.task_index = 1;
   // The steps of the command one by one, to look at the store in between.
   int status = 3;
@@ -202,7 +202,6 @@ TEST_F(ProcessTaskTest, QualityLinesAndCapillaryBranchesShareTheirTemperatures) 
   check_run_input(status);
   ASSERT_EQ(status, 0);
   allocate_task(1);
-  capillary_switch = pore_radius <= 0.1;
   process_task(status);
   ASSERT_EQ(status, 0) << message_buffer;
   const envelope_result_record& e = envelope_result;
@@ -228,7 +227,7 @@ TEST_F(ProcessTaskTest, QualityLinesAndCapillaryBranchesShareTheirTemperatures) 
 TEST_F(ProcessTaskTest, HydrateProjectSaysWhyItsCurvesAreMissing) {
   hydrate_option = true;
   hydrate_type = 1;
-  pore_radius = 1e-8;
+  set_pore_radius(1e-8);
   run_task(1);
   const std::string shown = page();
   const std::size_t pc = shown.find(" Phase Envelope including Pc");
@@ -257,7 +256,7 @@ TEST_F(ProcessTaskTest, HydrateProjectSaysWhyItsCurvesAreMissing) {
   EXPECT_FALSE(has("Hydrate Curve"));
   EXPECT_FALSE(has("Green (vap)"));
   hydrate_option = false;
-  pore_radius = 1.0;
+  set_pore_radius(1.0);
 }
 
 TEST_F(ProcessTaskTest, PtFlashConservesMassAndShowsKValues) {
@@ -541,7 +540,7 @@ class SampleFlashReport : public testing::UiTest {
     script_clear();
   }
   void TearDown() override {
-    pore_radius = 1.0;
+    set_pore_radius(1.0);
     UiTest::TearDown();
   }
 };
@@ -557,7 +556,7 @@ TEST_F(SampleFlashReport, ViscosityLineNamesItsModel) {
   for (const Case& k : {Case{1.0, " Viscosity model = f-theory\n", false},
                         Case{1e-8, " Viscosity model = LBC\n", true}}) {
     SCOPED_TRACE(k.model_line);
-    pore_radius = k.pore_radius;
+    set_pore_radius(k.pore_radius);
     GMSETVALUESETTING(main_widgets.t_entry, 374.85);
     GMSETVALUESETTING(main_widgets.p_entry, 50.0);  // bar
     for (int t = 1; t <= kTaskCount; ++t) GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == 2);

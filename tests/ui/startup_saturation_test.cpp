@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -156,21 +157,22 @@ TEST_F(StartupSaturation, BeforeAnyTaskTheSaturationPointIsTheBulkOne) {
   }
 }
 
-// Item on its own: with the switch on at 1 m the capillary pressure is some
-// 1e-7 atm, so the point is the bulk one.
-TEST_F(StartupSaturation, AtOneMetreThePoreSaturationPointIsTheBulkOne) {
+// Item on its own: at the largest radius that turns the switch on (0.1 m)
+// the capillary pressure is some 1e-6 atm, so the point is the bulk one.
+TEST_F(StartupSaturation, AtTheLargestCapillaryRadiusThePoreSaturationPointIsTheBulkOne) {
   for (const mixture_case& c : kCases) {
     SCOPED_TRACE(c.name);
     start_with(c.fluid);
     CompVec z;
     double t = 0.0;
     ASSERT_TRUE(feed_of(c, z, t));
-    capillary_switch = false;
+    varnok::set_pore_radius(1.0);
+    ASSERT_FALSE(capillary_switch);
     const test::sat_out bulk = saturation(z, t);
-    capillary_switch = true;
-    pore_radius = 1.0;
+    varnok::set_pore_radius(kCapillaryRadius);
+    ASSERT_TRUE(capillary_switch);
     const test::sat_out o = saturation(z, t);
-    capillary_switch = false;
+    varnok::set_pore_radius(1.0);
     const test::reference_boundary r = reference(z, t);
     ASSERT_EQ(r.kind, 0);
     ASSERT_EQ(bulk.status, 0);
@@ -345,6 +347,27 @@ TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusOnceAProjectIsOpen) {
   ASSERT_TRUE(open_project(path));
   EXPECT_EQ(pore_radius, 1e-7);
   EXPECT_TRUE(capillary_switch) << "the project opened with its radius of 100 nm";
+}
+
+// From start-up, with no project open, and where an open project is kept
+// through a file that does not load, the switch is its radius's as well.
+TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusWithoutAProjectAndThroughAFailedOpen) {
+  open_window();
+  EXPECT_EQ(pore_radius, 1.0);
+  EXPECT_FALSE(capillary_switch) << "start-up";
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(9));
+  set_pore_radius("1e-7");
+  ASSERT_TRUE(capillary_switch);
+  const std::string bad = (dir_ / "bad.vnk").string();
+  std::ofstream(bad) << "no project\n";
+  script_set({testing::reply(4), testing::reply(4), testing::reply(4)});
+  EXPECT_FALSE(open_project(bad));
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(pore_radius, 1e-7);
+  EXPECT_TRUE(capillary_switch) << "the open project kept";
+  close_project();
+  EXPECT_EQ(pore_radius, 1.0);
+  EXPECT_FALSE(capillary_switch) << "no project open";
 }
 
 }  // namespace
