@@ -176,7 +176,7 @@ TEST(E300Export, NoLineLongerThan132AndLongRowsBroken) {
     int status2 = -9;
     e300_fluid back;
     std::string reason;
-    parse_e300(e300_working_copy(joined(r)), 1, back, reason, status2);
+    parse_e300(e300_working_copy(joined(r)), back, reason, status2);
     ASSERT_EQ(status2, 0) << reason;
     EXPECT_EQ(back.names(4), "has blank");
     // Cut to 20 characters; the second of two equal cuts is told apart.
@@ -202,7 +202,7 @@ TEST(E300Export, ExportThenImportGivesTheFluidBack) {
         ASSERT_EQ(status, 0);
         e300_fluid rec;
         std::string reason;
-        parse_e300(e300_working_copy(joined(records)), 5, rec, reason, status);
+        parse_e300(e300_working_copy(joined(records)), rec, reason, status);
         ASSERT_EQ(status, 0) << reason;
         const int import_units[] = {e300_metric, e300_field, e300_lab, e300_pvt};
         EXPECT_EQ(rec.units, import_units[unit_set - 1]);
@@ -251,7 +251,7 @@ TEST(E300Export, NegativeAndLargeCoefficientsStaySeparateValues) {
     for (const std::string& line : r) EXPECT_LE(line.size(), 132u) << line;
     e300_fluid rec;
     std::string reason;
-    parse_e300(e300_working_copy(joined(r)), 1, rec, reason, status);
+    parse_e300(e300_working_copy(joined(r)), rec, reason, status);
     ASSERT_EQ(status, 0) << reason;
     ASSERT_TRUE(rec.has_bic);
     for (int i = 1; i <= 20; ++i)

@@ -70,7 +70,7 @@ TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
       e300_fluid rec;
       std::string reason;
       int status = -9;
-      parse_e300(e300_working_copy(text), 2, rec, reason, status);
+      parse_e300(e300_working_copy(text), rec, reason, status);
       ASSERT_TRUE(status == 0 || status == -1) << base << " run " << run;
       if (status != 0) {
         ASSERT_FALSE(reason.empty()) << base << " run " << run;
@@ -205,7 +205,7 @@ TEST(E300ImportFuzz, AValueAddedOrRemovedInATableIsNeverTakenSilently) {
     ASSERT_FALSE(golden.empty()) << base;
     auto import = [](const std::string& text, e300_fluid& rec, std::string& reason) {
       int status = -9;
-      parse_e300(e300_working_copy(text), 2, rec, reason, status);
+      parse_e300(e300_working_copy(text), rec, reason, status);
       if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
       return status;
     };
