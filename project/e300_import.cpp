@@ -1,6 +1,7 @@
 #include "project/e300_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -543,10 +544,26 @@ struct deck_import {
   e300_fluid& rec;
   std::string& reason;
   std::string absent;    // optional keywords the file does not give, for the notice
+  std::string past_end;  // those it gives only after an END that cut it short
   std::string eos_note;  // the equation of state taken without an EOS
 
-  void note_absent(std::string_view keyword) {
-    absent += (absent.empty() ? "" : ", ") + std::string(keyword);
+  // An optional keyword not read; one that stands after an END that ended
+  // the file inside a record is named apart, never as missing.
+  void note_absent(std::string_view keyword,
+                   std::initializer_list<std::string_view> variants = {}) {
+    bool after_end = false;
+    for (const std::string& u : deck.unread()) {
+      after_end = after_end || same_keyword(u, keyword);
+      for (std::string_view v : variants) after_end = after_end || same_keyword(u, v);
+    }
+    std::string& list = after_end ? past_end : absent;
+    list += (list.empty() ? "" : ", ") + std::string(keyword);
+  }
+  static bool same_keyword(const std::string& u, std::string_view v) {
+    if (u.size() != v.size()) return false;
+    for (std::size_t i = 0; i < u.size(); ++i)
+      if (u[i] != std::toupper(static_cast<unsigned char>(v[i]))) return false;
+    return true;
   }
   bool unreadable(std::string_view keyword) {
     reason = "The keyword " + std::string(keyword) + " is present but cannot be read.";
@@ -757,7 +774,8 @@ bool read_properties(deck_import& im) {
     if (rc == 0 || step.variants.size() == 0) continue;
     int matched = -1, times = 0;
     if (e300_find_keyword(im.deck, step.variants, matched, times) == nullptr) {
-      im.note_absent(std::string_view(step.keyword) == "the composition" ? "ZMF" : step.keyword);
+      im.note_absent(std::string_view(step.keyword) == "the composition" ? "ZMF" : step.keyword,
+                     step.variants);
       continue;
     }
     return im.unreadable(*(step.variants.begin() + matched));
@@ -797,6 +815,9 @@ void compose_notice(deck_import& im) {
         "temperature.");
   // Included files the deck passed over where no fluid keyword can stand.
   notice.insert(notice.end(), deck.notices().begin(), deck.notices().end());
+  if (!im.past_end.empty())
+    notice.push_back("The file gives " + im.past_end +
+                     " only after that END; their defaults are used.");
   notice.insert(notice.end(), rec.notes.begin(), rec.notes.end());
   if (!rec.further_regions.empty()) {
     std::string names;
@@ -840,7 +861,7 @@ void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, i
   status = -1;
   rec = e300_fluid();
   const e300_deck deck(lines);
-  deck_import im{deck, rec, reason, {}, {}};
+  deck_import im{deck, rec, reason, {}, {}, {}};
   if (!open_deck(im) || !read_unit_set(im) || !read_grid_size(im) || !read_component_count(im))
     return;
   set_defaults(rec);

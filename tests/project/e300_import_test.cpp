@@ -777,8 +777,10 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
        "TCRIT holds 4 values for 3 components.", ""},
       {"a repeat count past the components", edited(" 0.0110 0.2250 0.4923 /", " 4*0.1 /"),
        "ACF holds 4 values for 3 components.", ""},
-      {"a number on the stream's name line", edited(" Gas1 0.9", " Gas1 1\n 0.9"),
-       "WELLSTRE row 1 (stream Gas1) holds 4 mole fractions for 3 components.", ""},
+      {"a number on the stream's name line", edited(" Gas1 0.9", " Gas1 1\n 0.9"), "",
+       "WELLSTRE row 1 (stream Gas1) holds 4 mole fractions for 3 components; the value beyond "
+       "them is 0, but its first 3 sum to 2, so the stream is not read and the injection gas is "
+       "the first component."},
       {"a name too many", edited("C1 CO2 NC10", "C1 N2 CO2 NC10"),
        "CNAMES holds 4 names for 3 components.", ""},
       {"an interaction coefficient too many", edited(" 0.042 0.115 /", " 0.042 0.115 0.2 /"),
