@@ -912,7 +912,7 @@ void import_copy(const e300_lines& lines, e300_fluid& rec, std::string& reason, 
 }  // namespace
 
 void parse_e300(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status) {
-  guarded("The file", rec, reason, status, [&] { parse_deck(lines, rec, reason, status); });
+  guarded("The file", rec, reason, status, [&] { import_copy(lines, rec, reason, status); });
 }
 
 void parse_e300_file(const std::filesystem::path& path, e300_fluid& rec, std::string& reason,

@@ -302,7 +302,6 @@ TEST_F(DeckFolder, ADeckFromDiskReadsAsItsText) {
     int status_disk = -9, status_text = -9;
     parse_e300_file(path, from_disk, why_disk, status_disk);
     parse_e300(e300_working_copy(text), from_text, why_text, status_text);
-    if (status_text == 0 && !check_e300_fluid(from_text, why_text)) status_text = -1;
     ASSERT_EQ(status_disk, status_text) << why_disk << " / " << why_text << "\n" << text;
     ASSERT_EQ(why_disk, why_text) << text;
     if (status_disk != 0) continue;

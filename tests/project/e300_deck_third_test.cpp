@@ -36,7 +36,6 @@ class DeckFiles : public ::testing::Test {
     int status_disk = -9, status_text = -9;
     parse_e300_file(write("deck.data", text), from_disk, why_disk, status_disk);
     parse_e300(e300_working_copy(text), from_text, why_text, status_text);
-    if (status_text == 0 && !check_e300_fluid(from_text, why_text)) status_text = -1;
     EXPECT_EQ(status_disk, status_text) << why_disk << " / " << why_text;
     EXPECT_EQ(why_disk, why_text);
     if (status_disk == 0) {

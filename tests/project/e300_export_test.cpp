@@ -241,7 +241,7 @@ TEST(E300Export, NegativeAndLargeCoefficientsStaySeparateValues) {
     for (int j = 1; j < i; ++j)
       fluid.kij(i, j) = fluid.kij(j, i) = (j % 2 ? -0.015 : 0.0) - 0.001 * j;
   fluid.kij(3, 2) = fluid.kij(2, 3) = 12.5;
-  fluid.mw(2) = 123456.789;  // fills its field of 10
+  fluid.mw(2) = 99999.9999;  // fills its field of 10, below the import's largest molar mass
   for (int unit_set = 1; unit_set <= 4; ++unit_set) {
     SCOPED_TRACE(unit_set);
     std::vector<std::string> r;
@@ -258,7 +258,7 @@ TEST(E300Export, NegativeAndLargeCoefficientsStaySeparateValues) {
       for (int j = 1; j <= 20; ++j)
         EXPECT_NEAR(rec.bic(i, j), fluid.kij(i, j), 5e-6) << i << "," << j;
     ASSERT_TRUE(rec.has_mw);
-    EXPECT_NEAR(rec.mw(2), 123456.789, 5e-4);
+    EXPECT_NEAR(rec.mw(2), 99999.9999, 5e-4);
     EXPECT_NEAR(rec.mw(3), fluid.mw(3), 5e-4);
   }
 }

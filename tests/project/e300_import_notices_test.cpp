@@ -141,7 +141,6 @@ TEST(E300ImportNotices, SayWhatWasTakenAndWhatNot) {
       parse_e300_file(fixture(deck), rec, reason, status);
     } else {
       parse_e300(e300_working_copy(deck), rec, reason, status);
-      if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
     }
     ASSERT_EQ(status, 0) << reason;
     ASSERT_EQ(rec.ncomp, 2);

@@ -27,11 +27,23 @@ e300_fluid parse_text(const std::string& text, int& status, std::string* why = n
   return rec;
 }
 
+// A deck that reads. Many decks here hold only the keywords of the rule
+// they show: the import reads them, and its final check refuses them only
+// for the critical data they leave out (TCRIT, PCRIT or MW, not given).
 e300_fluid parse_ok(const std::string& text) {
   int status = -9;
   std::string reason;
   e300_fluid rec = parse_text(text, status, &reason);
-  EXPECT_EQ(status, 0) << reason << "\n" << text;
+  const bool left_out = (!rec.has_tc && reason == "The file gives no critical temperatures "
+                                                  "(TCRIT), or they cannot be read.") ||
+                        (rec.has_tc && !rec.has_pc &&
+                         reason == "The file gives no critical pressures (PCRIT), or they "
+                                   "cannot be read.") ||
+                        (rec.has_tc && rec.has_pc && !rec.has_mw &&
+                         reason == "The file gives no molar masses (MW), or they cannot be read.");
+  if (status != 0) {
+    EXPECT_TRUE(left_out) << reason << "\n" << text;
+  }
   return rec;
 }
 
@@ -439,8 +451,7 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
     std::string reason;
     int status = -9;
     parse_e300(e300_working_copy(c.deck), rec, reason, status);
-    EXPECT_EQ(status, 0) << "the deck must read; only the check refuses it";
-    EXPECT_FALSE(check_e300_fluid(rec, reason));
+    EXPECT_EQ(status, -1);
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
   // The import itself refuses through its own failure.
@@ -465,7 +476,6 @@ int import_text(const std::string& text, std::string& reason, e300_fluid* out = 
   e300_fluid rec;
   int status = -9;
   parse_e300(e300_working_copy(text), rec, reason, status);
-  if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
   if (out) *out = rec;
   return status;
 }
