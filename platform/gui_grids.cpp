@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -162,12 +164,34 @@ void grid_selection_changed(int handle) {
                 .last_row = r.bottomRow() + 1});
 }
 
+// The cell editor of every grid. A cell is rewritten by the program while
+// its editor is open (a grid redrawn after the cell before it was left by
+// Tab): what the user has typed there stays, and an editor not yet typed in
+// takes the new text selected, as it opened, so that typing replaces it.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit) {
+      QStyledItemDelegate::setEditorData(editor, index);
+      return;
+    }
+    if (edit->isModified()) return;
+    const QString text = index.data(Qt::EditRole).toString();
+    if (edit->text() != text) edit->setText(text);
+    edit->selectAll();
+  }
+};
+
 int create_grid(Kind kind, int parent, int x, int y, int width, int height, int columns, int rows,
                 int cell_width, int cell_height, std::string_view column_titles,
                 std::string_view row_titles, int code, int select_code) {
   columns = std::max(columns, 0);
   rows = std::max(rows, 0);
   auto* t = new QTableWidget(rows, columns, container_of(parent));
+  t->setItemDelegate(new CellDelegate(t));
   t->setHorizontalHeaderLabels(split_titles(column_titles));
   if (row_titles.empty())
     t->verticalHeader()->hide();

@@ -204,6 +204,31 @@ void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status) 
   status = 0;
 }
 
+namespace {
+
+// How far from 1 the first mole fractions of a stream with zeros to spare
+// may sum: the written digits' rounding.
+constexpr double kStreamSumTolerance = 1e-3;
+
+// One injection gas is imported: the further streams are named, since the
+// export writes every gas of a project as a stream of its own.
+void note_further_streams(const e300_keyword& kw, e300_fluid& rec) {
+  const std::size_t streams = kw.records.size();
+  if (streams < 2) return;
+  std::string others;
+  for (std::size_t s = 1; s < streams; ++s)
+    others += (s == 1             ? ""
+               : s + 1 == streams ? " and "
+                                  : ", ") +
+              kw.records[s].items.front().text;
+  rec.notes.push_back("WELLSTRE gives " + std::to_string(streams) +
+                      " streams; the injection gas is the first, " +
+                      kw.records.front().items.front().text + "; " + others +
+                      (streams == 2 ? " is" : " are") + " not read.");
+}
+
+}  // namespace
+
 void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
   const e300_keyword* kw = lookup(deck, {"WELLSTRE"}, rec);
@@ -226,13 +251,6 @@ void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
     }
     if (r.bad || r.items.empty() || r.items.front().null) return;
     const std::string stream = r.items.front().text;
-    const long long fractions = r.count - r.items.front().repeat;
-    if (fractions > n) {
-      status = refuse(rec, "WELLSTRE row " + std::to_string(s + 1) + " (stream " + stream +
-                               ") holds " + std::to_string(fractions) + " mole fractions for " +
-                               plural(n, "component", "components") + ".");
-      return;
-    }
     if (r.nulls > 0) {
       status = refuse(rec, "WELLSTRE row " + std::to_string(s + 1) + " (stream " + stream +
                                ") leaves " + plural(r.nulls, "value", "values") +
@@ -250,6 +268,43 @@ void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
     status = rc;
     return;
   }
+  // Values beyond the components are no fault of the fluid: zeros are
+  // passed over, and a stream whose surplus holds something is not read,
+  // since which of its values belong to which component cannot be told.
+  const std::string row = "WELLSTRE row 1 (stream " + r.items.front().text + ") holds " +
+                          std::to_string(v.size()) + " mole fractions for " +
+                          plural(n, "component", "components");
+  if (static_cast<int>(v.size()) > n) {
+    const long long surplus = static_cast<long long>(v.size()) - n;
+    const std::string beyond = surplus == 1 ? std::string("the value beyond them is")
+                                            : "the " + std::to_string(surplus) +
+                                                  " values beyond them are";
+    const std::string not_read =
+        ", so the stream is not read and the injection gas is the first component.";
+    if (std::any_of(v.begin() + n, v.end(), [](double x) { return x != 0.0; })) {
+      rec.notes.push_back(row + "; " + beyond + (surplus == 1 ? " not 0" : " not all 0") +
+                          not_read);
+      note_further_streams(*kw, rec);
+      status = 0;
+      return;
+    }
+    // Zeros beyond a stream that is whole without them; a stream shifted
+    // by a value too many is not whole.
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) sum += v[static_cast<std::size_t>(k)];
+    if (!(std::fabs(sum - 1.0) <= kStreamSumTolerance)) {
+      char sum_text[32];
+      std::snprintf(sum_text, sizeof sum_text, "%g", sum);
+      rec.notes.push_back(row + "; " + beyond + " 0, but its first " + std::to_string(n) +
+                          " sum to " + sum_text + not_read);
+      note_further_streams(*kw, rec);
+      status = 0;
+      return;
+    }
+    rec.notes.push_back(row + "; " + beyond + " 0, and the stream is read from its first " +
+                        std::to_string(n) + ".");
+    v.resize(static_cast<std::size_t>(n));
+  }
   // A row closed by its slash before the last fractions: the rest are 0.
   DynVec<double> w(n, 0.0);
   for (std::size_t k = 0; k < v.size(); ++k) w(static_cast<int>(k) + 1) = v[k];
@@ -257,20 +312,7 @@ void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status) {
     rec.notes.push_back("WELLSTRE row 1 (" + r.items.front().text + ") gives " +
                         std::to_string(v.size()) + " of " + std::to_string(n) +
                         " mole fractions; the rest are 0.");
-  // One injection gas is imported: the further streams are named, since
-  // the export writes every gas of a project as a stream of its own.
-  const std::size_t streams = kw->records.size();
-  if (streams > 1) {
-    std::string others;
-    for (std::size_t s = 1; s < streams; ++s)
-      others += (s == 1             ? ""
-                 : s + 1 == streams ? " and "
-                                    : ", ") +
-                kw->records[s].items.front().text;
-    rec.notes.push_back("WELLSTRE gives " + std::to_string(streams) +
-                        " streams; the injection gas is the first, " + r.items.front().text + "; " +
-                        others + (streams == 2 ? " is" : " are") + " not read.");
-  }
+  note_further_streams(*kw, rec);
   rec.z_gas = w;
   rec.has_z_gas = true;
   status = 0;

@@ -26,14 +26,18 @@ constexpr long long kMaxComponents = 1000000;  // a count beyond is no count
 // A working copy read from disk holds only what the import reads; where
 // keywords were dropped it holds one line starting kDropped, so that the
 // copy is read as the deck was, and a notice of the reader is a line
-// starting kNotice.
+// starting kNotice. The fluid keywords that stand after an END the copy
+// ends at are one line starting kUnread, their names between blanks.
 constexpr char kDropped = '\x01';
 constexpr char kNotice = '\x02';
+constexpr char kUnread = '\x03';
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_separator(char c) { return is_blank(c) || c == ','; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
-bool is_mark(std::string_view s) { return !s.empty() && (s[0] == kDropped || s[0] == kNotice); }
+bool is_mark(std::string_view s) {
+  return !s.empty() && (s[0] == kDropped || s[0] == kNotice || s[0] == kUnread);
+}
 
 // The word that starts at pos: a quoted text to its closing quote, or plain
 // text to the next separator or "/". pos moves past it.
@@ -431,6 +435,19 @@ constexpr std::string_view kUnitKeywords[] = {"METRIC", "LAB", "FIELD", "PVT-M",
 constexpr std::string_view kCountKeywords[] = {"NCOMPS", "COMPS"};
 constexpr std::string_view kRequired[] = {"unit set", "component count", "TCRIT", "PCRIT", "MW"};
 
+// The lines of a source as they stand, its INCLUDE records not followed.
+class no_includes : public line_source {
+ public:
+  explicit no_includes(line_source& src) : src_(src) {}
+  const std::string* peek(std::size_t k) override { return src_.peek(k); }
+  void advance() override { src_.advance(); }
+  std::size_t index() const override { return src_.index(); }
+  std::string where() override { return src_.where(); }
+
+ private:
+  line_source& src_;
+};
+
 // The walk over a deck: its keywords where a keyword can stand, each with
 // its records, the kept ones into keywords (or their lines into the copy).
 struct deck_walk {
@@ -441,6 +458,7 @@ struct deck_walk {
   keeper kept;
   std::vector<e300_keyword>* keywords = nullptr;
   std::vector<std::string> notices;
+  std::vector<std::string> unread;  // fluid keywords after an END that cut a record
   int eos_regions = 1;
 
   void run() {
@@ -449,7 +467,9 @@ struct deck_walk {
     while (const std::string* l = src.peek(0)) {
       if (is_mark(*l)) {
         if ((*l)[0] == kNotice) note(l->substr(1));
+        if ((*l)[0] == kUnread) unread = split_names(l->substr(1));
         open_record_.clear();
+        open_other_.clear();
         src.advance();
         continue;
       }
@@ -464,6 +484,7 @@ struct deck_walk {
         if (!open_record_.empty())
           throw deck_refused{"END at " + src.where() + " ends the file inside the record of " +
                              open_record_ + "."};
+        if (!open_other_.empty()) ended_inside(open_other_);
         return;
       }
       if (u == "SKIP" || u == "SKIP100" || u == "SKIP300") {
@@ -480,6 +501,7 @@ struct deck_walk {
         continue;
       }
       open_record_.clear();
+      open_other_.clear();
       const std::string line = *l;
       if (const int s = section_of(u); s != 0) {
         section = s;
@@ -521,10 +543,12 @@ struct deck_walk {
       std::vector<e300_record> records;
       long long taken = 0;
       bool last_closed = true;
+      bool last_lines = false;  // the last record holds values
       auto take = [&]() {
         e300_record r = take_record(src, keep, name, report);
         ++taken;
         last_closed = r.closed;
+        last_lines = r.count > 0;
         if (keep != nullptr) records.push_back(std::move(r));
       };
       int wanted = 1;
@@ -533,6 +557,7 @@ struct deck_walk {
         while (src.peek(0) != nullptr && !ends_open_record(src)) {
           const e300_record r = take_record(src, keep, name);
           last_closed = r.closed;
+          last_lines = r.count > 0;
           if (r.count == 0 && r.closed) break;
           if (keep != nullptr) records.push_back(r);
         }
@@ -554,6 +579,7 @@ struct deck_walk {
       if (entry != nullptr && !entry->records) kept.drop();
       const bool open = !last_closed || (taken == 0 && wanted > 0);
       if (keep != nullptr && open) open_record_ = name;
+      if (keep == nullptr && !last_closed && last_lines) open_other_ = name;
       if (keep != nullptr && !open && eos_regions > 1 && one_of(u, kPerEosRegion))
         check_region_tables(name, u, records);
       if (u == "TABDIMS" && !records.empty()) {
@@ -577,12 +603,7 @@ struct deck_walk {
     if (std::find(notices.begin(), notices.end(), text) == notices.end())
       notices.push_back(std::move(text));
   }
-  void given(const std::string& u) {
-    if (one_of(u, kUnitKeywords)) required_ |= 1u << 0;
-    if (one_of(u, kCountKeywords)) required_ |= 1u << 1;
-    for (std::size_t k = 2; k < std::size(kRequired); ++k)
-      if (u == kRequired[k]) required_ |= 1u << k;
-  }
+  void given(const std::string& u) { required_ |= required_bits(u); }
   // A SKIP at `at` that no ENDSKIP closes: the rest of the deck is not read.
   // Where that leaves a record of the fluid open or the fluid without what
   // it needs, the deck is refused naming the SKIP, not what seems missing.
@@ -595,15 +616,8 @@ struct deck_walk {
     std::vector<std::string_view> missing;
     for (std::size_t k = 0; k < std::size(kRequired); ++k)
       if ((required_ & (1u << k)) == 0) missing.push_back(kRequired[k]);
-    if (!missing.empty()) {
-      std::string list;
-      for (std::size_t k = 0; k < missing.size(); ++k)
-        list += std::string(k == 0                    ? ""
-                            : k + 1 == missing.size() ? " or "
-                                                      : ", ") +
-                std::string(missing[k]);
-      throw deck_refused{cut + " Before it the file gives no " + list + "."};
-    }
+    if (!missing.empty())
+      throw deck_refused{cut + " Before it the file gives no " + listed(missing) + "."};
     note(cut);
     kept.keep(std::string(1, kNotice) + cut, skip);
   }
@@ -623,7 +637,81 @@ struct deck_walk {
                        (tables == 1 ? "it belongs" : "each belongs") + " to cannot be told."};
   }
 
+  // An END inside the open record of a keyword that is not kept: the rest
+  // of the file is not read. Where fluid keywords stand in that rest, the
+  // user is told so, and the deck is refused where it leaves the fluid
+  // without what it needs that only the rest gives.
+  void ended_inside(const std::string& keyword) {
+    const std::string cut = "END at " + src.where() + " ends the file inside the record of " +
+                            keyword + "; the rest is not read.";
+    src.advance();
+    const std::vector<std::string> rest = fluid_keywords_in_rest();
+    if (rest.empty()) return;
+    unsigned rest_gives = 0;
+    for (const std::string& u : rest) rest_gives |= required_bits(u);
+    std::vector<std::string_view> missing;
+    for (std::size_t k = 0; k < std::size(kRequired); ++k)
+      if ((required_ & (1u << k)) == 0 && (rest_gives & (1u << k)) != 0)
+        missing.push_back(kRequired[k]);
+    if (!missing.empty())
+      throw deck_refused{cut + " Before it the file gives no " + listed(missing) + "."};
+    note(cut);
+    kept.keep(std::string(1, kNotice) + cut, "END");
+    unread = rest;
+    std::string names(1, kUnread);
+    for (const std::string& u : rest) names += " " + u;
+    kept.keep(names, "END");
+  }
+  // The keywords the import reads that the rest of the deck holds where
+  // they count, by a walk of its own that includes no file and keeps no
+  // line; a rest that cannot be walked tells nothing.
+  std::vector<std::string> fluid_keywords_in_rest() {
+    no_includes rest_src(src);
+    std::vector<e300_keyword> found;
+    try {
+      deck_walk rest(rest_src, keeper{}, &found);
+      rest.run();
+    } catch (const deck_refused&) {
+    }
+    std::vector<std::string> names;
+    for (const e300_keyword& kw : found) {
+      const std::string u = upper(kw.name);
+      if (section_of(u) != 0 || u == "INCLUDE") continue;
+      if (std::find(names.begin(), names.end(), u) == names.end()) names.push_back(u);
+    }
+    return names;
+  }
+  static unsigned required_bits(const std::string& u) {
+    unsigned bits = 0;
+    if (one_of(u, kUnitKeywords)) bits |= 1u << 0;
+    if (one_of(u, kCountKeywords)) bits |= 1u << 1;
+    for (std::size_t k = 2; k < std::size(kRequired); ++k)
+      if (u == kRequired[k]) bits |= 1u << k;
+    return bits;
+  }
+  static std::string listed(const std::vector<std::string_view>& names) {
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      list += std::string(k == 0                  ? ""
+                          : k + 1 == names.size() ? " or "
+                                                  : ", ") +
+              std::string(names[k]);
+    return list;
+  }
+  static std::vector<std::string> split_names(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t p = 0;
+    while (p < text.size()) {
+      while (p < text.size() && text[p] == ' ') ++p;
+      const std::size_t end = std::min(text.find(' ', p), text.size());
+      if (end > p) names.push_back(text.substr(p, end - p));
+      p = end;
+    }
+    return names;
+  }
+
   std::string open_record_;   // the kept keyword whose record is left open
+  std::string open_other_;    // a keyword not kept whose record is left open
   unsigned required_ = 0;     // of kRequired, those given
   long long components_ = 0;  // NCOMPS or COMPS, 0 before either
 };
@@ -692,6 +780,7 @@ e300_deck::e300_deck(const e300_lines& lines) {
     walk.run();
     eos_regions_ = walk.eos_regions;
     notices_ = std::move(walk.notices);
+    unread_ = std::move(walk.unread);
   } catch (const deck_refused& e) {
     reason_ = e.reason;
   } catch (const std::bad_alloc&) {
@@ -701,6 +790,7 @@ e300_deck::e300_deck(const e300_lines& lines) {
   }
   if (!reason_.empty()) {
     std::vector<e300_keyword>().swap(keywords_);
+    unread_.clear();
     eos_regions_ = 1;
   }
 }

@@ -122,12 +122,17 @@ class e300_deck {
   // missing in a section the fluid is not read from, a SKIP without ENDSKIP,
   // as e300_read_deck leaves them in the working copy), one sentence each.
   const std::vector<std::string>& notices() const { return notices_; }
+  // The keywords the import reads that stand after an END which ends the
+  // file inside the record of a keyword not kept (so they are not read), in
+  // upper case; empty without such an END.
+  const std::vector<std::string>& unread() const { return unread_; }
 
  private:
   std::vector<e300_keyword> keywords_;
   int eos_regions_ = 1;
   std::string reason_;
   std::vector<std::string> notices_;
+  std::vector<std::string> unread_;
 };
 
 // The keyword search, whatever the case: the last keyword of the deck that

@@ -1,6 +1,7 @@
 #include "project/e300_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -535,73 +536,125 @@ int read_count(const e300_deck& deck, std::string_view keyword, e300_fluid& rec,
 
 namespace {
 
-void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status) {
-  status = -1;
-  rec = e300_fluid();
-  const e300_deck deck(lines);
-  if (!deck.reason().empty()) {
-    reason = deck.reason();
-    return;
+// One import of a deck: the deck, the record it fills and what the steps
+// leave for the notice. Each step answers false when the import is refused
+// (reason then says why).
+struct deck_import {
+  const e300_deck& deck;
+  e300_fluid& rec;
+  std::string& reason;
+  std::string absent;    // optional keywords the file does not give, for the notice
+  std::string past_end;  // those it gives only after an END that cut it short
+  std::string eos_note;  // the equation of state taken without an EOS
+
+  // An optional keyword not read; one that stands after an END that ended
+  // the file inside a record is named apart, never as missing.
+  void note_absent(std::string_view keyword,
+                   std::initializer_list<std::string_view> variants = {}) {
+    bool after_end = false;
+    for (const std::string& u : deck.unread()) {
+      after_end = after_end || same_keyword(u, keyword);
+      for (std::string_view v : variants) after_end = after_end || same_keyword(u, v);
+    }
+    std::string& list = after_end ? past_end : absent;
+    list += (list.empty() ? "" : ", ") + std::string(keyword);
   }
-  // Only the deck reader puts an included file in its place.
-  if (e300_find_keyword(deck, {"INCLUDE"}) != nullptr) {
-    reason = "The file includes another file (INCLUDE), which is read only from the deck's folder.";
-    return;
+  static bool same_keyword(const std::string& u, std::string_view v) {
+    if (u.size() != v.size()) return false;
+    for (std::size_t i = 0; i < u.size(); ++i)
+      if (u[i] != std::toupper(static_cast<unsigned char>(v[i]))) return false;
+    return true;
   }
-  // Unit set.
+  bool unreadable(std::string_view keyword) {
+    reason = "The keyword " + std::string(keyword) + " is present but cannot be read.";
+    return false;
+  }
+  bool refused() {
+    reason = rec.problem;
+    return false;
+  }
+};
+
+// A deck that can be read at all, and read from its own copy (only the deck
+// reader puts an included file in its place).
+bool open_deck(deck_import& im) {
+  if (!im.deck.reason().empty()) {
+    im.reason = im.deck.reason();
+    return false;
+  }
+  if (e300_find_keyword(im.deck, {"INCLUDE"}) != nullptr) {
+    im.reason =
+        "The file includes another file (INCLUDE), which is read only from the deck's folder.";
+    return false;
+  }
+  return true;
+}
+
+bool read_unit_set(deck_import& im) {
   int which = -1;
-  if (e300_find_first_keyword(deck, {"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"}, which) ==
-      nullptr) {
-    reason = "The file names no unit set (METRIC, FIELD, LAB or PVT-M).";
-    return;
+  if (e300_find_first_keyword(im.deck, {"METRIC", "LAB", "FIELD", "PVT-M", "PVTM", "PVT"},
+                              which) == nullptr) {
+    im.reason = "The file names no unit set (METRIC, FIELD, LAB or PVT-M).";
+    return false;
   }
   constexpr int kUnits[] = {e300_metric, e300_lab, e300_field, e300_pvt, e300_pvt, e300_pvt};
-  rec.units = kUnits[which];
-  // Grid size, for the grid form of the composition.
-  if (const e300_keyword* dimens = e300_find_keyword(deck, {"DIMENS"});
-      dimens != nullptr && !dimens->records.empty()) {
-    const e300_record& r = dimens->records.front();
-    long long nxyz[3] = {0, 0, 0};
-    int k = 0;
-    bool read = r.closed && r.count == 3;
-    for (const e300_item& item : r.items)
-      for (long long c = 0; read && c < item.repeat; ++c)
-        read = !item.null && parse_fortran_integer(item.text, nxyz[k++]) == 0;
-    if (read) {
-      long long cells = 1;
-      for (long long v : nxyz) {
-        if (v <= 0 || v > kE300MaxCells || cells * v > kE300MaxCells) {
-          reason = "The grid size in DIMENS is out of range.";
-          return;
-        }
-        cells *= v;
-      }
-      rec.cells = static_cast<int>(cells);
+  im.rec.units = kUnits[which];
+  return true;
+}
+
+// DIMENS, for the grid form of the composition; a record that cannot be
+// read leaves the grid size unknown.
+bool read_grid_size(deck_import& im) {
+  const e300_keyword* dimens = e300_find_keyword(im.deck, {"DIMENS"});
+  if (dimens == nullptr || dimens->records.empty()) return true;
+  const e300_record& r = dimens->records.front();
+  long long nxyz[3] = {0, 0, 0};
+  int k = 0;
+  bool read = r.closed && r.count == 3;
+  for (const e300_item& item : r.items)
+    for (long long c = 0; read && c < item.repeat; ++c)
+      read = !item.null && parse_fortran_integer(item.text, nxyz[k++]) == 0;
+  if (!read) return true;
+  long long cells = 1;
+  for (long long v : nxyz) {
+    if (v <= 0 || v > kE300MaxCells || cells * v > kE300MaxCells) {
+      im.reason = "The grid size in DIMENS is out of range.";
+      return false;
     }
+    cells *= v;
   }
-  // Component count: NCOMPS and COMPS, which must agree.
+  im.rec.cells = static_cast<int>(cells);
+  return true;
+}
+
+// NCOMPS and COMPS, which must agree.
+bool read_component_count(deck_import& im) {
   long long ncomps = 0, comps = 0;
-  const int has_ncomps = read_count(deck, "NCOMPS", rec, ncomps, reason);
-  if (has_ncomps < 0) return;
-  const int has_comps = read_count(deck, "COMPS", rec, comps, reason);
-  if (has_comps < 0) return;
+  const int has_ncomps = read_count(im.deck, "NCOMPS", im.rec, ncomps, im.reason);
+  if (has_ncomps < 0) return false;
+  const int has_comps = read_count(im.deck, "COMPS", im.rec, comps, im.reason);
+  if (has_comps < 0) return false;
   if (has_ncomps != 0 && has_comps != 0) {
-    reason = "The file gives no component count (NCOMPS or COMPS).";
-    return;
+    im.reason = "The file gives no component count (NCOMPS or COMPS).";
+    return false;
   }
   if (has_ncomps == 0 && has_comps == 0 && ncomps != comps) {
-    reason = "NCOMPS gives " + std::to_string(ncomps) + " components and COMPS " +
-             std::to_string(comps) + ": the file's component counts disagree.";
-    return;
+    im.reason = "NCOMPS gives " + std::to_string(ncomps) + " components and COMPS " +
+                std::to_string(comps) + ": the file's component counts disagree.";
+    return false;
   }
   const long long count = has_ncomps == 0 ? ncomps : comps;
   if (count < 1 || count > MAXNC) {
-    reason = "The component count " + std::to_string(count) + " is outside 1 to 40.";
-    return;
+    im.reason = "The component count " + std::to_string(count) + " is outside 1 to 40.";
+    return false;
   }
-  rec.ncomp = static_cast<int>(count);
+  im.rec.ncomp = static_cast<int>(count);
+  return true;
+}
+
+// What stands for whatever the file does not give.
+void set_defaults(e300_fluid& rec) {
   const int nc = rec.ncomp;
-  // Defaults for whatever the file does not give.
   rec.names.resize(nc);
   for (int i = 1; i <= nc; ++i) rec.names(i) = default_name(i);
   rec.tc.resize(nc, 0.0);
@@ -617,77 +670,77 @@ void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, i
   rec.z_gas(1) = 1.0;
   rec.eos_code = 2;
   rec.t_res = kE300DefaultTres;
-  // A keyword that is present but cannot be read refuses the import; an
-  // absent one keeps its default and is named in the notice.
-  std::string absent;
-  auto note_absent = [&](std::string_view keyword) {
-    absent += (absent.empty() ? "" : ", ") + std::string(keyword);
-  };
-  auto unreadable = [&](std::string_view keyword) {
-    reason = "The keyword " + std::string(keyword) + " is present but cannot be read.";
-  };
-  // Reservoir temperature.
-  if (const e300_keyword* rtemp = lookup(deck, {"RTEMP"}, rec); rtemp != nullptr) {
-    const e300_item* item = nullptr;
-    const int rc = single_value(*rtemp, rec, item);
-    if (rc == kE300Refused) {
-      reason = rec.problem;
-      return;
-    }
-    if (rc < 0) return unreadable("RTEMP");
-    if (rc == 1) {
-      char k[32];
-      std::snprintf(k, sizeof k, "%g K", kE300DefaultTres);
-      rec.notes.push_back(std::string("RTEMP gives no value; the reservoir temperature is ") + k +
-                          ".");
-    } else {
-      double t = 0.0;
-      const int vr = to_real(item->text, t);
-      if (vr == kE300NonFinite) {
-        reason = "The reservoir temperature (RTEMP) is not a finite number.";
-        return;
-      }
-      if (vr != 0) return unreadable("RTEMP");
-      temp_from_disp(rec.units == e300_field ? 2 : 3, t, rec.t_res);
-      rec.has_t_res = true;
-    }
-  } else {
-    // A TEMPI that is the same in every cell stands in for it.
+}
+
+// RTEMP, or a TEMPI that is the same in every cell. A keyword that is
+// present but cannot be read refuses the import; an absent one keeps its
+// default and is named in the notice.
+bool read_temperature(deck_import& im) {
+  e300_fluid& rec = im.rec;
+  const e300_keyword* rtemp = lookup(im.deck, {"RTEMP"}, rec);
+  if (rtemp == nullptr) {
     int rc = 0;
-    read_e300_tempi(deck, rec, rc);
-    if (rc != 0) note_absent("RTEMP");
+    read_e300_tempi(im.deck, rec, rc);
+    if (rc != 0) im.note_absent("RTEMP");
+    return true;
   }
-  // Equation of state: the record after EOS names it (one record for each
-  // region, the first region's stands). Without one it is Peng-Robinson, as
-  // the format has it, whatever equation the program is set to.
-  const bool prcorr = e300_find_keyword(deck, {"PRCORR"}) != nullptr;
-  std::string eos_note;
-  if (const e300_keyword* eos = lookup(deck, {"EOS"}, rec); eos != nullptr) {
-    const e300_item* item = nullptr;
-    const int rc = single_value(*eos, rec, item, deck.eos_regions());
-    if (rc == kE300Refused) {
-      reason = rec.problem;
-      return;
-    }
-    const std::string name = rc == 0 ? item->text : std::string();
-    if (name == "SRK") {
-      rec.eos_code = 1;
-      rec.has_eos = true;
-    } else if (name == "PR") {
-      rec.eos_code = prcorr ? 3 : 2;
-      rec.has_eos = true;
-    } else {
-      return unreadable("EOS");
-    }
-  } else {
+  const e300_item* item = nullptr;
+  const int rc = single_value(*rtemp, rec, item);
+  if (rc == kE300Refused) return im.refused();
+  if (rc < 0) return im.unreadable("RTEMP");
+  if (rc == 1) {
+    char k[32];
+    std::snprintf(k, sizeof k, "%g K", kE300DefaultTres);
+    rec.notes.push_back(std::string("RTEMP gives no value; the reservoir temperature is ") + k +
+                        ".");
+    return true;
+  }
+  double t = 0.0;
+  const int vr = to_real(item->text, t);
+  if (vr == kE300NonFinite) {
+    im.reason = "The reservoir temperature (RTEMP) is not a finite number.";
+    return false;
+  }
+  if (vr != 0) return im.unreadable("RTEMP");
+  temp_from_disp(rec.units == e300_field ? 2 : 3, t, rec.t_res);
+  rec.has_t_res = true;
+  return true;
+}
+
+// The record after EOS names the equation (one record for each region, the
+// first region's stands). Without one it is Peng-Robinson, as the format
+// has it, whatever equation the program is set to.
+bool read_equation_of_state(deck_import& im) {
+  e300_fluid& rec = im.rec;
+  const bool prcorr = e300_find_keyword(im.deck, {"PRCORR"}) != nullptr;
+  const e300_keyword* eos = lookup(im.deck, {"EOS"}, rec);
+  if (eos == nullptr) {
     rec.eos_code = prcorr ? 3 : 2;
-    eos_note = prcorr ? "The file gives no EOS: the equation of state is Peng-Robinson, the "
-                        "format's default, with the PRCORR correction (PR78)."
-                      : "The file gives no EOS: the equation of state is Peng-Robinson (PR76), "
-                        "the format's default.";
+    im.eos_note = prcorr ? "The file gives no EOS: the equation of state is Peng-Robinson, the "
+                           "format's default, with the PRCORR correction (PR78)."
+                         : "The file gives no EOS: the equation of state is Peng-Robinson (PR76), "
+                           "the format's default.";
+    return true;
   }
-  // Properties, in the order the critical volumes need. TCRIT, PCRIT and MW
-  // are required: the check names them when they are missing or unreadable.
+  const e300_item* item = nullptr;
+  const int rc = single_value(*eos, rec, item, im.deck.eos_regions());
+  if (rc == kE300Refused) return im.refused();
+  const std::string name = rc == 0 ? item->text : std::string();
+  if (name == "SRK") {
+    rec.eos_code = 1;
+  } else if (name == "PR") {
+    rec.eos_code = prcorr ? 3 : 2;
+  } else {
+    return im.unreadable("EOS");
+  }
+  rec.has_eos = true;
+  return true;
+}
+
+// The property readers, in the order the critical volumes need. TCRIT,
+// PCRIT and MW are required: the final check names them when they are
+// missing or unreadable.
+bool read_properties(deck_import& im) {
   struct Step {
     void (*reader)(const e300_deck&, e300_fluid&, int&);
     const char* keyword;
@@ -712,42 +765,49 @@ void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, i
   };
   for (const Step& step : kSteps) {
     int rc = 0;
-    step.reader(deck, rec, rc);
+    step.reader(im.deck, im.rec, rc);
     if (rc == kE300NonFinite) {
-      reason = std::string("A value of ") + step.keyword + " is not a finite number.";
-      return;
+      im.reason = std::string("A value of ") + step.keyword + " is not a finite number.";
+      return false;
     }
-    if (rc == kE300Refused) {
-      reason = rec.problem;
-      return;
-    }
+    if (rc == kE300Refused) return im.refused();
     if (rc == 0 || step.variants.size() == 0) continue;
     int matched = -1, times = 0;
-    if (e300_find_keyword(deck, step.variants, matched, times) == nullptr) {
-      note_absent(std::string_view(step.keyword) == "the composition" ? "ZMF" : step.keyword);
+    if (e300_find_keyword(im.deck, step.variants, matched, times) == nullptr) {
+      im.note_absent(std::string_view(step.keyword) == "the composition" ? "ZMF" : step.keyword,
+                     step.variants);
       continue;
     }
-    return unreadable(*(step.variants.begin() + matched));
+    return im.unreadable(*(step.variants.begin() + matched));
   }
-  // The viscosity correlation's coefficients, where the file sets them.
+  return true;
+}
+
+// LBCCOEF, where the file sets the viscosity correlation's coefficients,
+// and the equation's OMEGAA and OMEGAB.
+bool read_model_constants(deck_import& im) {
   int lbc_status = 0;
-  read_e300_lbccoef(deck, rec, lbc_status);
+  read_e300_lbccoef(im.deck, im.rec, lbc_status);
   if (lbc_status == kE300NonFinite) {
-    reason = "A value of LBCCOEF is not a finite number.";
-    return;
+    im.reason = "A value of LBCCOEF is not a finite number.";
+    return false;
   }
-  if (lbc_status == kE300Refused) {
-    reason = rec.problem;
-    return;
-  }
-  if (lbc_status != 0 && e300_find_keyword(deck, {"LBCCOEF"}) != nullptr)
-    return unreadable("LBCCOEF");
-  note_e300_omegas(deck, rec);
-  // The notice: what the file does not give, then what the readers tell.
+  if (lbc_status == kE300Refused) return im.refused();
+  if (lbc_status != 0 && e300_find_keyword(im.deck, {"LBCCOEF"}) != nullptr)
+    return im.unreadable("LBCCOEF");
+  note_e300_omegas(im.deck, im.rec);
+  return true;
+}
+
+// The notice: what the file does not give, then what the readers tell; and
+// the critical Z-factors of the acentric factors where the file gives none.
+void compose_notice(deck_import& im) {
+  e300_fluid& rec = im.rec;
+  const e300_deck& deck = im.deck;
   std::vector<std::string> notice;
-  if (!absent.empty())
-    notice.push_back("The file gives no " + absent + "; their defaults are used.");
-  if (!eos_note.empty()) notice.push_back(eos_note);
+  if (!im.absent.empty())
+    notice.push_back("The file gives no " + im.absent + "; their defaults are used.");
+  if (!im.eos_note.empty()) notice.push_back(im.eos_note);
   // A per-cell temperature is the file's own, but not a fluid's.
   if (!rec.has_t_res && e300_find_keyword(deck, {"TEMPI"}) != nullptr)
     notice.push_back(
@@ -755,6 +815,9 @@ void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, i
         "temperature.");
   // Included files the deck passed over where no fluid keyword can stand.
   notice.insert(notice.end(), deck.notices().begin(), deck.notices().end());
+  if (!im.past_end.empty())
+    notice.push_back("The file gives " + im.past_end +
+                     " only after that END; their defaults are used.");
   notice.insert(notice.end(), rec.notes.begin(), rec.notes.end());
   if (!rec.further_regions.empty()) {
     std::string names;
@@ -770,7 +833,7 @@ void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, i
   }
   if (!rec.z_oil_note.empty()) notice.push_back(rec.z_oil_note);
   if (!rec.has_zcrit)
-    for (int i = 1; i <= nc; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
+    for (int i = 1; i <= rec.ncomp; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
   // The export writes the correlation's parachors, not a fluid's own: a file
   // whose parachors are those is told, since the fluid exported may have had
   // others.
@@ -780,13 +843,33 @@ void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, i
         "export writes them; parachors of the fluid's own, where it had others, are not in the "
         "file.");
   for (const std::string& line : notice) rec.notice += (rec.notice.empty() ? "" : "|") + line;
+}
+
+bool all_values_finite(deck_import& im) {
+  const e300_fluid& rec = im.rec;
   for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit, &rec.vshift,
                                   &rec.parachor, &rec.z_oil, &rec.z_gas}) {
     if (!all_finite(*v)) {
-      reason = "The file holds a value that is not a finite number.";
-      return;
+      im.reason = "The file holds a value that is not a finite number.";
+      return false;
     }
   }
+  return true;
+}
+
+void parse_deck(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status) {
+  status = -1;
+  rec = e300_fluid();
+  const e300_deck deck(lines);
+  deck_import im{deck, rec, reason, {}, {}, {}};
+  if (!open_deck(im) || !read_unit_set(im) || !read_grid_size(im) || !read_component_count(im))
+    return;
+  set_defaults(rec);
+  if (!read_temperature(im) || !read_equation_of_state(im) || !read_properties(im) ||
+      !read_model_constants(im))
+    return;
+  compose_notice(im);
+  if (!all_values_finite(im)) return;
   status = 0;
 }
 
@@ -819,23 +902,26 @@ void guarded(const std::string& what, e300_fluid& rec, std::string& reason, int&
   rec = e300_fluid();
 }
 
-}  // namespace
-
-// The program's current equation (current_eos) does not stand in for a
-// deck's missing EOS.
-void parse_e300(const e300_lines& lines, int /*current_eos*/, e300_fluid& rec, std::string& reason,
-                int& status) {
-  guarded("The file", rec, reason, status, [&] { parse_deck(lines, rec, reason, status); });
+// The working copy as the program imports it: the deck read, then the
+// check that the fluid can be used.
+void import_copy(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status) {
+  parse_deck(lines, rec, reason, status);
+  if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
 }
 
-void parse_e300_file(const std::filesystem::path& path, int /*current_eos*/, e300_fluid& rec,
-                     std::string& reason, int& status) {
+}  // namespace
+
+void parse_e300(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status) {
+  guarded("The file", rec, reason, status, [&] { import_copy(lines, rec, reason, status); });
+}
+
+void parse_e300_file(const std::filesystem::path& path, e300_fluid& rec, std::string& reason,
+                     int& status) {
   guarded("The file " + path.filename().string(), rec, reason, status, [&] {
     e300_lines lines;
     e300_read_deck(path, lines, reason, status);
     if (status != 0) return;
-    parse_deck(lines, rec, reason, status);
-    if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+    import_copy(lines, rec, reason, status);
   });
 }
 

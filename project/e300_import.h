@@ -84,30 +84,31 @@ struct e300_fluid {
 // its end. Blank names stay blank.
 std::vector<std::string> e300_component_names(const std::vector<std::string>& names);
 
-// The whole import into rec: unit set, count, grid size, temperature, EoS
-// and the property readers, then the defaults for what the file did not give
-// (names "C1".., Zc from the acentric factor, shift and BIC 0, 375 K or
-// a TEMPI that is the same in every cell, Peng-Robinson as the format has
-// it, equal oil fractions, the first component as gas), named in
-// rec.notice; current_eos, the program's equation, does not stand in for a
-// missing EOS. LBCCOEF gives rec.lbc; OMEGAA and OMEGAB, which the
-// program's equation does not take, are named where they depart from its
-// constants. A keyword that is present but cannot be read (or an EOS that
-// names no known equation), a damaged table, and NCOMPS and COMPS that
-// disagree refuse the import. A keyword given twice takes its later record,
-// and the notice says so; it also names what the file gives and the fluid
-// does not take (the vapour's YMF beside an oil, ZCRIT beside VCRIT where
-// they disagree, the cells after the first of a grid composition, WELLSTRE
-// streams after the first, names cut or made distinct) and parachors that are
-// the correlation's. status 0, or -1 with reason saying why (the record is
-// then of no use); whatever fails inside, memory included, is such a refusal
-// ("The file ... could not be read: ..."), never an exception.
-void parse_e300(const e300_lines& lines, int current_eos, e300_fluid& rec, std::string& reason,
-                int& status);
-// Reads the file with parse_e300 and then refuses, with check_e300_fluid,
-// a fluid that cannot be used; a failure inside is a refusal naming the file.
-void parse_e300_file(const std::filesystem::path& path, int current_eos, e300_fluid& rec,
-                     std::string& reason, int& status);
+// The whole import of a working copy into rec, as the program imports a
+// file: unit set, count, grid size, temperature, EoS and the property
+// readers, then the defaults for what the file did not give (names
+// "C1".., Zc from the acentric factor, shift and BIC 0, 375 K or a TEMPI
+// that is the same in every cell, Peng-Robinson as the format has it
+// whatever equation the program is set to, equal oil fractions, the first
+// component as gas), named in rec.notice, and last check_e300_fluid.
+// LBCCOEF gives rec.lbc; OMEGAA and OMEGAB, which the program's equation
+// does not take, are named where they depart from its constants. A keyword
+// that is present but cannot be read (or an EOS that names no known
+// equation), a damaged table, and NCOMPS and COMPS that disagree refuse the
+// import. A keyword given twice takes its later record, and the notice says
+// so; it also names what the file gives and the fluid does not take (the
+// vapour's YMF beside an oil, ZCRIT beside VCRIT where they disagree, the
+// cells after the first of a grid composition, WELLSTRE streams after the
+// first, names cut or made distinct) and parachors that are the
+// correlation's. status 0, or -1 with reason saying why (the record is
+// then of no use); whatever fails inside, memory included, is such a
+// refusal ("The file ... could not be read: ..."), never an exception.
+void parse_e300(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status);
+// The program's import of a file: its working copy read with
+// e300_read_deck (INCLUDE files in place), then imported as parse_e300
+// does; a failure inside is a refusal naming the file.
+void parse_e300_file(const std::filesystem::path& path, e300_fluid& rec, std::string& reason,
+                     int& status);
 
 // Whether an imported fluid can be used, by the floors a project file is
 // read with: critical temperatures (at least 1 K), pressures (0.1 atm) and

@@ -548,6 +548,22 @@ void express_in_display_units() {
   }
 }
 
+// Every save writes the body's unit codes again in "[units]": a file in
+// which they differ (a unit line edited or swapped) cannot tell which unit
+// its critical data are in. They are read in the body's, as its records
+// say, and the user is told to check them.
+void note_unit_clash(const std::string& file, int body_t_unit, int body_p_unit) {
+  const auto units = [](int t, int p) {
+    return "temperatures in " + std::string(unit_name(unit_kind::temperature, t)) +
+           " and pressures in " + std::string(unit_name(unit_kind::pressure, p));
+  };
+  load_notices.push_back(file + ": its main body gives " + units(body_t_unit, body_p_unit) +
+                         ", its section [units] " +
+                         units(app_settings.t_unit, app_settings.p_unit) +
+                         "; the critical temperatures and pressures are read in the main body's "
+                         "units and shown in the section's: check them");
+}
+
 // The sections every save writes, in the order it writes them; the last one
 // of the layout before "[LBC]" came in is "[units]".
 constexpr std::array<std::string_view, 11> kAlwaysWritten = {
@@ -690,7 +706,10 @@ void read_sections(RecordSource& src, const std::string& file) {
   }
   const int t_unit = app_settings.t_unit, p_unit = app_settings.p_unit;
   note_section(read_units(tail), tail, file, "[units]", kKept);
-  if (app_settings.t_unit != t_unit || app_settings.p_unit != p_unit) express_in_display_units();
+  if (app_settings.t_unit != t_unit || app_settings.p_unit != p_unit) {
+    express_in_display_units();
+    note_unit_clash(file, t_unit, p_unit);
+  }
   note_section(read_std(tail), tail, file, "[STD]", kDefaults);
   write_units_reg(status);  // the project's units become the user's; status not examined
   note_section(read_cid(tail), tail, file, "[CID]", kKept);

@@ -126,8 +126,7 @@ void read_e300_file(std::string_view path, int& status) {
   // Whatever goes wrong inside the reader ends the import, never the
   // program: the open project is not touched before the file has been read.
   try {
-    parse_e300_file(std::filesystem::path(std::string(path)), app_settings.eos_code, rec, reason,
-                    status);
+    parse_e300_file(std::filesystem::path(std::string(path)), rec, reason, status);
   } catch (const std::bad_alloc&) {
     status = -1;
     reason = "The file needs more memory than is available to read it.";

@@ -777,6 +777,37 @@ TEST_F(CharWizardWidgets, BadCellIsKeptNamedAndCorrected) {
   EXPECT_EQ(boxes().size(), 3u);
 }
 
+// Tab moves on to the next cell with its text selected, as in the main
+// grids: what is typed there replaces the old value, also while the wizard
+// rewrites its grid after the cell left.
+TEST_F(CharWizardWidgets, TabSelectsTheNextCellsText) {
+  test::WidgetDriver d;
+  to_step2(d);
+  d.add_when([] { return grid() != nullptr; }, [] {
+    QTableWidget* t = grid();
+    const QModelIndex index = t->model()->index(0, 3);
+    t->scrollTo(index);
+    QWidget* top = t->window();
+    const QPoint at = t->viewport()->mapTo(top, t->visualRect(index).center());
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at);
+  });
+  for (const char* text : {"0.375", "220"}) {
+    d.add([=] { test::type_text(wizard(), text); });
+    d.add([] { test::press_key(wizard(), Qt::Key_Tab); });
+  }
+  type_return(d, "0.85");
+  std::vector<std::string> shown;
+  std::vector<double> read;
+  d.add([&] {
+    shown = {cell_text(4, 1), cell_text(5, 1), cell_text(6, 1)};
+    read = {char_wizard.cell(4, 1), char_wizard.cell(5, 1), char_wizard.cell(6, 1)};
+  });
+  run(d);
+  EXPECT_EQ(shown, (std::vector<std::string>{"0.37500", "220.000", "0.85000"}));
+  EXPECT_EQ(read, (std::vector<double>{0.375, 220.0, 0.85}));
+  EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(CharWizardWidgets, CancelLeavesWithABadCell) {
   test::WidgetDriver d;
   to_step2(d);

@@ -81,7 +81,7 @@ TEST(LumpedE300Names, ExportAndImportKeepThemWholeWhereTheyFitAndDistinct) {
   for (const std::string& r : records) text += r + "\n";
   e300_fluid back;
   std::string reason;
-  parse_e300(e300_working_copy(text), 1, back, reason, status);
+  parse_e300(e300_working_copy(text), back, reason, status);
   ASSERT_EQ(status, 0) << reason;
   ASSERT_TRUE(check_e300_fluid(back, reason)) << reason;
   ASSERT_EQ(back.ncomp, 7);

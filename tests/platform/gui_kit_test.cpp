@@ -994,5 +994,63 @@ TEST(GuiKit, ReturnInAGridCellCommitsTheCell) {
   }
 }
 
+// The program rewrites its grid when a cell was edited, while Tab has
+// already opened the next cell's editor: that editor shows the new text
+// selected, so that what is typed replaces it.
+TEST(GuiKit, TabIntoACellTheProgramRewritesSelectsItsText) {
+  TestWindow win;
+  GMDEFINEARRAYACTION(1, 0, 0);
+  const int box = GMCREATECOMPLEXDIALOGUEBOX(win.master, 10, 10, 400, 300, "Grid box");
+  const int panel = GMCREATEPANEL(box, 0, 0, 400, 300);
+  const int grid = GMCREATEVALUEARRAY(panel, 5, 5, 300, 200, 3, 2, 80, 24, "z|Mw|d", "1|2", 998);
+  GMCREATEPUSHBUTTON(panel, 320, 240, 60, 26, "OK", "", 11);
+  GMSETCELLSETTING(grid, 2, 1, 96.0);
+  GMSETCELLSETTING(grid, 3, 1, 0.727);
+  GMDRAWWINDOW(box);
+  GMFLUSHCALLBACKQUEUE();
+  auto* table = qobject_cast<QTableWidget*>(gui::find(grid)->w.data());
+  QWidget* window = table->window();
+  test::WidgetDriver d;
+  d.add([&] {
+    window->activateWindow();
+    test::click_cell(table, 1, 1);
+  });
+  for (const char* text : {"0.375", "220"}) {
+    d.add([=] { test::type_text(window, text); });
+    d.add([&] { test::press_key(window, Qt::Key_Tab); });
+  }
+  d.add([=] { test::type_text(window, "0.85"); });
+  d.add([&] { test::press_key(window, Qt::Key_Return); });
+  d.add([&] { test::click_button(window, "OK"); });
+  d.start([&] { test::click_button(window, "OK"); });
+  for (int k = 0; k < 100; ++k) {
+    const int code = GMACTION();
+    if (code == 11) break;
+    // Every edit redraws the row, attributes included.
+    for (int c = 1; c <= 3; ++c) {
+      double v = 0;
+      std::string text;
+      GMENQCELLSETTING(grid, c, 1, v, text);
+      GMSETCELLSETTING(grid, c, 1, v);
+      CellAttribs at;
+      GMENQCELLATTRIBS(grid, c, 1, at);
+      GMSETCELLATTRIBS(grid, c, 1, at);
+    }
+  }
+  EXPECT_TRUE(d.all_ran());
+  std::vector<double> values;
+  for (int c = 1; c <= 3; ++c) {
+    double v = 0;
+    std::string text;
+    GMENQCELLSETTING(grid, c, 1, v, text);
+    values.push_back(v);
+  }
+  EXPECT_EQ(values, (std::vector<double>{0.375, 220.0, 0.85}));
+  int column = 0, row = 0;
+  std::string bad;
+  EXPECT_FALSE(GMENQBADCELL(grid, column, row, bad)) << bad;
+  GMERASEWIDGET(box);
+}
+
 }  // namespace
 }  // namespace varnok

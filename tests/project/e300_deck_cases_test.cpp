@@ -46,7 +46,7 @@ TEST(E300DeckCases, ReportRequestsNamingKeywordsAreNotKeywords) {
     e300_fluid rec;
     std::string reason;
     int status = -9;
-    parse_e300_file(case_deck(name), 1, rec, reason, status);
+    parse_e300_file(case_deck(name), rec, reason, status);
     ASSERT_EQ(status, 0) << reason;
     expect_sample_fluid(rec);
   }
@@ -87,7 +87,7 @@ TEST(E300DeckCases, EveryRecordEndsAtItsOwnSlash) {
     e300_fluid rec;
     std::string reason;
     int status = -9;
-    parse_e300(e300_working_copy(deck), 1, rec, reason, status);
+    parse_e300(e300_working_copy(deck), rec, reason, status);
     ASSERT_EQ(status, 0) << reason;
     expect_sample_fluid(rec);
   }
@@ -109,7 +109,7 @@ TEST(E300DeckCases, EndEndsTheDeckAndSkipBlocksArePassedOver) {
     e300_fluid rec;
     std::string reason;
     int status = -9;
-    parse_e300(e300_working_copy(c.deck), 1, rec, reason, status);
+    parse_e300(e300_working_copy(c.deck), rec, reason, status);
     ASSERT_EQ(status, 0) << reason;
     expect_sample_fluid(rec);
   }
@@ -125,7 +125,7 @@ TEST(E300DeckCases, KeywordsAreReadWhateverTheirCase) {
       e300_fluid rec;
       std::string reason;
       int status = -9;
-      parse_e300(e300_working_copy(deck), 1, rec, reason, status);
+      parse_e300(e300_working_copy(deck), rec, reason, status);
       ASSERT_EQ(status, 0) << reason;
       EXPECT_DOUBLE_EQ(rec.tc(3), 617.0);
       EXPECT_TRUE(rec.has_bic) << rec.notice;
@@ -165,7 +165,7 @@ TEST_F(DeckFolder, AMissingIncludeWhereNoFluidIsReadIsNamedNotRefused) {
     e300_fluid rec;
     std::string reason;
     int status = -9;
-    parse_e300_file(path, 1, rec, reason, status);
+    parse_e300_file(path, rec, reason, status);
     if (!c.read) {
       EXPECT_EQ(status, -1);
       EXPECT_EQ(reason, "The file absent.inc that INCLUDE names cannot be opened.");
@@ -196,7 +196,7 @@ TEST_F(DeckFolder, AMissingIncludeWhereNoFluidIsReadIsNamedNotRefused) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(bare, 1, rec, reason, status);
+  parse_e300_file(bare, rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(reason, "The file absent.inc that INCLUDE names cannot be opened.");
 }
@@ -222,7 +222,7 @@ TEST_F(DeckFolder, OnlyWhatTheImportReadsIsKept) {
   ASSERT_EQ(status, 0) << reason;
   EXPECT_LT(lines.size(), 100u);
   e300_fluid rec;
-  parse_e300_file(path, 1, rec, reason, status);
+  parse_e300_file(path, rec, reason, status);
   ASSERT_EQ(status, 0) << reason;
   expect_sample_fluid(rec);
 }
@@ -246,7 +246,7 @@ TEST_F(DeckFolder, KeptValuesPastTheBoundAreRefused) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(path, 1, rec, reason, status);
+  parse_e300_file(path, rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(reason, why);
   // The same from a working copy of a text.
@@ -254,7 +254,7 @@ TEST_F(DeckFolder, KeptValuesPastTheBoundAreRefused) {
   for (long long n = 0; n * kPerFile <= kE300MaxDeckValues; ++n) text += zmf + "/\n";
   reason.clear();
   status = -9;
-  parse_e300(e300_working_copy(text), 1, rec, reason, status);
+  parse_e300(e300_working_copy(text), rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(reason, why);
 }
@@ -300,9 +300,8 @@ TEST_F(DeckFolder, ADeckFromDiskReadsAsItsText) {
     e300_fluid from_disk, from_text;
     std::string why_disk, why_text;
     int status_disk = -9, status_text = -9;
-    parse_e300_file(path, 1, from_disk, why_disk, status_disk);
-    parse_e300(e300_working_copy(text), 1, from_text, why_text, status_text);
-    if (status_text == 0 && !check_e300_fluid(from_text, why_text)) status_text = -1;
+    parse_e300_file(path, from_disk, why_disk, status_disk);
+    parse_e300(e300_working_copy(text), from_text, why_text, status_text);
     ASSERT_EQ(status_disk, status_text) << why_disk << " / " << why_text << "\n" << text;
     ASSERT_EQ(why_disk, why_text) << text;
     if (status_disk != 0) continue;

@@ -34,9 +34,8 @@ class DeckFiles : public ::testing::Test {
     e300_fluid from_disk, from_text;
     std::string why_disk, why_text;
     int status_disk = -9, status_text = -9;
-    parse_e300_file(write("deck.data", text), 1, from_disk, why_disk, status_disk);
-    parse_e300(e300_working_copy(text), 1, from_text, why_text, status_text);
-    if (status_text == 0 && !check_e300_fluid(from_text, why_text)) status_text = -1;
+    parse_e300_file(write("deck.data", text), from_disk, why_disk, status_disk);
+    parse_e300(e300_working_copy(text), from_text, why_text, status_text);
     EXPECT_EQ(status_disk, status_text) << why_disk << " / " << why_text;
     EXPECT_EQ(why_disk, why_text);
     if (status_disk == 0) {
@@ -174,7 +173,7 @@ TEST_F(DeckFiles, ALineLongerThanTheKeptBytesIsRefusedNotHeld) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(path, 1, rec, reason, status);
+  parse_e300_file(path, rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(reason, "Line 7 of the deck is longer than " + std::to_string(kE300MaxDeckBytes) +
                         " bytes; the import stops there.");
@@ -304,7 +303,7 @@ TEST_F(DeckFiles, EndAndSkipThatCutTheFileNameTheirLine) {
   deck = edited(sections("", ""), "TCRIT\n 190.6 617.7 /\nPCRIT\n 46.0 21.1 /\n",
                 "INCLUDE\n 'props.inc' /\n");
   int status = -9;
-  parse_e300_file(write("deck.data", deck), 1, rec, reason, status);
+  parse_e300_file(write("deck.data", deck), rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(reason,
             "SKIP at line 4 of props.inc has no ENDSKIP: the rest of the file is not read. Before "
@@ -341,7 +340,7 @@ TEST_F(DeckFiles, ReportListsNameKeywordsALineEachAndIncludePathsTakeBackslashes
   deck = edited(deck, "MW\n 16.04 142.28 /\n", "");
   e300_fluid rec;
   int status = -9;
-  parse_e300_file(write("deck.data", deck), 1, rec, reason, status);
+  parse_e300_file(write("deck.data", deck), rec, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_DOUBLE_EQ(rec.tc(2), 617.7);
   EXPECT_NEAR(rec.pc(2), 21.1 * 0.986923, 1e-9);

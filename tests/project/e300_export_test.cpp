@@ -176,7 +176,7 @@ TEST(E300Export, NoLineLongerThan132AndLongRowsBroken) {
     int status2 = -9;
     e300_fluid back;
     std::string reason;
-    parse_e300(e300_working_copy(joined(r)), 1, back, reason, status2);
+    parse_e300(e300_working_copy(joined(r)), back, reason, status2);
     ASSERT_EQ(status2, 0) << reason;
     EXPECT_EQ(back.names(4), "has blank");
     // Cut to 20 characters; the second of two equal cuts is told apart.
@@ -202,7 +202,7 @@ TEST(E300Export, ExportThenImportGivesTheFluidBack) {
         ASSERT_EQ(status, 0);
         e300_fluid rec;
         std::string reason;
-        parse_e300(e300_working_copy(joined(records)), 5, rec, reason, status);
+        parse_e300(e300_working_copy(joined(records)), rec, reason, status);
         ASSERT_EQ(status, 0) << reason;
         const int import_units[] = {e300_metric, e300_field, e300_lab, e300_pvt};
         EXPECT_EQ(rec.units, import_units[unit_set - 1]);
@@ -241,7 +241,7 @@ TEST(E300Export, NegativeAndLargeCoefficientsStaySeparateValues) {
     for (int j = 1; j < i; ++j)
       fluid.kij(i, j) = fluid.kij(j, i) = (j % 2 ? -0.015 : 0.0) - 0.001 * j;
   fluid.kij(3, 2) = fluid.kij(2, 3) = 12.5;
-  fluid.mw(2) = 123456.789;  // fills its field of 10
+  fluid.mw(2) = 99999.9999;  // fills its field of 10, below the import's largest molar mass
   for (int unit_set = 1; unit_set <= 4; ++unit_set) {
     SCOPED_TRACE(unit_set);
     std::vector<std::string> r;
@@ -251,14 +251,14 @@ TEST(E300Export, NegativeAndLargeCoefficientsStaySeparateValues) {
     for (const std::string& line : r) EXPECT_LE(line.size(), 132u) << line;
     e300_fluid rec;
     std::string reason;
-    parse_e300(e300_working_copy(joined(r)), 1, rec, reason, status);
+    parse_e300(e300_working_copy(joined(r)), rec, reason, status);
     ASSERT_EQ(status, 0) << reason;
     ASSERT_TRUE(rec.has_bic);
     for (int i = 1; i <= 20; ++i)
       for (int j = 1; j <= 20; ++j)
         EXPECT_NEAR(rec.bic(i, j), fluid.kij(i, j), 5e-6) << i << "," << j;
     ASSERT_TRUE(rec.has_mw);
-    EXPECT_NEAR(rec.mw(2), 123456.789, 5e-4);
+    EXPECT_NEAR(rec.mw(2), 99999.9999, 5e-4);
     EXPECT_NEAR(rec.mw(3), fluid.mw(3), 5e-4);
   }
 }

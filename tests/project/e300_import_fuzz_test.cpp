@@ -70,9 +70,14 @@ TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
       e300_fluid rec;
       std::string reason;
       int status = -9;
-      parse_e300(e300_working_copy(text), 2, rec, reason, status);
+      parse_e300(e300_working_copy(text), rec, reason, status);
       ASSERT_TRUE(status == 0 || status == -1) << base << " run " << run;
-      if (status != 0) {
+      // Read whole, and refused only by the final check: the record holds
+      // what was read, and the check gives the same reason again.
+      std::string again;
+      const bool checked_out = status != 0 && !reason.empty() && !check_e300_fluid(rec, again) &&
+                               again == reason;
+      if (status != 0 && !checked_out) {
         ASSERT_FALSE(reason.empty()) << base << " run " << run;
         continue;
       }
@@ -205,8 +210,7 @@ TEST(E300ImportFuzz, AValueAddedOrRemovedInATableIsNeverTakenSilently) {
     ASSERT_FALSE(golden.empty()) << base;
     auto import = [](const std::string& text, e300_fluid& rec, std::string& reason) {
       int status = -9;
-      parse_e300(e300_working_copy(text), 2, rec, reason, status);
-      if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+      parse_e300(e300_working_copy(text), rec, reason, status);
       return status;
     };
     e300_fluid whole;

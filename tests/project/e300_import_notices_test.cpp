@@ -138,10 +138,9 @@ TEST(E300ImportNotices, SayWhatWasTakenAndWhatNot) {
     int status = -9;
     const std::string deck = c.deck;
     if (deck.size() > 5 && deck.substr(deck.size() - 5) == ".data") {
-      parse_e300_file(fixture(deck), 1, rec, reason, status);
+      parse_e300_file(fixture(deck), rec, reason, status);
     } else {
-      parse_e300(e300_working_copy(deck), 1, rec, reason, status);
-      if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+      parse_e300(e300_working_copy(deck), rec, reason, status);
     }
     ASSERT_EQ(status, 0) << reason;
     ASSERT_EQ(rec.ncomp, 2);
@@ -160,7 +159,7 @@ TEST(E300ImportNotices, VcritBesideZcritIsNamedWithTheDifference) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(fixture("vcrit_and_zcrit.data"), 1, rec, reason, status);
+  parse_e300_file(fixture("vcrit_and_zcrit.data"), rec, reason, status);
   ASSERT_EQ(status, 0) << reason;
   // Zc = Vc Pc / (R Tc): m3/kmol to cm3/mol, bar to atm.
   const double R = 82.0575;
@@ -186,7 +185,7 @@ TEST(E300ImportNotices, VcritBesideZcritIsNamedWithTheDifference) {
       agree.find(" 0.286 0.25 /"), 13,
       " " + std::to_string(z1).substr(0, 8) + " " + std::to_string(z2).substr(0, 8) + " /");
   e300_fluid same;
-  parse_e300(e300_working_copy(agree), 1, same, reason, status);
+  parse_e300(e300_working_copy(agree), same, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_FALSE(holds(same.notice, "VCRIT")) << same.notice;
 
@@ -194,7 +193,7 @@ TEST(E300ImportNotices, VcritBesideZcritIsNamedWithTheDifference) {
   std::string unread = kHead + "VCRIT\n 0.099 0.603 /\n";
   unread.replace(unread.find(" 0.286 0.25 /"), 13, " 0.286 abc /");
   e300_fluid vc;
-  parse_e300(e300_working_copy(unread), 1, vc, reason, status);
+  parse_e300(e300_working_copy(unread), vc, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_NEAR(vc.zcrit(2), zc2, 1e-12);
   EXPECT_TRUE(holds(vc.notice,
@@ -257,7 +256,7 @@ TEST(E300ImportNotices, OwnExportNamesTheStreamsNotReadAndTheCorrelationParachor
 
     e300_fluid rec;
     std::string reason;
-    parse_e300(e300_working_copy(joined(records)), 1, rec, reason, status);
+    parse_e300(e300_working_copy(joined(records)), rec, reason, status);
     ASSERT_EQ(status, 0) << reason;
     ASSERT_TRUE(check_e300_fluid(rec, reason)) << reason;
     // The first stream is the gas; Gas2 (pure CO2) is named as not read.
@@ -288,7 +287,7 @@ TEST(E300ImportNotices, OwnExportNamesTheStreamsNotReadAndTheCorrelationParachor
     text.replace(at, text.find('\n', at) - at, "   77.0000   78.0000  429.7800  720.0000");
     text.replace(text.find(" Gas2"), 5, " Gas2 0.0 1.0 0.0 0.0 /\n LeanGas");
     e300_fluid mine;
-    parse_e300(e300_working_copy(text), 1, mine, reason, status);
+    parse_e300(e300_working_copy(text), mine, reason, status);
     ASSERT_EQ(status, 0) << reason;
     EXPECT_DOUBLE_EQ(mine.parachor(3), 429.78);
     EXPECT_FALSE(holds(mine.notice, "correlation")) << mine.notice;
@@ -336,7 +335,7 @@ TEST(E300ImportNotices, AFailureInsideTheImportRefusesItInsteadOfEndingTheProgra
     // An exception that leaves the import would end the program: here it
     // ends the child with its own code.
     try {
-      parse_e300_file(deck, 1, rec, reason, status);
+      parse_e300_file(deck, rec, reason, status);
     } catch (...) {
       ::_exit(5);
     }

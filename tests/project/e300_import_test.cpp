@@ -19,20 +19,31 @@ std::string fixture(const std::string& name) {
   return std::string(VARNOK_FIXTURES) + "/e300/" + name;
 }
 
-e300_fluid parse_text(const std::string& text, int& status, std::string* why = nullptr,
-                      int current_eos = 2) {
+e300_fluid parse_text(const std::string& text, int& status, std::string* why = nullptr) {
   e300_fluid rec;
   std::string reason;
-  parse_e300(e300_working_copy(text), current_eos, rec, reason, status);
+  parse_e300(e300_working_copy(text), rec, reason, status);
   if (why) *why = reason;
   return rec;
 }
 
-e300_fluid parse_ok(const std::string& text, int current_eos = 2) {
+// A deck that reads. Many decks here hold only the keywords of the rule
+// they show: the import reads them, and its final check refuses them only
+// for the critical data they leave out (TCRIT, PCRIT or MW, not given).
+e300_fluid parse_ok(const std::string& text) {
   int status = -9;
   std::string reason;
-  e300_fluid rec = parse_text(text, status, &reason, current_eos);
-  EXPECT_EQ(status, 0) << reason << "\n" << text;
+  e300_fluid rec = parse_text(text, status, &reason);
+  const bool left_out = (!rec.has_tc && reason == "The file gives no critical temperatures "
+                                                  "(TCRIT), or they cannot be read.") ||
+                        (rec.has_tc && !rec.has_pc &&
+                         reason == "The file gives no critical pressures (PCRIT), or they "
+                                   "cannot be read.") ||
+                        (rec.has_tc && rec.has_pc && !rec.has_mw &&
+                         reason == "The file gives no molar masses (MW), or they cannot be read.");
+  if (status != 0) {
+    EXPECT_TRUE(left_out) << reason << "\n" << text;
+  }
   return rec;
 }
 
@@ -58,7 +69,7 @@ TEST(E300Import, EveryUnitSetGivesTheSameFluid) {
     e300_fluid rec;
     std::string reason;
     int status = -9;
-    parse_e300_file(fixture(d.file), 1, rec, reason, status);
+    parse_e300_file(fixture(d.file), rec, reason, status);
     ASSERT_EQ(status, 0) << reason;
     EXPECT_EQ(rec.units, d.units);
     EXPECT_EQ(rec.ncomp, 3);
@@ -93,7 +104,7 @@ TEST(E300Import, SurfaceEosCommentsAndUnknownKeywordsLeaveTheReservoirFluid) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(fixture("surface_eos.data"), 1, rec, reason, status);
+  parse_e300_file(fixture("surface_eos.data"), rec, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_EQ(rec.units, e300_metric);  // not LAB from the title, not FIELD
   EXPECT_EQ(rec.ncomp, 4);
@@ -164,7 +175,7 @@ TEST(E300Import, KeywordsAreFirstTokensNotPiecesOfWords) {
       << "MW\r\n 16 44 /\r\n";
   e300_fluid from_file;
   status = -9;
-  parse_e300_file(path, 1, from_file, reason, status);
+  parse_e300_file(path, from_file, reason, status);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(status, 0) << reason;
   EXPECT_EQ(from_file.units, e300_lab);
@@ -181,7 +192,7 @@ TEST(E300Import, EquationOfStateRecord) {
       {"EOS\n 'PR' /\n", 2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse_ok(kHead + c.deck, 5).eos_code, c.eos) << c.deck;
+    EXPECT_EQ(parse_ok(kHead + c.deck).eos_code, c.eos) << c.deck;
   }
 }
 
@@ -302,13 +313,13 @@ TEST(E300Import, AbsentOptionalKeywordsAreNamedInTheNotice) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(fixture("metric.data"), 1, rec, reason, status);
+  parse_e300_file(fixture("metric.data"), rec, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_EQ(rec.notice.find("ACF"), std::string::npos) << rec.notice;
 }
 
 TEST(E300Import, DefaultsForWhatTheFileDoesNotGive) {
-  e300_fluid f = parse_ok("FIELD\nCOMPS\n 3 /\nACF\n 0.1 0.2 0.3 /\n", 4);
+  e300_fluid f = parse_ok("FIELD\nCOMPS\n 3 /\nACF\n 0.1 0.2 0.3 /\n");
   EXPECT_EQ(f.eos_code, 2);  // the format's Peng-Robinson, not the current model
   EXPECT_DOUBLE_EQ(f.t_res, 375.0);
   EXPECT_EQ(f.cells, 0);
@@ -323,7 +334,7 @@ TEST(E300Import, DefaultsForWhatTheFileDoesNotGive) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(f.bic(i, j), 0.0);
   }
   EXPECT_EQ(f.z_gas(1), 1.0);
-  EXPECT_EQ(parse_ok("LAB\nCOMPS\n1/\n", 1).eos_code, 2);
+  EXPECT_EQ(parse_ok("LAB\nCOMPS\n1/\n").eos_code, 2);
 }
 
 TEST(E300Import, FailuresNameTheirReason) {
@@ -385,7 +396,7 @@ TEST(E300Import, FailuresNameTheirReason) {
   e300_fluid rec;
   std::string reason;
   int status = 0;
-  parse_e300_file(fixture("no_such_file.data"), 1, rec, reason, status);
+  parse_e300_file(fixture("no_such_file.data"), rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_FALSE(reason.empty());
 }
@@ -439,9 +450,8 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
     e300_fluid rec;
     std::string reason;
     int status = -9;
-    parse_e300(e300_working_copy(c.deck), 1, rec, reason, status);
-    EXPECT_EQ(status, 0) << "the deck must read; only the check refuses it";
-    EXPECT_FALSE(check_e300_fluid(rec, reason));
+    parse_e300(e300_working_copy(c.deck), rec, reason, status);
+    EXPECT_EQ(status, -1);
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
   // The import itself refuses through its own failure.
@@ -451,11 +461,11 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(dir / "no_mw.data", 1, rec, reason, status);
+  parse_e300_file(dir / "no_mw.data", rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_NE(reason.find("(MW)"), std::string::npos) << reason;
   status = -9;
-  parse_e300_file(fixture("lab.data"), 1, rec, reason, status);
+  parse_e300_file(fixture("lab.data"), rec, reason, status);
   EXPECT_EQ(status, 0) << reason;
   EXPECT_TRUE(check_e300_fluid(parse_ok(without_vcrit), reason)) << reason;  // ZCRIT 0.1
   std::filesystem::remove_all(dir);
@@ -465,8 +475,7 @@ TEST(E300Import, UnusableFluidsAreRefusedNamingTheKeyword) {
 int import_text(const std::string& text, std::string& reason, e300_fluid* out = nullptr) {
   e300_fluid rec;
   int status = -9;
-  parse_e300(e300_working_copy(text), 1, rec, reason, status);
-  if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+  parse_e300(e300_working_copy(text), rec, reason, status);
   if (out) *out = rec;
   return status;
 }
@@ -564,7 +573,7 @@ TEST(E300Import, CompositionTablesTakeTheOilRowAndNameFurtherRegions) {
   e300_fluid cap;
   std::string reason;
   int status = -9;
-  parse_e300_file(fixture("compvd_gas_cap.data"), 1, cap, reason, status);
+  parse_e300_file(fixture("compvd_gas_cap.data"), cap, reason, status);
   ASSERT_EQ(status, 0) << reason;
   const double liquid[] = {0.498, 0.03, 0.14, 0.332};
   for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(cap.z_oil(i), liquid[i - 1]) << i;
@@ -585,7 +594,7 @@ TEST(E300Import, CompositionTablesTakeTheOilRowAndNameFurtherRegions) {
   EXPECT_EQ(oil.notice.find("COMPVD"), std::string::npos) << oil.notice;
   // Two regions: the first region's first row, and a word of the second.
   e300_fluid two;
-  parse_e300_file(fixture("zmfvd_two_regions.data"), 1, two, reason, status);
+  parse_e300_file(fixture("zmfvd_two_regions.data"), two, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_DOUBLE_EQ(two.z_oil(1), 0.60);
   EXPECT_DOUBLE_EQ(two.z_oil(3), 0.30);
@@ -608,7 +617,7 @@ TEST(E300Import, IncludedFilesAreReadFromTheDecksFolder) {
   e300_fluid rec;
   std::string reason;
   int status = -9;
-  parse_e300_file(fixture("include_main.data"), 1, rec, reason, status);
+  parse_e300_file(fixture("include_main.data"), rec, reason, status);
   ASSERT_EQ(status, 0) << reason;
   EXPECT_EQ(rec.units, e300_metric);
   EXPECT_EQ(rec.eos_code, 2);
@@ -657,7 +666,7 @@ TEST(E300Import, IncludedFilesAreReadFromTheDecksFolder) {
     e300_fluid r;
     reason.clear();
     status = -9;
-    parse_e300_file(dir / c.deck, 1, r, reason, status);
+    parse_e300_file(dir / c.deck, r, reason, status);
     if (std::string(c.reason).empty()) {
       EXPECT_EQ(status, 0) << reason;
       EXPECT_DOUBLE_EQ(r.omega(1), 0.01);
@@ -677,7 +686,7 @@ TEST(E300Import, IncludedFilesAreReadFromTheDecksFolder) {
   }
   reason.clear();
   status = -9;
-  parse_e300_file(dir / "fan.data", 1, rec, reason, status);
+  parse_e300_file(dir / "fan.data", rec, reason, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(reason,
             "The deck's INCLUDE records read more than 1000 files (at sub/f8.inc); the import "
@@ -778,8 +787,10 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
        "TCRIT holds 4 values for 3 components.", ""},
       {"a repeat count past the components", edited(" 0.0110 0.2250 0.4923 /", " 4*0.1 /"),
        "ACF holds 4 values for 3 components.", ""},
-      {"a number on the stream's name line", edited(" Gas1 0.9", " Gas1 1\n 0.9"),
-       "WELLSTRE row 1 (stream Gas1) holds 4 mole fractions for 3 components.", ""},
+      {"a number on the stream's name line", edited(" Gas1 0.9", " Gas1 1\n 0.9"), "",
+       "WELLSTRE row 1 (stream Gas1) holds 4 mole fractions for 3 components; the value beyond "
+       "them is 0, but its first 3 sum to 2, so the stream is not read and the injection gas is "
+       "the first component."},
       {"a name too many", edited("C1 CO2 NC10", "C1 N2 CO2 NC10"),
        "CNAMES holds 4 names for 3 components.", ""},
       {"an interaction coefficient too many", edited(" 0.042 0.115 /", " 0.042 0.115 0.2 /"),

@@ -31,11 +31,9 @@ const std::string kHead =
     "TCRIT\n 190.6 425.2 640.0 /\nPCRIT\n 46.0 38.0 22.0 /\nACF\n 0.008 0.193 0.49 /\n"
     "MW\n 16.04 58.12 180.0 /\nZCRIT\n 0.286 0.274 0.25 /\nZI\n 0.6 0.1 0.3 /\n";
 
-int import_text(const std::string& text, e300_fluid& rec, std::string& reason,
-                int current_eos = 1) {
+int import_text(const std::string& text, e300_fluid& rec, std::string& reason) {
   int status = -9;
-  parse_e300(e300_working_copy(text), current_eos, rec, reason, status);
-  if (status == 0 && !check_e300_fluid(rec, reason)) status = -1;
+  parse_e300(e300_working_copy(text), rec, reason, status);
   return status;
 }
 
@@ -48,7 +46,7 @@ int import_file(const std::string& text, e300_fluid& rec, std::string& reason) {
        "_" + std::to_string(getpid()) + ".data");
   std::ofstream(path) << text;
   int status = -9;
-  parse_e300_file(path, 1, rec, reason, status);
+  parse_e300_file(path, rec, reason, status);
   fs::remove(path);
   return status;
 }
@@ -259,19 +257,16 @@ TEST(E300ImportThird, ADeckWithoutEosIsPengRobinsonWhateverTheCurrentEquation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (int current : {1, 2, 3, 4, 5}) {
-      SCOPED_TRACE(current);
-      e300_fluid rec;
-      std::string reason;
-      ASSERT_EQ(import_text(c.deck, rec, reason, current), 0) << reason;
-      EXPECT_EQ(rec.eos_code, c.eos);
-      EXPECT_FALSE(holds(rec.notice, "no RTEMP, EOS")) << rec.notice;
-      if (c.notice.empty()) {
-        EXPECT_FALSE(holds(rec.notice, "EOS")) << rec.notice;
-      } else {
-        const std::vector<std::string> lines = notice_lines(rec.notice);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.notice), lines.end()) << rec.notice;
-      }
+    e300_fluid rec;
+    std::string reason;
+    ASSERT_EQ(import_text(c.deck, rec, reason), 0) << reason;
+    EXPECT_EQ(rec.eos_code, c.eos);
+    EXPECT_FALSE(holds(rec.notice, "no RTEMP, EOS")) << rec.notice;
+    if (c.notice.empty()) {
+      EXPECT_FALSE(holds(rec.notice, "EOS")) << rec.notice;
+    } else {
+      const std::vector<std::string> lines = notice_lines(rec.notice);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.notice), lines.end()) << rec.notice;
     }
   }
 }

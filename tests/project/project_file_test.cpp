@@ -685,6 +685,73 @@ TEST_F(ProjectFile, UnreadableBodyShowsTheBoxAndLeavesTheStores) {
   }
 }
 
+// The unit codes of the body and of [units] are the same in every save: a
+// file in which they differ (two unit lines swapped) is told, naming both,
+// and its critical data are read in the body's units, as its records say.
+TEST_F(ProjectFile, UnitCodesOfTheBodyAndOfTheUnitsSectionThatDifferAreTold) {
+  set_golden_stores();
+  app_settings.p_unit = 3;  // K and bar; the grid texts are what the user typed
+  file_path = path("bar.vnk");
+  int status = -9;
+  write_project_file(status);
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> saved = [&] {
+    TextRecords r(file_text(file_path));
+    std::vector<std::string> lines;
+    std::string line;
+    while (r.next_record(line) == 0) lines.push_back(line);
+    return lines;
+  }();
+  const std::size_t units_at = std::find(saved.begin(), saved.end(), "[units]") - saved.begin();
+  ASSERT_LT(units_at + 3, saved.size());
+  ASSERT_EQ(saved[6], "           1");  // the body's temperature and pressure codes
+  ASSERT_EQ(saved[7], "           3");
+  ASSERT_EQ(saved[units_at + 2], "           1");
+  ASSERT_EQ(saved[units_at + 3], "           3");
+  const auto swapped = [&](std::size_t a, std::size_t b) {
+    std::vector<std::string> lines = saved;
+    std::swap(lines[a], lines[b]);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+  };
+  const std::string k_bar = "temperatures in K and pressures in bar";
+  const std::string c_atm = "temperatures in C and pressures in atm";
+  const std::string check =
+      "; the critical temperatures and pressures are read in the main body's units and shown in "
+      "the section's: check them";
+  // CO2 as the grid holds it, 304.2 and 72.8, read in K and bar or in degC and atm.
+  struct Case {
+    const char* what;
+    std::string text;
+    double tc, pc;       // K, atm
+    std::string notice;  // empty: none
+  } cases[] = {
+      {"as saved", swapped(0, 0), 304.2, 72.8 * 0.986923, ""},
+      {"the body's unit lines swapped", swapped(6, 7), 304.2 + 273.15, 72.8,
+       "golden3: its main body gives " + c_atm + ", its section [units] " + k_bar + check},
+      {"the section's unit lines swapped", swapped(units_at + 2, units_at + 3), 304.2,
+       72.8 * 0.986923,
+       "golden3: its main body gives " + k_bar + ", its section [units] " + c_atm + check},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_stores();
+    TextRecords src(c.text);
+    status = -9;
+    read_project_file(src, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_NEAR(fluid.tc(1), c.tc, 1e-9);
+    EXPECT_NEAR(fluid.pc(1), c.pc, 1e-9);
+    std::vector<std::string> told;
+    for (const std::string& n : load_notices)
+      if (n.find("[units]") != std::string::npos) told.push_back(n);
+    EXPECT_EQ(told, c.notice.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{c.notice});
+  }
+}
+
 TEST_F(ProjectFile, MissingFileOrSampleFailsLikeAnUnreadableBody) {
   for (int unit : {12, 11}) {
     SCOPED_TRACE(unit);
