@@ -40,7 +40,21 @@ void capillary_saturation_from(int nc, const CompVec& z, double t, double r, dou
 // pressure) with a negative tangent-plane distance. Trials
 // from w_hint (where given), the Wilson vapour and liquid estimates and
 // each component nearly pure.
+// w_found, p_found (where given): the normalised trial that proved it and
+// its pressure.
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
-                        const CompVec* w_hint);
+                        const CompVec* w_hint, CompVec* w_found = nullptr,
+                        double* p_found = nullptr);
+
+// The same point found by a scan of the pore test from p_high down (ratio
+// 0.5, to above p_low): the bracket of the highest unstable pressure is
+// narrowed by bisection and the point solved from its unstable end; where
+// that fails, the bisected boundary (to 1e-6 of itself) with its unstable
+// trial as the incipient phase. The checks of capillary_saturation_point.
+// status 0 found; 1 the feed is unstable in the pore at p_high (or bad
+// arguments); 2 no unstable pressure found, or the point fails its checks.
+void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, double p_low,
+                               double p_high, double& p_feed, double& p_inc, CompVec& w,
+                               int& status);
 
 }  // namespace varnok
