@@ -23,6 +23,7 @@ constexpr double kRoundingFloor = 1e-7;
 constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
 constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
 constexpr int kContinuationSteps = 60;
+constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
 constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
 // A capillary pressure this small against P moves no stability verdict
@@ -67,9 +68,10 @@ SatMat jac;  // kept off the stack: 41 x 41 doubles
 // comes from the last iterate, so its own derivatives are left out of the
 // Jacobian; it converges with the point. pcap in: the start's, out: the
 // point's. True when converged to a finite, non-trivial point with the
-// incipient phase's pressure above 0.
+// incipient phase's pressure above 0. hold: pcap stays as given, and
+// pcap_at (where given) is the capillary pressure of the solved point.
 bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
-              double& pcap) {
+              double& pcap, bool hold = false, double* pcap_at = nullptr) {
   const int n1 = nc + 1;
   CompVec w, lnphi_w, dt_w, dp_w, aux_w, lnphi_z, dt_z, dp_z, aux_z;
   CompMat& dn_w = fluid.eos_out1.dlnphi_dn;
@@ -105,8 +107,9 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
     // The capillary pressure, taken from the last iterate, converges
     // linearly: it has settled once its change moves ln Pw by rounding.
-    const double pcap_change = std::fabs(pcap_new - pcap) / p_w;
-    pcap = pcap_new;
+    const double pcap_change = hold ? 0.0 : std::fabs(pcap_new - pcap) / p_w;
+    if (pcap_at != nullptr) *pcap_at = pcap_new;
+    if (!hold) pcap = pcap_new;
     if (polished) break;
     // Converged: one more full step takes the point to rounding.
     if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;
@@ -118,6 +121,50 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
   }
   const double p = std::exp(u(n1));
   return std::isfinite(p) && p > 0.0 && p + sign * pcap > 0.0;
+}
+
+// The same point with the capillary pressure as an outer unknown: the
+// point solved at a held Pcap, then Pcap moved by secant steps until the
+// point gives it back. Where Pcap is large against P and moves with it (a
+// bubble point at 10 nm), the joint iteration above need not settle.
+bool solve_nested(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
+                  double& pcap) {
+  double pcap_prev = 0.0, g_prev = 0.0;
+  bool have_prev = false;
+  for (int round = 1; round <= kPcapRounds; ++round) {
+    SatVec trial = u;
+    double at = 0.0;
+    if (!solve_at(nc, z, t, inv_r, sign, trial, pcap, true, &at)) return false;
+    u = trial;
+    const double p_w = std::exp(u(nc + 1)) + sign * pcap;
+    const double g = at - pcap;
+    if (std::fabs(g) <= kPcapSettled * p_w) return true;
+    double next = at;
+    if (have_prev && g != g_prev) {
+      const double sec = pcap - g * (pcap - pcap_prev) / (g - g_prev);
+      if (std::isfinite(sec) && sec >= 0.0) next = sec;
+    }
+    pcap_prev = pcap;
+    g_prev = g;
+    have_prev = true;
+    pcap = next;
+  }
+  return false;
+}
+
+// The joint iteration, and where it fails the nested one from the same
+// start and the capillary pressure pcap_start.
+bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
+                 double& pcap, double pcap_start) {
+  SatVec start = u;
+  double pcap_joint = pcap;
+  if (solve_at(nc, z, t, inv_r, sign, u, pcap_joint)) {
+    pcap = pcap_joint;
+    return true;
+  }
+  u = start;
+  pcap = pcap_start;
+  return solve_nested(nc, z, t, inv_r, sign, u, pcap);
 }
 
 // +1 when the incipient phase w is the lighter (it stands above the feed),
@@ -245,7 +292,8 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
     SatVec trial = u;
     // The capillary pressure of the last point, scaled to the new radius.
     double pcap_trial = done > 0.0 ? pcap * next / done : 0.0;
-    if (solve_at(nc, z, t, next, sign, trial, pcap_trial)) {
+    const double pcap_start = done > 0.0 ? pcap_trial : pcap_bulk * next / target;
+    if (solve_point(nc, z, t, next, sign, trial, pcap_trial, pcap_start)) {
       u = trial;
       pcap = pcap_trial;
       done = next;
@@ -262,7 +310,7 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
 
 void capillary_saturation_from(int nc, const CompVec& z, double t, double r, double p_start,
                                const CompVec& w_start, double& p_feed, double& p_inc, CompVec& w,
-                               int& status) {
+                               int& status, double pcap_start) {
   status = 1;
   if (!(r > 0.0) || !std::isfinite(r) || !(p_start > 0.0)) return;
   const double sign = incipient_side(nc, z, w_start, t, p_start, p_start);
@@ -270,7 +318,7 @@ void capillary_saturation_from(int nc, const CompVec& z, double t, double r, dou
   SatVec u;
   start_vector(nc, z, p_start, w_start, u);
   double pcap = 0.0;
-  if (!solve_at(nc, z, t, 1.0 / r, sign, u, pcap)) return;
+  if (!solve_point(nc, z, t, 1.0 / r, sign, u, pcap, pcap_start)) return;
   point_from(nc, z, u, sign, pcap, p_feed, p_inc, w);
   status = point_holds(nc, z, t, r, sign, p_feed, p_inc, w, true) ? 0 : 2;
 }
@@ -314,10 +362,12 @@ void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, dou
     }
   };
   narrow(kBracketRatio - 1.0);
-  capillary_saturation_from(nc, z, t, r, lower, trial, p_feed, p_inc, w, status);
+  capillary_saturation_from(nc, z, t, r, lower, trial, p_feed, p_inc, w, status,
+                            std::fabs(lower_pw - lower));
   if (status == 0 && p_feed < upper * (1.0 + kAboveRoot)) return;
   narrow(kBoundaryTolerance);
-  capillary_saturation_from(nc, z, t, r, lower, trial, p_feed, p_inc, w, status);
+  capillary_saturation_from(nc, z, t, r, lower, trial, p_feed, p_inc, w, status,
+                            std::fabs(lower_pw - lower));
   if (status == 0 && p_feed < upper * (1.0 + kAboveRoot)) return;
   // The bisected boundary, with the stationary trial of its unstable end as
   // the incipient phase, under the checks of a solved point.

@@ -29,10 +29,12 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
 // capillary line: the feed's pressure and the incipient phase), with the
 // same checks and, as a start need not lie on the highest boundary, also
 // the feed unstable in the pore just below p_feed. status 0, 1 (the solve
-// did not converge) and 2 as above.
+// did not converge) and 2 as above. pcap_start: the start's capillary
+// pressure (atm), from which the solve with the capillary pressure as an
+// outer unknown starts where the joint one fails.
 void capillary_saturation_from(int nc, const CompVec& z, double t, double r, double p_start,
                                const CompVec& w_start, double& p_feed, double& p_inc, CompVec& w,
-                               int& status);
+                               int& status, double pcap_start = 0.0);
 
 // Whether the feed at p stands unstable in the pore: a trial phase at p
 // plus (lighter than the feed) or minus (denser) the capillary pressure

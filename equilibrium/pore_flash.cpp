@@ -31,6 +31,12 @@ constexpr double kRefinedStep = 1e-11;
 constexpr int kRefineIterations = 30;
 constexpr double kStalledNorm = 1e-20;
 constexpr double kRefineDifference = 1e-8;
+// A vapour that falls below this share of itself in each of so many steps in
+// a row, to below this amount, is vanishing from the split.
+constexpr double kVanishingRatio = 0.6;
+constexpr int kVanishingSteps = 4;
+constexpr double kVanishingAmount = 1e-3;
+constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
 constexpr double kSubstitutionResidual = 1e-20;
@@ -263,6 +269,8 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       }
     }
   };
+  double refine_norm = norm, b_prev = b;
+  int stalled = 0, shrinking = 0;
   if (!(accepted && norm <= kRefinedNorm)) {
     int k = 0;
     while (true) {
@@ -328,9 +336,25 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         }
         if (predicted / norm > 0.5) lambda *= 0.5;
       }
+      // With the vapour mole numbers' logs as unknowns, a root at beta <= 0
+      // lies where they cannot go: beta then falls by a constant factor
+      // each step, without end.
+      if (!liquid_vars) {
+        shrinking = b < kVanishingRatio * b_prev ? shrinking + 1 : 0;
+        b_prev = b;
+        if (shrinking >= kVanishingSteps && b < kVanishingAmount) {
+          status = 1;
+          return;
+        }
+      }
       if (accepted) {
         if (norm <= kRefinedNorm || step <= kRefinedStep) break;
-        if (refine >= kRefineIterations || !std::isfinite(norm)) {
+        // Refinement of a split converges quadratically: steps that stop
+        // reducing the residuals well above rounding wander in a flat valley
+        // off any split (a feed just outside its boundary).
+        stalled = norm > kStalledNorm && norm > 0.5 * refine_norm ? stalled + 1 : 0;
+        refine_norm = norm;
+        if (refine >= kRefineIterations || !std::isfinite(norm) || stalled >= kStalledSteps) {
           status = 1;
           return;
         }

@@ -233,7 +233,8 @@ void pore_saturation_point(int nc, CompVec& z, double t, double& p_sat, double& 
     if (traced_point(nc, z, t, p_liq, p_vap, inc, beta)) {
       // On the dew line the feed is the vapour, on the bubble line the liquid.
       const double p_start = beta > 0.5 ? p_vap : p_liq;
-      capillary_saturation_from(nc, z, t, pore_radius, p_start, inc, p_feed, p_inc, w, solved);
+      capillary_saturation_from(nc, z, t, pore_radius, p_start, inc, p_feed, p_inc, w, solved,
+                                std::fabs(p_vap - p_liq));
     }
   }
   if (solved != 0) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "equilibrium/phase_basics.h"
 #include "equilibrium/phase_envelope.h"
 #include "equilibrium/pt_flash.h"
 #include "miscibility/mmp_work.h"
@@ -102,7 +101,7 @@ void mmp_tieline_newton_a(int nc, const CompVec& feed, double t, double p, doubl
       double tc = 0.0, pc = 0.0, om = 0.0;
       int code = 0;
       get_component_props(i, tc, pc, om, code);
-      const double ki = std::exp(wilson_ln_k(tc, pc, om, t, p, 5.371));
+      const double ki = (pc / p) * std::exp(5.371 * (1.0 + om) * (1.0 - tc / t));
       w.x(i) = std::fabs(w.feed(i) / (ki + 0.011));
       w.y(i) = std::fabs(w.feed(i) * (ki + 0.011));
       if (ki > k_max) k_max = ki;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/text_buffers.h"
-#include "equilibrium/phase_basics.h"
 #include "miscibility/critical_pressure.h"
 #include "miscibility/fluid_checks.h"
 #include "miscibility/gas_continuation.h"
@@ -508,7 +507,7 @@ int light_component(int nc, double t) {
     double tc = 0.0, pc = 0.0, omega = 0.0;
     int flag = 0;
     get_component_props(j, tc, pc, omega, flag);
-    const double k = std::exp(wilson_ln_k(tc, pc, omega, t, 50.0, 5.371));
+    const double k = (pc / 50.0) * std::exp(5.371 * (1.0 + omega) * (1.0 - tc / t));
     if (k > k_max) {
       k_max = k;
       light = j;
