@@ -33,9 +33,9 @@ constexpr double kStalledNorm = 1e-20;
 constexpr double kRefineDifference = 1e-8;
 // A vapour that falls below this share of itself in each of so many steps in
 // a row, to below this amount, is vanishing from the split.
-constexpr double kVanishingRatio = 0.6;
-constexpr int kVanishingSteps = 4;
-constexpr double kVanishingAmount = 1e-3;
+constexpr double kVanishingRatio = 0.8;
+constexpr int kVanishingSteps = 3;
+constexpr double kVanishingAmount = 1e-2;
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
