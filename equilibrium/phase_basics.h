@@ -56,8 +56,25 @@ struct saturation_phase {
 // in the derivatives; 0 in the bulk):
 // F_i = ln K_i + ln phi_i(w, Pw) + ln(Pw / P) - ln phi_i(z, P), F_n+1 = sum w - 1.
 // Out: f = -F and jac = dF/du.
-void saturation_system(int nc, const SatVec& u, const CompVec& w, double sw, double p, double p_w,
-                       const saturation_phase& incipient, const saturation_phase& feed, SatMat& jac,
-                       SatVec& f);
+// Inline: it runs inside each Newton iteration of the saturation solvers.
+inline void saturation_system(int nc, const SatVec& u, const CompVec& w, double sw, double p,
+                              double p_w, const saturation_phase& incipient,
+                              const saturation_phase& feed, SatMat& jac, SatVec& f) {
+  const int n1 = nc + 1;
+  const double ln_ratio = p_w == p ? 0.0 : std::log(p_w / p);
+  for (int i = 1; i <= nc; ++i) f(i) = -(u(i) + incipient.lnphi(i) + ln_ratio - feed.lnphi(i));
+  f(n1) = -(sw - 1.0);
+  const CompMat& dn = *incipient.dlnphi_dn;
+  for (int j = 1; j <= nc; ++j) {
+    const double dw = w(j) / sw;
+    for (int i = 1; i <= nc; ++i) jac(i, j) = (i == j ? 1.0 : 0.0) + dn(i, j) * dw;
+    jac(n1, j) = w(j);
+  }
+  // d/d ln P with Pw - P held: Pw moves with P.
+  for (int i = 1; i <= nc; ++i)
+    jac(i, n1) = p_w == p ? p * (incipient.dlnphi_dp(i) - feed.dlnphi_dp(i))
+                          : p * incipient.dlnphi_dp(i) + p / p_w - 1.0 - p * feed.dlnphi_dp(i);
+  jac(n1, n1) = 0.0;
+}
 
 }  // namespace varnok
