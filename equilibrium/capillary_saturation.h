@@ -3,8 +3,12 @@
 // pressure 2 sigma / r, with equal fugacities (Macleod-Sugden sigma of the
 // two phases at their own pressures and volume-shifted densities). Solved
 // by continuation in 1/r from the bulk saturation point, at the feed's
-// temperature. Units: T K, pressures atm, r m. The caller sets `fluid` up
-// with eos_setup and its temperature terms for t.
+// temperature; from another start where that fails, or found by a scan of
+// the pore stability test. Newton on (ln K, ln P) with the capillary
+// pressure from the last iterate, and where that does not settle (a
+// capillary pressure large against P), with the capillary pressure as an
+// outer unknown moved by secant steps. Units: T K, pressures atm, r m. The
+// caller sets `fluid` up with eos_setup and its temperature terms for t.
 #pragma once
 
 #include "core/arrays.h"
@@ -39,9 +43,9 @@ void capillary_saturation_from(int nc, const CompVec& z, double t, double r, dou
 // Whether the feed at p stands unstable in the pore: a trial phase at p
 // plus (lighter than the feed) or minus (denser) the capillary pressure
 // between it and the feed has a stationary point (equal fugacities at that
-// pressure) with a negative tangent-plane distance. Trials
-// from w_hint (where given), the Wilson vapour and liquid estimates and
-// each component nearly pure.
+// pressure) with a negative tangent-plane distance (pore_stability_test of
+// stability_test.h). Trials from w_hint (where given), the Wilson vapour
+// and liquid estimates and each component nearly pure.
 // w_found, p_found (where given): the normalised trial that proved it and
 // its pressure.
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,

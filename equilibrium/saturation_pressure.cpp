@@ -105,7 +105,7 @@ bool stable_above(int nc, const CompVec& z, double t, double p) {
 
 // The trial w at p followed to its stationary point, as the start of the
 // incipient phase; false when it shows no instability there.
-// d: the feed's reference at p where the caller has it.
+// The feed's reference d at p, where the caller has it.
 bool converge_trial(const CompVec& z, double t, double p, const CompVec& d, CompVec& w) {
   int stage = 0, unstable = 0;
   double tm = 0.0;
