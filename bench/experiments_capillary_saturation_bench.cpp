@@ -1,6 +1,6 @@
 // Saturation point with the capillary switch on, against the same point
 // without it: at 1 m (the capillary pressure some 1e-7 atm, the point the
-// bulk one) and at 100 nm (continued into the pore and checked there), for
+// bulk one) and at 100 nm and 10 nm (continued into the pore and checked there), for
 // the lean gas (dew point), the 15-component oil (bubble point) and the
 // three-component worked example.
 #include <benchmark/benchmark.h>
@@ -60,7 +60,7 @@ void BM_CapillarySaturationOil15(benchmark::State& s) {
 }
 
 // The argument is the pore radius in nm: 0 the switch off, 1e9 one metre.
-#define RADII ->Arg(0)->Arg(1000000000)->Arg(100)->Unit(benchmark::kMicrosecond)
+#define RADII ->Arg(0)->Arg(1000000000)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_CapillarySaturationTernary) RADII;
 BENCHMARK(BM_CapillarySaturationGas4) RADII;
 BENCHMARK(BM_CapillarySaturationOil15) RADII;

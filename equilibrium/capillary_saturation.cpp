@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/saturation_pressure.h"
+#include "equilibrium/stability_test.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
@@ -21,32 +23,24 @@ constexpr double kRoundingFloor = 1e-7;
 constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
 constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
 constexpr int kContinuationSteps = 60;
+constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
 constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
 // A capillary pressure this small against P moves no stability verdict
 // that the bulk search made at kAboveRoot above its root.
 constexpr double kNegligiblePcap = 1e-9;
-constexpr int kTrialIterations = 2000;
-constexpr double kTmProof = 1e-12;
-constexpr int kPressurePasses = 30;
-// With the trial's pressure set by its own capillary pressure, tm is no
-// longer the tangent-plane distance of one pressure: only its value at a
-// stationary point, where the trial's fugacities match the feed's at a
-// consistent pressure, tells stability (as the pore flash's own test).
-constexpr double kStationary = 1e-10;
-constexpr double kPressureSettled =
-    1e-12;  // relative to the feed's pressure  // tm below which a trial point proves instability
+// The Wilson constant of the pore saturation point's trials.
+constexpr double kWilsonConstant = 5.373;
+// The scan of the pore test: pressure ratio between scan points, the
+// bracket's ratio at which Newton is tried, and the relative width of the
+// bisected boundary where it fails.
+constexpr double kScanRatio = 0.5;
+constexpr double kBracketRatio = 1.1;
+constexpr double kBoundaryTolerance = 1e-6;
 
 // sigma mN/m and 1/r in 1/m to the capillary pressure in atm.
 double capillary_pressure(double sigma, double inv_r) {
-  return 2.0 * sigma * 0.001 * inv_r / 101325.0;
-}
-
-double molar_density(int nc, const CompVec& x, double z_factor, double t, double p) {
-  double zs = z_factor, density = 0.0, mm = 0.0, volume = 0.0;
-  int st = 0;
-  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume, st);
-  return (st == 0 && volume > 0.0) ? 1.0 / volume : 0.0;
+  return capillary_pressure_atm(sigma, 1.0 / inv_r);
 }
 
 double mass_density(int nc, const CompVec& x, double z_factor, double t, double p) {
@@ -74,9 +68,10 @@ SatMat jac;  // kept off the stack: 41 x 41 doubles
 // comes from the last iterate, so its own derivatives are left out of the
 // Jacobian; it converges with the point. pcap in: the start's, out: the
 // point's. True when converged to a finite, non-trivial point with the
-// incipient phase's pressure above 0.
+// incipient phase's pressure above 0. hold: pcap stays as given, and
+// pcap_at (where given) is the capillary pressure of the solved point.
 bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
-              double& pcap) {
+              double& pcap, bool hold = false, double* pcap_at = nullptr) {
   const int n1 = nc + 1;
   CompVec w, lnphi_w, dt_w, dp_w, aux_w, lnphi_z, dt_z, dp_z, aux_z;
   CompMat& dn_w = fluid.eos_out1.dlnphi_dn;
@@ -107,22 +102,14 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     const double pcap_new = capillary_pressure(std::fabs(sigma), inv_r);
     if (!std::isfinite(pcap_new)) return false;
 
-    const double ln_ratio = std::log(p_w / p);
-    for (int i = 1; i <= nc; ++i) f(i) = -(u(i) + lnphi_w(i) + ln_ratio - lnphi_z(i));
-    f(n1) = -(sw - 1.0);
-    for (int j = 1; j <= nc; ++j) {
-      const double dw = w(j) / sw;
-      for (int i = 1; i <= nc; ++i) jac(i, j) = (i == j ? 1.0 : 0.0) + dn_w(i, j) * dw;
-      jac(n1, j) = w(j);
-    }
-    for (int i = 1; i <= nc; ++i) jac(i, n1) = p * dp_w(i) + p / p_w - 1.0 - p * dp_z(i);
-    jac(n1, n1) = 0.0;
+    saturation_system(nc, u, w, sw, p, p_w, {lnphi_w, dp_w, &dn_w}, {lnphi_z, dp_z}, jac, f);
     double norm = 0.0, scale = 1.0;
     if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
     // The capillary pressure, taken from the last iterate, converges
     // linearly: it has settled once its change moves ln Pw by rounding.
-    const double pcap_change = std::fabs(pcap_new - pcap) / p_w;
-    pcap = pcap_new;
+    const double pcap_change = hold ? 0.0 : std::fabs(pcap_new - pcap) / p_w;
+    if (pcap_at != nullptr) *pcap_at = pcap_new;
+    if (!hold) pcap = pcap_new;
     if (polished) break;
     // Converged: one more full step takes the point to rounding.
     if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;
@@ -134,6 +121,50 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
   }
   const double p = std::exp(u(n1));
   return std::isfinite(p) && p > 0.0 && p + sign * pcap > 0.0;
+}
+
+// The same point with the capillary pressure as an outer unknown: the
+// point solved at a held Pcap, then Pcap moved by secant steps until the
+// point gives it back. Where Pcap is large against P and moves with it (a
+// bubble point at 10 nm), the joint iteration above need not settle.
+bool solve_nested(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
+                  double& pcap) {
+  double pcap_prev = 0.0, g_prev = 0.0;
+  bool have_prev = false;
+  for (int round = 1; round <= kPcapRounds; ++round) {
+    SatVec trial = u;
+    double at = 0.0;
+    if (!solve_at(nc, z, t, inv_r, sign, trial, pcap, true, &at)) return false;
+    u = trial;
+    const double p_w = std::exp(u(nc + 1)) + sign * pcap;
+    const double g = at - pcap;
+    if (std::fabs(g) <= kPcapSettled * p_w) return true;
+    double next = at;
+    if (have_prev && g != g_prev) {
+      const double sec = pcap - g * (pcap - pcap_prev) / (g - g_prev);
+      if (std::isfinite(sec) && sec >= 0.0) next = sec;
+    }
+    pcap_prev = pcap;
+    g_prev = g;
+    have_prev = true;
+    pcap = next;
+  }
+  return false;
+}
+
+// The joint iteration, and where it fails the nested one from the same
+// start and the capillary pressure pcap_start.
+bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
+                 double& pcap, double pcap_start) {
+  SatVec start = u;
+  double pcap_joint = pcap;
+  if (solve_at(nc, z, t, inv_r, sign, u, pcap_joint)) {
+    pcap = pcap_joint;
+    return true;
+  }
+  u = start;
+  pcap = pcap_start;
+  return solve_nested(nc, z, t, inv_r, sign, u, pcap);
 }
 
 // +1 when the incipient phase w is the lighter (it stands above the feed),
@@ -197,78 +228,36 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
 }  // namespace
 
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
-                        const CompVec* w_hint) {
-  CompVec lnphi_z, d;
-  const double zz = z_factor(nc, z, t, p, lnphi_z);
-  if (zz == 0.0) return false;
-  const double rho_z = molar_density(nc, z, zz, t, p);
-  const double mass_z = mass_density(nc, z, zz, t, p);
-  for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? std::log(z(i)) + lnphi_z(i) + std::log(p) : 0.0;
-  const double inv_r = 1.0 / r;
-
-  CompVec starts[MAXNC + 3];
-  int n_starts = 0;
-  if (w_hint != nullptr) starts[n_starts++] = *w_hint;
-  CompVec wv, wl;
-  for (int i = 1; i <= nc; ++i) {
-    const double k =
-        fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
-    wv(i) = z(i) * k;
-    wl(i) = z(i) / k;
-  }
-  starts[n_starts++] = wv;
-  starts[n_starts++] = wl;
-  for (int j = 1; j <= nc; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    CompVec& w = starts[n_starts++];
-    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
-  }
-
+                        const CompVec* w_hint, CompVec* w_found, double* p_found) {
+  pore_feed feed;
+  if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
+  CompVec lnk;
+  wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
+  // Trials from the hint (an incipient phase next to the point), the
+  // Wilson estimates and each component nearly pure.
+  const int n_starts = (w_hint != nullptr ? 1 : 0) + 2 + nc;
   for (int k = 0; k < n_starts; ++k) {
-    CompVec big_w = starts[k];
-    double p_w = p;
-    for (int it = 0; it < kTrialIterations; ++it) {
-      double sw = 0.0;
-      for (int i = 1; i <= nc; ++i) sw += big_w(i);
-      if (!(sw > 0.0) || !std::isfinite(sw)) break;
-      CompVec w, lnphi;
-      for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / sw;
-      // The trial's own pressure: above the feed by the capillary pressure
-      // between them when it is the lighter, below when the denser. Only a
-      // tm at that pressure proves anything.
-      bool settled = false;
-      for (int pass = 0; pass < kPressurePasses; ++pass) {
-        const double zw = z_factor(nc, w, t, p_w, lnphi);
-        if (zw == 0.0) break;
-        double sigma = 0.0;
-        ift_macleod_sugden(nc, z.view(), rho_z, w.view(), molar_density(nc, w, zw, t, p_w), sigma);
-        const double side = mass_density(nc, w, zw, t, p_w) < mass_z ? 1.0 : -1.0;
-        const double p_next = p + side * capillary_pressure(std::fabs(sigma), inv_r);
-        if (!(p_next > 0.0) || !std::isfinite(p_next)) break;
-        const bool same = std::fabs(p_next - p_w) <= kPressureSettled * p;
-        p_w = p_next;
-        if (same) {
-          settled = z_factor(nc, w, t, p_w, lnphi) != 0.0;
-          break;
-        }
+    CompVec w;
+    int kind = w_hint != nullptr ? k : k + 1;
+    if (kind == 0) {
+      w = *w_hint;
+    } else if (kind <= 2) {
+      for (int i = 1; i <= nc; ++i) w(i) = z(i) * std::exp(kind == 1 ? lnk(i) : -lnk(i));
+    } else {
+      const int j = kind - 2;
+      if (!(z(j) > 0.0)) continue;
+      for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
+    }
+    double p_w = 0.0, tm = 0.0;
+    if (pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm) ==
+        pore_trial_end::unstable) {
+      if (w_found != nullptr) {
+        double sum = 0.0;
+        normalize_comp(nc, w.view(), sum);
+        *w_found = w;
       }
-      if (!settled) break;
-      double tm = 1.0, change = 0.0, trivial = 0.0;
-      CompVec next;
-      for (int i = 1; i <= nc; ++i) {
-        if (!(z(i) > 0.0)) continue;
-        const double lnf = lnphi(i) + std::log(p_w);
-        tm += big_w(i) * (std::log(big_w(i)) + lnf - d(i) - 1.0);
-        next(i) = std::exp(d(i) - lnf);
-        change = std::fmax(change, std::fabs(std::log(next(i) / big_w(i))));
-        trivial += (w(i) - z(i)) * (w(i) - z(i));
-      }
-      if (trivial < 1e-14) break;
-      if (change < kStationary) {
-        if (tm < -kTmProof) return true;
-        break;
-      }
-      big_w = next;
+      if (p_found != nullptr) *p_found = p_w;
+      return true;
     }
   }
   return false;
@@ -303,7 +292,8 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
     SatVec trial = u;
     // The capillary pressure of the last point, scaled to the new radius.
     double pcap_trial = done > 0.0 ? pcap * next / done : 0.0;
-    if (solve_at(nc, z, t, next, sign, trial, pcap_trial)) {
+    const double pcap_start = done > 0.0 ? pcap_trial : pcap_bulk * next / target;
+    if (solve_point(nc, z, t, next, sign, trial, pcap_trial, pcap_start)) {
       u = trial;
       pcap = pcap_trial;
       done = next;
@@ -320,7 +310,7 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
 
 void capillary_saturation_from(int nc, const CompVec& z, double t, double r, double p_start,
                                const CompVec& w_start, double& p_feed, double& p_inc, CompVec& w,
-                               int& status) {
+                               int& status, double pcap_start) {
   status = 1;
   if (!(r > 0.0) || !std::isfinite(r) || !(p_start > 0.0)) return;
   const double sign = incipient_side(nc, z, w_start, t, p_start, p_start);
@@ -328,9 +318,66 @@ void capillary_saturation_from(int nc, const CompVec& z, double t, double r, dou
   SatVec u;
   start_vector(nc, z, p_start, w_start, u);
   double pcap = 0.0;
-  if (!solve_at(nc, z, t, 1.0 / r, sign, u, pcap)) return;
+  if (!solve_point(nc, z, t, 1.0 / r, sign, u, pcap, pcap_start)) return;
   point_from(nc, z, u, sign, pcap, p_feed, p_inc, w);
   status = point_holds(nc, z, t, r, sign, p_feed, p_inc, w, true) ? 0 : 2;
+}
+
+void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, double p_low,
+                               double p_high, double& p_feed, double& p_inc, CompVec& w,
+                               int& status) {
+  status = 1;
+  if (!(r > 0.0) || !std::isfinite(r) || !(p_high > p_low) || !(p_low >= 0.0)) return;
+  // Scan down from the top: the first pressure at which the feed is
+  // unstable in the pore, with the last stable one above it.
+  double upper = p_high, lower = 0.0, lower_pw = 0.0;
+  CompVec trial, found;
+  double pw = 0.0;
+  if (pore_feed_unstable(nc, z, t, p_high, r, nullptr)) return;
+  for (double pk = p_high * kScanRatio; pk > p_low; pk *= kScanRatio) {
+    if (pore_feed_unstable(nc, z, t, pk, r, nullptr, &found, &pw)) {
+      lower = pk;
+      lower_pw = pw;
+      trial = found;
+      break;
+    }
+    upper = pk;
+  }
+  if (!(lower > 0.0)) {
+    status = 2;
+    return;
+  }
+  // Narrow the bracket in ln P with the unstable trial carried along, then
+  // Newton from its unstable end; where that fails, the boundary itself.
+  const auto narrow = [&](double ratio) {
+    while (upper / lower - 1.0 > ratio) {
+      const double mid = std::sqrt(upper * lower);
+      if (pore_feed_unstable(nc, z, t, mid, r, &trial, &found, &pw)) {
+        lower = mid;
+        lower_pw = pw;
+        trial = found;
+      } else {
+        upper = mid;
+      }
+    }
+  };
+  narrow(kBracketRatio - 1.0);
+  capillary_saturation_from(nc, z, t, r, lower, trial, p_feed, p_inc, w, status,
+                            std::fabs(lower_pw - lower));
+  if (status == 0 && p_feed < upper * (1.0 + kAboveRoot)) return;
+  narrow(kBoundaryTolerance);
+  capillary_saturation_from(nc, z, t, r, lower, trial, p_feed, p_inc, w, status,
+                            std::fabs(lower_pw - lower));
+  if (status == 0 && p_feed < upper * (1.0 + kAboveRoot)) return;
+  // The bisected boundary, with the stationary trial of its unstable end as
+  // the incipient phase, under the checks of a solved point.
+  const double sign = lower_pw > lower ? 1.0 : -1.0;
+  status = point_holds(nc, z, t, r, sign, lower, lower_pw, trial, false) ? 0 : 2;
+  if (status == 0) {
+    p_feed = lower;
+    p_inc = lower_pw;
+    w = trial;
+  }
 }
 
 }  // namespace varnok

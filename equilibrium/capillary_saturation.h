@@ -3,8 +3,12 @@
 // pressure 2 sigma / r, with equal fugacities (Macleod-Sugden sigma of the
 // two phases at their own pressures and volume-shifted densities). Solved
 // by continuation in 1/r from the bulk saturation point, at the feed's
-// temperature. Units: T K, pressures atm, r m. The caller sets `fluid` up
-// with eos_setup and its temperature terms for t.
+// temperature; from another start where that fails, or found by a scan of
+// the pore stability test. Newton on (ln K, ln P) with the capillary
+// pressure from the last iterate, and where that does not settle (a
+// capillary pressure large against P), with the capillary pressure as an
+// outer unknown moved by secant steps. Units: T K, pressures atm, r m. The
+// caller sets `fluid` up with eos_setup and its temperature terms for t.
 #pragma once
 
 #include "core/arrays.h"
@@ -29,18 +33,34 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
 // capillary line: the feed's pressure and the incipient phase), with the
 // same checks and, as a start need not lie on the highest boundary, also
 // the feed unstable in the pore just below p_feed. status 0, 1 (the solve
-// did not converge) and 2 as above.
+// did not converge) and 2 as above. pcap_start: the start's capillary
+// pressure (atm), from which the solve with the capillary pressure as an
+// outer unknown starts where the joint one fails.
 void capillary_saturation_from(int nc, const CompVec& z, double t, double r, double p_start,
                                const CompVec& w_start, double& p_feed, double& p_inc, CompVec& w,
-                               int& status);
+                               int& status, double pcap_start = 0.0);
 
 // Whether the feed at p stands unstable in the pore: a trial phase at p
 // plus (lighter than the feed) or minus (denser) the capillary pressure
 // between it and the feed has a stationary point (equal fugacities at that
-// pressure) with a negative tangent-plane distance. Trials
-// from w_hint (where given), the Wilson vapour and liquid estimates and
-// each component nearly pure.
+// pressure) with a negative tangent-plane distance (pore_stability_test of
+// stability_test.h). Trials from w_hint (where given), the Wilson vapour
+// and liquid estimates and each component nearly pure.
+// w_found, p_found (where given): the normalised trial that proved it and
+// its pressure.
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
-                        const CompVec* w_hint);
+                        const CompVec* w_hint, CompVec* w_found = nullptr,
+                        double* p_found = nullptr);
+
+// The same point found by a scan of the pore test from p_high down (ratio
+// 0.5, to above p_low): the bracket of the highest unstable pressure is
+// narrowed by bisection and the point solved from its unstable end; where
+// that fails, the bisected boundary (to 1e-6 of itself) with its unstable
+// trial as the incipient phase. The checks of capillary_saturation_point.
+// status 0 found; 1 the feed is unstable in the pore at p_high (or bad
+// arguments); 2 no unstable pressure found, or the point fails its checks.
+void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, double p_low,
+                               double p_high, double& p_feed, double& p_inc, CompVec& w,
+                               int& status);
 
 }  // namespace varnok

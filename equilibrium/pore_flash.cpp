@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/pt_flash.h"
+#include "equilibrium/stability_test.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -29,12 +31,20 @@ constexpr double kRefinedStep = 1e-11;
 constexpr int kRefineIterations = 30;
 constexpr double kStalledNorm = 1e-20;
 constexpr double kRefineDifference = 1e-8;
+// A vapour that falls below this share of itself in each of so many steps in
+// a row, to below this amount, is vanishing from the split.
+constexpr double kVanishingRatio = 0.8;
+constexpr int kVanishingSteps = 3;
+constexpr double kVanishingAmount = 1e-2;
+constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
 constexpr double kSubstitutionResidual = 1e-20;
 constexpr double kSubstitutionPressure = 1e-10;
-constexpr int kStabilityPasses = 5000;
-constexpr double kTrialResidual = 1e-10;  // ln W residual at which a trial stops
+// The Wilson constants of the substitution and of the stability test.
+constexpr double kFlashWilson = 5.371;
+constexpr double kStabilityWilson = 5.37;
+constexpr double kLowestTrialPressure = 0.01;  // atm, of the liquid-like trial
 
 struct eos_eval {
   CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
@@ -50,13 +60,6 @@ eos_eval eval_x, eval_y, eval_feed;
 
 // Last point of pore_flash_step.
 double step_px = 0.0, step_py = 0.0, step_zx = 0.0, step_zy = 0.0;
-
-double molar_density(int nc, const CompVec& x, double z_factor, double t, double p) {
-  double zs = z_factor, density = 0.0, mm = 0.0, volume = 0.0;
-  int st = 0;
-  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume, st);
-  return (st == 0 && volume > 0.0) ? 1.0 / volume : 0.0;
-}
 
 double sum_sq_diff(int nc, const CompVec& a, const CompVec& b) {
   double s = 0.0;
@@ -78,73 +81,6 @@ void one_phase(int nc, const CompVec& z, double p, CompVec& x, CompVec& y, doubl
   flag = 0;
 }
 
-// ln K_i = ln(Pc_i / P) + c (1 + omega_i)(1 - Tc_i / T).
-void wilson_lnk(int nc, double t, double p, double c, bool from_fluid, CompVec& ln_k) {
-  for (int i = 1; i <= nc; ++i) {
-    double tc = 0.0, pc = 0.0, om = 0.0;
-    int fl = 0;
-    if (from_fluid) {
-      tc = fluid.tc(i);
-      pc = fluid.pc(i);
-      om = fluid.omega(i);
-    } else {
-      get_component_props(i, tc, pc, om, fl);
-    }
-    ln_k(i) = std::log(pc / p) + c * (1.0 + om) * (1.0 - tc / t);
-  }
-}
-
-// One stability trial; vapour_trial: the trial stands above the feed.
-// Returns true when it converged; tm, w (mole numbers), pw its result.
-bool stability_trial(int nc, const CompVec& z, double t, double p, double r, bool vapour_trial,
-                     const CompVec& k, CompVec& w_out, double& pw, double& tm) {
-  CompVec d, wn, w, lnf;
-  CompVec& big_w = w_out;
-  eval_feed.run(nc, vapour_trial ? kLiquidRoot : kVapourRoot, t, p, z);
-  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + std::log(p) + eval_feed.lnphi(i);
-  const double rho_feed = molar_density(nc, z, eval_feed.z, t, p);
-  for (int i = 1; i <= nc; ++i) big_w(i) = vapour_trial ? k(i) * z(i) : z(i) / k(i);
-  pw = p;
-  double ramp = 0.0, err = 1.0;
-  tm = 0.0;
-  // The trial has converged once err <= 1e-6 at the full capillary pressure;
-  // it goes on to err <= 1e-10 (or its pass limit), because near a phase
-  // boundary tm is far smaller than what an error of 1e-6 leaves in it.
-  bool converged = false;
-  const auto settled = [&] {
-    converged = converged || (err <= 1e-6 && ramp >= 0.99);
-    return converged && err <= kTrialResidual;
-  };
-  for (int pass = 1;; ++pass) {
-    if (!vapour_trial && settled()) return true;
-    double sw = 0.0;
-    for (int i = 1; i <= nc; ++i) sw += big_w(i);
-    for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / sw;
-    eval_y.run(nc, kLowestG, t, pw, w);
-    const double rho_w = molar_density(nc, w, eval_y.z, t, pw);
-    double sigma = 0.0;
-    ift_macleod_sugden(nc, z.view(), rho_feed, w.view(), rho_w, sigma);
-    const double pcap = 2.0 * ramp * sigma * 0.001 / r / 101325.0;
-    raise_ramp(ramp);
-    pw = vapour_trial ? p + pcap : std::max(p - pcap, 0.01);
-    double e2 = 0.0, triv = 0.0, tm_new = 1.0;
-    for (int i = 1; i <= nc; ++i) {
-      lnf(i) = eval_y.lnphi(i) + std::log(pw);
-      const double ri = std::log(big_w(i)) + lnf(i) - d(i);
-      e2 += ri * ri;
-      wn(i) = std::exp(d(i) - lnf(i));
-      triv += (wn(i) - z(i)) * (wn(i) - z(i));
-      tm_new += big_w(i) * (std::log(big_w(i)) - 1.0 + lnf(i) - d(i));
-    }
-    err = std::sqrt(e2);
-    if (std::sqrt(triv) < 1e-6 || !std::isfinite(err)) return false;
-    if (pass > kStabilityPasses) return converged;  // a converged trial keeps its tm
-    tm = tm_new;
-    big_w = wn;
-    if (vapour_trial && settled()) return true;
-  }
-}
-
 }  // namespace
 
 double pore_capillary_pressure(int nc, double t, double r, const CompVec& x, double z_x, double p_x,
@@ -153,7 +89,7 @@ double pore_capillary_pressure(int nc, double t, double r, const CompVec& x, dou
   const double rho_y = molar_density(nc, y, z_y, t, p_y);
   double sigma = 0.0;
   ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
-  return 2.0 * sigma * 0.001 / r / 101325.0;
+  return capillary_pressure_atm(sigma, r);
 }
 
 void pore_flash_last_point(double& p_x, double& p_y, double& z_x, double& z_y) {
@@ -333,6 +269,8 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       }
     }
   };
+  double refine_norm = norm, b_prev = b;
+  int stalled = 0, shrinking = 0;
   if (!(accepted && norm <= kRefinedNorm)) {
     int k = 0;
     while (true) {
@@ -398,9 +336,25 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         }
         if (predicted / norm > 0.5) lambda *= 0.5;
       }
+      // With the vapour mole numbers' logs as unknowns, a root at beta <= 0
+      // lies where they cannot go: beta then falls by a constant factor
+      // each step, without end.
+      if (!liquid_vars) {
+        shrinking = b < kVanishingRatio * b_prev ? shrinking + 1 : 0;
+        b_prev = b;
+        if (shrinking >= kVanishingSteps && b < kVanishingAmount) {
+          status = 1;
+          return;
+        }
+      }
       if (accepted) {
         if (norm <= kRefinedNorm || step <= kRefinedStep) break;
-        if (refine >= kRefineIterations || !std::isfinite(norm)) {
+        // Refinement of a split converges quadratically: steps that stop
+        // reducing the residuals well above rounding wander in a flat valley
+        // off any split (a feed just outside its boundary).
+        stalled = norm > kStalledNorm && norm > 0.5 * refine_norm ? stalled + 1 : 0;
+        refine_norm = norm;
+        if (refine >= kRefineIterations || !std::isfinite(norm) || stalled >= kStalledSteps) {
           status = 1;
           return;
         }
@@ -447,37 +401,46 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
 
 namespace {
 
-// The stability test; vapour_trial tells which trial found the feed
-// unstable and trial holds that trial's composition.
-void stability_test(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+// The stability test: the vapour-like Wilson trial standing above the feed
+// (taken as a liquid), then the liquid-like one below it (the feed taken as
+// a vapour), each followed to its stationary point at its own pressure.
+// vapour_trial tells which trial found the feed unstable and trial holds
+// that trial's composition.
+void two_trial_test(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
                     double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
-  CompVec k, w;
-  wilson_lnk(nc, t, p, 5.37, true, ln_k);
-  for (int i = 1; i <= nc; ++i) k(i) = std::exp(ln_k(i));
+  CompVec wilson, w;
+  wilson_ln_k(nc, t, p, kStabilityWilson, wilson);
   flag = 0;
   vapour_trial = false;
-  double pw = p, tm = 0.0;
   const auto keep_trial = [&] {
     double sw = 0.0;
     for (int i = 1; i <= nc; ++i) sw += w(i);
     for (int i = 1; i <= nc; ++i) trial(i) = w(i) / sw;
   };
-  if (stability_trial(nc, z, t, p, r, true, k, w, pw, tm) && tm < 0.0) {
-    flag = 1;
-    vapour_trial = true;
-    p_x = p;
-    p_y = pw;
-    for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(k(i));
-    keep_trial();
-    return;
+  double pw = p, tm = 0.0;
+  pore_feed feed;
+  if (pore_feed_reference(nc, z, t, p, kLiquidRoot, feed)) {
+    for (int i = 1; i <= nc; ++i) w(i) = std::exp(wilson(i)) * z(i);
+    if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm) ==
+        pore_trial_end::unstable) {
+      flag = 1;
+      vapour_trial = true;
+      p_x = p;
+      p_y = pw;
+      ln_k = wilson;
+      keep_trial();
+      return;
+    }
   }
-  const bool liquid_ok = stability_trial(nc, z, t, p, r, false, k, w, pw, tm);
   for (int i = 1; i <= nc; ++i) ln_k(i) = 0.0;
-  if (liquid_ok && tm < 0.0) {
+  if (!pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) return;
+  for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
+  if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm) ==
+      pore_trial_end::unstable) {
     flag = 1;
     p_y = p;
     p_x = pw;
-    for (int i = 1; i <= nc; ++i) ln_k(i) = std::log(z(i) / w(i));
+    for (int i = 1; i <= nc; ++i) ln_k(i) = w(i) > 0.0 ? std::log(z(i) / w(i)) : 0.0;
     keep_trial();
   }
 }
@@ -512,7 +475,7 @@ bool split_unstable_feed(int nc, double t, double p, const CompVec& z, double r,
   }
   if (amount > 0.0 && attempt(xs, ys, vapour_trial ? amount : 1.0 - amount)) return true;
   CompVec ln_k;
-  wilson_lnk(nc, t, p, 5.371, false, ln_k);
+  wilson_ln_k(nc, t, p, kFlashWilson, ln_k);
   double b = 0.5;
   rachford_rice(nc, xs.view(), ys.view(), z.view(), ln_k.view(), b);
   return b * (1.0 - b) >= 1e-12 && attempt(xs, ys, b);
@@ -524,7 +487,7 @@ void pore_stability(int nc, const CompVec& z, double t, double p, double r, Comp
                     double& p_x, double& p_y, int& flag) {
   bool vapour_trial = false;
   CompVec trial;
-  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
+  two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
 }
 
 void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
@@ -551,7 +514,7 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
   p_x = p_y = p;
   int mode = 1;
   double ramp = 0.0;
-  wilson_lnk(nc, t, p, 5.371, false, ln_k);
+  wilson_ln_k(nc, t, p, kFlashWilson, ln_k);
 
   // First stage: substitution with the capillary pressure ramped in.
   bool trivial = false;
@@ -607,7 +570,7 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
   int unstable = 0;
   bool vapour_trial = false;
   CompVec trial;
-  stability_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
+  two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
   if (unstable == 0) {
     one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
     return;

@@ -105,7 +105,7 @@ bool stable_above(int nc, const CompVec& z, double t, double p) {
 
 // The trial w at p followed to its stationary point, as the start of the
 // incipient phase; false when it shows no instability there.
-// d: the feed's reference at p where the caller has it.
+// The feed's reference d at p, where the caller has it.
 bool converge_trial(const CompVec& z, double t, double p, const CompVec& d, CompVec& w) {
   int stage = 0, unstable = 0;
   double tm = 0.0;
@@ -147,16 +147,7 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
                          aux_z);
     if (!(zw > 0.0) || !(zz > 0.0) || !std::isfinite(zw) || !std::isfinite(zz)) return false;
 
-    // F_i = ln K_i + ln phi_i(w) - ln phi_i(z); F_n+1 = sum w - 1.
-    for (int i = 1; i <= nc; ++i) f(i) = -(u(i) + lnphi_w(i) - lnphi_z(i));
-    f(n1) = -(sw - 1.0);
-    for (int j = 1; j <= nc; ++j) {
-      const double dw = w(j) / sw;
-      for (int i = 1; i <= nc; ++i) jac(i, j) = (i == j ? 1.0 : 0.0) + dn_w(i, j) * dw;
-      jac(n1, j) = w(j);
-    }
-    for (int i = 1; i <= nc; ++i) jac(i, n1) = p * (dp_w(i) - dp_z(i));
-    jac(n1, n1) = 0.0;
+    saturation_system(nc, u, w, sw, p, p, {lnphi_w, dp_w, &dn_w}, {lnphi_z, dp_z}, jac, f);
     double norm = 0.0, scale = 1.0;
     if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
     if (scale == 1.0 && norm < kConverged) return true;
@@ -331,11 +322,24 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   // The stable end may have been judged by the ordinary test, which misses
   // the weak instability next to the critical point: while the close test
   // finds it unstable, the bracket moves up (up to the screened scan point).
-  while (upper.p < verified.p) {
+  while (true) {
+    while (upper.p < verified.p) {
+      scan_point again;
+      if (!test_at(nc, z, t, upper.p, &lower.trial, again, true, kFollowed) || !again.unstable)
+        break;
+      lower = again;
+      upper.p = std::fmin(verified.p, upper.p * kBracketRatio);
+    }
+    // The screened scan point itself may be unstable to the close test (a
+    // boundary just above a scan pressure): the bracket then moves on
+    // towards the scan point above it.
+    if (upper.p < verified.p || !(verified.p < p_high)) break;
     scan_point again;
-    if (!test_at(nc, z, t, upper.p, &lower.trial, again, true, kFollowed) || !again.unstable) break;
+    if (!test_at(nc, z, t, verified.p, &lower.trial, again, true, kFollowed) || !again.unstable)
+      break;
     lower = again;
-    upper.p = std::fmin(verified.p, upper.p * kBracketRatio);
+    verified.p = std::fmin(p_high, verified.p / kScanRatio);
+    upper.p = std::fmin(verified.p, lower.p * kBracketRatio);
   }
   while (upper.p / lower.p - 1.0 > kBoundaryTolerance) {
     scan_point mid;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "equilibrium/phase_basics.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -22,12 +23,6 @@ namespace varnok {
 // the feed could not be evaluated. p and w are then not to be used.
 void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low, double p_high,
                                 double& p, CompVec& w, int& status);
-
-// The unknowns of a saturation point solved by Newton: ln K_1..ln K_nc of
-// the incipient phase and ln P.
-inline constexpr int kSatDim = MAXNC + 1;
-using SatVec = Vec<double, kSatDim>;
-using SatMat = Mat<double, kSatDim, kSatDim>;
 
 // One Newton update of u from the Jacobian jac and the negated residual f
 // (both overwritten), the step capped at 2 in ln K and 0.3 in ln P; norm is

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "equilibrium/flash_kernel.h"
+#include "equilibrium/phase_basics.h"
+#include "thermo/fugacity.h"
+#include "thermo/phase_properties.h"
 #include "thermo/numerics.h"
 
 namespace varnok {
@@ -13,13 +16,23 @@ constexpr int kFirstStageCycles = 4;
 constexpr double kScreenNearFeed = 0.3;  // distance sqrt(sum (sqrt z - sqrt W)^2)
 constexpr int kSecondStagePasses = 20;
 constexpr int kStepRejections = 40;  // the radius shrinks to 0.33 of the step each time
+// The pore test: rounds of the trial pressure, the relative change of it
+// that ends them, and the tm below which a stationary trial proves
+// instability (at a stationary point tm is exact to rounding).
+constexpr int kPressureRounds = 30;
+constexpr double kPressureSettled = 1e-12;
+constexpr double kPoreTmProof = 1e-12;
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
 
+// Z of the last trial point evaluated.
+double last_trial_z = 0.0;
+
 // ln phi of w into lnphi and fluid.flash_lnphi_y.
 bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi) {
-  double z = 0.0;
+  double& z = last_trial_z;
+  z = 0.0;
   const bool ok = flash_phase_eval(level, 2, t, p, w, z, lnphi);
   for (int i = 1; i <= fluid.nc; ++i) fluid.flash_lnphi_y(i) = lnphi(i);
   return ok;
@@ -29,14 +42,24 @@ bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi)
 
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm) {
+  bool stationary = false;
+  double z_trial = 0.0;
+  stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial);
+}
+
+void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+                    const CompVec& z, const CompVec& d, double& tm, bool& stationary,
+                    double& z_trial) {
   const int nc = fluid.nc;
+  stationary = false;
+  z_trial = 0.0;
   stage = 0;
   unstable = 0;
   tm = 0.0;
   CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
   auto present = [&z](int i) { return z(i) > 0.0; };
 
-  // 1: start
+  // Start: ln W of the given amounts
   for (int i = 1; i <= nc; ++i) {
     if (present(i)) {
       lnw(i) = std::log(w(i));
@@ -70,13 +93,13 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     for (int i = 1; i <= nc; ++i) w(i) = present(i) ? std::exp(lnv(i)) : 0.0;
   };
 
-  // 2: initial evaluation, no test
+  // Initial evaluation, no test
   double s = 0.0, emax = 0.0;
   if (!trial_eval(1, t, p, w, lnphi)) return;
   residuals(s, emax, tm);
   lnw = next;
 
-  // 3: substitution cycles with extrapolation
+  // Substitution cycles with extrapolation
   CompVec rz;  // sqrt z, for the distance of the trial from the feed
   for (int i = 1; i <= nc; ++i) rz(i) = std::sqrt(z(i) > 0.0 ? z(i) : 0.0);
   bool extrapolation_rejected = false;
@@ -100,6 +123,8 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       if (emax < 1e-7) {
         stage = 2;
         unstable = (tm < -1e-7) ? 1 : 0;
+        stationary = true;
+        z_trial = last_trial_z;
         return;
       }
       const double ratio = tm / slope;
@@ -123,13 +148,13 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     // A screen's verdict is settled once its last cycle's substitution
     // steps are done: the extrapolation could only move the trial on.
     if (early == 3 && k == kFirstStageCycles) break;
-    // b: extrapolation along the last residual
+    // Extrapolation along the last residual
     double rho = std::sqrt(s_step[2] / s_step[1]);
     if (!(rho >= 0.0) || rho >= 0.95) rho = 0.95;
     const double lambda = rho / (1.0 - rho);
     CompVec ext;
     for (int i = 1; i <= nc; ++i) ext(i) = lnw(i) + lambda * e(i);
-    // c, d: keep it only when tm does not rise
+    // Keep the extrapolated point only when tm does not rise
     const double tm_before = tm;
     set_w(ext);
     bool ok = trial_eval(1, t, p, w, lnphi);
@@ -157,7 +182,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     return;
   }
 
-  // 5: second stage in alpha = 2 sqrt(W)
+  // Second stage: restricted Newton steps in alpha = 2 sqrt(W)
   CompVec alpha, alpha_copy, g, grad, dalpha, d2, u;
   // After a rejected extrapolation the trial goes back to the second step's
   // point, whose amounts are at hand.
@@ -174,10 +199,10 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   CompVec lnw_accepted;
   bool have_lnw = false;
   for (int pass = 1; pass <= kSecondStagePasses; ++pass) {
-    // a
+    // ln phi and its composition derivatives at the pass's point
     if (!have_lnw && !trial_eval(3, t, p, w, lnphi)) return;
     const CompMat& dn = fluid.eos_out2.dlnphi_dn;
-    // b
+    // Gradient of tm in alpha and tm itself
     alpha_copy = alpha;
     double wsum = 0.0, sum = 0.0;
     emax = 0.0;
@@ -192,20 +217,22 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     }
     const double tm_pass = 1.0 + sum;
     tm = tm_pass;
-    // c
+    // Converged
     if (emax < 1e-7) {
       stage = 2;
       unstable = (tm < -1e-7) ? 1 : 0;
+      stationary = true;
+      z_trial = last_trial_z;
       return;
     }
-    // d: Hessian of tm in alpha; the step reads the upper triangle, the
+    // Hessian of tm in alpha; the step reads the upper triangle, the
     // predicted change below runs down the mirrored columns.
     for (int j = 1; j <= nc; ++j) {
       for (int i = 1; i <= j; ++i)
         h(i, j) = h(j, i) = (alpha(i) / 2.0) * (alpha(j) / 2.0) * dn(i, j) / wsum;
       h(j, j) += 1.0 + 0.5 * g(j);
     }
-    // e: restricted step, shrinking the radius until tm does not rise
+    // Restricted step, shrinking the radius until tm does not rise
     double mu = 0.0, len = 0.0, tm_new = 0.0;
     bool accepted = false;
     for (int tries = 0; tries < kStepRejections && !accepted; ++tries) {
@@ -245,7 +272,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     }
     if (!accepted) return;
     have_lnw = true;
-    // f: trust radius from the agreement of actual and predicted change
+    // Trust radius from the agreement of actual and predicted change
     const double actual = tm_new - tm_pass;
     double predicted = 0.0;
     for (int i = 1; i <= nc; ++i) {
@@ -257,7 +284,85 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
     radius = trust_radius(ratio, len, mu, radius);
     tm = tm_new;
   }
-  // 7: pass limit; stage and unstable as set on the way
+  // Pass limit: stage and unstable as set on the way
+}
+
+namespace {
+
+// Volume-shifted molar (mol/cm3) and mass (kg/m3) densities of x.
+bool densities(int nc, const CompVec& x, double z_factor, double t, double p, double& rho,
+               double& mass) {
+  double zs = z_factor, mm = 0.0, volume = 0.0;
+  int st = 0;
+  volume_translated_density(nc, x.view(), zs, t, p, mass, mm, volume, st);
+  rho = (st == 0 && volume > 0.0) ? 1.0 / volume : 0.0;
+  return rho > 0.0 && std::isfinite(rho) && std::isfinite(mass);
+}
+
+}  // namespace
+
+bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root, pore_feed& feed) {
+  CompVec lnphi, dt, dp, aux;
+  static CompMat dn;  // not filled at level 0; kept off the stack
+  double zf = 0.0;
+  int flag = 0;
+  fugacity_dispatch(nc, 0, root, flag, t, p, zf, z, lnphi, dt, dp, dn, aux);
+  if (!(zf > 0.0) || !std::isfinite(zf)) return false;
+  const double lnp = std::log(p);
+  for (int i = 1; i <= nc; ++i) feed.d(i) = z(i) > 0.0 ? std::log(z(i)) + lnphi(i) + lnp : 0.0;
+  return all_finite(feed.d, nc) && densities(nc, z, zf, t, p, feed.rho, feed.mass);
+}
+
+pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
+                                   double p, double r, int side, double p_floor, CompVec& w,
+                                   double& p_w, double& tm) {
+  constexpr int kFollowed = 2;
+  p_w = p;
+  tm = 0.0;
+  // The previous round's pressure and the misfit of its capillary pressure,
+  // for the secant step.
+  double p_prev = 0.0, g_prev = 0.0;
+  bool have_prev = false;
+  for (int round = 1; round <= kPressureRounds; ++round) {
+    // The bulk test at the trial's pressure: its reference loses ln Pw.
+    CompVec d;
+    const double lnpw = std::log(p_w);
+    for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? feed.d(i) - lnpw : 0.0;
+    int stage = 0, unstable = 0;
+    bool stationary = false;
+    double z_w = 0.0;
+    stability_test(kFollowed, stage, unstable, t, p_w, w, z, d, tm, stationary, z_w);
+    // A trial that stopped short of its stationary point proves nothing.
+    if (!stationary) return pore_trial_end::not_converged;
+    // The trial's own capillary pressure at this point.
+    CompVec wn;
+    double sw = 0.0;
+    for (int i = 1; i <= nc; ++i) sw += w(i);
+    if (!(sw > 0.0) || !std::isfinite(sw)) return pore_trial_end::not_evaluated;
+    for (int i = 1; i <= nc; ++i) wn(i) = w(i) / sw;
+    double rho_w = 0.0, mass_w = 0.0, sigma = 0.0;
+    if (!densities(nc, wn, z_w, t, p_w, rho_w, mass_w)) return pore_trial_end::not_evaluated;
+    ift_macleod_sugden(nc, z.view(), feed.rho, wn.view(), rho_w, sigma);
+    const double pcap = capillary_pressure_atm(std::fabs(sigma), r);
+    const int s = side != 0 ? side : (mass_w < feed.mass ? 1 : -1);
+    double p_next = p + s * pcap;
+    if (s < 0 && p_floor > 0.0) p_next = std::fmax(p_next, p_floor);
+    if (!std::isfinite(p_next) || !(p_next > 0.0)) return pore_trial_end::no_pressure;
+    const double g = p_next - p_w;
+    if (std::fabs(g) <= kPressureSettled * p)
+      return tm < -kPoreTmProof ? pore_trial_end::unstable : pore_trial_end::stable;
+    // Secant step on the misfit where it is usable, else the plain update.
+    double p_new = p_next;
+    if (have_prev && g != g_prev) {
+      const double sec = p_w - g * (p_w - p_prev) / (g - g_prev);
+      if (std::isfinite(sec) && sec > 0.0 && (s > 0 || sec >= p_floor)) p_new = sec;
+    }
+    p_prev = p_w;
+    g_prev = g;
+    have_prev = true;
+    p_w = p_new;
+  }
+  return pore_trial_end::no_pressure;
 }
 
 }  // namespace varnok

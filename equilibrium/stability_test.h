@@ -28,4 +28,50 @@ namespace varnok {
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm);
 
+// The same; stationary out: the trial ended on a stationary point (not at
+// the feed, a pass limit or a failed evaluation), and z_trial its Z.
+void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+                    const CompVec& z, const CompVec& d, double& tm, bool& stationary,
+                    double& z_trial);
+
+// The feed as the pore test sees it at (t, p): d_i = ln z_i + ln phi_i(z) +
+// ln P (0 for z_i = 0) and its volume-shifted densities.
+struct pore_feed {
+  CompVec d;
+  double rho = 0.0;   // molar density, mol/cm3
+  double mass = 0.0;  // mass density, kg/m3
+};
+
+// The feed's reference with the fugacity routine's root selector root (0
+// lowest Gibbs energy, 1 liquid, 2 vapour); false when it cannot be
+// evaluated.
+bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root, pore_feed& feed);
+
+// How a trial of the pore test ended.
+enum class pore_trial_end {
+  unstable,       // stationary at its own pressure with tm < 0
+  stable,         // stationary at its own pressure with tm >= 0
+  not_converged,  // no stationary point (the pass limit, or the model failed on the way)
+  no_pressure,    // its pressure fell to 0 or below, or did not settle
+  not_evaluated,  // the model failed at its stationary point
+};
+
+// Tangent-plane test of the feed at p in a pore of radius r (m) with one
+// trial: the trial stands at its own pressure Pw = P + side Pcap, Pcap =
+// 2 sigma / r between the trial and the feed (each at its own pressure and
+// volume-shifted density), and tm = 1 + sum W_i (ln W_i + ln phi_i(W, Pw) +
+// ln Pw - d_i - 1). At each trial pressure the bulk test above runs from the
+// last trial point (accelerated substitution, then second-order steps) to a
+// stationary point; the pressure is then moved by secant steps until the
+// trial's own capillary pressure gives it back. side: +1 the trial stands
+// above the feed, -1 below (never below p_floor atm), 0 by density (the
+// lighter phase above). The bulk test follows each trial even next to the
+// feed (its early switch 2): its tests for a trial running to the trivial
+// solution assume that the feed is a stationary point, which in the pore,
+// with the trial at another pressure, it is not. w: trial amounts in, last
+// trial point out; p_w out its pressure (atm); tm out.
+pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
+                                   double p, double r, int side, double p_floor, CompVec& w,
+                                   double& p_w, double& tm);
+
 }  // namespace varnok

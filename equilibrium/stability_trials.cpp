@@ -4,6 +4,7 @@
 #include <string>
 
 #include "equilibrium/flash_kernel.h"
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/stability_test.h"
 
 namespace varnok {
@@ -78,9 +79,7 @@ near_pure_screens_off::near_pure_screens_off(bool on) : was_(screens_off) {
 near_pure_screens_off::~near_pure_screens_off() { screens_off = was_; }
 
 void wilson_lnk(int nc, double t, double p, CompVec& lnk) {
-  for (int i = 1; i <= nc; ++i)
-    lnk(i) = std::log(fluid.pc(i) / p) +
-             kWilsonConstant * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t);
+  wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
 }
 
 void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour,

@@ -208,7 +208,8 @@ void direct_search(int nc, CompVec& z, double t, double& p, CompVec& inc, int& d
 
 // With capillary pressure: the bulk point continued into the pore; where
 // that fails, the point of the traced capillary line solved again in the
-// pore and checked. status 0 found, 10 not, as saturation_point.
+// pore and checked, and where that fails too, a scan of the pore test.
+// status 0 found, 10 not, as saturation_point.
 void pore_saturation_point(int nc, CompVec& z, double t, double& p_sat, double& p_other,
                            double& v_dense, double& v_feed, CompVec& x_dense, CompVec& y_light,
                            int& incipient_dense, int& status) {
@@ -229,10 +230,18 @@ void pore_saturation_point(int nc, CompVec& z, double t, double& p_sat, double& 
     capillary_saturation_point(nc, z, t, pore_radius, p, inc, p_feed, p_inc, w, solved);
   if (solved != 0) {
     double p_liq = 0.0, p_vap = 0.0, beta = 0.0;
-    if (!traced_point(nc, z, t, p_liq, p_vap, inc, beta)) return;
-    // On the dew line the feed is the vapour, on the bubble line the liquid.
-    const double p_start = beta > 0.5 ? p_vap : p_liq;
-    capillary_saturation_from(nc, z, t, pore_radius, p_start, inc, p_feed, p_inc, w, solved);
+    if (traced_point(nc, z, t, p_liq, p_vap, inc, beta)) {
+      // On the dew line the feed is the vapour, on the bubble line the liquid.
+      const double p_start = beta > 0.5 ? p_vap : p_liq;
+      capillary_saturation_from(nc, z, t, pore_radius, p_start, inc, p_feed, p_inc, w, solved,
+                                std::fabs(p_vap - p_liq));
+    }
+  }
+  if (solved != 0) {
+    // Neither start reached the point: the pore test itself scanned.
+    eos_temp_matrix(t);
+    capillary_saturation_scan(nc, z, t, pore_radius, app_settings.env_p_start,
+                              app_settings.env_p_max, p_feed, p_inc, w, solved);
   }
   if (solved == 0) {
     report_pore_phases(nc, z, w, t, p_feed, p_inc, p_sat, p_other, v_dense, v_feed, x_dense,

@@ -1,0 +1,80 @@
+// The small physics that the flash, stability and saturation solvers share:
+// Wilson K-values, a molar density from Z, the capillary pressure, a finite
+// check and the Jacobian of the saturation equations.
+#pragma once
+
+#include <cmath>
+
+#include "core/arrays.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+
+// Wilson ln K_i = ln(Pc_i / P) + c (1 + omega_i)(1 - Tc_i / T) of one
+// component; tc K, pc atm, t K, p atm. Each solver keeps its own constant c.
+inline double wilson_ln_k(double tc, double pc, double omega, double t, double p, double c) {
+  return std::log(pc / p) + c * (1.0 + omega) * (1.0 - tc / t);
+}
+
+// The same for components 1..nc of `fluid`.
+void wilson_ln_k(int nc, double t, double p, double c, CompVec& ln_k);
+
+// Volume-shifted molar density (mol/cm3) of x at (t K, p atm) from its
+// unshifted compressibility factor; 0 when it cannot be formed.
+double molar_density(int nc, const CompVec& x, double z_factor, double t, double p);
+
+// Capillary pressure 2 sigma / r in atm; sigma in mN/m, r in m.
+inline double capillary_pressure_atm(double sigma, double r) {
+  return 2.0 * sigma * 0.001 / r / 101325.0;
+}
+
+// Whether v(1..n) are all finite.
+template <class V>
+bool all_finite(const V& v, int n) {
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(v(i))) return false;
+  return true;
+}
+
+// The unknowns of a saturation point solved by Newton: ln K_1..ln K_nc of
+// the incipient phase and ln P.
+inline constexpr int kSatDim = MAXNC + 1;
+using SatVec = Vec<double, kSatDim>;
+using SatMat = Mat<double, kSatDim, kSatDim>;
+
+// One phase of the saturation equations as the fugacity routine gives it:
+// ln phi, its pressure derivative (1/atm) and, for the incipient phase,
+// n d ln phi_i / d n_j.
+struct saturation_phase {
+  const CompVec& lnphi;
+  const CompVec& dlnphi_dp;
+  const CompMat* dlnphi_dn = nullptr;
+};
+
+// The saturation equations in u = (ln K, ln P) for the feed z at P and the
+// incipient phase w = z K (sum sw) at Pw = P + pcap (pcap signed, held fixed
+// in the derivatives; 0 in the bulk):
+// F_i = ln K_i + ln phi_i(w, Pw) + ln(Pw / P) - ln phi_i(z, P), F_n+1 = sum w - 1.
+// Out: f = -F and jac = dF/du.
+// Inline: it runs inside each Newton iteration of the saturation solvers.
+inline void saturation_system(int nc, const SatVec& u, const CompVec& w, double sw, double p,
+                              double p_w, const saturation_phase& incipient,
+                              const saturation_phase& feed, SatMat& jac, SatVec& f) {
+  const int n1 = nc + 1;
+  const double ln_ratio = p_w == p ? 0.0 : std::log(p_w / p);
+  for (int i = 1; i <= nc; ++i) f(i) = -(u(i) + incipient.lnphi(i) + ln_ratio - feed.lnphi(i));
+  f(n1) = -(sw - 1.0);
+  const CompMat& dn = *incipient.dlnphi_dn;
+  for (int j = 1; j <= nc; ++j) {
+    const double dw = w(j) / sw;
+    for (int i = 1; i <= nc; ++i) jac(i, j) = (i == j ? 1.0 : 0.0) + dn(i, j) * dw;
+    jac(n1, j) = w(j);
+  }
+  // d/d ln P with Pw - P held: Pw moves with P.
+  for (int i = 1; i <= nc; ++i)
+    jac(i, n1) = p_w == p ? p * (incipient.dlnphi_dp(i) - feed.dlnphi_dp(i))
+                          : p * incipient.dlnphi_dp(i) + p / p_w - 1.0 - p * feed.dlnphi_dp(i);
+  jac(n1, n1) = 0.0;
+}
+
+}  // namespace varnok

@@ -1,0 +1,120 @@
+// The pore stability test and the pore saturation point it serves, against
+// an independent criterion: plain successive substitution with the trial
+// phase at the feed pressure plus or minus 2 sigma / r, proving instability
+// only at a stationary point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/app_settings.h"
+#include "equilibrium/capillary_saturation.h"
+#include "tests/sampledb/pore_reference.h"
+#include "tests/thermo/thermo_fixtures.h"
+#include "thermo/eos_setup.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok {
+namespace {
+
+// C1, C3 and nC10 under SRK with estimated parachors.
+void load_ternary() {
+  test::load_standard_fluid({4, 8, 15}, 1);
+  eos_setup(fluid.nc, 1, 300.0);
+  app_settings.ncomp = fluid.nc;
+  estimate_parachors();
+}
+
+CompVec feed(double c1, double c3, double c10) {
+  CompVec z;
+  z(1) = c1, z(2) = c3, z(3) = c10;
+  return z;
+}
+
+struct pore_case {
+  const char* name;
+  CompVec z;
+  double t;   // K
+  double r;   // m
+  double lo;  // atm, a pressure below the boundary where the feed is unstable
+  double hi;  // atm, above it, stable
+};
+
+const pore_case kCases[] = {
+    {"oil at 350 K, 10 nm", feed(0.5, 0.2, 0.3), 350.0, 1e-8, 60.0, 200.0},
+    {"oil at 300 K, 20 nm", feed(0.5, 0.2, 0.3), 300.0, 2e-8, 60.0, 200.0},
+    {"gas at 300 K, 20 nm", feed(0.92, 0.06, 0.02), 300.0, 2e-8, 150.0, 400.0},
+};
+
+// The highest pressure at which the reference finds the feed unstable in
+// the pore, by bisection to 1e-9 of itself.
+double reference_boundary(const pore_case& c) {
+  double lo = c.lo, hi = c.hi;
+  EXPECT_TRUE(test::reference_pore_unstable(fluid.nc, c.z, c.t, lo, c.r));
+  EXPECT_FALSE(test::reference_pore_unstable(fluid.nc, c.z, c.t, hi, c.r));
+  while (hi / lo - 1.0 > 1e-9) {
+    const double mid = std::sqrt(hi * lo);
+    (test::reference_pore_unstable(fluid.nc, c.z, c.t, mid, c.r) ? lo : hi) = mid;
+  }
+  return std::sqrt(hi * lo);
+}
+
+// Next to the boundary the trials of the shared test reach their stationary
+// points at their own pressures and tell the same as the reference; an
+// unstable trial stands at P + 2 sigma / r (or below by it) with equal
+// fugacities there.
+TEST(PoreStability, TheVerdictNextToTheBoundaryIsTheReferenceOne) {
+  load_ternary();
+  for (const pore_case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    eos_temp_matrix(c.t);
+    const double pb = reference_boundary(c);
+    for (const double rel : {1e-2, 1e-4}) {
+      SCOPED_TRACE(rel);
+      const double below = pb * (1.0 - rel), above = pb * (1.0 + rel);
+      CompVec w;
+      double p_w = 0.0;
+      EXPECT_TRUE(pore_feed_unstable(fluid.nc, c.z, c.t, below, c.r, nullptr, &w, &p_w));
+      EXPECT_FALSE(pore_feed_unstable(fluid.nc, c.z, c.t, above, c.r, nullptr));
+      // The trial that proved it: equal fugacities with the feed at its
+      // own pressure, which stands 2 sigma / r from the feed's.
+      CompVec lnf_z, lnf_w;
+      double rho_z = 0.0, rho_w = 0.0;
+      test::pore_fugacities(fluid.nc, c.z, c.t, below, lnf_z, rho_z);
+      test::pore_fugacities(fluid.nc, w, c.t, p_w, lnf_w, rho_w);
+      // At the stationary point ln W_i + ln phi_i(W, Pw) + ln Pw = d_i, so
+      // the normalised phase's ln f_i differ from the feed's by ln sum W,
+      // the same for every component.
+      const double shift = lnf_w(1) - lnf_z(1);
+      for (int i = 1; i <= fluid.nc; ++i) EXPECT_NEAR(lnf_w(i) - lnf_z(i), shift, 1e-7) << i;
+      const double pcap = test::pore_capillary_atm(fluid.nc, c.z, rho_z, w, rho_w, c.r);
+      EXPECT_NEAR(std::fabs(p_w - below), pcap, 1e-9 * below);
+    }
+  }
+}
+
+// The scan of the pore test finds the point at the reference boundary,
+// with equal fugacities and the phases 2 sigma / r apart.
+TEST(PoreStability, TheScanFindsTheSaturationPointAtTheBoundary) {
+  load_ternary();
+  for (const pore_case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    eos_temp_matrix(c.t);
+    const double pb = reference_boundary(c);
+    double p_feed = 0.0, p_inc = 0.0;
+    CompVec w;
+    int status = -1;
+    capillary_saturation_scan(fluid.nc, c.z, c.t, c.r, 1.0, 1000.0, p_feed, p_inc, w, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(p_feed / pb, 1.0, 1e-6) << "scan " << p_feed << " reference " << pb;
+    CompVec lnf_z, lnf_w;
+    double rho_z = 0.0, rho_w = 0.0;
+    test::pore_fugacities(fluid.nc, c.z, c.t, p_feed, lnf_z, rho_z);
+    test::pore_fugacities(fluid.nc, w, c.t, p_inc, lnf_w, rho_w);
+    for (int i = 1; i <= fluid.nc; ++i) EXPECT_NEAR(lnf_w(i), lnf_z(i), 1e-8) << i;
+    const double pcap = test::pore_capillary_atm(fluid.nc, c.z, rho_z, w, rho_w, c.r);
+    EXPECT_NEAR(std::fabs(p_inc - p_feed), pcap, 1e-7 * p_feed);
+  }
+}
+
+}  // namespace
+}  // namespace varnok

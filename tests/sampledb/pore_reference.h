@@ -1,0 +1,108 @@
+// An independent criterion for a feed in a pore, built on the fugacity,
+// density and interfacial-tension routines alone: the trial phase stands
+// above the feed by 2 sigma / r when it is the lighter and below it when it
+// is the denser, and only a stationary point of plain successive
+// substitution at that pressure (equal fugacities there) with tm < -1e-12
+// proves the feed unstable.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "core/arrays.h"
+#include "tests/sampledb/stability_reference.h"
+#include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
+
+namespace varnok::test {
+
+// ln f_i of x at (t, p), and the molar density (mol/cm3) for sigma.
+inline void pore_fugacities(int nc, const CompVec& x, double t, double p, CompVec& lnf,
+                            double& rho) {
+  CompVec lnphi;
+  double z = 0.0;
+  reference_lnphi(nc, x, t, p, lnphi, z);
+  for (int i = 1; i <= nc; ++i) lnf(i) = std::log(x(i)) + lnphi(i) + std::log(p);
+  double zs = z, density = 0.0, mm = 0.0, volume = 0.0;
+  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume);
+  rho = 1.0 / volume;
+}
+
+// 2 sigma / r in atm between x and y (molar densities, mol/cm3).
+inline double pore_capillary_atm(int nc, const CompVec& x, double rho_x, const CompVec& y,
+                                 double rho_y, double r) {
+  double sigma = 0.0;
+  ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
+  return 2.0 * std::fabs(sigma) * 1e-3 / r / 101325.0;
+}
+
+// Whether z at p stands unstable in a pore of radius r (m); trials from
+// warm (where given), the Wilson estimates and each component nearly pure.
+inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p, double r,
+                                    const CompVec* warm = nullptr) {
+  CompVec lnf_z;
+  double rho_z = 0.0;
+  pore_fugacities(nc, z, t, p, lnf_z, rho_z);
+  double mz = 0.0;
+  for (int i = 1; i <= nc; ++i) mz += z(i) * fluid.mw(i);
+  std::vector<CompVec> starts;
+  if (warm != nullptr) starts.push_back(*warm);
+  CompVec wv, wl;
+  for (int i = 1; i <= nc; ++i) {
+    const double k =
+        fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
+    wv(i) = z(i) * k;
+    wl(i) = z(i) / k;
+  }
+  starts.push_back(wv);
+  starts.push_back(wl);
+  for (int j = 1; j <= nc; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    CompVec w;
+    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
+    starts.push_back(w);
+  }
+  for (CompVec big_w : starts) {
+    double p_w = p;
+    for (int it = 0; it < 4000; ++it) {
+      double s = 0.0;
+      for (int i = 1; i <= nc; ++i) s += big_w(i);
+      CompVec w;
+      for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / s;
+      CompVec lnf_w;
+      double rho_w = 0.0;
+      for (int pass = 0; pass < 50; ++pass) {
+        pore_fugacities(nc, w, t, p_w, lnf_w, rho_w);
+        double mw = 0.0;
+        for (int i = 1; i <= nc; ++i) mw += w(i) * fluid.mw(i);
+        const bool lighter = mw * rho_w < mz * rho_z;
+        const double next_p =
+            p + (lighter ? 1.0 : -1.0) * pore_capillary_atm(nc, z, rho_z, w, rho_w, r);
+        const bool same = std::fabs(next_p - p_w) < 1e-13 * p;
+        p_w = next_p;
+        if (same) break;
+      }
+      if (!(p_w > 0.0)) break;
+      pore_fugacities(nc, w, t, p_w, lnf_w, rho_w);
+      double tm = 1.0, change = 0.0, trivial = 0.0;
+      CompVec next;
+      for (int i = 1; i <= nc; ++i) {
+        if (!(z(i) > 0.0)) continue;
+        const double lnphi_p = lnf_w(i) - std::log(w(i));  // ln phi + ln p
+        tm += big_w(i) * (std::log(big_w(i)) + lnphi_p - lnf_z(i) - 1.0);
+        next(i) = std::exp(lnf_z(i) - lnphi_p);
+        change = std::fmax(change, std::fabs(std::log(next(i) / big_w(i))));
+        trivial += (w(i) - z(i)) * (w(i) - z(i));
+      }
+      if (trivial < 1e-14) break;
+      if (change < 1e-11) {
+        if (tm < -1e-12) return true;
+        break;
+      }
+      big_w = next;
+    }
+  }
+  return false;
+}
+
+}  // namespace varnok::test

@@ -1,0 +1,139 @@
+// Saturation points of sample mixtures in small pores, with the radius set
+// in its dialog as a user sets it, each checked against the pore's own
+// equations (equal fugacities with the phases 2 sigma / r apart) and an
+// independent pore stability criterion just above and below the point; and
+// the bulk point of a mixture whose boundary lies just above a scan
+// pressure of the search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/app_settings.h"
+#include "experiments/exp_store.h"
+#include "experiments/saturation_point.h"
+#include "project/project_sections.h"
+#include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/sample_saturation.h"
+#include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "ui/envelope_settings.h"
+#include "ui/project_commands.h"
+
+namespace varnok {
+namespace {
+
+class PoreSaturation : public testing::UiTest {
+ protected:
+  void start_with(int entry) {
+    open_window();
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
+  }
+  static void set_pore_radius(const std::string& text) {
+    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, text)}, 1)});
+    pore_radius_dialog();
+  }
+  static int nc() { return app_settings.ncomp; }
+  static CompVec normalised(CompVec z) {
+    double s = 0.0;
+    for (int i = 1; i <= nc(); ++i) s += z(i);
+    for (int i = 1; i <= nc(); ++i) z(i) /= s;
+    return z;
+  }
+  // The oil with a fraction f of the gas of its first swelling experiment.
+  static bool oil_with_gas(double f, CompVec& z) {
+    int gas = 0;
+    for (int a = 1; a <= exp_count && gas == 0; ++a)
+      if (exp_records(a).type == 4 && !exp_records(a).is_mixture) gas = exp_records(a).gas;
+    if (gas == 0 && f > 0.0) return false;
+    CompVec zo, zg;
+    for (int i = 1; i <= nc(); ++i) {
+      zo(i) = feed_tables.oil_compositions(i, 1);
+      zg(i) = gas > 0 ? feed_tables.gas_compositions(i, gas) : 0.0;
+    }
+    zo = normalised(zo);
+    if (gas > 0) zg = normalised(zg);
+    for (int i = 1; i <= nc(); ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
+    return true;
+  }
+};
+
+struct pore_case {
+  const char* name;
+  int fluid;
+  double fraction;  // of the first swelling gas
+  double t;         // K
+};
+
+// Mixtures the pore search answered "no saturation point" for at 10 nm,
+// though the feed is unstable in the pore at a positive pressure below the
+// maximum.
+const pore_case kPoreCases[] = {
+    {"sample 1 oil at 280 K", 1, 0.0, 280.0},
+    {"sample 10 + 95 % gas at 450 K", 10, 0.95, 450.0},
+    {"sample 8 + 60 % gas at 620 K", 8, 0.60, 620.0},
+};
+
+TEST_F(PoreSaturation, InTightRockThePointIsAtThePoreBoundary) {
+  for (const char* radius : {"1e-8", "1e-7"}) {
+    const double r = std::stod(radius);
+    for (const pore_case& c : kPoreCases) {
+      SCOPED_TRACE(std::string(c.name) + " at r = " + radius + " m");
+      start_with(c.fluid);
+      CompVec z;
+      ASSERT_TRUE(oil_with_gas(c.fraction, z));
+      set_pore_radius(radius);
+      ASSERT_EQ(pore_radius, r);
+      ASSERT_TRUE(capillary_switch);
+      const test::sat_out o = test::program_saturation(z, c.t);
+      ASSERT_EQ(o.status, 0);
+      ASSERT_GT(o.p_sat, 0.0);
+      ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
+      eos_temp_matrix(c.t);
+      // Equal fugacities with the phases 2 sigma / r apart.
+      CompVec lnf_x, lnf_y;
+      double rho_x = 0.0, rho_y = 0.0;
+      test::pore_fugacities(nc(), o.x, c.t, o.p_sat, lnf_x, rho_x);
+      test::pore_fugacities(nc(), o.y, c.t, o.p_other, lnf_y, rho_y);
+      for (int i = 1; i <= nc(); ++i)
+        EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-7) << "component " << i;
+      const double pcap = test::pore_capillary_atm(nc(), o.x, rho_x, o.y, rho_y, r);
+      EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-6 * o.p_other) << "Pcap " << pcap;
+      // The feed stable in the pore just above its pressure, unstable just
+      // below.
+      const CompVec zn = normalised(z);
+      const CompVec& incipient = o.kind == 1 ? o.x : o.y;
+      const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
+      EXPECT_FALSE(test::reference_pore_unstable(nc(), zn, c.t, p_feed * (1.0 + 1e-5), r,
+                                                 &incipient))
+          << "feed at " << p_feed << " atm";
+      EXPECT_TRUE(test::reference_pore_unstable(nc(), zn, c.t, p_feed * (1.0 - 1e-5), r,
+                                                &incipient))
+          << "feed at " << p_feed << " atm";
+    }
+  }
+}
+
+// Sample 9 + 20 % gas: at 249 and 250 K the boundary lies just above the
+// scan pressure of 250 atm, where the ordinary test misses the weak
+// instability.
+TEST_F(PoreSaturation, TheBulkPointJustAboveAScanPressureIsAtTheBoundary) {
+  for (const double t : {249.0, 250.0}) {
+    SCOPED_TRACE(t);
+    start_with(9);
+    ASSERT_FALSE(capillary_switch);
+    CompVec z;
+    ASSERT_TRUE(oil_with_gas(0.2, z));
+    const test::sat_out o = test::program_saturation(z, t);
+    const test::reference_boundary r = test::reference_at(normalised(z), t);
+    ASSERT_EQ(r.kind, 0);
+    ASSERT_EQ(o.status, 0) << "reference " << r.p;
+    EXPECT_NEAR(o.p_sat / r.p, 1.0, 2e-5) << "program " << o.p_sat << " reference " << r.p;
+  }
+}
+
+}  // namespace
+}  // namespace varnok
