@@ -178,14 +178,17 @@ std::string backup_project_name(std::string_view name) {
 
 void generate_backupfile() {
   if (app_settings.project_open == 0) return;
+  // Empty when no lock can be made beside the copy (or every copy of the
+  // folder is in use): then no copy can be written either.
   const std::string copy_path = backup_file_path();
-  if (copy_path.empty()) return;  // every recovery file of the folder in use
-  // The project keeps its own path; only the copy is written.
-  const std::string own_path = file_path;
-  file_path = copy_path;
-  int status = 0;
-  write_project_file(status);
-  file_path = own_path;
+  int status = -1;
+  if (!copy_path.empty()) {
+    // The project keeps its own path; only the copy is written.
+    const std::string own_path = file_path;
+    file_path = copy_path;
+    write_project_file(status);
+    file_path = own_path;
+  }
   if (status == 0) {
     write_failure_shown = false;
     return;
@@ -194,8 +197,11 @@ void generate_backupfile() {
   // the best there is.
   if (write_failure_shown) return;
   write_failure_shown = true;
-  std::string text = "The backup copy " + copy_path + " could not be written";
-  if (present(copy_path)) text += "; the older copy is kept";
+  const std::string named =
+      copy_path.empty() ? (std::filesystem::path(start_dir()) / kBackupFileName).string()
+                        : copy_path;
+  std::string text = "The backup copy " + named + " could not be written";
+  if (!copy_path.empty() && present(copy_path)) text += "; the older copy is kept";
   plain_message_box("Backup file", text, PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
 }
 

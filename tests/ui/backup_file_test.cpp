@@ -1,6 +1,8 @@
 #include "ui/backup_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,6 +169,20 @@ TEST_F(BackupFile, ACopyThatCannotBeWrittenIsToldAndTheOlderOneKept) {
   set_safe_write_fault(0);
   lines = transcript_lines();
   EXPECT_EQ(count_lines(lines, told), 1) << joined(lines);
+
+  // A start folder where nothing can be made: the copy and its lock both
+  // fail, and the box says so (root writes into read-only folders anyway).
+  if (::geteuid() != 0) {
+    generate_backupfile();
+    delete_backupfile();
+    ::chmod(dir_.c_str(), 0555);
+    script_clear();
+    script_set({reply(4)});
+    generate_backupfile();
+    ::chmod(dir_.c_str(), 0755);
+    lines = transcript_lines();
+    EXPECT_EQ(count_lines(lines, told), 1) << joined(lines);
+  }
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   app_settings.project_open = 0;
 }
