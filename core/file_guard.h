@@ -24,7 +24,8 @@ class FileLock {
   ~FileLock();
 
   // Takes the lock on path (the file is made when missing) without waiting;
-  // false when another holds it or the file cannot be made.
+  // false when another holds it or the file cannot be made. On a file system
+  // without locks it is taken unguarded.
   bool try_lock(const std::filesystem::path& path);
   bool held() const { return fd_ >= 0; }
   // Removes the lock file, then lets the lock go.

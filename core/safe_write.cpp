@@ -95,14 +95,16 @@ std::string_view target_of_temporary(std::string_view name) {
 }
 
 // A temporary file made and locked; a cleaner that removed it between the
-// two leaves it unlinked, and another is made.
+// two leaves it unlinked, and another is made. Where the file system has no
+// such locks it is written unlocked (and a cleaner leaves it alone).
 int make_locked_temporary(std::string& tmp, const std::string& pattern) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     tmp = pattern;
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX) != 0) return fd;
     struct stat st {};
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     ::close(fd);
   }
   errno = EEXIST;
