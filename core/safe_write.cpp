@@ -1,9 +1,11 @@
 #include "core/safe_write.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +35,10 @@ bool write_all(int fd, std::string_view content) {
   if (injected_fault(1, ENOSPC)) return false;
   const char* p = content.data();
   std::size_t left = content.size();
+  if (fault_stage == 4) {
+    (void)!::write(fd, p, left / 2);
+    ::raise(SIGKILL);
+  }
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
@@ -65,6 +71,46 @@ void ignore_file_size_signal() {
   (void)ignored;
 }
 
+constexpr std::string_view kTmpMark = ".tmp-";
+constexpr std::size_t kTmpRandom = 6;  // the XXXXXX of mkstemp
+
+std::string temporary_pattern(const std::filesystem::path& target) {
+  std::string name(1, '.');
+  name += target.filename().string();
+  name += kTmpMark;
+  name.append(kTmpRandom, 'X');
+  return name;
+}
+
+// The target name of a temporary file's name, or empty when the name is not
+// of the pattern.
+std::string_view target_of_temporary(std::string_view name) {
+  const std::size_t tail = kTmpMark.size() + kTmpRandom;
+  if (name.size() < 2 + tail || name.front() != '.') return {};
+  const std::string_view random = name.substr(name.size() - kTmpRandom);
+  for (const char c : random)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return {};
+  if (name.substr(name.size() - tail, kTmpMark.size()) != kTmpMark) return {};
+  return name.substr(1, name.size() - 1 - tail);
+}
+
+// A temporary file made and locked; a cleaner that removed it between the
+// two leaves it unlinked, and another is made. Where the file system has no
+// such locks it is written unlocked (and a cleaner leaves it alone).
+int make_locked_temporary(std::string& tmp, const std::string& pattern) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    tmp = pattern;
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX) != 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 void sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
@@ -87,15 +133,20 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
-  std::string name(1, '.');
-  name += target.filename().string();
-  name += ".tmp-XXXXXX";
-  std::string tmp = (folder / name).string();
-  const int fd = ::mkstemp(tmp.data());
+  if (is_read_only_file(target)) {
+    tell(reason, "the file is read-only", 0);
+    return kSafeWriteFailed;
+  }
+
+  std::string tmp;
+  const int fd = make_locked_temporary(tmp, (folder / temporary_pattern(target)).string());
   if (fd < 0) {
     tell(reason, "no file can be made in " + folder.string(), errno);
     return kSafeWriteFailed;
   }
+  // The lock goes with the last descriptor: held past the close, up to the
+  // rename, so that a cleaner never takes the file while it is written.
+  const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
   // mkstemp makes the file private; give it the old file's mode, or the
   // usual mode of a new file.
@@ -124,13 +175,45 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
   if (::close(fd) != 0 && ok) ok = failed("the file could not be flushed to the disk");
   ok = ok && ((!injected_fault(3, EACCES) && std::rename(tmp.c_str(), target.c_str()) == 0) ||
               failed("the file could not take the place of " + target.string()));
+  if (!ok) ::unlink(tmp.c_str());
+  if (lock_fd >= 0) ::close(lock_fd);
   if (!ok) {
-    ::unlink(tmp.c_str());
     tell(reason, why, err);
     return kSafeWriteFailed;
   }
   sync_folder(folder);
   return 0;
+}
+
+bool is_read_only_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & 0222) == 0) return true;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EROFS);
+}
+
+int remove_stale_temporaries(const std::filesystem::path& folder,
+                             bool (*ours)(std::string_view target_name)) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string_view target = target_of_temporary(name);
+    if (target.empty() || !ours(target)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    // Locked: a live writer's. Taken: its writer is gone; the name must
+    // still be this file, as another cleaner may have been first.
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::lstat(it->path().c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino && ::unlink(it->path().c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 void RecordWriter::add(std::string_view record) {

@@ -15,11 +15,27 @@ inline constexpr int kSafeWriteFailed = 1;
 // Writes content as the whole file at target. Returns 0, or kSafeWriteFailed
 // with the old file (if any) untouched and no temporary file left behind. A
 // target that is a symbolic link has the file it points to replaced. The new
-// file keeps the old one's permissions. On a failure *reason (when given)
-// says which step failed and why, in the system's words ("writing the file
-// failed: No space left on device").
+// file keeps the old one's permissions; a read-only target is refused, as a
+// write into it would be. On a failure *reason (when given) says which step
+// failed and why, in the system's words ("writing the file failed: No space
+// left on device").
+//
+// The temporary file is ".<name>.tmp-XXXXXX" beside the target, locked
+// (FileLock's kind of lock) for as long as it is written; a process killed
+// meanwhile leaves it unlocked.
 int safe_write_file(const std::filesystem::path& target, std::string_view content,
                     std::string* reason = nullptr);
+
+// A file that may not be written: no write permission for this process, or
+// none for anyone (which root would otherwise pass over).
+bool is_read_only_file(const std::filesystem::path& path);
+
+// Removes from folder the temporary files safe_write_file left behind when
+// a process was killed while writing: names of its pattern whose target
+// name ours() accepts and that no process holds locked. Returns how many
+// were removed.
+int remove_stale_temporaries(const std::filesystem::path& folder,
+                             bool (*ours)(std::string_view target_name));
 
 // Collects the records of one file and writes them, each ended by '\n', in
 // one safe write. A part of the file that could not be composed marks the
@@ -45,7 +61,8 @@ class RecordWriter {
 // Test hook: makes the next safe writes fail at one stage (0 none, 1 while
 // writing, as on a full disk; 2 at the flush, as on an input/output error;
 // 3 at the rename, as when permission is denied), to show that the old file
-// stays.
+// stays; 4 ends the process by SIGKILL halfway through the writing, as a
+// kill during a save does.
 void set_safe_write_fault(int stage);
 
 }  // namespace varnok

@@ -9,13 +9,20 @@
 namespace varnok {
 
 inline constexpr const char* kBackupFileName = "vkback.up";
-// A copy that could not be read is kept under this name beside it.
+// A copy that could not be read is kept under its name and this suffix.
+inline constexpr const char* kUnreadableSuffix = ".unreadable";
 inline constexpr const char* kUnreadableBackupName = "vkback.up.unreadable";
 // A copy restored with a notice (not whole: cut short, a section lost) is
-// kept under this name until the restored project has been saved.
+// kept under its name and this suffix until the restored project is saved.
+inline constexpr const char* kDamagedSuffix = ".damaged";
 inline constexpr const char* kDamagedBackupName = "vkback.up.damaged";
 
-// The copy's path: the settings' "start dir" and "vkback.up".
+// The copy's path: the settings' "start dir" and "vkback.up". Each running
+// copy of the program has a copy of its own there, guarded by a lock it
+// holds while it runs (".vkback.up.lock"): a second copy started in the
+// folder writes "vkback-2.up", and so on. The first call takes this
+// program's copy: one left by a copy that did not end normally, so that it
+// is offered, or else a free one. Empty when every one is in use.
 std::string backup_file_path();
 
 // Looks for the copy and asks whether to restore it; flag := 1 when it was
@@ -24,11 +31,16 @@ std::string backup_file_path();
 // as kUnreadableBackupName and a box says where.
 void check_backupfile(int& flag);
 // Writes the open project to the copy; nothing while no project is open. A
-// copy that cannot be written is reported once (until a write succeeds) and
-// the older copy is removed, so that it is never offered as the latest.
+// copy that cannot be written is reported once (until a write succeeds); the
+// older copy is kept, as it lacks only the last actions.
 void generate_backupfile();
-// Removes the copy (a missing one is no error).
+// Removes the copy (a missing one is no error) and lets its lock go.
 void delete_backupfile();
+
+// Removes the half-written temporary files of project files and recovery
+// copies that a copy of the program killed while saving left in folder;
+// those another running copy is writing stay.
+void tidy_temporaries(const std::string& folder);
 
 // The restored project has been saved: its damaged copy, when one was kept,
 // is no longer needed and is removed.

@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "core/app_settings.h"
+#include "core/file_guard.h"
+#include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "experiments/exp_store.h"
 #include "experiments/exp_tree.h"
@@ -281,14 +284,33 @@ std::string feed_name(const std::string& stored, std::string_view kind, int k) {
   return std::string(kind) + " " + std::to_string(k);
 }
 
-// A name typed without an extension gets ".vnk", so that the Open dialog's
-// filter shows the file.
+// A name that does not end in ".vnk" (in any case, as the Open dialog's
+// filter takes it) gets it, so that the filter shows the file: "Oil 1.5 bar"
+// has no extension of ours.
 std::string with_project_extension(const std::string& name) {
-  const std::filesystem::path p(name);
-  if (!p.extension().empty() && p.extension() != ".") return name;
+  if (name.size() >= 4) {
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".vnk") return name;
+  }
   std::string base = name;
   if (!base.empty() && base.back() == '.') base.pop_back();
   return base + ".vnk";
+}
+
+// What each file this copy read or wrote as a project held then, so that
+// Save can tell a change another program made since.
+std::map<std::string, FileStamp> disk_stamps;
+
+void note_disk_stamp(const std::string& path) { disk_stamps[path] = file_stamp(path); }
+
+bool changed_by_another_program(const std::string& path) {
+  const auto known = disk_stamps.find(path);
+  return known != disk_stamps.end() && file_changed_since(path, known->second);
+}
+
+void tidy_folder_of(const std::string& path) {
+  tidy_temporaries(std::filesystem::path(path).parent_path().string());
 }
 
 // Reads every grid back; false when the critical-properties grid cannot be read.
@@ -346,6 +368,9 @@ bool recent_file_exists(int code) {
 }
 
 void load_project_file(int& status) {
+  // Taken before the read: a change made while it reads is found at Save.
+  const std::string read_path = file_path;
+  const FileStamp as_read = file_stamp(read_path);
   clear_project_stores();
   read_project_file(12, status);
   if (status == 0) {
@@ -358,6 +383,10 @@ void load_project_file(int& status) {
     // A blank line between notices: each may wrap over several lines.
     for (const std::string& line : load_notices) text += (text.empty() ? "" : "||") + line;
     GMDISPLAYMESSAGEBOX("Loading project", text, BOX_ICON_WARNING, 0);
+  }
+  if (status == 0) {
+    disk_stamps[read_path] = as_read;
+    tidy_folder_of(read_path);
   }
 }
 
@@ -596,10 +625,25 @@ void save_project(int& status) {
   status = -1;
   if (!read_grids_back()) return;
   if (!project_can_be_saved()) return;
+  if (is_read_only_file(file_path)) {
+    GMDISPLAYMESSAGEBOX("Error while saving file",
+                        file_path +
+                            "||is read-only; the project is not saved there.|Use Save project "
+                            "as to save it under another name.",
+                        BOX_ICON_ERROR, 0);
+    return;
+  }
   // A project never saved here must not silently replace a file that
-  // happens to carry its name.
+  // happens to carry its name, nor its own file another copy of the
+  // program or another program saved meanwhile.
   if (file_exists(file_path) && !same_file(file_path, project_file_on_disk)) {
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) != 6)
+      return;
+  } else if (file_exists(file_path) && changed_by_another_program(project_file_on_disk)) {
+    if (GMDISPLAYMESSAGEBOX("File changed",
+                            file_path +
+                                " was changed by another program since it was opened. Replace it?",
+                            BOX_ICON_QUESTION, 3) != 6)
       return;
   }
   std::string reason;
@@ -610,6 +654,8 @@ void save_project(int& status) {
     return;
   }
   project_file_on_disk = file_path;
+  note_disk_stamp(file_path);
+  tidy_folder_of(file_path);
   saved_records = current_records();
   remove_damaged_backup();
 }
@@ -644,6 +690,8 @@ void save_project_as() {
     return;
   }
   project_file_on_disk = target;
+  note_disk_stamp(target);
+  tidy_folder_of(target);
   saved_records = current_records();
   remove_damaged_backup();
   set_project_title(file_path);

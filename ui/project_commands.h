@@ -52,10 +52,12 @@ bool recent_file_exists(int code);
 void rebuild_recent_menu();
 
 // Writes the open project to file_path. status 0 saved, -1 not saved (the
-// reason has been shown or the user refused to replace a file).
+// reason has been shown or the user refused to replace a file). A read-only
+// file is refused; a file changed on disk since this copy read or wrote it
+// is replaced only when the user says so.
 void save_project(int& status);
 
-// Asks for a new file (".vnk" added to a name without an extension) and
+// Asks for a new file (".vnk" added to a name that does not end in it) and
 // writes the project there; name, path, title and log root change only when
 // the file was written.
 void save_project_as();

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "core/file_guard.h"
 
 namespace varnok {
 namespace {
@@ -161,6 +164,65 @@ TEST_F(SafeWrite, RecordWriterCommitsItsRecords) {
   EXPECT_EQ(broken.commit(target, &reason), kSafeWriteFailed);
   EXPECT_EQ(reason, "a part of the file could not be composed");
   EXPECT_EQ(slurp(target), "Tevrand fluid 1 (TV1).vnk\n          15\n\n");
+}
+
+
+// A file nobody may write is refused as a write into it would be, also for
+// root, and keeps its content and its mode.
+TEST_F(SafeWrite, AReadOnlyFileIsRefusedAndKept) {
+  const auto target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "old"), 0);
+  ::chmod(target.c_str(), 0444);
+  std::string reason;
+  EXPECT_EQ(safe_write_file(target, "new", &reason), kSafeWriteFailed);
+  EXPECT_EQ(reason, "the file is read-only");
+  EXPECT_EQ(slurp(target), "old");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(entries(folder_), std::vector<std::string>{"project.vnk"});
+}
+
+bool vnk_target(std::string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".vnk";
+}
+
+// A process killed while it writes leaves its temporary file; a later
+// clean-up removes it, but not one a live writer holds, nor names of
+// another pattern or of another program's files.
+TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
+  const auto target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "old"), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    set_safe_write_fault(4);
+    safe_write_file(target, std::string(100000, 'x'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  std::vector<std::string> left = entries(folder_);
+  ASSERT_EQ(left.size(), 2u);
+  const std::string killed = left[0];
+  ASSERT_EQ(killed.rfind(".project.vnk.tmp-", 0), 0u) << killed;
+
+  const std::vector<std::string> kept = {".live.vnk.tmp-Zz9900", ".notes.txt.tmp-abc123",
+                                         ".p.vnk.tmp-ab12",      "p.vnk.tmp-abc123",
+                                         ".p.vnk.tmpXabc123"};
+  for (const std::string& name : kept) std::ofstream(folder_ / name) << "x";
+  fs::create_directory(folder_ / ".d.vnk.tmp-abcdef");
+  FileLock writer;  // a copy that is writing this one now
+  ASSERT_TRUE(writer.try_lock(folder_ / kept[0]));
+
+  EXPECT_EQ(remove_stale_temporaries(folder_, vnk_target), 1);
+  std::vector<std::string> expected = kept;
+  expected.push_back(".d.vnk.tmp-abcdef");
+  expected.push_back("project.vnk");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(folder_), expected);
+  EXPECT_EQ(slurp(target), "old");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ui/backup_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -140,26 +142,47 @@ TEST_F(BackupFile, AnUnreadableCopyIsKeptAndANewProjectOffered) {
   EXPECT_EQ(app_settings.project_open, 0);
 }
 
-// A copy that cannot be written is told once, and the older copy is removed
-// so that it is never offered as the latest.
-TEST_F(BackupFile, ACopyThatCannotBeWrittenIsToldAndTheOlderOneRemoved) {
+// A copy that cannot be written is told once, and the older copy is kept:
+// after a crash it still holds all but the last actions. Without an older
+// copy the box claims none.
+TEST_F(BackupFile, ACopyThatCannotBeWrittenIsToldAndTheOlderOneKept) {
   write_copy();
   open_window();
   app_settings.project_open = 1;
   project_name = "own.vnk";
-  script_set({reply(4)});
+  script_set({reply(4), reply(4)});
   set_safe_write_fault(1);
   generate_backupfile();
   generate_backupfile();
   set_safe_write_fault(0);
-  EXPECT_FALSE(fs::exists(copy()));
-  const std::vector<std::string> lines = transcript_lines();
-  EXPECT_EQ(count_prefix(lines, "message: Backup file | The backup copy " + copy().string() +
-                                    " could not be written; the older copy has been removed"),
-            1)
-      << joined(lines);
+  EXPECT_EQ(first_line(copy()), "New.vnk");
+  const std::string told = "message: Backup file | The backup copy " + copy().string() +
+                           " could not be written";
+  std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_lines(lines, told + "; the older copy is kept"), 1) << joined(lines);
   generate_backupfile();
-  EXPECT_TRUE(fs::exists(copy()));
+  EXPECT_EQ(first_line(copy()), "own.vnk");
+
+  fs::remove(copy());
+  set_safe_write_fault(1);
+  generate_backupfile();
+  set_safe_write_fault(0);
+  lines = transcript_lines();
+  EXPECT_EQ(count_lines(lines, told), 1) << joined(lines);
+
+  // A start folder where nothing can be made: the copy and its lock both
+  // fail, and the box says so (root writes into read-only folders anyway).
+  if (::geteuid() != 0) {
+    generate_backupfile();
+    delete_backupfile();
+    ::chmod(dir_.c_str(), 0555);
+    script_clear();
+    script_set({reply(4)});
+    generate_backupfile();
+    ::chmod(dir_.c_str(), 0755);
+    lines = transcript_lines();
+    EXPECT_EQ(count_lines(lines, told), 1) << joined(lines);
+  }
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   app_settings.project_open = 0;
 }

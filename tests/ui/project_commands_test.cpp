@@ -356,12 +356,18 @@ TEST_F(ProjectCommands, RecentListHoldsOnlyFilesThatOpened) {
   EXPECT_EQ(recent_files_list.files(2), path("a.vnk"));
 }
 
-// Save as gives a name without an extension ".vnk", so Open lists the file.
+// Save as gives a name that does not end in ".vnk" that extension, so Open
+// lists the file; a dot inside the name is no extension of ours.
 TEST_F(ProjectCommands, SaveAsAddsTheExtensionToANameWithoutOne) {
   const struct {
     const char* typed;
     const char* written;
-  } cases[] = {{"mine", "mine.vnk"}, {"mine2.", "mine2.vnk"}, {"fluid.dat", "fluid.dat"}};
+  } cases[] = {{"mine", "mine.vnk"},
+               {"mine2.", "mine2.vnk"},
+               {"fluid.dat", "fluid.dat.vnk"},
+               {"Oil 1.5 bar", "Oil 1.5 bar.vnk"},
+               {"fluid v2.1", "fluid v2.1.vnk"},
+               {"Field.VNK", "Field.VNK"}};
   new_project();
   for (const auto& c : cases) {
     script_set({file_answer(path(c.typed))});
@@ -372,6 +378,7 @@ TEST_F(ProjectCommands, SaveAsAddsTheExtensionToANameWithoutOne) {
     EXPECT_TRUE(fs::exists(path(c.written))) << c.typed;
   }
   EXPECT_FALSE(fs::exists(path("mine")));
+  EXPECT_FALSE(fs::exists(path("Oil 1.5 bar")));
 }
 
 // Closing a project greys what needs one, as at start-up; "Process task"

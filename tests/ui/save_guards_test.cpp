@@ -1,0 +1,152 @@
+// What Save leaves on disk: a read-only project file stays as it is, and the
+// half-written files of a copy killed while saving are gone at the next
+// start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/safe_write.h"
+#include "core/text_buffers.h"
+#include "project_session.h"
+#include "stores/main_widgets.h"
+#include "ui/backup_file.h"
+#include "ui/mission.h"
+#include "ui/new_project.h"
+#include "ui/program_start.h"
+#include "ui/project_commands.h"
+#include "ui_fixture.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::action;
+using testing::count_lines;
+using testing::file_answer;
+using testing::joined;
+using testing::reply;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Names in folder that begin with prefix.
+int count_named(const fs::path& folder, const std::string& prefix) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder))
+    n += e.path().filename().string().rfind(prefix, 0) == 0;
+  return n;
+}
+
+class SaveGuards : public testing::UiTest {
+ protected:
+  // A new project of Methane, Ethane, Propane and nC7, saved to path.
+  void saved_project(const fs::path& path) {
+    open_window();
+    script_set({testing::new_project_choice(1048),
+                testing::standard_components({4, 5, 6, 12}, testing::kPr78)});
+    newproject();
+    ASSERT_EQ(app_settings.project_open, 1);
+    file_path = path.string();
+    script_set({});
+    run_command(150);
+    ASSERT_EQ(mission_status, 0);
+    script_clear();
+  }
+};
+
+// Save refuses a read-only file with a box that names it, also at Exit,
+// where the program then stays; Save as still writes elsewhere.
+TEST_F(SaveGuards, SaveRefusesAReadOnlyFileAndSaveAsWritesAnother) {
+  const fs::path locked = dir_ / "locked.vnk", other = dir_ / "other.vnk";
+  saved_project(locked);
+  ::chmod(locked.c_str(), 0444);
+  const std::string before = slurp(locked);
+  app_settings.task_t += 25.0;
+  GMSETVALUESETTING(main_widgets.t_entry, app_settings.task_t);
+
+  const std::string refused = "message: Error while saving file | " + locked.string() +
+                              "||is read-only; the project is not saved there.|Use Save "
+                              "project as to save it under another name.";
+  script_set({reply(4)});
+  run_command(150);
+  EXPECT_EQ(mission_status, -1);
+  EXPECT_EQ(count_lines(transcript_lines(), refused), 1) << joined(transcript_lines());
+  script_clear();
+  script_set({reply(6), reply(4)});  // Exit: save changes? Yes
+  EXPECT_FALSE(run_command(-1));
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_EQ(count_lines(transcript_lines(), refused), 1) << joined(transcript_lines());
+  EXPECT_EQ(slurp(locked), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(locked.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+  script_clear();
+  script_set({file_answer(other.string())});
+  run_command(155);
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  EXPECT_EQ(file_path, other.string());
+  EXPECT_NE(slurp(other), before);
+  ::chmod(locked.c_str(), 0644);
+}
+
+// A copy killed while it saves its project, or while it writes its recovery
+// copy, leaves a hidden temporary file; the next start removes both, in the
+// start folder and in the project's.
+TEST_F(SaveGuards, TemporariesOfAKilledCopyAreRemovedAtTheNextStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::create_directories(dir_ / "work");
+  const fs::path project = dir_ / "work" / "p.vnk";
+  saved_project(project);
+  close_project();
+  close_master_window();
+  const std::string saved = slurp(project);
+  setenv("VARNOK_KILLED_COPY_DIR", dir_.c_str(), 0);
+  // The recovery copy first: opening the project in the second child would
+  // already tidy the project's folder.
+  for (const bool in_save : {false, true}) {
+    EXPECT_EXIT(
+        {
+          // The child's own scratch folder is dropped; it works in this one.
+          const fs::path own = fs::current_path();
+          const fs::path first = std::getenv("VARNOK_KILLED_COPY_DIR");
+          fs::current_path(first);
+          fs::remove_all(own);
+          open_window();
+          script_set({file_answer((first / "work" / "p.vnk").string())});
+          run_command(100);
+          app_settings.task_t += 25.0;
+          set_safe_write_fault(4);
+          if (in_save) {
+            run_command(150);
+          } else {
+            generate_backupfile();  // as the main loop does before each action
+          }
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+  }
+  unsetenv("VARNOK_KILLED_COPY_DIR");
+  ASSERT_EQ(count_named(dir_ / "work", ".p.vnk.tmp-"), 1);
+  ASSERT_EQ(count_named(dir_, ".vkback.up.tmp-"), 1);
+
+  script_set({action(-1)});
+  EXPECT_EQ(main_program(project.string()), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  EXPECT_EQ(count_named(dir_ / "work", ".p.vnk.tmp-"), 0);
+  EXPECT_EQ(count_named(dir_, ".vkback.up.tmp-"), 0);
+  EXPECT_EQ(slurp(project), saved);
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,230 @@
+// Two copies of the program on one folder and one project: the second copy
+// runs as a process of its own (a death-test child that runs the session in
+// the first one's folder), while this process is the first copy, a project
+// open and its recovery copy written as the main loop leaves them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "project_session.h"
+#include "stores/main_widgets.h"
+#include "tests/script_items.h"
+#include "ui/backup_file.h"
+#include "ui/mission.h"
+#include "ui/new_project.h"
+#include "ui/program_start.h"
+#include "ui/project_commands.h"
+#include "ui_fixture.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::action;
+using testing::count_prefix;
+using testing::file_answer;
+using testing::joined;
+using testing::reply;
+
+const std::vector<int> kFourComponents = {4, 5, 6, 12};
+constexpr const char* kFolderVariable = "VARNOK_FIRST_COPY_DIR";
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The task temperature a project file holds (record 3).
+double saved_temperature(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  for (int i = 0; i < 3; ++i) std::getline(in, line);
+  return std::stod(line);
+}
+
+ScriptItem crash_item() {
+  ScriptItem item;
+  item.kind = ScriptItem::Kind::crash;
+  item.code = 3;
+  return item;
+}
+
+// In the child, which ran the test up to here in a scratch folder of its
+// own: drops what that left and works in the first copy's folder.
+fs::path join_first_copy() {
+  close_project();
+  close_master_window();
+  script_clear();
+  const fs::path own = fs::current_path();
+  const fs::path first = std::getenv(kFolderVariable);
+  fs::current_path(first);
+  fs::remove_all(own);
+  return first;
+}
+
+// In the child: ends it with 0 when the session went as scripted, asked
+// `questions` backup questions and `done` holds, else 1 with the transcript
+// on stderr.
+[[noreturn]] void end_second_copy(int questions, bool done = true) {
+  const std::vector<std::string> lines = transcript_lines();
+  const bool ok =
+      done && !script_failed() && count_prefix(lines, "message: Backup file exist") == questions;
+  if (!ok) std::fprintf(stderr, "%s\n%s", script_diagnostic().c_str(), joined(lines).c_str());
+  std::exit(ok ? 0 : 1);
+}
+
+class TwoCopies : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Set here only: a child keeps the folder of the process that started it.
+    setenv(kFolderVariable, dir_.c_str(), 0);
+  }
+  void TearDown() override {
+    unsetenv(kFolderVariable);
+    UiTest::TearDown();
+  }
+  // The first copy: a new project, open, and its recovery copy written.
+  void run_first_copy() {
+    open_window();
+    script_set({testing::new_project_choice(1048),
+                testing::standard_components(kFourComponents, testing::kPr78)});
+    newproject();
+    ASSERT_EQ(app_settings.project_open, 1);
+    script_clear();
+    generate_backupfile();
+    ASSERT_TRUE(fs::exists(copy()));
+  }
+  fs::path copy() const { return dir_ / kBackupFileName; }
+};
+
+// A second copy started in the folder asks nothing about the first one's
+// recovery file and writes one of its own; its normal end leaves the first
+// one's alone. A second copy killed leaves its file, which the next start
+// offers, still without touching the live copy's.
+TEST_F(TwoCopies, ASecondCopyNeverTakesTheRecoveryFileOfARunningOne) {
+  run_first_copy();
+  const std::string first_copy = slurp(copy());
+  const fs::path second_copy = dir_ / "vkback-2.up";
+
+  EXPECT_EXIT(
+      {
+        join_first_copy();
+        bool own_copy_written = false;
+        script_set({testing::new_project_choice(1048),
+                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                    action(-1), reply(7)});
+        script_watch_transcript([&](const TranscriptEntry& e) {
+          if (e.title == "Closing project") own_copy_written = fs::exists("vkback-2.up");
+        });
+        main_program("");
+        if (!own_copy_written) std::fputs("no recovery file of its own\n", stderr);
+        end_second_copy(0, own_copy_written);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(slurp(copy()), first_copy);
+  EXPECT_FALSE(fs::exists(second_copy));
+
+  // Killed with a project open: its recovery file stays.
+  EXPECT_EXIT(
+      {
+        join_first_copy();
+        script_set({testing::new_project_choice(1048),
+                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                    crash_item()});
+        main_program("");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "");
+  // Checks between the children never stop the test: each child runs it
+  // again up to its own statement, in a folder of its own.
+  EXPECT_TRUE(fs::exists(second_copy));
+  EXPECT_EQ(slurp(copy()), first_copy);
+
+  // The next start offers the killed copy's file; No removes that one only.
+  EXPECT_EXIT(
+      {
+        join_first_copy();
+        script_set({reply(7), testing::dialog(kNewProjectDialog, 2), action(-1)});
+        main_program("");
+        end_second_copy(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(second_copy));
+  EXPECT_FALSE(fs::exists(dir_ / ".vkback-2.up.lock"));
+  EXPECT_EQ(slurp(copy()), first_copy);
+
+  // The first copy's own end removes its file.
+  delete_backupfile();
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_FALSE(fs::exists(dir_ / ".vkback.up.lock"));
+}
+
+// Both copies open shared.vnk; the other one saves a change. This copy's
+// Save then asks before it replaces that change; No keeps it, Yes replaces
+// it, and once this copy wrote the file its next Save asks nothing.
+TEST_F(TwoCopies, SaveAsksBeforeReplacingAChangeAnotherCopySaved) {
+  const fs::path shared = dir_ / "shared.vnk";
+  open_window();
+  script_set({testing::new_project_choice(1048),
+              testing::standard_components(kFourComponents, testing::kPr78)});
+  newproject();
+  ASSERT_EQ(app_settings.project_open, 1);
+  file_path = shared.string();
+  script_set({});
+  run_command(150);
+  ASSERT_EQ(mission_status, 0);
+  close_project();
+  script_set({file_answer(shared.string())});
+  run_command(100);
+  ASSERT_EQ(app_settings.project_open, 1);
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+
+  EXPECT_EXIT(
+      {
+        const fs::path file = join_first_copy() / "shared.vnk";
+        open_window();
+        script_set({file_answer(file.string())});
+        run_command(100);
+        GMSETVALUESETTING(main_widgets.t_entry, 400.0);
+        run_command(2400);
+        run_command(150);
+        const bool saved = mission_status == 0 && saved_temperature(file) == 400.0;
+        if (!saved) std::fputs("the other copy's change was not saved\n", stderr);
+        end_second_copy(0, saved);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ASSERT_EQ(saved_temperature(shared), 400.0);
+
+  GMSETVALUESETTING(main_widgets.t_entry, 450.0);
+  run_command(2400);
+  const std::string asked = "message: File changed | " + shared.string() +
+                            " was changed by another program since it was opened. Replace it?";
+  for (const int answer : {7, 6}) {
+    SCOPED_TRACE(answer == 6 ? "Yes" : "No");
+    script_clear();
+    script_set({reply(answer)});
+    run_command(150);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_TRUE(script_exhausted());
+    EXPECT_EQ(count_prefix(transcript_lines(), asked), 1) << joined(transcript_lines());
+    EXPECT_EQ(mission_status, answer == 6 ? 0 : -1);
+    EXPECT_EQ(saved_temperature(shared), answer == 6 ? 450.0 : 400.0);
+  }
+  script_clear();
+  script_set({});
+  run_command(150);
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  EXPECT_EQ(mission_status, 0);
+}
+
+}  // namespace
+}  // namespace varnok
