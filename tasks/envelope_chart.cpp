@@ -139,7 +139,8 @@ void draw_end_note() {
   const std::vector<std::string> lines =
       wrapped_lines(std::string(kEndNotePrefix) + std::string(why), box_x2 - box_x1);
   double block_width = 0.0;
-  for (const std::string& line : lines) block_width = std::max(block_width, graphics_text_width(line));
+  for (const std::string& line : lines)
+    block_width = std::max(block_width, graphics_text_width(line));
   const double pitch = 1.25 * ch;
   const double block_height = pitch * double(lines.size());
   // Right of the mark where the lines fit, else ending at the box's right edge.

@@ -340,11 +340,10 @@ std::string saturation_refusal(bool bubble, int sat_status, int incipient_dense,
   // Lines the text page shows whole.
   if (sat_status == 10 && message_buffer == kUnstableAtMaximumText) {
     std::string text = none;
-    const std::vector<std::string> lines =
-        page_lines(" The feed is still two-phase at the maximum pressure of the envelope "
-                   "settings, " +
-                   message_pressure(app_settings.env_p_max) +
-                   ": its saturation point, if it has one, lies above it");
+    const std::vector<std::string> lines = page_lines(
+        " The feed is still two-phase at the maximum pressure of the envelope settings, " +
+        message_pressure(app_settings.env_p_max) +
+        ": its saturation point, if it has one, lies above it");
     for (std::size_t k = 0; k < lines.size(); ++k) text += (k == 0 ? "" : "|") + lines[k];
     return text;
   }

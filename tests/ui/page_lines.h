@@ -2,8 +2,6 @@
 // whether each ends inside the field's visible width.
 #pragma once
 
-#include "tests/ui/ui_fixture.h"  // first: it names the test framework's namespace
-
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,7 +13,9 @@
 #include "platform/gui_widgets.h"
 #include "stores/main_widgets.h"
 
-namespace varnok::testing {
+// A namespace of its own: a varnok::testing declared before tests/test_dirs.h
+// would hide the test framework's testing:: from it.
+namespace varnok::page_view {
 
 struct PageLine {
   std::string text;
@@ -35,8 +35,8 @@ inline std::vector<PageLine> page_lines_as_shown() {
     PageLine line;
     line.text = b.text().toStdString();
     const QTextLayout* layout = b.layout();
-    const double width = layout && layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth()
-                                                           : 0.0;
+    const double width =
+        layout && layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0.0;
     line.right = doc->documentMargin() + b.blockFormat().leftMargin() + width;
     line.whole = line.right <= room;
     lines.push_back(std::move(line));
@@ -44,4 +44,4 @@ inline std::vector<PageLine> page_lines_as_shown() {
   return lines;
 }
 
-}  // namespace varnok::testing
+}  // namespace varnok::page_view

@@ -118,7 +118,7 @@ TEST_F(PvtFeedKind, AnExperimentForAGasConditionOnAnOilSaysSo) {
     // The note's lines show whole on the page of a window of the first size.
     int note_lines = 0;
     bool in_note = false;
-    for (const testing::PageLine& line : testing::page_lines_as_shown()) {
+    for (const page_view::PageLine& line : page_view::page_lines_as_shown()) {
       if (line.text.rfind(" The saturation point is a", 0) == 0) in_note = true;
       if (!in_note) continue;
       if (line.text.empty()) break;

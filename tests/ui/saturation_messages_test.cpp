@@ -177,7 +177,7 @@ TEST_F(SaturationMessages, TwoPhaseAtTheMaximumPressureIsSaid) {
                          ": its saturation point, if it has one, lies above it")
         << page();
     // Every line shows whole on the page of a window of the first size.
-    for (const testing::PageLine& line : testing::page_lines_as_shown())
+    for (const page_view::PageLine& line : page_view::page_lines_as_shown())
       EXPECT_TRUE(line.whole) << "\"" << line.text << "\" ends at " << line.right << " px";
   }
   EXPECT_EQ(log_entry_total(), 0);
