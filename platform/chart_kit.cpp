@@ -180,6 +180,21 @@ void thin_labels(std::vector<AxisTick>& ticks, int axis, double length, std::siz
 
 }  // namespace
 
+void graph_point_world(double x, double y, double& world_x, double& world_y) {
+  const WorldPoint w = to_world({x, y});
+  world_x = w.x;
+  world_y = w.y;
+}
+
+void graph_axes_box(double& x1, double& x2, double& y1, double& y2) {
+  const AxisState& ax = axis_state(1);
+  const AxisState& ay = axis_state(2);
+  x1 = ax.origin_x;
+  x2 = ax.origin_x + ax.length;
+  y1 = ay.origin_y;
+  y2 = ay.origin_y + ay.length;
+}
+
 void GRAF_F90_mp_GGENQPLOTFRAME(double& x1, double& x2, double& y1, double& y2) {
   if (!plot_frame(x1, x2, y1, y2)) {
     x1 = x2 = y1 = y2 = 0.0;

@@ -23,6 +23,10 @@ struct GraphPoint {
   double y = 0.0;
 };
 
+// World position of the point (x, y) in axis values, through the current
+// axes; and the box the axes span, in world units.
+void graph_point_world(double x, double y, double& world_x, double& world_y);
+void graph_axes_box(double& x1, double& x2, double& y1, double& y2);
 // The plot frame: the current frame's world window.
 void GRAF_F90_mp_GGENQPLOTFRAME(double& x1, double& x2, double& y1, double& y2);
 // Position code 1: origin relative to the plot frame's lower left corner;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/display_list.h"
+#include "platform/graphics_paint.h"
 
 namespace varnok {
 namespace {
@@ -160,6 +161,12 @@ void GINO_F90_mp_GDRAWTEXT(std::string_view text) {
   p.text = std::string(t);
   p.at = kit().pen;
   graphics_internal::add(std::move(p), "GDRAWTEXT");
+}
+
+double graphics_text_width(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  const double pixels = kit().char_points * kPixelsPerPoint;
+  return painted_text_pixels(text, pixels) * graphics_internal::world_per_pixel_x();
 }
 
 void GINO_F90_mp_GFLUSHGRAPHICS() { graphics_internal::repaint(graphics_current_frame()); }

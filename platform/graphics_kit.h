@@ -48,6 +48,11 @@ void GINO_F90_mp_GDRAWTEXT(std::string_view text);
 // Shows what was drawn into the current frame.
 void GINO_F90_mp_GFLUSHGRAPHICS();
 
+// Width of a text at the current character size, in the current frame's
+// world units, as the frame paints it at its own size; trailing blanks do
+// not count.
+double graphics_text_width(std::string_view text);
+
 // Short names.
 inline void GOPENGINO() { GINO_F90_mp_GOPENGINO(); }
 inline void GCLOSEGINO() { GINO_F90_mp_GCLOSEGINO(); }

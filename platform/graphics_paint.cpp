@@ -239,6 +239,13 @@ void paint_display_list(QPainter& painter, int frame, int width, int height) {
   painter.restore();
 }
 
+double painted_text_pixels(std::string_view text, double pixel_height) {
+  if (text.empty()) return 0.0;
+  qt_app();  // fonts need the application object
+  const QFontMetricsF metrics(font_for(pixel_height));
+  return metrics.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
 bool render_frame_image(int frame, int width, int height, QImage& image) {
   VectorStateGuard clean_on_return;
   const DisplayList* list = display_list(frame);

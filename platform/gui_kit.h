@@ -33,6 +33,9 @@ int GMCREATECOMPLEXDIALOGUEBOX(int parent, int x, int y, int width, int height,
 // A panel created in a tab box is a new page of it, titled by title.
 int GMCREATEPANEL(int parent, int x, int y, int width, int height, std::string_view title = {});
 int GMCREATETABDIALOGUEBOX(int parent, int x, int y, int width, int height, int code = 0);
+// Scrolls the tab bar of the page's tab box until the page's tab shows whole
+// (as far as the bar is wide), without choosing the page.
+void show_page_tab(int page);
 // A panel whose children lie on a content of content_width x content_height
 // pixels: where the panel is smaller, it scrolls, so that every child stays
 // reachable; its up-and-down bar narrows to the room beside the content

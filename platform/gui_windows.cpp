@@ -28,6 +28,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -361,6 +362,33 @@ int GMCREATETABDIALOGUEBOX(int parent, int x, int y, int width, int height, int 
     if (box->code != 0) queue_action({.code = box->code, .widget = h});
   });
   return h;
+}
+
+void show_page_tab(int page) {
+  Widget* rec = find_kind(page, {Kind::page});
+  QTabWidget* tab = rec ? tab_of_page(*rec) : nullptr;
+  const int index = rec ? page_index(*rec) : -1;
+  if (!tab || index < 0) return;
+  QTabBar* bar = tab->tabBar();
+  auto* left = bar->findChild<QToolButton*>("ScrollLeftButton", Qt::FindDirectChildrenOnly);
+  auto* right = bar->findChild<QToolButton*>("ScrollRightButton", Qt::FindDirectChildrenOnly);
+  // The bar's own scroll buttons move it one tab a click, as the user's
+  // clicks do; the room for tabs is what the shown buttons leave.
+  for (int clicks = 0; clicks <= tab->count(); ++clicks) {
+    int room_left = 0, room_right = bar->width() - 1;
+    for (QToolButton* b : {left, right}) {
+      if (!b || b->isHidden()) continue;
+      const QRect r = b->geometry();
+      if (r.center().x() > bar->width() / 2)
+        room_right = std::min(room_right, r.left() - 1);
+      else
+        room_left = std::max(room_left, r.right() + 1);
+    }
+    const QRect at = bar->tabRect(index);
+    QToolButton* toward = at.right() > room_right ? right : at.left() < room_left ? left : nullptr;
+    if (!toward || toward->isHidden() || !toward->isEnabled()) return;
+    toward->click();
+  }
 }
 
 int GMCREATESTATUSBAR(int parent, int panes, const std::vector<int>& edges) {

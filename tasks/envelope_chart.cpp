@@ -92,8 +92,31 @@ void extend_range(double v, double& lo, double& hi) {
   hi = std::max(hi, v);
 }
 
+// The words of text in lines no wider than width (world units) at the
+// current character size; a word wider than that has a line of its own.
+std::vector<std::string> wrapped_lines(std::string_view text, double width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t i = text.find_first_not_of(' ');
+  while (i != std::string_view::npos) {
+    const std::size_t j = std::min(text.find(' ', i), text.size());
+    const std::string word(text.substr(i, j - i));
+    const std::string longer = line.empty() ? " " + word : line + " " + word;
+    if (!line.empty() && graphics_text_width(longer) > width) {
+      lines.push_back(line);
+      line = " " + word;
+    } else {
+      line = longer;
+    }
+    i = text.find_first_not_of(' ', j);
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // Where line 1 ends short: a mark at its last converged point and the
-// reason the report gives, beside it.
+// reason the report gives beside it, in lines that stay inside the axes'
+// box (the mark often lies at its right or lower edge).
 void draw_end_note() {
   const envelope_result_record& e = envelope_result;
   const std::string_view why = envelope_end_reason(e.env_end_short);
@@ -107,7 +130,31 @@ void draw_end_note() {
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGADDGRAPHPOLYLINE(2, stroke);
   GDRAWMARKER(0);
-  GDRAWTEXT(std::string(kEndNotePrefix) + std::string(why));
+
+  double box_x1 = 0, box_x2 = 0, box_y1 = 0, box_y2 = 0;
+  graph_axes_box(box_x1, box_x2, box_y1, box_y2);
+  double mark_x = 0, mark_y = 0;
+  graph_point_world(t, p, mark_x, mark_y);
+  double cw = 0, ch = 0;
+  GENQCHARATTRIBS(cw, ch);
+  const std::vector<std::string> lines =
+      wrapped_lines(std::string(kEndNotePrefix) + std::string(why), box_x2 - box_x1);
+  double block_width = 0.0;
+  for (const std::string& line : lines)
+    block_width = std::max(block_width, graphics_text_width(line));
+  const double pitch = 1.25 * ch;
+  const double block_height = pitch * double(lines.size());
+  // Right of the mark where the lines fit, else ending at the box's right edge.
+  double x = std::min(mark_x + 0.5 * cw, box_x2 - block_width);
+  x = std::max(x, box_x1);
+  // Below the mark where the lines fit above the x axis, else above it.
+  double top = mark_y - 0.5 * ch;
+  if (top - block_height < box_y1) top = mark_y + 0.5 * ch + block_height;
+  top = std::max(std::min(top, box_y2), box_y1 + block_height);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    GMOVETO2D(x, top - pitch * double(k) - ch);
+    GDRAWTEXT(lines[k]);
+  }
   GSETLINECOLOUR(1);
   GSETCHARSIZEPOINT_INT(kChartFontPoints);
 }

@@ -146,8 +146,7 @@ std::string report_date_now() {
 
 void report_line(std::string_view record) { write_scratch(kReportChannel, record); }
 
-void report_note(std::string_view text) {
-  const std::size_t width = kScratchLineLen - 1;  // the "|" ends each line
+std::vector<std::string> page_lines(std::string_view text) {
   std::vector<std::string> words;
   for (std::size_t i = text.find_first_not_of(' '); i != std::string_view::npos;) {
     const std::size_t j = std::min(text.find(' ', i), text.size());
@@ -159,17 +158,23 @@ void report_note(std::string_view text) {
     return !w.empty() && w.find_first_not_of("0123456789.+-E") == std::string::npos &&
            w.find_first_of("0123456789") != std::string::npos;
   };
+  std::vector<std::string> lines;
   std::size_t first = 0;
   while (first < words.size()) {
     std::size_t end = first + 1, size = 1 + words[first].size();
-    while (end < words.size() && size + 1 + words[end].size() <= width)
+    while (end < words.size() && size + 1 + words[end].size() <= kPageLineChars)
       size += 1 + words[end++].size();
     if (end < words.size() && end - first > 1 && is_value(words[end - 1])) --end;
     std::string line;
     for (std::size_t k = first; k < end; ++k) line += " " + words[k];
-    report_line(line + "|");
+    lines.push_back(std::move(line));
     first = end;
   }
+  return lines;
+}
+
+void report_note(std::string_view text) {
+  for (const std::string& line : page_lines(text)) report_line(line + "|");
 }
 
 void report_title(std::string_view title) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnok {
 
@@ -22,9 +23,16 @@ void write_task_report(const int& status);
 
 // One record of the report being written (the scratch file on channel 11).
 void report_line(std::string_view record);
-// A note of one or more sentences (no "|"), broken at blanks into lines
-// that the text page shows whole (it keeps 80 characters of a record);
-// lines after the first are indented by one blank.
+// Characters of a line that the "Text output" page shows whole in the
+// window's first size (1024 pixels wide, with its up-and-down bar): the
+// notes and messages the program words itself break at it; the tables keep
+// their layout.
+inline constexpr std::size_t kPageLineChars = 66;
+// The words of a text of one or more sentences (no "|"), broken at blanks
+// into lines of at most kPageLineChars characters, each beginning with one
+// blank; a value keeps its unit on its line.
+std::vector<std::string> page_lines(std::string_view text);
+// A note: one record per line of page_lines.
 void report_note(std::string_view text);
 // The head of a report body: its title and the report's date, each followed
 // by a blank line.

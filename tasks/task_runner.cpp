@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/text_buffers.h"
 #include "equilibrium/capillary_envelope.h"
@@ -31,6 +33,7 @@
 #include "stores/text_page.h"
 #include "tasks/report_fields.h"
 #include "tasks/report_units.h"
+#include "tasks/report_writer.h"
 #include "tasks/result_chart.h"
 #include "tasks/slimtube_charts.h"
 #include "thermo/eos_setup.h"
@@ -316,6 +319,14 @@ void run_multiphase(run_inputs& in, int& status) {
 }
 
 // A pressure as the messages quote it: two decimals in the display unit.
+// "Oil 1  ", "Gas 10 ": a feed's 7-character label in the messages; a
+// feed with no column selected is named by its kind alone.
+std::string feed_label(std::string_view kind, int column) {
+  std::string label = std::string(kind) + (column >= 1 ? std::to_string(column) : "");
+  label.resize(std::max<std::size_t>(label.size(), 7), ' ');
+  return label;
+}
+
 std::string message_pressure(double p_atm) {
   return std::string(trim(rep_f(disp_p(p_atm), 12, 2))) + " " + report_units::p_unit_text();
 }
@@ -327,11 +338,16 @@ std::string message_pressure(double p_atm) {
 std::string saturation_refusal(bool bubble, int sat_status, int incipient_dense, double p_sat,
                                double p_other) {
   const std::string none = bubble ? " No bubble point found||" : " No dew point found||";
-  // Lines of the page's width.
-  if (sat_status == 10 && message_buffer == kUnstableAtMaximumText)
-    return none + " The feed is still two-phase at the maximum pressure of the envelope|" +
-           " settings, " + message_pressure(app_settings.env_p_max) +
-           ": its saturation point, if it has one, lies above it";
+  // Lines the text page shows whole.
+  if (sat_status == 10 && message_buffer == kUnstableAtMaximumText) {
+    std::string text = none;
+    const std::vector<std::string> lines = page_lines(
+        " The feed is still two-phase at the maximum pressure of the envelope settings, " +
+        message_pressure(app_settings.env_p_max) +
+        ": its saturation point, if it has one, lies above it");
+    for (std::size_t k = 0; k < lines.size(); ++k) text += (k == 0 ? "" : "|") + lines[k];
+    return text;
+  }
   if (sat_status == 0)
     return none + " The saturation point at this temperature is a " +
            (incipient_dense == 1 ? "dew point,| at " + message_pressure(p_other)
@@ -570,9 +586,14 @@ void process_task(int& status) {
     for (int i = 1; i <= nc; ++i) in.gas_b(i) = column(ft.gas_compositions, ft.sel_gas_b, i);
     normalize_comp(nc, in.gas_b.view(), gas_b_sum);
   }
-  // Non-finite sums fail the check too.
+  // Non-finite sums fail the check too. The message names the first feed
+  // that failed as the input check names its items: the unused gas of an
+  // oil's flash is not the user's first guess.
   if (!(oil_sum >= 1e-6) || !(gas_sum >= 1e-6) || !(gas_b_sum >= 1e-6)) {
-    set_message(" Please check your input feed compositions ");
+    const bool oil_failed = !(oil_sum >= 1e-6);
+    const int gas = !(gas_sum >= 1e-6) ? ft.sel_gas : ft.sel_gas_b;
+    set_message(std::string(" Please check your input feed compositions ") +
+                feed_label(oil_failed ? "Oil " : "Gas ", oil_failed ? ft.sel_oil : gas));
     status = 1;
     return;
   }

@@ -48,6 +48,14 @@ void run_comparison(int selection) {
   GMSETWIDGETSTATUS(icon_bar_icon(kSaveTextCode), 1);
   GMSETWIDGETSTATUS(menu_entry(kPrintCode), 1);
   GMSETWIDGETSTATUS(icon_bar_icon(kPrintCode), 1);
+  // The charts' tabs come after the ten pages, beyond the right end of the
+  // tab bar in a window of the first size: the first is brought into view,
+  // the text stays the page shown.
+  for (int k = 1; k <= kResultSlots; ++k)
+    if (mw.result_widgets(k) != 0) {
+      show_page_tab(mw.result_widgets(k));
+      break;
+    }
 }
 
 }  // namespace

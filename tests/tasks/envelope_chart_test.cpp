@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +29,7 @@
 #include "tasks/results_log.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/mission.h"
 
 namespace varnok {
 namespace {
@@ -654,6 +659,29 @@ TEST_F(EnvelopeChart, PictureOfA15ComponentOil) {
 namespace varnok {
 namespace {
 
+// The note of a line that ends short, as the chart's red texts after the
+// mark give it, its lines joined; empty when there is none.
+struct DrawnNote {
+  std::string text;
+  std::vector<const Primitive*> lines;
+};
+
+DrawnNote read_note() {
+  DrawnNote note;
+  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+  if (!list) return note;
+  bool in_note = false;
+  for (const Primitive& p : list->items) {
+    if (p.kind != Primitive::Kind::text) continue;
+    if (p.text.rfind(" The line ends here:", 0) == 0) in_note = true;
+    if (!in_note) continue;
+    if (p.colour != 2) break;
+    note.text += p.text;
+    note.lines.push_back(&p);
+  }
+  return note;
+}
+
 // A main line that could not be continued: the chart marks its last point
 // with the reason the report gives, in the display units, and a replay of
 // the report's text marks it again; a line that ended as lines end has no
@@ -668,19 +696,23 @@ TEST_F(EnvelopeChart, LineThatEndsShortIsMarkedWithTheReportsReason) {
   envelope_result.env_end_t = 390.0;  // K
   envelope_result.env_end_p = 14.80;  // atm
   plot_phase_envelope();
-  DrawnChart c = read_chart();
-  std::size_t at = c.texts.size();
-  for (std::size_t i = 0; i < c.texts.size(); ++i)
-    if (c.texts[i] == note) at = i;
-  ASSERT_LT(at, c.texts.size());
-  EXPECT_NEAR(c.text_at[at].first, 390.0, 1e-6);
   double p_bar = 0.0;
   p_to_disp(3, 14.80, p_bar);
-  EXPECT_NEAR(c.text_at[at].second, p_bar, 1e-6);
+  auto expect_mark = [](const DrawnChart& c, double t, double p) {
+    const DrawnCurve* stroke = nullptr;
+    for (const DrawnCurve& d : c.curves)
+      if (d.colour == 2 && d.points.size() == 2) stroke = &d;
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_NEAR(stroke->points[1].first, t, 1e-6);
+    EXPECT_NEAR(stroke->points[1].second, p, 1e-6);
+    EXPECT_EQ(c.marker_colour, 2);
+  };
+  expect_mark(read_chart(), 390.0, p_bar);
+  EXPECT_EQ(read_note().text, note);
 
   envelope_result.env_end_short = 0;
   plot_phase_envelope();
-  EXPECT_FALSE(has_text(read_chart(), note));
+  EXPECT_TRUE(read_note().lines.empty());
 
   // The report's note, wrapped over two records as the log keeps it.
   reset_log();
@@ -692,13 +724,63 @@ TEST_F(EnvelopeChart, LineThatEndsShortIsMarkedWithTheReportsReason) {
   deallocate_task(1);
   replay_envelope_log(1);
   allocate_task(1);
-  c = read_chart();
-  at = c.texts.size();
-  for (std::size_t i = 0; i < c.texts.size(); ++i)
-    if (c.texts[i] == note) at = i;
-  ASSERT_LT(at, c.texts.size());
-  EXPECT_NEAR(c.text_at[at].first, 390.0, 1e-6);
-  EXPECT_NEAR(c.text_at[at].second, 15.0, 1e-6);
+  expect_mark(read_chart(), 390.0, 15.0);
+  EXPECT_EQ(read_note().text, note);
+}
+
+// The note shows whole inside the chart's frame, in lines the font the
+// frame paints in measures, wherever the line ends on the chart: at the
+// right edge of the axes, at their lower left corner, at the top; in the
+// window of the first size and a wide one.
+TEST_F(EnvelopeChart, NoteOfALineThatEndsShortShowsWhole) {
+  const std::string note =
+      " The line ends here: no point beyond it converges to equal fugacities, with the step "
+      "shortened or another variable held";
+  const struct {
+    int width, height;
+    double t, p;  // K, atm: where the line ends
+  } cases[] = {{1024, 768, 400.0, 40.0}, {1024, 768, 250.0, 10.0}, {1024, 768, 360.0, 80.0},
+               {1600, 1000, 400.0, 40.0}, {1600, 1000, 390.0, 15.0}};
+  set_line(1, kEnvelope);
+  envelope_result.env_end_short = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " px, end at " + std::to_string(c.t) + " K, " +
+                 std::to_string(c.p) + " atm");
+    if (c.width != 1024) {
+      WidgetChange change;
+      change.kind = WidgetChange::Kind::resize;
+      change.widget = main_widgets.master;
+      change.width = c.width;
+      change.height = c.height;
+      script_set({testing::action(1200, change)});
+      ASSERT_EQ(GMACTION(), 1200);
+      run_command(1200);
+      script_clear();
+    }
+    envelope_result.env_end_t = c.t;
+    envelope_result.env_end_p = c.p;
+    plot_phase_envelope();
+    const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+    ASSERT_NE(list, nullptr);
+    const DrawnNote drawn = read_note();
+    EXPECT_EQ(drawn.text, note);
+    ASSERT_GE(drawn.lines.size(), 1u);
+    const double sx = list->width / std::fabs(list->x2 - list->x1);
+    const double sy = list->height / std::fabs(list->y2 - list->y1);
+    for (const Primitive* line : drawn.lines) {
+      QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+      const double pixel_height = line->char_height * sy;
+      font.setPixelSize(std::max(1, int(std::lround(pixel_height))));
+      const QFontMetricsF metrics(font);
+      const double left = (line->at.x - list->x1) * sx;
+      const double right = left + metrics.horizontalAdvance(QString::fromStdString(line->text));
+      const double base = (list->y2 - line->at.y) * sy;  // pixels from the top
+      EXPECT_GE(left, 0.0) << line->text;
+      EXPECT_LE(right, double(list->width)) << line->text;
+      EXPECT_GE(base - metrics.ascent(), 0.0) << line->text;
+      EXPECT_LE(base + metrics.descent(), double(list->height)) << line->text;
+    }
+  }
 }
 
 }  // namespace

@@ -298,8 +298,8 @@ TEST_F(ReportsTest, EmptyEnvelopeSaysWhy) {
   fill_envelope();
   envelope_result.env_npts(1) = 0;
   std::string text = shown(1);
-  EXPECT_NE(text.find(" Phase envelope not computed: no saturation point was found at the start|"
-                      " pressure 1.00 atm|"),
+  EXPECT_NE(text.find(" Phase envelope not computed: no saturation point was found at the|"
+                      " start pressure 1.00 atm|"),
             std::string::npos)
       << text;
   // A single component: its vapour pressure curve, or no line at all.
@@ -307,8 +307,9 @@ TEST_F(ReportsTest, EmptyEnvelopeSaysWhy) {
   envelope_result.env_single = true;
   text = shown(1);
   EXPECT_NE(text.find("5.5000         |"
-                      " The feed holds a single component: it has no two-phase region, and the line is|"
-                      " its vapour pressure curve up to the critical point|"),
+                      " The feed holds a single component: it has no two-phase region,|"
+                      " and the line is its vapour pressure curve up to the critical|"
+                      " point|"),
             std::string::npos)
       << text;
   fill_envelope();
@@ -316,8 +317,8 @@ TEST_F(ReportsTest, EmptyEnvelopeSaysWhy) {
   envelope_result.env_npts(1) = 0;
   text = shown(1);
   EXPECT_NE(text.find("Pres(atm)|"
-                      " Phase envelope not computed: the feed holds a single component, which has no|"
-                      " two-phase region|"),
+                      " Phase envelope not computed: the feed holds a single component,|"
+                      " which has no two-phase region|"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("start pressure"), std::string::npos) << text;
@@ -333,14 +334,15 @@ TEST_F(ReportsTest, EnvelopeLineThatStopsShortSaysWhereAndWhy) {
   // 336.34 K, 406.68 atm: 63.19 C, 145.74 F; 41.21 MPa, 5976.55 psi.
   const end_case cases[] = {
       {0, 1,
-       "5.5000         | The phase envelope line ends at 336.34 K, 406.68 atm: no point beyond it|"
-       " converges to equal fugacities, with the step shortened or another variable| held|"},
+       "5.5000         | The phase envelope line ends at 336.34 K, 406.68 atm: no point|"
+       " beyond it converges to equal fugacities, with the step shortened|"
+       " or another variable held|"},
       {2, 2,
-       "0.5573         | The phase envelope line ends at 63.19 C, 41.21 MPa: the points beyond it no|"
-       " longer move|"},
+       "0.5573         | The phase envelope line ends at 63.19 C, 41.21 MPa: the points|"
+       " beyond it no longer move|"},
       {1, 3,
-       "80.8277         | The phase envelope line ends at 145.74 F, 5976.55 psi: no point beyond it|"
-       " could be predicted|"},
+       "80.8277         | The phase envelope line ends at 145.74 F, 5976.55 psi: no point|"
+       " beyond it could be predicted|"},
   };
   for (const end_case& c : cases) {
     use_units(kUnits[c.units]);
@@ -368,9 +370,9 @@ TEST_F(ReportsTest, HydrateCurveEndsAtTheIcePoint) {
   const ice_case cases[] = {
       {0, true,
        "     290.0000       150.0000| Hydrate curve ends at the ice point, 273.15 K (first row): "
-       "below it hydrate| forms from ice, which the model does not hold|"},
-      {1, true, " Hydrate curve ends at the ice point, 32.00 F (first row): below it hydrate|"},
-      {2, true, " Hydrate curve ends at the ice point, 0.00 C (first row): below it hydrate|"},
+       "below| it hydrate forms from ice, which the model does not hold|"},
+      {1, true, " Hydrate curve ends at the ice point, 32.00 F (first row): below|"},
+      {2, true, " Hydrate curve ends at the ice point, 0.00 C (first row): below it|"},
       {0, false, ""},
   };
   hydrate_option = true;
@@ -399,26 +401,27 @@ TEST_F(ReportsTest, MissingCurvesSayWhy) {
   const why_case cases[] = {
       {kHydrateComplete, kHydrateNoteNone, 2, 0.0, false, ""},
       {kHydrateNoModel, kHydrateNoteWaterSaltModel, 0, 0.0, false,
-       " Hydrate curve not computed: the water and salt model gives no reliable hydrate|"
-       " temperatures; use sCPA|"},
+       " Hydrate curve not computed: the water and salt model gives no|"
+       " reliable hydrate temperatures; use sCPA|"},
       {kHydrateNoModel, kHydrateNoteNeedsScpa, 0, 0.0, true,
        " Hydrate curve not computed: hydrate curves need the sCPA model|"},
       {kHydrateComplete, kHydrateNoteNoWater, 0, 0.0, false,
        " Hydrate curve not computed: no water in the aqueous feed|"},
       {kHydrateComplete, kHydrateNoteNoFormer, 0, 0.0, false,
-       " Hydrate curve not computed: no component forms structure II hydrate|"},
+       " Hydrate curve not computed: no component forms structure II|"
+       " hydrate|"},
       {kHydrateComplete, kHydrateNoteNoRange, 0, 0.0, false,
-       " Hydrate curve not computed: the start pressure is not below the maximum|"
-       " pressure|"},
+       " Hydrate curve not computed: the start pressure is not below the|"
+       " maximum pressure|"},
       {kHydrateComplete, kHydrateNoteBelowIce, 0, 0.0, false,
-       " Hydrate curve not computed: every point lies below the ice point, where|"
-       " hydrate forms from ice, which the model does not hold|"},
+       " Hydrate curve not computed: every point lies below the ice point,|"
+       " where hydrate forms from ice, which the model does not hold|"},
       {kHydrateCut, kHydrateNoteNoConvergence, 2, 160.5, false,
        "     290.0000       150.0000| Hydrate curve cut short: the hydrate temperature did not "
-       "converge at| 160.50 atm|"},
+       "converge| at 160.50 atm|"},
       {kHydrateCut, kHydrateNoteNoConvergence, 0, 1.0, false,
-       "Pres(atm)| Hydrate curve not computed: the hydrate temperature did not converge at|"
-       " 1.00 atm|"},
+       "Pres(atm)| Hydrate curve not computed: the hydrate temperature did not|"
+       " converge at 1.00 atm|"},
   };
   use_units(kUnits[0]);
   hydrate_option = true;

@@ -513,7 +513,7 @@ TEST_F(TaskRunner, EmptyGasFailsEveryTask) {
   for (int task = 1; task <= 12; ++task) {
     set_message("old");
     EXPECT_EQ(run(task), 1) << "task " << task;
-    EXPECT_EQ(message_buffer, kFeedMessage) << "task " << task;
+    EXPECT_EQ(message_buffer, std::string(kFeedMessage) + "Gas 1  ") << "task " << task;
     finish(task);
   }
   // Task 8 asks for its enrichment gas first, also with empty feeds.
@@ -525,7 +525,12 @@ TEST_F(TaskRunner, EmptyGasFailsEveryTask) {
   for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = 0.5;
   feed_tables.sel_gas_b = 3;
   EXPECT_EQ(run(8), 1);
-  EXPECT_EQ(message_buffer, kFeedMessage);
+  EXPECT_EQ(message_buffer, std::string(kFeedMessage) + "Gas 3  ");
+  finish(8);
+  // An empty oil is named before the gases, with its column.
+  for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 0.0;
+  EXPECT_EQ(run(8), 1);
+  EXPECT_EQ(message_buffer, std::string(kFeedMessage) + "Oil 1  ");
   finish(8);
 }
 

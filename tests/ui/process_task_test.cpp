@@ -377,10 +377,33 @@ TEST_F(ProcessTaskTest, AnEmptyGasFailsEveryTask) {
   disp_fluid_grids(mode);
   for (int task : {1, 2, 3, 4, 5, 12}) {
     run_task(task);
-    // The page shows the message without its trailing blank.
-    EXPECT_EQ(page(), " Please check your input feed compositions") << "task " << task;
+    // The page shows the message, naming the gas, without its trailing blanks.
+    EXPECT_EQ(page(), " Please check your input feed compositions Gas 1") << "task " << task;
   }
   EXPECT_EQ(log_entry_total(), 0);
+}
+
+// The oil's flash with the second gas chosen in the "Gas A" list and left
+// empty in the "Gases" grid, and the gas's flash with the oil emptied
+// there: the refusal names the feed that is empty.
+TEST_F(ProcessTaskTest, TheFeedRefusalNamesTheEmptyFeed) {
+  feed_tables_record& f = feed_tables;
+  f.n_gas = 2;
+  for (int i = 1; i <= 3; ++i) f.gas_compositions(i, 2) = 0.0;
+  int mode = 2;
+  disp_fluid_grids(mode);
+  GMSETLISTENTRY(main_widgets.gas_a_list, 0, 0, "Gas 2");
+  GMSETLISTENTRY(main_widgets.gas_a_list, 2, 2);
+  run_task(2);
+  EXPECT_EQ(page(), " Please check your input feed compositions Gas 2");
+
+  for (int i = 1; i <= 3; ++i) f.oil_compositions(i, 1) = 0.0;
+  disp_fluid_grids(mode);
+  GMSETLISTENTRY(main_widgets.gas_a_list, 2, 1);
+  use_feed(2);
+  run_task(2);
+  EXPECT_EQ(page(), " Please check your input feed compositions Oil 1");
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
 }
 
 TEST_F(ProcessTaskTest, ViscosityWithoutItsInput) {

@@ -24,6 +24,7 @@
 #include "thermo/fluid_record.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
+#include "page_lines.h"
 #include "ui_fixture.h"
 
 namespace varnok {
@@ -114,6 +115,17 @@ TEST_F(PvtFeedKind, AnExperimentForAGasConditionOnAnOilSaysSo) {
               std::string::npos)
         << words;
     EXPECT_LT(note, shown.find("  Pres     N")) << "the note stands above the tables";
+    // The note's lines show whole on the page of a window of the first size.
+    int note_lines = 0;
+    bool in_note = false;
+    for (const page_view::PageLine& line : page_view::page_lines_as_shown()) {
+      if (line.text.rfind(" The saturation point is a", 0) == 0) in_note = true;
+      if (!in_note) continue;
+      if (line.text.empty()) break;
+      ++note_lines;
+      EXPECT_TRUE(line.whole) << "\"" << line.text << "\" ends at " << line.right << " px";
+    }
+    EXPECT_GE(note_lines, 2);
   }
   // The oil's saturation point at 300 K is a bubble point by the stability
   // criterion alone: the incipient phase is the lighter, at the pressure

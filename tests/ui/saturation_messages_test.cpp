@@ -25,6 +25,7 @@
 #include "ui/composition_grids.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
+#include "page_lines.h"
 #include "ui_fixture.h"
 
 namespace varnok {
@@ -164,12 +165,20 @@ TEST_F(SaturationMessages, TwoPhaseAtTheMaximumPressureIsSaid) {
     SCOPED_TRACE(task);
     run_task(task, t);
     const std::string none = task == 4 ? " No bubble point found" : " No dew point found";
-    EXPECT_EQ(page(), none +
-                          "\n\n The feed is still two-phase at the maximum pressure of the envelope"
-                          "\n settings, " +
-                          max_text + " " + unit +
-                          ": its saturation point, if it has one, lies above it")
+    // The words as one text, the line breaks after the heading read as blanks.
+    std::string words = page();
+    ASSERT_EQ(words.rfind(none + "\n\n ", 0), 0u) << words;
+    words.erase(0, none.size() + 2);
+    for (std::size_t at = words.find("\n "); at != std::string::npos; at = words.find("\n "))
+      words.replace(at, 2, " ");
+    EXPECT_EQ(words, std::string(" The feed is still two-phase at the maximum pressure of the "
+                                 "envelope settings, ") +
+                         max_text + " " + unit +
+                         ": its saturation point, if it has one, lies above it")
         << page();
+    // Every line shows whole on the page of a window of the first size.
+    for (const page_view::PageLine& line : page_view::page_lines_as_shown())
+      EXPECT_TRUE(line.whole) << "\"" << line.text << "\" ends at " << line.right << " px";
   }
   EXPECT_EQ(log_entry_total(), 0);
   // The stability criterion agrees: a trial phase lowers the Gibbs energy
