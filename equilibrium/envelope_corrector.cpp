@@ -32,6 +32,8 @@ constexpr double kNearCriticalResidual = 1e-9;
 constexpr int kNearCriticalIterations = 40;
 // Largest |ln K| below which a point counts as the trivial solution.
 constexpr double kTrivialLnK = 1e-3;
+// Reduced Gibbs energies of two roots closer than this count as equal.
+constexpr double kGibbsTie = 1e-10;
 
 bool all_finite(const EnvVec& v, int n) {
   for (int j = 1; j <= n; ++j)
@@ -111,10 +113,37 @@ void unreduce(EnvVec& v, int s, int n2, double at_s) {
   }
 }
 
+// One phase on root selector sel (1 the smallest root, -1 the largest).
+// Under the cubics the phase is evaluated for its root of lowest Gibbs
+// energy, which also gives the other root: where that is the root asked
+// for, the evaluation is the one asked for, and only a phase off its
+// stable root is evaluated again. Z and ln phi are those of the root
+// asked for, flag as a selector of +-1 gives it; stable tells whether that
+// root is the phase's root of lowest Gibbs energy, judged only under the
+// cubics (the other models leave it to the stepping).
+void evaluate_phase(int nc, int level, int sel, int& flag, double t, double p, double& z,
+                    const CompVec& w, eos_output_block& o, bool& judged, bool& stable) {
+  judged = fluid.eos_model < 4;
+  stable = true;
+  if (judged) {
+    int flag0 = 0;
+    fugacity_dispatch(nc, level, 0, flag0, t, p, z, w, o.lnphi, o.dlnphi_dt, o.dlnphi_dp,
+                      o.dlnphi_dn, o.aux);
+    const double z_other = o.aux(1);
+    const bool asked = z_other == 0.0 || (sel > 0 ? z <= z_other : z >= z_other);
+    if (asked) {
+      flag = sel > 0 ? (flag0 != -2 ? 1 : -1) : (flag0 != 2 ? 1 : -1);
+      return;
+    }
+    stable = !(o.aux(2) > kGibbsTie);
+  }
+  fugacity_dispatch(nc, level, sel, flag, t, p, z, w, o.lnphi, o.dlnphi_dt, o.dlnphi_dp,
+                    o.dlnphi_dn, o.aux);
+}
+
 }  // namespace
 
-void correct_envelope_point(bool first, int& outcome) {
-  envelope_trace_state& st = envelope_work;
+void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) {
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, s = st.s;
   const bool x_fixed = std::fabs(st.beta) < 1e-20;
   const bool y_fixed = std::fabs(st.beta - 1.0) < 1e-20;
@@ -146,10 +175,12 @@ void correct_envelope_point(bool first, int& outcome) {
     eos_output_block& ox = fluid.eos_out1;
     eos_output_block& oy = fluid.eos_out2;
     double z_x = 0.0, z_y = 0.0;
-    fugacity_dispatch(nc, level_x, st.sel_x, st.flag_x, st.t, st.p, z_x, st.x, ox.lnphi,
-                      ox.dlnphi_dt, ox.dlnphi_dp, ox.dlnphi_dn, ox.aux);
-    fugacity_dispatch(nc, level_y, st.sel_y, st.flag_y, st.t, st.p, z_y, st.y, oy.lnphi,
-                      oy.dlnphi_dt, oy.dlnphi_dp, oy.dlnphi_dn, oy.aux);
+    bool judged_x = false, judged_y = false;
+    evaluate_phase(nc, level_x, st.sel_x, st.flag_x, st.t, st.p, z_x, st.x, ox, judged_x,
+                   st.stable_x);
+    evaluate_phase(nc, level_y, st.sel_y, st.flag_y, st.t, st.p, z_y, st.y, oy, judged_y,
+                   st.stable_y);
+    st.roots_judged = judged_x && judged_y;
     // A failed root leaves ln phi cleared, which would look like a solution.
     if (!(z_x > 0.0) || !(z_y > 0.0) || !std::isfinite(z_x) || !std::isfinite(z_y)) {
       outcome = fail_or_abandon;

@@ -4,6 +4,7 @@
 #include "equilibrium/phase_envelope.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/text_buffers.h"
@@ -14,7 +15,6 @@
 
 namespace varnok {
 
-envelope_trace_state envelope_work;
 envelope_end_record envelope_trace_end;
 
 namespace {
@@ -39,6 +39,59 @@ constexpr double kCrawlStep = 1e-4;
 constexpr double kSameExtreme = 1e-6;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
+// A line that has turned runs back over itself when this many stored
+// points in a row each lie within kRetraceDistance (in ln T, ln P) of a
+// stretch traced before the last kRetraceSkip points, moving against it.
+constexpr double kRetraceDistance = 1e-3;
+constexpr int kRetracePoints = 3;
+constexpr int kRetraceSkip = 3;
+constexpr int kTrailPoints = 1001;
+
+// The stored points of a line in (ln T, ln P), to tell a line that runs
+// back over itself: only looked through after the line has turned.
+struct line_trail {
+  std::array<double, kTrailPoints> lnt{}, lnp{};
+  int n = 0;
+  bool turned = false;  // the last step ran against the one before
+  int retraced = 0;     // points in a row on the traced stretch, against it
+
+  // Adds a stored point; true when the line now runs back over itself.
+  bool add(double t, double p) {
+    if (n >= kTrailPoints) return false;
+    lnt[n] = std::log(t);
+    lnp[n] = std::log(p);
+    ++n;
+    if (n >= 3) {
+      const double a1 = lnt[n - 2] - lnt[n - 3], b1 = lnp[n - 2] - lnp[n - 3];
+      const double a2 = lnt[n - 1] - lnt[n - 2], b2 = lnp[n - 1] - lnp[n - 2];
+      if (a1 * a2 + b1 * b2 < 0.0) turned = true;
+    }
+    if (!turned) return false;
+    if (runs_back_over()) {
+      ++retraced;
+    } else {
+      retraced = 0;
+      turned = false;
+    }
+    return retraced >= kRetracePoints;
+  }
+  // Whether the newest point lies on an earlier stretch, moving against it.
+  bool runs_back_over() const {
+    const int last = n - 1;
+    const double x = lnt[last], y = lnp[last];
+    const double mx = x - lnt[last - 1], my = y - lnp[last - 1];
+    for (int j = 0; j + 1 < last - kRetraceSkip; ++j) {
+      const double dx = lnt[j + 1] - lnt[j], dy = lnp[j + 1] - lnp[j];
+      const double l2 = dx * dx + dy * dy;
+      if (!(l2 > 0.0)) continue;
+      const double w = std::clamp(((x - lnt[j]) * dx + (y - lnp[j]) * dy) / l2, 0.0, 1.0);
+      const double ex = x - lnt[j] - w * dx, ey = y - lnp[j] - w * dy;
+      if (ex * ex + ey * ey <= kRetraceDistance * kRetraceDistance && mx * dx + my * dy < 0.0)
+        return true;
+    }
+    return false;
+  }
+};
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
@@ -108,9 +161,11 @@ double far_prediction(const envelope_trace_state& st, const envelope_cubic& c) {
   return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2)));
 }
 
-// Whether phase w of the point, taken on root selector sel, lies on the
-// root of lowest Gibbs energy: false when it has a second root, of the
-// other kind, whose Gibbs energy is lower.
+// Whether phase w of the point, taken on root selector sel (1 the smallest
+// root, -1 the largest), lies on its root of lowest Gibbs energy: false
+// when the other root's Gibbs energy is lower. Roots are told apart by Z,
+// not by kind: near a spinodal both may be of one kind. For the models
+// whose roots the corrector does not judge.
 bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
   static CompVec lnphi, dt, dp, aux;
   static CompMat dn;  // not filled without derivatives
@@ -118,7 +173,21 @@ bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
   double z = 0.0;
   fugacity_dispatch(nc, 0, 0, flag, t, p, z, w, lnphi, dt, dp, dn, aux);
   if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return true;
-  return sel > 0 ? flag != -2 : flag != 2;
+  return sel > 0 ? z <= aux(1) : z >= aux(1);
+}
+
+// Whether each phase of the converged point st holds lies on its root of
+// lowest Gibbs energy: from the corrector's last evaluation where it judged
+// them, else evaluated here.
+void stable_roots(const envelope_trace_state& st, bool& x_stable, bool& y_stable) {
+  if (st.roots_judged) {
+    x_stable = st.stable_x;
+    y_stable = st.stable_y;
+    return;
+  }
+  const double p_y = line_variables(st) > st.nc + 2 ? st.p_y : st.p;
+  x_stable = on_stable_root(st.nc, st.sel_x, st.t, st.p, st.x);
+  y_stable = on_stable_root(st.nc, st.sel_y, st.t, p_y, st.y);
 }
 
 // After a step in u_s has failed down to the smallest step: the variable
@@ -161,10 +230,10 @@ bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_
 // turns. From the last point with a K-value well off 1 (ref) through the
 // last converged one (u), the line is solved at a temperature further on
 // with T held, ln P along that chord and ln K of ref's shape; a point taken
-// must lie off the trivial solution. Leaves envelope_work converged (true)
-// or at u.
-bool jump_across(envelope_line_hooks& line, const EnvVec& ref, const EnvVec& u) {
-  envelope_trace_state& st = envelope_work;
+// must lie off the trivial solution. Each trial works on a copy of st; st
+// takes the point only when one is taken (true).
+bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvVec& ref,
+                 const EnvVec& u) {
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
   if (line_variables(st) != n2) return false;
   double lnk_ref = 0.0, lnk_max = 0.0;
@@ -176,33 +245,30 @@ bool jump_across(envelope_line_hooks& line, const EnvVec& ref, const EnvVec& u) 
   const double slope = (u(n2) - ref(n2)) / dlnt;
   if (!(lnk_max < kJumpFrom) || !(lnk_ref > 0.0) || !std::isfinite(slope) || dlnt == 0.0)
     return false;
-  const EnvVec kept_w = st.w;
-  const int kept_s = st.s, kept_fx = st.flag_x, kept_fy = st.flag_y;
   const double dir = dlnt > 0.0 ? 1.0 : -1.0;
   for (double jump : kJumps) {
     for (double amp : kJumpAmplitudes) {
-      for (int i = 1; i <= nc; ++i) st.u(i) = ref(i) * (amp / lnk_ref);
-      st.u(n1) = u(n1) + dir * jump;
-      st.u(n2) = u(n2) + slope * dir * jump;
-      st.s = n1;
-      st.flag_x = st.flag_y = 1;
-      refresh_envelope_phases(st);
+      envelope_trace_state trial = st;
+      for (int i = 1; i <= nc; ++i) trial.u(i) = ref(i) * (amp / lnk_ref);
+      trial.u(n1) = u(n1) + dir * jump;
+      trial.u(n2) = u(n2) + slope * dir * jump;
+      trial.s = n1;
+      trial.flag_x = trial.flag_y = 1;
+      refresh_envelope_phases(trial);
       int outcome = kCorrectorFailed;
-      line.correct(true, outcome);
+      line.correct(trial, true, outcome);
       double reached = 0.0;
-      for (int i = 1; i <= nc; ++i) reached = std::max(reached, std::fabs(st.u(i)));
-      if (outcome != kCorrectorConverged || !finite_head(st.u, n2) || !finite_head(st.w, n2))
+      for (int i = 1; i <= nc; ++i) reached = std::max(reached, std::fabs(trial.u(i)));
+      if (outcome != kCorrectorConverged || !finite_head(trial.u, n2) ||
+          !finite_head(trial.w, n2))
         continue;
-      if (reached > kJumpOffTrivial && (st.u(n1) - u(n1)) * dir > 0.0) return true;
+      if (reached > kJumpOffTrivial && (trial.u(n1) - u(n1)) * dir > 0.0) {
+        st = trial;
+        return true;
+      }
       break;  // still next to K = 1 (or turned back): jump further
     }
   }
-  st.u = u;
-  st.w = kept_w;
-  st.s = kept_s;
-  st.flag_x = kept_fx;
-  st.flag_y = kept_fy;
-  refresh_envelope_phases(st);
   return false;
 }
 
@@ -234,17 +300,18 @@ struct plain_line final : envelope_line_hooks {
   VecView<std::string> labels;
   MatView<double> k_out;
 
-  void correct(bool first, int& outcome) override { correct_envelope_point(first, outcome); }
+  void correct(envelope_trace_state& st, bool first, int& outcome) override {
+    correct_envelope_point(st, first, outcome);
+  }
   bool full() const override { return *count >= cap; }
-  bool interval(const envelope_interval& iv, const envelope_cubic& c) override {
-    const envelope_trace_state& st = envelope_work;
-    return envelope_special_points(st.nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old,
+  bool interval(const envelope_trace_state& st, const envelope_interval& iv,
+                const envelope_cubic& c) override {
+    return envelope_special_points(st, st.nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old,
                                    iv.dlnt_old, iv.dlnp_old, *lists, *count, t_out, p_out, labels,
                                    k_out, true, half_line) &&
            half_line;
   }
-  void store() override {
-    const envelope_trace_state& st = envelope_work;
+  void store(const envelope_trace_state& st) override {
     int& n = *count;
     ++n;
     t_out(n) = st.t;
@@ -252,13 +319,11 @@ struct plain_line final : envelope_line_hooks {
     labels(n) = "";
     for (int i = 1; i <= st.nc; ++i) k_out(i, n) = st.k(i);
   }
-  bool inside(envelope_end& /*why*/) const override {
-    const envelope_trace_state& st = envelope_work;
+  bool inside(const envelope_trace_state& st, envelope_end& /*why*/) const override {
     return st.p > p_start && st.p <= p_max;
   }
   bool jumps_near_critical() const override { return true; }
-  bool place(const envelope_cubic& /*c*/, envelope_end& why) override {
-    const envelope_trace_state& st = envelope_work;
+  bool place(envelope_trace_state& st, const envelope_cubic& /*c*/, envelope_end& why) override {
     if (st.p <= p_start) {
       why = envelope_end::start_pressure;
       return false;
@@ -275,7 +340,8 @@ struct plain_line final : envelope_line_hooks {
 
 bool envelope_ended_short(envelope_end reason) {
   return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
-         reason == envelope_end::no_prediction || reason == envelope_end::metastable_root;
+         reason == envelope_end::no_prediction || reason == envelope_end::metastable_root ||
+         reason == envelope_end::turned_back;
 }
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
@@ -361,8 +427,7 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     return;
   }
   const int n1 = nc + 1, n2 = nc + 2;
-  envelope_trace_state& st = envelope_work;
-  st = envelope_trace_state{};
+  envelope_trace_state st;
   st.nc = nc;
   st.nv = nc + 2;
   st.beta = beta;
@@ -402,13 +467,12 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   line.p_out = p_out;
   line.labels = labels;
   line.k_out = k_out;
-  trace_envelope_line(line, max_step);
+  trace_envelope_line(st, line, max_step);
   if (envelope_ended_short(envelope_trace_end.reason))
     keep_global_extremes(count, t_out, p_out, labels);
 }
 
-void trace_envelope_line(envelope_line_hooks& line, double max_step) {
-  envelope_trace_state& st = envelope_work;
+void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, double max_step) {
   const int nc = st.nc, nv = line_variables(st);
   double ds = 0.25;
   envelope_cubic c;
@@ -416,7 +480,8 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
   envelope_end_record& end = envelope_trace_end;
   int still = 0;
   int jumps = 0;
-  bool jumped = false;  // envelope_work holds a point converged by jump_across
+  line_trail trail;
+  bool jumped = false;  // st holds a point converged by jump_across
   auto stop = [&](envelope_end why) { end.reason = why; };
   // The last stored point with a K-value well off 1.
   EnvVec off_trivial;
@@ -425,9 +490,7 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     if (first || !have_off_trivial || jumps >= kMaxJumps || !line.jumps_near_critical())
       return false;
     ++jumps;
-    st.u = c.c1;  // the last converged point
-    refresh_envelope_phases(st);
-    return jump_across(line, off_trivial, c.c1);
+    return jump_across(st, line, off_trivial, c.c1);
   };
   for (;;) {
     if (line.full()) return stop(envelope_end::point_limit);
@@ -446,7 +509,7 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     if (jumped)
       outcome = kCorrectorConverged;
     else
-      line.correct(first, outcome);
+      line.correct(st, first, outcome);
     if (!jumped && behind()) outcome = kCorrectorAbandon;
     jumped = false;
     // A failing step is shortened; at the smallest step another variable
@@ -465,7 +528,7 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
       }
       predict(c, nv, ds, st.u);
       refresh_envelope_phases(st);
-      line.correct(false, outcome);
+      line.correct(st, false, outcome);
       if (behind()) outcome = kCorrectorAbandon;
     }
     if (outcome != kCorrectorConverged || !finite_head(st.u, nv) || !finite_head(st.w, nv))
@@ -473,34 +536,31 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     // A phase on the root of the cubic that is not its stable one: the
     // point is no phase boundary. The other root continues the line when
     // it converges from the same prediction; else the line ends here.
-    const double p_y = nv > nc + 2 ? st.p_y : st.p;
-    const bool checked = line.roots_checked();
-    const bool x_stable = !checked || on_stable_root(nc, st.sel_x, st.t, st.p, st.x);
-    const bool y_stable = !checked || on_stable_root(nc, st.sel_y, st.t, p_y, st.y);
+    bool x_stable = true, y_stable = true;
+    if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
     if (!x_stable || !y_stable) {
-      const int kept_x = st.sel_x, kept_y = st.sel_y;
-      if (!x_stable) st.sel_x = -st.sel_x;
-      if (!y_stable) st.sel_y = -st.sel_y;
-      st.u = predicted;
-      refresh_envelope_phases(st);
-      line.correct(first, outcome);
-      const double p_y2 = nv > nc + 2 ? st.p_y : st.p;
-      const bool switched = outcome == kCorrectorConverged && finite_head(st.u, nv) &&
-                            finite_head(st.w, nv) &&
-                            on_stable_root(nc, st.sel_x, st.t, st.p, st.x) &&
-                            on_stable_root(nc, st.sel_y, st.t, p_y2, st.y);
-      if (!switched) {
-        st.sel_x = kept_x;
-        st.sel_y = kept_y;
-        return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+      envelope_trace_state trial = st;
+      if (!x_stable) trial.sel_x = -trial.sel_x;
+      if (!y_stable) trial.sel_y = -trial.sel_y;
+      trial.u = predicted;
+      refresh_envelope_phases(trial);
+      line.correct(trial, first, outcome);
+      bool switched = outcome == kCorrectorConverged && finite_head(trial.u, nv) &&
+                      finite_head(trial.w, nv);
+      if (switched) {
+        stable_roots(trial, x_stable, y_stable);
+        switched = x_stable && y_stable;
       }
+      if (!switched) return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+      st = trial;
       st.flag_x = st.flag_y = 1;
     }
+    line.accept(st);
     const int iterations = st.iterations;
     const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
     const envelope_interval iv = envelope_interval_step(st, c, ds);
-    if (iv.made && line.interval(iv, c)) {
+    if (iv.made && line.interval(st, iv, c)) {
       end.t = st.t;
       end.p = st.p;
       return stop(envelope_end::critical_point);
@@ -511,7 +571,12 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
                        std::fabs(st.p - end.p) > std::max(kSamePoint * end.p, kSamePressure);
     if (moved) {
       if (line.full()) return stop(envelope_end::point_limit);
-      line.store();
+      line.store(st);
+      if (trail.add(st.t, st.p)) {
+        end.t = st.t;
+        end.p = st.p;
+        return stop(envelope_end::turned_back);
+      }
       double lnk_max = 0.0;
       for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
       if (lnk_max > kJumpOffTrivial) {
@@ -521,7 +586,7 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
       end.t = st.t;
       end.p = st.p;
       envelope_end why = envelope_end::start_pressure;
-      if (line.ends_here(why)) return stop(why);
+      if (line.ends_here(st, why)) return stop(why);
     }
     still = (moved && !crawling) ? 0 : still + 1;
     if (still > kStillPoints) {
@@ -539,13 +604,13 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     // variable the steepest, no variable moves much more than the step, and
     // a cubic that throws ln T or ln P further has been extrapolated too far.
     envelope_end why = envelope_end::no_prediction;
-    const bool inside = st.t > kFloorTemperature && line.inside(why);
+    const bool inside = st.t > kFloorTemperature && line.inside(st, why);
     if (!inside && !(far_prediction(st, c) <= 2.0 * std::fabs(ds))) {
       for (int j = 1; j <= nv; ++j) c.c3(j) = c.c4(j) = 0.0;
       if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
     }
     if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
-    if (!line.place(c, why)) return stop(why);
+    if (!line.place(st, c, why)) return stop(why);
     if (!finite_head(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
       return stop(envelope_end::no_prediction);
   }
