@@ -39,55 +39,64 @@ constexpr double kCrawlStep = 1e-4;
 constexpr double kSameExtreme = 1e-6;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
-// A line that has turned runs back over itself when this many stored
-// points in a row each lie within kRetraceDistance (in ln T, ln P) of a
-// stretch traced before the last kRetraceSkip points, moving against it.
+// A line that has turned runs back over itself when, within kRetraceWatch
+// points of the turn, this many stored points in a row each lie close to a
+// stretch traced before the last kRetraceSkip points, moving against it:
+// within kRetraceDistance (in ln T, ln P) or kRetraceChord of that
+// stretch's length, the most a chord of the line lies off the line.
 constexpr double kRetraceDistance = 1e-3;
+constexpr double kRetraceChord = 0.05;
 constexpr int kRetracePoints = 3;
 constexpr int kRetraceSkip = 3;
+constexpr int kRetraceWatch = 12;
 constexpr int kTrailPoints = 1001;
 
-// The stored points of a line in (ln T, ln P), to tell a line that runs
-// back over itself: only looked through after the line has turned.
+// The stored points of a line in (ln T, ln P, ln K_j), j the component
+// with the largest |ln K| at the first point, to tell a line that runs back
+// over itself from a narrow envelope whose other side passes close by in
+// T and P with its K-values across 1: only looked through after the line
+// has turned.
 struct line_trail {
-  std::array<double, kTrailPoints> lnt{}, lnp{};
-  int n = 0;
-  bool turned = false;  // the last step ran against the one before
-  int retraced = 0;     // points in a row on the traced stretch, against it
+  std::array<double, kTrailPoints> lnt{}, lnp{}, lnk{};
+  int n = 0, j = 0;
+  int watch = 0;     // points still looked at since the line last turned
+  int retraced = 0;  // points in a row on the traced stretch, against it
 
   // Adds a stored point; true when the line now runs back over itself.
-  bool add(double t, double p) {
+  bool add(const envelope_trace_state& st) {
     if (n >= kTrailPoints) return false;
-    lnt[n] = std::log(t);
-    lnp[n] = std::log(p);
+    if (j == 0) {
+      j = 1;
+      for (int i = 2; i <= st.nc; ++i)
+        if (std::fabs(st.u(i)) > std::fabs(st.u(j))) j = i;
+    }
+    lnt[n] = std::log(st.t);
+    lnp[n] = std::log(st.p);
+    lnk[n] = st.u(j);
     ++n;
-    if (n >= 3) {
-      const double a1 = lnt[n - 2] - lnt[n - 3], b1 = lnp[n - 2] - lnp[n - 3];
-      const double a2 = lnt[n - 1] - lnt[n - 2], b2 = lnp[n - 1] - lnp[n - 2];
-      if (a1 * a2 + b1 * b2 < 0.0) turned = true;
-    }
-    if (!turned) return false;
-    if (runs_back_over()) {
-      ++retraced;
-    } else {
-      retraced = 0;
-      turned = false;
-    }
+    if (n >= 3 && dot(n - 3, n - 2, n - 2, n - 1) < 0.0) watch = kRetraceWatch;
+    if (watch == 0) return false;
+    --watch;
+    retraced = runs_back_over() ? retraced + 1 : 0;
     return retraced >= kRetracePoints;
+  }
+  double dot(int a0, int a1, int b0, int b1) const {
+    return (lnt[a1] - lnt[a0]) * (lnt[b1] - lnt[b0]) + (lnp[a1] - lnp[a0]) * (lnp[b1] - lnp[b0]) +
+           (lnk[a1] - lnk[a0]) * (lnk[b1] - lnk[b0]);
   }
   // Whether the newest point lies on an earlier stretch, moving against it.
   bool runs_back_over() const {
     const int last = n - 1;
-    const double x = lnt[last], y = lnp[last];
-    const double mx = x - lnt[last - 1], my = y - lnp[last - 1];
-    for (int j = 0; j + 1 < last - kRetraceSkip; ++j) {
-      const double dx = lnt[j + 1] - lnt[j], dy = lnp[j + 1] - lnp[j];
-      const double l2 = dx * dx + dy * dy;
-      if (!(l2 > 0.0)) continue;
-      const double w = std::clamp(((x - lnt[j]) * dx + (y - lnp[j]) * dy) / l2, 0.0, 1.0);
-      const double ex = x - lnt[j] - w * dx, ey = y - lnp[j] - w * dy;
-      if (ex * ex + ey * ey <= kRetraceDistance * kRetraceDistance && mx * dx + my * dy < 0.0)
-        return true;
+    for (int m = 0; m + 1 < last - kRetraceSkip; ++m) {
+      const double l2 = dot(m, m + 1, m, m + 1);
+      if (!(l2 > 0.0) || !(dot(last - 1, last, m, m + 1) < 0.0)) continue;
+      const double w = std::clamp(dot(m, last, m, m + 1) / l2, 0.0, 1.0);
+      const double ex = lnt[last] - lnt[m] - w * (lnt[m + 1] - lnt[m]);
+      const double ey = lnp[last] - lnp[m] - w * (lnp[m + 1] - lnp[m]);
+      const double ek = lnk[last] - lnk[m] - w * (lnk[m + 1] - lnk[m]);
+      const double near = std::max(kRetraceDistance * kRetraceDistance,
+                                   kRetraceChord * kRetraceChord * l2);
+      if (ex * ex + ey * ey + ek * ek <= near) return true;
     }
     return false;
   }
@@ -572,7 +581,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, do
     if (moved) {
       if (line.full()) return stop(envelope_end::point_limit);
       line.store(st);
-      if (trail.add(st.t, st.p)) {
+      if (trail.add(st)) {
         end.t = st.t;
         end.p = st.p;
         return stop(envelope_end::turned_back);
