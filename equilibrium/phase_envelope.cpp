@@ -49,6 +49,10 @@ constexpr double kRetraceChord = 0.05;
 constexpr int kRetracePoints = 3;
 constexpr int kRetraceSkip = 3;
 constexpr int kRetraceWatch = 12;
+// Between two critical points close together a line runs back past the
+// stretch before them with every K-value near 1: only points whose largest
+// |ln K| is above this count as running back over the line.
+constexpr double kRetraceOffCritical = 0.1;
 constexpr int kTrailPoints = 1001;
 
 // The stored points of a line in (ln T, ln P, ln K_j), j the component
@@ -74,10 +78,12 @@ struct line_trail {
     lnp[n] = std::log(st.p);
     lnk[n] = st.u(j);
     ++n;
+    double lnk_max = 0.0;
+    for (int i = 1; i <= st.nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     if (n >= 3 && dot(n - 3, n - 2, n - 2, n - 1) < 0.0) watch = kRetraceWatch;
     if (watch == 0) return false;
     --watch;
-    retraced = runs_back_over() ? retraced + 1 : 0;
+    retraced = lnk_max > kRetraceOffCritical && runs_back_over() ? retraced + 1 : 0;
     return retraced >= kRetracePoints;
   }
   double dot(int a0, int a1, int b0, int b1) const {
