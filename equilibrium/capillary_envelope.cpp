@@ -23,30 +23,31 @@ constexpr int kMaxPoints = 1000;
 constexpr double kPressureLow = 1.01;       // atm
 constexpr double kPressureHigh = 1000.0;    // atm
 constexpr double kContinuationStart = 2.0;  // m
-constexpr double kStepMax = 0.75;           // largest step in the specified variable
 // Largest residual of a converged point (ln f difference, phase balance;
 // the pressure balance relative to the higher pressure).
 constexpr double kSettledResidual = 1e-8;
 // Relative difference of the phase pressures below which the pore is as bulk.
 constexpr double kNoCapillaryPressure = 1e-6;
-// Move in ln T and ln P beyond which a point back against the last step is
-// a jump back onto the traced line.
-constexpr double kJumpBack = 0.01;
-// Beside the critical point (every |ln K| of the last point below
-// kBesideCritical) a step moves ln T and ln P by at most kCriticalMove, and
-// a line heading there with ln T or a pressure specified jumps to the
-// mirror point once every |ln K| is below kCriticalJump. Elsewhere, where
-// the capillary pressure is not felt, a step moves them by at most
-// kLongestMove.
-constexpr double kBesideCritical = 0.3;
-constexpr double kCriticalMove = 0.05;
-constexpr double kLongestMove = 0.3;
-// A jump across a near-trivial stretch takes the plain line's steps,
-// scales and limits (kJumpFrom .. kMaxJumps).
-// Steps in the specified variable below kCrawlStep for kCrawlPoints points
-// in a row beside the critical state: the line is stuck there and jumps.
-constexpr double kCrawlStep = 1e-4;
-constexpr int kCrawlPoints = 20;
+// The capillary line's settings of the shared stepping. Where it follows
+// the plain line, beside the critical point (every |ln K| of the last point
+// below 0.3) a step moves ln T and ln P by at most 0.05, elsewhere by at
+// most 0.3; a move back against the last step of up to 0.01 in ln T and
+// ln P is let through (near a flat stretch of the specified variable the
+// line goes on from it); a line stuck beside the critical state for 20
+// points jumps across it.
+envelope_stepping_options capillary_stepping() {
+  envelope_stepping_options o;
+  o.max_step = 0.75;
+  o.back_by_last_step = true;
+  o.back_move = 0.01;
+  o.beside_critical = 0.3;
+  o.critical_move = 0.05;
+  o.longest_move = 0.3;
+  o.mirror_with_t_or_p = true;
+  o.crawl_points = 20;
+  o.jump_on_flip = true;
+  return o;
+}
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -68,52 +69,40 @@ void fail(double& r, double r_given, int& status) {
 
 // The capillary line on the shared stepping: two phase pressures, the
 // point equations of the pore with their numerical-Jacobian corrector
-// (the first point reached by continuation in the radius), the points kept
-// for the insertion step, and the ends at the pressure bounds.
+// (the first point reached by continuation in the radius), the rule that
+// the phases exchange roles where the line crosses its critical point, the
+// points kept for the insertion step, and the ends at the pressure bounds.
 struct capillary_line final : envelope_line_hooks {
   double r = 0.0;  // m, the pore's radius
   trace_history* history = nullptr;
   MatView<double> k_out;  // ln K of each point until the end
   int npts = 0;
-  VarVec last_u;  // the last converged point
-  int q = 0;      // phase roles at the last converged point
+  int q = 0;  // phase roles at the last converged point
   // The capillary pressure was felt at the last converged point.
   bool felt = false;
-  // The last step, from the point before the last converged one (once two
-  // points are known): the way the line runs.
-  VarVec ahead;
-  bool has_ahead = false;
-  // The last converged point with a K-value well off 1, and the jumps made
-  // across a near-trivial stretch.
-  VarVec off_trivial;
-  bool has_off_trivial = false;
-  int jumps = 0;
-  int crawl = 0;  // points in a row beside the critical state with tiny steps
-  // The point the last correction converged, taken into the line's own
-  // state (roles, the last step) once the stepping accepts it.
-  struct converged_point {
-    VarVec u;
-    int q = 0;
-    bool felt = false, first = false;
-  } pending;
+  // Phase roles of the point the last correction converged, taken into the
+  // line once the stepping accepts it.
+  int q_pending = 0;
 
   // The correction works on a copy of the line's state, which takes the
-  // copy only when the point is converged and not refused.
-  void correct(envelope_trace_state& line_state, bool first, int& outcome) override {
+  // copy only when the point is converged.
+  void correct(envelope_trace_state& line_state, envelope_attempt attempt,
+               int& outcome) override {
     envelope_trace_state st = line_state;
     const int nc = st.nc, nv = nc + 3;
-    VarVec u_in, u_new, t_new, u_cross;
-    // A crossing specifies a ln K.
-    const bool crossed = !first && !felt && cross_critical(st, u_cross);
+    const bool first = attempt == envelope_attempt::first;
+    VarVec u_in, u_new, t_new;
     for (int j = 1; j <= nv; ++j) u_in(j) = st.u(j);
     // The phases exchange their roles (and pressures) only where the line
     // crosses its critical point, ln K_s changing sign from the last point.
     // A phase whose cubic has a single root keeps its role: in a pore the
     // capillary pressure holds the phases apart there, and the exchange
     // would throw the line back onto itself.
-    outcome = first ? kCorrectorFailed : kCorrectorAbandon;
+    outcome = attempt == envelope_attempt::next ? kCorrectorAbandon : kCorrectorFailed;
     int q_new = q;
-    if (!first && st.s <= nc && u_in(st.s) * last_u(st.s) < 0.0) q_new = 1 - q_new;
+    if (attempt == envelope_attempt::next && st.s <= nc && st.has_last &&
+        u_in(st.s) * st.u_last(st.s) < 0.0)
+      q_new = 1 - q_new;
     // Where the capillary pressure is felt, the roles decide the roots: the
     // liquid below the vapour. Where it is not, the point is one of the plain
     // line, and each phase stays on the root the stepping follows (the kind
@@ -158,11 +147,18 @@ struct capillary_line final : envelope_line_hooks {
       VarVec u_start = u_in;
       bool from_prediction = true;
       if (!felt) {
-        if (crossed) u_start = u_cross;
-        from_plain = crossed || plain_point(st, u_start);
+        from_plain = plain_point(st, u_start, attempt == envelope_attempt::jump);
         double lnk_max = 0.0;
         for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(u_in(i)));
-        from_prediction = lnk_max >= kCriticalJump;
+        from_prediction = lnk_max >= kCriticalJump && attempt == envelope_attempt::next;
+      }
+      // Across a near-trivial stretch the roles change where the largest
+      // ln K changed sign from the last point.
+      if (attempt == envelope_attempt::jump && from_plain && st.has_last) {
+        int j = 1;
+        for (int i = 2; i <= nc; ++i)
+          if (std::fabs(u_start(i)) > std::fabs(u_start(j))) j = i;
+        if (u_start(j) * st.u_last(j) < 0.0) q_new = 1 - q_new;
       }
       lifted = from_plain && lift(st, q_new, roots, u_start, spec, u_new);
       bool settled = lifted;
@@ -174,53 +170,8 @@ struct capillary_line final : envelope_line_hooks {
       }
       if (!settled) return;
     }
-    // Next to the critical state, where every |ln K| is rounding-small, the
-    // sign of ln K flips from point to point without a crossing, each flip
-    // exchanging the roles, and a flip that lands behind the last point
-    // sends the line back over itself; or the line crawls there with
-    // ever shorter steps. Such a flip is refused, and the line jumps across
-    // the near-trivial stretch instead, as the plain line does.
-    bool jumped = false;
-    if (!first && !felt && has_ahead) {
-      const bool flip = spurious_flip(nc, u_new);
-      if (flip || crawl >= kCrawlPoints) {
-        crawl = 0;
-        jumped = jump_across_trivial(st, q_new, roots, u_new, t_new, lifted);
-        if (!jumped && flip) return;
-        from_plain = from_plain || jumped;
-      }
-    }
     const double p_x = std::exp(u_new(nc + 2)), p_y = std::exp(u_new(nc + 3));
-    const double p_top = std::max(p_x, p_y);
-    const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * p_top;
-    // Where the line follows the plain one, a long step can pass over a
-    // loop of the line between two critical points, or leave a long chord
-    // far from the line between its points: it is shortened.
-    if (!first && !felt_new && !jumped) {
-      double lnk_last = 0.0;
-      for (int i = 1; i <= nc; ++i) lnk_last = std::max(lnk_last, std::fabs(last_u(i)));
-      const double move = std::max(std::fabs(u_new(nc + 1) - last_u(nc + 1)),
-                                   std::fabs(u_new(nc + 2) - last_u(nc + 2)));
-      if (move > (lnk_last < kBesideCritical ? kCriticalMove : kLongestMove)) return;
-    }
-    // Where a variable turns, the cubic in it can throw the prediction over
-    // the turn onto the part of the line already traced: a point that jumps
-    // back in T and P against the last step is no progress, and a shorter
-    // step is tried. Small moves back near a flat stretch of the specified
-    // variable are let through; the line goes on from them.
-    if (has_ahead && !jumped) {
-      double along = 0.0, moved = 0.0;
-      for (int j = nc + 1; j <= nc + 2; ++j) {
-        const double d = u_new(j) - last_u(j);
-        along += d * ahead(j);
-        moved += d * d;
-      }
-      if (along < 0.0 && moved > kJumpBack * kJumpBack) return;
-    }
-    pending.u = u_new;
-    pending.q = q_new;
-    pending.felt = felt_new;
-    pending.first = first;
+    const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * std::max(p_x, p_y);
     // The plain point's tangent, from the analytic derivatives, where the
     // capillary pressure is not felt; the plain corrector's iterations set
     // the step.
@@ -244,124 +195,16 @@ struct capillary_line final : envelope_line_hooks {
     st.iterations = status;
     refresh_envelope_phases(st);
     line_state = st;
+    q_pending = q_new;
     outcome = kCorrectorConverged;
   }
-  // The line's own state moves on to the point the stepping took.
+  // The line's roles move on to the point the stepping took.
   void accept(const envelope_trace_state& st) override {
-    const int nc = st.nc, nv = nc + 3;
-    const VarVec& u_new = pending.u;
-    if (!pending.first) {
-      for (int j = 1; j <= nv; ++j) ahead(j) = u_new(j) - last_u(j);
-      has_ahead = true;
-    }
-    const bool crawled = !pending.first && !pending.felt && max_abs_lnk(nc, last_u) < kJumpFrom &&
-                         std::fabs(u_new(st.s) - last_u(st.s)) < kCrawlStep;
-    crawl = crawled ? crawl + 1 : 0;
-    q = pending.q;
-    felt = pending.felt;
-    last_u = u_new;
-    if (max_abs_lnk(nc, u_new) > kJumpOffTrivial) {
-      off_trivial = u_new;
-      has_off_trivial = true;
-    }
+    q = q_pending;
+    felt = !plain_like(st);
   }
-  // Beside the critical point, with ln T or a pressure specified, the
-  // stepping creeps towards it and does not cross. The plain line's jump
-  // is taken instead: the mirror point, each ln K of the last point of
-  // opposite sign, T and P carried on along the last step as far, solved
-  // with the largest ln K specified. On success st holds that prediction
-  // and its specified variable, and u the plain point.
-  bool cross_critical(envelope_trace_state& st, VarVec& u) {
-    const int nc = st.nc;
-    if (!has_ahead || st.s <= nc) return false;
-    int j = 1;
-    for (int i = 2; i <= nc; ++i)
-      if (std::fabs(last_u(i)) > std::fabs(last_u(j))) j = i;
-    if (!(std::fabs(last_u(j)) < kCriticalJump) || !(ahead(j) * last_u(j) < 0.0) ||
-        !(st.u(j) * last_u(j) > 0.0))
-      return false;
-    const double steps = -2.0 * last_u(j) / ahead(j);
-    if (!(std::fabs(steps * ahead(nc + 1)) <= kCriticalMove) ||
-        !(std::fabs(steps * ahead(nc + 2)) <= kCriticalMove))
-      return false;
-    envelope_trace_state trial = st;
-    for (int i = 1; i <= nc; ++i) trial.u(i) = -last_u(i);
-    for (int i = nc + 1; i <= nc + 3; ++i) trial.u(i) = last_u(i) + steps * ahead(i);
-    trial.s = j;
-    refresh_envelope_phases(trial);
-    if (!plain_point(trial, u) || !(u(j) * last_u(j) < 0.0)) return false;
-    st = trial;
-    return true;
-  }
-  static double max_abs_lnk(int nc, const VarVec& u) {
-    double m = 0.0;
-    for (int i = 1; i <= nc; ++i) m = std::max(m, std::fabs(u(i)));
-    return m;
-  }
-  // A point next to the critical state whose largest ln K changed sign from
-  // the last point while it moved back against the last step.
-  bool spurious_flip(int nc, const VarVec& u) const {
-    if (!(max_abs_lnk(nc, last_u) < kJumpFrom)) return false;
-    int j = 1;
-    for (int i = 2; i <= nc; ++i)
-      if (std::fabs(last_u(i)) > std::fabs(last_u(j))) j = i;
-    if (!(u(j) * last_u(j) < 0.0)) return false;
-    double along = 0.0;
-    for (int i = nc + 1; i <= nc + 2; ++i) along += (u(i) - last_u(i)) * ahead(i);
-    return along < 0.0;
-  }
-  // From the last point with a K-value well off 1 through the last point,
-  // the plain point at a temperature further on, with T held, ln P along
-  // that chord and ln K of that first point's shape; taken when it lies off
-  // the trivial solution, further on in T, and holds the pore's equations.
-  // The roles change where the largest ln K changed sign from the last point.
-  // Each trial works on a copy of st, which takes ln T specified on success.
-  bool jump_across_trivial(envelope_trace_state& st, int& q_new, capillary_roots& roots,
-                           VarVec& u_new, VarVec& t_new, bool& lifted) {
-    const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, n3 = nc + 3;
-    if (!has_off_trivial || jumps >= kMaxJumps) return false;
-    ++jumps;
-    const double lnk_ref = max_abs_lnk(nc, off_trivial);
-    const double dlnt = last_u(n1) - off_trivial(n1);
-    const double slope = (last_u(n2) - off_trivial(n2)) / dlnt;
-    if (!(lnk_ref > 0.0) || dlnt == 0.0 || !std::isfinite(slope)) return false;
-    const double dir = dlnt > 0.0 ? 1.0 : -1.0;
-    for (double jump : kJumps) {
-      for (double amp : kJumpAmplitudes) {
-        envelope_trace_state trial = st;
-        for (int i = 1; i <= nc; ++i) trial.u(i) = off_trivial(i) * (amp / lnk_ref);
-        trial.u(n1) = last_u(n1) + dir * jump;
-        trial.u(n2) = last_u(n2) + slope * dir * jump;
-        trial.u(n3) = trial.u(n2);
-        trial.s = n1;
-        trial.flag_x = trial.flag_y = 1;
-        refresh_envelope_phases(trial);
-        VarVec u;
-        if (!plain_point(trial, u, true)) continue;
-        if (!(max_abs_lnk(nc, u) > kJumpOffTrivial) || !((u(n1) - last_u(n1)) * dir > 0.0))
-          break;  // still next to K = 1 (or turned back): jump further
-        int j = 1;
-        for (int i = 2; i <= nc; ++i)
-          if (std::fabs(u(i)) > std::fabs(u(j))) j = i;
-        int q_try = u(j) * last_u(j) < 0.0 ? 1 - q : q;
-        capillary_roots r_try = roots;
-        VarVec u_try, t_try;
-        bool lift_try = lift(trial, q_try, r_try, u, u(n1), u_try);
-        if (!lift_try) {
-          int status = 0;
-          if (!settle(trial, q_try, r_try, u, u(n1), u_try, t_try, status)) continue;
-        }
-        q_new = q_try;
-        roots = r_try;
-        u_new = u_try;
-        t_new = t_try;
-        lifted = lift_try;
-        st.s = n1;
-        st.u(n1) = u_new(n1);
-        return true;
-      }
-    }
-    return false;
+  bool plain_like(const envelope_trace_state& st) const override {
+    return std::fabs(st.p_y - st.p) <= kNoCapillaryPressure * std::max(st.p, st.p_y);
   }
   // The pore's equations from start, on roots in phase roles q: false when
   // the corrector fails or leaves a residual above that of a settled point
@@ -419,7 +262,7 @@ struct capillary_line final : envelope_line_hooks {
   VarVec plain_tangent;
   int plain_iterations = 0;
   envelope_trace_state plain_judged;
-  bool plain_point(const envelope_trace_state& line_state, VarVec& u, bool first_point = false) {
+  bool plain_point(const envelope_trace_state& line_state, VarVec& u, bool no_abandon) {
     const int nc = line_state.nc, n2 = nc + 2;
     envelope_trace_state& st = plain_judged;
     st = line_state;
@@ -430,7 +273,7 @@ struct capillary_line final : envelope_line_hooks {
     }
     refresh_envelope_phases(st);
     int outcome = kCorrectorFailed;
-    correct_envelope_point(st, first_point, outcome);
+    correct_envelope_point(st, no_abandon, outcome);
     bool ok = outcome == kCorrectorConverged;
     for (int j = 1; j <= n2 && ok; ++j) ok = std::isfinite(st.u(j)) && std::isfinite(st.w(j));
     if (!ok) {
@@ -449,12 +292,7 @@ struct capillary_line final : envelope_line_hooks {
   // A liquid held in the pore below the vapour's pressure may stand on a
   // root that is not its stable one in bulk: the roots are checked only
   // where the capillary pressure is not felt.
-  bool roots_checked(const envelope_trace_state& st) const override {
-    return std::fabs(st.p_y - st.p) <= kNoCapillaryPressure * std::max(st.p, st.p_y);
-  }
-  // correct() refuses a jump back before it takes the point into the line's
-  // own state (roles, roots, the last step).
-  bool checks_turn_back() const override { return true; }
+  bool roots_checked(const envelope_trace_state& st) const override { return plain_like(st); }
   bool full() const override { return npts >= kMaxPoints; }
   void store(const envelope_trace_state& st) override {
     ++npts;
@@ -601,7 +439,7 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   line.r = r_given;
   line.history = &h;
   line.k_out = k_out;
-  trace_envelope_line(st, line, kStepMax);
+  trace_envelope_line(st, line, capillary_stepping());
   r = r_given;
   if (envelope_trace_end.reason == envelope_end::no_first_point) {
     fail(r, r_given, status);

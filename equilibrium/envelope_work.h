@@ -61,7 +61,16 @@ struct envelope_trace_state {
   // roots (the cubics), else the stepping judges it itself.
   bool roots_judged = false;
   bool stable_x = true, stable_y = true;
+  // The stepping's last converged point and the step that led to it (once
+  // two points are known): what a line's corrector compares a point with.
+  EnvVec u_last, ahead;
+  bool has_last = false, has_ahead = false;
 };
+
+// How a line's point is corrected: the first point of the line; a point
+// from the prediction; a point across a near-trivial stretch, from a
+// prediction beside it (no abandon, as the first point).
+enum class envelope_attempt { first, next, jump };
 
 // Number of variables of the line st traces.
 inline int line_variables(const envelope_trace_state& st) {
@@ -97,15 +106,15 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
 struct envelope_line_hooks {
   virtual ~envelope_line_hooks() = default;
   // Corrects st with u_s held; outcome as correct_envelope_point.
-  virtual void correct(envelope_trace_state& st, bool first, int& outcome) = 0;
+  virtual void correct(envelope_trace_state& st, envelope_attempt attempt, int& outcome) = 0;
+  // Whether the point st holds is one of the plain line (for the capillary
+  // line: the capillary pressure is not felt there).
+  virtual bool plain_like(const envelope_trace_state& /*st*/) const { return true; }
   // Whether each phase must lie on its root of lowest Gibbs energy at the
   // point st holds.
   virtual bool roots_checked(const envelope_trace_state& /*st*/) const { return true; }
   // The stepping takes the point st holds (converged, on stable roots).
   virtual void accept(const envelope_trace_state& /*st*/) {}
-  // Whether the corrector itself refuses a point that runs back over the
-  // line; where it does not, the stepping shortens the step there.
-  virtual bool checks_turn_back() const { return false; }
   // No room for a further point.
   virtual bool full() const = 0;
   // The labelled points of the interval just closed; true ends the line
@@ -126,17 +135,42 @@ struct envelope_line_hooks {
   // Takes the prediction (or places the line's last point in its stead);
   // false ends the line with why.
   virtual bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) = 0;
-  // Whether a line stuck next to its critical point may jump across the
-  // stretch where it runs on the critical state (a point solved at a
-  // temperature beyond it).
-  virtual bool jumps_near_critical() const { return false; }
+};
+
+// Settings of the stepping's shared mechanisms where lines differ; the
+// plain line takes the defaults.
+struct envelope_stepping_options {
+  double max_step = 1.75;  // largest step in the specified variable, ln units
+  // A point that runs back over the line is refused and the step
+  // shortened: judged along the tangent in every variable (any move back),
+  // or with back_by_last_step by its move in ln T and ln P against the
+  // last step, refused beyond back_move.
+  bool back_by_last_step = false;
+  double back_move = 0.0;
+  // Where a point follows the plain line, ln T and ln P move by at most
+  // critical_move from a last point whose every |ln K| is below
+  // beside_critical, else by at most longest_move (0: no cap).
+  double beside_critical = 0.0, critical_move = 0.0, longest_move = 0.0;
+  // A line heading for its critical point with T or a pressure specified
+  // jumps to the mirror point (each ln K of opposite sign) once every
+  // |ln K| is below kCriticalJump, where that moves ln T and ln P by at
+  // most critical_move.
+  bool mirror_with_t_or_p = false;
+  // The jump across a near-trivial stretch beside the critical point: made
+  // when the line cannot go on there, after crawl_points points in a row
+  // that do not move or crawl, and with jump_on_flip on a point whose
+  // largest ln K flips sign there while running back against the last step
+  // (refused when the jump fails).
+  int crawl_points = 50;
+  bool jump_on_flip = false;
 };
 
 // Steps along the line from its first estimate: correction (the step
 // shortened, then another variable specified, when it fails), the stable
 // root of each phase, the interval cubic, points that have not moved left
 // out, step control and prediction; envelope_trace_end says how it ended.
-void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, double max_step);
+void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                         const envelope_stepping_options& options);
 
 inline constexpr int kCorrectorConverged = 0;
 inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again

@@ -30,7 +30,6 @@ constexpr int kOtherVariables = 3;  // other specified variables tried at one po
 // the line.
 constexpr double kSamePoint = 1e-5;
 constexpr double kSamePressure = 1e-3;  // atm: the least pressure change that counts
-constexpr int kStillPoints = 50;
 // Steps below this, point after point, are a crawl towards a place the
 // line cannot pass; they count as points that have not moved.
 constexpr double kCrawlStep = 1e-4;
@@ -249,8 +248,7 @@ bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_
 // takes the point only when one is taken (true).
 bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvVec& ref,
                  const EnvVec& u) {
-  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
-  if (line_variables(st) != n2) return false;
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   double lnk_ref = 0.0, lnk_max = 0.0;
   for (int i = 1; i <= nc; ++i) {
     lnk_ref = std::max(lnk_ref, std::fabs(ref(i)));
@@ -267,11 +265,12 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
       for (int i = 1; i <= nc; ++i) trial.u(i) = ref(i) * (amp / lnk_ref);
       trial.u(n1) = u(n1) + dir * jump;
       trial.u(n2) = u(n2) + slope * dir * jump;
+      for (int j = n2 + 1; j <= nv; ++j) trial.u(j) = trial.u(n2);  // the phases at one pressure
       trial.s = n1;
       trial.flag_x = trial.flag_y = 1;
       refresh_envelope_phases(trial);
       int outcome = kCorrectorFailed;
-      line.correct(trial, true, outcome);
+      line.correct(trial, envelope_attempt::jump, outcome);
       double reached = 0.0;
       for (int i = 1; i <= nc; ++i) reached = std::max(reached, std::fabs(trial.u(i)));
       if (outcome != kCorrectorConverged || !finite_head(trial.u, n2) ||
@@ -315,8 +314,8 @@ struct plain_line final : envelope_line_hooks {
   VecView<std::string> labels;
   MatView<double> k_out;
 
-  void correct(envelope_trace_state& st, bool first, int& outcome) override {
-    correct_envelope_point(st, first, outcome);
+  void correct(envelope_trace_state& st, envelope_attempt attempt, int& outcome) override {
+    correct_envelope_point(st, attempt != envelope_attempt::next, outcome);
   }
   bool full() const override { return *count >= cap; }
   bool interval(const envelope_trace_state& st, const envelope_interval& iv,
@@ -337,7 +336,6 @@ struct plain_line final : envelope_line_hooks {
   bool inside(const envelope_trace_state& st, envelope_end& /*why*/) const override {
     return st.p > p_start && st.p <= p_max;
   }
-  bool jumps_near_critical() const override { return true; }
   bool place(envelope_trace_state& st, const envelope_cubic& /*c*/, envelope_end& why) override {
     if (st.p <= p_start) {
       why = envelope_end::start_pressure;
@@ -482,13 +480,17 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   line.p_out = p_out;
   line.labels = labels;
   line.k_out = k_out;
-  trace_envelope_line(st, line, max_step);
+  envelope_stepping_options options;
+  options.max_step = max_step;
+  trace_envelope_line(st, line, options);
   if (envelope_ended_short(envelope_trace_end.reason))
     keep_global_extremes(count, t_out, p_out, labels);
 }
 
-void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, double max_step) {
-  const int nc = st.nc, nv = line_variables(st);
+void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                         const envelope_stepping_options& options) {
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
+  const double max_step = options.max_step;
   double ds = 0.25;
   envelope_cubic c;
   bool first = true;
@@ -496,37 +498,121 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, do
   int still = 0;
   int jumps = 0;
   line_trail trail;
-  bool jumped = false;  // st holds a point converged by jump_across
+  bool jumped = false;      // st holds a point converged by a jump
+  bool last_plain = false;  // the last converged point is one of the plain line
   auto stop = [&](envelope_end why) { end.reason = why; };
   // The last stored point with a K-value well off 1.
   EnvVec off_trivial;
   bool have_off_trivial = false;
   auto try_jump = [&]() {
-    if (first || !have_off_trivial || jumps >= kMaxJumps || !line.jumps_near_critical())
-      return false;
+    if (first || !have_off_trivial || jumps >= kMaxJumps || !last_plain) return false;
     ++jumps;
     return jump_across(st, line, off_trivial, c.c1);
   };
+  auto largest_lnk = [&](const EnvVec& u) {
+    int j = 1;
+    for (int i = 2; i <= nc; ++i)
+      if (std::fabs(u(i)) > std::fabs(u(j))) j = i;
+    return j;
+  };
+  auto max_abs_lnk = [&](const EnvVec& u) { return std::fabs(u(largest_lnk(u))); };
   for (;;) {
     if (line.full()) return stop(envelope_end::point_limit);
     st.sel_x *= st.flag_x;
     st.sel_y *= st.flag_y;
     int outcome = kCorrectorFailed;
     const EnvVec predicted = st.u;
-    // A point behind the last one along its tangent is the line run back
-    // over itself (or another branch): the step is shortened instead.
+    // A point that runs back over the line (or onto another branch): the
+    // step is shortened instead.
     auto behind = [&]() {
-      if (first || outcome != kCorrectorConverged || line.checks_turn_back()) return false;
+      if (first || outcome != kCorrectorConverged) return false;
+      if (!options.back_by_last_step) {
+        double along = 0.0;
+        for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
+        return along * ds < 0.0;
+      }
+      if (!st.has_ahead) return false;
+      double along = 0.0, moved = 0.0;
+      for (int j = n1; j <= n2; ++j) {
+        const double d = st.u(j) - c.c1(j);
+        along += d * st.ahead(j);
+        moved += d * d;
+      }
+      return along < 0.0 && moved > options.back_move * options.back_move;
+    };
+    // Where the line follows the plain one, a long step can pass over a
+    // loop of the line between two critical points, or leave a long chord
+    // far from the line between its points.
+    auto too_far = [&]() {
+      if (first || outcome != kCorrectorConverged || options.longest_move <= 0.0 ||
+          !line.plain_like(st))
+        return false;
+      const double cap =
+          max_abs_lnk(c.c1) < options.beside_critical ? options.critical_move : options.longest_move;
+      return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
+    };
+    // Heading for the critical point with T or a pressure specified, the
+    // stepping creeps towards it and does not cross: the mirror point,
+    // each ln K of the last point of opposite sign, T and P carried on
+    // along the last step as far, solved with the largest ln K specified.
+    auto mirror_jump = [&]() {
+      if (!options.mirror_with_t_or_p || first || !last_plain || !st.has_ahead || st.s <= nc)
+        return false;
+      const EnvVec& last = c.c1;
+      const int j = largest_lnk(last);
+      if (!(std::fabs(last(j)) < kCriticalJump) || !(st.ahead(j) * last(j) < 0.0) ||
+          !(st.u(j) * last(j) > 0.0))
+        return false;
+      const double steps = -2.0 * last(j) / st.ahead(j);
+      if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
+          !(std::fabs(steps * st.ahead(n2)) <= options.critical_move))
+        return false;
+      envelope_trace_state trial = st;
+      for (int i = 1; i <= nc; ++i) trial.u(i) = -last(i);
+      for (int i = n1; i <= nv; ++i) trial.u(i) = last(i) + steps * st.ahead(i);
+      trial.s = j;
+      refresh_envelope_phases(trial);
+      int crossed = kCorrectorFailed;
+      line.correct(trial, envelope_attempt::next, crossed);
+      if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
+      st = trial;
+      return true;
+    };
+    // Next to the critical state the sign of the largest ln K can flip from
+    // point to point without a crossing, and a flip that lands behind the
+    // last point sends the line back over itself.
+    auto spurious_flip = [&]() {
+      if (!options.jump_on_flip || first || !last_plain || !st.has_ahead ||
+          outcome != kCorrectorConverged)
+        return false;
+      const EnvVec& last = c.c1;
+      if (!(max_abs_lnk(last) < kJumpFrom)) return false;
+      const int j = largest_lnk(last);
+      if (!(st.u(j) * last(j) < 0.0)) return false;
       double along = 0.0;
-      for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
-      return along * ds < 0.0;
+      for (int i = n1; i <= n2; ++i) along += (st.u(i) - last(i)) * st.ahead(i);
+      return along < 0.0;
+    };
+    // The correction of a prediction, with the checks of what it converged.
+    auto attempt = [&](envelope_attempt kind) {
+      if (mirror_jump()) {
+        outcome = kCorrectorConverged;
+        return;
+      }
+      line.correct(st, kind, outcome);
+      if (spurious_flip()) {
+        if (try_jump()) {
+          jumped = true;
+          return;
+        }
+        outcome = kCorrectorAbandon;
+      }
+      if (behind() || too_far()) outcome = kCorrectorAbandon;
     };
     if (jumped)
       outcome = kCorrectorConverged;
     else
-      line.correct(st, first, outcome);
-    if (!jumped && behind()) outcome = kCorrectorAbandon;
-    jumped = false;
+      attempt(first ? envelope_attempt::first : envelope_attempt::next);
     // A failing step is shortened; at the smallest step another variable
     // is specified, and the line ends only when none of them goes on.
     const double first_ds = ds;
@@ -538,14 +624,15 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, do
         if (!switch_specified(st, c, first_ds, max_step, tried, used, ds)) {
           if (!try_jump()) return stop(envelope_end::no_convergence);
           outcome = kCorrectorConverged;
+          jumped = true;
           break;
         }
       }
       predict(c, nv, ds, st.u);
       refresh_envelope_phases(st);
-      line.correct(st, false, outcome);
-      if (behind()) outcome = kCorrectorAbandon;
+      attempt(envelope_attempt::next);
     }
+    jumped = false;
     if (outcome != kCorrectorConverged || !finite_head(st.u, nv) || !finite_head(st.w, nv))
       return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
     // A phase on the root of the cubic that is not its stable one: the
@@ -559,18 +646,26 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, do
       if (!y_stable) trial.sel_y = -trial.sel_y;
       trial.u = predicted;
       refresh_envelope_phases(trial);
-      line.correct(trial, first, outcome);
+      line.correct(trial, first ? envelope_attempt::first : envelope_attempt::next, outcome);
       bool switched = outcome == kCorrectorConverged && finite_head(trial.u, nv) &&
                       finite_head(trial.w, nv);
       if (switched) {
         stable_roots(trial, x_stable, y_stable);
         switched = x_stable && y_stable;
       }
-      if (!switched) return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+      if (!switched)
+        return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
       st = trial;
       st.flag_x = st.flag_y = 1;
     }
     line.accept(st);
+    if (st.has_last) {
+      for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
+      st.has_ahead = true;
+    }
+    st.u_last = st.u;
+    st.has_last = true;
+    last_plain = line.plain_like(st);
     const int iterations = st.iterations;
     const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
@@ -592,9 +687,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, do
         end.p = st.p;
         return stop(envelope_end::turned_back);
       }
-      double lnk_max = 0.0;
-      for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
-      if (lnk_max > kJumpOffTrivial) {
+      if (max_abs_lnk(st.u) > kJumpOffTrivial) {
         off_trivial = st.u;
         have_off_trivial = true;
       }
@@ -604,7 +697,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line, do
       if (line.ends_here(st, why)) return stop(why);
     }
     still = (moved && !crawling) ? 0 : still + 1;
-    if (still > kStillPoints) {
+    if (still > options.crawl_points) {
       if (!try_jump()) return stop(envelope_end::no_progress);
       still = 0;
       jumped = true;
