@@ -35,6 +35,18 @@ constexpr double kTrivialLnK = 1e-3;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
 
+// The corrector's working storage: residuals, the Jacobian (its reduced
+// block factorised) and the tangent's right-hand side of the last full
+// iteration. Built afresh in every call, so nothing in it carries from one
+// correction to the next; kept here to spare each call clearing it.
+struct corrector_scratch {
+  EnvVec f;
+  EnvMat jac;
+  Vec<int, kEnvelopeVars> ipvt;
+  EnvVec rhs;
+};
+corrector_scratch scratch;
+
 bool all_finite(const EnvVec& v, int n) {
   for (int j = 1; j <= n; ++j)
     if (!std::isfinite(v(j))) return false;
@@ -43,7 +55,8 @@ bool all_finite(const EnvVec& v, int n) {
 
 // Jacobian of the first nc + 1 equations, the tangent right-hand side, and
 // the reduced block (column s replaced by the ln P column), factorised.
-void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
+void build_and_factor(const envelope_trace_state& st, corrector_scratch& cs, bool x_fixed,
+                      bool y_fixed) {
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
   const eos_output_block& ox = fluid.eos_out1;
   const eos_output_block& oy = fluid.eos_out2;
@@ -58,7 +71,7 @@ void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
     dy(j) = (1.0 - st.beta) * dk(j) / sy;
     dx(j) = st.beta * dk(j) / sx;
   }
-  EnvMat& jac = st.jac;
+  EnvMat& jac = cs.jac;
   for (int j = 1; j <= nc; ++j) {
     for (int i = 1; i <= nc; ++i) {
       double v = (i == j) ? 1.0 : 0.0;
@@ -74,11 +87,11 @@ void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
   }
   jac(n1, n1) = 0.0;
   jac(n1, n2) = 0.0;
-  for (int i = 1; i <= n1; ++i) st.rhs(i) = -jac(i, st.s);
-  st.rhs(n2) = 1.0;
+  for (int i = 1; i <= n1; ++i) cs.rhs(i) = -jac(i, st.s);
+  cs.rhs(n2) = 1.0;
   if (st.s != n2)
     for (int i = 1; i <= n1; ++i) jac(i, st.s) = jac(i, n2);
-  lu_factor_env(kEnvelopeVars, n1, st.ipvt.view(), jac.view());
+  lu_factor_env(kEnvelopeVars, n1, cs.ipvt.view(), jac.view());
 }
 
 // Whether the point u now holds satisfies the equations of the line: equal
@@ -144,6 +157,7 @@ void evaluate_phase(int nc, int level, int sel, int& flag, double t, double p, d
 }  // namespace
 
 void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) {
+  corrector_scratch& cs = scratch;
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, s = st.s;
   const bool x_fixed = std::fabs(st.beta) < 1e-20;
   const bool y_fixed = std::fabs(st.beta - 1.0) < 1e-20;
@@ -188,19 +202,19 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
     }
     double sum = 0.0;
     for (int i = 1; i <= nc; ++i) {
-      st.f(i) = st.u(i) + oy.lnphi(i) - ox.lnphi(i);
+      cs.f(i) = st.u(i) + oy.lnphi(i) - ox.lnphi(i);
       sum += st.y(i) - st.x(i);
     }
-    st.f(n1) = sum;
-    st.f(n2) = 0.0;
-    if (level_x == 4 || level_y == 4) build_and_factor(st, x_fixed, y_fixed);
+    cs.f(n1) = sum;
+    cs.f(n2) = 0.0;
+    if (level_x == 4 || level_y == 4) build_and_factor(st, cs, x_fixed, y_fixed);
     // Where the Jacobian is nearly singular (the two phases nearly alike)
     // the update can stay rounding noise after the equations hold to
     // rounding; such an iterate is kept, and stands when the attempt would
     // otherwise run out of iterations. Not so the trivial solution (all K
     // 1), which satisfies the equations exactly.
     double f_max = 0.0, lnk_max = 0.0;
-    for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(st.f(i)));
+    for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(cs.f(i)));
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     const double floor_res = lnk_max < kNearCriticalLnK ? kNearCriticalResidual : kRoundingResidual;
     const bool at_rounding = f_max <= floor_res && lnk_max > kTrivialLnK && all_finite(st.u, n2);
@@ -208,14 +222,14 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
       kept = true;
       kept_f = f_max;
       kept_u = st.u;
-      for (int i = 1; i <= n1; ++i) kept_w(i) = st.rhs(i);
-      lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), kept_w.head(n1));
+      for (int i = 1; i <= n1; ++i) kept_w(i) = cs.rhs(i);
+      lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), kept_w.head(n1));
       unreduce(kept_w, s, n2, 1.0);
       kept = all_finite(kept_w, n2);
     }
 
-    for (int i = 1; i <= n1; ++i) delta(i) = st.f(i);
-    lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), delta.head(n1));
+    for (int i = 1; i <= n1; ++i) delta(i) = cs.f(i);
+    lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), delta.head(n1));
     unreduce(delta, s, n2, 0.0);
     double e = 0.0;
     for (int j = 1; j <= n2; ++j) {
@@ -235,8 +249,8 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
       limit = std::max(limit, std::min(st.iterations + 1, kNearCriticalIterations));
     e_last = e;
     if (e <= 1e-14) {
-      for (int i = 1; i <= n1; ++i) st.w(i) = st.rhs(i);
-      lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), st.w.head(n1));
+      for (int i = 1; i <= n1; ++i) st.w(i) = cs.rhs(i);
+      lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), st.w.head(n1));
       unreduce(st.w, s, n2, 1.0);
     }
     if (e < 1e-16) {

@@ -49,11 +49,6 @@ struct envelope_trace_state {
   int s = 0;  // specified variable
   int sel_x = 1, sel_y = -1;   // root selectors
   int flag_x = 1, flag_y = 1;  // flags last returned by fugacity_dispatch
-  // Corrector: residuals, Jacobian (factorised reduced block), tangent.
-  EnvVec f;
-  EnvMat jac;
-  Vec<int, kEnvelopeVars> ipvt;
-  EnvVec rhs;          // tangent right-hand side of the last full iteration
   EnvVec w;            // tangent du/dS at the converged point, w_s = 1
   int iterations = 0;  // iterations of the last attempt
   // Whether each phase lay on its root of lowest Gibbs energy at the

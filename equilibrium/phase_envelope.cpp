@@ -60,7 +60,7 @@ constexpr int kTrailPoints = 1001;
 // T and P with its K-values across 1: only looked through after the line
 // has turned.
 struct line_trail {
-  std::array<double, kTrailPoints> lnt{}, lnp{}, lnk{};
+  std::array<double, kTrailPoints> lnt, lnp, lnk;  // points 0..n-1 are set
   int n = 0, j = 0;
   int watch = 0;     // points still looked at since the line last turned
   int retraced = 0;  // points in a row on the traced stretch, against it
