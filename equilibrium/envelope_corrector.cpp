@@ -134,8 +134,10 @@ void unreduce(EnvVec& v, int s, int n2, double at_s) {
 // asked for, flag as a selector of +-1 gives it; stable tells whether that
 // root is the phase's root of lowest Gibbs energy, judged only under the
 // cubics (the other models leave it to the stepping).
-void evaluate_phase(int nc, int level, int sel, int& flag, double t, double p, double& z,
-                    const CompVec& w, eos_output_block& o, bool& judged, bool& stable) {
+[[gnu::always_inline]] inline void evaluate_phase(int nc, int level, int sel, int& flag, double t,
+                                                  double p, double& z, const CompVec& w,
+                                                  eos_output_block& o, bool& judged,
+                                                  bool& stable) {
   judged = fluid.eos_model < 4;
   stable = true;
   if (judged) {
@@ -171,11 +173,23 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
   double e_last = 0.0;  // squared norm of the update before
   EnvVec kept_u, kept_w;
   double kept_f = 0.0;
+  // The kept iterate's tangent is solved only when it may be needed: before
+  // the factors it comes from are renewed, or when the kept iterate stands.
+  bool kept_pending = false;
+  auto resolve_kept = [&]() {
+    if (!kept_pending) return;
+    kept_pending = false;
+    for (int i = 1; i <= n1; ++i) kept_w(i) = cs.rhs(i);
+    lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), kept_w.head(n1));
+    unreduce(kept_w, s, n2, 1.0);
+    kept = all_finite(kept_w, n2);
+  };
   int limit = kAttemptIterations;
   for (;;) {
     ++st.iterations;
     if ((!first && st.iterations > limit) ||
         (first && st.iterations > kFirstPointIterations)) {
+      resolve_kept();
       if (kept) {
         st.u = kept_u;
         st.w = kept_w;
@@ -207,7 +221,10 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
     }
     cs.f(n1) = sum;
     cs.f(n2) = 0.0;
-    if (level_x == 4 || level_y == 4) build_and_factor(st, cs, x_fixed, y_fixed);
+    if (level_x == 4 || level_y == 4) {
+      resolve_kept();
+      build_and_factor(st, cs, x_fixed, y_fixed);
+    }
     // Where the Jacobian is nearly singular (the two phases nearly alike)
     // the update can stay rounding noise after the equations hold to
     // rounding; such an iterate is kept, and stands when the attempt would
@@ -218,14 +235,12 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     const double floor_res = lnk_max < kNearCriticalLnK ? kNearCriticalResidual : kRoundingResidual;
     const bool at_rounding = f_max <= floor_res && lnk_max > kTrivialLnK && all_finite(st.u, n2);
+    if (at_rounding) resolve_kept();
     if (at_rounding && (!kept || f_max < kept_f)) {
       kept = true;
       kept_f = f_max;
       kept_u = st.u;
-      for (int i = 1; i <= n1; ++i) kept_w(i) = cs.rhs(i);
-      lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), kept_w.head(n1));
-      unreduce(kept_w, s, n2, 1.0);
-      kept = all_finite(kept_w, n2);
+      kept_pending = true;
     }
 
     for (int i = 1; i <= n1; ++i) delta(i) = cs.f(i);
@@ -238,6 +253,7 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
     }
     // Updates that no longer shrink while the equations hold to rounding:
     // the kept iterate is the point.
+    if (kept && at_rounding && st.iterations > 1 && e > 1e-14 && e > 0.1 * e_last) resolve_kept();
     if (kept && at_rounding && st.iterations > 1 && e > 1e-14 && e > 0.1 * e_last) {
       st.u = kept_u;
       st.w = kept_w;
@@ -267,6 +283,7 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
       return;
     }
     if (!first && e >= 0.01) {
+      resolve_kept();
       if (kept) {
         st.u = kept_u;
         st.w = kept_w;

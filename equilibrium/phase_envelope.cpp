@@ -73,8 +73,8 @@ struct line_trail {
       for (int i = 2; i <= st.nc; ++i)
         if (std::fabs(st.u(i)) > std::fabs(st.u(j))) j = i;
     }
-    lnt[n] = std::log(st.t);
-    lnp[n] = std::log(st.p);
+    lnt[n] = st.u(st.nc + 1);
+    lnp[n] = st.u(st.nc + 2);
     lnk[n] = st.u(j);
     ++n;
     double lnk_max = 0.0;
