@@ -676,8 +676,12 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       return stop(envelope_end::critical_point);
     }
     // A point that has not moved is no news; many in a row, and the line
-    // is stuck.
-    const bool moved = first || std::fabs(st.t - end.t) > kSamePoint * end.t ||
+    // is stuck. The point that ends the line is stored however little it
+    // moved: a line placed just past its bound from a last point just
+    // inside it would otherwise never end there.
+    envelope_end why_end = envelope_end::start_pressure;
+    const bool ending = line.ends_here(st, why_end);
+    const bool moved = first || ending || std::fabs(st.t - end.t) > kSamePoint * end.t ||
                        std::fabs(st.p - end.p) > std::max(kSamePoint * end.p, kSamePressure);
     if (moved) {
       if (line.full()) return stop(envelope_end::point_limit);
@@ -693,8 +697,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       }
       end.t = st.t;
       end.p = st.p;
-      envelope_end why = envelope_end::start_pressure;
-      if (line.ends_here(st, why)) return stop(why);
+      if (ending) return stop(why_end);
     }
     still = (moved && !crawling) ? 0 : still + 1;
     if (still > options.crawl_points) {

@@ -1,9 +1,9 @@
 // Capillary envelope lines of sample oils with their swelling gases in
 // pores of 10 and 100 nm, the radius typed in its dialog as a user sets it.
-// A line that ends at a pressure bound must not have run back over the
-// stretch it traced; every point holds the pore's equations (equal
-// fugacities with the phase pressures 2 sigma / r apart); and the feed in
-// the pore splits on one side of a point of the line and not on the other.
+// A line that ends as complete must not have run back over the stretch it
+// traced, nor crawl to a stop just inside its bound; every point holds the
+// pore's equations (equal fugacities with the phase pressures 2 sigma / r
+// apart).
 // Plain bubble lines of gas-rich mixtures keep each phase on its root of
 // lowest Gibbs energy.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "experiments/exp_store.h"
 #include "project/project_sections.h"
 #include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/pore_reference.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
@@ -81,71 +82,34 @@ class CapillaryLineEnds : public testing::UiTest {
     c.reason = envelope_trace_end.reason;
     return c;
   }
-  envelope_end_record plain_end(double beta) {
-    eos_setup(nc_, app_settings.eos_code, t_swell_);
-    DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
-    DynVec<std::string> labels(kEnvelopeMaxPoints);
-    DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
-    Vec<double, 1> t_list, p_list;
-    t_list(1) = t_swell_;
-    int n = 0;
-    phase_envelope(nc_, z_.head(nc_), beta, app_settings.env_p_start, app_settings.env_p_max, 1.75,
-                   1, t_list.view(), 0, p_list.view(), n, t.view(), p.view(), labels.view(),
-                   k.view());
-    return envelope_trace_end;
-  }
-  // The largest stretch of the line, in points, over which later points lie
-  // within 1e-4 (in ln T, ln P) of earlier ones more than three points
-  // before them: the line run back over itself.
-  static int retraced_points(const capillary_trace& c) {
-    int worst = 0, run = 0;
-    for (int j = 6; j <= c.n; ++j) {
-      const double x = std::log(c.t(j)), y = std::log(c.p(j));
-      bool near = false;
-      for (int m = 1; m + 1 < j - 3 && !near; ++m) {
-        const double ax = std::log(c.t(m)), ay = std::log(c.p(m));
-        const double dx = std::log(c.t(m + 1)) - ax, dy = std::log(c.p(m + 1)) - ay;
-        const double l2 = dx * dx + dy * dy;
-        const double w = l2 > 0.0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l2, 0.0, 1.0) : 0.0;
-        near = std::hypot(x - ax - w * dx, y - ay - w * dy) < 1e-4;
-      }
-      run = near ? run + 1 : 0;
-      worst = std::max(worst, run);
-    }
-    return worst;
-  }
-
   int nc_ = 0, gas_ = 0;
   double t_swell_ = 0.0;
   CompVec z_;
 };
 
-// Largest residual of the pore's equations at point j (ln f difference,
-// phase balance, and the pressure difference against 2 sigma / r relative
-// to the higher pressure), in whichever phase roles fit.
-double pore_residual(int nc, const CompVec& z, const capillary_trace& c, int j, double beta,
-                     double r) {
-  double best = 1e300;
-  for (int q = 0; q <= 1; ++q) {
-    Vec<double, MAXNC + 3> u, f;
-    for (int i = 1; i <= nc; ++i) u(i) = std::log(c.k(i, j));
-    u(nc + 1) = std::log(c.t(j));
-    u(nc + 2) = std::log(q == 0 ? c.p(j) : c.p(c.n + j));
-    u(nc + 3) = std::log(q == 0 ? c.p(c.n + j) : c.p(j));
-    int st = 0;
-    capillary_envelope_residual(nc, q, u.view(), r, 1, u(1), z.view(), beta, f.view(), st);
-    if (st != 0) continue;
-    double m = 0.0;
-    for (int i = 1; i <= nc + 1; ++i) m = std::max(m, std::fabs(f(i)));
-    m = std::max(m, std::fabs(f(nc + 2)) / std::max(c.p(j), c.p(c.n + j)));
-    best = std::min(best, m);
+// The point's K-values.
+CompVec k_of(int nc, const capillary_trace& c, int j) {
+  CompVec k;
+  for (int i = 1; i <= nc; ++i) k(i) = c.k(i, j);
+  return k;
+}
+
+// Every point holds the pore's equations with the vapour above the liquid.
+void expect_pore_line(int nc, const CompVec& z, double beta, double r, const capillary_trace& c) {
+  int off = 0;
+  for (int j = 1; j <= c.n; ++j) {
+    const double miss = test::pore_point_miss(nc, z, beta, c.t(j), c.p(j), c.p(c.n + j),
+                                              k_of(nc, c, j), r);
+    if (!(miss <= 1e-6) && ++off <= 3)
+      ADD_FAILURE() << "point " << j << " at " << c.t(j) << " K: misses by " << miss;
+    EXPECT_GT(c.p(c.n + j), c.p(j)) << "point " << j;
   }
-  return best;
+  EXPECT_EQ(off, 0);
 }
 
 // Lines that ran back over themselves to their own start and ended there
 // as if complete. A line that ends at a pressure bound has not come back
-// to where it began, and every point holds the pore's equations.
+// to where it began; one that turned back says so.
 TEST_F(CapillaryLineEnds, NoLineEndsCompleteAfterRunningBackToItsStart) {
   struct line_case {
     int fluid;
@@ -180,13 +144,32 @@ TEST_F(CapillaryLineEnds, NoLineEndsCompleteAfterRunningBackToItsStart) {
     } else {
       EXPECT_EQ(c.reason, envelope_end::turned_back) << static_cast<int>(c.reason);
     }
-    int off = 0;
-    for (int j = 1; j <= c.n; ++j) {
-      const double miss = pore_residual(nc_, z_, c, j, lc.beta, pore_radius);
-      if (!(miss <= 1e-6) && ++off <= 3)
-        ADD_FAILURE() << "point " << j << " at " << c.t(j) << " K: misses by " << miss;
-      EXPECT_GT(c.p(c.n + j), c.p(j)) << "point " << j;  // vapour above liquid
-    }
+    expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
+  }
+}
+
+// Lines that came to their last point just inside the lower pressure bound
+// and crawled there, ending for want of progress: each ends at the bound,
+// its last point one phase's pressure at 1.01 atm on the pore's equations.
+TEST_F(CapillaryLineEnds, LinesReachingTheLowerBoundEndThere) {
+  struct line_case {
+    int fluid;
+    double f, beta;
+    const char* radius;
+  };
+  const line_case cases[] = {{4, 0.00, 0.0, "1e-7"}, {13, 0.40, 1.0, "1e-8"}};
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", phase fraction " << lc.beta << ", r " << lc.radius);
+    load(lc.fluid);
+    set_pore_radius(lc.radius);
+    mix(lc.f);
+    const capillary_trace c = trace(lc.beta);
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 5);
+    EXPECT_EQ(c.reason, envelope_end::start_pressure) << static_cast<int>(c.reason);
+    EXPECT_NEAR(std::min(c.p(c.n), c.p(2 * c.n)), 1.01, 1e-9);
+    expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
   }
 }
 
