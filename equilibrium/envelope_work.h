@@ -75,7 +75,7 @@ inline int line_variables(const envelope_trace_state& st) {
 // T, P, K, D, x and y of st from its u.
 void refresh_envelope_phases(envelope_trace_state& st);
 
-// Refines the Wilson estimate held in envelope_work with the equation of
+// Refines the Wilson estimate held in st with the equation of
 // state at fixed ln P: successive substitution on ln K with a Newton step on
 // ln T, at most 200 passes; a pass that would leave non-finite values is not taken.
 void refine_envelope_start(envelope_trace_state& st);
@@ -163,7 +163,9 @@ struct envelope_stepping_options {
 // Steps along the line from its first estimate: correction (the step
 // shortened, then another variable specified, when it fails), the stable
 // root of each phase, the interval cubic, points that have not moved left
-// out, step control and prediction; envelope_trace_end says how it ended.
+// out, step control and prediction; a line that turns and runs back over
+// the stretch it traced ends there (turned_back). envelope_trace_end says
+// how it ended.
 void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
                          const envelope_stepping_options& options);
 

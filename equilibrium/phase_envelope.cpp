@@ -41,8 +41,9 @@ constexpr double kGibbsTie = 1e-10;
 // A line that has turned runs back over itself when, within kRetraceWatch
 // points of the turn, this many stored points in a row each lie close to a
 // stretch traced before the last kRetraceSkip points, moving against it:
-// within kRetraceDistance (in ln T, ln P) or kRetraceChord of that
-// stretch's length, the most a chord of the line lies off the line.
+// within kRetraceDistance (in ln T, ln P and the trail's ln K) or
+// kRetraceChord of that stretch's length, the most a chord of the line
+// lies off the line.
 constexpr double kRetraceDistance = 1e-3;
 constexpr double kRetraceChord = 0.05;
 constexpr int kRetracePoints = 3;
