@@ -35,19 +35,15 @@ constexpr double kNoCapillaryPressure = 1e-6;
 // ln P is let through (near a flat stretch of the specified variable the
 // line goes on from it); a line stuck beside the critical state for 20
 // points jumps across it.
-envelope_stepping_options capillary_stepping() {
-  envelope_stepping_options o;
-  o.max_step = 0.75;
-  o.back_by_last_step = true;
-  o.back_move = 0.01;
-  o.beside_critical = 0.3;
-  o.critical_move = 0.05;
-  o.longest_move = 0.3;
-  o.mirror_with_t_or_p = true;
-  o.crawl_points = 20;
-  o.jump_on_flip = true;
-  return o;
-}
+constexpr envelope_stepping_options kCapillaryStepping{.max_step = 0.75,
+                                                      .back_by_last_step = true,
+                                                      .back_move = 0.01,
+                                                      .beside_critical = 0.3,
+                                                      .critical_move = 0.05,
+                                                      .longest_move = 0.3,
+                                                      .mirror_with_t_or_p = true,
+                                                      .crawl_points = 20,
+                                                      .jump_on_flip = true};
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -173,11 +169,14 @@ struct capillary_line final : envelope_line_hooks {
     const double p_x = std::exp(u_new(nc + 2)), p_y = std::exp(u_new(nc + 3));
     const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * std::max(p_x, p_y);
     // The plain point's tangent, from the analytic derivatives, where the
-    // capillary pressure is not felt; the plain corrector's iterations set
-    // the step.
+    // capillary pressure is not felt. The step follows the iterations of the
+    // corrector that found the point: the plain corrector's where the point
+    // is its own, the pore's where the pore's equations were solved from it
+    // (the plain corrector, started from the pore line, takes as many
+    // iterations at any step, and its count would shorten the step for ever).
     if (from_plain && !felt_new) {
       for (int j = 1; j <= nv; ++j) t_new(j) = plain_tangent(j);
-      status = plain_iterations;
+      if (lifted) status = plain_iterations;
     }
     // Where the point is the plain corrector's, its last evaluation judged
     // the roots; else the stepping judges them.
@@ -439,7 +438,7 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   line.r = r_given;
   line.history = &h;
   line.k_out = k_out;
-  trace_envelope_line(st, line, capillary_stepping());
+  trace_envelope_line(st, line, kCapillaryStepping);
   r = r_given;
   if (envelope_trace_end.reason == envelope_end::no_first_point) {
     fail(r, r_given, status);

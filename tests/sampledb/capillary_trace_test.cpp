@@ -6,7 +6,8 @@
 // point satisfies the capillary equations, the vapour above the liquid by
 // 2 sigma / r. In pores of 10 and 100 nm, the radius typed in its dialog, a
 // line that ends as complete has not run back over the stretch it traced,
-// nor crawled to a stop just inside its bound.
+// nor crawled to a stop just inside its bound or where the plain line
+// runs on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -326,6 +327,34 @@ TEST_F(CapillaryTrace, LinesReachingTheLowerBoundEndThere) {
     ASSERT_GE(c.n, 5);
     EXPECT_EQ(reason, envelope_end::start_pressure) << static_cast<int>(reason);
     EXPECT_NEAR(std::min(c.p(c.n), c.p(2 * c.n)), 1.01, 1e-9);
+    expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
+  }
+}
+
+// Dew lines in a 10 nm pore that crawled to a stop near 370 K, every point
+// on the pore's equations, where the plain line of the same mixture runs on
+// to its maximum pressure: they run on as far.
+TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
+  struct line_case {
+    int fluid;
+    double f, beta;
+    const char* radius;
+  };
+  const line_case cases[] = {{8, 0.60, 1.0, "1e-8"}, {9, 0.55, 1.0, "1e-8"}};
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", phase fraction " << lc.beta << ", r " << lc.radius);
+    load(lc.fluid);
+    set_pore_radius(lc.radius);
+    mix(lc.f);
+    const envelope_end_record plain = plain_end(lc.beta);
+    ASSERT_FALSE(envelope_ended_short(plain.reason)) << static_cast<int>(plain.reason);
+    const capillary_trace c = trace(lc.beta, pore_radius);
+    const envelope_end reason = envelope_trace_end.reason;
+    ASSERT_EQ(c.status, 0);
+    EXPECT_FALSE(envelope_ended_short(reason))
+        << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+        << " atm";
     expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
   }
 }
