@@ -23,35 +23,27 @@ constexpr int kMaxPoints = 1000;
 constexpr double kPressureLow = 1.01;       // atm
 constexpr double kPressureHigh = 1000.0;    // atm
 constexpr double kContinuationStart = 2.0;  // m
-constexpr double kStepMax = 0.75;           // largest step in the specified variable
 // Largest residual of a converged point (ln f difference, phase balance;
 // the pressure balance relative to the higher pressure).
 constexpr double kSettledResidual = 1e-8;
 // Relative difference of the phase pressures below which the pore is as bulk.
 constexpr double kNoCapillaryPressure = 1e-6;
-// Reduced Gibbs energies of two roots closer than this count as equal.
-constexpr double kGibbsTie = 1e-10;
-// A step in the specified variable below which a point off a stable root
-// ends the line rather than being tried again with a shorter step.
-constexpr double kRootEdgeStep = 1e-3;
-// Move in ln T and ln P beyond which a point back against the last step is
-// a jump back onto the traced line.
-constexpr double kJumpBack = 0.01;
-// Beside the critical point (every |ln K| of the last point below
-// kBesideCritical) a step moves ln T and ln P by at most kCriticalMove, and
-// a line heading there with ln T or a pressure specified jumps to the
-// mirror point once every |ln K| is below kCriticalJump. Elsewhere, where
-// the capillary pressure is not felt, a step moves them by at most
-// kLongestMove.
-constexpr double kBesideCritical = 0.3;
-constexpr double kCriticalMove = 0.05;
-constexpr double kLongestMove = 0.3;
-// A jump across a near-trivial stretch takes the plain line's steps,
-// scales and limits (kJumpFrom .. kMaxJumps).
-// Steps in the specified variable below kCrawlStep for kCrawlPoints points
-// in a row beside the critical state: the line is stuck there and jumps.
-constexpr double kCrawlStep = 1e-4;
-constexpr int kCrawlPoints = 20;
+// The capillary line's settings of the shared stepping. Where it follows
+// the plain line, beside the critical point (every |ln K| of the last point
+// below 0.3) a step moves ln T and ln P by at most 0.05, elsewhere by at
+// most 0.3; a move back against the last step of up to 0.01 in ln T and
+// ln P is let through (near a flat stretch of the specified variable the
+// line goes on from it); a line stuck beside the critical state for 20
+// points jumps across it.
+constexpr envelope_stepping_options kCapillaryStepping{.max_step = 0.75,
+                                                      .back_by_last_step = true,
+                                                      .back_move = 0.01,
+                                                      .beside_critical = 0.3,
+                                                      .critical_move = 0.05,
+                                                      .longest_move = 0.3,
+                                                      .mirror_with_t_or_p = true,
+                                                      .crawl_points = 20,
+                                                      .jump_on_flip = true};
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -65,21 +57,6 @@ struct trace_history {
   trace_history() : table(kMaxPoints, 3), roles(kMaxPoints), sel_x(kMaxPoints), sel_y(kMaxPoints) {}
 };
 
-// Whether phase w at (t, p), on root selector sel (1 the smallest root, -1
-// the largest), lies on a root other than its root of lowest Gibbs energy.
-// Both roots may be of one kind near a phase's spinodal, so the roots are
-// told apart by their Z, not by their kind.
-bool off_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
-  static CompVec lnphi, dt, dp, aux;
-  static CompMat dn;  // not filled without derivatives
-  int flag = 0;
-  double z_low = 0.0, z_sel = 0.0;
-  fugacity_dispatch(nc, 0, 0, flag, t, p, z_low, w, lnphi, dt, dp, dn, aux);
-  if (!(z_low > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return false;
-  fugacity_dispatch(nc, 0, sel > 0 ? 1 : -1, flag, t, p, z_sel, w, lnphi, dt, dp, dn, aux);
-  return std::fabs(z_sel - z_low) > 1e-9 * z_low;
-}
-
 void fail(double& r, double r_given, int& status) {
   r = r_given;
   set_message(kFailureText);
@@ -88,55 +65,40 @@ void fail(double& r, double r_given, int& status) {
 
 // The capillary line on the shared stepping: two phase pressures, the
 // point equations of the pore with their numerical-Jacobian corrector
-// (the first point reached by continuation in the radius), the points kept
-// for the insertion step, and the ends at the pressure bounds.
+// (the first point reached by continuation in the radius), the rule that
+// the phases exchange roles where the line crosses its critical point, the
+// points kept for the insertion step, and the ends at the pressure bounds.
 struct capillary_line final : envelope_line_hooks {
   double r = 0.0;  // m, the pore's radius
   trace_history* history = nullptr;
   MatView<double> k_out;  // ln K of each point until the end
   int npts = 0;
-  VarVec last_u;  // the last converged point
-  int q = 0;      // phase roles at the last converged point
+  int q = 0;  // phase roles at the last converged point
   // The capillary pressure was felt at the last converged point.
   bool felt = false;
-  // The last point refused lay with a phase off its stable root.
-  bool refused_off_root = false;
-  // The last step, from the point before the last converged one (once two
-  // points are known): the way the line runs.
-  VarVec ahead;
-  bool has_ahead = false;
-  // The last converged point with a K-value well off 1, and the jumps made
-  // across a near-trivial stretch.
-  VarVec off_trivial;
-  bool has_off_trivial = false;
-  int jumps = 0;
-  int crawl = 0;  // points in a row beside the critical state with tiny steps
+  // Phase roles of the point the last correction converged, taken into the
+  // line once the stepping accepts it.
+  int q_pending = 0;
 
-  void correct(bool first, int& outcome) override {
-    envelope_trace_state& st = envelope_work;
+  // The correction works on a copy of the line's state, which takes the
+  // copy only when the point is converged.
+  void correct(envelope_trace_state& line_state, envelope_attempt attempt,
+               int& outcome) override {
+    envelope_trace_state st = line_state;
     const int nc = st.nc, nv = nc + 3;
-    VarVec u_in, u_new, t_new, u_cross;
-    // A crossing specifies a ln K; the stepping's choice is given back when
-    // the point is refused.
-    const int s_given = st.s;
-    const bool crossed = !first && !felt && cross_critical(u_cross);
-    struct restore_s {
-      envelope_trace_state& st;
-      int s;
-      bool keep = false;
-      ~restore_s() {
-        if (!keep) st.s = s;
-      }
-    } s_guard{st, s_given};
+    const bool first = attempt == envelope_attempt::first;
+    VarVec u_in, u_new, t_new;
     for (int j = 1; j <= nv; ++j) u_in(j) = st.u(j);
     // The phases exchange their roles (and pressures) only where the line
     // crosses its critical point, ln K_s changing sign from the last point.
     // A phase whose cubic has a single root keeps its role: in a pore the
     // capillary pressure holds the phases apart there, and the exchange
     // would throw the line back onto itself.
-    outcome = first ? kCorrectorFailed : kCorrectorAbandon;
+    outcome = attempt == envelope_attempt::next ? kCorrectorAbandon : kCorrectorFailed;
     int q_new = q;
-    if (!first && st.s <= nc && u_in(st.s) * last_u(st.s) < 0.0) q_new = 1 - q_new;
+    if (attempt == envelope_attempt::next && st.s <= nc && st.has_last &&
+        u_in(st.s) * st.u_last(st.s) < 0.0)
+      q_new = 1 - q_new;
     // Where the capillary pressure is felt, the roles decide the roots: the
     // liquid below the vapour. Where it is not, the point is one of the plain
     // line, and each phase stays on the root the stepping follows (the kind
@@ -148,6 +110,7 @@ struct capillary_line final : envelope_line_hooks {
     }
     const double spec = st.u(st.s);
     bool from_plain = false;
+    bool lifted = false;  // the point is the plain corrector's, its pressures set apart
     double err = 0.0;
     int status = 0;
     if (first) {
@@ -166,7 +129,7 @@ struct capillary_line final : envelope_line_hooks {
         if (status < 0) return;
         u_in = u_new;
       }
-      if (!holds(nc, q_new, roots, u_new, spec)) return;
+      if (!holds(st, q_new, roots, u_new, spec)) return;
     } else {
       // Where the capillary pressure is not felt the point is one of the
       // plain line: the plain corrector, with its analytic Jacobian, finds it
@@ -180,247 +143,87 @@ struct capillary_line final : envelope_line_hooks {
       VarVec u_start = u_in;
       bool from_prediction = true;
       if (!felt) {
-        if (crossed) u_start = u_cross;
-        from_plain = crossed || plain_point(u_start);
+        from_plain = plain_point(st, u_start, attempt == envelope_attempt::jump);
         double lnk_max = 0.0;
         for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(u_in(i)));
-        from_prediction = lnk_max >= kCriticalJump;
+        from_prediction = lnk_max >= kCriticalJump && attempt == envelope_attempt::next;
       }
-      bool settled = from_plain && lift(nc, q_new, roots, u_start, spec, u_new);
+      // Across a near-trivial stretch the roles change where the largest
+      // ln K changed sign from the last point.
+      if (attempt == envelope_attempt::jump && from_plain && st.has_last) {
+        int j = 1;
+        for (int i = 2; i <= nc; ++i)
+          if (std::fabs(u_start(i)) > std::fabs(u_start(j))) j = i;
+        if (u_start(j) * st.u_last(j) < 0.0) q_new = 1 - q_new;
+      }
+      lifted = from_plain && lift(st, q_new, roots, u_start, spec, u_new);
+      bool settled = lifted;
       if (!settled && from_plain)
-        settled = settle(nc, q_new, roots, u_start, spec, u_new, t_new, status);
+        settled = settle(st, q_new, roots, u_start, spec, u_new, t_new, status);
       if (!settled && from_prediction) {
         from_plain = false;
-        settled = settle(nc, q_new, roots, u_in, spec, u_new, t_new, status);
+        settled = settle(st, q_new, roots, u_in, spec, u_new, t_new, status);
       }
       if (!settled) return;
     }
-    // Next to the critical state, where every |ln K| is rounding-small, the
-    // sign of ln K flips from point to point without a crossing, each flip
-    // exchanging the roles, and a flip that lands behind the last point
-    // sends the line back over itself; or the line crawls there with
-    // ever shorter steps. Such a flip is refused, and the line jumps across
-    // the near-trivial stretch instead, as the plain line does.
-    bool jumped = false;
-    if (!first && !felt && has_ahead) {
-      const bool flip = spurious_flip(nc, u_new);
-      if (flip || crawl >= kCrawlPoints) {
-        crawl = 0;
-        jumped = jump_across_trivial(nc, q_new, roots, u_new, t_new);
-        if (!jumped && flip) return;
-        from_plain = from_plain || jumped;
-      }
-    }
     const double p_x = std::exp(u_new(nc + 2)), p_y = std::exp(u_new(nc + 3));
-    const double p_top = std::max(p_x, p_y);
-    const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * p_top;
-    // Where the line follows the plain one, a long step can pass over a
-    // loop of the line between two critical points, or leave a long chord
-    // far from the line between its points: it is shortened.
-    if (!first && !felt_new && !jumped) {
-      double lnk_last = 0.0;
-      for (int i = 1; i <= nc; ++i) lnk_last = std::max(lnk_last, std::fabs(last_u(i)));
-      const double move = std::max(std::fabs(u_new(nc + 1) - last_u(nc + 1)),
-                                   std::fabs(u_new(nc + 2) - last_u(nc + 2)));
-      if (move > (lnk_last < kBesideCritical ? kCriticalMove : kLongestMove)) return;
-    }
-    // Where a variable turns, the cubic in it can throw the prediction over
-    // the turn onto the part of the line already traced: a point that jumps
-    // back in T and P against the last step is no progress, and a shorter
-    // step is tried. Small moves back near a flat stretch of the specified
-    // variable are let through; the line goes on from them.
-    if (has_ahead && !jumped) {
-      double along = 0.0, moved = 0.0;
-      for (int j = nc + 1; j <= nc + 2; ++j) {
-        const double d = u_new(j) - last_u(j);
-        along += d * ahead(j);
-        moved += d * d;
-      }
-      if (along < 0.0 && moved > kJumpBack * kJumpBack) return;
-    }
-    // Where the plain line would be, a phase past its spinodal on the root
-    // of higher Gibbs energy is no phase boundary: the step is shortened
-    // towards the last point on stable roots, and close to it the line ends.
-    refused_off_root = false;
-    if (!felt_new) {
-      for (int j = 1; j <= nv; ++j) st.u(j) = u_new(j);
-      refresh_envelope_phases(st);
-      if (off_stable_root(nc, roots.sel_x, st.t, p_x, st.x) ||
-          off_stable_root(nc, roots.sel_y, st.t, p_y, st.y)) {
-        refused_off_root = true;
-        if (first || std::fabs(u_in(st.s) - last_u(st.s)) <= kRootEdgeStep)
-          outcome = kCorrectorFailed;
-        for (int j = 1; j <= nv; ++j) st.u(j) = u_in(j);
-        refresh_envelope_phases(st);
-        return;
-      }
-    }
-    s_guard.keep = true;
-    q = q_new;
-    felt = felt_new;
+    const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * std::max(p_x, p_y);
     // The plain point's tangent, from the analytic derivatives, where the
-    // capillary pressure is not felt; the plain corrector's iterations set
-    // the step.
-    if (from_plain && !felt) {
+    // capillary pressure is not felt. The step follows the iterations of the
+    // corrector that found the point: the plain corrector's where the point
+    // is its own, the pore's where the pore's equations were solved from it
+    // (the plain corrector, started from the pore line, takes as many
+    // iterations at any step, and its count would shorten the step for ever).
+    if (from_plain && !felt_new) {
       for (int j = 1; j <= nv; ++j) t_new(j) = plain_tangent(j);
-      status = plain_iterations;
+      if (lifted) status = plain_iterations;
     }
+    // Where the point is the plain corrector's, its last evaluation judged
+    // the roots; else the stepping judges them.
+    st.roots_judged = lifted && plain_judged.roots_judged;
+    st.stable_x = plain_judged.stable_x;
+    st.stable_y = plain_judged.stable_y;
     st.sel_x = roots.sel_x;
     st.sel_y = roots.sel_y;
-    st.flag_x = felt ? 1 : roots.flag_x;
-    st.flag_y = felt ? 1 : roots.flag_y;
+    st.flag_x = felt_new ? 1 : roots.flag_x;
+    st.flag_y = felt_new ? 1 : roots.flag_y;
     for (int j = 1; j <= nv; ++j) {
       st.u(j) = u_new(j);
       st.w(j) = t_new(j);
     }
-    if (!first) {
-      for (int j = 1; j <= nv; ++j) ahead(j) = u_new(j) - last_u(j);
-      has_ahead = true;
-    }
-    const bool crawled = !first && !felt_new && max_abs_lnk(nc, last_u) < kJumpFrom &&
-                         std::fabs(u_new(st.s) - last_u(st.s)) < kCrawlStep;
-    crawl = crawled ? crawl + 1 : 0;
-    last_u = u_new;
-    if (max_abs_lnk(nc, u_new) > kJumpOffTrivial) {
-      off_trivial = u_new;
-      has_off_trivial = true;
-    }
     st.iterations = status;
     refresh_envelope_phases(st);
+    line_state = st;
+    q_pending = q_new;
     outcome = kCorrectorConverged;
   }
-  // Beside the critical point, with ln T or a pressure specified, the
-  // stepping creeps towards it and does not cross. The plain line's jump
-  // is taken instead: the mirror point, each ln K of the last point of
-  // opposite sign, T and P carried on along the last step as far, solved
-  // with the largest ln K specified. On success envelope_work holds that
-  // prediction and its specified variable, and u the plain point.
-  bool cross_critical(VarVec& u) {
-    envelope_trace_state& st = envelope_work;
-    const int nc = st.nc;
-    if (!has_ahead || st.s <= nc) return false;
-    int j = 1;
-    for (int i = 2; i <= nc; ++i)
-      if (std::fabs(last_u(i)) > std::fabs(last_u(j))) j = i;
-    if (!(std::fabs(last_u(j)) < kCriticalJump) || !(ahead(j) * last_u(j) < 0.0) ||
-        !(st.u(j) * last_u(j) > 0.0))
-      return false;
-    const double steps = -2.0 * last_u(j) / ahead(j);
-    if (!(std::fabs(steps * ahead(nc + 1)) <= kCriticalMove) ||
-        !(std::fabs(steps * ahead(nc + 2)) <= kCriticalMove))
-      return false;
-    const int s_kept = st.s;
-    const EnvVec u_kept = st.u;
-    for (int i = 1; i <= nc; ++i) st.u(i) = -last_u(i);
-    for (int i = nc + 1; i <= nc + 3; ++i) st.u(i) = last_u(i) + steps * ahead(i);
-    st.s = j;
-    refresh_envelope_phases(st);
-    if (plain_point(u) && u(j) * last_u(j) < 0.0) return true;
-    st.s = s_kept;
-    st.u = u_kept;
-    refresh_envelope_phases(st);
-    return false;
+  // The line's roles move on to the point the stepping took.
+  void accept(const envelope_trace_state& st) override {
+    q = q_pending;
+    felt = !plain_like(st);
   }
-  static double max_abs_lnk(int nc, const VarVec& u) {
-    double m = 0.0;
-    for (int i = 1; i <= nc; ++i) m = std::max(m, std::fabs(u(i)));
-    return m;
-  }
-  // A point next to the critical state whose largest ln K changed sign from
-  // the last point while it moved back against the last step.
-  bool spurious_flip(int nc, const VarVec& u) const {
-    if (!(max_abs_lnk(nc, last_u) < kJumpFrom)) return false;
-    int j = 1;
-    for (int i = 2; i <= nc; ++i)
-      if (std::fabs(last_u(i)) > std::fabs(last_u(j))) j = i;
-    if (!(u(j) * last_u(j) < 0.0)) return false;
-    double along = 0.0;
-    for (int i = nc + 1; i <= nc + 2; ++i) along += (u(i) - last_u(i)) * ahead(i);
-    return along < 0.0;
-  }
-  // From the last point with a K-value well off 1 through the last point,
-  // the plain point at a temperature further on, with T held, ln P along
-  // that chord and ln K of that first point's shape; taken when it lies off
-  // the trivial solution, further on in T, and holds the pore's equations.
-  // The roles change where the largest ln K changed sign from the last point.
-  bool jump_across_trivial(int nc, int& q_new, capillary_roots& roots, VarVec& u_new,
-                           VarVec& t_new) {
-    envelope_trace_state& st = envelope_work;
-    const int n1 = nc + 1, n2 = nc + 2, n3 = nc + 3;
-    if (!has_off_trivial || jumps >= kMaxJumps) return false;
-    ++jumps;
-    const double lnk_ref = max_abs_lnk(nc, off_trivial);
-    const double dlnt = last_u(n1) - off_trivial(n1);
-    const double slope = (last_u(n2) - off_trivial(n2)) / dlnt;
-    if (!(lnk_ref > 0.0) || dlnt == 0.0 || !std::isfinite(slope)) return false;
-    const double dir = dlnt > 0.0 ? 1.0 : -1.0;
-    const int s_kept = st.s, fx = st.flag_x, fy = st.flag_y;
-    const EnvVec u_kept = st.u;
-    bool taken = false;
-    for (double jump : kJumps) {
-      for (double amp : kJumpAmplitudes) {
-        for (int i = 1; i <= nc; ++i) st.u(i) = off_trivial(i) * (amp / lnk_ref);
-        st.u(n1) = last_u(n1) + dir * jump;
-        st.u(n2) = last_u(n2) + slope * dir * jump;
-        st.u(n3) = st.u(n2);
-        st.s = n1;
-        st.flag_x = st.flag_y = 1;
-        refresh_envelope_phases(st);
-        VarVec u;
-        if (!plain_point(u, true)) continue;
-        if (!(max_abs_lnk(nc, u) > kJumpOffTrivial) || !((u(n1) - last_u(n1)) * dir > 0.0))
-          break;  // still next to K = 1 (or turned back): jump further
-        int j = 1;
-        for (int i = 2; i <= nc; ++i)
-          if (std::fabs(u(i)) > std::fabs(u(j))) j = i;
-        int q_try = u(j) * last_u(j) < 0.0 ? 1 - q : q;
-        capillary_roots r_try = roots;
-        VarVec u_try, t_try;
-        if (!lift(nc, q_try, r_try, u, u(n1), u_try)) {
-          int status = 0;
-          if (!settle(nc, q_try, r_try, u, u(n1), u_try, t_try, status)) continue;
-        }
-        q_new = q_try;
-        roots = r_try;
-        u_new = u_try;
-        t_new = t_try;
-        taken = true;
-        break;
-      }
-      if (taken) break;
-    }
-    st.flag_x = fx;
-    st.flag_y = fy;
-    if (taken) {
-      st.s = n1;
-      st.u(n1) = u_new(n1);
-      return true;
-    }
-    st.s = s_kept;
-    st.u = u_kept;
-    refresh_envelope_phases(st);
-    return false;
+  bool plain_like(const envelope_trace_state& st) const override {
+    return std::fabs(st.p_y - st.p) <= kNoCapillaryPressure * std::max(st.p, st.p_y);
   }
   // The pore's equations from start, on roots in phase roles q: false when
   // the corrector fails or leaves a residual above that of a settled point
   // (its error measure is the step times the residual, and a tiny step
   // where the Jacobian is huge says nothing of the residual).
-  bool settle(int nc, int q_new, capillary_roots& roots, const VarVec& start, double spec,
-              VarVec& u_new, VarVec& t_new, int& status) {
-    const envelope_trace_state& st = envelope_work;
+  bool settle(const envelope_trace_state& st, int q_new, capillary_roots& roots,
+              const VarVec& start, double spec, VarVec& u_new, VarVec& t_new, int& status) const {
     double err = 0.0;
     status = 0;
-    capillary_envelope_newton(nc, q_new, roots, start.view(), r, st.s, spec, st.z.view(), st.beta,
-                              u_new.view(), t_new.view(), err, status, 1);
-    return status >= 0 && holds(nc, q_new, roots, u_new, spec);
+    capillary_envelope_newton(st.nc, q_new, roots, start.view(), r, st.s, spec, st.z.view(),
+                              st.beta, u_new.view(), t_new.view(), err, status, 1);
+    return status >= 0 && holds(st, q_new, roots, u_new, spec);
   }
   // The plain point u with the phases' pressures set apart by the
   // capillary pressure there; the pressure specified stays. Where the
   // capillary pressure is not felt this is the pore's point to within
   // rounding, as the residual check confirms.
-  bool lift(int nc, int q_new, capillary_roots& roots, const VarVec& u, double spec,
-            VarVec& u_new) const {
-    const envelope_trace_state& st = envelope_work;
+  bool lift(const envelope_trace_state& st, int q_new, capillary_roots& roots, const VarVec& u,
+            double spec, VarVec& u_new) const {
+    const int nc = st.nc;
     VarVec f;
     int range = 0;
     u_new = u;
@@ -436,10 +239,11 @@ struct capillary_line final : envelope_line_hooks {
       u_new(nc + 3) = std::log(p + f(nc + 2));
     }
     if (!(std::fabs(f(nc + 2)) <= kNoCapillaryPressure * p)) return false;
-    return holds(nc, q_new, roots, u_new, spec);
+    return holds(st, q_new, roots, u_new, spec);
   }
-  bool holds(int nc, int q_new, capillary_roots& roots, const VarVec& u, double spec) const {
-    const envelope_trace_state& st = envelope_work;
+  bool holds(const envelope_trace_state& st, int q_new, capillary_roots& roots, const VarVec& u,
+             double spec) const {
+    const int nc = st.nc;
     VarVec f;
     int range = 0;
     capillary_envelope_residual(nc, q_new, roots, u.view(), r, st.s, spec, st.z.view(), st.beta,
@@ -450,16 +254,17 @@ struct capillary_line final : envelope_line_hooks {
       if (!(std::fabs(f(i)) <= kSettledResidual)) return false;
     return std::fabs(f(nc + 2)) <= kSettledResidual * std::max(1.0, p_top);
   }
-  // The plain corrector's point and tangent from the prediction u (both
-  // phases at one pressure), its iterations kept for the step control;
-  // envelope_work is left as it was. False when it does not converge.
+  // The plain corrector's point and tangent from the prediction st holds
+  // (both phases at one pressure), on a copy of st; its iterations are kept
+  // for the step control and its judgement of the roots for the stepping.
+  // False when it does not converge.
   VarVec plain_tangent;
   int plain_iterations = 0;
-  bool plain_point(VarVec& u, bool first_point = false) {
-    envelope_trace_state& st = envelope_work;
-    const int nc = st.nc, n2 = nc + 2;
-    const int s_kept = st.s, flag_x = st.flag_x, flag_y = st.flag_y;
-    const EnvVec u_kept = st.u;
+  envelope_trace_state plain_judged;
+  bool plain_point(const envelope_trace_state& line_state, VarVec& u, bool no_abandon) {
+    const int nc = line_state.nc, n2 = nc + 2;
+    envelope_trace_state& st = plain_judged;
+    st = line_state;
     st.nv = n2;
     if (st.s == nc + 3) {
       st.s = n2;
@@ -467,39 +272,28 @@ struct capillary_line final : envelope_line_hooks {
     }
     refresh_envelope_phases(st);
     int outcome = kCorrectorFailed;
-    correct_envelope_point(first_point, outcome);
+    correct_envelope_point(st, no_abandon, outcome);
     bool ok = outcome == kCorrectorConverged;
     for (int j = 1; j <= n2 && ok; ++j) ok = std::isfinite(st.u(j)) && std::isfinite(st.w(j));
-    if (ok) {
-      for (int j = 1; j <= n2; ++j) {
-        u(j) = st.u(j);
-        plain_tangent(j) = st.w(j);
-      }
-      u(nc + 3) = st.u(n2);
-      plain_tangent(nc + 3) = st.w(n2);
-      plain_iterations = st.iterations;
+    if (!ok) {
+      st.roots_judged = false;
+      return false;
     }
-    st.nv = nc + 3;
-    st.s = s_kept;
-    st.flag_x = flag_x;
-    st.flag_y = flag_y;
-    st.u = u_kept;
-    refresh_envelope_phases(st);
-    return ok;
+    for (int j = 1; j <= n2; ++j) {
+      u(j) = st.u(j);
+      plain_tangent(j) = st.w(j);
+    }
+    u(nc + 3) = st.u(n2);
+    plain_tangent(nc + 3) = st.w(n2);
+    plain_iterations = st.iterations;
+    return true;
   }
   // A liquid held in the pore below the vapour's pressure may stand on a
   // root that is not its stable one in bulk: the roots are checked only
   // where the capillary pressure is not felt.
-  bool roots_checked() const override {
-    const envelope_trace_state& st = envelope_work;
-    return std::fabs(st.p_y - st.p) <= kNoCapillaryPressure * std::max(st.p, st.p_y);
-  }
-  // correct() refuses a jump back before it takes the point into the line's
-  // own state (roles, roots, the last step).
-  bool checks_turn_back() const override { return true; }
+  bool roots_checked(const envelope_trace_state& st) const override { return plain_like(st); }
   bool full() const override { return npts >= kMaxPoints; }
-  void store() override {
-    const envelope_trace_state& st = envelope_work;
+  void store(const envelope_trace_state& st) override {
     ++npts;
     history->table(npts, 1) = st.t;
     history->table(npts, 2) = q == 0 ? st.p : st.p_y;
@@ -509,8 +303,7 @@ struct capillary_line final : envelope_line_hooks {
     history->sel_y(npts) = st.sel_y;
     for (int i = 1; i <= st.nc; ++i) k_out(i, npts) = st.u(i);
   }
-  bool ends_here(envelope_end& why) const override {
-    const envelope_trace_state& st = envelope_work;
+  bool ends_here(const envelope_trace_state& st, envelope_end& why) const override {
     if (std::min(st.p, st.p_y) < kPressureLow) {
       why = envelope_end::start_pressure;
       return true;
@@ -521,15 +314,13 @@ struct capillary_line final : envelope_line_hooks {
     }
     return false;
   }
-  bool inside(envelope_end& why) const override {
-    const envelope_trace_state& st = envelope_work;
+  bool inside(const envelope_trace_state& st, envelope_end& why) const override {
     why = envelope_end::start_pressure;
     return std::min(st.p, st.p_y) >= kPressureLow;
   }
   // A prediction below the lower bound: the line's last point is placed
   // with that phase's pressure just below it, from the last point.
-  bool place(const envelope_cubic& c, envelope_end& /*why*/) override {
-    envelope_trace_state& st = envelope_work;
+  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& /*why*/) override {
     const int nc = st.nc;
     if (std::min(st.p, st.p_y) >= kPressureLow) return true;
     const int low = st.p < kPressureLow ? nc + 2 : nc + 3;
@@ -623,8 +414,11 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   CompVec k0;
   double t0 = 0.0;
   capillary_initial_point(nc, z.view(), beta, t0, kPressureLow, k0.view());
-  envelope_trace_state& st = envelope_work;
-  st = envelope_trace_state{};
+  if (!(t0 > 0.0) || !std::isfinite(t0)) {  // no estimate to start from
+    fail(r, r_given, status);
+    return;
+  }
+  envelope_trace_state st;
   st.nc = nc;
   st.nv = nc + 3;
   st.beta = beta;
@@ -644,12 +438,8 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   line.r = r_given;
   line.history = &h;
   line.k_out = k_out;
-  trace_envelope_line(line, kStepMax);
+  trace_envelope_line(st, line, kCapillaryStepping);
   r = r_given;
-  // No point beyond the last converged onto stable roots: the line ends
-  // where a phase would leave its stable root.
-  if (envelope_trace_end.reason == envelope_end::no_convergence && line.refused_off_root)
-    envelope_trace_end.reason = envelope_end::metastable_root;
   if (envelope_trace_end.reason == envelope_end::no_first_point) {
     fail(r, r_given, status);
     return;

@@ -12,7 +12,7 @@ namespace varnok {
 namespace {
 
 constexpr int kMaxVar = MAXNC + 3;
-constexpr int kInitialPointPasses = 1000;
+constexpr double kWilsonConstant = 5.373;
 
 struct phase_eval {
   CompVec lnphi, dt, dp, aux;
@@ -38,25 +38,7 @@ double molar_density(int nc, const CompVec& x, double z_factor, double t, double
 
 void capillary_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
                              VecView<double> k) {
-  t = 100.0;
-  for (int pass = 1; pass <= kInitialPointPasses; ++pass) {
-    double f = 0.0, df = 0.0;
-    for (int i = 1; i <= nc; ++i) {
-      double tc = 0.0, pc = 0.0, om = 0.0;
-      int fl = 0;
-      get_component_props(i, tc, pc, om, fl);
-      const double a = 5.373 * (1.0 + om);
-      k(i) = pc / p * std::exp(a * (1.0 - tc / t));
-      const double dk = k(i) * a * tc / (t * t);
-      const double d = std::abs(beta - 1.0) < 1e-20 ? k(i) : 1.0 + beta * (k(i) - 1.0);
-      f += z(i) * (k(i) - 1.0) / d;
-      df += z(i) * dk / (d * d);
-    }
-    double dt = -f / df;
-    if (dt * dt > 400.0) dt = std::copysign(20.0, dt);
-    t += dt;
-    if (!(std::abs(dt / t) > 0.001)) break;
-  }
+  wilson_line_temperature(nc, z, beta, p, kWilsonConstant, t, k);
 }
 
 void capillary_envelope_residual(int nc, int q, VecView<const double> u, double r, int s,

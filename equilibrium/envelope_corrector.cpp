@@ -32,6 +32,20 @@ constexpr double kNearCriticalResidual = 1e-9;
 constexpr int kNearCriticalIterations = 40;
 // Largest |ln K| below which a point counts as the trivial solution.
 constexpr double kTrivialLnK = 1e-3;
+// Reduced Gibbs energies of two roots closer than this count as equal.
+constexpr double kGibbsTie = 1e-10;
+
+// The corrector's working storage: residuals, the Jacobian (its reduced
+// block factorised) and the tangent's right-hand side of the last full
+// iteration. Built afresh in every call, so nothing in it carries from one
+// correction to the next; kept here to spare each call clearing it.
+struct corrector_scratch {
+  EnvVec f;
+  EnvMat jac;
+  Vec<int, kEnvelopeVars> ipvt;
+  EnvVec rhs;
+};
+corrector_scratch scratch;
 
 bool all_finite(const EnvVec& v, int n) {
   for (int j = 1; j <= n; ++j)
@@ -41,7 +55,8 @@ bool all_finite(const EnvVec& v, int n) {
 
 // Jacobian of the first nc + 1 equations, the tangent right-hand side, and
 // the reduced block (column s replaced by the ln P column), factorised.
-void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
+void build_and_factor(const envelope_trace_state& st, corrector_scratch& cs, bool x_fixed,
+                      bool y_fixed) {
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
   const eos_output_block& ox = fluid.eos_out1;
   const eos_output_block& oy = fluid.eos_out2;
@@ -56,7 +71,7 @@ void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
     dy(j) = (1.0 - st.beta) * dk(j) / sy;
     dx(j) = st.beta * dk(j) / sx;
   }
-  EnvMat& jac = st.jac;
+  EnvMat& jac = cs.jac;
   for (int j = 1; j <= nc; ++j) {
     for (int i = 1; i <= nc; ++i) {
       double v = (i == j) ? 1.0 : 0.0;
@@ -72,11 +87,11 @@ void build_and_factor(envelope_trace_state& st, bool x_fixed, bool y_fixed) {
   }
   jac(n1, n1) = 0.0;
   jac(n1, n2) = 0.0;
-  for (int i = 1; i <= n1; ++i) st.rhs(i) = -jac(i, st.s);
-  st.rhs(n2) = 1.0;
+  for (int i = 1; i <= n1; ++i) cs.rhs(i) = -jac(i, st.s);
+  cs.rhs(n2) = 1.0;
   if (st.s != n2)
     for (int i = 1; i <= n1; ++i) jac(i, st.s) = jac(i, n2);
-  lu_factor_env(kEnvelopeVars, n1, st.ipvt.view(), jac.view());
+  lu_factor_env(kEnvelopeVars, n1, cs.ipvt.view(), jac.view());
 }
 
 // Whether the point u now holds satisfies the equations of the line: equal
@@ -111,10 +126,40 @@ void unreduce(EnvVec& v, int s, int n2, double at_s) {
   }
 }
 
+// One phase on root selector sel (1 the smallest root, -1 the largest).
+// Under the cubics the phase is evaluated for its root of lowest Gibbs
+// energy, which also gives the other root: where that is the root asked
+// for, the evaluation is the one asked for, and only a phase off its
+// stable root is evaluated again. Z and ln phi are those of the root
+// asked for, flag as a selector of +-1 gives it; stable tells whether that
+// root is the phase's root of lowest Gibbs energy, judged only under the
+// cubics (the other models leave it to the stepping).
+[[gnu::always_inline]] inline void evaluate_phase(int nc, int level, int sel, int& flag, double t,
+                                                  double p, double& z, const CompVec& w,
+                                                  eos_output_block& o, bool& judged,
+                                                  bool& stable) {
+  judged = fluid.eos_model < 4;
+  stable = true;
+  if (judged) {
+    int flag0 = 0;
+    fugacity_dispatch(nc, level, 0, flag0, t, p, z, w, o.lnphi, o.dlnphi_dt, o.dlnphi_dp,
+                      o.dlnphi_dn, o.aux);
+    const double z_other = o.aux(1);
+    const bool asked = z_other == 0.0 || (sel > 0 ? z <= z_other : z >= z_other);
+    if (asked) {
+      flag = sel > 0 ? (flag0 != -2 ? 1 : -1) : (flag0 != 2 ? 1 : -1);
+      return;
+    }
+    stable = !(o.aux(2) > kGibbsTie);
+  }
+  fugacity_dispatch(nc, level, sel, flag, t, p, z, w, o.lnphi, o.dlnphi_dt, o.dlnphi_dp,
+                    o.dlnphi_dn, o.aux);
+}
+
 }  // namespace
 
-void correct_envelope_point(bool first, int& outcome) {
-  envelope_trace_state& st = envelope_work;
+void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) {
+  corrector_scratch& cs = scratch;
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, s = st.s;
   const bool x_fixed = std::fabs(st.beta) < 1e-20;
   const bool y_fixed = std::fabs(st.beta - 1.0) < 1e-20;
@@ -128,11 +173,23 @@ void correct_envelope_point(bool first, int& outcome) {
   double e_last = 0.0;  // squared norm of the update before
   EnvVec kept_u, kept_w;
   double kept_f = 0.0;
+  // The kept iterate's tangent is solved only when it may be needed: before
+  // the factors it comes from are renewed, or when the kept iterate stands.
+  bool kept_pending = false;
+  auto resolve_kept = [&]() {
+    if (!kept_pending) return;
+    kept_pending = false;
+    for (int i = 1; i <= n1; ++i) kept_w(i) = cs.rhs(i);
+    lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), kept_w.head(n1));
+    unreduce(kept_w, s, n2, 1.0);
+    kept = all_finite(kept_w, n2);
+  };
   int limit = kAttemptIterations;
   for (;;) {
     ++st.iterations;
     if ((!first && st.iterations > limit) ||
         (first && st.iterations > kFirstPointIterations)) {
+      resolve_kept();
       if (kept) {
         st.u = kept_u;
         st.w = kept_w;
@@ -146,10 +203,12 @@ void correct_envelope_point(bool first, int& outcome) {
     eos_output_block& ox = fluid.eos_out1;
     eos_output_block& oy = fluid.eos_out2;
     double z_x = 0.0, z_y = 0.0;
-    fugacity_dispatch(nc, level_x, st.sel_x, st.flag_x, st.t, st.p, z_x, st.x, ox.lnphi,
-                      ox.dlnphi_dt, ox.dlnphi_dp, ox.dlnphi_dn, ox.aux);
-    fugacity_dispatch(nc, level_y, st.sel_y, st.flag_y, st.t, st.p, z_y, st.y, oy.lnphi,
-                      oy.dlnphi_dt, oy.dlnphi_dp, oy.dlnphi_dn, oy.aux);
+    bool judged_x = false, judged_y = false;
+    evaluate_phase(nc, level_x, st.sel_x, st.flag_x, st.t, st.p, z_x, st.x, ox, judged_x,
+                   st.stable_x);
+    evaluate_phase(nc, level_y, st.sel_y, st.flag_y, st.t, st.p, z_y, st.y, oy, judged_y,
+                   st.stable_y);
+    st.roots_judged = judged_x && judged_y;
     // A failed root leaves ln phi cleared, which would look like a solution.
     if (!(z_x > 0.0) || !(z_y > 0.0) || !std::isfinite(z_x) || !std::isfinite(z_y)) {
       outcome = fail_or_abandon;
@@ -157,34 +216,35 @@ void correct_envelope_point(bool first, int& outcome) {
     }
     double sum = 0.0;
     for (int i = 1; i <= nc; ++i) {
-      st.f(i) = st.u(i) + oy.lnphi(i) - ox.lnphi(i);
+      cs.f(i) = st.u(i) + oy.lnphi(i) - ox.lnphi(i);
       sum += st.y(i) - st.x(i);
     }
-    st.f(n1) = sum;
-    st.f(n2) = 0.0;
-    if (level_x == 4 || level_y == 4) build_and_factor(st, x_fixed, y_fixed);
+    cs.f(n1) = sum;
+    cs.f(n2) = 0.0;
+    if (level_x == 4 || level_y == 4) {
+      resolve_kept();
+      build_and_factor(st, cs, x_fixed, y_fixed);
+    }
     // Where the Jacobian is nearly singular (the two phases nearly alike)
     // the update can stay rounding noise after the equations hold to
     // rounding; such an iterate is kept, and stands when the attempt would
     // otherwise run out of iterations. Not so the trivial solution (all K
     // 1), which satisfies the equations exactly.
     double f_max = 0.0, lnk_max = 0.0;
-    for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(st.f(i)));
+    for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(cs.f(i)));
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     const double floor_res = lnk_max < kNearCriticalLnK ? kNearCriticalResidual : kRoundingResidual;
     const bool at_rounding = f_max <= floor_res && lnk_max > kTrivialLnK && all_finite(st.u, n2);
+    if (at_rounding) resolve_kept();
     if (at_rounding && (!kept || f_max < kept_f)) {
       kept = true;
       kept_f = f_max;
       kept_u = st.u;
-      for (int i = 1; i <= n1; ++i) kept_w(i) = st.rhs(i);
-      lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), kept_w.head(n1));
-      unreduce(kept_w, s, n2, 1.0);
-      kept = all_finite(kept_w, n2);
+      kept_pending = true;
     }
 
-    for (int i = 1; i <= n1; ++i) delta(i) = st.f(i);
-    lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), delta.head(n1));
+    for (int i = 1; i <= n1; ++i) delta(i) = cs.f(i);
+    lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), delta.head(n1));
     unreduce(delta, s, n2, 0.0);
     double e = 0.0;
     for (int j = 1; j <= n2; ++j) {
@@ -193,6 +253,7 @@ void correct_envelope_point(bool first, int& outcome) {
     }
     // Updates that no longer shrink while the equations hold to rounding:
     // the kept iterate is the point.
+    if (kept && at_rounding && st.iterations > 1 && e > 1e-14 && e > 0.1 * e_last) resolve_kept();
     if (kept && at_rounding && st.iterations > 1 && e > 1e-14 && e > 0.1 * e_last) {
       st.u = kept_u;
       st.w = kept_w;
@@ -204,8 +265,8 @@ void correct_envelope_point(bool first, int& outcome) {
       limit = std::max(limit, std::min(st.iterations + 1, kNearCriticalIterations));
     e_last = e;
     if (e <= 1e-14) {
-      for (int i = 1; i <= n1; ++i) st.w(i) = st.rhs(i);
-      lu_solve_env(kEnvelopeVars, n1, st.ipvt.view(), st.jac.view(), st.w.head(n1));
+      for (int i = 1; i <= n1; ++i) st.w(i) = cs.rhs(i);
+      lu_solve_env(kEnvelopeVars, n1, cs.ipvt.view(), cs.jac.view(), st.w.head(n1));
       unreduce(st.w, s, n2, 1.0);
     }
     if (e < 1e-16) {
@@ -222,6 +283,7 @@ void correct_envelope_point(bool first, int& outcome) {
       return;
     }
     if (!first && e >= 0.01) {
+      resolve_kept();
       if (kept) {
         st.u = kept_u;
         st.w = kept_w;

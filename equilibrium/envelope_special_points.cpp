@@ -128,56 +128,21 @@ void extreme_and_crossings(const envelope_cubic& c, int j, double h, double old_
 }
 
 // Brings a point taken from the cubic onto the line with the corrector,
-// holding u_fixed at value; the trace's own state is left as it was. False
-// (and u untouched) when the correction does not converge.
-// What the corrector changes in the trace state, kept over the used columns
-// of the Jacobian only (a whole copy of the state costs more than a short
-// correction).
-struct corrector_snapshot {
-  EnvVec u, f, rhs, w;
-  CompVec k, d, x, y;
-  double t = 0.0, p = 0.0;
-  int s = 0, iterations = 0, flag_x = 1, flag_y = 1;
-  Vec<int, kEnvelopeVars> ipvt;
-  EnvMat jac;
-
-  void save(const envelope_trace_state& st) {
-    u = st.u, f = st.f, rhs = st.rhs, w = st.w;
-    k = st.k, d = st.d, x = st.x, y = st.y;
-    t = st.t, p = st.p;
-    s = st.s, iterations = st.iterations, flag_x = st.flag_x, flag_y = st.flag_y;
-    ipvt = st.ipvt;
-    copy_columns(st.jac, jac, st.nc + 2);
-  }
-  void restore(envelope_trace_state& st) const {
-    st.u = u, st.f = f, st.rhs = rhs, st.w = w;
-    st.k = k, st.d = d, st.x = x, st.y = y;
-    st.t = t, st.p = p;
-    st.s = s, st.iterations = iterations, st.flag_x = flag_x, st.flag_y = flag_y;
-    st.ipvt = ipvt;
-    copy_columns(jac, st.jac, st.nc + 2);
-  }
-  static void copy_columns(const EnvMat& from, EnvMat& to, int n) {
-    std::copy(from.data(), from.data() + static_cast<std::ptrdiff_t>(n) * kEnvelopeVars, to.data());
-  }
-};
-
-bool polish_on_line(int fixed, double value, EnvVec& u) {
-  envelope_trace_state& st = envelope_work;
-  static corrector_snapshot saved;
-  saved.save(st);
+// holding u_fixed at value, on a copy of the line's state. False (and u
+// untouched) when the correction does not converge.
+bool polish_on_line(const envelope_trace_state& line, int fixed, double value, EnvVec& u) {
+  envelope_trace_state st = line;
   const int n2 = st.nc + 2;
   for (int j = 1; j <= n2; ++j) st.u(j) = u(j);
   st.u(fixed) = value;
   st.s = fixed;
   refresh_envelope_phases(st);
   int outcome = kCorrectorFailed;
-  correct_envelope_point(false, outcome);
+  correct_envelope_point(st, false, outcome);
   bool ok = outcome == kCorrectorConverged;
   for (int j = 1; j <= n2 && ok; ++j) ok = std::isfinite(st.u(j));
   if (ok)
     for (int j = 1; j <= n2; ++j) u(j) = st.u(j);
-  saved.restore(st);
   return ok;
 }
 
@@ -203,14 +168,14 @@ int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std:
   return static_cast<int>(n);
 }
 
-bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, double us_old,
+bool envelope_special_points(const envelope_trace_state& st, int nc, int s, double h, const envelope_cubic& c, double us_old,
                              double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
                              const envelope_crossings& lists, int& count, VecView<double> t_out,
                              VecView<double> p_out, VecView<std::string> labels,
                              MatView<double> k_out, bool on_line, bool end_at_crit) {
   const int n1 = nc + 1, n2 = nc + 2;
   entry_list list;
-  // 1. Critical point: the specified ln K passes through zero.
+  // Critical point: the specified ln K passes through zero.
   bool crit = s <= nc && us_old * c.c1(s) <= 0.0;
   double t_crit = crit ? -c.c1(s) : 0.0;
   // Held at T or P across it, the steepest ln K passes zero: its zero on
@@ -233,17 +198,17 @@ bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, d
     }
   }
   if (crit) list.add(t_crit, "CRIT");
-  // 2.-5. Extremes and crossings of ln T, then of ln P.
+  // Extremes and crossings of ln T, then of ln P.
   extreme_and_crossings(c, n1, h, lnt_old, dlnt_old, "TMAX", "TMIN", lists.n_t, lists.ln_t, list);
   extreme_and_crossings(c, n2, h, lnp_old, dlnp_old, "PMAX", "PMIN", lists.n_p, lists.ln_p, list);
-  // 6. Curve order: decreasing |t|, of equal values the later one first.
+  // Curve order: decreasing |t|, of equal values the later one first.
   for (int k = 1; k < list.n; ++k) {
     int best = k;
     for (int m = k + 1; m <= list.n; ++m)
       if (std::fabs(list.t(m)) >= std::fabs(list.t(best))) best = m;
     if (best != k) list.swap_entries(k, best);
   }
-  // 7. Store. With on_line a crossing is corrected at its listed value and an
+  // Store. With on_line a crossing is corrected at its listed value and an
   // extreme at its value of u_s, so that every stored point is an
   // equilibrium point; the critical point keeps the cubic's T and P with all
   // K-values 1.
@@ -264,9 +229,9 @@ bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, d
       for (int i = 1; i <= nc; ++i) u(i) = 0.0;
     } else if (!on_line) {
     } else if (lab.empty()) {
-      if (!polish_on_line(list.crossing_var(k), list.target(k), u)) continue;
+      if (!polish_on_line(st, list.crossing_var(k), list.target(k), u)) continue;
     } else {
-      if (!polish_on_line(s, u(s), u)) continue;
+      if (!polish_on_line(st, s, u(s), u)) continue;
     }
     bool finite = true;
     for (int j = 1; j <= n2 && finite; ++j) finite = std::isfinite(u(j));

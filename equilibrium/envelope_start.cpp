@@ -13,11 +13,12 @@ namespace {
 
 constexpr int kWilsonIterations = 500;  // 20 K steps from 100 K reach 10000 K well within this
 constexpr int kRefinementPasses = 200;
+constexpr double kWilsonConstant = 5.373;
 
 }  // namespace
 
-void envelope_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
-                            VecView<double> k) {
+void wilson_line_temperature(int nc, VecView<const double> z, double beta, double p,
+                             double wilson_constant, double& t, VecView<double> k) {
   const bool dew = std::fabs(beta - 1.0) < 1e-20;
   t = 100.0;
   for (int it = 0; it < kWilsonIterations; ++it) {
@@ -26,7 +27,7 @@ void envelope_initial_point(int nc, VecView<const double> z, double beta, double
       double tc = 0.0, pc = 0.0, omega = 0.0;
       int flag = 0;
       get_component_props(i, tc, pc, omega, flag);
-      const double a = 5.373 * (1.0 + omega);
+      const double a = wilson_constant * (1.0 + omega);
       const double ki = (pc / p) * std::exp(a * (1.0 - tc / t));
       const double dki = ki * a * tc / (t * t);
       const double di = dew ? ki : 1.0 + beta * (ki - 1.0);
@@ -42,6 +43,11 @@ void envelope_initial_point(int nc, VecView<const double> z, double beta, double
     t += dt;
     if (std::fabs(dt / t) <= 0.001) return;
   }
+}
+
+void envelope_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
+                            VecView<double> k) {
+  wilson_line_temperature(nc, z, beta, p, kWilsonConstant, t, k);
 }
 
 void refine_envelope_start(envelope_trace_state& st) {

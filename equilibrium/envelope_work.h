@@ -1,5 +1,6 @@
-// Working state shared by the envelope tracer, its point corrector and the
-// special-point search. One program-wide instance; not re-entrant.
+// Working state of one envelope line, passed to the tracer's stepping, its
+// point corrector and the special-point search. A trial correction works on
+// a copy, so nothing of it leaks into the line.
 //
 // Variables u_1..u_nc = ln K_i, u_(nc+1) = ln T, u_(nc+2) = ln P; s is the
 // index of the specified variable, held fixed by the corrector.
@@ -48,26 +49,33 @@ struct envelope_trace_state {
   int s = 0;  // specified variable
   int sel_x = 1, sel_y = -1;   // root selectors
   int flag_x = 1, flag_y = 1;  // flags last returned by fugacity_dispatch
-  // Corrector: residuals, Jacobian (factorised reduced block), tangent.
-  EnvVec f;
-  EnvMat jac;
-  Vec<int, kEnvelopeVars> ipvt;
-  EnvVec rhs;          // tangent right-hand side of the last full iteration
   EnvVec w;            // tangent du/dS at the converged point, w_s = 1
   int iterations = 0;  // iterations of the last attempt
+  // Whether each phase lay on its root of lowest Gibbs energy at the
+  // corrector's last evaluation; judged only where the model gives both
+  // roots (the cubics), else the stepping judges it itself.
+  bool roots_judged = false;
+  bool stable_x = true, stable_y = true;
+  // The stepping's last converged point and the step that led to it (once
+  // two points are known): what a line's corrector compares a point with.
+  EnvVec u_last, ahead;
+  bool has_last = false, has_ahead = false;
 };
 
-extern envelope_trace_state envelope_work;
+// How a line's point is corrected: the first point of the line; a point
+// from the prediction; a point across a near-trivial stretch, from a
+// prediction beside it (no abandon, as the first point).
+enum class envelope_attempt { first, next, jump };
 
 // Number of variables of the line st traces.
 inline int line_variables(const envelope_trace_state& st) {
   return st.nv > st.nc + 2 ? st.nv : st.nc + 2;
 }
 
-// T, P, K, D, x and y of envelope_work from its u.
+// T, P, K, D, x and y of st from its u.
 void refresh_envelope_phases(envelope_trace_state& st);
 
-// Refines the Wilson estimate held in envelope_work with the equation of
+// Refines the Wilson estimate held in st with the equation of
 // state at fixed ln P: successive substitution on ln K with a Newton step on
 // ln T, at most 200 passes; a pass that would leave non-finite values is not taken.
 void refine_envelope_start(envelope_trace_state& st);
@@ -88,46 +96,78 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
 
 // What a line adds to the shared stepping: its point equations and
 // corrector, where its points go and where it ends. The stepping works on
-// envelope_work, set up by the caller at the line's first estimate (nc, nv,
-// z, beta, u, s, root selectors and flags).
+// the state the caller set up at the line's first estimate (nc, nv, z,
+// beta, u, s, root selectors and flags).
 struct envelope_line_hooks {
   virtual ~envelope_line_hooks() = default;
-  // Corrects envelope_work with u_s held; outcome as correct_envelope_point.
-  virtual void correct(bool first, int& outcome) = 0;
+  // Corrects st with u_s held; outcome as correct_envelope_point.
+  virtual void correct(envelope_trace_state& st, envelope_attempt attempt, int& outcome) = 0;
+  // Whether the point st holds is one of the plain line (for the capillary
+  // line: the capillary pressure is not felt there).
+  virtual bool plain_like(const envelope_trace_state& /*st*/) const { return true; }
   // Whether each phase must lie on its root of lowest Gibbs energy at the
-  // point envelope_work holds.
-  virtual bool roots_checked() const { return true; }
-  // Whether the corrector itself refuses a point that runs back over the
-  // line; where it does not, the stepping shortens the step there.
-  virtual bool checks_turn_back() const { return false; }
+  // point st holds.
+  virtual bool roots_checked(const envelope_trace_state& /*st*/) const { return true; }
+  // The stepping takes the point st holds (converged, on stable roots).
+  virtual void accept(const envelope_trace_state& /*st*/) {}
   // No room for a further point.
   virtual bool full() const = 0;
   // The labelled points of the interval just closed; true ends the line
   // (its critical point).
-  virtual bool interval(const envelope_interval& /*iv*/, const envelope_cubic& /*c*/) {
+  virtual bool interval(const envelope_trace_state& /*st*/, const envelope_interval& /*iv*/,
+                        const envelope_cubic& /*c*/) {
     return false;
   }
-  // Stores the converged point envelope_work holds.
-  virtual void store() = 0;
+  // Stores the converged point st holds.
+  virtual void store(const envelope_trace_state& st) = 0;
   // Whether the point just stored ends the line, and why.
-  virtual bool ends_here(envelope_end& /*why*/) const { return false; }
+  virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
+    return false;
+  }
   // Whether the prediction lies inside the line's range (the temperature
   // floor is the stepping's own).
-  virtual bool inside(envelope_end& why) const = 0;
+  virtual bool inside(const envelope_trace_state& st, envelope_end& why) const = 0;
   // Takes the prediction (or places the line's last point in its stead);
   // false ends the line with why.
-  virtual bool place(const envelope_cubic& c, envelope_end& why) = 0;
-  // Whether a line stuck next to its critical point may jump across the
-  // stretch where it runs on the critical state (a point solved at a
-  // temperature beyond it).
-  virtual bool jumps_near_critical() const { return false; }
+  virtual bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) = 0;
+};
+
+// Settings of the stepping's shared mechanisms where lines differ; the
+// plain line takes the defaults.
+struct envelope_stepping_options {
+  double max_step = 1.75;  // largest step in the specified variable, ln units
+  // A point that runs back over the line is refused and the step
+  // shortened: judged along the tangent in every variable (any move back),
+  // or with back_by_last_step by its move in ln T and ln P against the
+  // last step, refused beyond back_move.
+  bool back_by_last_step = false;
+  double back_move = 0.0;
+  // Where a point follows the plain line, ln T and ln P move by at most
+  // critical_move from a last point whose every |ln K| is below
+  // beside_critical, else by at most longest_move (0: no cap).
+  double beside_critical = 0.0, critical_move = 0.0, longest_move = 0.0;
+  // A line heading for its critical point with T or a pressure specified
+  // jumps to the mirror point (each ln K of opposite sign) once every
+  // |ln K| is below kCriticalJump, where that moves ln T and ln P by at
+  // most critical_move.
+  bool mirror_with_t_or_p = false;
+  // The jump across a near-trivial stretch beside the critical point: made
+  // when the line cannot go on there, after crawl_points points in a row
+  // that do not move or crawl, and with jump_on_flip on a point whose
+  // largest ln K flips sign there while running back against the last step
+  // (refused when the jump fails).
+  int crawl_points = 50;
+  bool jump_on_flip = false;
 };
 
 // Steps along the line from its first estimate: correction (the step
 // shortened, then another variable specified, when it fails), the stable
 // root of each phase, the interval cubic, points that have not moved left
-// out, step control and prediction; envelope_trace_end says how it ended.
-void trace_envelope_line(envelope_line_hooks& line, double max_step);
+// out, step control and prediction; a line that turns and runs back over
+// the stretch it traced ends there (turned_back). envelope_trace_end says
+// how it ended.
+void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                         const envelope_stepping_options& options);
 
 inline constexpr int kCorrectorConverged = 0;
 inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again
@@ -148,14 +188,14 @@ inline constexpr double kJumpAmplitudes[] = {0.02, 0.05};
 inline constexpr double kJumpOffTrivial = 0.01;
 inline constexpr int kMaxJumps = 2;
 
-// Newton correction of envelope_work with u_s held; first: the line's first
-// point (no abandon, but a cap on its iterations that ends in failed).
-void correct_envelope_point(bool first, int& outcome);
+// Newton correction of st with u_s held; first: the line's first point (no
+// abandon, but a cap on its iterations that ends in failed).
+void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome);
 
 // Labelled points and crossings inside the interval described by cubic c,
 // appended to the output in curve order (previous point towards the new).
 // on_line: correct each crossing (at its listed value) and extreme (at its
-// u_s) onto the line with the corrector, envelope_work being left as it was;
+// u_s) onto the line with the corrector, on a copy of st;
 // a point whose correction fails is left out (it would not lie on the
 // line); without on_line the cubic's values are stored.
 // "CRIT" is stored with every K-value 1.
@@ -166,7 +206,7 @@ void correct_envelope_point(bool first, int& outcome);
 // crossings before it and "CRIT" itself are stored; an extreme there is the
 // line's turn onto itself and is left out. Returns whether the interval
 // holds the critical point.
-bool envelope_special_points(int nc, int s, double h, const envelope_cubic& c, double us_old,
+bool envelope_special_points(const envelope_trace_state& st, int nc, int s, double h, const envelope_cubic& c, double us_old,
                              double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
                              const envelope_crossings& lists, int& count, VecView<double> t_out,
                              VecView<double> p_out, VecView<std::string> labels,

@@ -4,6 +4,7 @@
 #include "equilibrium/phase_envelope.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/text_buffers.h"
@@ -14,7 +15,6 @@
 
 namespace varnok {
 
-envelope_trace_state envelope_work;
 envelope_end_record envelope_trace_end;
 
 namespace {
@@ -30,7 +30,6 @@ constexpr int kOtherVariables = 3;  // other specified variables tried at one po
 // the line.
 constexpr double kSamePoint = 1e-5;
 constexpr double kSamePressure = 1e-3;  // atm: the least pressure change that counts
-constexpr int kStillPoints = 50;
 // Steps below this, point after point, are a crawl towards a place the
 // line cannot pass; they count as points that have not moved.
 constexpr double kCrawlStep = 1e-4;
@@ -41,6 +40,75 @@ constexpr double kSameExtreme = 1e-6;
 constexpr double kOnMaximum = 1e-9;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
+// A line that has turned runs back over itself when, within kRetraceWatch
+// points of the turn, this many stored points in a row each lie close to a
+// stretch traced before the last kRetraceSkip points, moving against it:
+// within kRetraceDistance (in ln T, ln P and the trail's ln K) or
+// kRetraceChord of that stretch's length, the most a chord of the line
+// lies off the line.
+constexpr double kRetraceDistance = 1e-3;
+constexpr double kRetraceChord = 0.05;
+constexpr int kRetracePoints = 3;
+constexpr int kRetraceSkip = 3;
+constexpr int kRetraceWatch = 12;
+// Between two critical points close together a line runs back past the
+// stretch before them with every K-value near 1: only points whose largest
+// |ln K| is above this count as running back over the line.
+constexpr double kRetraceOffCritical = 0.1;
+constexpr int kTrailPoints = 1001;
+
+// The stored points of a line in (ln T, ln P, ln K_j), j the component
+// with the largest |ln K| at the first point, to tell a line that runs back
+// over itself from a narrow envelope whose other side passes close by in
+// T and P with its K-values across 1: only looked through after the line
+// has turned.
+struct line_trail {
+  std::array<double, kTrailPoints> lnt, lnp, lnk;  // points 0..n-1 are set
+  int n = 0, j = 0;
+  int watch = 0;     // points still looked at since the line last turned
+  int retraced = 0;  // points in a row on the traced stretch, against it
+
+  // Adds a stored point; true when the line now runs back over itself.
+  bool add(const envelope_trace_state& st) {
+    if (n >= kTrailPoints) return false;
+    if (j == 0) {
+      j = 1;
+      for (int i = 2; i <= st.nc; ++i)
+        if (std::fabs(st.u(i)) > std::fabs(st.u(j))) j = i;
+    }
+    lnt[n] = st.u(st.nc + 1);
+    lnp[n] = st.u(st.nc + 2);
+    lnk[n] = st.u(j);
+    ++n;
+    double lnk_max = 0.0;
+    for (int i = 1; i <= st.nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
+    if (n >= 3 && dot(n - 3, n - 2, n - 2, n - 1) < 0.0) watch = kRetraceWatch;
+    if (watch == 0) return false;
+    --watch;
+    retraced = lnk_max > kRetraceOffCritical && runs_back_over() ? retraced + 1 : 0;
+    return retraced >= kRetracePoints;
+  }
+  double dot(int a0, int a1, int b0, int b1) const {
+    return (lnt[a1] - lnt[a0]) * (lnt[b1] - lnt[b0]) + (lnp[a1] - lnp[a0]) * (lnp[b1] - lnp[b0]) +
+           (lnk[a1] - lnk[a0]) * (lnk[b1] - lnk[b0]);
+  }
+  // Whether the newest point lies on an earlier stretch, moving against it.
+  bool runs_back_over() const {
+    const int last = n - 1;
+    for (int m = 0; m + 1 < last - kRetraceSkip; ++m) {
+      const double l2 = dot(m, m + 1, m, m + 1);
+      if (!(l2 > 0.0) || !(dot(last - 1, last, m, m + 1) < 0.0)) continue;
+      const double w = std::clamp(dot(m, last, m, m + 1) / l2, 0.0, 1.0);
+      const double ex = lnt[last] - lnt[m] - w * (lnt[m + 1] - lnt[m]);
+      const double ey = lnp[last] - lnp[m] - w * (lnp[m + 1] - lnp[m]);
+      const double ek = lnk[last] - lnk[m] - w * (lnk[m + 1] - lnk[m]);
+      const double near = std::max(kRetraceDistance * kRetraceDistance,
+                                   kRetraceChord * kRetraceChord * l2);
+      if (ex * ex + ey * ey + ek * ek <= near) return true;
+    }
+    return false;
+  }
+};
 
 void fill_list(int n, VecView<const double> given, double first, double step, int& count,
                Vec<double, 20>& ln_values) {
@@ -110,9 +178,11 @@ double far_prediction(const envelope_trace_state& st, const envelope_cubic& c) {
   return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2)));
 }
 
-// Whether phase w of the point, taken on root selector sel, lies on the
-// root of lowest Gibbs energy: false when it has a second root, of the
-// other kind, whose Gibbs energy is lower.
+// Whether phase w of the point, taken on root selector sel (1 the smallest
+// root, -1 the largest), lies on its root of lowest Gibbs energy: false
+// when the other root's Gibbs energy is lower. Roots are told apart by Z,
+// not by kind: near a spinodal both may be of one kind. For the models
+// whose roots the corrector does not judge.
 bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
   static CompVec lnphi, dt, dp, aux;
   static CompMat dn;  // not filled without derivatives
@@ -120,7 +190,21 @@ bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
   double z = 0.0;
   fugacity_dispatch(nc, 0, 0, flag, t, p, z, w, lnphi, dt, dp, dn, aux);
   if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return true;
-  return sel > 0 ? flag != -2 : flag != 2;
+  return sel > 0 ? z <= aux(1) : z >= aux(1);
+}
+
+// Whether each phase of the converged point st holds lies on its root of
+// lowest Gibbs energy: from the corrector's last evaluation where it judged
+// them, else evaluated here.
+void stable_roots(const envelope_trace_state& st, bool& x_stable, bool& y_stable) {
+  if (st.roots_judged) {
+    x_stable = st.stable_x;
+    y_stable = st.stable_y;
+    return;
+  }
+  const double p_y = line_variables(st) > st.nc + 2 ? st.p_y : st.p;
+  x_stable = on_stable_root(st.nc, st.sel_x, st.t, st.p, st.x);
+  y_stable = on_stable_root(st.nc, st.sel_y, st.t, p_y, st.y);
 }
 
 // After a step in u_s has failed down to the smallest step: the variable
@@ -163,12 +247,11 @@ bool switch_specified(envelope_trace_state& st, envelope_cubic& c, double first_
 // turns. From the last point with a K-value well off 1 (ref) through the
 // last converged one (u), the line is solved at a temperature further on
 // with T held, ln P along that chord and ln K of ref's shape; a point taken
-// must lie off the trivial solution. Leaves envelope_work converged (true)
-// or at u.
-bool jump_across(envelope_line_hooks& line, const EnvVec& ref, const EnvVec& u) {
-  envelope_trace_state& st = envelope_work;
-  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2;
-  if (line_variables(st) != n2) return false;
+// must lie off the trivial solution. Each trial works on a copy of st; st
+// takes the point only when one is taken (true).
+bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvVec& ref,
+                 const EnvVec& u) {
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   double lnk_ref = 0.0, lnk_max = 0.0;
   for (int i = 1; i <= nc; ++i) {
     lnk_ref = std::max(lnk_ref, std::fabs(ref(i)));
@@ -178,33 +261,31 @@ bool jump_across(envelope_line_hooks& line, const EnvVec& ref, const EnvVec& u) 
   const double slope = (u(n2) - ref(n2)) / dlnt;
   if (!(lnk_max < kJumpFrom) || !(lnk_ref > 0.0) || !std::isfinite(slope) || dlnt == 0.0)
     return false;
-  const EnvVec kept_w = st.w;
-  const int kept_s = st.s, kept_fx = st.flag_x, kept_fy = st.flag_y;
   const double dir = dlnt > 0.0 ? 1.0 : -1.0;
   for (double jump : kJumps) {
     for (double amp : kJumpAmplitudes) {
-      for (int i = 1; i <= nc; ++i) st.u(i) = ref(i) * (amp / lnk_ref);
-      st.u(n1) = u(n1) + dir * jump;
-      st.u(n2) = u(n2) + slope * dir * jump;
-      st.s = n1;
-      st.flag_x = st.flag_y = 1;
-      refresh_envelope_phases(st);
+      envelope_trace_state trial = st;
+      for (int i = 1; i <= nc; ++i) trial.u(i) = ref(i) * (amp / lnk_ref);
+      trial.u(n1) = u(n1) + dir * jump;
+      trial.u(n2) = u(n2) + slope * dir * jump;
+      for (int j = n2 + 1; j <= nv; ++j) trial.u(j) = trial.u(n2);  // the phases at one pressure
+      trial.s = n1;
+      trial.flag_x = trial.flag_y = 1;
+      refresh_envelope_phases(trial);
       int outcome = kCorrectorFailed;
-      line.correct(true, outcome);
+      line.correct(trial, envelope_attempt::jump, outcome);
       double reached = 0.0;
-      for (int i = 1; i <= nc; ++i) reached = std::max(reached, std::fabs(st.u(i)));
-      if (outcome != kCorrectorConverged || !finite_head(st.u, n2) || !finite_head(st.w, n2))
+      for (int i = 1; i <= nc; ++i) reached = std::max(reached, std::fabs(trial.u(i)));
+      if (outcome != kCorrectorConverged || !finite_head(trial.u, n2) ||
+          !finite_head(trial.w, n2))
         continue;
-      if (reached > kJumpOffTrivial && (st.u(n1) - u(n1)) * dir > 0.0) return true;
+      if (reached > kJumpOffTrivial && (trial.u(n1) - u(n1)) * dir > 0.0) {
+        st = trial;
+        return true;
+      }
       break;  // still next to K = 1 (or turned back): jump further
     }
   }
-  st.u = u;
-  st.w = kept_w;
-  st.s = kept_s;
-  st.flag_x = kept_fx;
-  st.flag_y = kept_fy;
-  refresh_envelope_phases(st);
   return false;
 }
 
@@ -236,17 +317,18 @@ struct plain_line final : envelope_line_hooks {
   VecView<std::string> labels;
   MatView<double> k_out;
 
-  void correct(bool first, int& outcome) override { correct_envelope_point(first, outcome); }
+  void correct(envelope_trace_state& st, envelope_attempt attempt, int& outcome) override {
+    correct_envelope_point(st, attempt != envelope_attempt::next, outcome);
+  }
   bool full() const override { return *count >= cap; }
-  bool interval(const envelope_interval& iv, const envelope_cubic& c) override {
-    const envelope_trace_state& st = envelope_work;
-    return envelope_special_points(st.nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old,
+  bool interval(const envelope_trace_state& st, const envelope_interval& iv,
+                const envelope_cubic& c) override {
+    return envelope_special_points(st, st.nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old,
                                    iv.dlnt_old, iv.dlnp_old, *lists, *count, t_out, p_out, labels,
                                    k_out, true, half_line) &&
            half_line;
   }
-  void store() override {
-    const envelope_trace_state& st = envelope_work;
+  void store(const envelope_trace_state& st) override {
     int& n = *count;
     ++n;
     t_out(n) = st.t;
@@ -254,13 +336,10 @@ struct plain_line final : envelope_line_hooks {
     labels(n) = "";
     for (int i = 1; i <= st.nc; ++i) k_out(i, n) = st.k(i);
   }
-  bool inside(envelope_end& /*why*/) const override {
-    const envelope_trace_state& st = envelope_work;
+  bool inside(const envelope_trace_state& st, envelope_end& /*why*/) const override {
     return st.p > p_start && st.p <= p_max;
   }
-  bool jumps_near_critical() const override { return true; }
-  bool place(const envelope_cubic& c, envelope_end& why) override {
-    envelope_trace_state& st = envelope_work;
+  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) override {
     if (st.p <= p_start) {
       why = envelope_end::start_pressure;
       return false;
@@ -291,7 +370,8 @@ struct plain_line final : envelope_line_hooks {
 
 bool envelope_ended_short(envelope_end reason) {
   return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
-         reason == envelope_end::no_prediction || reason == envelope_end::metastable_root;
+         reason == envelope_end::no_prediction || reason == envelope_end::metastable_root ||
+         reason == envelope_end::turned_back;
 }
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
@@ -377,8 +457,7 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
     return;
   }
   const int n1 = nc + 1, n2 = nc + 2;
-  envelope_trace_state& st = envelope_work;
-  st = envelope_trace_state{};
+  envelope_trace_state st;
   st.nc = nc;
   st.nv = nc + 2;
   st.beta = beta;
@@ -418,53 +497,139 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   line.p_out = p_out;
   line.labels = labels;
   line.k_out = k_out;
-  trace_envelope_line(line, max_step);
+  envelope_stepping_options options;
+  options.max_step = max_step;
+  trace_envelope_line(st, line, options);
   if (envelope_ended_short(envelope_trace_end.reason))
     keep_global_extremes(count, t_out, p_out, labels);
 }
 
-void trace_envelope_line(envelope_line_hooks& line, double max_step) {
-  envelope_trace_state& st = envelope_work;
-  const int nc = st.nc, nv = line_variables(st);
+void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                         const envelope_stepping_options& options) {
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
+  const double max_step = options.max_step;
   double ds = 0.25;
   envelope_cubic c;
   bool first = true;
   envelope_end_record& end = envelope_trace_end;
   int still = 0;
   int jumps = 0;
-  bool jumped = false;  // envelope_work holds a point converged by jump_across
+  line_trail trail;
+  bool jumped = false;      // st holds a point converged by a jump
+  bool last_plain = false;  // the last converged point is one of the plain line
   auto stop = [&](envelope_end why) { end.reason = why; };
   // The last stored point with a K-value well off 1.
   EnvVec off_trivial;
   bool have_off_trivial = false;
   auto try_jump = [&]() {
-    if (first || !have_off_trivial || jumps >= kMaxJumps || !line.jumps_near_critical())
-      return false;
+    if (first || !have_off_trivial || jumps >= kMaxJumps || !last_plain) return false;
     ++jumps;
-    st.u = c.c1;  // the last converged point
-    refresh_envelope_phases(st);
-    return jump_across(line, off_trivial, c.c1);
+    return jump_across(st, line, off_trivial, c.c1);
   };
+  auto largest_lnk = [&](const EnvVec& u) {
+    int j = 1;
+    for (int i = 2; i <= nc; ++i)
+      if (std::fabs(u(i)) > std::fabs(u(j))) j = i;
+    return j;
+  };
+  auto max_abs_lnk = [&](const EnvVec& u) { return std::fabs(u(largest_lnk(u))); };
   for (;;) {
     if (line.full()) return stop(envelope_end::point_limit);
     st.sel_x *= st.flag_x;
     st.sel_y *= st.flag_y;
     int outcome = kCorrectorFailed;
     const EnvVec predicted = st.u;
-    // A point behind the last one along its tangent is the line run back
-    // over itself (or another branch): the step is shortened instead.
+    // A point that runs back over the line (or onto another branch): the
+    // step is shortened instead.
     auto behind = [&]() {
-      if (first || outcome != kCorrectorConverged || line.checks_turn_back()) return false;
+      if (first || outcome != kCorrectorConverged) return false;
+      if (!options.back_by_last_step) {
+        double along = 0.0;
+        for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
+        return along * ds < 0.0;
+      }
+      if (!st.has_ahead) return false;
+      double along = 0.0, moved = 0.0;
+      for (int j = n1; j <= n2; ++j) {
+        const double d = st.u(j) - c.c1(j);
+        along += d * st.ahead(j);
+        moved += d * d;
+      }
+      return along < 0.0 && moved > options.back_move * options.back_move;
+    };
+    // Where the line follows the plain one, a long step can pass over a
+    // loop of the line between two critical points, or leave a long chord
+    // far from the line between its points.
+    auto too_far = [&]() {
+      if (first || outcome != kCorrectorConverged || options.longest_move <= 0.0 ||
+          !line.plain_like(st))
+        return false;
+      const double cap =
+          max_abs_lnk(c.c1) < options.beside_critical ? options.critical_move : options.longest_move;
+      return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
+    };
+    // Heading for the critical point with T or a pressure specified, the
+    // stepping creeps towards it and does not cross: the mirror point,
+    // each ln K of the last point of opposite sign, T and P carried on
+    // along the last step as far, solved with the largest ln K specified.
+    auto mirror_jump = [&]() {
+      if (!options.mirror_with_t_or_p || first || !last_plain || !st.has_ahead || st.s <= nc)
+        return false;
+      const EnvVec& last = c.c1;
+      const int j = largest_lnk(last);
+      if (!(std::fabs(last(j)) < kCriticalJump) || !(st.ahead(j) * last(j) < 0.0) ||
+          !(st.u(j) * last(j) > 0.0))
+        return false;
+      const double steps = -2.0 * last(j) / st.ahead(j);
+      if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
+          !(std::fabs(steps * st.ahead(n2)) <= options.critical_move))
+        return false;
+      envelope_trace_state trial = st;
+      for (int i = 1; i <= nc; ++i) trial.u(i) = -last(i);
+      for (int i = n1; i <= nv; ++i) trial.u(i) = last(i) + steps * st.ahead(i);
+      trial.s = j;
+      refresh_envelope_phases(trial);
+      int crossed = kCorrectorFailed;
+      line.correct(trial, envelope_attempt::next, crossed);
+      if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
+      st = trial;
+      return true;
+    };
+    // Next to the critical state the sign of the largest ln K can flip from
+    // point to point without a crossing, and a flip that lands behind the
+    // last point sends the line back over itself.
+    auto spurious_flip = [&]() {
+      if (!options.jump_on_flip || first || !last_plain || !st.has_ahead ||
+          outcome != kCorrectorConverged)
+        return false;
+      const EnvVec& last = c.c1;
+      if (!(max_abs_lnk(last) < kJumpFrom)) return false;
+      const int j = largest_lnk(last);
+      if (!(st.u(j) * last(j) < 0.0)) return false;
       double along = 0.0;
-      for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
-      return along * ds < 0.0;
+      for (int i = n1; i <= n2; ++i) along += (st.u(i) - last(i)) * st.ahead(i);
+      return along < 0.0;
+    };
+    // The correction of a prediction, with the checks of what it converged.
+    auto attempt = [&](envelope_attempt kind) {
+      if (mirror_jump()) {
+        outcome = kCorrectorConverged;
+        return;
+      }
+      line.correct(st, kind, outcome);
+      if (spurious_flip()) {
+        if (try_jump()) {
+          jumped = true;
+          return;
+        }
+        outcome = kCorrectorAbandon;
+      }
+      if (behind() || too_far()) outcome = kCorrectorAbandon;
     };
     if (jumped)
       outcome = kCorrectorConverged;
     else
-      line.correct(first, outcome);
-    if (!jumped && behind()) outcome = kCorrectorAbandon;
-    jumped = false;
+      attempt(first ? envelope_attempt::first : envelope_attempt::next);
     // A failing step is shortened; at the smallest step another variable
     // is specified, and the line ends only when none of them goes on.
     const double first_ds = ds;
@@ -476,71 +641,83 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
         if (!switch_specified(st, c, first_ds, max_step, tried, used, ds)) {
           if (!try_jump()) return stop(envelope_end::no_convergence);
           outcome = kCorrectorConverged;
+          jumped = true;
           break;
         }
       }
       predict(c, nv, ds, st.u);
       refresh_envelope_phases(st);
-      line.correct(false, outcome);
-      if (behind()) outcome = kCorrectorAbandon;
+      attempt(envelope_attempt::next);
     }
+    jumped = false;
     if (outcome != kCorrectorConverged || !finite_head(st.u, nv) || !finite_head(st.w, nv))
       return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
     // A phase on the root of the cubic that is not its stable one: the
     // point is no phase boundary. The other root continues the line when
     // it converges from the same prediction; else the line ends here.
-    const double p_y = nv > nc + 2 ? st.p_y : st.p;
-    const bool checked = line.roots_checked();
-    const bool x_stable = !checked || on_stable_root(nc, st.sel_x, st.t, st.p, st.x);
-    const bool y_stable = !checked || on_stable_root(nc, st.sel_y, st.t, p_y, st.y);
+    bool x_stable = true, y_stable = true;
+    if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
     if (!x_stable || !y_stable) {
-      const int kept_x = st.sel_x, kept_y = st.sel_y;
-      if (!x_stable) st.sel_x = -st.sel_x;
-      if (!y_stable) st.sel_y = -st.sel_y;
-      st.u = predicted;
-      refresh_envelope_phases(st);
-      line.correct(first, outcome);
-      const double p_y2 = nv > nc + 2 ? st.p_y : st.p;
-      const bool switched = outcome == kCorrectorConverged && finite_head(st.u, nv) &&
-                            finite_head(st.w, nv) &&
-                            on_stable_root(nc, st.sel_x, st.t, st.p, st.x) &&
-                            on_stable_root(nc, st.sel_y, st.t, p_y2, st.y);
-      if (!switched) {
-        st.sel_x = kept_x;
-        st.sel_y = kept_y;
-        return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+      envelope_trace_state trial = st;
+      if (!x_stable) trial.sel_x = -trial.sel_x;
+      if (!y_stable) trial.sel_y = -trial.sel_y;
+      trial.u = predicted;
+      refresh_envelope_phases(trial);
+      line.correct(trial, first ? envelope_attempt::first : envelope_attempt::next, outcome);
+      bool switched = outcome == kCorrectorConverged && finite_head(trial.u, nv) &&
+                      finite_head(trial.w, nv);
+      if (switched) {
+        stable_roots(trial, x_stable, y_stable);
+        switched = x_stable && y_stable;
       }
+      if (!switched)
+        return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+      st = trial;
       st.flag_x = st.flag_y = 1;
     }
+    line.accept(st);
+    if (st.has_last) {
+      for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
+      st.has_ahead = true;
+    }
+    st.u_last = st.u;
+    st.has_last = true;
+    last_plain = line.plain_like(st);
     const int iterations = st.iterations;
     const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
     const envelope_interval iv = envelope_interval_step(st, c, ds);
-    if (iv.made && line.interval(iv, c)) {
+    if (iv.made && line.interval(st, iv, c)) {
       end.t = st.t;
       end.p = st.p;
       return stop(envelope_end::critical_point);
     }
     // A point that has not moved is no news; many in a row, and the line
-    // is stuck.
-    const bool moved = first || std::fabs(st.t - end.t) > kSamePoint * end.t ||
+    // is stuck. The point that ends the line is stored however little it
+    // moved: a line placed just past its bound from a last point just
+    // inside it would otherwise never end there.
+    envelope_end why_end = envelope_end::start_pressure;
+    const bool ending = line.ends_here(st, why_end);
+    const bool moved = first || ending || std::fabs(st.t - end.t) > kSamePoint * end.t ||
                        std::fabs(st.p - end.p) > std::max(kSamePoint * end.p, kSamePressure);
     if (moved) {
       if (line.full()) return stop(envelope_end::point_limit);
-      line.store();
-      double lnk_max = 0.0;
-      for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
-      if (lnk_max > kJumpOffTrivial) {
+      line.store(st);
+      if (trail.add(st)) {
+        end.t = st.t;
+        end.p = st.p;
+        return stop(envelope_end::turned_back);
+      }
+      if (max_abs_lnk(st.u) > kJumpOffTrivial) {
         off_trivial = st.u;
         have_off_trivial = true;
       }
       end.t = st.t;
       end.p = st.p;
-      envelope_end why = envelope_end::start_pressure;
-      if (line.ends_here(why)) return stop(why);
+      if (ending) return stop(why_end);
     }
     still = (moved && !crawling) ? 0 : still + 1;
-    if (still > kStillPoints) {
+    if (still > options.crawl_points) {
       if (!try_jump()) return stop(envelope_end::no_progress);
       still = 0;
       jumped = true;
@@ -555,13 +732,13 @@ void trace_envelope_line(envelope_line_hooks& line, double max_step) {
     // variable the steepest, no variable moves much more than the step, and
     // a cubic that throws ln T or ln P further has been extrapolated too far.
     envelope_end why = envelope_end::no_prediction;
-    const bool inside = st.t > kFloorTemperature && line.inside(why);
+    const bool inside = st.t > kFloorTemperature && line.inside(st, why);
     if (!inside && !(far_prediction(st, c) <= 2.0 * std::fabs(ds))) {
       for (int j = 1; j <= nv; ++j) c.c3(j) = c.c4(j) = 0.0;
       if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
     }
     if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
-    if (!line.place(c, why)) return stop(why);
+    if (!line.place(st, c, why)) return stop(why);
     if (!finite_head(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
       return stop(envelope_end::no_prediction);
   }

@@ -45,6 +45,7 @@ enum class envelope_end {
   no_progress,     // the points beyond no longer move
   no_prediction,   // no prediction beyond could be placed
   metastable_root, // beyond it a phase would lie on a root that is not its stable one
+  turned_back,     // the line turned and ran back over the stretch it had traced
 };
 struct envelope_end_record {
   envelope_end reason = envelope_end::no_first_point;
@@ -79,6 +80,14 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
 // non-positive or non-finite T only when no estimate could be made.
 void envelope_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
                             VecView<double> k);
+
+// The Wilson temperature search of the envelope lines' first estimates,
+// with the caller's constant in K_i = (Pc_i / P) exp(c (1 + omega_i)
+// (1 - Tc_i / T)): Newton on T from 100 K in steps of at most 20 K, kept
+// positive, stopped on a non-finite step (that estimate kept) or after 500
+// steps. T in K, p in atm; k receives the K-values of the last evaluation.
+void wilson_line_temperature(int nc, VecView<const double> z, double beta, double p,
+                             double wilson_constant, double& t, VecView<double> k);
 
 // The LU pair of the envelope and tie-line solvers: the algorithm and
 // arguments of lu_factor and lu_solve; no status, a zero pivot leaves

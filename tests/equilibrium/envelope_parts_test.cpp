@@ -45,16 +45,15 @@ TEST(EnvelopeStart, WilsonTemperatureSolvesTheSplitCondition) {
   }
 }
 
-// Converges envelope_work at the given state with u_s held.
-void converge(int s, EnvVec u) {
-  envelope_trace_state& st = envelope_work;
+// Converges st at the given state with u_s held.
+void converge(envelope_trace_state& st, int s, EnvVec u) {
   st.u = u;
   st.s = s;
   st.sel_x = 1;
   st.sel_y = -1;
   refresh_envelope_phases(st);
   int outcome = -1;
-  correct_envelope_point(true, outcome);
+  correct_envelope_point(st, true, outcome);
   ASSERT_EQ(outcome, kCorrectorConverged);
 }
 
@@ -87,18 +86,23 @@ TEST(EnvelopeCorrector, TangentMatchesCentralDifferences) {
     for (int j = 1; j <= 3; ++j) u0(j) = std::log(k(j, at));
     u0(4) = std::log(t(at));
     u0(5) = std::log(p(at));
-    converge(tc.s, u0);
-    const EnvVec base = envelope_work.u, w = envelope_work.w;
+    envelope_trace_state st;
+    st.nc = 3;
+    st.nv = 5;
+    st.beta = tc.beta;
+    st.z = z;
+    converge(st, tc.s, u0);
+    const EnvVec base = st.u, w = st.w;
     EXPECT_EQ(base(tc.s), u0(tc.s));  // the specified variable is never moved
     EXPECT_EQ(w(tc.s), 1.0);
     const double eps = 1e-5;
     EnvVec up = base, dn = base;
     up(tc.s) += eps;
     dn(tc.s) -= eps;
-    converge(tc.s, up);
-    const EnvVec u_up = envelope_work.u;
-    converge(tc.s, dn);
-    const EnvVec u_dn = envelope_work.u;
+    converge(st, tc.s, up);
+    const EnvVec u_up = st.u;
+    converge(st, tc.s, dn);
+    const EnvVec u_dn = st.u;
     for (int j = 1; j <= 5; ++j) {
       const double fd = (u_up(j) - u_dn(j)) / (2.0 * eps);
       EXPECT_NEAR(w(j), fd, 1e-5 * std::max(1.0, std::fabs(fd))) << "u" << j;
@@ -125,8 +129,7 @@ TEST(EnvelopeCorrector, FirstPointThatCannotConvergeIsBounded) {
 }
 
 TEST(EnvelopeInterval, ZeroDivisorsGiveNoCubic) {
-  envelope_trace_state& st = envelope_work;
-  st = envelope_trace_state{};
+  envelope_trace_state st;
   st.nc = 1;
   struct divisor_case {
     const char* name;
@@ -179,7 +182,9 @@ search_result search(int s, double h, const envelope_cubic& c, double us_old, do
   search_result r;
   const double lnt_old = ((-c.c4(2) * h + c.c3(2)) * -h + c.c2(2)) * -h + c.c1(2);
   const double lnp_old = ((-c.c4(3) * h + c.c3(3)) * -h + c.c2(3)) * -h + c.c1(3);
-  envelope_special_points(1, s, h, c, us_old, lnt_old, lnp_old, dlnt_old, c.c2(3), lists, r.n,
+  envelope_trace_state st;
+  st.nc = 1;
+  envelope_special_points(st, 1, s, h, c, us_old, lnt_old, lnp_old, dlnt_old, c.c2(3), lists, r.n,
                           r.t.view(), r.p.view(), r.label.view(), r.k.view(), false);
   return r;
 }

@@ -4,7 +4,10 @@
 // point repeats the one before, a line does not crawl to a stop, and it
 // runs as far as the plain line of the same mixture. In a 10 nm pore every
 // point satisfies the capillary equations, the vapour above the liquid by
-// 2 sigma / r.
+// 2 sigma / r. In pores of 10 and 100 nm, the radius typed in its dialog, a
+// line that ends as complete has not run back over the stretch it traced,
+// nor crawled to a stop just inside its bound or where the plain line
+// runs on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,12 +21,14 @@
 #include "project/project_sections.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/pore_reference.h"
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/fugacity.h"
 #include "thermo/phase_properties.h"
+#include "ui/envelope_settings.h"
 #include "ui/new_project.h"
 
 namespace varnok {
@@ -150,6 +155,12 @@ class CapillaryTrace : public testing::UiTest {
     return best;
   }
 
+  // The pore radius typed in its dialog, as a user sets it.
+  static void set_pore_radius(const std::string& text) {
+    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, text)}, 1)});
+    pore_radius_dialog();
+  }
+
   int nc_ = 0, gas_ = 0;
   double t_swell_ = 0.0;
   CompVec z_;
@@ -229,6 +240,122 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
     EXPECT_LT(distance_to_line(c, plain.t, plain.p), 0.01)
         << "plain line ends at " << plain.t << " K, " << plain.p << " atm; the capillary line at "
         << c.t(c.n) << " K, " << c.p(c.n) << " atm";
+  }
+}
+
+// The point's K-values.
+CompVec k_of(int nc, const capillary_trace& c, int j) {
+  CompVec k;
+  for (int i = 1; i <= nc; ++i) k(i) = c.k(i, j);
+  return k;
+}
+
+// Every point holds the pore's equations with the vapour above the liquid.
+void expect_pore_line(int nc, const CompVec& z, double beta, double r, const capillary_trace& c) {
+  int off = 0;
+  for (int j = 1; j <= c.n; ++j) {
+    const double miss = test::pore_point_miss(nc, z, beta, c.t(j), c.p(j), c.p(c.n + j),
+                                              k_of(nc, c, j), r);
+    if (!(miss <= 1e-6) && ++off <= 3)
+      ADD_FAILURE() << "point " << j << " at " << c.t(j) << " K: misses by " << miss;
+    EXPECT_GT(c.p(c.n + j), c.p(j)) << "point " << j;
+  }
+  EXPECT_EQ(off, 0);
+}
+
+// Lines that ran back over themselves to their own start and ended there
+// as if complete. A line that ends at a pressure bound has not come back
+// to where it began; one that turned back says so.
+TEST_F(CapillaryTrace, NoLineEndsCompleteAfterRunningBackToItsStart) {
+  struct line_case {
+    int fluid;
+    double f, beta;      // gas fraction, phase fraction of the line
+    const char* radius;  // as typed in the dialog, m
+  };
+  const line_case cases[] = {{12, 0.70, 1.0, "1e-8"},
+                             {13, 0.50, 0.0, "1e-8"},
+                             {13, 0.50, 0.0, "1e-7"},
+                             {13, 0.45, 1.0, "1e-7"},
+                             {10, 0.95, 1.0, "1e-7"}};
+  int loaded = 0;
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", phase fraction " << lc.beta << ", r " << lc.radius);
+    if (lc.fluid != loaded) {
+      load(lc.fluid);
+      loaded = lc.fluid;
+    }
+    set_pore_radius(lc.radius);
+    ASSERT_TRUE(capillary_switch);
+    mix(lc.f);
+    const capillary_trace c = trace(lc.beta, pore_radius);
+    const envelope_end reason = envelope_trace_end.reason;
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 5);
+    const bool complete =
+        reason == envelope_end::start_pressure || reason == envelope_end::max_pressure;
+    if (complete) {
+      const double back = std::hypot(std::log(c.t(c.n) / c.t(1)), std::log(c.p(c.n) / c.p(1)));
+      EXPECT_GT(back, 0.05) << "ends at " << c.t(c.n) << " K, " << c.p(c.n)
+                            << " atm, where it began";
+    } else {
+      EXPECT_EQ(reason, envelope_end::turned_back) << static_cast<int>(reason);
+    }
+    expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
+  }
+}
+
+// Lines that came to their last point just inside the lower pressure bound
+// and crawled there, ending for want of progress: each ends at the bound,
+// its last point one phase's pressure at 1.01 atm on the pore's equations.
+TEST_F(CapillaryTrace, LinesReachingTheLowerBoundEndThere) {
+  struct line_case {
+    int fluid;
+    double f, beta;
+    const char* radius;
+  };
+  const line_case cases[] = {{4, 0.00, 0.0, "1e-7"}, {13, 0.40, 1.0, "1e-8"}};
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", phase fraction " << lc.beta << ", r " << lc.radius);
+    load(lc.fluid);
+    set_pore_radius(lc.radius);
+    mix(lc.f);
+    const capillary_trace c = trace(lc.beta, pore_radius);
+    const envelope_end reason = envelope_trace_end.reason;
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 5);
+    EXPECT_EQ(reason, envelope_end::start_pressure) << static_cast<int>(reason);
+    EXPECT_NEAR(std::min(c.p(c.n), c.p(2 * c.n)), 1.01, 1e-9);
+    expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
+  }
+}
+
+// Dew lines in a 10 nm pore that crawled to a stop near 370 K, every point
+// on the pore's equations, where the plain line of the same mixture runs on
+// to its maximum pressure: they run on as far.
+TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
+  struct line_case {
+    int fluid;
+    double f, beta;
+    const char* radius;
+  };
+  const line_case cases[] = {{8, 0.60, 1.0, "1e-8"}, {9, 0.55, 1.0, "1e-8"}};
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", phase fraction " << lc.beta << ", r " << lc.radius);
+    load(lc.fluid);
+    set_pore_radius(lc.radius);
+    mix(lc.f);
+    const envelope_end_record plain = plain_end(lc.beta);
+    ASSERT_FALSE(envelope_ended_short(plain.reason)) << static_cast<int>(plain.reason);
+    const capillary_trace c = trace(lc.beta, pore_radius);
+    const envelope_end reason = envelope_trace_end.reason;
+    ASSERT_EQ(c.status, 0);
+    EXPECT_FALSE(envelope_ended_short(reason))
+        << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+        << " atm";
+    expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
   }
 }
 

@@ -235,5 +235,32 @@ TEST_F(EnvelopeCritical, BubbleSideEndsWithItsReasonAndKeepsItsExtremes) {
   }
 }
 
+// Gas-rich bubble lines of sample oils with their swelling gas that went on
+// for some points with the incipient vapour on its vapour root where its
+// liquid root is lower in Gibbs energy by a hair: every point stored holds
+// equal fugacities on the stable roots.
+TEST_F(EnvelopeCritical, GasRichBubbleLinesStayOnTheLowestGibbsRoot) {
+  const struct {
+    int fluid;
+    double f;
+  } cases[] = {{3, 0.45}, {3, 0.90}, {4, 0.25}, {8, 0.60}, {8, 0.90}, {9, 0.85}};
+  for (const auto& mc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << mc.fluid << ", gas fraction " << mc.f);
+    load(mc.fluid);
+    int gas = 0;
+    double t_swell = 0.0;
+    for (int e = 1; e <= exp_count && gas == 0; ++e) {
+      if (exp_records(e).type != 4) continue;
+      gas = exp_records(e).gas;
+      t_swell = exp_records(e).t;
+    }
+    ASSERT_GT(gas, 0);
+    mix(gas, mc.f);
+    const traced_line bubble = trace(0.0, t_swell);
+    ASSERT_GE(bubble.n, 5);
+    expect_sound(bubble, 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace varnok
