@@ -216,21 +216,31 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
   // Next to the bulk point the bulk search's own checks hold.
   if (!below && std::fabs(p_inc - p_feed) < kNegligiblePcap * p_feed) return true;
   const double p_above = p_feed * (1.0 + kAboveRoot);
-  if (pore_feed_unstable(nc, z, t, p_above, r, &w)) return false;
-  CompVec zc = z, x, y;
-  double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
-  int flag = 0, st = 0;
-  pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
-  if (flag == 1) return false;
+  bool proved_stable = false;
+  if (pore_feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable))
+    return false;
+  // Where a trial stopped without a verdict, the pore flash decides; where
+  // every trial is stationary at tm >= 0 the flash could only find the one
+  // phase already proved.
+  if (!proved_stable) {
+    CompVec zc = z, x, y;
+    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
+    int flag = 0, st = 0;
+    pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
+    if (flag == 1) return false;
+  }
   return !below || pore_feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w);
 }
 
 }  // namespace
 
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
-                        const CompVec* w_hint, CompVec* w_found, double* p_found) {
+                        const CompVec* w_hint, CompVec* w_found, double* p_found,
+                        bool* all_stable) {
+  if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
+  bool every_stable = true;
   CompVec lnk;
   wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
   // Trials from the hint (an incipient phase next to the point), the
@@ -249,8 +259,9 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     }
     double p_w = 0.0, tm = 0.0;
-    if (pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm) ==
-        pore_trial_end::unstable) {
+    const pore_trial_end end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm);
+    if (end != pore_trial_end::stable) every_stable = false;
+    if (end == pore_trial_end::unstable) {
       if (w_found != nullptr) {
         double sum = 0.0;
         normalize_comp(nc, w.view(), sum);
@@ -260,6 +271,7 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       return true;
     }
   }
+  if (all_stable != nullptr) *all_stable = every_stable;
   return false;
 }
 
