@@ -22,6 +22,13 @@ constexpr double kConverged = 1e-10;  // step 2-norm of the last iteration
 constexpr double kRoundingFloor = 1e-7;
 constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
 constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
+// The joint iteration's capillary pressure contracts linearly; where after
+// so many iterations its change still shrinks by less than this factor over
+// two iterations (it swings about the point), the nested solve gets there
+// sooner.
+constexpr int kJointTrialIterations = 8;
+constexpr double kSlowContraction = 0.25;
+constexpr double kSlowChange = 1e-6;  // of Pw: above it the change is no rounding
 constexpr int kContinuationSteps = 60;
 constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
@@ -70,14 +77,18 @@ SatMat jac;  // kept off the stack: 41 x 41 doubles
 // point's. True when converged to a finite, non-trivial point with the
 // incipient phase's pressure above 0. hold: pcap stays as given, and
 // pcap_at (where given) is the capillary pressure of the solved point.
+// slow (where given): false as soon as the capillary pressure contracts
+// slowly, with *slow set.
 bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
-              double& pcap, bool hold = false, double* pcap_at = nullptr) {
+              double& pcap, bool hold = false, double* pcap_at = nullptr,
+              bool* slow = nullptr) {
   const int n1 = nc + 1;
   CompVec w, lnphi_w, dt_w, dp_w, aux_w, lnphi_z, dt_z, dp_z, aux_z;
   CompMat& dn_w = fluid.eos_out1.dlnphi_dn;
   CompMat& dn_z = fluid.eos_out2.dlnphi_dn;
   SatVec f;
   double last_norm = HUGE_VAL;
+  double change_1 = HUGE_VAL, change_2 = HUGE_VAL;  // the last two pcap changes
   bool polished = false;
   for (int it = 1; it <= kNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
@@ -111,6 +122,13 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (pcap_at != nullptr) *pcap_at = pcap_new;
     if (!hold) pcap = pcap_new;
     if (polished) break;
+    if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
+        pcap_change > kSlowContraction * change_2) {
+      *slow = true;
+      return false;
+    }
+    change_2 = change_1;
+    change_1 = pcap_change;
     // Converged: one more full step takes the point to rounding.
     if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;
     if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
@@ -152,19 +170,26 @@ bool solve_nested(int nc, const CompVec& z, double t, double inv_r, double sign,
   return false;
 }
 
-// The joint iteration, and where it fails the nested one from the same
-// start and the capillary pressure pcap_start.
+// The joint iteration, and where it fails or settles slowly the nested one
+// from the same start and the capillary pressure pcap_start; where that
+// fails too, the joint iteration run out.
 bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
                  double& pcap, double pcap_start) {
-  SatVec start = u;
+  const SatVec start = u;
+  const double pcap_given = pcap;
   double pcap_joint = pcap;
-  if (solve_at(nc, z, t, inv_r, sign, u, pcap_joint)) {
+  bool slow = false;
+  if (solve_at(nc, z, t, inv_r, sign, u, pcap_joint, false, nullptr, &slow)) {
     pcap = pcap_joint;
     return true;
   }
   u = start;
   pcap = pcap_start;
-  return solve_nested(nc, z, t, inv_r, sign, u, pcap);
+  if (solve_nested(nc, z, t, inv_r, sign, u, pcap)) return true;
+  if (!slow) return false;
+  u = start;
+  pcap = pcap_given;
+  return solve_at(nc, z, t, inv_r, sign, u, pcap);
 }
 
 // +1 when the incipient phase w is the lighter (it stands above the feed),
