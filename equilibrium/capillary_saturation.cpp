@@ -22,6 +22,13 @@ constexpr double kConverged = 1e-10;  // step 2-norm of the last iteration
 constexpr double kRoundingFloor = 1e-7;
 constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
 constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
+// The joint iteration's capillary pressure contracts linearly; where after
+// so many iterations its change still shrinks by less than this factor over
+// two iterations (it swings about the point), the nested solve gets there
+// sooner.
+constexpr int kJointTrialIterations = 8;
+constexpr double kSlowContraction = 0.25;
+constexpr double kSlowChange = 1e-6;  // of Pw: above it the change is no rounding
 constexpr int kContinuationSteps = 60;
 constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
@@ -70,14 +77,18 @@ SatMat jac;  // kept off the stack: 41 x 41 doubles
 // point's. True when converged to a finite, non-trivial point with the
 // incipient phase's pressure above 0. hold: pcap stays as given, and
 // pcap_at (where given) is the capillary pressure of the solved point.
+// slow (where given): false as soon as the capillary pressure contracts
+// slowly, with *slow set.
 bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
-              double& pcap, bool hold = false, double* pcap_at = nullptr) {
+              double& pcap, bool hold = false, double* pcap_at = nullptr,
+              bool* slow = nullptr) {
   const int n1 = nc + 1;
   CompVec w, lnphi_w, dt_w, dp_w, aux_w, lnphi_z, dt_z, dp_z, aux_z;
   CompMat& dn_w = fluid.eos_out1.dlnphi_dn;
   CompMat& dn_z = fluid.eos_out2.dlnphi_dn;
   SatVec f;
   double last_norm = HUGE_VAL;
+  double change_1 = HUGE_VAL, change_2 = HUGE_VAL;  // the last two pcap changes
   bool polished = false;
   for (int it = 1; it <= kNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
@@ -111,6 +122,13 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (pcap_at != nullptr) *pcap_at = pcap_new;
     if (!hold) pcap = pcap_new;
     if (polished) break;
+    if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
+        pcap_change > kSlowContraction * change_2) {
+      *slow = true;
+      return false;
+    }
+    change_2 = change_1;
+    change_1 = pcap_change;
     // Converged: one more full step takes the point to rounding.
     if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;
     if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
@@ -152,19 +170,26 @@ bool solve_nested(int nc, const CompVec& z, double t, double inv_r, double sign,
   return false;
 }
 
-// The joint iteration, and where it fails the nested one from the same
-// start and the capillary pressure pcap_start.
+// The joint iteration, and where it fails or settles slowly the nested one
+// from the same start and the capillary pressure pcap_start; where that
+// fails too, the joint iteration run out.
 bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
                  double& pcap, double pcap_start) {
-  SatVec start = u;
+  const SatVec start = u;
+  const double pcap_given = pcap;
   double pcap_joint = pcap;
-  if (solve_at(nc, z, t, inv_r, sign, u, pcap_joint)) {
+  bool slow = false;
+  if (solve_at(nc, z, t, inv_r, sign, u, pcap_joint, false, nullptr, &slow)) {
     pcap = pcap_joint;
     return true;
   }
   u = start;
   pcap = pcap_start;
-  return solve_nested(nc, z, t, inv_r, sign, u, pcap);
+  if (solve_nested(nc, z, t, inv_r, sign, u, pcap)) return true;
+  if (!slow) return false;
+  u = start;
+  pcap = pcap_given;
+  return solve_at(nc, z, t, inv_r, sign, u, pcap);
 }
 
 // +1 when the incipient phase w is the lighter (it stands above the feed),
@@ -216,21 +241,31 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
   // Next to the bulk point the bulk search's own checks hold.
   if (!below && std::fabs(p_inc - p_feed) < kNegligiblePcap * p_feed) return true;
   const double p_above = p_feed * (1.0 + kAboveRoot);
-  if (pore_feed_unstable(nc, z, t, p_above, r, &w)) return false;
-  CompVec zc = z, x, y;
-  double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
-  int flag = 0, st = 0;
-  pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
-  if (flag == 1) return false;
+  bool proved_stable = false;
+  if (pore_feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable))
+    return false;
+  // Where a trial stopped without a verdict, the pore flash decides; where
+  // every trial is stationary at tm >= 0 the flash could only find the one
+  // phase already proved.
+  if (!proved_stable) {
+    CompVec zc = z, x, y;
+    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
+    int flag = 0, st = 0;
+    pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
+    if (flag == 1) return false;
+  }
   return !below || pore_feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w);
 }
 
 }  // namespace
 
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
-                        const CompVec* w_hint, CompVec* w_found, double* p_found) {
+                        const CompVec* w_hint, CompVec* w_found, double* p_found,
+                        bool* all_stable) {
+  if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
+  bool every_stable = true;
   CompVec lnk;
   wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
   // Trials from the hint (an incipient phase next to the point), the
@@ -249,8 +284,9 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     }
     double p_w = 0.0, tm = 0.0;
-    if (pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm) ==
-        pore_trial_end::unstable) {
+    const pore_trial_end end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm);
+    if (end != pore_trial_end::stable) every_stable = false;
+    if (end == pore_trial_end::unstable) {
       if (w_found != nullptr) {
         double sum = 0.0;
         normalize_comp(nc, w.view(), sum);
@@ -260,6 +296,7 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       return true;
     }
   }
+  if (all_stable != nullptr) *all_stable = every_stable;
   return false;
 }
 

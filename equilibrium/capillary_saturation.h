@@ -47,10 +47,12 @@ void capillary_saturation_from(int nc, const CompVec& z, double t, double r, dou
 // stability_test.h). Trials from w_hint (where given), the Wilson vapour
 // and liquid estimates and each component nearly pure.
 // w_found, p_found (where given): the normalised trial that proved it and
-// its pressure.
+// its pressure. all_stable (where given): on false, whether every trial
+// ended on a stationary point with tm >= 0, so that the feed is proved
+// stable rather than merely not proved unstable.
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         const CompVec* w_hint, CompVec* w_found = nullptr,
-                        double* p_found = nullptr);
+                        double* p_found = nullptr, bool* all_stable = nullptr);
 
 // The same point found by a scan of the pore test from p_high down (ratio
 // 0.5, to above p_low): the bracket of the highest unstable pressure is

@@ -16,7 +16,13 @@ inline double wilson_ln_k(double tc, double pc, double omega, double t, double p
   return std::log(pc / p) + c * (1.0 + omega) * (1.0 - tc / t);
 }
 
-// The same for components 1..nc of `fluid`.
+// The Wilson K itself, formed as (Pc / P) exp(...) so that callers that
+// compare K-values keep the bits of that form.
+inline double wilson_k(double tc, double pc, double omega, double t, double p, double c) {
+  return (pc / p) * std::exp(c * (1.0 + omega) * (1.0 - tc / t));
+}
+
+// The ln form for components 1..nc of `fluid`.
 void wilson_ln_k(int nc, double t, double p, double c, CompVec& ln_k);
 
 // Volume-shifted molar density (mol/cm3) of x at (t K, p atm) from its

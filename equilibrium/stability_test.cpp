@@ -22,6 +22,11 @@ constexpr int kStepRejections = 40;  // the radius shrinks to 0.33 of the step e
 constexpr int kPressureRounds = 30;
 constexpr double kPressureSettled = 1e-12;
 constexpr double kPoreTmProof = 1e-12;
+// Below a misfit of 1e-9 of P the trial's pressure stands at the noise floor
+// of its stationary point, where the secant wanders rather than settles; a
+// tm a hundred times further from 0 than that misfit can move it is final.
+constexpr double kPressureNoise = 1e-9;
+constexpr double kVerdictMargin = 100.0;
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
@@ -351,6 +356,12 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     const double g = p_next - p_w;
     if (std::fabs(g) <= kPressureSettled * p)
       return tm < -kPoreTmProof ? pore_trial_end::unstable : pore_trial_end::stable;
+    // At a stationary point d tm / d ln Pw = sum W Z: the pressure's misfit
+    // moves tm by about sum W Z g / Pw.
+    const double tm_moved = std::fabs(sw * z_w * g / p_w);
+    if (std::fabs(g) <= kPressureNoise * p && std::fabs(tm) > kVerdictMargin * tm_moved &&
+        std::fabs(tm) > kPoreTmProof)
+      return tm < 0.0 ? pore_trial_end::unstable : pore_trial_end::stable;
     // Secant step on the misfit where it is usable, else the plain update.
     double p_new = p_next;
     if (have_prev && g != g_prev) {

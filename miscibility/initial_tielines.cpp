@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/phase_envelope.h"
 #include "equilibrium/pt_flash.h"
 #include "miscibility/mmp_work.h"
@@ -18,6 +19,7 @@ constexpr int kNewtonMaxSteps = 100;      // fails after the step beyond this
 constexpr double kBetaRunaway = 1e5;
 constexpr double kEliminated = 1e-25;     // the removed component's amount
 constexpr double kNearOne = 1e-12;        // |1 - K| below which 1/(1 - K) is not formed
+constexpr double kWilsonConstant = 5.371;  // of the starting K-values
 
 // Root selectors of the two phases of the tie-line Newton.
 constexpr int kSelX = -1;
@@ -101,7 +103,7 @@ void mmp_tieline_newton_a(int nc, const CompVec& feed, double t, double p, doubl
       double tc = 0.0, pc = 0.0, om = 0.0;
       int code = 0;
       get_component_props(i, tc, pc, om, code);
-      const double ki = (pc / p) * std::exp(5.371 * (1.0 + om) * (1.0 - tc / t));
+      const double ki = wilson_k(tc, pc, om, t, p, kWilsonConstant);
       w.x(i) = std::fabs(w.feed(i) / (ki + 0.011));
       w.y(i) = std::fabs(w.feed(i) * (ki + 0.011));
       if (ki > k_max) k_max = ki;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text_buffers.h"
+#include "equilibrium/phase_basics.h"
 #include "miscibility/critical_pressure.h"
 #include "miscibility/fluid_checks.h"
 #include "miscibility/gas_continuation.h"
@@ -40,6 +41,7 @@ constexpr char kTooFewText[] = " MMP calculation needs at least two components";
 constexpr double kLleTop = 1000.0;  // atm, end of the liquid-liquid search
 constexpr double kLleStep = 25.0;   // atm
 constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
+constexpr double kWilsonConstant = 5.371;  // of the light component's K
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
 constexpr double kLightHeld = 0.5;      // light component in the vapour of an oil's tie-line off its face
@@ -507,7 +509,7 @@ int light_component(int nc, double t) {
     double tc = 0.0, pc = 0.0, omega = 0.0;
     int flag = 0;
     get_component_props(j, tc, pc, omega, flag);
-    const double k = (pc / 50.0) * std::exp(5.371 * (1.0 + omega) * (1.0 - tc / t));
+    const double k = wilson_k(tc, pc, omega, t, 50.0, kWilsonConstant);
     if (k > k_max) {
       k_max = k;
       light = j;

@@ -74,7 +74,12 @@ TEST(PoreStability, TheVerdictNextToTheBoundaryIsTheReferenceOne) {
       CompVec w;
       double p_w = 0.0;
       EXPECT_TRUE(pore_feed_unstable(fluid.nc, c.z, c.t, below, c.r, nullptr, &w, &p_w));
-      EXPECT_FALSE(pore_feed_unstable(fluid.nc, c.z, c.t, above, c.r, nullptr));
+      // Above it every trial is stationary at tm >= 0: stability proved,
+      // which lets the saturation point's check skip its pore flash.
+      bool proved = false;
+      EXPECT_FALSE(pore_feed_unstable(fluid.nc, c.z, c.t, above, c.r, nullptr, nullptr, nullptr,
+                                      &proved));
+      EXPECT_TRUE(proved);
       // The trial that proved it: equal fugacities with the feed at its
       // own pressure, which stands 2 sigma / r from the feed's.
       CompVec lnf_z, lnf_w;

@@ -1,0 +1,114 @@
+// Saturation points of sample mixtures in small pores against the bulk point
+// of the same mixture: the fluid loaded from the built-in database as a new
+// project loads it, each oil with a fraction of the gas of its first swelling
+// experiment, the radius set through its one writer as the pore-radius
+// dialog sets it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/app_settings.h"
+#include "experiments/exp_store.h"
+#include "experiments/saturation_point.h"
+#include "platform/gui_kit.h"
+#include "project/project_file.h"
+#include "project/project_sections.h"
+#include "sampledb/sample_db.h"
+#include "stores/main_widgets.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
+#include "ui/program_start.h"
+
+namespace varnok {
+namespace {
+
+bool load_sample(int entry) {
+  static const bool started = [] {
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / "varnok_bench_config";
+    std::filesystem::create_directories(config);
+    setenv("VARNOK_CONFIG_DIR", config.c_str(), 1);
+    GMINITIALIZEMENU();
+    main_widgets.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
+    init_program();
+    return true;
+  }();
+  (void)started;
+  init_project_data();
+  sample_selector = entry;
+  sample_unit = 11;
+  int status = 0;
+  open_sample_project();
+  read_project_file(sample_unit, status);
+  close_sample_unit();
+  if (status != 0) return false;
+  if (fluid.parachor(1) < 1e-6) estimate_parachors();
+  app_settings.project_open = 1;
+  return true;
+}
+
+CompVec normalised(int nc, CompVec z) {
+  double s = 0.0;
+  for (int i = 1; i <= nc; ++i) s += z(i);
+  for (int i = 1; i <= nc; ++i) z(i) /= s;
+  return z;
+}
+
+// The oil with a fraction f of the gas of its first swelling experiment.
+bool oil_with_gas(int nc, double f, CompVec& z) {
+  int gas = 0;
+  for (int a = 1; a <= exp_count && gas == 0; ++a)
+    if (exp_records(a).type == 4 && !exp_records(a).is_mixture) gas = exp_records(a).gas;
+  if (gas == 0 && f > 0.0) return false;
+  CompVec zo, zg;
+  for (int i = 1; i <= nc; ++i) {
+    zo(i) = feed_tables.oil_compositions(i, 1);
+    zg(i) = gas > 0 ? feed_tables.gas_compositions(i, gas) : 0.0;
+  }
+  zo = normalised(nc, zo);
+  if (gas > 0) zg = normalised(nc, zg);
+  for (int i = 1; i <= nc; ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
+  return true;
+}
+
+// The argument is the pore radius in nm, 0 the bulk (the default 1 m).
+void run(benchmark::State& state, int entry, double fraction, double t) {
+  CompVec z0;
+  if (!load_sample(entry) || !oil_with_gas(app_settings.ncomp, fraction, z0)) {
+    state.SkipWithError("sample not loaded");
+    return;
+  }
+  const int nc = app_settings.ncomp;
+  set_pore_radius(state.range(0) > 0 ? double(state.range(0)) * 1e-9 : 1.0);
+  eos_setup(nc, app_settings.eos_code, t);
+  double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
+  CompVec x, y;
+  int kind = 0, status = 0;
+  for (auto _ : state) {
+    CompVec z = z0;
+    saturation_point(nc, z, t, p_sat, p_other, v, v_feed, x, y, kind, status);
+    benchmark::DoNotOptimize(p_sat);
+  }
+  set_pore_radius(1.0);
+  state.counters["psat"] = p_sat;
+  state.counters["pother"] = p_other;
+  if (status != 0) state.SkipWithError("no saturation point");
+}
+
+void BM_PoreSaturationSample1Oil280(benchmark::State& s) { run(s, 1, 0.0, 280.0); }
+void BM_PoreSaturationSample9Gas40(benchmark::State& s) { run(s, 9, 0.4, 300.0); }
+void BM_PoreSaturationSample9Gas60(benchmark::State& s) { run(s, 9, 0.6, 300.0); }
+void BM_PoreSaturationSample10Gas95(benchmark::State& s) { run(s, 10, 0.95, 450.0); }
+void BM_PoreSaturationSample8Gas60(benchmark::State& s) { run(s, 8, 0.6, 620.0); }
+
+#define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_PoreSaturationSample1Oil280) RADII;
+BENCHMARK(BM_PoreSaturationSample9Gas40) RADII;
+BENCHMARK(BM_PoreSaturationSample9Gas60) RADII;
+BENCHMARK(BM_PoreSaturationSample10Gas95) RADII;
+BENCHMARK(BM_PoreSaturationSample8Gas60) RADII;
+
+}  // namespace
+}  // namespace varnok
