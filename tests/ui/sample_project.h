@@ -39,15 +39,19 @@ inline CompVec normalised(CompVec z) {
   return z;
 }
 
+// Oil column 1, normalised.
+inline CompVec normalised_oil() {
+  CompVec z;
+  for (int i = 1; i <= app_settings.ncomp; ++i) z(i) = feed_tables.oil_compositions(i, 1);
+  return normalised(z);
+}
+
 // (1 - f) of oil column 1 and f of gas column g, each normalised first.
 inline CompVec normalised_mixture(int g, double f) {
   const int nc = app_settings.ncomp;
-  CompVec zo, zg, z;
-  for (int i = 1; i <= nc; ++i) {
-    zo(i) = feed_tables.oil_compositions(i, 1);
-    zg(i) = feed_tables.gas_compositions(i, g);
-  }
-  zo = normalised(zo);
+  CompVec zg, z;
+  for (int i = 1; i <= nc; ++i) zg(i) = feed_tables.gas_compositions(i, g);
+  const CompVec zo = normalised_oil();
   zg = normalised(zg);
   for (int i = 1; i <= nc; ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
   return z;
