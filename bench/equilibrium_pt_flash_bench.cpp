@@ -65,21 +65,10 @@ CompVec load(const BenchFluid& bf, int code) {
   return z;
 }
 
-void fresh(benchmark::State& state, const BenchFluid& bf) {
-  const CompVec z = load(bf, 1);
-  CompVec x, y;
-  double beta = 0.0, zx = 0.0, zy = 0.0;
-  int flag = 0;
-  for (auto _ : state) {
-    int mode = 0;
-    pt_flash(bf.t, bf.p, z, x, y, beta, zx, zy, flag, mode);
-    benchmark::DoNotOptimize(beta);
-  }
-  if (flag != 1) state.SkipWithError("state is not two-phase");
-}
-
-// A fresh flash at (t, p), K and atm, where the feed is one phase.
-void one_phase(benchmark::State& state, const BenchFluid& bf, double t, double p) {
+// A fresh flash at (t, p), K and atm, where the feed splits in two phases
+// (flag 1) or stays one (flag 0).
+void fresh_at(benchmark::State& state, const BenchFluid& bf, double t, double p,
+              int expected_flag) {
   const CompVec z = load(bf, 1);
   CompVec x, y;
   double beta = 0.0, zx = 0.0, zy = 0.0;
@@ -89,7 +78,15 @@ void one_phase(benchmark::State& state, const BenchFluid& bf, double t, double p
     pt_flash(t, p, z, x, y, beta, zx, zy, flag, mode);
     benchmark::DoNotOptimize(beta);
   }
-  if (flag != 0) state.SkipWithError("state is not single-phase");
+  if (flag != expected_flag)
+    state.SkipWithError(expected_flag == 1 ? "state is not two-phase"
+                                           : "state is not single-phase");
+}
+
+void fresh(benchmark::State& state, const BenchFluid& bf) { fresh_at(state, bf, bf.t, bf.p, 1); }
+
+void one_phase(benchmark::State& state, const BenchFluid& bf, double t, double p) {
+  fresh_at(state, bf, t, p, 0);
 }
 
 void warm(benchmark::State& state, const BenchFluid& bf) {

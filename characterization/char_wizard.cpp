@@ -10,6 +10,7 @@
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
 #include "project/characterization_section.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 
 namespace varnok {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr double kGridFloor = 1e-25;  // no value read from the grid is exactly 0
 constexpr int kMaxWhitsonPseudo = 29;
-constexpr int kCharMenuCode = 51;
 
 const char* const kLeftNames[11] = {" N2",        " CO2",       " H2S",      " Methane",
                                     " Ethane",    " Propane",   " i-Butane", " n-Butane",
@@ -239,8 +239,8 @@ bool finish() {
   characterize_fluid(status);
   if (status != 0 && status != 10) return false;
   // Installed, with or without a saturation point.
-  GMSETWIDGETSTATUS(icon_bar_icon(kCharMenuCode), 1);
-  GMSETWIDGETSTATUS(menu_entry(kCharMenuCode), 1);
+  GMSETWIDGETSTATUS(icon_bar_icon(kCmdCharacterize), 1);
+  GMSETWIDGETSTATUS(menu_entry(kCmdCharacterize), 1);
   app_settings.eos_code = c.char_eos;
   app_settings.ncomp = c.n_total;
   if (status == 10)

@@ -6,6 +6,7 @@
 
 #include "core/arrays.h"
 #include "experiments/exp_store.h"
+#include "stores/command_codes.h"
 
 namespace varnok {
 
@@ -13,8 +14,9 @@ inline constexpr int kEditExpDialogId = 191;
 inline constexpr int kDeleteExpDialogId = 192;
 inline constexpr int kExpChoiceList = 1015;
 inline constexpr int kExpFirstCode = 13000;   // + record: the entry's click
-inline constexpr int kExpSecondCode = 14000;  // + record: its double click, opens the form
-inline constexpr int kSimulateExpCode = 7002;  // "Simulate experiment(s)"
+// + record: its double click, opens the form.
+inline constexpr int kExpSecondCode = kCmdExpTreeEntry;
+inline constexpr int kSimulateExpCode = kCmdSimulateExperiments;  // "Simulate experiment(s)"
 
 struct exp_tree_record {
   int root = 0;                       // "Experimental data"

@@ -42,9 +42,13 @@ struct envelope_result_record {
   bool hyd_ice_end = false;           // points below the ice point were left out
   bool env_single = false;            // the feed holds one component: line 1 is its vapour pressure curve
   // Why line 1 could not be continued: 1 no point converged, 2 no progress,
-  // 3 no prediction, 4 a phase on its metastable root; 0 it ended as usual.
+  // 3 no prediction, 4 a phase on its metastable root, 5 it turned back over
+  // itself; 0 it ended as usual.
   int env_end_short = 0;
   double env_end_t = 0.0, env_end_p = 0.0;  // its last converged point, K and atm
+  // The same for the capillary line, its point given by its liquid pressure.
+  int env_cap_end_short = 0;
+  double env_cap_end_t = 0.0, env_cap_end_p = 0.0;  // K and atm
 };
 
 // Envelope arrays of the saturation point (codes 4 and 5). With capillary

@@ -34,7 +34,9 @@ constexpr int kEnvelopeCategory = 1;
 constexpr std::string_view kEndNotePrefix = " The line ends here: ";
 // What the report says of a line that ends short.
 constexpr std::string_view kReportEndNote = " The phase envelope line ends at ";
+constexpr std::string_view kReportCapillaryEndNote = " The capillary envelope line ends at ";
 constexpr std::size_t kEndNoteLength = 400;  // characters the note spans at most
+constexpr int kEndShortCodes = 5;            // the codes envelope_end_reason names
 
 bool envelope_arrays_exist() {
   const envelope_result_record& e = envelope_result;
@@ -114,16 +116,15 @@ std::vector<std::string> wrapped_lines(std::string_view text, double width) {
   return lines;
 }
 
-// Where line 1 ends short: a mark at its last converged point and the
-// reason the report gives beside it, in lines that stay inside the axes'
-// box (the mark often lies at its right or lower edge).
-void draw_end_note() {
-  const envelope_result_record& e = envelope_result;
-  const std::string_view why = envelope_end_reason(e.env_end_short);
-  if (why.empty() || !std::isfinite(e.env_end_t) || !std::isfinite(e.env_end_p)) return;
+// Where a line ends short: a mark at its last converged point (K, atm) and
+// the reason the report gives beside it, in lines that stay inside the
+// axes' box (the mark often lies at its right or lower edge).
+void draw_end_note(int end_short, double t_end, double p_end) {
+  const std::string_view why = envelope_end_reason(end_short);
+  if (why.empty() || !std::isfinite(t_end) || !std::isfinite(p_end)) return;
   double t = 0.0, p = 0.0;
-  temp_to_disp(app_settings.t_unit, e.env_end_t, t);
-  p_to_disp(app_settings.p_unit, e.env_end_p, p);
+  temp_to_disp(app_settings.t_unit, t_end, t);
+  p_to_disp(app_settings.p_unit, p_end, p);
   GSETCHARSIZEPOINT_INT(kChartMarkPoints);
   GSETLINECOLOUR(2);
   const GraphPoint stroke[2] = {{t, p}, {t, p}};
@@ -173,6 +174,8 @@ std::string_view envelope_end_reason(int end_short) {
     case 4:
       return "beyond it a phase would lie on a root of the equation of state that is not its "
              "stable one";
+    case 5:
+      return "beyond it the line turns and runs back over the stretch it has traced";
     default:
       return "";
   }
@@ -278,7 +281,8 @@ void plot_phase_envelope(bool capillary_branches) {
     GSETLINECOLOUR(1);
   }
 
-  draw_end_note();
+  draw_end_note(e.env_end_short, e.env_end_t, e.env_end_p);
+  if (capillary_branches) draw_end_note(e.env_cap_end_short, e.env_cap_end_t, e.env_cap_end_p);
 
   const int ic = e.env_crit_index;
   if (ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints))
@@ -363,11 +367,14 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
 
   // A line that ended short: the report's note gives where (in the text's
   // units) and why.
-  e.env_end_short = 0;
-  if (const std::size_t at = text.find(kReportEndNote); at != std::string_view::npos) {
+  const auto read_end_note = [&](std::string_view prefix, int& end_short, double& t_end,
+                                 double& p_end) {
+    end_short = 0;
+    const std::size_t at = text.find(prefix);
+    if (at == std::string_view::npos) return;
     // The note may be wrapped over records.
     std::string note;
-    for (const char ch : text.substr(at + kReportEndNote.size(), kEndNoteLength))
+    for (const char ch : text.substr(at + prefix.size(), kEndNoteLength))
       if (ch != '|' && ch != '\n' && ch != '\r') note += ch;
     double where[2] = {0.0, 0.0};
     std::string numbers(note.substr(0, note.find(':')));
@@ -379,16 +386,22 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
     const bool has_t = next != from;
     while (*next == ' ') ++next;
     while (*next != '\0' && *next != ' ') ++next;  // the temperature's unit
+    while (*next == ' ') ++next;
+    // The capillary line names the phase whose pressure follows.
+    if (*next == 'P')
+      while (*next != '\0' && *next != ' ') ++next;
     from = next;
     where[1] = std::strtod(from, &next);
     const bool has_p = next != from;
-    for (int code = 1; code <= 4 && has_t && has_p; ++code) {
+    for (int code = 1; code <= kEndShortCodes && has_t && has_p; ++code) {
       if (note.find(envelope_end_reason(code)) == std::string::npos) continue;
-      e.env_end_short = code;
-      temp_from_disp(t_code, where[0], e.env_end_t);
-      p_from_disp(p_code, where[1], e.env_end_p);
+      end_short = code;
+      temp_from_disp(t_code, where[0], t_end);
+      p_from_disp(p_code, where[1], p_end);
     }
-  }
+  };
+  read_end_note(kReportEndNote, e.env_end_short, e.env_end_t, e.env_end_p);
+  read_end_note(kReportCapillaryEndNote, e.env_cap_end_short, e.env_cap_end_t, e.env_cap_end_p);
 
   // The work arrays of the hydrate curve are not set after allocation, so an
   // entry without a hydrate table leaves no count from an earlier run.

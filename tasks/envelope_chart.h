@@ -18,8 +18,8 @@ namespace varnok {
 void plot_phase_envelope(bool capillary_branches);
 void plot_phase_envelope();
 
-// Why line 1 of the envelope ends short, for the report and the chart:
-// end_short as envelope_result.env_end_short (1 to 4), "" for any other.
+// Why a line of the envelope ends short, for the report and the chart:
+// end_short as envelope_result.env_end_short (1 to 5), "" for any other.
 std::string_view envelope_end_reason(int end_short);
 
 // Rebuilds envelope_result from the text of entry `entry` of the

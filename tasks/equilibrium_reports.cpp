@@ -168,16 +168,18 @@ void report_phase_envelope() {
                 std::string(trim_blanks(p_name(3))));
   }
   // A line that could not be continued says where it ends and why.
-  if (n1 >= 2 && !envelope_end_reason(env.env_end_short).empty()) {
+  const auto end_note = [](std::string_view line, std::string_view pressure, int why, double t,
+                           double p) {
     const auto trimmed = [](const std::string& v) {
       return v.substr(std::min(v.find_first_not_of(' '), v.size()));
     };
-    report_note(" The phase envelope line ends at " + trimmed(rep_f(disp_t(env.env_end_t), 12, 2)) +
-                " " + std::string(trim_blanks(t_letter(1))) + ", " +
-                trimmed(rep_f(disp_p(env.env_end_p), 12, 2)) + " " +
-                std::string(trim_blanks(p_name(3))) + ": " +
-                std::string(envelope_end_reason(env.env_end_short)));
-  }
+    report_note(" The " + std::string(line) + " line ends at " + trimmed(rep_f(disp_t(t), 12, 2)) +
+                " " + std::string(trim_blanks(t_letter(1))) + ", " + std::string(pressure) +
+                trimmed(rep_f(disp_p(p), 12, 2)) + " " + std::string(trim_blanks(p_name(3))) +
+                ": " + std::string(envelope_end_reason(why)));
+  };
+  if (n1 >= 2 && !envelope_end_reason(env.env_end_short).empty())
+    end_note("phase envelope", "", env.env_end_short, env.env_end_t, env.env_end_p);
   // A single point is no envelope either: the run traced nothing.
   if (n1 == 1 && !env.env_single)
     report_note(" No phase envelope was traced: check the initial and maximum pressures of "
@@ -197,6 +199,9 @@ void report_phase_envelope() {
       report_line(hydrate_option
                       ? " Envelope including Pc not computed: it is not traced in hydrate projects|"
                       : " Envelope including Pc not computed: no points were found|");
+    if (nc >= 2 && !envelope_end_reason(env.env_cap_end_short).empty())
+      end_note("capillary envelope", "Px ", env.env_cap_end_short, env.env_cap_end_t,
+               env.env_cap_end_p);
   }
   if (hydrate_option) {
     report_line("|| Hydrate formation curve: Type" + blanks(1) + rep_i(hydrate_type, 2) + "||");

@@ -88,7 +88,7 @@ std::string column_titles(int category) {
       std::string(" Name") + blanks(16) + "     Tc" + "(" + report_units::t_unit_text() + ")";
   line = std::string(trim_blanks(line)) + "       Pc" + "(" + report_units::p_unit_text() + ")";
   line = std::string(trim_blanks(line));
-  if (category == 4)
+  if (category == kTaskBubblePoint)
     line += std::string("       Omega") + "       Feed";
   else
     line += std::string("      Omega   ") + "  Mw(g/mole)" + "    Zfeed  ";
@@ -101,7 +101,7 @@ std::string fluid_table(const Vec<double, 40>& feed, int category) {
   for (int j = 1; j <= nc && j <= 40; ++j) {
     rows += " " + report_units::comp_name(j, 20) + rep_f(fluid_shown.tc(j), 12, 4) + rep_f(fluid_shown.pc(j), 12, 4) +
             rep_f(fluid_shown.omega(j), 12, 4);
-    if (category != 4) rows += rep_f(fluid_shown.mw(j), 12, 4);
+    if (category != kTaskBubblePoint) rows += rep_f(fluid_shown.mw(j), 12, 4);
     rows += rep_f(feed(j), 12, 4) + "\n";
   }
   return rows;

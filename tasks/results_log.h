@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "stores/command_codes.h"
 
 namespace varnok {
 
@@ -14,8 +15,8 @@ inline constexpr int kLogCategories = 12;     // one per task, in task order
 inline constexpr int kLogEntries = 1000;      // titles, texts and codes per category
 inline constexpr int kLogTreeItems = 100;     // tree items per category
 inline constexpr int kLogMaxRunning = 999;    // entries of the whole log (codes 10001..10999)
-inline constexpr int kLogCodeClick = 10000;   // + m: click on entry m's tree item
-inline constexpr int kLogCodeDouble = 11000;  // + m: double click
+inline constexpr int kLogCodeClick = kCmdLogEntry;       // + m: click on entry m's tree item
+inline constexpr int kLogCodeDouble = kCmdShowLogEntry;  // + m: double click
 
 struct results_log_record {
   // [0]: the log tree's root item (0 while no tree is built); [c]: the

@@ -57,6 +57,25 @@ constexpr char kNoMemoryText[] = "Not enough memory for the calculation";
 constexpr double kEnvelopeStep = 1.75;
 constexpr int kCapillaryPoints = 1001;  // the capillary tracer's longest line
 
+// How a line ended, as envelope_result stores it: 0 as usual, else why it
+// could not be continued.
+int end_short_code(envelope_end why) {
+  switch (why) {
+    case envelope_end::no_convergence:
+      return 1;
+    case envelope_end::no_progress:
+      return 2;
+    case envelope_end::no_prediction:
+      return 3;
+    case envelope_end::metastable_root:
+      return 4;
+    case envelope_end::turned_back:
+      return 5;
+    default:
+      return 0;
+  }
+}
+
 // The working values of one run.
 struct run_inputs {
   int nc = 0;
@@ -147,12 +166,7 @@ void run_envelope(run_inputs& in, int& status) {
   };
   trace(1, beta);
   // Where and why the main line stopped short, for the report.
-  const envelope_end why = envelope_trace_end.reason;
-  e.env_end_short = why == envelope_end::no_convergence    ? 1
-                    : why == envelope_end::no_progress     ? 2
-                    : why == envelope_end::no_prediction   ? 3
-                    : why == envelope_end::metastable_root ? 4
-                                                           : 0;
+  e.env_end_short = end_short_code(envelope_trace_end.reason);
   e.env_end_t = envelope_trace_end.t;
   e.env_end_p = envelope_trace_end.p;
   const int nq = envelope_quality_lines.n_quality_lines;
@@ -163,6 +177,7 @@ void run_envelope(run_inputs& in, int& status) {
   e.env_single = present == 1;
   if (e.env_single) fluid.eos_error = 0;
 
+  e.env_cap_end_short = 0;
   if (capillary_switch && !hydrate_option) {
     const int line = nq + 2;
     status = 0;
@@ -177,6 +192,12 @@ void run_envelope(run_inputs& in, int& status) {
                              t_list.view(), 0, p_list.view(), n, t_cap.view(), p_cap.view(),
                              labels.view(), e.env_comp.view(), status);
     if (status != 0) return;
+    // Its end, read before the line is cut to the store.
+    if (n >= 1) {
+      e.env_cap_end_short = end_short_code(envelope_trace_end.reason);
+      e.env_cap_end_t = t_cap(n);
+      e.env_cap_end_p = p_cap(n);
+    }
     n = std::min(n, static_cast<int>(e.env_t.rows()));
     e.env_npts(line) = n;
     e.env_npts(line + 1) = n;

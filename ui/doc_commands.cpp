@@ -8,6 +8,7 @@
 #include "platform/settings_store.h"
 #include "platform/system_services.h"
 #include "project/registry_settings.h"
+#include "stores/command_codes.h"
 
 namespace varnok {
 
@@ -53,7 +54,7 @@ void visit_website() {
     GMDISPLAYINFOBOX("Web page", "No web browser was found to open " + address + ".");
 }
 
-void documentation_command(int code) { open_manual(code == 280 ? 1 : 2); }
+void documentation_command(int code) { open_manual(code == kCmdDocumentationEn ? 1 : 2); }
 
 void web_page_command(int /*code*/) { visit_website(); }
 

@@ -7,6 +7,7 @@
 #include "core/app_settings.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "thermo/fluid_record.h"
 #include "ui/composition_grids.h"
@@ -180,7 +181,7 @@ void check_run_input(int& status) {
   // The oil and gas columns the task works on must hold something.
   if (item == failed_item::none && n >= 1) {
     const int task = s.task_index;
-    const bool two_fluids = task >= 6 && task <= 10;
+    const bool two_fluids = task >= kTaskSwelling && task <= kTaskSlimtube;
     const int oil = selected_column(mw.oil_list, f.n_oil, f.sel_oil);
     const int gas = selected_column(mw.gas_a_list, f.n_gas, f.sel_gas);
     const int gas_b = selected_column(mw.gas_b_list, f.n_gas, f.sel_gas_b);
@@ -191,7 +192,7 @@ void check_run_input(int& status) {
     } else if ((two_fluids || s.feed_type == 2) && empty_column(f.gas_compositions, gas, n)) {
       item = failed_item::composition;
       label = gas_label(gas);
-    } else if (task == 8 && gas_b != 0 && empty_column(f.gas_compositions, gas_b, n)) {
+    } else if (task == kTaskMme && gas_b != 0 && empty_column(f.gas_compositions, gas_b, n)) {
       item = failed_item::composition;
       label = gas_label(gas_b);
     }

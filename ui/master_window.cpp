@@ -460,7 +460,7 @@ void activate(int s) {
               mw.gas_b_list, mw.oil_list},
              s);
   // The enrichment gas serves the MME calculation only.
-  if (st.task_index != 8) GMSETWIDGETSTATUS(mw.gas_b_list, 0);
+  if (st.task_index != kTaskMme) GMSETWIDGETSTATUS(mw.gas_b_list, 0);
   // Menu titles and the File entries that need a project.
   for (int m = 2; m <= 8; ++m) GMSETWIDGETSTATUS(mw.menus(m), s);
   set_entries({kCmdSaveProject, kCmdSaveProjectAs, kCmdCloseProject, kPrintCode, kSaveTextCode}, s);

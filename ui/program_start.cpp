@@ -13,6 +13,7 @@
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
+#include "stores/command_codes.h"
 #include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_block.h"
@@ -209,7 +210,8 @@ int main_program(std::string_view argument) {
   // Also after a path that did not open: without a project its controls stay greyed.
   if (app_settings.project_open != 1) {
     activate(0);
-    for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
+    for (int code : {kCmdNewProject, kCmdOpenProject, kCmdDocumentationEn})
+      GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
   }
 
   debug_line("calling mission()");

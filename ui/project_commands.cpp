@@ -23,6 +23,7 @@
 #include "project/pvt_sim_input.h"
 #include "project/registry_settings.h"
 #include "project/value_floors.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "tasks/log_tree.h"
 #include "tasks/result_chart.h"
@@ -477,7 +478,8 @@ void close_project() {
   set_title_text(program_title);
   // Without a project its controls are greyed, as at start-up.
   activate(0);
-  for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
+  for (int code : {kCmdNewProject, kCmdOpenProject, kCmdDocumentationEn})
+    GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
   GMDRAWWINDOW(mw.master);
 }
 
@@ -485,7 +487,8 @@ void erase_project_pages() {
   main_widgets_record& mw = main_widgets;
   gui_tab_handles_record& tabs = mw.tabs;
   set_task_title_text("Phase envelope");
-  for (int code : {50, 100, 280}) GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
+  for (int code : {kCmdNewProject, kCmdOpenProject, kCmdDocumentationEn})
+    GMSETWIDGETSTATUS(icon_bar_icon(code), 1);
   // The pages' widgets, in the order they were made for the project.
   erase(tabs.crit_grid);
   erase(tabs.kij_grid);

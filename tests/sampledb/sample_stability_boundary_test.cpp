@@ -37,29 +37,7 @@ class SampleStabilityBoundary : public testing::UiTest {
     capillary_switch = false;
   }
   static int nc() { return app_settings.ncomp; }
-  static CompVec normalised(CompVec z) {
-    double s = 0.0;
-    for (int i = 1; i <= nc(); ++i) s += z(i);
-    for (int i = 1; i <= nc(); ++i) z(i) /= s;
-    return z;
-  }
-  static CompVec oil() {
-    CompVec z;
-    for (int i = 1; i <= nc(); ++i) z(i) = feed_tables.oil_compositions(i, 1);
-    return normalised(z);
-  }
-  static CompVec gas(int g) {
-    CompVec z;
-    for (int i = 1; i <= nc(); ++i) z(i) = feed_tables.gas_compositions(i, g);
-    return normalised(z);
-  }
-  // (1 - f) oil + f gas, both normalised.
-  static CompVec mixture(int g, double f) {
-    const CompVec zo = oil(), zg = gas(g);
-    CompVec z;
-    for (int i = 1; i <= nc(); ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
-    return z;
-  }
+  static CompVec mixture(int g, double f) { return testing::normalised_mixture(g, f); }
   // The first stored experiment of the type; for a mixture one, that of the
   // gas fraction.
   static const exp_record* experiment(int type, bool mixture, double fraction = 0.0) {
@@ -150,7 +128,7 @@ TEST_F(SampleStabilityBoundary, SaturationPressureIsTheHighestUnstablePressure) 
     for (const auto& [g, f] : feeds) {
       SCOPED_TRACE(::testing::Message() << c.name << ", gas " << g << " fraction " << f << " at "
                                         << t << " K");
-      const CompVec z = f > 0.0 ? mixture(g, f) : oil();
+      const CompVec z = f > 0.0 ? mixture(g, f) : testing::normalised_oil();
       expect_boundary(z, t, saturation(z, t));
     }
   }

@@ -32,22 +32,17 @@ inline bool reference_lnphi(int nc, const CompVec& x, double t, double p, CompVe
   return z > 0.0 && std::isfinite(z);
 }
 
-// tm of the trial set at (t, p), the warm trial first where one is given
-// (followed for longer: near the critical point substitution converges
-// slowly); stops at the first trial point with tm below -1e-12 (each such
-// point proves instability).
-inline reference_verdict reference_stability(int nc, const CompVec& z, double t, double p,
-                                             const CompVec* warm = nullptr) {
-  reference_verdict out;
-  CompVec lnphi_z, d;
-  double zz = 0.0;
-  reference_lnphi(nc, z, t, p, lnphi_z, zz);
-  for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? std::log(z(i)) + lnphi_z(i) : 0.0;
+// The trial phases of the reference tests, in the order they are tried:
+// warm (where given), the Wilson vapour and liquid estimates of z at (t, p),
+// then each component present nearly pure.
+inline std::vector<CompVec> reference_trial_starts(int nc, const CompVec& z, double t, double p,
+                                                   const CompVec* warm) {
   std::vector<CompVec> starts;
   if (warm != nullptr) starts.push_back(*warm);
   CompVec wv, wl;
   for (int i = 1; i <= nc; ++i) {
-    const double k = fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
+    const double k =
+        fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
     wv(i) = z(i) * k;
     wl(i) = z(i) / k;
   }
@@ -59,6 +54,21 @@ inline reference_verdict reference_stability(int nc, const CompVec& z, double t,
     for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     starts.push_back(w);
   }
+  return starts;
+}
+
+// tm of the trial set at (t, p), the warm trial first where one is given
+// (followed for longer: near the critical point substitution converges
+// slowly); stops at the first trial point with tm below -1e-12 (each such
+// point proves instability).
+inline reference_verdict reference_stability(int nc, const CompVec& z, double t, double p,
+                                             const CompVec* warm = nullptr) {
+  reference_verdict out;
+  CompVec lnphi_z, d;
+  double zz = 0.0;
+  reference_lnphi(nc, z, t, p, lnphi_z, zz);
+  for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? std::log(z(i)) + lnphi_z(i) : 0.0;
+  const std::vector<CompVec> starts = reference_trial_starts(nc, z, t, p, warm);
   out.tm = HUGE_VAL;
   for (std::size_t k = 0; k < starts.size(); ++k) {
     CompVec w = starts[k];

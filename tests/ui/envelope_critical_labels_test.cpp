@@ -30,18 +30,10 @@ TEST_F(EnvelopeCriticalLabels, OneLabelWhereTheLineRunsOnTheCriticalState) {
   open_window();
   ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(5));
   const int nc = app_settings.ncomp;
-  const feed_tables_record& f = feed_tables;
-  double so = 0.0, sg = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    so += f.oil_compositions(i, 1);
-    sg += f.gas_compositions(i, 1);
-  }
   // The gas fraction as a user types it; near the critical state the line
   // is sensitive to the last bit of the feed.
   const double gas = 0.70;
-  CompVec z;
-  for (int i = 1; i <= nc; ++i)
-    z(i) = (1.0 - gas) * f.oil_compositions(i, 1) / so + gas * f.gas_compositions(i, 1) / sg;
+  const CompVec z = testing::typed_mixture(1, gas);
   const double t_listed = 350.0;
   eos_setup(nc, app_settings.eos_code, t_listed);
   int n = 0;

@@ -17,6 +17,7 @@
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "sampledb/sample_chooser.h"
+#include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "tests/script_items.h"
 #include "tests/ui/project_session.h"
@@ -39,8 +40,9 @@ using testing::joined;
 using testing::reply;
 
 constexpr int kNo = 7;
-constexpr int kSaveCode = 150, kOpenCode = 100, kAddGasCode = 276, kImportCode = 287;
-constexpr int kNameEdited = 999;
+constexpr int kSaveCode = kCmdSaveProject, kOpenCode = kCmdOpenProject, kAddGasCode = kCmdAddGas,
+              kImportCode = kCmdImportE300;
+constexpr int kNameEdited = kCmdCompNameCell;
 
 using test::cell_edit;
 

@@ -71,15 +71,7 @@ TEST_F(NearCriticalFlash, SplitsWhereTheTangentPlaneDistanceIsNegative) {
   open_window();
   ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(9));
   const int nc = app_settings.ncomp;
-  const feed_tables_record& f = feed_tables;
-  double so = 0.0, sg = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    so += f.oil_compositions(i, 1);
-    sg += f.gas_compositions(i, 1);
-  }
-  CompVec z;
-  for (int i = 1; i <= nc; ++i)
-    z(i) = 0.8 * f.oil_compositions(i, 1) / so + 0.2 * f.gas_compositions(i, 1) / sg;
+  const CompVec z = testing::typed_mixture(1, 0.2);
 
   struct Case {
     double t, p;  // K, atm

@@ -32,31 +32,14 @@ class PoreSaturation : public testing::UiTest {
     open_window();
     ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
   }
-  static void set_pore_radius(const std::string& text) {
-    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, text)}, 1)});
-    pore_radius_dialog();
-  }
   static int nc() { return app_settings.ncomp; }
-  static CompVec normalised(CompVec z) {
-    double s = 0.0;
-    for (int i = 1; i <= nc(); ++i) s += z(i);
-    for (int i = 1; i <= nc(); ++i) z(i) /= s;
-    return z;
-  }
   // The oil with a fraction f of the gas of its first swelling experiment.
   static bool oil_with_gas(double f, CompVec& z) {
     int gas = 0;
     for (int a = 1; a <= exp_count && gas == 0; ++a)
       if (exp_records(a).type == 4 && !exp_records(a).is_mixture) gas = exp_records(a).gas;
     if (gas == 0 && f > 0.0) return false;
-    CompVec zo, zg;
-    for (int i = 1; i <= nc(); ++i) {
-      zo(i) = feed_tables.oil_compositions(i, 1);
-      zg(i) = gas > 0 ? feed_tables.gas_compositions(i, gas) : 0.0;
-    }
-    zo = normalised(zo);
-    if (gas > 0) zg = normalised(zg);
-    for (int i = 1; i <= nc(); ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
+    z = gas > 0 ? testing::normalised_mixture(gas, f) : testing::normalised_oil();
     return true;
   }
 };
@@ -85,7 +68,7 @@ TEST_F(PoreSaturation, InTightRockThePointIsAtThePoreBoundary) {
       start_with(c.fluid);
       CompVec z;
       ASSERT_TRUE(oil_with_gas(c.fraction, z));
-      set_pore_radius(radius);
+      testing::type_pore_radius(radius);
       ASSERT_EQ(pore_radius, r);
       ASSERT_TRUE(capillary_switch);
       const test::sat_out o = test::program_saturation(z, c.t);
@@ -104,7 +87,7 @@ TEST_F(PoreSaturation, InTightRockThePointIsAtThePoreBoundary) {
       EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-6 * o.p_other) << "Pcap " << pcap;
       // The feed stable in the pore just above its pressure, unstable just
       // below.
-      const CompVec zn = normalised(z);
+      const CompVec zn = testing::normalised(z);
       const CompVec& incipient = o.kind == 1 ? o.x : o.y;
       const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
       EXPECT_FALSE(test::reference_pore_unstable(nc(), zn, c.t, p_feed * (1.0 + 1e-5), r,
@@ -128,7 +111,7 @@ TEST_F(PoreSaturation, TheBulkPointJustAboveAScanPressureIsAtTheBoundary) {
     CompVec z;
     ASSERT_TRUE(oil_with_gas(0.2, z));
     const test::sat_out o = test::program_saturation(z, t);
-    const test::reference_boundary r = test::reference_at(normalised(z), t);
+    const test::reference_boundary r = test::reference_at(testing::normalised(z), t);
     ASSERT_EQ(r.kind, 0);
     ASSERT_EQ(o.status, 0) << "reference " << r.p;
     EXPECT_NEAR(o.p_sat / r.p, 1.0, 2e-5) << "program " << o.p_sat << " reference " << r.p;

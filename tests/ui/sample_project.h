@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/app_settings.h"
 #include "platform/script.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
+#include "thermo/fluid_record.h"
+#include "ui/envelope_settings.h"
 #include "ui/new_project.h"
 
 namespace varnok::testing {
@@ -24,6 +28,56 @@ inline void open_sample_project(int entry) {
   int status = 0;
   read_fluid_grids(false, status);
   ASSERT_EQ(status, 0);
+}
+
+// z over the project's components, scaled to sum 1.
+inline CompVec normalised(CompVec z) {
+  const int nc = app_settings.ncomp;
+  double s = 0.0;
+  for (int i = 1; i <= nc; ++i) s += z(i);
+  for (int i = 1; i <= nc; ++i) z(i) /= s;
+  return z;
+}
+
+// Oil column 1, normalised.
+inline CompVec normalised_oil() {
+  CompVec z;
+  for (int i = 1; i <= app_settings.ncomp; ++i) z(i) = feed_tables.oil_compositions(i, 1);
+  return normalised(z);
+}
+
+// (1 - f) of oil column 1 and f of gas column g, each normalised first.
+inline CompVec normalised_mixture(int g, double f) {
+  const int nc = app_settings.ncomp;
+  CompVec zg, z;
+  for (int i = 1; i <= nc; ++i) zg(i) = feed_tables.gas_compositions(i, g);
+  const CompVec zo = normalised_oil();
+  zg = normalised(zg);
+  for (int i = 1; i <= nc; ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
+  return z;
+}
+
+// The same feed as a user would type it: each component's share of oil 1
+// and of gas g divided by its column's sum in one expression (near a
+// critical state a line is sensitive to the last bit of the feed).
+inline CompVec typed_mixture(int g, double f) {
+  const int nc = app_settings.ncomp;
+  double so = 0.0, sg = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    so += feed_tables.oil_compositions(i, 1);
+    sg += feed_tables.gas_compositions(i, g);
+  }
+  CompVec z;
+  for (int i = 1; i <= nc; ++i)
+    z(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
+           f * feed_tables.gas_compositions(i, g) / sg;
+  return z;
+}
+
+// The pore radius typed into its dialog (m), as a user sets it.
+inline void type_pore_radius(const std::string& text) {
+  script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, text)}, 1)});
+  pore_radius_dialog();
 }
 
 }  // namespace varnok::testing

@@ -20,7 +20,9 @@
 #include "project/project_sections.h"
 #include "project/units.h"
 #include "sampledb/sample_chooser.h"
+#include "stores/command_codes.h"
 #include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/pore_reference.h"
 #include "tests/sampledb/sample_saturation.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
@@ -78,34 +80,13 @@ class StartupSaturation : public testing::UiTest {
   // then as the run leaves it.
   static void run_a_task() {
     for (int k = 1; k <= kTaskCount; ++k)
-      GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == 2);
+      GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == kTaskPtFlash);
     script_set({});
-    run_command(7001);
+    run_command(kCmdProcessTask);
     ASSERT_NE(page().find("PT-flash Calculation"), std::string::npos) << page();
   }
-  // The pore radius typed in its dialog, as a user sets it.
-  static void set_pore_radius(const std::string& text) {
-    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, text)}, 1)});
-    pore_radius_dialog();
-  }
   static int nc() { return app_settings.ncomp; }
-  static CompVec normalised(CompVec z) {
-    double s = 0.0;
-    for (int i = 1; i <= nc(); ++i) s += z(i);
-    for (int i = 1; i <= nc(); ++i) z(i) /= s;
-    return z;
-  }
-  static CompVec mixture(int g, double f) {
-    CompVec zo, zg, z;
-    for (int i = 1; i <= nc(); ++i) {
-      zo(i) = feed_tables.oil_compositions(i, 1);
-      zg(i) = feed_tables.gas_compositions(i, g);
-    }
-    zo = normalised(zo);
-    zg = normalised(zg);
-    for (int i = 1; i <= nc(); ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
-    return z;
-  }
+  static CompVec mixture(int g, double f) { return testing::normalised_mixture(g, f); }
   static const exp_record* experiment(int type, bool is_mixture, double t = 0.0) {
     for (int a = 1; a <= exp_count; ++a) {
       const exp_record& r = exp_records(a);
@@ -185,94 +166,6 @@ TEST_F(StartupSaturation, AtTheLargestCapillaryRadiusThePoreSaturationPointIsThe
   }
 }
 
-// ln f_i of x at (t, p), and the molar density (mol/cm3) for sigma.
-void fugacities(int nc, const CompVec& x, double t, double p, CompVec& lnf, double& rho) {
-  CompVec lnphi;
-  double z = 0.0;
-  test::reference_lnphi(nc, x, t, p, lnphi, z);
-  for (int i = 1; i <= nc; ++i) lnf(i) = std::log(x(i)) + lnphi(i) + std::log(p);
-  double zs = z, density = 0.0, mm = 0.0, volume = 0.0;
-  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume);
-  rho = 1.0 / volume;
-}
-
-// 2 sigma / r in atm between x and y (molar densities rho, mol/cm3).
-double capillary_atm(int nc, const CompVec& x, double rho_x, const CompVec& y, double rho_y,
-                     double r) {
-  double sigma = 0.0;
-  ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
-  return 2.0 * std::fabs(sigma) * 1e-3 / r / 101325.0;
-}
-
-// The feed at p in a pore of radius r is unstable when a trial phase,
-// standing above the feed by the capillary pressure between them when it is
-// the lighter and below it when it is the denser, has a stationary point of
-// plain successive substitution with tm < -1e-12 (with the pressure set by
-// the trial, tm away from a stationary point proves nothing); trials from
-// the Wilson estimates, from each component nearly pure and from warm.
-bool pore_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec& warm) {
-  CompVec lnf_z;
-  double rho_z = 0.0;
-  fugacities(nc, z, t, p, lnf_z, rho_z);
-  double mz = 0.0;
-  for (int i = 1; i <= nc; ++i) mz += z(i) * fluid.mw(i);
-  std::vector<CompVec> starts{warm};
-  CompVec wv, wl;
-  for (int i = 1; i <= nc; ++i) {
-    const double k =
-        fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
-    wv(i) = z(i) * k;
-    wl(i) = z(i) / k;
-  }
-  starts.push_back(wv);
-  starts.push_back(wl);
-  for (int j = 1; j <= nc; ++j) {
-    CompVec w;
-    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
-    starts.push_back(w);
-  }
-  for (CompVec big_w : starts) {
-    double p_w = p;
-    for (int it = 0; it < 4000; ++it) {
-      double s = 0.0;
-      for (int i = 1; i <= nc; ++i) s += big_w(i);
-      CompVec w;
-      for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / s;
-      // The trial at its own pressure, the capillary pressure between it and
-      // the feed taken at that pressure.
-      CompVec lnf_w;
-      double rho_w = 0.0;
-      for (int pass = 0; pass < 50; ++pass) {
-        fugacities(nc, w, t, p_w, lnf_w, rho_w);
-        double mw = 0.0;
-        for (int i = 1; i <= nc; ++i) mw += w(i) * fluid.mw(i);
-        const bool lighter = mw * rho_w < mz * rho_z;
-        const double next_p = p + (lighter ? 1.0 : -1.0) * capillary_atm(nc, z, rho_z, w, rho_w, r);
-        const bool same = std::fabs(next_p - p_w) < 1e-13 * p;
-        p_w = next_p;
-        if (same) break;
-      }
-      if (!(p_w > 0.0)) break;
-      fugacities(nc, w, t, p_w, lnf_w, rho_w);
-      double tm = 1.0, change = 0.0;
-      CompVec next;
-      for (int i = 1; i <= nc; ++i) {
-        // ln f_w - ln x_w = ln phi + ln p
-        const double lnphi_p = lnf_w(i) - std::log(w(i));
-        tm += big_w(i) * (std::log(big_w(i)) + lnphi_p - lnf_z(i) - 1.0);
-        next(i) = std::exp(lnf_z(i) - lnphi_p);
-        change = std::fmax(change, std::fabs(std::log(next(i) / big_w(i))));
-      }
-      if (change < 1e-11) {
-        if (tm < -1e-12) return true;
-        break;
-      }
-      big_w = next;
-    }
-  }
-  return false;
-}
-
 // At 100 nm the point holds the pore's equations: equal fugacities with the
 // lighter phase above the denser by 2 sigma / r, and the feed stable in the
 // pore just above its pressure.
@@ -284,7 +177,7 @@ TEST_F(StartupSaturation, InASmallPoreThePointHoldsThePoreEquations) {
     CompVec z;
     double t = 0.0;
     ASSERT_TRUE(feed_of(c, z, t));
-    set_pore_radius("1e-7");
+    testing::type_pore_radius("1e-7");
     ASSERT_EQ(pore_radius, r);
     ASSERT_TRUE(capillary_switch) << "the radius set to 100 nm";
     const test::sat_out o = saturation(z, t);
@@ -300,22 +193,23 @@ TEST_F(StartupSaturation, InASmallPoreThePointHoldsThePoreEquations) {
     eos_temp_matrix(t);
     CompVec lnf_x, lnf_y;
     double rho_x = 0.0, rho_y = 0.0;
-    fugacities(nc(), o.x, t, o.p_sat, lnf_x, rho_x);
-    fugacities(nc(), o.y, t, o.p_other, lnf_y, rho_y);
+    test::pore_fugacities(nc(), o.x, t, o.p_sat, lnf_x, rho_x);
+    test::pore_fugacities(nc(), o.y, t, o.p_other, lnf_y, rho_y);
     const double lnf_tolerance = c.near_critical ? 1e-6 : 1e-8;
     for (int i = 1; i <= nc(); ++i)
       EXPECT_NEAR(lnf_x(i), lnf_y(i), lnf_tolerance) << "component " << i;
-    const double pcap = capillary_atm(nc(), o.x, rho_x, o.y, rho_y, r);
+    const double pcap = test::pore_capillary_atm(nc(), o.x, rho_x, o.y, rho_y, r);
     EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-8 * o.p_other) << "Pcap " << pcap;
     // The feed is the lighter phase at a dew point, the denser at a bubble point.
     const CompVec& feed = o.kind == 1 ? o.y : o.x;
     const CompVec& incipient = o.kind == 1 ? o.x : o.y;
     const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
-    for (int i = 1; i <= nc(); ++i) EXPECT_NEAR(feed(i), normalised(z)(i), 1e-12);
-    EXPECT_FALSE(pore_unstable(nc(), feed, t, p_feed * (1.0 + 1e-5), r, incipient))
+    for (int i = 1; i <= nc(); ++i) EXPECT_NEAR(feed(i), testing::normalised(z)(i), 1e-12);
+    EXPECT_FALSE(test::reference_pore_unstable(nc(), feed, t, p_feed * (1.0 + 1e-5), r, &incipient))
         << "feed at " << p_feed << " atm";
     if (!c.near_critical) {
-      EXPECT_TRUE(pore_unstable(nc(), feed, t, p_feed * (1.0 - 1e-5), r, incipient));
+      EXPECT_TRUE(
+          test::reference_pore_unstable(nc(), feed, t, p_feed * (1.0 - 1e-5), r, &incipient));
     }
   }
 }
@@ -332,7 +226,7 @@ namespace {
 TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusOnceAProjectIsOpen) {
   start_with(9);
   EXPECT_FALSE(capillary_switch) << "sample opened with its radius of 1 m";
-  set_pore_radius("1e-7");
+  testing::type_pore_radius("1e-7");
   ASSERT_EQ(pore_radius, 1e-7);
   EXPECT_TRUE(capillary_switch);
   const std::string path = (dir_ / "pore.vnk").string();
@@ -356,7 +250,7 @@ TEST_F(StartupSaturation, TheSwitchFollowsThePoreRadiusWithoutAProjectAndThrough
   EXPECT_EQ(pore_radius, 1.0);
   EXPECT_FALSE(capillary_switch) << "start-up";
   ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(9));
-  set_pore_radius("1e-7");
+  testing::type_pore_radius("1e-7");
   ASSERT_TRUE(capillary_switch);
   const std::string bad = (dir_ / "bad.vnk").string();
   std::ofstream(bad) << "no project\n";
@@ -398,7 +292,7 @@ TEST_F(StartupSaturation, SimulatedSwellingRowsBeforeAnyTaskAreTheBoundary) {
   }
   const exp_record rec = stored;
   script_set({test::showing(kSimulateExpDialogId, {test::chosen(kExpChoiceList, index)}, 1)});
-  run_command(7002);  // Run > Simulate experiment(s)
+  run_command(kCmdSimulateExperiments);
   EXPECT_TRUE(script_exhausted()) << "the dialog was not shown";
   ASSERT_FALSE(script_failed()) << script_diagnostic();
   const std::string shown = page();
