@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "equilibrium/envelope_work.h"
-#include "equilibrium/phase_basics.h"
 #include "equilibrium/phase_envelope.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -29,7 +28,7 @@ void wilson_line_temperature(int nc, VecView<const double> z, double beta, doubl
       int flag = 0;
       get_component_props(i, tc, pc, omega, flag);
       const double a = wilson_constant * (1.0 + omega);
-      const double ki = std::exp(wilson_ln_k(tc, pc, omega, t, p, wilson_constant));
+      const double ki = (pc / p) * std::exp(a * (1.0 - tc / t));
       const double dki = ki * a * tc / (t * t);
       const double di = dew ? ki : 1.0 + beta * (ki - 1.0);
       k(i) = ki;
