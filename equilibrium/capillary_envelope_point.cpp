@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "equilibrium/capillary_envelope.h"
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/phase_envelope.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -26,13 +27,6 @@ using VarVec = Vec<double, kMaxVar>;
 Mat<double, kMaxVar, kMaxVar> jac;
 Vec<int, kMaxVar> pivots;
 VarVec work_w, work_wp, work_f0, work_fp, work_fm, work_d, work_g;
-
-double molar_density(int nc, const CompVec& x, double z_factor, double t, double p) {
-  double zs = z_factor, density = 0.0, mm = 0.0, volume = 0.0;
-  int st = 0;
-  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume, st);
-  return (st == 0 && volume > 0.0) ? 1.0 / volume : 0.0;
-}
 
 }  // namespace
 
@@ -74,7 +68,7 @@ void capillary_envelope_residual(int nc, int q, capillary_roots& roots, VecView<
   const double rho_y = molar_density(nc, y, eval_y.z, t, p_y);
   double sigma = 0.0;
   ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
-  double pcap = 2.0 * std::abs(sigma) * 0.001 / r / 101325.0;
+  double pcap = capillary_pressure_atm(std::abs(sigma), r);
   if (q == 1) pcap = -pcap;
   double sum = 0.0;
   for (int i = 1; i <= nc; ++i) {

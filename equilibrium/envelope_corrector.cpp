@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "equilibrium/envelope_work.h"
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/phase_envelope.h"
 #include "thermo/fugacity.h"
 
@@ -46,12 +47,6 @@ struct corrector_scratch {
   EnvVec rhs;
 };
 corrector_scratch scratch;
-
-bool all_finite(const EnvVec& v, int n) {
-  for (int j = 1; j <= n; ++j)
-    if (!std::isfinite(v(j))) return false;
-  return true;
-}
 
 // Jacobian of the first nc + 1 equations, the tangent right-hand side, and
 // the reduced block (column s replaced by the ln P column), factorised.

@@ -9,6 +9,7 @@
 
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
+#include "equilibrium/phase_basics.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -125,12 +126,6 @@ void fill_list(int n, VecView<const double> given, double first, double step, in
 
 void predict(const envelope_cubic& c, int n2, double ds, EnvVec& u) {
   for (int j = 1; j <= n2; ++j) u(j) = ((c.c4(j) * ds + c.c3(j)) * ds + c.c2(j)) * ds + c.c1(j);
-}
-
-bool finite_head(const EnvVec& v, int n) {
-  for (int j = 1; j <= n; ++j)
-    if (!std::isfinite(v(j))) return false;
-  return true;
 }
 
 void step_control(const envelope_trace_state& st, int iterations, double max_step, double& ds) {
@@ -276,8 +271,8 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
       line.correct(trial, envelope_attempt::jump, outcome);
       double reached = 0.0;
       for (int i = 1; i <= nc; ++i) reached = std::max(reached, std::fabs(trial.u(i)));
-      if (outcome != kCorrectorConverged || !finite_head(trial.u, n2) ||
-          !finite_head(trial.w, n2))
+      if (outcome != kCorrectorConverged || !all_finite(trial.u, n2) ||
+          !all_finite(trial.w, n2))
         continue;
       if (reached > kJumpOffTrivial && (trial.u(n1) - u(n1)) * dir > 0.0) {
         st = trial;
@@ -480,7 +475,7 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return;
   for (int i = 1; i <= nc; ++i) st.u(i) = std::log(k0(i));
   st.u(n1) = std::log(t0);
-  if (!finite_head(st.u, n2)) return;
+  if (!all_finite(st.u, n2)) return;
   refresh_envelope_phases(st);
   refine_envelope_start(st);
 
@@ -650,7 +645,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       attempt(envelope_attempt::next);
     }
     jumped = false;
-    if (outcome != kCorrectorConverged || !finite_head(st.u, nv) || !finite_head(st.w, nv))
+    if (outcome != kCorrectorConverged || !all_finite(st.u, nv) || !all_finite(st.w, nv))
       return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
     // A phase on the root of the cubic that is not its stable one: the
     // point is no phase boundary. The other root continues the line when
@@ -664,8 +659,8 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       trial.u = predicted;
       refresh_envelope_phases(trial);
       line.correct(trial, first ? envelope_attempt::first : envelope_attempt::next, outcome);
-      bool switched = outcome == kCorrectorConverged && finite_head(trial.u, nv) &&
-                      finite_head(trial.w, nv);
+      bool switched = outcome == kCorrectorConverged && all_finite(trial.u, nv) &&
+                      all_finite(trial.w, nv);
       if (switched) {
         stable_roots(trial, x_stable, y_stable);
         switched = x_stable && y_stable;
@@ -739,7 +734,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
     }
     if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
     if (!line.place(st, c, why)) return stop(why);
-    if (!finite_head(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
+    if (!all_finite(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
       return stop(envelope_end::no_prediction);
   }
 }

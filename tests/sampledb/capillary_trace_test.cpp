@@ -254,8 +254,8 @@ CompVec k_of(int nc, const capillary_trace& c, int j) {
 void expect_pore_line(int nc, const CompVec& z, double beta, double r, const capillary_trace& c) {
   int off = 0;
   for (int j = 1; j <= c.n; ++j) {
-    const double miss = test::pore_point_miss(nc, z, beta, c.t(j), c.p(j), c.p(c.n + j),
-                                              k_of(nc, c, j), r);
+    const double miss =
+        test::pore_point_miss(nc, z, beta, c.t(j), c.p(j), c.p(c.n + j), k_of(nc, c, j), r);
     if (!(miss <= 1e-6) && ++off <= 3)
       ADD_FAILURE() << "point " << j << " at " << c.t(j) << " K: misses by " << miss;
     EXPECT_GT(c.p(c.n + j), c.p(j)) << "point " << j;
@@ -331,16 +331,58 @@ TEST_F(CapillaryTrace, LinesReachingTheLowerBoundEndThere) {
   }
 }
 
+// A point of a pore line is on the boundary of the feed's stability to its
+// incipient phase in the pore: the feed, at its own pressure moved a little
+// either way (the incipient phase 2 sigma / r above or below it), is unstable
+// to a trial started from that phase on one side and stable on the other.
+// Along this oil's bubble line the feed is also unstable on both sides to a
+// second, carbon dioxide-rich liquid (the line crosses a three-phase
+// region), so trials from every start say nothing about the line. Points
+// near the critical state, within rounding of it on both sides, are left out.
+TEST_F(CapillaryTrace, PointsSeparateStableFromUnstableFeed) {
+  // Sample 4's oil alone, bubble line, in a 100 nm pore.
+  const double beta = 0.0;
+  load(4);
+  set_pore_radius("1e-7");
+  mix(0.0);
+  const capillary_trace c = trace(beta, pore_radius);
+  ASSERT_EQ(c.status, 0);
+  ASSERT_GE(c.n, 5);
+  int checked = 0;
+  for (int j = 1; j <= c.n; j += std::max(1, c.n / 12)) {
+    const CompVec k = k_of(nc_, c, j);
+    double lnk_max = 0.0;
+    for (int i = 1; i <= nc_; ++i) lnk_max = std::max(lnk_max, std::fabs(std::log(k(i))));
+    if (lnk_max < 0.1) continue;
+    // The incipient phase: K z on a bubble-side line, z / K on a dew-side one.
+    CompVec w;
+    for (int i = 1; i <= nc_; ++i) w(i) = beta < 0.5 ? k(i) * z_(i) : z_(i) / k(i);
+    const double p_feed =
+        test::pore_feed_pressure(nc_, z_, beta, c.t(j), c.p(j), c.p(c.n + j), k, pore_radius);
+    const bool below = test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 - 1e-3),
+                                                     pore_radius, &w, true);
+    const bool above = test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 + 1e-3),
+                                                     pore_radius, &w, true);
+    EXPECT_NE(below, above) << "point " << j << " of " << c.n << " at " << c.t(j) << " K, feed at "
+                            << p_feed << " atm: unstable below " << below << ", above " << above;
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
 // Dew lines in a 10 nm pore that crawled to a stop near 370 K, every point
 // on the pore's equations, where the plain line of the same mixture runs on
-// to its maximum pressure: they run on as far.
+// to its maximum pressure: they run on as far. So does a dew line in a
+// 100 nm pore that once turned back near 288 K / 164 atm, where its steps
+// shrink and the specified variable changes.
 TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
   struct line_case {
     int fluid;
     double f, beta;
     const char* radius;
   };
-  const line_case cases[] = {{8, 0.60, 1.0, "1e-8"}, {9, 0.55, 1.0, "1e-8"}};
+  const line_case cases[] = {
+      {8, 0.60, 1.0, "1e-8"}, {9, 0.55, 1.0, "1e-8"}, {13, 0.45, 1.0, "1e-7"}};
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.radius);
@@ -353,8 +395,7 @@ TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
     const envelope_end reason = envelope_trace_end.reason;
     ASSERT_EQ(c.status, 0);
     EXPECT_FALSE(envelope_ended_short(reason))
-        << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
-        << " atm";
+        << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n) << " atm";
     expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
   }
 }

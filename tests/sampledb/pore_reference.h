@@ -21,8 +21,8 @@ namespace varnok::test {
 // the root of lowest Gibbs energy by the reference's own root choice; 1 the
 // liquid root, -1 the vapour root (in the pore the liquid below the vapour's
 // pressure may stand on a root that is not its stable one in bulk).
-inline void pore_fugacities(int nc, const CompVec& x, double t, double p, CompVec& lnf,
-                            double& rho, int sel = 0) {
+inline void pore_fugacities(int nc, const CompVec& x, double t, double p, CompVec& lnf, double& rho,
+                            int sel = 0) {
   CompVec lnphi;
   double z = 0.0;
   if (sel == 0) {
@@ -48,9 +48,10 @@ inline double pore_capillary_atm(int nc, const CompVec& x, double rho_x, const C
 }
 
 // Whether z at p stands unstable in a pore of radius r (m); trials from
-// warm (where given), the Wilson estimates and each component nearly pure.
+// warm (where given), the Wilson estimates and each component nearly pure,
+// or from warm alone with warm_only.
 inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p, double r,
-                                    const CompVec* warm = nullptr) {
+                                    const CompVec* warm = nullptr, bool warm_only = false) {
   CompVec lnf_z;
   double rho_z = 0.0;
   pore_fugacities(nc, z, t, p, lnf_z, rho_z);
@@ -65,9 +66,11 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
     wv(i) = z(i) * k;
     wl(i) = z(i) / k;
   }
-  starts.push_back(wv);
-  starts.push_back(wl);
-  for (int j = 1; j <= nc; ++j) {
+  if (!warm_only) {
+    starts.push_back(wv);
+    starts.push_back(wl);
+  }
+  for (int j = 1; j <= nc && !warm_only; ++j) {
     if (!(z(j) > 0.0)) continue;
     CompVec w;
     for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
@@ -118,10 +121,11 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
 
 // How far a point of a pore line (liquid at p_liq, vapour at p_vap, K-values
 // k, phase fraction beta of the phase k multiplies) misses the pore's
-// equations: the largest ln f difference, or the miss of the capillary
-// pressure relative to the higher pressure; either phase may be the vapour.
-inline double pore_point_miss(int nc, const CompVec& z, double beta, double t, double p_liq,
-                              double p_vap, const CompVec& k, double r) {
+// equations with x = z / (1 - beta + beta k) the liquid (roles 0) or the
+// vapour (roles 1): the largest ln f difference, or the miss of the
+// capillary pressure relative to the higher pressure.
+inline double pore_point_roles_miss(int nc, const CompVec& z, double beta, double t, double p_liq,
+                                    double p_vap, const CompVec& k, double r, int roles) {
   CompVec x, y;
   double sx = 0.0, sy = 0.0;
   for (int i = 1; i <= nc; ++i) {
@@ -134,20 +138,35 @@ inline double pore_point_miss(int nc, const CompVec& z, double beta, double t, d
     x(i) /= sx;
     y(i) /= sy;
   }
-  double best = 1e300;
-  for (int roles = 0; roles <= 1; ++roles) {  // 0: x the liquid
-    const double p_x = roles == 0 ? p_liq : p_vap, p_y = roles == 0 ? p_vap : p_liq;
-    CompVec lnf_x, lnf_y;
-    double rho_x = 0.0, rho_y = 0.0;
-    pore_fugacities(nc, x, t, p_x, lnf_x, rho_x, roles == 0 ? 1 : -1);
-    pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, roles == 0 ? -1 : 1);
-    double miss = std::max(std::fabs(sx - 1.0), std::fabs(sy - 1.0));
-    for (int i = 1; i <= nc; ++i) miss = std::max(miss, std::fabs(lnf_x(i) - lnf_y(i)));
-    const double pcap = pore_capillary_atm(nc, x, rho_x, y, rho_y, r);
-    miss = std::max(miss, std::fabs(p_vap - p_liq - pcap) / std::max(p_liq, p_vap));
-    best = std::min(best, miss);
-  }
-  return best;
+  const double p_x = roles == 0 ? p_liq : p_vap, p_y = roles == 0 ? p_vap : p_liq;
+  CompVec lnf_x, lnf_y;
+  double rho_x = 0.0, rho_y = 0.0;
+  pore_fugacities(nc, x, t, p_x, lnf_x, rho_x, roles == 0 ? 1 : -1);
+  pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, roles == 0 ? -1 : 1);
+  double miss = std::max(std::fabs(sx - 1.0), std::fabs(sy - 1.0));
+  for (int i = 1; i <= nc; ++i) miss = std::max(miss, std::fabs(lnf_x(i) - lnf_y(i)));
+  const double pcap = pore_capillary_atm(nc, x, rho_x, y, rho_y, r);
+  return std::max(miss, std::fabs(p_vap - p_liq - pcap) / std::max(p_liq, p_vap));
+}
+
+// The same in whichever roles fit.
+inline double pore_point_miss(int nc, const CompVec& z, double beta, double t, double p_liq,
+                              double p_vap, const CompVec& k, double r) {
+  return std::min(pore_point_roles_miss(nc, z, beta, t, p_liq, p_vap, k, r, 0),
+                  pore_point_roles_miss(nc, z, beta, t, p_liq, p_vap, k, r, 1));
+}
+
+// The pressure the feed of such a point stands at: the feed is x on a
+// bubble-side line (beta 0) and y on a dew-side one (beta 1), and takes the
+// liquid's or the vapour's pressure by the roles that fit. The incipient
+// phase stands 2 sigma / r above or below it, so a check of the feed on
+// either side of the point moves the feed's own pressure.
+inline double pore_feed_pressure(int nc, const CompVec& z, double beta, double t, double p_liq,
+                                 double p_vap, const CompVec& k, double r) {
+  const bool x_liquid = pore_point_roles_miss(nc, z, beta, t, p_liq, p_vap, k, r, 0) <=
+                        pore_point_roles_miss(nc, z, beta, t, p_liq, p_vap, k, r, 1);
+  const bool feed_is_x = beta < 0.5;
+  return feed_is_x == x_liquid ? p_liq : p_vap;
 }
 
 }  // namespace varnok::test
