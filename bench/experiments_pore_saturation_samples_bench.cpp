@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/sample_start.h"
 #include "core/app_settings.h"
 #include "experiments/exp_store.h"
 #include "experiments/saturation_point.h"
@@ -19,35 +20,9 @@
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "thermo/phase_properties.h"
-#include "ui/program_start.h"
 
 namespace varnok {
 namespace {
-
-bool load_sample(int entry) {
-  static const bool started = [] {
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / "varnok_bench_config";
-    std::filesystem::create_directories(config);
-    setenv("VARNOK_CONFIG_DIR", config.c_str(), 1);
-    GMINITIALIZEMENU();
-    main_widgets.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
-    init_program();
-    return true;
-  }();
-  (void)started;
-  init_project_data();
-  sample_selector = entry;
-  sample_unit = 11;
-  int status = 0;
-  open_sample_project();
-  read_project_file(sample_unit, status);
-  close_sample_unit();
-  if (status != 0) return false;
-  if (fluid.parachor(1) < 1e-6) estimate_parachors();
-  app_settings.project_open = 1;
-  return true;
-}
 
 CompVec normalised(int nc, CompVec z) {
   double s = 0.0;
@@ -76,7 +51,7 @@ bool oil_with_gas(int nc, double f, CompVec& z) {
 // The argument is the pore radius in nm, 0 the bulk (the default 1 m).
 void run(benchmark::State& state, int entry, double fraction, double t) {
   CompVec z0;
-  if (!load_sample(entry) || !oil_with_gas(app_settings.ncomp, fraction, z0)) {
+  if (!bench::load_sample(entry) || !oil_with_gas(app_settings.ncomp, fraction, z0)) {
     state.SkipWithError("sample not loaded");
     return;
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/sample_start.h"
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
 #include "experiments/exp_store.h"
@@ -24,38 +25,9 @@
 #include "thermo/phase_properties.h"
 #include "tuning/regr_objective.h"
 #include "tuning/regress_selected.h"
-#include "ui/program_start.h"
 
 namespace varnok {
 namespace {
-
-// Sample fluid 1 as "Create a new project" > the fluid database gives it,
-// after the program's own start-up, which binds the readers of the
-// experiment and viscosity sections into the project reader.
-bool load_sample_fluid_1() {
-  static const bool started = [] {
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / "varnok_bench_config";
-    std::filesystem::create_directories(config);
-    setenv("VARNOK_CONFIG_DIR", config.c_str(), 1);
-    GMINITIALIZEMENU();
-    main_widgets.master = GMCREATEMASTERWINDOW(1, 1, 1024, 768, "Varnok", "AAA", 1200);
-    init_program();
-    return true;
-  }();
-  (void)started;
-  init_project_data();
-  sample_selector = 1;
-  sample_unit = 11;
-  int status = 0;
-  open_sample_project();
-  read_project_file(sample_unit, status);
-  close_sample_unit();
-  if (status != 0) return false;
-  if (fluid.parachor(1) < 1e-6) estimate_parachors();
-  app_settings.project_open = 1;
-  return true;
-}
 
 // Lumped multipliers of the plus fraction's pseudo-components: Tc and Pc,
 // and the acentric factor when kinds is 3.
@@ -73,7 +45,7 @@ void BM_RegressionSampleFluid1(benchmark::State& state) {
   int info = 0, evaluations = 0, m = 0, n = 0, experiments = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const bool loaded = load_sample_fluid_1();
+    const bool loaded = bench::load_sample(1);
     experiments = exp_count;
     select_parameters(int(state.range(0)));
     // Argument 2: 1 the capillary switch as a processed task sets it from

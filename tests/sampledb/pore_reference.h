@@ -58,23 +58,10 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
   double mz = 0.0;
   for (int i = 1; i <= nc; ++i) mz += z(i) * fluid.mw(i);
   std::vector<CompVec> starts;
-  if (warm != nullptr) starts.push_back(*warm);
-  CompVec wv, wl;
-  for (int i = 1; i <= nc; ++i) {
-    const double k =
-        fluid.pc(i) / p * std::exp(5.373 * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t));
-    wv(i) = z(i) * k;
-    wl(i) = z(i) / k;
-  }
-  if (!warm_only) {
-    starts.push_back(wv);
-    starts.push_back(wl);
-  }
-  for (int j = 1; j <= nc && !warm_only; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    CompVec w;
-    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
-    starts.push_back(w);
+  if (warm_only) {
+    if (warm != nullptr) starts.push_back(*warm);
+  } else {
+    starts = reference_trial_starts(nc, z, t, p, warm);
   }
   for (CompVec big_w : starts) {
     double p_w = p;
