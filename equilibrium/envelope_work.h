@@ -120,6 +120,14 @@ struct envelope_line_hooks {
   }
   // Stores the converged point st holds.
   virtual void store(const envelope_trace_state& st) = 0;
+  // The points stored so far (ordinary, crossings and labelled), for the
+  // check that the line still lies on the phase boundary (0: not checked);
+  // point j's T (K) and P (atm), and which turn of the line it is (0 none,
+  // 1 "TMAX", 2 "TMIN", 3 "PMAX", 4 "PMIN").
+  virtual int stored() const { return 0; }
+  virtual int stored_point(int /*j*/, double& /*t*/, double& /*p*/) const { return 0; }
+  // Drops every stored point after the first keep.
+  virtual void keep_first(int /*keep*/) {}
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
     return false;

@@ -10,6 +10,7 @@
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
 #include "equilibrium/phase_basics.h"
+#include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -31,6 +32,9 @@ constexpr int kOtherVariables = 3;  // other specified variables tried at one po
 // the line.
 constexpr double kSamePoint = 1e-5;
 constexpr double kSamePressure = 1e-3;  // atm: the least pressure change that counts
+// Step across the line, in (ln T, ln P), at which the feed is tested on
+// each side at a turn of the line.
+constexpr double kSideStep = 1e-3;
 // Steps below this, point after point, are a crawl towards a place the
 // line cannot pass; they count as points that have not moved.
 constexpr double kCrawlStep = 1e-4;
@@ -300,6 +304,33 @@ void keep_global_extremes(int count, VecView<const double> t_out, VecView<const 
   }
 }
 
+// Whether stored point j lies off the phase boundary: the feed splits on
+// both sides of the line there, a step of kSideStep in (ln T, ln P) across
+// the chord through its neighbours.
+bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_hooks& line,
+                          int j) {
+  const int n = line.stored();
+  double t = 0.0, p = 0.0, ta = 0.0, pa = 0.0, tb = 0.0, pb = 0.0;
+  line.stored_point(j, t, p);
+  line.stored_point(std::max(j - 1, 1), ta, pa);
+  line.stored_point(std::min(j + 1, n), tb, pb);
+  double dt = std::log(tb / ta), dp = std::log(pb / pa);
+  const double len = std::hypot(dt, dp);
+  if (!(len > 0.0)) return false;
+  dt /= len;
+  dp /= len;
+  CompVec z;
+  double sum = 0.0;
+  for (int i = 1; i <= st.nc; ++i) sum += st.z(i);
+  for (int i = 1; i <= st.nc; ++i) z(i) = st.z(i) / sum;
+  for (const double side : {1.0, -1.0}) {
+    const double ts = t * std::exp(-side * kSideStep * dp), ps = p * std::exp(side * kSideStep * dt);
+    stability_verdict v;
+    if (!feed_stability(st.nc, z, ts, ps, 0, 0, v, true) || !v.unstable) return false;
+  }
+  return true;
+}
+
 // The plain line: one pressure, the labelled points of every interval,
 // and the ends at the start and maximum pressures.
 struct plain_line final : envelope_line_hooks {
@@ -323,6 +354,14 @@ struct plain_line final : envelope_line_hooks {
                                    k_out, true, half_line) &&
            half_line;
   }
+  int stored() const override { return *count; }
+  int stored_point(int j, double& t, double& p) const override {
+    t = t_out(j);
+    p = p_out(j);
+    const std::string& l = labels(j);
+    return l == "TMAX" ? 1 : l == "TMIN" ? 2 : l == "PMAX" ? 3 : l == "PMIN" ? 4 : 0;
+  }
+  void keep_first(int keep) override { *count = std::min(*count, keep); }
   void store(const envelope_trace_state& st) override {
     int& n = *count;
     ++n;
@@ -366,7 +405,7 @@ struct plain_line final : envelope_line_hooks {
 bool envelope_ended_short(envelope_end reason) {
   return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
          reason == envelope_end::no_prediction || reason == envelope_end::metastable_root ||
-         reason == envelope_end::turned_back;
+         reason == envelope_end::turned_back || reason == envelope_end::left_boundary;
 }
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
@@ -510,6 +549,10 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
   int still = 0;
   int jumps = 0;
   line_trail trail;
+  // Stored points known to lie on the phase boundary, and the count before
+  // the interval just closed.
+  int on_boundary = 0, before_interval = 0;
+  std::array<bool, 5> turned{};  // the kinds of turn the line has made
   bool jumped = false;      // st holds a point converged by a jump
   bool last_plain = false;  // the last converged point is one of the plain line
   auto stop = [&](envelope_end why) { end.reason = why; };
@@ -681,6 +724,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
     const int iterations = st.iterations;
     const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
+    before_interval = line.stored();
     const envelope_interval iv = envelope_interval_step(st, c, ds);
     if (iv.made && line.interval(st, iv, c)) {
       end.t = st.t;
@@ -702,6 +746,39 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         end.t = st.t;
         end.p = st.p;
         return stop(envelope_end::turned_back);
+      }
+      // A line can run on past the point where another phase takes over
+      // the boundary, as the stationary point it follows, and loop there
+      // with turns of its own. At a turn of a kind the line has made
+      // before the feed is tested beside the newest point (a test at every
+      // point would cost more than the line); where it splits on both
+      // sides the line is cut back to its last point on the boundary and
+      // ends there.
+      // A quality line lies inside the two-phase region and is not tested.
+      if (const int n = line.stored(); n > 0 && (st.beta == 0.0 || st.beta == 1.0)) {
+        bool turn = false;
+        for (int j = before_interval + 1; j <= n; ++j) {
+          double t = 0.0, p = 0.0;
+          const int kind = line.stored_point(j, t, p);
+          if (kind == 0) continue;
+          turn = turn || turned[kind];
+          turned[kind] = true;
+        }
+        if (turn) {
+          if (!splits_on_both_sides(st, line, n)) {
+            on_boundary = n;
+          } else {
+            int good = on_boundary, bad = n;
+            while (bad - good > 1) {
+              const int mid = (good + bad) / 2;
+              (splits_on_both_sides(st, line, mid) ? bad : good) = mid;
+            }
+            line.keep_first(good);
+            end.t = end.p = 0.0;
+            if (good > 0) line.stored_point(good, end.t, end.p);
+            return stop(envelope_end::left_boundary);
+          }
+        }
       }
       if (max_abs_lnk(st.u) > kJumpOffTrivial) {
         off_trivial = st.u;

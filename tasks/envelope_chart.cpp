@@ -176,6 +176,8 @@ std::string_view envelope_end_reason(int end_short) {
              "stable one";
     case 5:
       return "beyond it the line turns and runs back over the stretch it has traced";
+    case 6:
+      return "beyond it the feed splits into two phases on both sides of the line";
     default:
       return "";
   }

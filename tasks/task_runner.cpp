@@ -71,6 +71,8 @@ int end_short_code(envelope_end why) {
       return 4;
     case envelope_end::turned_back:
       return 5;
+    case envelope_end::left_boundary:
+      return 6;
     default:
       return 0;
   }

@@ -262,5 +262,43 @@ TEST_F(EnvelopeCritical, GasRichBubbleLinesStayOnTheLowestGibbsRoot) {
   }
 }
 
+// Sample 13's oil with 40 % of its swelling gas: at low temperature the dew
+// line ran into a region where the feed splits on both sides of it and
+// traced a loop there with extremes of its own. A point of the line is on
+// the phase boundary only when the feed is stable on one side of it.
+TEST_F(EnvelopeCritical, DewLineStaysWhereTheFeedIsStableOnOneSide) {
+  load(13);
+  int gas = 0;
+  double t_swell = 0.0;
+  for (int e = 1; e <= exp_count && gas == 0; ++e) {
+    if (exp_records(e).type != 4) continue;
+    gas = exp_records(e).gas;
+    t_swell = exp_records(e).t;
+  }
+  ASSERT_GT(gas, 0);
+  mix(gas, 0.40);
+  const traced_line dew = trace(1.0, t_swell);
+  ASSERT_GE(dew.n, 20);
+  int inside = 0;
+  for (int j = 1; j <= dew.n; ++j) {
+    if (!dew.labels(j).empty()) continue;
+    eos_setup(nc_, app_settings.eos_code, dew.t(j));
+    const test::reference_verdict above =
+        test::reference_stability(nc_, z_, dew.t(j), dew.p(j) * (1.0 + 1e-3));
+    const test::reference_verdict below =
+        test::reference_stability(nc_, z_, dew.t(j), dew.p(j) * (1.0 - 1e-3));
+    if (above.unstable && below.unstable && ++inside <= 3)
+      ADD_FAILURE() << "point " << j << " at " << dew.t(j) << " K, " << dew.p(j)
+                    << " atm: the feed splits on both sides (tm " << above.tm << ", "
+                    << below.tm << ")";
+  }
+  EXPECT_EQ(inside, 0);
+  // It ends where it leaves the boundary, below the cricondenbar, with its
+  // reason.
+  EXPECT_EQ(dew.end.reason, envelope_end::left_boundary);
+  EXPECT_LT(dew.t(dew.n), 300.0);
+  EXPECT_GT(dew.p(dew.n), 50.0);
+}
+
 }  // namespace
 }  // namespace varnok
