@@ -271,6 +271,7 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
   // Trials from the hint (an incipient phase next to the point), the
   // Wilson estimates and each component nearly pure.
   const int n_starts = (w_hint != nullptr ? 1 : 0) + 2 + nc;
+  pore_known_points known;
   for (int k = 0; k < n_starts; ++k) {
     CompVec w;
     int kind = w_hint != nullptr ? k : k + 1;
@@ -284,7 +285,8 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     }
     double p_w = 0.0, tm = 0.0;
-    const pore_trial_end end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm);
+    const pore_trial_end end =
+        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known);
     if (end != pore_trial_end::stable) every_stable = false;
     if (end == pore_trial_end::unstable) {
       if (w_found != nullptr) {
