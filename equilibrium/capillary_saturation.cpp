@@ -31,6 +31,12 @@ constexpr double kSlowContraction = 0.25;
 constexpr double kSlowChange = 1e-6;  // of Pw: above it the change is no rounding
 constexpr int kContinuationSteps = 60;
 constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
+// A round of the nested solve whose point gives back a capillary pressure
+// this far (of Pw) from the held one cannot be the last: its point is
+// accurate enough for the secant once Newton's step is below kRoundNear,
+// being quadratic there.
+constexpr double kRoundFar = 1e-6;
+constexpr double kRoundNear = 1e-6;
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
 constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
 // A capillary pressure this small against P moves no stability verdict
@@ -122,6 +128,8 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (pcap_at != nullptr) *pcap_at = pcap_new;
     if (!hold) pcap = pcap_new;
     if (polished) break;
+    if (hold && scale == 1.0 && norm < kRoundNear && std::fabs(pcap_new - pcap) > kRoundFar * p_w)
+      break;
     if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
         pcap_change > kSlowContraction * change_2) {
       *slow = true;
