@@ -125,6 +125,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     // The capillary pressure, taken from the last iterate, converges
     // linearly: it has settled once its change moves ln Pw by rounding.
     const double pcap_change = hold ? 0.0 : std::fabs(pcap_new - pcap) / p_w;
+    const double pcap_held = pcap;
     if (pcap_at != nullptr) *pcap_at = pcap_new;
     if (!hold) pcap = pcap_new;
     if (polished) break;
@@ -132,7 +133,9 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
       break;
     if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
         pcap_change > kSlowContraction * change_2) {
+      // It swings about the point: the middle of the last swing.
       *slow = true;
+      pcap = 0.5 * (pcap + pcap_held);
       return false;
     }
     change_2 = change_1;
@@ -192,7 +195,7 @@ bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, 
     return true;
   }
   u = start;
-  pcap = pcap_start;
+  pcap = slow ? pcap_joint : pcap_start;
   if (solve_nested(nc, z, t, inv_r, sign, u, pcap)) return true;
   if (!slow) return false;
   u = start;
