@@ -31,6 +31,12 @@ constexpr double kSlowContraction = 0.25;
 constexpr double kSlowChange = 1e-6;  // of Pw: above it the change is no rounding
 constexpr int kContinuationSteps = 60;
 constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
+// A round of the nested solve whose point gives back a capillary pressure
+// this far (of Pw) from the held one cannot be the last: its point is
+// accurate enough for the secant once Newton's step is below kRoundNear,
+// being quadratic there.
+constexpr double kRoundFar = 1e-6;
+constexpr double kRoundNear = 1e-6;
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
 constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
 // A capillary pressure this small against P moves no stability verdict
@@ -119,12 +125,17 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     // The capillary pressure, taken from the last iterate, converges
     // linearly: it has settled once its change moves ln Pw by rounding.
     const double pcap_change = hold ? 0.0 : std::fabs(pcap_new - pcap) / p_w;
+    const double pcap_held = pcap;
     if (pcap_at != nullptr) *pcap_at = pcap_new;
     if (!hold) pcap = pcap_new;
     if (polished) break;
+    if (hold && scale == 1.0 && norm < kRoundNear && std::fabs(pcap_new - pcap) > kRoundFar * p_w)
+      break;
     if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
         pcap_change > kSlowContraction * change_2) {
+      // It swings about the point: the middle of the last swing.
       *slow = true;
+      pcap = 0.5 * (pcap + pcap_held);
       return false;
     }
     change_2 = change_1;
@@ -184,7 +195,7 @@ bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, 
     return true;
   }
   u = start;
-  pcap = pcap_start;
+  pcap = slow ? pcap_joint : pcap_start;
   if (solve_nested(nc, z, t, inv_r, sign, u, pcap)) return true;
   if (!slow) return false;
   u = start;
@@ -271,6 +282,7 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
   // Trials from the hint (an incipient phase next to the point), the
   // Wilson estimates and each component nearly pure.
   const int n_starts = (w_hint != nullptr ? 1 : 0) + 2 + nc;
+  pore_known_points known;
   for (int k = 0; k < n_starts; ++k) {
     CompVec w;
     int kind = w_hint != nullptr ? k : k + 1;
@@ -284,7 +296,8 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     }
     double p_w = 0.0, tm = 0.0;
-    const pore_trial_end end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm);
+    const pore_trial_end end =
+        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known);
     if (end != pore_trial_end::stable) every_stable = false;
     if (end == pore_trial_end::unstable) {
       if (w_found != nullptr) {

@@ -27,6 +27,13 @@ constexpr double kPoreTmProof = 1e-12;
 // tm a hundred times further from 0 than that misfit can move it is final.
 constexpr double kPressureNoise = 1e-9;
 constexpr double kVerdictMargin = 100.0;
+// A trial's first stationary point within this of a known one (largest
+// difference of mole fractions) is that point: distinct stationary points
+// lie far further apart than the test's convergence leaves them. Only
+// trials that ended stable with tm above kKnownMargin are known, so that
+// the shortcut cannot turn a verdict near tm = 0.
+constexpr double kSamePoint = 1e-5;
+constexpr double kKnownMargin = 1e-8;
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
@@ -320,8 +327,16 @@ bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root,
 
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
-                                   double& p_w, double& tm) {
+                                   double& p_w, double& tm, pore_known_points* known) {
   constexpr int kFollowed = 2;
+  CompVec first;  // the first round's stationary point, normalised
+  const auto stable_end = [&]() {
+    if (known != nullptr && tm > kKnownMargin) {
+      known->first.push_back(first);
+      known->tm.push_back(tm);
+    }
+    return pore_trial_end::stable;
+  };
   p_w = p;
   tm = 0.0;
   // The previous round's pressure and the misfit of its capillary pressure,
@@ -345,6 +360,21 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     for (int i = 1; i <= nc; ++i) sw += w(i);
     if (!(sw > 0.0) || !std::isfinite(sw)) return pore_trial_end::not_evaluated;
     for (int i = 1; i <= nc; ++i) wn(i) = w(i) / sw;
+    // The first stationary point: where an earlier trial's, the same end.
+    if (round == 1) {
+      first = wn;
+      if (known != nullptr) {
+        for (std::size_t k = 0; k < known->first.size(); ++k) {
+          double diff = 0.0;
+          for (int i = 1; i <= nc; ++i)
+            diff = std::fmax(diff, std::fabs(wn(i) - known->first[k](i)));
+          if (diff < kSamePoint) {
+            tm = known->tm[k];
+            return pore_trial_end::stable;
+          }
+        }
+      }
+    }
     double rho_w = 0.0, mass_w = 0.0, sigma = 0.0;
     if (!densities(nc, wn, z_w, t, p_w, rho_w, mass_w)) return pore_trial_end::not_evaluated;
     ift_macleod_sugden(nc, z.view(), feed.rho, wn.view(), rho_w, sigma);
@@ -355,13 +385,13 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     if (!std::isfinite(p_next) || !(p_next > 0.0)) return pore_trial_end::no_pressure;
     const double g = p_next - p_w;
     if (std::fabs(g) <= kPressureSettled * p)
-      return tm < -kPoreTmProof ? pore_trial_end::unstable : pore_trial_end::stable;
+      return tm < -kPoreTmProof ? pore_trial_end::unstable : stable_end();
     // At a stationary point d tm / d ln Pw = sum W Z: the pressure's misfit
     // moves tm by about sum W Z g / Pw.
     const double tm_moved = std::fabs(sw * z_w * g / p_w);
     if (std::fabs(g) <= kPressureNoise * p && std::fabs(tm) > kVerdictMargin * tm_moved &&
         std::fabs(tm) > kPoreTmProof)
-      return tm < 0.0 ? pore_trial_end::unstable : pore_trial_end::stable;
+      return tm < 0.0 ? pore_trial_end::unstable : stable_end();
     // Secant step on the misfit where it is usable, else the plain update.
     double p_new = p_next;
     if (have_prev && g != g_prev) {

@@ -7,6 +7,8 @@
 // evaluated is left in fluid.flash_lnphi_y.
 #pragma once
 
+#include <vector>
+
 #include "core/arrays.h"
 #include "thermo/fluid_record.h"
 
@@ -70,8 +72,17 @@ enum class pore_trial_end {
 // solution assume that the feed is a stationary point, which in the pore,
 // with the trial at another pressure, it is not. w: trial amounts in, last
 // trial point out; p_w out its pressure (atm); tm out.
+// known (where given): the first stationary points (at Pw = P) of the
+// earlier trials of the same test that ended stable by a clear margin; a
+// trial whose first stationary point is one of them ends stable there, as
+// its later rounds would retrace that trial's; one that ends stable by the
+// margin adds its own.
+struct pore_known_points {
+  std::vector<CompVec> first;
+  std::vector<double> tm;
+};
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
-                                   double& p_w, double& tm);
+                                   double& p_w, double& tm, pore_known_points* known = nullptr);
 
 }  // namespace varnok
