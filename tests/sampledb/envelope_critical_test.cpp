@@ -84,6 +84,18 @@ class EnvelopeCritical : public testing::UiTest {
       z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
               f * feed_tables.gas_compositions(i, g) / sg;
   }
+  // The oil with a fraction f of the gas of its first swelling experiment;
+  // t_swell that experiment's temperature, K.
+  void mix_swelling_gas(double f, double& t_swell) {
+    int gas = 0;
+    for (int e = 1; e <= exp_count && gas == 0; ++e) {
+      if (exp_records(e).type != 4) continue;
+      gas = exp_records(e).gas;
+      t_swell = exp_records(e).t;
+    }
+    ASSERT_GT(gas, 0);
+    mix(gas, f);
+  }
   // The line as the envelope task traces its main line with the settings
   // of a new project (step 1.75, the temperature listed).
   traced_line trace(double beta, double t_listed) {
@@ -247,15 +259,8 @@ TEST_F(EnvelopeCritical, GasRichBubbleLinesStayOnTheLowestGibbsRoot) {
   for (const auto& mc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << mc.fluid << ", gas fraction " << mc.f);
     load(mc.fluid);
-    int gas = 0;
     double t_swell = 0.0;
-    for (int e = 1; e <= exp_count && gas == 0; ++e) {
-      if (exp_records(e).type != 4) continue;
-      gas = exp_records(e).gas;
-      t_swell = exp_records(e).t;
-    }
-    ASSERT_GT(gas, 0);
-    mix(gas, mc.f);
+    ASSERT_NO_FATAL_FAILURE(mix_swelling_gas(mc.f, t_swell));
     const traced_line bubble = trace(0.0, t_swell);
     ASSERT_GE(bubble.n, 5);
     expect_sound(bubble, 0.0);
@@ -268,15 +273,8 @@ TEST_F(EnvelopeCritical, GasRichBubbleLinesStayOnTheLowestGibbsRoot) {
 // the phase boundary only when the feed is stable on one side of it.
 TEST_F(EnvelopeCritical, DewLineStaysWhereTheFeedIsStableOnOneSide) {
   load(13);
-  int gas = 0;
   double t_swell = 0.0;
-  for (int e = 1; e <= exp_count && gas == 0; ++e) {
-    if (exp_records(e).type != 4) continue;
-    gas = exp_records(e).gas;
-    t_swell = exp_records(e).t;
-  }
-  ASSERT_GT(gas, 0);
-  mix(gas, 0.40);
+  ASSERT_NO_FATAL_FAILURE(mix_swelling_gas(0.40, t_swell));
   const traced_line dew = trace(1.0, t_swell);
   ASSERT_GE(dew.n, 20);
   int inside = 0;
