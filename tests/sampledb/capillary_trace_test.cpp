@@ -46,12 +46,7 @@ double stable_root_gap(int nc, const CompVec& z, double beta, double t, double p
                        const CompVec& k) {
   CompVec x, y;
   double sx = 0.0, sy = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    x(i) = z(i) / (1.0 - beta + beta * k(i));
-    y(i) = k(i) * x(i);
-    sx += x(i);
-    sy += y(i);
-  }
+  test::phases_from_k(nc, z, beta, k, x, y, sx, sy);
   CompVec lx, ly, dt, dp, aux;
   static CompMat dn;
   int flag = 0;

@@ -106,6 +106,20 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
   return false;
 }
 
+// The two phases of a line point from its K-values, x = z / (1 - beta +
+// beta k) and y = k x, as amounts (not normalised), with their sums.
+inline void phases_from_k(int nc, const CompVec& z, double beta, const CompVec& k, CompVec& x,
+                          CompVec& y, double& sx, double& sy) {
+  sx = 0.0;
+  sy = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    x(i) = z(i) / (1.0 - beta + beta * k(i));
+    y(i) = k(i) * x(i);
+    sx += x(i);
+    sy += y(i);
+  }
+}
+
 // How far a point of a pore line (liquid at p_liq, vapour at p_vap, K-values
 // k, phase fraction beta of the phase k multiplies) misses the pore's
 // equations with x = z / (1 - beta + beta k) the liquid (roles 0) or the
@@ -115,12 +129,7 @@ inline double pore_point_roles_miss(int nc, const CompVec& z, double beta, doubl
                                     double p_vap, const CompVec& k, double r, int roles) {
   CompVec x, y;
   double sx = 0.0, sy = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    x(i) = z(i) / (1.0 - beta + beta * k(i));
-    y(i) = k(i) * x(i);
-    sx += x(i);
-    sy += y(i);
-  }
+  phases_from_k(nc, z, beta, k, x, y, sx, sy);
   for (int i = 1; i <= nc; ++i) {
     x(i) /= sx;
     y(i) /= sy;
