@@ -54,7 +54,7 @@ struct trace_history {
   DynMat<double> table;      // T (K), liquid and vapour pressure (atm) of each point
   DynVec<int> roles;         // 0: phase x the liquid, 1: phase x the vapour
   DynVec<int> sel_x, sel_y;  // the root selectors of each point's phases
-  DynVec<double> z_x, z_y;   // the compressibility factors of each point's phases
+  DynVec<double> z_x, z_y;   // Z of each point's phases on a liquid-like root in the vapour's role
   trace_history()
       : table(kMaxPoints, 3),
         roles(kMaxPoints),
@@ -86,8 +86,9 @@ struct capillary_line final : envelope_line_hooks {
   // Phase roles of the point the last correction converged, taken into the
   // line once the stepping accepts it.
   int q_pending = 0;
-  // Each phase's Z at the last point the stepping took, and at the point
-  // the last correction converged (0 none yet).
+  // Each phase's Z where it stood on a liquid-like root in the vapour's
+  // role, at the last point the stepping took and at the point the last
+  // correction converged (else 0).
   double z_last_x = 0.0, z_last_y = 0.0, z_pending_x = 0.0, z_pending_y = 0.0;
 
   // The correction works on a copy of the line's state, which takes the
@@ -213,8 +214,8 @@ struct capillary_line final : envelope_line_hooks {
     refresh_envelope_phases(st);
     line_state = st;
     q_pending = q_new;
-    z_pending_x = roots.z_x;
-    z_pending_y = roots.z_y;
+    z_pending_x = roots.z_liquid_x;
+    z_pending_y = roots.z_liquid_y;
     outcome = kCorrectorConverged;
   }
   // The line's roles move on to the point the stepping took.
