@@ -64,7 +64,8 @@ inline void evaluate_phase(int nc, int sel, bool vapour_role, double z_last, dou
                            const CompVec& w, phase_eval& e, bool& held, bool& stable) {
   held = false;
   stable = true;
-  if (sel > 0 || !vapour_role || !(z_last > 0.0)) {
+  // Only the cubics give the other root and the Gibbs-energy difference.
+  if (sel > 0 || !vapour_role || !(z_last > 0.0) || fluid.eos_model >= 4) {
     fugacity_dispatch(nc, 0, sel > 0 ? 1 : 2, e.flag, t, p, e.z, w, e.lnphi, e.dt, e.dp, e.dn,
                       e.aux);
     return;
