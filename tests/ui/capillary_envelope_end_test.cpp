@@ -84,26 +84,26 @@ std::string without_blanks(std::string s) {
 
 class CapillaryEnvelopeEnd : public testing::UiTest {};
 
-// Sample 13 with 50 % of its swelling gas, bubble line in a 10 nm pore.
+// Sample 5 with 45 % of its swelling gas, dew line in a 100 nm pore.
 TEST_F(CapillaryEnvelopeEnd, LineThatRunsBackOverItselfEndsWithItsReason) {
   open_window();
-  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(5));
   const int nc = app_settings.ncomp;
   int gas = 0;
   for (int e = 1; e <= exp_count && gas == 0; ++e)
     if (exp_records(e).type == 4) gas = exp_records(e).gas;
   ASSERT_GT(gas, 0);
-  const CompVec z = testing::typed_mixture(gas, 0.50);
+  const CompVec z = testing::typed_mixture(gas, 0.45);
   // The mixture is the feed whichever kind of feed the panel takes.
   for (int i = 1; i <= nc; ++i)
     feed_tables.oil_compositions(i, feed_tables.sel_oil) =
         feed_tables.gas_compositions(i, feed_tables.sel_gas) = z(i);
   int mode = 2;
   disp_fluid_grids(mode);
-  app_settings.env_from_bubble = true;  // the bubble line
+  app_settings.env_from_bubble = false;  // the dew line
 
-  testing::type_pore_radius("1e-8");
-  ASSERT_EQ(pore_radius, 1e-8);
+  testing::type_pore_radius("1e-7");
+  ASSERT_EQ(pore_radius, 1e-7);
   ASSERT_TRUE(capillary_switch);
   for (int t = 1; t <= kTaskCount; ++t)
     GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == kTaskEnvelope);
