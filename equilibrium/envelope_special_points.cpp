@@ -240,8 +240,7 @@ bool envelope_special_points(const envelope_trace_state& st, int nc, int s, doub
       finite = std::isfinite(kv(i)) && kv(i) > 0.0;
     }
     if (!finite) continue;
-    if (lab == "CRIT" && critical_stored(nc, count, labels, k_out))
-      continue;
+    if (lab == "CRIT" && critical_stored(nc, count, labels, k_out)) continue;
     ++count;
     t_out(count) = temp;
     p_out(count) = pres;

@@ -110,7 +110,7 @@ TEST_F(HydrateEnvelope, DewLineReachesTheMaximumPressureOnTheBoundary) {
 // steeply to the maximum pressure, each segment must stay close to the
 // boundary. At the middle of each segment the boundary is found at that
 // temperature by bisection on the reference stability test; its pressure
-// must lie within 2.5 % of the chart's pressure scale (the maximum
+// must lie within 1 % of the chart's pressure scale (the maximum
 // pressure) of the segment's.
 TEST_F(HydrateEnvelope, ChartSegmentsFollowTheBoundary) {
   const std::vector<row> rows = run_task();
@@ -120,8 +120,8 @@ TEST_F(HydrateEnvelope, ChartSegmentsFollowTheBoundary) {
   for (std::size_t j = 1; j < rows.size(); ++j) {
     const double t = 0.5 * (rows[j - 1].t + rows[j].t), p = 0.5 * (rows[j - 1].p + rows[j].p);
     if (p < 100.0) continue;
-    SCOPED_TRACE(::testing::Message() << "segment to row " << j + 1 << ": middle " << t << " K, "
-                                      << p << " atm");
+    SCOPED_TRACE(::testing::Message()
+                 << "segment to row " << j + 1 << ": middle " << t << " K, " << p << " atm");
     eos_setup(nc, 4, t);
     // Stable below the line, split above it (water condenses).
     double lo = p / 1.3, hi = 1.3 * p;
