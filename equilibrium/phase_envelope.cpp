@@ -638,7 +638,8 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       int crossed = kCorrectorFailed;
       line.correct(trial, envelope_attempt::next, crossed);
       if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
-      // The mirror point lies on across the critical point, not back over the line.
+      // The mirror point lies across the critical point ahead of the line,
+      // not back over it (where the last step was rounding noise).
       double along = 0.0;
       for (int i = n1; i <= n2; ++i) along += (trial.u(i) - last(i)) * st.ahead(i);
       if (!(along > 0.0)) return false;

@@ -179,6 +179,33 @@ TEST_F(EnvelopeStartRounding, PoreLinePassesBothCriticalPointsWhereverItStarts) 
   EXPECT_GT(starts.size(), 3u);
 }
 
+// Where the start moved so that a pore line reached its critical point
+// with T or P held and its last step was rounding noise, the mirror jump
+// landed back across the critical point and the line turned back there;
+// the plain line of the same feed runs on to its end.
+TEST_F(EnvelopeStartRounding, MirrorJumpLandsAheadOfTheLine) {
+  struct nudge_case {
+    int fluid;
+    double f;
+    int ulps;
+  };
+  const nudge_case cases[] = {{9, 0.50, 4}, {12, 0.55, -4}};
+  for (const nudge_case& nudge : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << nudge.fluid << ", gas fraction " << nudge.f
+                                      << " moved by " << nudge.ulps << " ulp");
+    load(nudge.fluid);
+    mix(nudged(nudge.f, nudge.ulps));
+    const line_points plain = plain_line();
+    ASSERT_FALSE(envelope_ended_short(plain.end.reason)) << static_cast<int>(plain.end.reason);
+    const line_points c = pore_line();
+    EXPECT_EQ(c.end.reason, plain.end.reason)
+        << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+        << " atm";
+    EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
+        << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
+  }
+}
+
 // Lines that turned back next to a critical point, ran along the
 // near-critical stretch and on down the branch they came up, back to their
 // own start pressure, and ended there as if complete. A line may turn
