@@ -1,8 +1,10 @@
 // First point of an envelope line: Wilson temperature search and its
 // refinement with the equation of state at the starting pressure.
+#include <array>
 #include <cmath>
 
 #include "equilibrium/envelope_work.h"
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/phase_envelope.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -20,16 +22,20 @@ constexpr double kWilsonConstant = 5.373;
 void wilson_line_temperature(int nc, VecView<const double> z, double beta, double p,
                              double wilson_constant, double& t, VecView<double> k) {
   const bool dew = std::fabs(beta - 1.0) < 1e-20;
+  std::array<wilson_term, MAXNC> terms;
+  for (int i = 1; i <= nc; ++i) {
+    double tc = 0.0, pc = 0.0, omega = 0.0;
+    int flag = 0;
+    get_component_props(i, tc, pc, omega, flag);
+    terms[i - 1] = wilson_term_at(tc, pc, omega, p, wilson_constant);
+  }
   t = 100.0;
   for (int it = 0; it < kWilsonIterations; ++it) {
     double g = 0.0, dg = 0.0;
     for (int i = 1; i <= nc; ++i) {
-      double tc = 0.0, pc = 0.0, omega = 0.0;
-      int flag = 0;
-      get_component_props(i, tc, pc, omega, flag);
-      const double a = wilson_constant * (1.0 + omega);
-      const double ki = (pc / p) * std::exp(a * (1.0 - tc / t));
-      const double dki = ki * a * tc / (t * t);
+      const wilson_term& w = terms[i - 1];
+      const double ki = std::exp(w.ln_k(t));
+      const double dki = ki * w.slope * w.tc / (t * t);
       const double di = dew ? ki : 1.0 + beta * (ki - 1.0);
       k(i) = ki;
       g += z(i) * (ki - 1.0) / di;

@@ -11,9 +11,21 @@
 namespace varnok {
 
 // Wilson ln K_i = ln(Pc_i / P) + c (1 + omega_i)(1 - Tc_i / T) of one
-// component; tc K, pc atm, t K, p atm. Each solver keeps its own constant c.
+// component at one pressure, with the parts that do not depend on T formed
+// once, for searches in T; tc K, pc atm, t K, p atm. Each solver keeps its
+// own constant c.
+struct wilson_term {
+  double ln_ratio = 0.0;  // ln(Pc / P)
+  double slope = 0.0;     // c (1 + omega)
+  double tc = 0.0;
+  double ln_k(double t) const { return ln_ratio + slope * (1.0 - tc / t); }
+};
+inline wilson_term wilson_term_at(double tc, double pc, double omega, double p, double c) {
+  return {std::log(pc / p), c * (1.0 + omega), tc};
+}
+
 inline double wilson_ln_k(double tc, double pc, double omega, double t, double p, double c) {
-  return std::log(pc / p) + c * (1.0 + omega) * (1.0 - tc / t);
+  return wilson_term_at(tc, pc, omega, p, c).ln_k(t);
 }
 
 // The Wilson K itself, formed as (Pc / P) exp(...) so that callers that

@@ -92,9 +92,12 @@ struct line_trail {
     ++n;
     if (n >= 3 && dot(n - 3, n - 2, n - 2, n - 1) < 0.0) watch = kRetraceWatch;
     if (watch == 0) return false;
-    --watch;
     double lnk_max = 0.0;
     for (int i = 1; i <= st.nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
+    // A line that turns next to its critical point can run back along the
+    // near-critical stretch for many points before it is off it again: those
+    // points do not use up the watch.
+    if (lnk_max > kRetraceOffCritical) --watch;
     retraced = lnk_max > kRetraceOffCritical && runs_back_over() ? retraced + 1 : 0;
     return retraced >= kRetracePoints;
   }
@@ -655,8 +658,13 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         return false;
       const EnvVec& last = c.c1;
       const int j = largest_lnk(last);
-      if (!(std::fabs(last(j)) < kCriticalJump) || !(st.ahead(j) * last(j) < 0.0) ||
-          !(st.u(j) * last(j) > 0.0))
+      // A prediction that crosses by itself and lands well beyond is left to
+      // the corrector; one that lands next to the critical point on the far
+      // side is not: the corrector finds points of either sign there, and
+      // the line crawls or jumps back across.
+      const bool lands_beyond =
+          !(st.u(j) * last(j) > 0.0) && !(std::fabs(st.u(j)) < 0.5 * std::fabs(last(j)));
+      if (!(std::fabs(last(j)) < kCriticalJump) || !(st.ahead(j) * last(j) < 0.0) || lands_beyond)
         return false;
       const double steps = -2.0 * last(j) / st.ahead(j);
       if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
@@ -670,6 +678,11 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       int crossed = kCorrectorFailed;
       line.correct(trial, envelope_attempt::next, crossed);
       if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
+      // The mirror point lies across the critical point ahead of the line,
+      // not back over it (where the last step was rounding noise).
+      double along = 0.0;
+      for (int i = n1; i <= n2; ++i) along += (trial.u(i) - last(i)) * st.ahead(i);
+      if (!(along > 0.0)) return false;
       st = trial;
       return true;
     };

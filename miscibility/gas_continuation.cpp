@@ -20,6 +20,7 @@ constexpr int kMaxSteps = 2000;      // ds at its floor closes the gap in 1,000
 constexpr double kNoGap = 1e-8;      // a gas this close to the light gas is set at once
 constexpr int kMaxMoves = 10000;     // moves away from the critical point within one step
 constexpr int kMaxHalvings = 20;     // of a step whose corrector fails
+constexpr int kMaxDrops = 50;        // atm a step too close to a critical point backs off
 constexpr double kDsHalvedMin = 1e-6;
 constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
 constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
@@ -292,8 +293,21 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
     if (!mmp_pressure_usable(p)) return kFailed;
     // Too close to a critical point, unless the tie-line has fallen onto a
     // face: there ln K is that of the subsystem's tie-line, which the march
-    // follows to its own closing.
-    if (c.lnk > -1.0 && !mmp_tieline_on_face(c.k)) return kFailed;
+    // follows to its own closing. Near the edge of the composition space
+    // the interior branch may be pinched between the face and its critical
+    // point, where no move at the free pressure gets away; lower pressures
+    // at the gas reached, as at the step's start, fail the continuation
+    // only where they fail too. Which corrector lands where is then no
+    // matter of the last bit of the state.
+    for (int drops = 0; c.lnk > -1.0 && !mmp_tieline_on_face(c.k); ++drops) {
+      if (drops >= kMaxDrops) return kFailed;
+      const double p_try = p - 1.0;
+      if (!(p_try > 0.0)) return kFailed;
+      mmp_tieline_update(nc, p_try, t, mmp_oil_z, mmp_light_gas, iterations, st);
+      if (st != 0) return kFailed;
+      p = p_try;
+      scan_tielines(nc, t, p, c);
+    }
 
     lambda = lambda_new;
     p_c = p;

@@ -12,7 +12,8 @@ namespace varnok {
 // critical-point test does not apply.
 // p, p_prev: atm, in/out. On success (0) k, length, i, lnk hold a fresh scan
 // and the state is saved with p_prev := p; -4 when the solutions fail or
-// the shortest tie-line comes too close to its critical point.
+// the shortest tie-line comes too close to its critical point and lower
+// pressures at the gas reached do not take it off.
 int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, double& length,
                          int& i, double& lnk);
 

@@ -209,6 +209,57 @@ TEST(MmpKeyTielines, EnrichedGasSeriesAcrossTheEdgeOfTheCompositionSpace) {
   }
 }
 
+// The envelope tracer with every pressure it returns moved by a number of
+// ulps: the oil's saturation pressure, and so the pressure the run starts
+// from, moved by the last bits.
+int nudge_ulps = 0;
+void nudged_envelope(int nc, VecView<const double> z, double beta, double p_start, double p_max,
+                     double max_step, int n_t, VecView<const double> t_list, int n_p,
+                     VecView<const double> p_list, int& count, VecView<double> t_out,
+                     VecView<double> p_out, VecView<std::string> labels, MatView<double> k_out) {
+  phase_envelope(nc, z, beta, p_start, p_max, max_step, n_t, t_list, n_p, p_list, count, t_out,
+                 p_out, labels, k_out);
+  const double toward = nudge_ulps > 0 ? HUGE_VAL : -HUGE_VAL;
+  for (int j = 1; j <= count; ++j)
+    for (int s = 0; s < std::abs(nudge_ulps); ++s) p_out(j) = std::nextafter(p_out(j), toward);
+}
+
+// The gases of the series next to the edge: near the end of the
+// continuation the gas tie-line is pinched between the C1-nC4 face and its
+// critical point, and which of the correctors converges there turned on
+// the last bits of the start. Whatever they are, each gas has its MMP, the
+// closing of the negative-flash tie-line through the traced gas, and the
+// same one to far below the gap to the neighbouring gases (5e-3).
+TEST(MmpKeyTielines, EdgeSeriesDoesNotTurnOnTheLastBitsOfTheStart) {
+  const double t = 344.26;
+  const CompVec oil = load({kC1, kNC4, kNC10}, {0.3, 0.3, 0.4}, 2, t);
+  struct nudged {
+    mmp_saturation_calls saved = mmp_sat_calls;
+    nudged() { mmp_sat_calls.envelope = &nudged_envelope; }
+    ~nudged() { mmp_sat_calls = saved, nudge_ulps = 0; }
+  } guard;
+  for (int m = 0; m <= 10; ++m) {
+    const double f = 0.25 + 0.001 * m;
+    SCOPED_TRACE(testing::Message() << "nC4 in the gas " << f);
+    const CompVec traced = comp({1.0 - f - 1e-7, f, 1e-7});
+    const double p_close = closing_pressure(3, traced, t, 60.0, &oil);
+    double p_plain = 0.0;
+    for (const int ulps : {0, 1, -1, 2, -2, 4, -4, 8, -8}) {
+      SCOPED_TRACE(testing::Message() << "start moved by " << ulps << " ulp");
+      nudge_ulps = ulps;
+      const mmp_outcome r = run_mmp(3, t, oil, comp({1.0 - f, f, 0.0}));
+      ASSERT_EQ(r.status, 0) << message_buffer;
+      EXPECT_EQ(r.crit, 2);
+      if (ulps == 0) {
+        p_plain = r.p;
+        EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
+      } else {
+        EXPECT_NEAR(r.p, p_plain, 1e-6 * p_plain);
+      }
+    }
+  }
+}
+
 // C1 with C3 into a C1/C3/nC10 oil at 380 K: close to the closing of the
 // gas tie-line the half step of the march fails while the tie-line is
 // already shorter than 0.05. The failed pressure (142.40 and 66.46 atm) is

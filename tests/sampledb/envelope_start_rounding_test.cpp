@@ -1,0 +1,240 @@
+// Dew lines of sample oils with their swelling gases whose path past two
+// critical points close together once hung on the last bits of the line's
+// first estimate. The gas fraction is moved by a few units in the last
+// place, which moves the Wilson start by rounding; every such line must
+// end as the unperturbed plain line does, and none may run back over
+// itself to its own start and end there as if complete.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "core/app_settings.h"
+#include "equilibrium/capillary_envelope.h"
+#include "equilibrium/phase_envelope.h"
+#include "experiments/exp_store.h"
+#include "project/project_sections.h"
+#include "sampledb/sample_chooser.h"
+#include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/stability_reference.h"
+#include "tests/script_items.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
+#include "ui/envelope_settings.h"
+#include "ui/new_project.h"
+
+namespace varnok {
+namespace {
+
+// Units in the last place by which the gas fraction is moved.
+constexpr int kNudges[] = {-32, -16, -8, -4, -3, -2, -1, 0, 1, 2, 3, 4, 8, 16, 32};
+
+double nudged(double f, int ulps) {
+  for (int q = 0; q < std::abs(ulps); ++q) f = std::nextafter(f, ulps > 0 ? 2.0 : -1.0);
+  return f;
+}
+
+struct line_points {
+  int n = 0;
+  DynVec<double> t{1001}, p{2002};
+  envelope_end_record end;
+};
+
+class EnvelopeStartRounding : public testing::UiTest {
+ protected:
+  void load(int entry) {
+    open_window();
+    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
+                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
+    newproject();
+    ASSERT_EQ(app_settings.project_open, 1);
+    int status = 0;
+    read_fluid_grids(false, status);
+    ASSERT_EQ(status, 0);
+    nc_ = app_settings.ncomp;
+    gas_ = 0;
+    for (int e = 1; e <= exp_count && gas_ == 0; ++e) {
+      if (exp_records(e).type != 4) continue;
+      gas_ = exp_records(e).gas;
+      t_swell_ = exp_records(e).t;
+    }
+    ASSERT_GT(gas_, 0);
+    estimate_parachors();
+    // The radius as a user types it in its dialog.
+    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, "1")}, 1)});
+    pore_radius_dialog();
+    ASSERT_EQ(pore_radius, 1.0);
+  }
+  void mix(double f) {
+    double so = 0.0, sg = 0.0;
+    for (int i = 1; i <= nc_; ++i) {
+      so += feed_tables.oil_compositions(i, 1);
+      sg += feed_tables.gas_compositions(i, gas_);
+    }
+    for (int i = 1; i <= nc_; ++i)
+      z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
+              f * feed_tables.gas_compositions(i, gas_) / sg;
+  }
+  // The Wilson start of the pore line at its lower pressure bound.
+  double start_temperature() const {
+    CompVec k;
+    double t = 0.0;
+    capillary_initial_point(nc_, z_.head(nc_), 1.0, t, 1.01, k.head(nc_));
+    return t;
+  }
+  line_points pore_line() {
+    eos_setup(nc_, app_settings.eos_code, t_swell_);
+    line_points c;
+    Vec<double, 1> t_list, p_list;
+    t_list(1) = t_swell_;
+    DynVec<std::string> labels(1001);
+    DynMat<double> k(MAXNC, 1001);
+    int status = -9;
+    double r = pore_radius;
+    phase_envelope_capillary(nc_, r, z_.head(nc_), 1.0, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
+                             p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(), k.view(),
+                             status);
+    EXPECT_EQ(status, 0);
+    c.end = envelope_trace_end;
+    return c;
+  }
+  // The dew line as the envelope task traces its main line.
+  line_points plain_line() {
+    eos_setup(nc_, app_settings.eos_code, t_swell_);
+    line_points c;
+    DynVec<std::string> labels(kEnvelopeMaxPoints);
+    DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
+    Vec<double, 1> t_list, p_list;
+    t_list(1) = t_swell_;
+    phase_envelope(nc_, z_.head(nc_), 1.0, app_settings.env_p_start, app_settings.env_p_max, 1.75,
+                   1, t_list.view(), 0, p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(),
+                   k.view());
+    c.end = envelope_trace_end;
+    return c;
+  }
+  // Distance in (ln T, ln P) from (t, p) to the polyline of the line's points.
+  static double distance_to_line(const line_points& c, double t, double p) {
+    double best = 1e300;
+    for (int j = 1; j < c.n; ++j) {
+      const double ax = std::log(c.t(j) / t), ay = std::log(c.p(j) / p);
+      const double dx = std::log(c.t(j + 1) / t) - ax, dy = std::log(c.p(j + 1) / p) - ay;
+      const double l2 = dx * dx + dy * dy;
+      const double w = l2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / l2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(ax + w * dx, ay + w * dy));
+    }
+    return best;
+  }
+  // Point j against the highest unstable pressure at its temperature.
+  void expect_on_boundary(const line_points& c, int j) const {
+    eos_setup(nc_, app_settings.eos_code, c.t(j));
+    const test::reference_boundary b =
+        test::reference_saturation(nc_, z_, c.t(j), 1.02 * c.p(j) + 5.0, 1.0, 1e-9);
+    ASSERT_EQ(b.kind, 0) << "point " << j << " at " << c.t(j) << " K";
+    EXPECT_NEAR(c.p(j), b.p, 1e-4 * b.p) << "point " << j << " at " << c.t(j) << " K";
+  }
+  static int first_below(const line_points& c, double t) {
+    for (int j = 1; j <= c.n; ++j)
+      if (c.t(j) < t) return j;
+    return 0;
+  }
+
+  int nc_ = 0, gas_ = 0;
+  double t_swell_ = 0.0;
+  CompVec z_;
+};
+
+// Sample 6 with 65 % of its swelling gas: critical near 335.7 K and again
+// near 301.1 K. With the start moved by rounding the pore line once crept
+// to a stop just past the second one (the corrector there finds points of
+// either sign of ln K) and jumped back across it.
+TEST_F(EnvelopeStartRounding, PoreLinePassesBothCriticalPointsWhereverItStarts) {
+  load(6);
+  mix(0.65);
+  const line_points plain = plain_line();
+  ASSERT_FALSE(envelope_ended_short(plain.end.reason)) << static_cast<int>(plain.end.reason);
+  std::set<double> starts;
+  for (const int ulps : kNudges) {
+    SCOPED_TRACE(::testing::Message() << "gas fraction moved by " << ulps << " ulp");
+    mix(nudged(0.65, ulps));
+    starts.insert(start_temperature());
+    const line_points c = pore_line();
+    ASSERT_GE(c.n, 20);
+    EXPECT_EQ(c.end.reason, plain.end.reason)
+        << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+        << " atm";
+    EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
+        << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
+    // Beyond both critical points the line is the phase boundary.
+    for (const double t : {290.0, 250.0}) {
+      const int j = first_below(c, t);
+      ASSERT_GT(j, 0) << "no point below " << t << " K";
+      expect_on_boundary(c, j);
+    }
+  }
+  // The table moves the start itself, not only the feed's last bits.
+  EXPECT_GT(starts.size(), 3u);
+}
+
+// Where the start moved so that a pore line reached its critical point
+// with T or P held and its last step was rounding noise, the mirror jump
+// landed back across the critical point and the line turned back there;
+// the plain line of the same feed runs on to its end.
+TEST_F(EnvelopeStartRounding, MirrorJumpLandsAheadOfTheLine) {
+  struct nudge_case {
+    int fluid;
+    double f;
+    int ulps;
+  };
+  const nudge_case cases[] = {{9, 0.50, 4}, {12, 0.55, -4}};
+  for (const nudge_case& nudge : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << nudge.fluid << ", gas fraction " << nudge.f
+                                      << " moved by " << nudge.ulps << " ulp");
+    load(nudge.fluid);
+    mix(nudged(nudge.f, nudge.ulps));
+    const line_points plain = plain_line();
+    ASSERT_FALSE(envelope_ended_short(plain.end.reason)) << static_cast<int>(plain.end.reason);
+    const line_points c = pore_line();
+    EXPECT_EQ(c.end.reason, plain.end.reason)
+        << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+        << " atm";
+    EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
+        << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
+  }
+}
+
+// Lines that turned back next to a critical point, ran along the
+// near-critical stretch and on down the branch they came up, back to their
+// own start pressure, and ended there as if complete. A line may turn
+// back (and says so), but its ordinary end at the start pressure is never
+// next to where it began.
+TEST_F(EnvelopeStartRounding, NoLineRunsBackToItsOwnStartAsComplete) {
+  struct mix_case {
+    int fluid;
+    double f;
+  };
+  const mix_case cases[] = {{4, 0.40}, {9, 0.50}, {12, 0.55}};
+  for (const mix_case& mc : cases) {
+    load(mc.fluid);
+    for (const int ulps : kNudges) {
+      if (std::abs(ulps) > 4) continue;
+      SCOPED_TRACE(::testing::Message() << "fluid " << mc.fluid << ", gas fraction " << mc.f
+                                        << " moved by " << ulps << " ulp");
+      mix(nudged(mc.f, ulps));
+      for (const bool pore : {false, true}) {
+        const line_points c = pore ? pore_line() : plain_line();
+        ASSERT_GE(c.n, 2);
+        if (c.end.reason != envelope_end::start_pressure) continue;
+        EXPECT_GT(std::fabs(std::log(c.t(c.n) / c.t(1))), 0.05)
+            << (pore ? "pore" : "plain") << " line ends at " << c.t(c.n) << " K, its first point "
+            << c.t(1) << " K";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok
