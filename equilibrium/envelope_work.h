@@ -128,6 +128,11 @@ struct envelope_line_hooks {
   virtual int stored_point(int /*j*/, double& /*t*/, double& /*p*/) const { return 0; }
   // Drops every stored point after the first keep.
   virtual void keep_first(int /*keep*/) {}
+  // Whether stored point j lies on the phase boundary: on, off (proved to
+  // lie off it), or not known. The plain line's test: off where the feed
+  // splits on both sides of the line.
+  enum class boundary { on, off, unknown };
+  virtual boundary boundary_at(const envelope_trace_state& st, int j) const;
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
     return false;
@@ -166,6 +171,9 @@ struct envelope_stepping_options {
   // (refused when the jump fails).
   int crawl_points = 50;
   bool jump_on_flip = false;
+  // The line is tested against the phase boundary at every turn, not only
+  // at a turn of a kind it has made before.
+  bool boundary_at_every_turn = false;
 };
 
 // Steps along the line from its first estimate: correction (the step

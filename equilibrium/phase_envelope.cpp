@@ -331,6 +331,15 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
   return true;
 }
 
+}  // namespace
+
+envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
+                                                              int j) const {
+  return splits_on_both_sides(st, *this, j) ? boundary::off : boundary::on;
+}
+
+namespace {
+
 // The plain line: one pressure, the labelled points of every interval,
 // and the ends at the start and maximum pressures.
 struct plain_line final : envelope_line_hooks {
@@ -750,29 +759,39 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       // A line can run on past the point where another phase takes over
       // the boundary, as the stationary point it follows, and loop there
       // with turns of its own. At a turn of a kind the line has made
-      // before the feed is tested beside the newest point (a test at every
-      // point would cost more than the line); where it splits on both
-      // sides the line is cut back to its last point on the boundary and
-      // ends there.
+      // before (or at every turn, where the line asks) the feed is tested
+      // beside the newest point (a test at every point would cost more
+      // than the line); where the point lies off the boundary the line is
+      // cut back to its last point on it and ends there.
       // A quality line lies inside the two-phase region and is not tested.
       if (const int n = line.stored(); n > 0 && (st.beta == 0.0 || st.beta == 1.0)) {
+        // Testing every turn, a line tells a turn at a point from the
+        // point after it, and is tested at the turn itself.
+        const bool every = options.boundary_at_every_turn;
         bool turn = false;
-        for (int j = before_interval + 1; j <= n; ++j) {
+        int at = n;
+        for (int j = every ? std::max(before_interval, 1) : before_interval + 1; j <= n; ++j) {
           double t = 0.0, p = 0.0;
           const int kind = line.stored_point(j, t, p);
           if (kind == 0) continue;
-          turn = turn || turned[kind];
+          turn = turn || turned[kind] || every;
           turned[kind] = true;
+          if (every) at = j;
         }
-        if (turn) {
-          if (!splits_on_both_sides(st, line, n)) {
-            on_boundary = n;
-          } else {
-            int good = on_boundary, bad = n;
-            while (bad - good > 1) {
-              const int mid = (good + bad) / 2;
-              (splits_on_both_sides(st, line, mid) ? bad : good) = mid;
-            }
+        using boundary = envelope_line_hooks::boundary;
+        const boundary here = turn ? line.boundary_at(st, at) : boundary::unknown;
+        if (here == boundary::on) {
+          on_boundary = at;
+        } else if (here == boundary::off) {
+          // Back to the last point known to lie on it.
+          int good = on_boundary, bad = at;
+          while (bad - good > 1) {
+            const int mid = (good + bad) / 2;
+            (line.boundary_at(st, mid) == boundary::on ? good : bad) = mid;
+          }
+          // Testing every turn, a line with no point yet known to lie on
+          // the boundary may have begun off it and is not cut to nothing.
+          if (good > 0 || !every) {
             line.keep_first(good);
             end.t = end.p = 0.0;
             if (good > 0) line.stored_point(good, end.t, end.p);
