@@ -407,9 +407,8 @@ struct capillary_line final : envelope_line_hooks {
     const auto splits = [](side_verdict v) {
       return v == side_verdict::unstable_own || v == side_verdict::unstable_other;
     };
-    if ((below == side_verdict::stable && above == side_verdict::stable) ||
-        (splits(below) && splits(above)))
-      return boundary::off;
+    if (below == side_verdict::stable && above == side_verdict::stable) return boundary::stable;
+    if (splits(below) && splits(above)) return boundary::splits;
     if ((below == side_verdict::unstable_own && above == side_verdict::stable) ||
         (below == side_verdict::stable && above == side_verdict::unstable_own))
       return boundary::on;

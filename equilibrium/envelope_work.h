@@ -128,10 +128,10 @@ struct envelope_line_hooks {
   virtual int stored_point(int /*j*/, double& /*t*/, double& /*p*/) const { return 0; }
   // Drops every stored point after the first keep.
   virtual void keep_first(int /*keep*/) {}
-  // Whether stored point j lies on the phase boundary: on, off (proved to
-  // lie off it), or not known. The plain line's test: off where the feed
-  // splits on both sides of the line.
-  enum class boundary { on, off, unknown };
+  // Whether stored point j lies on the phase boundary: on, off it (the feed
+  // splits on both sides of the line, or is stable on both), or not known.
+  // The plain line's test: off where the feed splits on both sides.
+  enum class boundary { on, splits, stable, unknown };
   virtual boundary boundary_at(const envelope_trace_state& st, int j) const;
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
@@ -172,7 +172,8 @@ struct envelope_stepping_options {
   int crawl_points = 50;
   bool jump_on_flip = false;
   // The line is tested against the phase boundary at every turn, not only
-  // at a turn of a kind it has made before.
+  // at a turn of a kind it has made before, and is cut back only to a point
+  // known to lie on it.
   bool boundary_at_every_turn = false;
 };
 

@@ -335,7 +335,7 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
 
 envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
                                                               int j) const {
-  return splits_on_both_sides(st, *this, j) ? boundary::off : boundary::on;
+  return splits_on_both_sides(st, *this, j) ? boundary::splits : boundary::on;
 }
 
 namespace {
@@ -414,7 +414,8 @@ struct plain_line final : envelope_line_hooks {
 bool envelope_ended_short(envelope_end reason) {
   return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
          reason == envelope_end::no_prediction || reason == envelope_end::metastable_root ||
-         reason == envelope_end::turned_back || reason == envelope_end::left_boundary;
+         reason == envelope_end::turned_back || reason == envelope_end::left_boundary ||
+         reason == envelope_end::stable_beside;
 }
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
@@ -782,12 +783,20 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         const boundary here = turn ? line.boundary_at(st, at) : boundary::unknown;
         if (here == boundary::on) {
           on_boundary = at;
-        } else if (here == boundary::off) {
-          // Back to the last point known to lie on it.
+        } else if (here != boundary::unknown) {
+          // Back to the last point known to lie on it; the end is named by
+          // the first point off it (or by the turn where that is not known).
           int good = on_boundary, bad = at;
+          boundary beyond = here;
           while (bad - good > 1) {
             const int mid = (good + bad) / 2;
-            (line.boundary_at(st, mid) == boundary::on ? good : bad) = mid;
+            const boundary there = line.boundary_at(st, mid);
+            if (there == boundary::on) {
+              good = mid;
+            } else {
+              bad = mid;
+              beyond = there == boundary::unknown ? here : there;
+            }
           }
           // Testing every turn, a line with no point yet known to lie on
           // the boundary may have begun off it and is not cut to nothing.
@@ -795,7 +804,8 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
             line.keep_first(good);
             end.t = end.p = 0.0;
             if (good > 0) line.stored_point(good, end.t, end.p);
-            return stop(envelope_end::left_boundary);
+            return stop(beyond == boundary::stable ? envelope_end::stable_beside
+                                                   : envelope_end::left_boundary);
           }
         }
       }
