@@ -67,7 +67,14 @@ struct trace_history {
   DynMat<double> table;      // T (K), liquid and vapour pressure (atm) of each point
   DynVec<int> roles;         // 0: phase x the liquid, 1: phase x the vapour
   DynVec<int> sel_x, sel_y;  // the root selectors of each point's phases
-  trace_history() : table(kMaxPoints, 3), roles(kMaxPoints), sel_x(kMaxPoints), sel_y(kMaxPoints) {}
+  DynVec<double> z_x, z_y;   // Z of each point's phases on a liquid-like root in the vapour's role
+  trace_history()
+      : table(kMaxPoints, 3),
+        roles(kMaxPoints),
+        sel_x(kMaxPoints),
+        sel_y(kMaxPoints),
+        z_x(kMaxPoints),
+        z_y(kMaxPoints) {}
 };
 
 // What the pore test says of the feed on one side of a point, from a trial
@@ -122,6 +129,10 @@ struct capillary_line final : envelope_line_hooks {
   // Phase roles of the point the last correction converged, taken into the
   // line once the stepping accepts it.
   int q_pending = 0;
+  // Each phase's Z where it stood on a liquid-like root in the vapour's
+  // role, at the last point the stepping took and at the point the last
+  // correction converged (else 0).
+  double z_last_x = 0.0, z_last_y = 0.0, z_pending_x = 0.0, z_pending_y = 0.0;
 
   // The correction works on a copy of the line's state, which takes the
   // copy only when the point is converged.
@@ -151,6 +162,8 @@ struct capillary_line final : envelope_line_hooks {
       roots.sel_x = st.sel_x;
       roots.sel_y = st.sel_y;
     }
+    roots.z_last_x = z_last_x;
+    roots.z_last_y = z_last_y;
     const double spec = st.u(st.s);
     bool from_plain = false;
     bool lifted = false;  // the point is the plain corrector's, its pressures set apart
@@ -226,6 +239,12 @@ struct capillary_line final : envelope_line_hooks {
     st.roots_judged = lifted && plain_judged.roots_judged;
     st.stable_x = plain_judged.stable_x;
     st.stable_y = plain_judged.stable_y;
+    // A phase the pore's equations held on its liquid root was judged there.
+    if (!lifted && (roots.held_x || roots.held_y)) {
+      st.roots_judged = true;
+      st.stable_x = roots.stable_x;
+      st.stable_y = roots.stable_y;
+    }
     st.sel_x = roots.sel_x;
     st.sel_y = roots.sel_y;
     st.flag_x = felt_new ? 1 : roots.flag_x;
@@ -238,11 +257,15 @@ struct capillary_line final : envelope_line_hooks {
     refresh_envelope_phases(st);
     line_state = st;
     q_pending = q_new;
+    z_pending_x = roots.z_liquid_x;
+    z_pending_y = roots.z_liquid_y;
     outcome = kCorrectorConverged;
   }
   // The line's roles move on to the point the stepping took.
   void accept(const envelope_trace_state& st) override {
     q = q_pending;
+    z_last_x = z_pending_x;
+    z_last_y = z_pending_y;
     felt = !plain_like(st);
   }
   bool plain_like(const envelope_trace_state& st) const override {
@@ -333,8 +356,11 @@ struct capillary_line final : envelope_line_hooks {
   }
   // A liquid held in the pore below the vapour's pressure may stand on a
   // root that is not its stable one in bulk: the roots are checked only
-  // where the capillary pressure is not felt.
-  bool roots_checked(const envelope_trace_state& st) const override { return plain_like(st); }
+  // where the capillary pressure is not felt, and for a phase in the
+  // vapour's role held on its liquid root.
+  bool roots_checked(const envelope_trace_state& st) const override {
+    return plain_like(st) || st.roots_judged;
+  }
   bool full() const override { return npts >= kMaxPoints; }
   void store(const envelope_trace_state& st) override {
     ++npts;
@@ -344,6 +370,8 @@ struct capillary_line final : envelope_line_hooks {
     history->roles(npts) = q;
     history->sel_x(npts) = st.sel_x;
     history->sel_y(npts) = st.sel_y;
+    history->z_x(npts) = z_last_x;
+    history->z_y(npts) = z_last_y;
     for (int i = 1; i <= st.nc; ++i) k_out(i, npts) = st.u(i);
   }
   int stored() const override { return npts; }
@@ -586,6 +614,8 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
       capillary_roots roots;
       roots.sel_x = h.sel_x(j);
       roots.sel_y = h.sel_y(j);
+      roots.z_last_x = h.z_x(j);
+      roots.z_last_y = h.z_y(j);
       return roots;
     };
     // From the cubic, else from the chord of the interval: with the

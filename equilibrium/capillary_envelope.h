@@ -26,9 +26,22 @@ void capillary_envelope_residual(int nc, int q, VecView<const double> u, double 
 // Roots of the two phases taken apart from their roles: selector 1 the
 // liquid root, -1 the vapour root; the flags fugacity_dispatch returned at
 // the last evaluation (1 a root of the kind asked for, -1 of the other kind).
+// z_last_x, z_last_y: where a phase stood in the vapour's role on a
+// liquid-like root at the line's last point, its Z there (else 0): asked
+// for its vapour root where its cubic has two roots, such a phase stays on
+// its liquid root where z_last lay nearer that root (held), so that a line
+// between two liquids is not thrown off by the vapour root the feed's cubic
+// gains. At the last evaluation: z_liquid_x, z_liquid_y the same Z (else
+// 0), held_x, held_y whether the phase was held so, and stable_x, stable_y
+// whether a held phase lay on its root of lowest Gibbs energy (true when
+// not held).
 struct capillary_roots {
   int sel_x = 1, sel_y = -1;
   int flag_x = 1, flag_y = 1;
+  double z_last_x = 0.0, z_last_y = 0.0;
+  double z_liquid_x = 0.0, z_liquid_y = 0.0;
+  bool held_x = false, held_y = false;
+  bool stable_x = true, stable_y = true;
 };
 
 // The roots of phase roles q: the liquid on its liquid root, the vapour on

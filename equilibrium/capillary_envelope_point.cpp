@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMaxVar = MAXNC + 3;
 constexpr double kWilsonConstant = 5.373;
+// Reduced Gibbs-energy difference below which two roots are taken as equal.
+constexpr double kGibbsTie = 1e-10;
 
 struct phase_eval {
   CompVec lnphi, dt, dp, aux;
@@ -27,6 +29,49 @@ using VarVec = Vec<double, kMaxVar>;
 Mat<double, kMaxVar, kMaxVar> jac;
 Vec<int, kMaxVar> pivots;
 VarVec work_w, work_wp, work_f0, work_fp, work_fm, work_d, work_g;
+
+// Where a line has become a boundary between two liquids, the phase in
+// the vapour's role is liquid-like; when its cubic gains a vapour root, the
+// jump to that root would take the phase off the boundary the line
+// follows. So a phase in the vapour's role that stood on a liquid-like root
+// at the line's last point, its Z there (z_last) nearer its liquid root
+// than its vapour root, stays on the liquid root (held), and whether that
+// root is its root of lowest Gibbs energy is judged (stable). Else it takes
+// its vapour root, or its only root.
+[[gnu::noinline]] void evaluate_held(int nc, double z_last, double t, double p, const CompVec& w,
+                                     phase_eval& e, bool& held, bool& stable) {
+  int kind = 0;
+  fugacity_dispatch(nc, 0, 0, kind, t, p, e.z, w, e.lnphi, e.dt, e.dp, e.dn, e.aux);
+  const double z_other = e.aux(1), dg = e.aux(2);
+  if (!(z_other > 0.0)) {  // a single root
+    e.flag = kind == 2 ? -1 : 1;
+    return;
+  }
+  const double z_liq = std::min(e.z, z_other), z_vap = std::max(e.z, z_other);
+  held = std::fabs(z_last - z_liq) < std::fabs(z_last - z_vap);
+  const double z_want = held ? z_liq : z_vap;
+  if (held) stable = e.z == z_liq || !(dg > kGibbsTie);
+  if (e.z != z_want)
+    fugacity_dispatch(nc, 0, held ? 1 : 2, kind, t, p, e.z, w, e.lnphi, e.dt, e.dp, e.dn, e.aux);
+  e.flag = held ? -1 : 1;
+}
+
+// Z and ln phi of phase w at (t, p) on root selector sel (1 the liquid
+// root, else the vapour root), a phase in the vapour's role held as above.
+// flag as the dispatcher's for the selector asked: -1 where the root taken
+// is liquid-like.
+inline void evaluate_phase(int nc, int sel, bool vapour_role, double z_last, double t, double p,
+                           const CompVec& w, phase_eval& e, bool& held, bool& stable) {
+  held = false;
+  stable = true;
+  // Only the cubics give the other root and the Gibbs-energy difference.
+  if (sel > 0 || !vapour_role || !(z_last > 0.0) || fluid.eos_model >= 4) {
+    fugacity_dispatch(nc, 0, sel > 0 ? 1 : 2, e.flag, t, p, e.z, w, e.lnphi, e.dt, e.dp, e.dn,
+                      e.aux);
+    return;
+  }
+  evaluate_held(nc, z_last, t, p, w, e, held, stable);
+}
 
 }  // namespace
 
@@ -58,12 +103,18 @@ void capillary_envelope_residual(int nc, int q, capillary_roots& roots, VecView<
     x(i) = z(i) / (1.0 - beta + beta * k);
     y(i) = k * x(i);
   }
-  fugacity_dispatch(nc, 0, roots.sel_x > 0 ? 1 : 2, eval_x.flag, t, p_x, eval_x.z, x, eval_x.lnphi,
-                    eval_x.dt, eval_x.dp, eval_x.dn, eval_x.aux);
-  fugacity_dispatch(nc, 0, roots.sel_y > 0 ? 1 : 2, eval_y.flag, t, p_y, eval_y.z, y, eval_y.lnphi,
-                    eval_y.dt, eval_y.dp, eval_y.dn, eval_y.aux);
+  evaluate_phase(nc, roots.sel_x, q != 0, roots.z_last_x, t, p_x, x, eval_x, roots.held_x,
+                 roots.stable_x);
+  evaluate_phase(nc, roots.sel_y, q == 0, roots.z_last_y, t, p_y, y, eval_y, roots.held_y,
+                 roots.stable_y);
   roots.flag_x = eval_x.flag;
   roots.flag_y = eval_y.flag;
+  // A flag of -1 on a liquid selector, or of 1 on a vapour one, is a
+  // vapour-like root.
+  const bool liquid_like_x = (roots.sel_x > 0) == (eval_x.flag > 0);
+  const bool liquid_like_y = (roots.sel_y > 0) == (eval_y.flag > 0);
+  roots.z_liquid_x = q != 0 && liquid_like_x ? eval_x.z : 0.0;
+  roots.z_liquid_y = q == 0 && liquid_like_y ? eval_y.z : 0.0;
   const double rho_x = molar_density(nc, x, eval_x.z, t, p_x);
   const double rho_y = molar_density(nc, y, eval_y.z, t, p_y);
   double sigma = 0.0;

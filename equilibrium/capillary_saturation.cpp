@@ -22,6 +22,10 @@ constexpr double kConverged = 1e-10;  // step 2-norm of the last iteration
 constexpr double kRoundingFloor = 1e-7;
 constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
 constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
+// The nested solve's rounds each end on a converged point at the held
+// Pcap; one that gives Pcap back to within this of Pw moves Pw by less
+// than any answer is read to, so no further round is needed.
+constexpr double kPcapAccepted = 1e-10;
 // The joint iteration's capillary pressure contracts linearly; where after
 // so many iterations its change still shrinks by less than this factor over
 // two iterations (it swings about the point), the nested solve gets there
@@ -37,6 +41,10 @@ constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
 // being quadratic there.
 constexpr double kRoundFar = 1e-6;
 constexpr double kRoundNear = 1e-6;
+// A converged round (step below kConverged) that gives back a capillary
+// pressure this far (of Pw) from the held one is not the last either: its
+// misfit lies well above the rounding that skipping the polish leaves.
+constexpr double kRoundUnpolished = 1e-9;
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
 constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
 // A capillary pressure this small against P moves no stability verdict
@@ -131,6 +139,9 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (polished) break;
     if (hold && scale == 1.0 && norm < kRoundNear && std::fabs(pcap_new - pcap) > kRoundFar * p_w)
       break;
+    if (hold && scale == 1.0 && norm < kConverged &&
+        std::fabs(pcap_new - pcap) > kRoundUnpolished * p_w)
+      break;
     if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
         pcap_change > kSlowContraction * change_2) {
       // It swings about the point: the middle of the last swing.
@@ -167,7 +178,7 @@ bool solve_nested(int nc, const CompVec& z, double t, double inv_r, double sign,
     u = trial;
     const double p_w = std::exp(u(nc + 1)) + sign * pcap;
     const double g = at - pcap;
-    if (std::fabs(g) <= kPcapSettled * p_w) return true;
+    if (std::fabs(g) <= kPcapAccepted * p_w) return true;
     double next = at;
     if (have_prev && g != g_prev) {
       const double sec = pcap - g * (pcap - pcap_prev) / (g - g_prev);
@@ -194,7 +205,9 @@ bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, 
     pcap = pcap_joint;
     return true;
   }
-  u = start;
+  // A swing about the point leaves the iterate next to it: the nested
+  // solve goes on from there.
+  if (!slow) u = start;
   pcap = slow ? pcap_joint : pcap_start;
   if (solve_nested(nc, z, t, inv_r, sign, u, pcap)) return true;
   if (!slow) return false;

@@ -1,6 +1,7 @@
 // Newton corrector of one envelope point with chord iterations near
 // convergence, and the tangent of the line at the converged point.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "equilibrium/envelope_work.h"
@@ -60,21 +61,23 @@ void build_and_factor(const envelope_trace_state& st, corrector_scratch& cs, boo
     sx += st.x(i);
     sy += st.y(i);
   }
-  CompVec dx, dy, dk;
+  // Only the first nc entries are used: left uninitialised, not cleared on
+  // every full iteration.
+  std::array<double, MAXNC + 1> dx, dy, dk;
   for (int j = 1; j <= nc; ++j) {
-    dk(j) = st.z(j) * st.k(j) / (st.d(j) * st.d(j));  // d(y_j - x_j)/d ln K_j
-    dy(j) = (1.0 - st.beta) * dk(j) / sy;
-    dx(j) = st.beta * dk(j) / sx;
+    dk[j] = st.z(j) * st.k(j) / (st.d(j) * st.d(j));  // d(y_j - x_j)/d ln K_j
+    dy[j] = (1.0 - st.beta) * dk[j] / sy;
+    dx[j] = st.beta * dk[j] / sx;
   }
   EnvMat& jac = cs.jac;
   for (int j = 1; j <= nc; ++j) {
     for (int i = 1; i <= nc; ++i) {
       double v = (i == j) ? 1.0 : 0.0;
-      if (!y_fixed) v += oy.dlnphi_dn(i, j) * dy(j);
-      if (!x_fixed) v += ox.dlnphi_dn(i, j) * dx(j);
+      if (!y_fixed) v += oy.dlnphi_dn(i, j) * dy[j];
+      if (!x_fixed) v += ox.dlnphi_dn(i, j) * dx[j];
       jac(i, j) = v;
     }
-    jac(n1, j) = dk(j);
+    jac(n1, j) = dk[j];
   }
   for (int i = 1; i <= nc; ++i) {
     jac(i, n1) = st.t * (oy.dlnphi_dt(i) - ox.dlnphi_dt(i));

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kMaxEntries = 10;
 constexpr int kCrossingSteps = 7;
-// A critical point within this (relative, in T and in P) of the last one
-// stored on the line, with every point stored since next to the critical
-// state (all |ln K| below kJumpFrom), is that point again: the line ran on
-// or back and forth across the critical state there.
-constexpr double kSameCritical = 1e-2;
 
 struct entry_list {
   int n = 0;
@@ -146,13 +141,14 @@ bool polish_on_line(const envelope_trace_state& line, int fixed, double value, E
   return ok;
 }
 
-// Whether the line already holds the critical point at (temp, pres).
-bool critical_stored(int nc, int count, VecView<double> t_out, VecView<double> p_out,
-                     VecView<std::string> labels, MatView<double> k_out, double temp, double pres) {
+// Whether the line already holds the critical point of this crossing: a
+// "CRIT" stored with every point since next to the critical state (all
+// |ln K| below kJumpFrom). Along such a stretch the line runs almost on the
+// critical state, and its K-values cross 1 and back within their rounding;
+// it is one crossing, however far the stretch runs.
+bool critical_stored(int nc, int count, VecView<std::string> labels, MatView<double> k_out) {
   for (int j = count; j >= 1; --j) {
-    if (labels(j) == "CRIT")
-      return std::fabs(t_out(j) - temp) <= kSameCritical * temp &&
-             std::fabs(p_out(j) - pres) <= kSameCritical * pres;
+    if (labels(j) == "CRIT") return true;
     for (int i = 1; i <= nc; ++i)
       if (!(std::fabs(std::log(k_out(i, j))) < kJumpFrom)) return false;
   }
@@ -244,8 +240,7 @@ bool envelope_special_points(const envelope_trace_state& st, int nc, int s, doub
       finite = std::isfinite(kv(i)) && kv(i) > 0.0;
     }
     if (!finite) continue;
-    if (lab == "CRIT" && critical_stored(nc, count, t_out, p_out, labels, k_out, temp, pres))
-      continue;
+    if (lab == "CRIT" && critical_stored(nc, count, labels, k_out)) continue;
     ++count;
     t_out(count) = temp;
     p_out(count) = pres;

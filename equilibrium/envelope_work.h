@@ -175,6 +175,13 @@ struct envelope_stepping_options {
   // at a turn of a kind it has made before, and is cut back only to a point
   // known to lie on it.
   bool boundary_at_every_turn = false;
+  // A step is refused and shortened where the line bends away from the
+  // straight segment a chart draws between its two points, half-way along,
+  // by more than chord_bend of the scale: the highest T so far, and for P
+  // the highest P so far or chord_p_scale (atm) where that is higher, the
+  // pressure a chart of the line spans (0: not checked).
+  double chord_bend = 0.0;
+  double chord_p_scale = 0.0;
 };
 
 // Steps along the line from its first estimate: correction (the step
@@ -195,15 +202,22 @@ inline constexpr int kCorrectorFailed = 2;   // the line cannot be continued
 inline constexpr double kCriticalJump = 0.05;
 // A line stuck next to its critical point with every |ln K| below
 // kJumpFrom, where T or P held finds the trivial solution and ln K held
-// turns, jumps across: by these changes of ln T, from ln K of the last
-// point with a K-value above kJumpOffTrivial scaled to these largest
-// |ln K| (the next when the corrector fails); the point is taken when its
-// largest |ln K| is above kJumpOffTrivial. At most kMaxJumps on one line.
+// turns, steps across: by these changes of ln T, the shortest first, from
+// ln K of the last point with a K-value above kJumpOffTrivial scaled to
+// these largest |ln K| (the next when the corrector fails); the point is
+// taken when its largest |ln K| is above kJumpOnLine, off the trivial
+// solution. Started from above, the corrector reaches the point the line
+// runs through there rather than the trivial one, so the stretch is
+// traced in these steps, not passed over. At most kMaxJumps on one line.
 inline constexpr double kJumpFrom = 0.05;
-inline constexpr double kJumps[] = {0.03, 0.05, 0.08, 0.12};
+inline constexpr double kJumps[] = {0.005, 0.01, 0.02, 0.03, 0.05, 0.08, 0.12};
 inline constexpr double kJumpAmplitudes[] = {0.02, 0.05};
 inline constexpr double kJumpOffTrivial = 0.01;
-inline constexpr int kMaxJumps = 2;
+inline constexpr double kJumpOnLine = 1e-3;
+inline constexpr int kMaxJumps = 24;
+// Points in a row that do not move or crawl, next to the critical state,
+// before the line steps across.
+inline constexpr int kNearCriticalCrawl = 4;
 
 // Newton correction of st with u_s held; first: the line's first point (no
 // abandon, but a cap on its iterations that ends in failed).

@@ -61,6 +61,11 @@ constexpr int kRetraceWatch = 12;
 // |ln K| is above this count as running back over the line.
 constexpr double kRetraceOffCritical = 0.1;
 constexpr int kTrailPoints = 1001;
+// Largest gap, as a share of the chart's scale, between the plain line and
+// the straight segment drawn between two of its points.
+constexpr double kChordBend = 0.01;
+// Steps in ln T and ln P below this are not refused for the bend.
+constexpr double kBendStep = 0.02;
 
 // The stored points of a line in (ln T, ln P, ln K_j), j the component
 // with the largest |ln K| at the first point, to tell a line that runs back
@@ -85,11 +90,11 @@ struct line_trail {
     lnp[n] = st.u(st.nc + 2);
     lnk[n] = st.u(j);
     ++n;
-    double lnk_max = 0.0;
-    for (int i = 1; i <= st.nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     if (n >= 3 && dot(n - 3, n - 2, n - 2, n - 1) < 0.0) watch = kRetraceWatch;
     if (watch == 0) return false;
     --watch;
+    double lnk_max = 0.0;
+    for (int i = 1; i <= st.nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     retraced = lnk_max > kRetraceOffCritical && runs_back_over() ? retraced + 1 : 0;
     return retraced >= kRetracePoints;
   }
@@ -278,7 +283,7 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
       if (outcome != kCorrectorConverged || !all_finite(trial.u, n2) ||
           !all_finite(trial.w, n2))
         continue;
-      if (reached > kJumpOffTrivial && (trial.u(n1) - u(n1)) * dir > 0.0) {
+      if (reached > kJumpOnLine && (trial.u(n1) - u(n1)) * dir > 0.0) {
         st = trial;
         return true;
       }
@@ -543,6 +548,8 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   line.k_out = k_out;
   envelope_stepping_options options;
   options.max_step = max_step;
+  options.chord_bend = kChordBend;
+  options.chord_p_scale = p_max;
   trace_envelope_line(st, line, options);
   if (envelope_ended_short(envelope_trace_end.reason))
     keep_global_extremes(count, t_out, p_out, labels);
@@ -565,9 +572,13 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
   std::array<bool, 5> turned{};  // the kinds of turn the line has made
   bool jumped = false;      // st holds a point converged by a jump
   bool last_plain = false;  // the last converged point is one of the plain line
+  // Highest T and P converged so far (P at least the chart's pressure scale).
+  double t_top = 0.0, p_top = options.chord_p_scale;
+  double t_last = 0.0, p_last = 0.0;  // T and P of the last converged point
   auto stop = [&](envelope_end why) { end.reason = why; };
   // The last stored point with a K-value well off 1.
   EnvVec off_trivial;
+  EnvVec predicted;  // the prediction of the point being corrected
   bool have_off_trivial = false;
   auto try_jump = [&]() {
     if (first || !have_off_trivial || jumps >= kMaxJumps || !last_plain) return false;
@@ -586,7 +597,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
     st.sel_x *= st.flag_x;
     st.sel_y *= st.flag_y;
     int outcome = kCorrectorFailed;
-    const EnvVec predicted = st.u;
+    for (int j = 1; j <= nv; ++j) predicted(j) = st.u(j);
     // A point that runs back over the line (or onto another branch): the
     // step is shortened instead.
     auto behind = [&]() {
@@ -615,6 +626,35 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       const double cap =
           max_abs_lnk(c.c1) < options.beside_critical ? options.critical_move : options.longest_move;
       return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
+    };
+    // A long step where the line bends: the straight segment between the
+    // two points would leave the line. Half-way along the step the line
+    // lies at the cubic through both points with their slopes, e^d times
+    // the geometric mean of the end values; the segment at their mean.
+    auto bends = [&]() {
+      if (first || outcome != kCorrectorConverged || options.chord_bend <= 0.0 ||
+          !line.plain_like(st))
+        return false;
+      const int s = st.s;
+      const double h = st.u(s) - c.c1(s), norm = c.c2(s);
+      if (!std::isfinite(h) || !std::isfinite(norm) || norm == 0.0) return false;
+      for (int j = n1; j <= n2; ++j) {
+        const double a = j == n1 ? t_last : p_last, b = j == n1 ? st.t : st.p;
+        const double top = std::max(b, j == n1 ? t_top : p_top);
+        const double d = h * (c.c2(j) / norm - st.w(j)) / 8.0;
+        const double allowed = options.chord_bend * top;
+        // The gap is at most (b - a)^2 / (8 min(a, b)) + max(a, b) (e^|d| - 1).
+        if (std::fabs(d) <= 1.0 &&
+            (b - a) * (b - a) / (8.0 * std::min(a, b)) + 2.0 * std::fabs(d) * std::max(a, b) <=
+                allowed)
+          continue;
+        // A short step draws a short segment: it is not shortened further,
+        // whatever the tangents (they may turn sharply at a change of root).
+        if (std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) < kBendStep)
+          return false;
+        if (std::fabs(std::sqrt(a * b) * std::exp(d) - 0.5 * (a + b)) > allowed) return true;
+      }
+      return false;
     };
     // Heading for the critical point with T or a pressure specified, the
     // stepping creeps towards it and does not cross: the mirror point,
@@ -659,7 +699,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       return along < 0.0;
     };
     // The correction of a prediction, with the checks of what it converged.
-    auto attempt = [&](envelope_attempt kind) {
+    auto attempt = [&](envelope_attempt kind) __attribute__((always_inline)) {
       if (mirror_jump()) {
         outcome = kCorrectorConverged;
         return;
@@ -672,7 +712,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         }
         outcome = kCorrectorAbandon;
       }
-      if (behind() || too_far()) outcome = kCorrectorAbandon;
+      if (behind() || too_far() || bends()) outcome = kCorrectorAbandon;
     };
     if (jumped)
       outcome = kCorrectorConverged;
@@ -709,7 +749,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       envelope_trace_state trial = st;
       if (!x_stable) trial.sel_x = -trial.sel_x;
       if (!y_stable) trial.sel_y = -trial.sel_y;
-      trial.u = predicted;
+      for (int j = 1; j <= nv; ++j) trial.u(j) = predicted(j);
       refresh_envelope_phases(trial);
       line.correct(trial, first ? envelope_attempt::first : envelope_attempt::next, outcome);
       bool switched = outcome == kCorrectorConverged && all_finite(trial.u, nv) &&
@@ -728,9 +768,13 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
       st.has_ahead = true;
     }
-    st.u_last = st.u;
+    for (int j = 1; j <= nv; ++j) st.u_last(j) = st.u(j);
     st.has_last = true;
     last_plain = line.plain_like(st);
+    t_top = std::max(t_top, st.t);
+    p_top = std::max(p_top, st.p);
+    t_last = st.t;
+    p_last = st.p;
     const int iterations = st.iterations;
     const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
@@ -810,7 +854,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         }
       }
       if (max_abs_lnk(st.u) > kJumpOffTrivial) {
-        off_trivial = st.u;
+        for (int j = 1; j <= nv; ++j) off_trivial(j) = st.u(j);
         have_off_trivial = true;
       }
       end.t = st.t;
@@ -818,7 +862,9 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       if (ending) return stop(why_end);
     }
     still = (moved && !crawling) ? 0 : still + 1;
-    if (still > options.crawl_points) {
+    // Next to the critical state a crawl is cut short: the line steps across.
+    if (still > options.crawl_points ||
+        (still > kNearCriticalCrawl && max_abs_lnk(st.u) < kJumpFrom)) {
       if (!try_jump()) return stop(envelope_end::no_progress);
       still = 0;
       jumped = true;

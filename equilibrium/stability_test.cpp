@@ -50,19 +50,32 @@ bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi)
   return ok;
 }
 
-}  // namespace
-
-void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
-                    const CompVec& z, const CompVec& d, double& tm) {
-  bool stationary = false;
-  double z_trial = 0.0;
-  stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial);
-}
-
-void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
-                    const CompVec& z, const CompVec& d, double& tm, bool& stationary,
-                    double& z_trial) {
+// The test itself; with_known: whether known points are looked for (the
+// plain test, in every flash and search, pays nothing for them).
+template <bool with_known>
+void run_stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+                        const CompVec& z, const CompVec& d, double& tm, bool& stationary,
+                        double& z_trial, const std::vector<CompVec>* known, int* known_at) {
   const int nc = fluid.nc;
+  // Whether w has come within kSamePoint of a known stationary point.
+  const auto reached_known = [&]() {
+    if constexpr (with_known) {
+      double sw = 0.0;
+      for (int i = 1; i <= nc; ++i) sw += w(i);
+      if (!(sw > 0.0) || !std::isfinite(sw)) return false;
+      for (std::size_t k = 0; k < known->size(); ++k) {
+        const CompVec& x = (*known)[k];
+        bool same = true;
+        for (int i = 1; i <= nc && same; ++i) same = std::fabs(w(i) / sw - x(i)) < kSamePoint;
+        if (same) {
+          *known_at = int(k);
+          stage = 2;
+          return true;
+        }
+      }
+    }
+    return false;
+  };
   stationary = false;
   z_trial = 0.0;
   stage = 0;
@@ -139,6 +152,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
         z_trial = last_trial_z;
         return;
       }
+      if (reached_known()) return;
       const double ratio = tm / slope;
       // A screen looks for a phase far from the feed and ends as soon as the
       // trial falls into the feed's quadratic neighbourhood.
@@ -237,6 +251,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
       z_trial = last_trial_z;
       return;
     }
+    if (reached_known()) return;
     // Hessian of tm in alpha; the step reads the upper triangle, the
     // predicted change below runs down the mirrored columns.
     for (int j = 1; j <= nc; ++j) {
@@ -299,6 +314,29 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   // Pass limit: stage and unstable as set on the way
 }
 
+}  // namespace
+
+void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+                    const CompVec& z, const CompVec& d, double& tm) {
+  bool stationary = false;
+  double z_trial = 0.0;
+  run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
+                            nullptr, nullptr);
+}
+
+void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+                    const CompVec& z, const CompVec& d, double& tm, bool& stationary,
+                    double& z_trial, const std::vector<CompVec>* known, int* known_at) {
+  int at = -1;
+  if (known != nullptr && !known->empty())
+    run_stability_test<true>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
+                             known, &at);
+  else
+    run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
+                              nullptr, nullptr);
+  if (known_at != nullptr) *known_at = at;
+}
+
 namespace {
 
 // Volume-shifted molar (mol/cm3) and mass (kg/m3) densities of x.
@@ -351,7 +389,15 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     int stage = 0, unstable = 0;
     bool stationary = false;
     double z_w = 0.0;
-    stability_test(kFollowed, stage, unstable, t, p_w, w, z, d, tm, stationary, z_w);
+    // The first round stands at the feed's pressure, where the earlier
+    // trials' first stationary points are known.
+    int known_at = -1;
+    stability_test(kFollowed, stage, unstable, t, p_w, w, z, d, tm, stationary, z_w,
+                   round == 1 && known != nullptr ? &known->first : nullptr, &known_at);
+    if (known_at >= 0) {
+      tm = known->tm[std::size_t(known_at)];
+      return pore_trial_end::stable;
+    }
     // A trial that stopped short of its stationary point proves nothing.
     if (!stationary) return pore_trial_end::not_converged;
     // The trial's own capillary pressure at this point.

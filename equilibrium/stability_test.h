@@ -32,9 +32,15 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
 
 // The same; stationary out: the trial ended on a stationary point (not at
 // the feed, a pass limit or a failed evaluation), and z_trial its Z.
+// known (where given): normalised stationary points already found for this
+// feed at (t, p); a trial that comes within 1e-5 (in every mole fraction)
+// of one of them ends there, not stationary, with stage 2 and *known_at
+// that point's index, as it could only run on into it; *known_at is -1
+// otherwise.
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm, bool& stationary,
-                    double& z_trial);
+                    double& z_trial, const std::vector<CompVec>* known = nullptr,
+                    int* known_at = nullptr);
 
 // The feed as the pore test sees it at (t, p): d_i = ln z_i + ln phi_i(z) +
 // ln P (0 for z_i = 0) and its volume-shifted densities.

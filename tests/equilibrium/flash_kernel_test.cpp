@@ -254,6 +254,50 @@ TEST(StabilityTest, FeedAsTrialIsStableAndSplitStateIsUnstable) {
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(std::log(w(i)) + lw(i), d(i), 1e-6);
 }
 
+// A trial handed the stationary points found before ends as soon as it
+// runs into one of them, and only then: a point it does not go to leaves
+// it to run to its own stationary point.
+TEST(StabilityTest, ATrialEndsAtAKnownStationaryPointOnlyWhereItRunsIntoIt) {
+  const auto tf = flash_test::ternary();
+  setup(tf, 1, 350.0);
+  const CompVec z = feed_of(tf);
+  CompVec lnphi, d;
+  lnphi_of(350.0, 100.0, z, lnphi);
+  for (int i = 1; i <= 3; ++i) d(i) = std::log(z(i)) + lnphi(i);
+  // From nearly pure methane: normalised end, whether stationary, and the
+  // known point it stopped at.
+  const auto run = [&](const std::vector<CompVec>& known, CompVec& w, bool& stationary,
+                       int& known_at) {
+    int stage = -1, unstable = -1;
+    double tm = 0.0, z_trial = 0.0;
+    w(1) = 0.98, w(2) = 0.01, w(3) = 0.01;
+    stability_test(2, stage, unstable, 350.0, 100.0, w, z, d, tm, stationary, z_trial, &known,
+                   &known_at);
+    double sw = 0.0;
+    for (int i = 1; i <= 3; ++i) sw += w(i);
+    for (int i = 1; i <= 3; ++i) w(i) /= sw;
+  };
+  // Its own stationary point (equal ln W + ln phi - d for every component),
+  // with the feed, a point it does not go to, as the only known one.
+  std::vector<CompVec> known{z};
+  CompVec point, w;
+  bool stationary = false;
+  int known_at = 7;
+  run(known, point, stationary, known_at);
+  EXPECT_TRUE(stationary);
+  EXPECT_EQ(known_at, -1);
+  CompVec lw;
+  lnphi_of(350.0, 100.0, point, lw);
+  for (int i = 2; i <= 3; ++i)
+    EXPECT_NEAR(std::log(point(i)) + lw(i) - d(i), std::log(point(1)) + lw(1) - d(1), 1e-6);
+  // With that point known too, the same trial stops on its way there.
+  known.push_back(point);
+  run(known, w, stationary, known_at);
+  EXPECT_FALSE(stationary);
+  EXPECT_EQ(known_at, 1);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(w(i), point(i), 1e-5) << i;
+}
+
 TEST(StabilityTest, AbsentComponentKeepsZeroTrialAmount) {
   const auto tf = flash_test::gas4();
   setup(tf, 1, 250.0);

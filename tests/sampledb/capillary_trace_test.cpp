@@ -92,11 +92,13 @@ class CapillaryTrace : public testing::UiTest {
       z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
               f * feed_tables.gas_compositions(i, gas_) / sg;
   }
-  capillary_trace trace(double beta, double r) {
+  // The line, with its point inserted at t_ins (K; 0: the swelling test's
+  // temperature).
+  capillary_trace trace(double beta, double r, double t_ins = 0.0) {
     eos_setup(nc_, app_settings.eos_code, t_swell_);
     capillary_trace c;
     Vec<double, 1> t_list, p_list;
-    t_list(1) = t_swell_;
+    t_list(1) = t_ins > 0.0 ? t_ins : t_swell_;
     DynVec<std::string> labels(1001);
     phase_envelope_capillary(nc_, r, z_.head(nc_), beta, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
                              p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(), c.k.view(),
@@ -255,7 +257,9 @@ void expect_pore_line(int nc, const CompVec& z, double beta, double r, const cap
 
 // Lines that ran back over themselves to their own start and ended there
 // as if complete. A line that ends at a pressure bound has not come back
-// to where it began; one that turned back says so.
+// to where it began; one that turned back says so, and one that ends
+// before it would turn, where its incipient phase held on its liquid root
+// would leave its stable root, says that.
 TEST_F(CapillaryTrace, NoLineEndsCompleteAfterRunningBackToItsStart) {
   struct line_case {
     int fluid;
@@ -291,7 +295,8 @@ TEST_F(CapillaryTrace, NoLineEndsCompleteAfterRunningBackToItsStart) {
     } else {
       // Ended before it ran back: where it turned, or where it left the
       // pore boundary on the way.
-      EXPECT_TRUE(reason == envelope_end::turned_back || reason == envelope_end::left_boundary)
+      EXPECT_TRUE(reason == envelope_end::turned_back || reason == envelope_end::left_boundary ||
+                  reason == envelope_end::metastable_root)
           << static_cast<int>(reason);
     }
     expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
@@ -418,6 +423,87 @@ TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
     EXPECT_FALSE(envelope_ended_short(reason))
         << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n) << " atm";
     expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Whether w at (t, p) has two roots of the cubic.
+bool two_roots(int nc, const CompVec& w, double t, double p) {
+  CompVec lnphi, dt, dp, aux;
+  static CompMat dn;
+  int flag = 0;
+  double z = 0.0;
+  fugacity_dispatch(nc, 1, 0, flag, t, p, z, w, lnphi, dt, dp, dn, aux);
+  return aux(1) > 0.0;
+}
+
+// Sample 12's oil with its swelling gas, dew lines in a 10 nm pore. At low
+// temperature the lines bound two liquids: the feed, in the vapour's role,
+// is liquid-like, and further down its cubic gains a vapour root. The
+// lines once crawled to a stop there. They follow the pore's boundary down
+// to the lower pressure bound, as the plain line runs down to its start
+// pressure: every point holds the pore's equations, and where the feed has
+// two roots it is stable in the pore on one side of the point and unstable
+// on the other to the incipient liquid.
+TEST_F(CapillaryTrace, LiquidLikeFeedInTheVapourRoleFollowsThePoreBoundary) {
+  const double beta = 1.0;
+  load(12);
+  testing::type_pore_radius("1e-8");
+  for (const double f : {0.45, 0.65, 0.95}) {
+    SCOPED_TRACE(::testing::Message() << "fluid 12, gas fraction " << f);
+    mix(f);
+    const envelope_end_record plain = plain_end(beta);
+    ASSERT_FALSE(envelope_ended_short(plain.reason)) << static_cast<int>(plain.reason);
+    const capillary_trace c = trace(beta, pore_radius);
+    const envelope_end reason = envelope_trace_end.reason;
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 5);
+    EXPECT_FALSE(envelope_ended_short(reason))
+        << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n) << " atm";
+    // 2 sigma / r is about 1e-5 atm here: the plain line's end lies on the
+    // pore line.
+    EXPECT_LT(distance_to_line(c, plain.t, plain.p), 0.01)
+        << "plain line ends at " << plain.t << " K, " << plain.p << " atm; the pore line at "
+        << c.t(c.n) << " K, " << c.p(c.n) << " atm";
+    expect_pore_line(nc_, z_, beta, pore_radius, c);
+    int checked = 0;
+    double t_ins = 0.0;  // between two points where the feed has two roots
+    int last_two = -1;
+    for (int j = 1; j <= c.n; ++j) {
+      const CompVec k = k_of(nc_, c, j);
+      const double p_feed =
+          test::pore_feed_pressure(nc_, z_, beta, c.t(j), c.p(j), c.p(c.n + j), k, pore_radius);
+      if (!two_roots(nc_, z_, c.t(j), p_feed)) continue;
+      if (last_two == j - 1 && t_ins == 0.0) t_ins = 0.5 * (c.t(j - 1) + c.t(j));
+      last_two = j;
+      CompVec w;
+      for (int i = 1; i <= nc_; ++i) w(i) = z_(i) / k(i);
+      const bool below = test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 - 1e-3),
+                                                       pore_radius, &w, true);
+      const bool above = test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 + 1e-3),
+                                                       pore_radius, &w, true);
+      EXPECT_NE(below, above) << "point " << j << " of " << c.n << " at " << c.t(j)
+                              << " K, feed at " << p_feed << " atm: unstable below " << below
+                              << ", above " << above;
+      ++checked;
+    }
+    EXPECT_GE(checked, 1);  // the stretch where the feed's cubic has two roots
+    // A point inserted there is solved on the line, its feed on the same root.
+    if (t_ins == 0.0) continue;
+    const capillary_trace ins = trace(beta, pore_radius, t_ins);
+    int at = 0;
+    for (int j = 1; j <= ins.n; ++j)
+      if (ins.t(j) == t_ins) at = j;
+    ASSERT_GT(at, 0) << "no point inserted at " << t_ins << " K";
+    EXPECT_LE(test::pore_point_miss(nc_, z_, beta, t_ins, ins.p(at), ins.p(ins.n + at),
+                                    k_of(nc_, ins, at), pore_radius),
+              1e-6)
+        << "inserted at " << t_ins << " K, " << ins.p(at) << " atm";
   }
 }
 

@@ -124,7 +124,10 @@ inline void phases_from_k(int nc, const CompVec& z, double beta, const CompVec& 
 // k, phase fraction beta of the phase k multiplies) misses the pore's
 // equations with x = z / (1 - beta + beta k) the liquid (roles 0) or the
 // vapour (roles 1): the largest ln f difference, or the miss of the
-// capillary pressure relative to the higher pressure.
+// capillary pressure relative to the higher pressure. The liquid is on its
+// liquid root; the vapour on its vapour root or on its root of lowest Gibbs
+// energy (a liquid-like phase in the vapour's role, where the line bounds
+// two liquids, stays on its stable liquid root where a vapour root appears).
 inline double pore_point_roles_miss(int nc, const CompVec& z, double beta, double t, double p_liq,
                                     double p_vap, const CompVec& k, double r, int roles) {
   CompVec x, y;
@@ -135,14 +138,19 @@ inline double pore_point_roles_miss(int nc, const CompVec& z, double beta, doubl
     y(i) /= sy;
   }
   const double p_x = roles == 0 ? p_liq : p_vap, p_y = roles == 0 ? p_vap : p_liq;
-  CompVec lnf_x, lnf_y;
-  double rho_x = 0.0, rho_y = 0.0;
-  pore_fugacities(nc, x, t, p_x, lnf_x, rho_x, roles == 0 ? 1 : -1);
-  pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, roles == 0 ? -1 : 1);
-  double miss = std::max(std::fabs(sx - 1.0), std::fabs(sy - 1.0));
-  for (int i = 1; i <= nc; ++i) miss = std::max(miss, std::fabs(lnf_x(i) - lnf_y(i)));
-  const double pcap = pore_capillary_atm(nc, x, rho_x, y, rho_y, r);
-  return std::max(miss, std::fabs(p_vap - p_liq - pcap) / std::max(p_liq, p_vap));
+  double best = HUGE_VAL;
+  for (const int vapour_sel : {-1, 0}) {
+    CompVec lnf_x, lnf_y;
+    double rho_x = 0.0, rho_y = 0.0;
+    pore_fugacities(nc, x, t, p_x, lnf_x, rho_x, roles == 0 ? 1 : vapour_sel);
+    pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, roles == 0 ? vapour_sel : 1);
+    double miss = std::max(std::fabs(sx - 1.0), std::fabs(sy - 1.0));
+    for (int i = 1; i <= nc; ++i) miss = std::max(miss, std::fabs(lnf_x(i) - lnf_y(i)));
+    const double pcap = pore_capillary_atm(nc, x, rho_x, y, rho_y, r);
+    best = std::min(best,
+                    std::max(miss, std::fabs(p_vap - p_liq - pcap) / std::max(p_liq, p_vap)));
+  }
+  return best;
 }
 
 // The same in whichever roles fit.

@@ -127,6 +127,7 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
     app_settings.env_from_bubble = lc.bubble;
 
     testing::type_pore_radius(lc.radius);
+    ASSERT_EQ(pore_radius, std::stod(lc.radius));
     ASSERT_TRUE(capillary_switch);
     for (int t = 1; t <= kTaskCount; ++t)
       GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == kTaskEnvelope);
@@ -163,6 +164,45 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
     EXPECT_NEAR(envelope_result.env_cap_end_t, last.t, 0.01);
     EXPECT_NE(drawn_note().find(without_blanks(lc.reason)), std::string::npos) << drawn_note();
   }
+}
+
+// Sample 13 with 40 % of its swelling gas, the bulk dew line: at low
+// temperature a second liquid takes over the boundary and the feed splits on
+// both sides of the line; the line ends there, and the report and the chart
+// say why.
+TEST_F(CapillaryEnvelopeEnd, BulkLineThatLeavesTheBoundaryEndsWithItsReason) {
+  open_window();
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
+  const int nc = app_settings.ncomp;
+  int gas = 0;
+  for (int e = 1; e <= exp_count && gas == 0; ++e)
+    if (exp_records(e).type == 4) gas = exp_records(e).gas;
+  ASSERT_GT(gas, 0);
+  const CompVec z = testing::typed_mixture(gas, 0.40);
+  for (int i = 1; i <= nc; ++i)
+    feed_tables.oil_compositions(i, feed_tables.sel_oil) =
+        feed_tables.gas_compositions(i, feed_tables.sel_gas) = z(i);
+  int mode = 2;
+  disp_fluid_grids(mode);
+  app_settings.env_from_bubble = false;  // the dew line
+  ASSERT_FALSE(capillary_switch);
+  for (int t = 1; t <= kTaskCount; ++t)
+    GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == kTaskEnvelope);
+  script_set({});
+  run_command(kCmdProcessTask);
+
+  const std::string shown = page();
+  const std::string reason = "beyond it the feed splits into two phases on both sides of the line";
+  const std::size_t at = shown.find(" The phase envelope line ends at ");
+  ASSERT_NE(at, std::string::npos) << shown.substr(0, 3000);
+  EXPECT_NE(without_blanks(shown.substr(at, 400)).find(without_blanks(reason)), std::string::npos)
+      << shown.substr(at, 400);
+  EXPECT_EQ(envelope_result.env_end_short, 6);
+  // The line ends below the cricondenbar, at low temperature, where the
+  // feed leaves the one-phase side of the dew line.
+  EXPECT_LT(envelope_result.env_end_t, 300.0);
+  EXPECT_GT(envelope_result.env_end_p, 50.0);
+  EXPECT_NE(drawn_note().find(without_blanks(reason)), std::string::npos) << drawn_note();
 }
 
 }  // namespace

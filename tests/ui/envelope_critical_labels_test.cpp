@@ -91,5 +91,64 @@ TEST_F(EnvelopeCriticalLabels, OneLabelWhereTheLineRunsOnTheCriticalState) {
           << " K, " << p(crit[b]) << " atm";
 }
 
+// The same line with the feed normalised as the envelope task takes it.
+// Below its critical point it runs for some 30 K with every K-value within
+// 0.5 % of 1: that stretch must be traced, each step in T no longer than
+// 2 % (the line there is nearly straight, but a longer step across it is a
+// jump over points the corrector could not reach), with each point on the
+// phase boundary by the reference stability test (the feed splits 0.2 %
+// below the point's pressure and not 0.2 % above), and with one "CRIT"
+// for the one passage across the critical state.
+TEST_F(EnvelopeCriticalLabels, TracesTheStretchBesideTheCriticalState) {
+  open_window();
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(5));
+  const int nc = app_settings.ncomp;
+  const CompVec z = testing::normalised(testing::typed_mixture(1, 0.70));
+  const double t_listed = 350.0;
+  eos_setup(nc, app_settings.eos_code, t_listed);
+  int n = 0;
+  DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
+  DynVec<std::string> labels(kEnvelopeMaxPoints);
+  DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
+  Vec<double, 1> t_list, p_list;
+  t_list(1) = t_listed;
+  phase_envelope(nc, z.head(nc), 1.0, app_settings.env_p_start, app_settings.env_p_max, 1.75, 1,
+                 t_list.view(), 0, p_list.view(), n, t.view(), p.view(), labels.view(), k.view());
+  ASSERT_EQ(envelope_trace_end.reason, envelope_end::max_pressure) << n << " points";
+  auto near_critical = [&](int j) {
+    for (int i = 1; i <= nc; ++i)
+      if (!(std::fabs(std::log(k(i, j))) < 0.05)) return false;
+    return true;
+  };
+  auto on_boundary = [&](int j) {
+    eos_setup(nc, app_settings.eos_code, t(j));
+    return test::reference_stability(nc, z, t(j), p(j) * (1.0 - 2e-3)).unstable &&
+           !test::reference_stability(nc, z, t(j), p(j) * (1.0 + 2e-3)).unstable;
+  };
+  int crit = 0, stretch = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (labels(j) == "CRIT") {
+      ++crit;
+      continue;
+    }
+    if (!near_critical(j)) continue;
+    ++stretch;
+    // The previous ordinary point.
+    int i = j - 1;
+    while (i >= 1 && !labels(i).empty()) --i;
+    if (i < 1 || !near_critical(i)) continue;
+    const double step = std::fabs(std::log(t(j) / t(i)));
+    EXPECT_LE(step, 0.02) << "from " << t(i) << " K, " << p(i) << " atm to " << t(j) << " K, "
+                          << p(j) << " atm";
+    // Where the line steps across, both ends lie on the boundary.
+    if (step > 2e-3) {
+      EXPECT_TRUE(on_boundary(i)) << t(i) << " K, " << p(i) << " atm";
+      EXPECT_TRUE(on_boundary(j)) << t(j) << " K, " << p(j) << " atm";
+    }
+  }
+  EXPECT_GE(stretch, 10);
+  EXPECT_EQ(crit, 1);
+}
+
 }  // namespace
 }  // namespace varnok

@@ -48,37 +48,44 @@ std::vector<row> envelope_rows(const std::string& page) {
   return rows;
 }
 
-class HydrateEnvelope : public testing::UiTest {};
+class HydrateEnvelope : public testing::UiTest {
+ protected:
+  static constexpr int nc = 6;
+  CompVec z;
+
+  // The task run as a user runs it; the rows of its envelope table.
+  std::vector<row> run_task() {
+    open_window();
+    // Water, methane, ethane, propane, CO2, n-butane: a hydrate project is
+    // sCPA whatever model is ticked.
+    script_set({testing::new_project_choice(1053),
+                testing::standard_components({36, 4, 5, 6, 2, 8}, testing::kSrk)});
+    newproject();
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(app_settings.eos_code, 4);
+    const double feed[nc] = {0.2, 0.64, 0.064, 0.04, 0.04, 0.016};
+    for (int i = 1; i <= nc; ++i) {
+      z(i) = feed[i - 1];
+      feed_tables.oil_compositions(i, 1) = feed_tables.gas_compositions(i, 1) = feed[i - 1];
+    }
+    int mode = 2;
+    disp_fluid_grids(mode);
+    for (int t = 1; t <= kTaskCount; ++t) GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == 1);
+    script_set({});
+    run_command(7001);
+    const std::string shown = page();
+    EXPECT_NE(shown.find(" Phase Envelope (A) and Hydrate Formation Curve (B)"), std::string::npos)
+        << shown.substr(0, 400);
+    return envelope_rows(shown);
+  }
+};
 
 TEST_F(HydrateEnvelope, DewLineReachesTheMaximumPressureOnTheBoundary) {
-  open_window();
-  // Water, methane, ethane, propane, CO2, n-butane: a hydrate project is
-  // sCPA whatever model is ticked.
-  script_set({testing::new_project_choice(1053),
-              testing::standard_components({36, 4, 5, 6, 2, 8}, testing::kSrk)});
-  newproject();
-  ASSERT_FALSE(script_failed()) << script_diagnostic();
-  ASSERT_EQ(app_settings.eos_code, 4);
-  const int nc = 6;
-  const double feed[nc] = {0.2, 0.64, 0.064, 0.04, 0.04, 0.016};
-  CompVec z;
-  for (int i = 1; i <= nc; ++i) {
-    z(i) = feed[i - 1];
-    feed_tables.oil_compositions(i, 1) = feed_tables.gas_compositions(i, 1) = feed[i - 1];
-  }
-  int mode = 2;
-  disp_fluid_grids(mode);
-  for (int t = 1; t <= kTaskCount; ++t) GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == 1);
-  script_set({});
-  run_command(7001);
-  const std::string shown = page();
-  ASSERT_NE(shown.find(" Phase Envelope (A) and Hydrate Formation Curve (B)"), std::string::npos)
-      << shown.substr(0, 400);
-  const std::vector<row> rows = envelope_rows(shown);
-  ASSERT_GT(rows.size(), 10u) << shown.substr(0, 2000);
+  const std::vector<row> rows = run_task();
+  ASSERT_GT(rows.size(), 10u);
   const double p_max = app_settings.env_p_max;
   // The end: the maximum pressure, not a long step short of it.
-  EXPECT_NEAR(rows.back().p, p_max, 1e-3 * p_max) << shown.substr(0, 3000);
+  EXPECT_NEAR(rows.back().p, p_max, 1e-3 * p_max);
   for (std::size_t j = 1; j < rows.size(); ++j) {
     EXPECT_LE(std::fabs(std::log(rows[j].p / rows[j - 1].p)), 1.75) << "row " << j + 1;
     EXPECT_LE(std::fabs(std::log(rows[j].t / rows[j - 1].t)), 1.75) << "row " << j + 1;
@@ -97,6 +104,37 @@ TEST_F(HydrateEnvelope, DewLineReachesTheMaximumPressureOnTheBoundary) {
     ++checked;
   }
   EXPECT_GE(checked, 5);
+}
+
+// The chart joins the rows with straight segments: where the line climbs
+// steeply to the maximum pressure, each segment must stay close to the
+// boundary. At the middle of each segment the boundary is found at that
+// temperature by bisection on the reference stability test; its pressure
+// must lie within 1 % of the chart's pressure scale (the maximum
+// pressure) of the segment's.
+TEST_F(HydrateEnvelope, ChartSegmentsFollowTheBoundary) {
+  const std::vector<row> rows = run_task();
+  ASSERT_GT(rows.size(), 10u);
+  const double p_max = app_settings.env_p_max;
+  int checked = 0;
+  for (std::size_t j = 1; j < rows.size(); ++j) {
+    const double t = 0.5 * (rows[j - 1].t + rows[j].t), p = 0.5 * (rows[j - 1].p + rows[j].p);
+    if (p < 100.0) continue;
+    SCOPED_TRACE(::testing::Message()
+                 << "segment to row " << j + 1 << ": middle " << t << " K, " << p << " atm");
+    eos_setup(nc, 4, t);
+    // Stable below the line, split above it (water condenses).
+    double lo = p / 1.3, hi = 1.3 * p;
+    ASSERT_FALSE(test::reference_stability(nc, z, t, lo).unstable);
+    ASSERT_TRUE(test::reference_stability(nc, z, t, hi).unstable);
+    while (hi / lo - 1.0 > 1e-5) {
+      const double mid = std::sqrt(lo * hi);
+      (test::reference_stability(nc, z, t, mid).unstable ? hi : lo) = mid;
+    }
+    EXPECT_LE(std::fabs(lo - p), 0.01 * p_max) << "boundary at " << lo << " atm";
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
 }
 
 }  // namespace
