@@ -395,8 +395,10 @@ struct capillary_line final : envelope_line_hooks {
   // The feed a little to either side of the point (at its own phase's
   // pressure), tested in the pore from the point's incipient phase: on the
   // boundary where it is unstable to that phase on one side and stable on
-  // the other; off it where both sides are stable, or where the feed splits
-  // on both sides (to whichever phase).
+  // the other; off it where that phase is stable on both sides or the feed
+  // is unstable to it on both. A trial that leaves it for another phase (a
+  // second liquid) says nothing of the line's own boundary: where the feed
+  // splits on both sides only so, the plain line's rule decides.
   boundary boundary_at(const envelope_trace_state& st, int j) const override {
     const trace_history& h = *history;
     const int nc = st.nc;
@@ -436,7 +438,9 @@ struct capillary_line final : envelope_line_hooks {
       return v == side_verdict::unstable_own || v == side_verdict::unstable_other;
     };
     if (below == side_verdict::stable && above == side_verdict::stable) return boundary::stable;
-    if (splits(below) && splits(above)) return boundary::splits;
+    if (below == side_verdict::unstable_own && above == side_verdict::unstable_own)
+      return boundary::splits;
+    if (splits(below) && splits(above)) return boundary::splits_to_other;
     if ((below == side_verdict::unstable_own && above == side_verdict::stable) ||
         (below == side_verdict::stable && above == side_verdict::unstable_own))
       return boundary::on;

@@ -131,7 +131,12 @@ struct envelope_line_hooks {
   // Whether stored point j lies on the phase boundary: on, off it (the feed
   // splits on both sides of the line, or is stable on both), or not known.
   // The plain line's test: off where the feed splits on both sides.
-  enum class boundary { on, splits, stable, unknown };
+  // splits_to_other: the feed splits on both sides, but on one of them only
+  // to another phase than the line's own incipient one (a second liquid);
+  // that is no proof against the line's own boundary, and the line is then
+  // judged as the plain line is, off it only at a turn of a kind it has
+  // made before.
+  enum class boundary { on, splits, splits_to_other, stable, unknown };
   virtual boundary boundary_at(const envelope_trace_state& st, int j) const;
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {

@@ -569,6 +569,9 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
   // Stored points known to lie on the phase boundary, and the count before
   // the interval just closed.
   int on_boundary = 0, before_interval = 0;
+  // A turn left undecided because the feed split there only to another
+  // phase: each point after it is tested until one is decided.
+  bool undecided = false;
   std::array<bool, 5> turned{};  // the kinds of turn the line has made
   bool jumped = false;      // st holds a point converged by a jump
   bool last_plain = false;  // the last converged point is one of the plain line
@@ -813,20 +816,36 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         // Testing every turn, a line tells a turn at a point from the
         // point after it, and is tested at the turn itself.
         const bool every = options.boundary_at_every_turn;
-        bool turn = false;
+        bool turn = false, repeated = false;
         int at = n;
         for (int j = every ? std::max(before_interval, 1) : before_interval + 1; j <= n; ++j) {
           double t = 0.0, p = 0.0;
           const int kind = line.stored_point(j, t, p);
           if (kind == 0) continue;
-          turn = turn || turned[kind] || every;
+          repeated = repeated || turned[kind];
+          turn = turn || repeated || every;
           turned[kind] = true;
           if (every) at = j;
         }
+        if (!turn && undecided) {
+          turn = true;
+          at = n;
+        }
         using boundary = envelope_line_hooks::boundary;
-        const boundary here = turn ? line.boundary_at(st, at) : boundary::unknown;
+        boundary here = turn ? line.boundary_at(st, at) : boundary::unknown;
+        // Split only to another phase than the line's own: off the boundary
+        // by the plain line's rule alone, at a turn of a kind made before.
+        if (here == boundary::splits_to_other) {
+          if (repeated) {
+            here = boundary::splits;
+          } else {
+            here = boundary::unknown;
+            undecided = true;
+          }
+        }
         if (here == boundary::on) {
           on_boundary = at;
+          undecided = false;
         } else if (here != boundary::unknown) {
           // Back to the last point known to lie on it; the end is named by
           // the first point off it (or by the turn where that is not known).

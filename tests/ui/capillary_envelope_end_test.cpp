@@ -86,9 +86,9 @@ std::string without_blanks(std::string s) {
 class CapillaryEnvelopeEnd : public testing::UiTest {};
 
 // Sample 5 with 45 % of its swelling gas, dew line in a 100 nm pore, runs
-// back over itself; sample 13 with half its swelling gas, bubble line in a
-// 10 nm pore, runs on past its temperature maximum where the feed splits on
-// both sides of it (it once ran back over itself beyond); sample 12 with
+// back over itself; sample 10 with 95 % of its swelling gas, dew line in a
+// 100 nm pore, runs on past a turn where the feed splits on both sides of it
+// (it once ran back over itself beyond); sample 12 with
 // 30 % of its swelling gas, bubble line in a 100 nm pore, runs on where the
 // feed is stable on both sides of it.
 TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
@@ -103,7 +103,7 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   const line_case cases[] = {
       {5, 0.45, false, "1e-7", 5,
        "beyond it the line turns and runs back over the stretch it has traced"},
-      {13, 0.50, true, "1e-8", 6,
+      {10, 0.95, false, "1e-7", 6,
        "beyond it the feed splits into two phases on both sides of the line"},
       {12, 0.30, true, "1e-7", 7, "beyond it the feed is stable on both sides of the line"}};
   open_window();
