@@ -11,6 +11,7 @@
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
 #include "equilibrium/phase_envelope.h"
+#include "equilibrium/stability_test.h"
 #include "thermo/fugacity.h"
 
 namespace varnok {
@@ -43,7 +44,19 @@ constexpr envelope_stepping_options kCapillaryStepping{.max_step = 0.75,
                                                       .longest_move = 0.3,
                                                       .mirror_with_t_or_p = true,
                                                       .crawl_points = 20,
-                                                      .jump_on_flip = true};
+                                                      .jump_on_flip = true,
+                                                      .boundary_at_every_turn = true};
+// Step across the line, in (ln T, ln P) of the feed, at which the pore test
+// judges on each side whether a point lies on the boundary. Next to the
+// critical state (every |ln K| below kBoundaryNearCritical) the incipient
+// phase is within rounding of the feed and the test proves nothing. A
+// trial that ends within kOwnPoint of the distance between the incipient
+// phase and the feed (largest mole-fraction difference) of where it started
+// has stayed on the incipient phase's stationary point; one that ends as
+// close to the feed has fallen onto it.
+constexpr double kBoundaryStep = 1e-3;
+constexpr double kBoundaryNearCritical = 0.1;
+constexpr double kOwnPoint = 0.2;
 constexpr char kFailureText[] =
     " An error occured during the calculation!|| if the problem persists, please contact the "
     "vendor";
@@ -63,6 +76,36 @@ struct trace_history {
         z_x(kMaxPoints),
         z_y(kMaxPoints) {}
 };
+
+// What the pore test says of the feed on one side of a point, from a trial
+// started at the point's incipient phase.
+enum class side_verdict {
+  unstable_own,    // unstable to the incipient phase's own stationary point
+  unstable_other,  // unstable to another phase (the trial left for it)
+  stable,          // stable at that stationary point, or the trial fell onto the feed
+  none,            // the trial proved nothing
+};
+
+side_verdict pore_side(int nc, const CompVec& z, const CompVec& incipient, double t, double p,
+                       double r) {
+  pore_feed feed;
+  if (!pore_feed_reference(nc, z, t, p, 0, feed)) return side_verdict::none;
+  CompVec w = incipient;
+  double p_w = 0.0, tm = 0.0;
+  const pore_trial_end end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm);
+  if (end != pore_trial_end::stable && end != pore_trial_end::unstable) return side_verdict::none;
+  double sum = 0.0, from_incipient = 0.0, from_feed = 0.0, apart = 0.0;
+  for (int i = 1; i <= nc; ++i) sum += w(i);
+  for (int i = 1; i <= nc; ++i) {
+    from_incipient = std::max(from_incipient, std::fabs(w(i) / sum - incipient(i)));
+    from_feed = std::max(from_feed, std::fabs(w(i) / sum - z(i)));
+    apart = std::max(apart, std::fabs(incipient(i) - z(i)));
+  }
+  const bool own = from_incipient <= kOwnPoint * apart;
+  if (end == pore_trial_end::unstable)
+    return own ? side_verdict::unstable_own : side_verdict::unstable_other;
+  return own || from_feed <= kOwnPoint * apart ? side_verdict::stable : side_verdict::none;
+}
 
 void fail(double& r, double r_given, int& status) {
   r = r_given;
@@ -330,6 +373,78 @@ struct capillary_line final : envelope_line_hooks {
     history->z_x(npts) = z_last_x;
     history->z_y(npts) = z_last_y;
     for (int i = 1; i <= st.nc; ++i) k_out(i, npts) = st.u(i);
+  }
+  int stored() const override { return npts; }
+  // Point j's T and phase x's pressure, and the turn the line makes there
+  // (known once the next point is stored).
+  int stored_point(int j, double& t, double& p) const override {
+    const trace_history& h = *history;
+    t = h.table(j, 1);
+    p = h.table(j, h.roles(j) == 0 ? 2 : 3);
+    if (j < 2 || j >= npts) return 0;
+    const auto turn = [&](int col) {
+      const double before = h.table(j, col) - h.table(j - 1, col);
+      const double after = h.table(j + 1, col) - h.table(j, col);
+      return before > 0.0 && after < 0.0 ? 1 : before < 0.0 && after > 0.0 ? 2 : 0;
+    };
+    if (const int kind = turn(1); kind != 0) return kind;      // TMAX, TMIN
+    if (const int kind = turn(2); kind != 0) return kind + 2;  // PMAX, PMIN
+    return 0;
+  }
+  void keep_first(int keep) override { npts = std::min(npts, keep); }
+  // The feed a little to either side of the point (at its own phase's
+  // pressure), tested in the pore from the point's incipient phase: on the
+  // boundary where it is unstable to that phase on one side and stable on
+  // the other; off it where that phase is stable on both sides or the feed
+  // is unstable to it on both. A trial that leaves it for another phase (a
+  // second liquid) says nothing of the line's own boundary: where the feed
+  // splits on both sides only so, the plain line's rule decides.
+  boundary boundary_at(const envelope_trace_state& st, int j) const override {
+    const trace_history& h = *history;
+    const int nc = st.nc;
+    double lnk_max = 0.0;
+    for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(k_out(i, j)));
+    if (!(lnk_max >= kBoundaryNearCritical)) return boundary::unknown;
+    // The feed is phase x on a bubble-side line, y on a dew-side one.
+    const bool feed_x = st.beta < 0.5;
+    const auto feed_pressure = [&](int m) {
+      return h.table(m, feed_x == (h.roles(m) == 0) ? 2 : 3);
+    };
+    const double t = h.table(j, 1), p_feed = feed_pressure(j);
+    // Across the chord through the neighbours in (ln T, ln P): where the
+    // line runs steeply in P, a step in P alone would run along it.
+    const int ja = std::max(j - 1, 1), jb = std::min(j + 1, npts);
+    double dt = std::log(h.table(jb, 1) / h.table(ja, 1));
+    double dp = std::log(feed_pressure(jb) / feed_pressure(ja));
+    const double len = std::hypot(dt, dp);
+    if (!(len > 0.0)) return boundary::unknown;
+    dt /= len;
+    dp /= len;
+    CompVec incipient;
+    double sum = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      incipient(i) = st.z(i) * std::exp(feed_x ? k_out(i, j) : -k_out(i, j));
+      sum += incipient(i);
+    }
+    for (int i = 1; i <= nc; ++i) incipient(i) /= sum;
+    const auto side = [&](double sign) {
+      return pore_side(nc, st.z, incipient, t * std::exp(-sign * kBoundaryStep * dp),
+                       p_feed * std::exp(sign * kBoundaryStep * dt), r);
+    };
+    const side_verdict below = side(-1.0);
+    if (below == side_verdict::none) return boundary::unknown;
+    const side_verdict above = side(1.0);
+    const auto splits = [](side_verdict v) {
+      return v == side_verdict::unstable_own || v == side_verdict::unstable_other;
+    };
+    if (below == side_verdict::stable && above == side_verdict::stable) return boundary::stable;
+    if (below == side_verdict::unstable_own && above == side_verdict::unstable_own)
+      return boundary::splits;
+    if (splits(below) && splits(above)) return boundary::splits_to_other;
+    if ((below == side_verdict::unstable_own && above == side_verdict::stable) ||
+        (below == side_verdict::stable && above == side_verdict::unstable_own))
+      return boundary::on;
+    return boundary::unknown;
   }
   bool ends_here(const envelope_trace_state& st, envelope_end& why) const override {
     if (std::min(st.p, st.p_y) < kPressureLow) {

@@ -128,6 +128,16 @@ struct envelope_line_hooks {
   virtual int stored_point(int /*j*/, double& /*t*/, double& /*p*/) const { return 0; }
   // Drops every stored point after the first keep.
   virtual void keep_first(int /*keep*/) {}
+  // Whether stored point j lies on the phase boundary: on, off it (the feed
+  // splits on both sides of the line, or is stable on both), or not known.
+  // The plain line's test: off where the feed splits on both sides.
+  // splits_to_other: the feed splits on both sides, but on one of them only
+  // to another phase than the line's own incipient one (a second liquid);
+  // that is no proof against the line's own boundary, and the line is then
+  // judged as the plain line is, off it only at a turn of a kind it has
+  // made before.
+  enum class boundary { on, splits, splits_to_other, stable, unknown };
+  virtual boundary boundary_at(const envelope_trace_state& st, int j) const;
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
     return false;
@@ -166,6 +176,10 @@ struct envelope_stepping_options {
   // (refused when the jump fails).
   int crawl_points = 50;
   bool jump_on_flip = false;
+  // The line is tested against the phase boundary at every turn, not only
+  // at a turn of a kind it has made before, and is cut back only to a point
+  // known to lie on it.
+  bool boundary_at_every_turn = false;
   // A step is refused and shortened where the line bends away from the
   // straight segment a chart draws between its two points, half-way along,
   // by more than chord_bend of the scale: the highest T so far, and for P

@@ -339,6 +339,15 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
   return true;
 }
 
+}  // namespace
+
+envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
+                                                              int j) const {
+  return splits_on_both_sides(st, *this, j) ? boundary::splits : boundary::on;
+}
+
+namespace {
+
 // The plain line: one pressure, the labelled points of every interval,
 // and the ends at the start and maximum pressures.
 struct plain_line final : envelope_line_hooks {
@@ -413,7 +422,8 @@ struct plain_line final : envelope_line_hooks {
 bool envelope_ended_short(envelope_end reason) {
   return reason == envelope_end::no_convergence || reason == envelope_end::no_progress ||
          reason == envelope_end::no_prediction || reason == envelope_end::metastable_root ||
-         reason == envelope_end::turned_back || reason == envelope_end::left_boundary;
+         reason == envelope_end::turned_back || reason == envelope_end::left_boundary ||
+         reason == envelope_end::stable_beside;
 }
 
 void lu_factor_env(int lda, int n, VecView<int> ipvt, MatView<double> a) {
@@ -562,6 +572,9 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
   // Stored points known to lie on the phase boundary, and the count before
   // the interval just closed.
   int on_boundary = 0, before_interval = 0;
+  // A turn left undecided because the feed split there only to another
+  // phase: each point after it is tested until one is decided.
+  bool undecided = false;
   std::array<bool, 5> turned{};  // the kinds of turn the line has made
   bool jumped = false;      // st holds a point converged by a jump
   bool last_plain = false;  // the last converged point is one of the plain line
@@ -807,33 +820,68 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
       // A line can run on past the point where another phase takes over
       // the boundary, as the stationary point it follows, and loop there
       // with turns of its own. At a turn of a kind the line has made
-      // before the feed is tested beside the newest point (a test at every
-      // point would cost more than the line); where it splits on both
-      // sides the line is cut back to its last point on the boundary and
-      // ends there.
+      // before (or at every turn, where the line asks) the feed is tested
+      // beside the newest point (a test at every point would cost more
+      // than the line); where the point lies off the boundary the line is
+      // cut back to its last point on it and ends there.
       // A quality line lies inside the two-phase region and is not tested.
       if (const int n = line.stored(); n > 0 && (st.beta == 0.0 || st.beta == 1.0)) {
-        bool turn = false;
-        for (int j = before_interval + 1; j <= n; ++j) {
+        // Testing every turn, a line tells a turn at a point from the
+        // point after it, and is tested at the turn itself.
+        const bool every = options.boundary_at_every_turn;
+        bool turn = false, repeated = false;
+        int at = n;
+        for (int j = every ? std::max(before_interval, 1) : before_interval + 1; j <= n; ++j) {
           double t = 0.0, p = 0.0;
           const int kind = line.stored_point(j, t, p);
           if (kind == 0) continue;
-          turn = turn || turned[kind];
+          repeated = repeated || turned[kind];
+          turn = turn || repeated || every;
           turned[kind] = true;
+          if (every) at = j;
         }
-        if (turn) {
-          if (!splits_on_both_sides(st, line, n)) {
-            on_boundary = n;
+        if (!turn && undecided) {
+          turn = true;
+          at = n;
+        }
+        using boundary = envelope_line_hooks::boundary;
+        boundary here = turn ? line.boundary_at(st, at) : boundary::unknown;
+        // Split only to another phase than the line's own: off the boundary
+        // by the plain line's rule alone, at a turn of a kind made before.
+        if (here == boundary::splits_to_other) {
+          if (repeated) {
+            here = boundary::splits;
           } else {
-            int good = on_boundary, bad = n;
-            while (bad - good > 1) {
-              const int mid = (good + bad) / 2;
-              (splits_on_both_sides(st, line, mid) ? bad : good) = mid;
+            here = boundary::unknown;
+            undecided = true;
+          }
+        }
+        if (here == boundary::on) {
+          on_boundary = at;
+          undecided = false;
+        } else if (here != boundary::unknown) {
+          // Back to the last point known to lie on it; the end is named by
+          // the first point off it (or by the turn where that is not known).
+          int good = on_boundary, bad = at;
+          boundary beyond = here;
+          while (bad - good > 1) {
+            const int mid = (good + bad) / 2;
+            const boundary there = line.boundary_at(st, mid);
+            if (there == boundary::on) {
+              good = mid;
+            } else {
+              bad = mid;
+              beyond = there == boundary::unknown ? here : there;
             }
+          }
+          // Testing every turn, a line with no point yet known to lie on
+          // the boundary may have begun off it and is not cut to nothing.
+          if (good > 0 || !every) {
             line.keep_first(good);
             end.t = end.p = 0.0;
             if (good > 0) line.stored_point(good, end.t, end.p);
-            return stop(envelope_end::left_boundary);
+            return stop(beyond == boundary::stable ? envelope_end::stable_beside
+                                                   : envelope_end::left_boundary);
           }
         }
       }

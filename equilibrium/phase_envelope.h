@@ -47,6 +47,7 @@ enum class envelope_end {
   metastable_root, // beyond it a phase would lie on a root that is not its stable one
   turned_back,     // the line turned and ran back over the stretch it had traced
   left_boundary,   // beyond it the feed splits on both sides of the line
+  stable_beside,   // beyond it the feed is stable on both sides of the line
 };
 struct envelope_end_record {
   envelope_end reason = envelope_end::no_first_point;

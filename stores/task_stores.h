@@ -43,7 +43,8 @@ struct envelope_result_record {
   bool env_single = false;            // the feed holds one component: line 1 is its vapour pressure curve
   // Why line 1 could not be continued: 1 no point converged, 2 no progress,
   // 3 no prediction, 4 a phase on its metastable root, 5 it turned back over
-  // itself; 0 it ended as usual.
+  // itself, 6 the feed splits on both sides beyond it, 7 the feed is stable
+  // on both sides beyond it; 0 it ended as usual.
   int env_end_short = 0;
   double env_end_t = 0.0, env_end_p = 0.0;  // its last converged point, K and atm
   // The same for the capillary line, its point given by its liquid pressure.

@@ -36,7 +36,7 @@ constexpr std::string_view kEndNotePrefix = " The line ends here: ";
 constexpr std::string_view kReportEndNote = " The phase envelope line ends at ";
 constexpr std::string_view kReportCapillaryEndNote = " The capillary envelope line ends at ";
 constexpr std::size_t kEndNoteLength = 400;  // characters the note spans at most
-constexpr int kEndShortCodes = 5;            // the codes envelope_end_reason names
+constexpr int kEndShortCodes = 7;            // the codes envelope_end_reason names
 
 bool envelope_arrays_exist() {
   const envelope_result_record& e = envelope_result;
@@ -178,6 +178,8 @@ std::string_view envelope_end_reason(int end_short) {
       return "beyond it the line turns and runs back over the stretch it has traced";
     case 6:
       return "beyond it the feed splits into two phases on both sides of the line";
+    case 7:
+      return "beyond it the feed is stable on both sides of the line";
     default:
       return "";
   }

@@ -19,7 +19,7 @@ void plot_phase_envelope(bool capillary_branches);
 void plot_phase_envelope();
 
 // Why a line of the envelope ends short, for the report and the chart:
-// end_short as envelope_result.env_end_short (1 to 6), "" for any other.
+// end_short as envelope_result.env_end_short (1 to 7), "" for any other.
 std::string_view envelope_end_reason(int end_short);
 
 // Rebuilds envelope_result from the text of entry `entry` of the

@@ -73,6 +73,8 @@ int end_short_code(envelope_end why) {
       return 5;
     case envelope_end::left_boundary:
       return 6;
+    case envelope_end::stable_beside:
+      return 7;
     default:
       return 0;
   }

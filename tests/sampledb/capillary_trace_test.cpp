@@ -23,6 +23,7 @@
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/pore_reference.h"
 #include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -152,12 +153,6 @@ class CapillaryTrace : public testing::UiTest {
     return best;
   }
 
-  // The pore radius typed in its dialog, as a user sets it.
-  static void set_pore_radius(const std::string& text) {
-    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, text)}, 1)});
-    pore_radius_dialog();
-  }
-
   int nc_ = 0, gas_ = 0;
   double t_swell_ = 0.0;
   CompVec z_;
@@ -255,7 +250,15 @@ void expect_pore_line(int nc, const CompVec& z, double beta, double r, const cap
         test::pore_point_miss(nc, z, beta, c.t(j), c.p(j), c.p(c.n + j), k_of(nc, c, j), r);
     if (!(miss <= 1e-6) && ++off <= 3)
       ADD_FAILURE() << "point " << j << " at " << c.t(j) << " K: misses by " << miss;
-    EXPECT_GT(c.p(c.n + j), c.p(j)) << "point " << j;
+    // Next to the critical state 2 sigma / r falls below the pressure's
+    // rounding and the two pressures meet.
+    double lnk_max = 0.0;
+    for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(std::log(c.k(i, j))));
+    if (lnk_max >= 0.01) {
+      EXPECT_GT(c.p(c.n + j), c.p(j)) << "point " << j;
+    } else {
+      EXPECT_GE(c.p(c.n + j), c.p(j)) << "point " << j;
+    }
   }
   EXPECT_EQ(off, 0);
 }
@@ -284,7 +287,7 @@ TEST_F(CapillaryTrace, NoLineEndsCompleteAfterRunningBackToItsStart) {
       load(lc.fluid);
       loaded = lc.fluid;
     }
-    set_pore_radius(lc.radius);
+    testing::type_pore_radius(lc.radius);
     ASSERT_TRUE(capillary_switch);
     mix(lc.f);
     const capillary_trace c = trace(lc.beta, pore_radius);
@@ -298,7 +301,10 @@ TEST_F(CapillaryTrace, NoLineEndsCompleteAfterRunningBackToItsStart) {
       EXPECT_GT(back, 0.05) << "ends at " << c.t(c.n) << " K, " << c.p(c.n)
                             << " atm, where it began";
     } else {
-      EXPECT_TRUE(reason == envelope_end::turned_back || reason == envelope_end::metastable_root)
+      // Ended before it ran back: where it turned, or where it left the
+      // pore boundary on the way.
+      EXPECT_TRUE(reason == envelope_end::turned_back || reason == envelope_end::left_boundary ||
+                  reason == envelope_end::metastable_root)
           << static_cast<int>(reason);
     }
     expect_pore_line(nc_, z_, lc.beta, pore_radius, c);
@@ -319,7 +325,7 @@ TEST_F(CapillaryTrace, LinesReachingTheLowerBoundEndThere) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.radius);
     load(lc.fluid);
-    set_pore_radius(lc.radius);
+    testing::type_pore_radius(lc.radius);
     mix(lc.f);
     const capillary_trace c = trace(lc.beta, pore_radius);
     const envelope_end reason = envelope_trace_end.reason;
@@ -335,46 +341,103 @@ TEST_F(CapillaryTrace, LinesReachingTheLowerBoundEndThere) {
 // incipient phase in the pore: the feed, at its own pressure moved a little
 // either way (the incipient phase 2 sigma / r above or below it), is unstable
 // to a trial started from that phase on one side and stable on the other.
-// Along this oil's bubble line the feed is also unstable on both sides to a
+// Along sample 4's bubble line the feed is also unstable on both sides to a
 // second, carbon dioxide-rich liquid (the line crosses a three-phase
 // region), so trials from every start say nothing about the line. Points
 // near the critical state, within rounding of it on both sides, are left out.
+// Past their temperature maximum, lines of sample 13 with half its swelling
+// gas (bubble) and of sample 10 with 95 % (dew) once ran on where the feed
+// was stable on both sides, or unstable on both, before turning back onto
+// themselves: they end before such a stretch, and say so. A trial from
+// the incipient phase that leaves it for another phase (a second liquid)
+// says nothing of the line's own boundary, and that side is not judged:
+// sample 10's bubble line with 90 % of its swelling gas in a 100 nm pore
+// has such sides below about 232 K and runs on, on its boundary, as the
+// plain line does.
 TEST_F(CapillaryTrace, PointsSeparateStableFromUnstableFeed) {
-  // Sample 4's oil alone, bubble line, in a 100 nm pore.
-  const double beta = 0.0;
-  load(4);
-  set_pore_radius("1e-7");
-  mix(0.0);
-  const capillary_trace c = trace(beta, pore_radius);
-  ASSERT_EQ(c.status, 0);
-  ASSERT_GE(c.n, 5);
-  int checked = 0;
-  for (int j = 1; j <= c.n; j += std::max(1, c.n / 12)) {
-    const CompVec k = k_of(nc_, c, j);
-    double lnk_max = 0.0;
-    for (int i = 1; i <= nc_; ++i) lnk_max = std::max(lnk_max, std::fabs(std::log(k(i))));
-    if (lnk_max < 0.1) continue;
-    // The incipient phase: K z on a bubble-side line, z / K on a dew-side one.
-    CompVec w;
-    for (int i = 1; i <= nc_; ++i) w(i) = beta < 0.5 ? k(i) * z_(i) : z_(i) / k(i);
-    const double p_feed =
-        test::pore_feed_pressure(nc_, z_, beta, c.t(j), c.p(j), c.p(c.n + j), k, pore_radius);
-    const bool below = test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 - 1e-3),
-                                                     pore_radius, &w, true);
-    const bool above = test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 + 1e-3),
-                                                     pore_radius, &w, true);
-    EXPECT_NE(below, above) << "point " << j << " of " << c.n << " at " << c.t(j) << " K, feed at "
-                            << p_feed << " atm: unstable below " << below << ", above " << above;
-    ++checked;
+  struct line_case {
+    int fluid;
+    double f, beta;      // gas fraction, phase fraction of the line
+    const char* radius;  // as typed in the dialog, m
+    bool left;           // the line is known to leave the boundary
+  };
+  const line_case cases[] = {{4, 0.00, 0.0, "1e-7", false},
+                             {13, 0.50, 0.0, "1e-8", true},
+                             {13, 0.50, 0.0, "1e-7", true},
+                             {10, 0.95, 1.0, "1e-7", true},
+                             {10, 0.90, 0.0, "1e-7", false}};
+  int loaded = 0;
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", phase fraction " << lc.beta << ", r " << lc.radius);
+    if (lc.fluid != loaded) {
+      load(lc.fluid);
+      loaded = lc.fluid;
+    }
+    testing::type_pore_radius(lc.radius);
+    ASSERT_TRUE(capillary_switch);
+    mix(lc.f);
+    const capillary_trace c = trace(lc.beta, pore_radius);
+    const envelope_end reason = envelope_trace_end.reason;
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 5);
+    if (lc.left) {
+      EXPECT_TRUE(reason == envelope_end::left_boundary || reason == envelope_end::metastable_root)
+          << static_cast<int>(reason);
+    }
+    int checked = 0, off = 0, other = 0;
+    for (int j = 1; j <= c.n; ++j) {
+      const CompVec k = k_of(nc_, c, j);
+      double lnk_max = 0.0;
+      for (int i = 1; i <= nc_; ++i) lnk_max = std::max(lnk_max, std::fabs(std::log(k(i))));
+      if (lnk_max < 0.1) continue;
+      // The incipient phase: K z on a bubble-side line, z / K on a dew-side one.
+      CompVec w;
+      for (int i = 1; i <= nc_; ++i) w(i) = lc.beta < 0.5 ? k(i) * z_(i) : z_(i) / k(i);
+      const double p_feed =
+          test::pore_feed_pressure(nc_, z_, lc.beta, c.t(j), c.p(j), c.p(c.n + j), k, pore_radius);
+      double sw = 0.0;
+      for (int i = 1; i <= nc_; ++i) sw += w(i);
+      for (int i = 1; i <= nc_; ++i) w(i) /= sw;
+      // The side's verdict, where the trial stayed on the incipient phase's
+      // stationary point (or, stable, fell onto the feed).
+      const auto side = [&](double p_side, bool& unstable) {
+        CompVec reached;
+        for (int i = 1; i <= nc_; ++i) reached(i) = -1.0;  // no trial converged
+        unstable = test::reference_pore_unstable(nc_, z_, c.t(j), p_side, pore_radius, &w, true,
+                                                 &reached);
+        double apart = 0.0, from_w = 0.0, from_z = 0.0;
+        for (int i = 1; i <= nc_; ++i) {
+          apart = std::max(apart, std::fabs(w(i) - z_(i)));
+          from_w = std::max(from_w, std::fabs(reached(i) - w(i)));
+          from_z = std::max(from_z, std::fabs(reached(i) - z_(i)));
+        }
+        return from_w <= 0.2 * apart || (!unstable && from_z <= 0.2 * apart);
+      };
+      bool below = false, above = false;
+      if (!side(p_feed * (1.0 - 1e-3), below) || !side(p_feed * (1.0 + 1e-3), above)) {
+        ++other;
+        continue;
+      }
+      if (below == above && ++off <= 3)
+        ADD_FAILURE() << "point " << j << " of " << c.n << " at " << c.t(j) << " K, feed at "
+                      << p_feed << " atm: " << (below ? "unstable" : "stable")
+                      << " on both sides";
+      ++checked;
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_GE(checked, 3) << other << " points with a trial that left for another phase";
   }
-  EXPECT_GE(checked, 3);
 }
 
 // Dew lines in a 10 nm pore that crawled to a stop near 370 K, every point
 // on the pore's equations, where the plain line of the same mixture runs on
 // to its maximum pressure: they run on as far. So does a dew line in a
 // 100 nm pore that once turned back near 288 K / 164 atm, where its steps
-// shrink and the specified variable changes.
+// shrink and the specified variable changes. So does a bubble line in a
+// 100 nm pore along which the feed is unstable on both sides to a second
+// liquid, though the incipient phase's own trial is stable on one side and
+// unstable on the other: the line is on its boundary.
 TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
   struct line_case {
     int fluid;
@@ -382,12 +445,13 @@ TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
     const char* radius;
   };
   const line_case cases[] = {
-      {8, 0.60, 1.0, "1e-8"}, {9, 0.55, 1.0, "1e-8"}, {13, 0.45, 1.0, "1e-7"}};
+      {8, 0.60, 1.0, "1e-8"}, {9, 0.55, 1.0, "1e-8"}, {13, 0.45, 1.0, "1e-7"},
+      {10, 0.90, 0.0, "1e-7"}};
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.radius);
     load(lc.fluid);
-    set_pore_radius(lc.radius);
+    testing::type_pore_radius(lc.radius);
     mix(lc.f);
     const envelope_end_record plain = plain_end(lc.beta);
     ASSERT_FALSE(envelope_ended_short(plain.reason)) << static_cast<int>(plain.reason);
@@ -427,7 +491,7 @@ bool two_roots(int nc, const CompVec& w, double t, double p) {
 TEST_F(CapillaryTrace, LiquidLikeFeedInTheVapourRoleFollowsThePoreBoundary) {
   const double beta = 1.0;
   load(12);
-  set_pore_radius("1e-8");
+  testing::type_pore_radius("1e-8");
   for (const double f : {0.45, 0.65, 0.95}) {
     SCOPED_TRACE(::testing::Message() << "fluid 12, gas fraction " << f);
     mix(f);

@@ -49,9 +49,12 @@ inline double pore_capillary_atm(int nc, const CompVec& x, double rho_x, const C
 
 // Whether z at p stands unstable in a pore of radius r (m); trials from
 // warm (where given), the Wilson estimates and each component nearly pure,
-// or from warm alone with warm_only.
+// or from warm alone with warm_only. reached, where given, takes the
+// composition a trial ended at (the feed or a stationary point), and is left
+// as it was where none converged.
 inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p, double r,
-                                    const CompVec* warm = nullptr, bool warm_only = false) {
+                                    const CompVec* warm = nullptr, bool warm_only = false,
+                                    CompVec* reached = nullptr) {
   CompVec lnf_z;
   double rho_z = 0.0;
   pore_fugacities(nc, z, t, p, lnf_z, rho_z);
@@ -95,6 +98,8 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
         change = std::fmax(change, std::fabs(std::log(next(i) / big_w(i))));
         trivial += (w(i) - z(i)) * (w(i) - z(i));
       }
+      // Where the trial ends: at the feed, or at a stationary point.
+      if (reached != nullptr && (trivial < 1e-14 || change < 1e-11)) *reached = w;
       if (trivial < 1e-14) break;
       if (change < 1e-11) {
         if (tm < -1e-12) return true;
