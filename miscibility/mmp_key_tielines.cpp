@@ -54,8 +54,8 @@ constexpr double kFaceTrace = 1e-7;  // mole fraction of a lacking component in 
 constexpr double kOffFace = 1e-5;    // held by a tie-line led off a face: it is in the interior
 constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas itself
 constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
-constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face well before
-constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
+constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face before
+constexpr double kFaceDpMin = 0.05;  // atm, smallest step of that march
 constexpr double kGasHeld = 1e-3;     // a component the injection gas holds
 constexpr double kCrossFace = 1e-3;   // below this a crossover tie-line follows the oil's face
 constexpr double kCrossOff = 1e-2;    // held by a crossover led off the face
@@ -385,11 +385,13 @@ stage run_from_start(mmp_run& r, double p) {
 
 // A key tie-line on a face of the composition space, led off it by traces
 // of the components it lacks: from the accepted state at p (atm) the
-// pressure is raised with the traced fluids (oil, gas; a failed step is
-// halved down to dp_min, atm) while ahead(scan) holds, until off() says the
-// tie-lines have left the face; then the traces are taken back with a
-// solution for mmp_oil_z and gas_back that kept() must accept. true: that
-// state, with p its pressure; false: p the last pressure reached.
+// pressure is raised with the traced fluids (oil, gas) while ahead(scan)
+// holds, until off() says the tie-lines have left the face; then the traces
+// are taken back with a solution for mmp_oil_z and gas_back that kept()
+// must accept. A step that fails, or after which ahead() no longer holds,
+// is taken back and halved down to dp_min (atm) before the march gives up.
+// true: that state, with p its pressure; false: p the last pressure
+// accepted.
 template <class Ahead, class Off, class Kept>
 bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& gas,
                     const CompVec& gas_back, double dp_min, Ahead ahead, Off off, Kept kept) {
@@ -399,17 +401,20 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
   double dp = march_step(w);
   for (int steps = 0; st == 0 && steps < kMaxFaceSteps; ++steps) {
     predict_along_pressure(r, dp);
-    mmp_tieline_update(r.nc, p + dp, r.t, oil, gas, iterations, st);
-    if (st != 0) {
+    const double p_next = p + dp;
+    mmp_tieline_update(r.nc, p_next, r.t, oil, gas, iterations, st);
+    tieline_scan s;
+    if (st == 0) scan_tielines(r.nc, r.t, p_next, s);
+    if (st != 0 || !ahead(s)) {
+      // Halve the step from the accepted state: near a closing one full
+      // step can jump past the narrow range where the tie-line leaves the
+      // face while still long enough.
       restore(w);
       dp *= 0.5;
       st = dp >= dp_min ? 0 : -1;
       continue;
     }
-    p += dp;
-    tieline_scan s;
-    scan_tielines(r.nc, r.t, p, s);
-    if (!ahead(s)) return false;
+    p = p_next;
     if (off()) {
       march_state on_trace;
       on_trace.keep(w, p, dp);
