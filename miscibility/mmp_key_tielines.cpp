@@ -54,8 +54,9 @@ constexpr double kFaceTrace = 1e-7;  // mole fraction of a lacking component in 
 constexpr double kOffFace = 1e-5;    // held by a tie-line led off a face: it is in the interior
 constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas itself
 constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
-constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face well before
+constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face before
 constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
+constexpr double kFaceRetry = 1.02;  // times its length limit: where a shortened last step of that march ends
 constexpr double kGasHeld = 1e-3;     // a component the injection gas holds
 constexpr double kCrossFace = 1e-3;   // below this a crossover tie-line follows the oil's face
 constexpr double kCrossOff = 1e-2;    // held by a crossover led off the face
@@ -386,17 +387,22 @@ stage run_from_start(mmp_run& r, double p) {
 // A key tie-line on a face of the composition space, led off it by traces
 // of the components it lacks: from the accepted state at p (atm) the
 // pressure is raised with the traced fluids (oil, gas; a failed step is
-// halved down to dp_min, atm) while ahead(scan) holds, until off() says the
+// halved down to dp_min, atm) while the shortest tie-line is at least
+// l_end long and, with k_end > 0, is tie-line k_end, until off() says the
 // tie-lines have left the face; then the traces are taken back with a
-// solution for mmp_oil_z and gas_back that kept() must accept. true: that
-// state, with p its pressure; false: p the last pressure reached.
-template <class Ahead, class Off, class Kept>
+// solution for mmp_oil_z and gas_back that kept() must accept. A step that
+// ends too short from a state already off the face is retried once,
+// shorter. true: that state, with p its pressure; false: p the last
+// pressure accepted.
+template <class Off, class Kept>
 bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& gas,
-                    const CompVec& gas_back, double dp_min, Ahead ahead, Off off, Kept kept) {
+                    const CompVec& gas_back, double dp_min, double l_end, int k_end, Off off,
+                    Kept kept) {
   mmp_work_record& w = mmp_work;
   int st = 0, iterations = 0;
   mmp_tieline_update(r.nc, p, r.t, oil, gas, iterations, st);
-  double dp = march_step(w);
+  double dp = march_step(w), l_now = std::nan("");
+  bool on_trace_now = false, shortened = false;
   for (int steps = 0; st == 0 && steps < kMaxFaceSteps; ++steps) {
     predict_along_pressure(r, dp);
     mmp_tieline_update(r.nc, p + dp, r.t, oil, gas, iterations, st);
@@ -406,11 +412,27 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
       st = dp >= dp_min ? 0 : -1;
       continue;
     }
-    p += dp;
     tieline_scan s;
-    scan_tielines(r.nc, r.t, p, s);
-    if (!ahead(s)) return false;
-    if (off()) {
+    scan_tielines(r.nc, r.t, p + dp, s);
+    if (k_end > 0 && s.k != k_end) return false;
+    if (s.length < l_end) {
+      // Near a closing one step can jump past the narrow range where the
+      // traced tie-line, already off the face, is joined by the branch of
+      // the fluids themselves while still long enough: once, a shorter
+      // step to just above l_end, with the squared length linear in
+      // pressure there.
+      const double l_to = kFaceRetry * l_end, drop = l_now * l_now - s.length * s.length;
+      if (shortened || !on_trace_now || !(l_now > l_to) || !(drop > 0.0)) return false;
+      shortened = true;
+      restore(w);
+      dp *= (l_now * l_now - l_to * l_to) / drop;
+      st = dp >= dp_min ? 0 : -1;
+      continue;
+    }
+    p += dp;
+    l_now = s.length;
+    on_trace_now = off();
+    if (on_trace_now) {
       march_state on_trace;
       on_trace.keep(w, p, dp);
       mmp_tieline_update(r.nc, p, r.t, mmp_oil_z, gas_back, iterations, st);
@@ -418,6 +440,7 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
       on_trace.put(w);
       st = 0;
     }
+    if (shortened) return false;  // the next step ends below l_end
     dp = march_step(w);
   }
   return false;
@@ -465,8 +488,7 @@ bool leave_face(mmp_run& r) {
     VecView<double> u = w.block(w.tl_unknowns, k);
     for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
     found = march_off_face(
-        r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin,
-        [&](const tieline_scan& s) { return s.k == k && s.length >= kFaceEnd; },
+        r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin, kFaceEnd, k,
         [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; });
   }
   mmp_light_gas = mmp_gas_z;
@@ -593,8 +615,7 @@ bool lead_off_face(mmp_run& r, double& p) {
   mmp_load_start_tielines(nc);
   // Off the face once the oil lies beyond its tie-line's liquid end.
   if (!march_off_face(
-          r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin,
-          [](const tieline_scan& s) { return s.length >= kOffFaceLength; },
+          r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin, kOffFaceLength, 0,
           [&] { return w.block(w.tl_unknowns, 1)(w.mmp_nb) < 0.0; }, [] { return true; }))
     return false;
   p = p_led;
@@ -642,8 +663,7 @@ bool lead_crossovers_off_face(mmp_run& r) {
     if (st != 0) return false;
   }
   if (!march_off_face(
-          r, p, traced, mmp_gas_z, mmp_gas_z, kLeadDpMin,
-          [](const tieline_scan& s) { return s.length >= kFaceEnd; },
+          r, p, traced, mmp_gas_z, mmp_gas_z, kLeadDpMin, kFaceEnd, 0,
           [&] { return least() > kCrossOff; }, [&] { return least() > kCrossFace; }))
     return false;
   r.p = r.p_prev = p;

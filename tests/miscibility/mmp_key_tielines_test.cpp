@@ -229,7 +229,11 @@ void nudged_envelope(int nc, VecView<const double> z, double beta, double p_star
 // critical point, and which of the correctors converges there turned on
 // the last bits of the start. Whatever they are, each gas has its MMP, the
 // closing of the negative-flash tie-line through the traced gas, and the
-// same one to far below the gap to the neighbouring gases (5e-3).
+// same one to far below the gap to the neighbouring gases (5e-3). At 13
+// and -92 ulps the march that leads the gas tie-line of 0.257 off the
+// C1-nC4 face steps from a length of 0.058 (0.060) to below 0.05 just
+// before the tie-line takes in the nC10: a shorter step must find that
+// range, or the MMP is the C1-nC4 closing, 119.55 atm.
 TEST(MmpKeyTielines, EdgeSeriesDoesNotTurnOnTheLastBitsOfTheStart) {
   const double t = 344.26;
   const CompVec oil = load({kC1, kNC4, kNC10}, {0.3, 0.3, 0.4}, 2, t);
@@ -244,15 +248,15 @@ TEST(MmpKeyTielines, EdgeSeriesDoesNotTurnOnTheLastBitsOfTheStart) {
     const CompVec traced = comp({1.0 - f - 1e-7, f, 1e-7});
     const double p_close = closing_pressure(3, traced, t, 60.0, &oil);
     double p_plain = 0.0;
-    for (const int ulps : {0, 1, -1, 2, -2, 4, -4, 8, -8}) {
+    for (const int ulps : {0, 1, -1, 2, -2, 4, -4, 8, -8, 13, -92}) {
       SCOPED_TRACE(testing::Message() << "start moved by " << ulps << " ulp");
       nudge_ulps = ulps;
       const mmp_outcome r = run_mmp(3, t, oil, comp({1.0 - f, f, 0.0}));
       ASSERT_EQ(r.status, 0) << message_buffer;
       EXPECT_EQ(r.crit, 2);
+      EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
       if (ulps == 0) {
         p_plain = r.p;
-        EXPECT_NEAR(r.p, p_close, 5e-4 * p_close);
       } else {
         EXPECT_NEAR(r.p, p_plain, 1e-6 * p_plain);
       }
