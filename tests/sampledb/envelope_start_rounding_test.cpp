@@ -179,30 +179,51 @@ TEST_F(EnvelopeStartRounding, PoreLinePassesBothCriticalPointsWhereverItStarts) 
   EXPECT_GT(starts.size(), 3u);
 }
 
-// Where the start moved so that a pore line reached its critical point
-// with T or P held and its last step was rounding noise, the mirror jump
-// landed back across the critical point and the line turned back there;
-// the plain line of the same feed runs on to its end.
-TEST_F(EnvelopeStartRounding, MirrorJumpLandsAheadOfTheLine) {
-  struct nudge_case {
+// At 1 m the pore line is the plain line, and next to the critical point
+// both must step alike wherever rounding moves the start: once the pore
+// line let through a point a little back in T and P there (the plain line
+// too, where the move in ln K hid it from its check along the tangent) and
+// ran back up the branch it came along, or jumped across the near-trivial
+// stretch from a point it had crawled to, a chord of rounding noise, and
+// ended where the plain line goes on. Each line must end as the
+// unperturbed one does (the plain line not short), and beyond the
+// critical stretch the pore line is the phase boundary.
+TEST_F(EnvelopeStartRounding, OneMetreLineEndsAsThePlainLineWhereverItStarts) {
+  struct mix_case {
     int fluid;
     double f;
-    int ulps;
+    double t_check[2];  // K, beyond the near-critical stretch
   };
-  const nudge_case cases[] = {{9, 0.50, 4}, {12, 0.55, -4}};
-  for (const nudge_case& nudge : cases) {
-    SCOPED_TRACE(::testing::Message() << "fluid " << nudge.fluid << ", gas fraction " << nudge.f
-                                      << " moved by " << nudge.ulps << " ulp");
-    load(nudge.fluid);
-    mix(nudged(nudge.f, nudge.ulps));
-    const line_points plain = plain_line();
-    ASSERT_FALSE(envelope_ended_short(plain.end.reason)) << static_cast<int>(plain.end.reason);
-    const line_points c = pore_line();
-    EXPECT_EQ(c.end.reason, plain.end.reason)
-        << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
-        << " atm";
-    EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
-        << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
+  const mix_case cases[] = {{9, 0.50, {300.0, 220.0}},
+                            {12, 0.55, {195.0, 170.0}},
+                            {6, 0.65, {290.0, 250.0}},
+                            {4, 0.40, {300.0, 200.0}}};
+  const int ulp_table[] = {0, 1, -1, 2, -2, 4, -4, 8, -8};
+  for (const mix_case& mc : cases) {
+    load(mc.fluid);
+    mix(mc.f);
+    const line_points reference = plain_line();
+    for (const int ulps : ulp_table) {
+      SCOPED_TRACE(::testing::Message() << "fluid " << mc.fluid << ", gas fraction " << mc.f
+                                        << " moved by " << ulps << " ulp");
+      mix(nudged(mc.f, ulps));
+      const line_points plain = plain_line();
+      EXPECT_EQ(plain.end.reason, reference.end.reason)
+          << static_cast<int>(plain.end.reason) << ", plain line ends at " << plain.end.t
+          << " K, " << plain.end.p << " atm";
+      if (envelope_ended_short(plain.end.reason)) continue;
+      const line_points c = pore_line();
+      EXPECT_EQ(c.end.reason, plain.end.reason)
+          << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+          << " atm";
+      EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
+          << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
+      for (const double t : mc.t_check) {
+        const int j = first_below(c, t);
+        EXPECT_GT(j, 0) << "no point below " << t << " K";
+        if (j > 0) expect_on_boundary(c, j);
+      }
+    }
   }
 }
 
