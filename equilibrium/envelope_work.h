@@ -157,7 +157,8 @@ struct envelope_stepping_options {
   // A point that runs back over the line is refused and the step
   // shortened: judged along the tangent in every variable (any move back),
   // or with back_by_last_step by its move in ln T and ln P against the
-  // last step, refused beyond back_move.
+  // last step, refused beyond back_move. Next to the critical state every
+  // line refuses a point that moves back so, however little.
   bool back_by_last_step = false;
   double back_move = 0.0;
   // Where a point follows the plain line, ln T and ln P move by at most
@@ -208,12 +209,12 @@ inline constexpr double kCriticalJump = 0.05;
 // A line stuck next to its critical point with every |ln K| below
 // kJumpFrom, where T or P held finds the trivial solution and ln K held
 // turns, steps across: by these changes of ln T, the shortest first, from
-// ln K of the last point with a K-value above kJumpOffTrivial scaled to
-// these largest |ln K| (the next when the corrector fails); the point is
-// taken when its largest |ln K| is above kJumpOnLine, off the trivial
-// solution. Started from above, the corrector reaches the point the line
-// runs through there rather than the trivial one, so the stretch is
-// traced in these steps, not passed over. At most kMaxJumps on one line.
+// ln K of the last point with a K-value above kJumpOffTrivial (one the
+// line did not crawl to) scaled to these largest |ln K| (the next when the
+// corrector fails); the point is taken when its largest |ln K| is above
+// kJumpOnLine, off the trivial solution. Started from above, the corrector
+// reaches the point the line runs through there rather than the trivial
+// one, so the stretch is traced in these steps, not passed over. At most kMaxJumps on one line.
 inline constexpr double kJumpFrom = 0.05;
 inline constexpr double kJumps[] = {0.005, 0.01, 0.02, 0.03, 0.05, 0.08, 0.12};
 inline constexpr double kJumpAmplitudes[] = {0.02, 0.05};

@@ -605,22 +605,28 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
     int outcome = kCorrectorFailed;
     for (int j = 1; j <= nv; ++j) predicted(j) = st.u(j);
     // A point that runs back over the line (or onto another branch): the
-    // step is shortened instead.
+    // step is shortened instead. Next to the critical state the corrector finds points of either sign
+    // of ln K close together, and the ln K move dominates the tangent: a
+    // point there that lies back in ln T and ln P against the last step
+    // turns the line back onto the stretch it came along, on every line and
+    // however small the move.
     auto behind = [&]() {
       if (first || outcome != kCorrectorConverged) return false;
-      if (!options.back_by_last_step) {
-        double along = 0.0;
-        for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
-        return along * ds < 0.0;
+      const bool beside = line.plain_like(st) && max_abs_lnk(c.c1) < kJumpFrom;
+      if (st.has_ahead && (options.back_by_last_step || beside)) {
+        double along = 0.0, moved = 0.0;
+        for (int j = n1; j <= n2; ++j) {
+          const double d = st.u(j) - c.c1(j);
+          along += d * st.ahead(j);
+          moved += d * d;
+        }
+        const double allowed = beside ? 0.0 : options.back_move;
+        if (along < 0.0 && moved > allowed * allowed) return true;
       }
-      if (!st.has_ahead) return false;
-      double along = 0.0, moved = 0.0;
-      for (int j = n1; j <= n2; ++j) {
-        const double d = st.u(j) - c.c1(j);
-        along += d * st.ahead(j);
-        moved += d * d;
-      }
-      return along < 0.0 && moved > options.back_move * options.back_move;
+      if (options.back_by_last_step) return false;
+      double along = 0.0;
+      for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
+      return along * ds < 0.0;
     };
     // Where the line follows the plain one, a long step can pass over a
     // loop of the line between two critical points, or leave a long chord
@@ -885,7 +891,11 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
           }
         }
       }
-      if (max_abs_lnk(st.u) > kJumpOffTrivial) {
+      // A point the line crawled to is no guide for a jump across the
+      // near-trivial stretch: from it the chord to the last point is
+      // rounding noise (next to the critical state a crawl can end on a
+      // point of another K-value shape at the same T and P).
+      if (max_abs_lnk(st.u) > kJumpOffTrivial && !crawling) {
         for (int j = 1; j <= nv; ++j) off_trivial(j) = st.u(j);
         have_off_trivial = true;
       }

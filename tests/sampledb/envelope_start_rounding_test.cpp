@@ -18,6 +18,7 @@
 #include "project/project_sections.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
+#include "tests/sampledb/pore_reference.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
@@ -41,12 +42,15 @@ double nudged(double f, int ulps) {
 struct line_points {
   int n = 0;
   DynVec<double> t{1001}, p{2002};
+  DynMat<double> k{MAXNC, 1001};  // the pore line's K-values
   envelope_end_record end;
 };
 
 class EnvelopeStartRounding : public testing::UiTest {
  protected:
-  void load(int entry) {
+  // The sample's oil and first swelling gas, the pore radius (m) typed in
+  // its dialog.
+  void load(int entry, const char* radius = "1") {
     open_window();
     script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
                 test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
@@ -65,9 +69,9 @@ class EnvelopeStartRounding : public testing::UiTest {
     ASSERT_GT(gas_, 0);
     estimate_parachors();
     // The radius as a user types it in its dialog.
-    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, "1")}, 1)});
+    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, radius)}, 1)});
     pore_radius_dialog();
-    ASSERT_EQ(pore_radius, 1.0);
+    ASSERT_EQ(pore_radius, std::stod(radius));
   }
   void mix(double f) {
     double so = 0.0, sg = 0.0;
@@ -92,12 +96,11 @@ class EnvelopeStartRounding : public testing::UiTest {
     Vec<double, 1> t_list, p_list;
     t_list(1) = t_swell_;
     DynVec<std::string> labels(1001);
-    DynMat<double> k(MAXNC, 1001);
     int status = -9;
     double r = pore_radius;
     phase_envelope_capillary(nc_, r, z_.head(nc_), 1.0, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
-                             p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(), k.view(),
-                             status);
+                             p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(),
+                             c.k.view(), status);
     EXPECT_EQ(status, 0);
     c.end = envelope_trace_end;
     return c;
@@ -179,30 +182,51 @@ TEST_F(EnvelopeStartRounding, PoreLinePassesBothCriticalPointsWhereverItStarts) 
   EXPECT_GT(starts.size(), 3u);
 }
 
-// Where the start moved so that a pore line reached its critical point
-// with T or P held and its last step was rounding noise, the mirror jump
-// landed back across the critical point and the line turned back there;
-// the plain line of the same feed runs on to its end.
-TEST_F(EnvelopeStartRounding, MirrorJumpLandsAheadOfTheLine) {
-  struct nudge_case {
+// At 1 m the pore line is the plain line, and next to the critical point
+// both must step alike wherever rounding moves the start: once the pore
+// line let through a point a little back in T and P there (the plain line
+// too, where the move in ln K hid it from its check along the tangent) and
+// ran back up the branch it came along, or jumped across the near-trivial
+// stretch from a point it had crawled to, a chord of rounding noise, and
+// ended where the plain line goes on. Each line must end as the
+// unperturbed one does (the plain line not short), and beyond the
+// critical stretch the pore line is the phase boundary.
+TEST_F(EnvelopeStartRounding, OneMetreLineEndsAsThePlainLineWhereverItStarts) {
+  struct mix_case {
     int fluid;
     double f;
-    int ulps;
+    double t_check[2];  // K, beyond the near-critical stretch
   };
-  const nudge_case cases[] = {{9, 0.50, 4}, {12, 0.55, -4}};
-  for (const nudge_case& nudge : cases) {
-    SCOPED_TRACE(::testing::Message() << "fluid " << nudge.fluid << ", gas fraction " << nudge.f
-                                      << " moved by " << nudge.ulps << " ulp");
-    load(nudge.fluid);
-    mix(nudged(nudge.f, nudge.ulps));
-    const line_points plain = plain_line();
-    ASSERT_FALSE(envelope_ended_short(plain.end.reason)) << static_cast<int>(plain.end.reason);
-    const line_points c = pore_line();
-    EXPECT_EQ(c.end.reason, plain.end.reason)
-        << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
-        << " atm";
-    EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
-        << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
+  const mix_case cases[] = {{9, 0.50, {300.0, 220.0}},
+                            {12, 0.55, {195.0, 170.0}},
+                            {6, 0.65, {290.0, 250.0}},
+                            {4, 0.40, {300.0, 200.0}}};
+  const int ulp_table[] = {0, 1, -1, 2, -2, 4, -4, 8, -8};
+  for (const mix_case& mc : cases) {
+    load(mc.fluid);
+    mix(mc.f);
+    const line_points reference = plain_line();
+    for (const int ulps : ulp_table) {
+      SCOPED_TRACE(::testing::Message() << "fluid " << mc.fluid << ", gas fraction " << mc.f
+                                        << " moved by " << ulps << " ulp");
+      mix(nudged(mc.f, ulps));
+      const line_points plain = plain_line();
+      EXPECT_EQ(plain.end.reason, reference.end.reason)
+          << static_cast<int>(plain.end.reason) << ", plain line ends at " << plain.end.t
+          << " K, " << plain.end.p << " atm";
+      if (envelope_ended_short(plain.end.reason)) continue;
+      const line_points c = pore_line();
+      EXPECT_EQ(c.end.reason, plain.end.reason)
+          << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+          << " atm";
+      EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
+          << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
+      for (const double t : mc.t_check) {
+        const int j = first_below(c, t);
+        EXPECT_GT(j, 0) << "no point below " << t << " K";
+        if (j > 0) expect_on_boundary(c, j);
+      }
+    }
   }
 }
 
@@ -233,6 +257,54 @@ TEST_F(EnvelopeStartRounding, NoLineRunsBackToItsOwnStartAsComplete) {
             << c.t(1) << " K";
       }
     }
+  }
+}
+
+
+// In tight rock the same stretch beside the critical point: the pore line
+// of sample 9 with half its swelling gas once let a point a little back in
+// T and P through there (about 395 K) and ran back up the branch it came
+// along. It runs on to the maximum pressure, as the plain line does, and
+// below 300 K it lies on the pore boundary: the point holds the pore's
+// equations, and the feed is unstable in the pore on one side of it and
+// stable on the other.
+TEST_F(EnvelopeStartRounding, SmallPoreLinePassesItsCriticalStretch) {
+  struct radius_case {
+    const char* radius;
+    int ulps;
+  };
+  const radius_case cases[] = {{"1e-7", 0}, {"1e-8", 1}, {"1e-8", -4}};
+  for (const radius_case& rc : cases) {
+    SCOPED_TRACE(::testing::Message() << "radius " << rc.radius << " m, gas fraction moved by "
+                                      << rc.ulps << " ulp");
+    load(9, rc.radius);
+    mix(nudged(0.50, rc.ulps));
+    const line_points c = pore_line();
+    EXPECT_EQ(c.end.reason, envelope_end::max_pressure)
+        << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+        << " atm";
+    const int j = first_below(c, 300.0);
+    if (j == 0) {
+      ADD_FAILURE() << "no point below 300 K";
+      continue;
+    }
+    eos_setup(nc_, app_settings.eos_code, c.t(j));
+    CompVec k, w;
+    for (int i = 1; i <= nc_; ++i) {
+      k(i) = c.k(i, j);
+      w(i) = z_(i) / k(i);
+    }
+    EXPECT_LT(test::pore_point_miss(nc_, z_, 1.0, c.t(j), c.p(j), c.p(c.n + j), k, pore_radius),
+              1e-6)
+        << "point " << j << " at " << c.t(j) << " K";
+    const double p_feed =
+        test::pore_feed_pressure(nc_, z_, 1.0, c.t(j), c.p(j), c.p(c.n + j), k, pore_radius);
+    const bool below =
+        test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 - 1e-3), pore_radius, &w, true);
+    const bool above =
+        test::reference_pore_unstable(nc_, z_, c.t(j), p_feed * (1.0 + 1e-3), pore_radius, &w, true);
+    EXPECT_NE(below, above) << "point " << j << " at " << c.t(j) << " K, feed at " << p_feed
+                            << " atm: unstable below " << below << ", above " << above;
   }
 }
 
