@@ -74,25 +74,12 @@ class EnvelopeCritical : public testing::UiTest {
     nc_ = app_settings.ncomp;
   }
   // (1 - f) oil + f gas g, each normalised first.
-  void mix(int g, double f) {
-    double so = 0.0, sg = 0.0;
-    for (int i = 1; i <= nc_; ++i) {
-      so += feed_tables.oil_compositions(i, 1);
-      sg += feed_tables.gas_compositions(i, g);
-    }
-    for (int i = 1; i <= nc_; ++i)
-      z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
-              f * feed_tables.gas_compositions(i, g) / sg;
-  }
+  void mix(int g, double f) { z_ = testing::typed_mixture(g, f); }
   // The oil with a fraction f of the gas of its first swelling experiment;
   // t_swell that experiment's temperature, K.
   void mix_swelling_gas(double f, double& t_swell) {
     int gas = 0;
-    for (int e = 1; e <= exp_count && gas == 0; ++e) {
-      if (exp_records(e).type != 4) continue;
-      gas = exp_records(e).gas;
-      t_swell = exp_records(e).t;
-    }
+    testing::first_swelling_gas(gas, t_swell);
     ASSERT_GT(gas, 0);
     mix(gas, f);
   }

@@ -15,6 +15,7 @@
 #include "sampledb/sample_chooser.h"
 #include "tests/equilibrium/envelope_fugacity_gap.h"
 #include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -40,12 +41,7 @@ class EnvelopeStall : public testing::UiTest {
     newproject();
     ASSERT_EQ(app_settings.project_open, 1);
     nc_ = app_settings.ncomp;
-    gas_ = 0;
-    for (int e = 1; e <= exp_count && gas_ == 0; ++e) {
-      if (exp_records(e).type != 4) continue;
-      gas_ = exp_records(e).gas;
-      t_swell_ = exp_records(e).t;
-    }
+    testing::first_swelling_gas(gas_, t_swell_);
     ASSERT_GT(gas_, 0) << "fluid " << entry << " has no swelling experiment";
   }
 

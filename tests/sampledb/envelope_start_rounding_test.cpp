@@ -21,6 +21,7 @@
 #include "tests/sampledb/pore_reference.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -52,37 +53,15 @@ class EnvelopeStartRounding : public testing::UiTest {
   // its dialog.
   void load(int entry, const char* radius = "1") {
     open_window();
-    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
-                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
-    newproject();
-    ASSERT_EQ(app_settings.project_open, 1);
-    int status = 0;
-    read_fluid_grids(false, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
     nc_ = app_settings.ncomp;
-    gas_ = 0;
-    for (int e = 1; e <= exp_count && gas_ == 0; ++e) {
-      if (exp_records(e).type != 4) continue;
-      gas_ = exp_records(e).gas;
-      t_swell_ = exp_records(e).t;
-    }
+    testing::first_swelling_gas(gas_, t_swell_);
     ASSERT_GT(gas_, 0);
     estimate_parachors();
-    // The radius as a user types it in its dialog.
-    script_set({test::showing(kPoreRadiusDialogId, {test::typed(kPoreRadiusEdit, radius)}, 1)});
-    pore_radius_dialog();
+    testing::type_pore_radius(radius);
     ASSERT_EQ(pore_radius, std::stod(radius));
   }
-  void mix(double f) {
-    double so = 0.0, sg = 0.0;
-    for (int i = 1; i <= nc_; ++i) {
-      so += feed_tables.oil_compositions(i, 1);
-      sg += feed_tables.gas_compositions(i, gas_);
-    }
-    for (int i = 1; i <= nc_; ++i)
-      z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
-              f * feed_tables.gas_compositions(i, gas_) / sg;
-  }
+  void mix(double f) { z_ = testing::typed_mixture(gas_, f); }
   // The Wilson start of the pore line at its lower pressure bound.
   double start_temperature() const {
     CompVec k;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "experiments/exp_store.h"
 #include "platform/script.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
@@ -28,6 +29,18 @@ inline void open_sample_project(int entry) {
   int status = 0;
   read_fluid_grids(false, status);
   ASSERT_EQ(status, 0);
+}
+
+// The gas and temperature (K) of the project's first swelling experiment;
+// gas 0 when it has none.
+inline void first_swelling_gas(int& gas, double& t) {
+  gas = 0;
+  t = 0.0;
+  for (int e = 1; e <= exp_count && gas == 0; ++e) {
+    if (exp_records(e).type != 4) continue;
+    gas = exp_records(e).gas;
+    t = exp_records(e).t;
+  }
 }
 
 // z over the project's components, scaled to sum 1.
