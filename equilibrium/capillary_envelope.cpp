@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/text_buffers.h"
+#include "equilibrium/capillary_saturation.h"
 #include "equilibrium/envelope_work.h"
 #include "equilibrium/phase_envelope.h"
 #include "equilibrium/stability_test.h"
@@ -387,9 +388,8 @@ struct capillary_line final : envelope_line_hooks {
       const double after = h.table(j + 1, col) - h.table(j, col);
       return before > 0.0 && after < 0.0 ? 1 : before < 0.0 && after > 0.0 ? 2 : 0;
     };
-    if (const int kind = turn(1); kind != 0) return kind;      // TMAX, TMIN
-    if (const int kind = turn(2); kind != 0) return kind + 2;  // PMAX, PMIN
-    return 0;
+    // A point may turn in T and in P at once.
+    return turn(1) | turn(2) << 2;
   }
   void keep_first(int keep) override { npts = std::min(npts, keep); }
   // The feed a little to either side of the point (at its own phase's
@@ -399,37 +399,56 @@ struct capillary_line final : envelope_line_hooks {
   // is unstable to it on both. A trial that leaves it for another phase (a
   // second liquid) says nothing of the line's own boundary: where the feed
   // splits on both sides only so, the plain line's rule decides.
-  boundary boundary_at(const envelope_trace_state& st, int j) const override {
+  boundary boundary_at(const envelope_trace_state& st, int j, bool any_phase) const override {
+    const boundary own = own_boundary_at(st, j);
+    if (!any_phase || own == boundary::splits || own == boundary::splits_to_other) return own;
+    // Any phase: the pore test's full trial set on each side.
+    const side_point below = side_point_at(st, j, -1.0), above = side_point_at(st, j, 1.0);
+    if (below.t > 0.0 && above.t > 0.0 &&
+        pore_feed_unstable(st.nc, st.z, below.t, below.p, r, &below.incipient) &&
+        pore_feed_unstable(st.nc, st.z, above.t, above.p, r, &above.incipient))
+      return boundary::splits_to_other;
+    return own;
+  }
+  // The feed's state a step across the chord through point j's neighbours
+  // (t 0 where there is no chord), and the point's incipient phase.
+  struct side_point {
+    double t = 0.0, p = 0.0;
+    CompVec incipient;
+  };
+  side_point side_point_at(const envelope_trace_state& st, int j, double sign) const {
     const trace_history& h = *history;
     const int nc = st.nc;
-    double lnk_max = 0.0;
-    for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(k_out(i, j)));
-    if (!(lnk_max >= kBoundaryNearCritical)) return boundary::unknown;
-    // The feed is phase x on a bubble-side line, y on a dew-side one.
+    side_point s;
     const bool feed_x = st.beta < 0.5;
     const auto feed_pressure = [&](int m) {
       return h.table(m, feed_x == (h.roles(m) == 0) ? 2 : 3);
     };
-    const double t = h.table(j, 1), p_feed = feed_pressure(j);
-    // Across the chord through the neighbours in (ln T, ln P): where the
-    // line runs steeply in P, a step in P alone would run along it.
     const int ja = std::max(j - 1, 1), jb = std::min(j + 1, npts);
     double dt = std::log(h.table(jb, 1) / h.table(ja, 1));
     double dp = std::log(feed_pressure(jb) / feed_pressure(ja));
     const double len = std::hypot(dt, dp);
-    if (!(len > 0.0)) return boundary::unknown;
+    if (!(len > 0.0)) return s;
     dt /= len;
     dp /= len;
-    CompVec incipient;
     double sum = 0.0;
     for (int i = 1; i <= nc; ++i) {
-      incipient(i) = st.z(i) * std::exp(feed_x ? k_out(i, j) : -k_out(i, j));
-      sum += incipient(i);
+      s.incipient(i) = st.z(i) * std::exp(feed_x ? k_out(i, j) : -k_out(i, j));
+      sum += s.incipient(i);
     }
-    for (int i = 1; i <= nc; ++i) incipient(i) /= sum;
+    for (int i = 1; i <= nc; ++i) s.incipient(i) /= sum;
+    s.t = h.table(j, 1) * std::exp(-sign * kBoundaryStep * dp);
+    s.p = feed_pressure(j) * std::exp(sign * kBoundaryStep * dt);
+    return s;
+  }
+  boundary own_boundary_at(const envelope_trace_state& st, int j) const {
+    const int nc = st.nc;
+    double lnk_max = 0.0;
+    for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(k_out(i, j)));
+    if (!(lnk_max >= kBoundaryNearCritical)) return boundary::unknown;
     const auto side = [&](double sign) {
-      return pore_side(nc, st.z, incipient, t * std::exp(-sign * kBoundaryStep * dp),
-                       p_feed * std::exp(sign * kBoundaryStep * dt), r);
+      const side_point s = side_point_at(st, j, sign);
+      return s.t > 0.0 ? pore_side(nc, st.z, s.incipient, s.t, s.p, r) : side_verdict::none;
     };
     const side_verdict below = side(-1.0);
     if (below == side_verdict::none) return boundary::unknown;

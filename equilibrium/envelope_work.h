@@ -122,8 +122,8 @@ struct envelope_line_hooks {
   virtual void store(const envelope_trace_state& st) = 0;
   // The points stored so far (ordinary, crossings and labelled), for the
   // check that the line still lies on the phase boundary (0: not checked);
-  // point j's T (K) and P (atm), and which turn of the line it is (0 none,
-  // 1 "TMAX", 2 "TMIN", 3 "PMAX", 4 "PMIN").
+  // point j's T (K) and P (atm), and which turns of the line it is, a set
+  // of bits (0 none, 1 "TMAX", 2 "TMIN", 4 "PMAX", 8 "PMIN").
   virtual int stored() const { return 0; }
   virtual int stored_point(int /*j*/, double& /*t*/, double& /*p*/) const { return 0; }
   // Drops every stored point after the first keep.
@@ -135,9 +135,12 @@ struct envelope_line_hooks {
   // to another phase than the line's own incipient one (a second liquid);
   // that is no proof against the line's own boundary, and the line is then
   // judged as the plain line is, off it only at a turn of a kind it has
-  // made before.
+  // made before. any_phase (at such a turn, and while the line is cut back
+  // from it): the feed is also tried for any phase, as the plain line's
+  // test does, so that a split to another phase on both sides is seen even
+  // where the line's own phase lies on its boundary.
   enum class boundary { on, splits, splits_to_other, stable, unknown };
-  virtual boundary boundary_at(const envelope_trace_state& st, int j) const;
+  virtual boundary boundary_at(const envelope_trace_state& st, int j, bool any_phase) const;
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
     return false;

@@ -342,7 +342,7 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
 }  // namespace
 
 envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
-                                                              int j) const {
+                                                              int j, bool /*any_phase*/) const {
   return splits_on_both_sides(st, *this, j) ? boundary::splits : boundary::on;
 }
 
@@ -376,7 +376,7 @@ struct plain_line final : envelope_line_hooks {
     t = t_out(j);
     p = p_out(j);
     const std::string& l = labels(j);
-    return l == "TMAX" ? 1 : l == "TMIN" ? 2 : l == "PMAX" ? 3 : l == "PMIN" ? 4 : 0;
+    return l == "TMAX" ? 1 : l == "TMIN" ? 2 : l == "PMAX" ? 4 : l == "PMIN" ? 8 : 0;
   }
   void keep_first(int keep) override { *count = std::min(*count, keep); }
   void store(const envelope_trace_state& st) override {
@@ -572,6 +572,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
   // Stored points known to lie on the phase boundary, and the count before
   // the interval just closed.
   int on_boundary = 0, before_interval = 0;
+  std::vector<int> known_on;  // the points judged on the boundary, in order
   // A turn left undecided because the feed split there only to another
   // phase: each point after it is tested until one is decided.
   bool undecided = false;
@@ -839,11 +840,14 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         int at = n;
         for (int j = every ? std::max(before_interval, 1) : before_interval + 1; j <= n; ++j) {
           double t = 0.0, p = 0.0;
-          const int kind = line.stored_point(j, t, p);
-          if (kind == 0) continue;
-          repeated = repeated || turned[kind];
+          const int kinds = line.stored_point(j, t, p);
+          if (kinds == 0) continue;
+          for (int kind = 1; kind <= 4; ++kind) {
+            if ((kinds & (1 << (kind - 1))) == 0) continue;
+            repeated = repeated || turned[kind];
+            turned[kind] = true;
+          }
           turn = turn || repeated || every;
-          turned[kind] = true;
           if (every) at = j;
         }
         if (!turn && undecided) {
@@ -851,7 +855,7 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
           at = n;
         }
         using boundary = envelope_line_hooks::boundary;
-        boundary here = turn ? line.boundary_at(st, at) : boundary::unknown;
+        boundary here = turn ? line.boundary_at(st, at, repeated) : boundary::unknown;
         // Split only to another phase than the line's own: off the boundary
         // by the plain line's rule alone, at a turn of a kind made before.
         if (here == boundary::splits_to_other) {
@@ -864,15 +868,28 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
         }
         if (here == boundary::on) {
           on_boundary = at;
+          if (every) known_on.push_back(at);
           undecided = false;
         } else if (here != boundary::unknown) {
           // Back to the last point known to lie on it; the end is named by
           // the first point off it (or by the turn where that is not known).
           int good = on_boundary, bad = at;
+          // A line tested for its own phase at every turn may have passed
+          // points judged on its boundary where another phase splits the
+          // feed on both sides: tried for any phase, the last of them that
+          // still lies on it bounds the cut.
+          if (every && repeated) {
+            while (!known_on.empty() && known_on.back() > bad) known_on.pop_back();
+            while (good > 0 && line.boundary_at(st, good, true) != boundary::on) {
+              bad = good;
+              while (!known_on.empty() && known_on.back() >= bad) known_on.pop_back();
+              good = known_on.empty() ? 0 : known_on.back();
+            }
+          }
           boundary beyond = here;
           while (bad - good > 1) {
             const int mid = (good + bad) / 2;
-            const boundary there = line.boundary_at(st, mid);
+            const boundary there = line.boundary_at(st, mid, repeated);
             if (there == boundary::on) {
               good = mid;
             } else {

@@ -547,3 +547,75 @@ TEST_F(CapillaryTrace, LiquidLikeFeedInTheVapourRoleFollowsThePoreBoundary) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Dew lines of sample oils with part of their swelling gas, which run into
+// a region where the feed splits on both sides of the line to a second
+// liquid while the incipient phase's own trial still finds its boundary
+// there. At 1 m the pore line is cut where the plain line is; at 100 nm no
+// point it keeps has the feed unstable on both sides for any trial phase.
+TEST_F(CapillaryTrace, LinesEndWhereTheFeedSplitsOnBothSides) {
+  const struct {
+    int fluid;
+    double f;
+    bool small_pore;  // checked at 100 nm too
+  } cases[] = {{5, 0.40, true}, {12, 0.80, false}};
+  for (const auto& mc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << mc.fluid << ", gas fraction " << mc.f);
+    load(mc.fluid);
+    mix(mc.f);
+    testing::type_pore_radius("1");
+    const envelope_end_record plain = plain_end(1.0);
+    ASSERT_EQ(plain.reason, envelope_end::left_boundary);
+    const capillary_trace one = trace(1.0, pore_radius);
+    const envelope_end_record end = envelope_trace_end;
+    ASSERT_EQ(one.status, 0);
+    EXPECT_EQ(end.reason, plain.reason)
+        << static_cast<int>(end.reason) << ", last point " << end.t << " K, " << end.p << " atm";
+    // The pore line is cut back to a point it traced, the plain line to a
+    // point of its own: they may differ by a step of the pore line.
+    EXPECT_LT(std::fabs(std::log(end.t / plain.t)), 0.01) << end.t << " K, plain " << plain.t;
+    EXPECT_LT(std::fabs(std::log(end.p / plain.p)), 0.03) << end.p << " atm, plain " << plain.p;
+    if (!mc.small_pore) continue;
+
+    testing::type_pore_radius("1e-7");
+    const capillary_trace c = trace(1.0, pore_radius);
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 5);
+    int checked = 0;
+    for (int j = 2; j < c.n; ++j) {
+      const CompVec k = k_of(nc_, c, j);
+      double lnk_max = 0.0;
+      for (int i = 1; i <= nc_; ++i) lnk_max = std::max(lnk_max, std::fabs(std::log(k(i))));
+      if (lnk_max < 0.1) continue;
+      CompVec w;
+      double sw = 0.0;
+      for (int i = 1; i <= nc_; ++i) {
+        w(i) = z_(i) / k(i);  // the incipient phase of a dew-side line
+        sw += w(i);
+      }
+      for (int i = 1; i <= nc_; ++i) w(i) /= sw;
+      const double p_feed =
+          test::pore_feed_pressure(nc_, z_, 1.0, c.t(j), c.p(j), c.p(c.n + j), k, pore_radius);
+      // A step of 1e-3 across the chord through the neighbours, in ln T, ln P.
+      double dt = std::log(c.t(j + 1) / c.t(j - 1)), dp = std::log(c.p(j + 1) / c.p(j - 1));
+      const double len = std::hypot(dt, dp);
+      dt /= len;
+      dp /= len;
+      bool both = true;
+      for (const double side : {-1.0, 1.0})
+        both = both && test::reference_pore_unstable(nc_, z_, c.t(j) * std::exp(-side * 1e-3 * dp),
+                                                     p_feed * std::exp(side * 1e-3 * dt),
+                                                     pore_radius, &w);
+      EXPECT_FALSE(both) << "point " << j << " of " << c.n << " at " << c.t(j) << " K, "
+                         << p_feed << " atm";
+      ++checked;
+    }
+    EXPECT_GE(checked, 3);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
