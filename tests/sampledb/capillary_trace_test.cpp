@@ -22,6 +22,7 @@
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/task_line.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
@@ -65,32 +66,27 @@ class CapillaryTrace : public testing::UiTest {
  protected:
   void load(int entry) {
     open_window();
-    script_set({test::showing(kNewProjectDialog, {test::toggled(1051, true)}, 1),
-                test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
-    newproject();
-    ASSERT_EQ(app_settings.project_open, 1);
-    int status = 0;
-    read_fluid_grids(false, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
     nc_ = app_settings.ncomp;
-    gas_ = 0;
-    for (int e = 1; e <= exp_count && gas_ == 0; ++e) {
-      if (exp_records(e).type != 4) continue;
-      gas_ = exp_records(e).gas;
-      t_swell_ = exp_records(e).t;
-    }
+    testing::first_swelling_gas(gas_, t_swell_);
     ASSERT_GT(gas_, 0);
     estimate_parachors();
   }
-  void mix(double f) {
-    double so = 0.0, sg = 0.0;
-    for (int i = 1; i <= nc_; ++i) {
-      so += feed_tables.oil_compositions(i, 1);
-      sg += feed_tables.gas_compositions(i, gas_);
-    }
-    for (int i = 1; i <= nc_; ++i)
-      z_(i) = (1.0 - f) * feed_tables.oil_compositions(i, 1) / so +
-              f * feed_tables.gas_compositions(i, gas_) / sg;
+  void mix(double f) { z_ = testing::typed_mixture(gas_, f); }
+  // The sample loaded, unless load_once loaded it last.
+  void load_once(int entry) {
+    if (entry == loaded_) return;
+    load(entry);
+    loaded_ = entry;
+  }
+  // The line of the sample's oil with gas fraction f (phase fraction beta)
+  // in a pore of the radius typed in its dialog (m).
+  capillary_trace pore_case(int entry, double f, double beta, const char* radius) {
+    load_once(entry);
+    testing::type_pore_radius(radius);
+    EXPECT_TRUE(capillary_switch);
+    mix(f);
+    return trace(beta, pore_radius);
   }
   // The line, with its point inserted at t_ins (K; 0: the swelling test's
   // temperature).
@@ -108,29 +104,7 @@ class CapillaryTrace : public testing::UiTest {
   // The last point of the plain line of the mixture, traced as the envelope
   // task traces it.
   envelope_end_record plain_end(double beta) {
-    eos_setup(nc_, app_settings.eos_code, t_swell_);
-    DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
-    DynVec<std::string> labels(kEnvelopeMaxPoints);
-    DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
-    Vec<double, 1> t_list, p_list;
-    t_list(1) = t_swell_;
-    int n = 0;
-    phase_envelope(nc_, z_.head(nc_), beta, app_settings.env_p_start, app_settings.env_p_max, 1.75,
-                   1, t_list.view(), 0, p_list.view(), n, t.view(), p.view(), labels.view(),
-                   k.view());
-    return envelope_trace_end;
-  }
-  // Distance in (ln T, ln P) from (t, p) to the polyline of the line's points.
-  static double distance_to_line(const capillary_trace& c, double t, double p) {
-    double best = 1e300;
-    for (int j = 1; j < c.n; ++j) {
-      const double ax = std::log(c.t(j) / t), ay = std::log(c.p(j) / p);
-      const double dx = std::log(c.t(j + 1) / t) - ax, dy = std::log(c.p(j + 1) / p) - ay;
-      const double l2 = dx * dx + dy * dy;
-      const double w = l2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / l2, 0.0, 1.0) : 0.0;
-      best = std::min(best, std::hypot(ax + w * dx, ay + w * dy));
-    }
-    return best;
+    return test::trace_task_line(nc_, z_, beta, t_swell_).end;
   }
   // Largest residual of the capillary equations at point j, in whichever
   // phase roles fit.
@@ -156,6 +130,7 @@ class CapillaryTrace : public testing::UiTest {
   int nc_ = 0, gas_ = 0;
   double t_swell_ = 0.0;
   CompVec z_;
+  int loaded_ = 0;
 };
 
 TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
@@ -184,14 +159,10 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
       {12, 0.45, 1.0, 1.0}, {12, 0.65, 1.0, 1.0}, {12, 0.95, 1.0, 1.0},  {13, 0.60, 0.0, 1.0},
       {5, 0.55, 1.0, 1.0},  {6, 0.65, 1.0, 1.0},  {9, 0.50, 1.0, 1.0},   {12, 0.50, 1.0, 1.0},
       {12, 0.55, 1.0, 1.0}, {5, 0.70, 1.0, 1.0}};
-  int loaded = 0;
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.r);
-    if (lc.fluid != loaded) {
-      load(lc.fluid);
-      loaded = lc.fluid;
-    }
+    load_once(lc.fluid);
     mix(lc.f);
     const bool bulk = lc.r >= 1.0;
     const envelope_end_record plain = bulk ? plain_end(lc.beta) : envelope_end_record{};
@@ -229,7 +200,7 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
         << static_cast<int>(why);
     // The plain line's last point lies on the capillary line (to 1 % in T
     // and P): the capillary line neither stops before it nor turns away.
-    EXPECT_LT(distance_to_line(c, plain.t, plain.p), 0.01)
+    EXPECT_LT(test::distance_to_line(c, plain.t, plain.p), 0.01)
         << "plain line ends at " << plain.t << " K, " << plain.p << " atm; the capillary line at "
         << c.t(c.n) << " K, " << c.p(c.n) << " atm";
   }
@@ -279,18 +250,10 @@ TEST_F(CapillaryTrace, NoLineEndsCompleteAfterRunningBackToItsStart) {
                              {13, 0.50, 0.0, "1e-7"},
                              {13, 0.45, 1.0, "1e-7"},
                              {10, 0.95, 1.0, "1e-7"}};
-  int loaded = 0;
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.radius);
-    if (lc.fluid != loaded) {
-      load(lc.fluid);
-      loaded = lc.fluid;
-    }
-    testing::type_pore_radius(lc.radius);
-    ASSERT_TRUE(capillary_switch);
-    mix(lc.f);
-    const capillary_trace c = trace(lc.beta, pore_radius);
+    const capillary_trace c = pore_case(lc.fluid, lc.f, lc.beta, lc.radius);
     const envelope_end reason = envelope_trace_end.reason;
     ASSERT_EQ(c.status, 0);
     ASSERT_GE(c.n, 5);
@@ -366,18 +329,10 @@ TEST_F(CapillaryTrace, PointsSeparateStableFromUnstableFeed) {
                              {13, 0.50, 0.0, "1e-7", true},
                              {10, 0.95, 1.0, "1e-7", true},
                              {10, 0.90, 0.0, "1e-7", false}};
-  int loaded = 0;
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.radius);
-    if (lc.fluid != loaded) {
-      load(lc.fluid);
-      loaded = lc.fluid;
-    }
-    testing::type_pore_radius(lc.radius);
-    ASSERT_TRUE(capillary_switch);
-    mix(lc.f);
-    const capillary_trace c = trace(lc.beta, pore_radius);
+    const capillary_trace c = pore_case(lc.fluid, lc.f, lc.beta, lc.radius);
     const envelope_end reason = envelope_trace_end.reason;
     ASSERT_EQ(c.status, 0);
     ASSERT_GE(c.n, 5);
@@ -505,7 +460,7 @@ TEST_F(CapillaryTrace, LiquidLikeFeedInTheVapourRoleFollowsThePoreBoundary) {
         << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n) << " atm";
     // 2 sigma / r is about 1e-5 atm here: the plain line's end lies on the
     // pore line.
-    EXPECT_LT(distance_to_line(c, plain.t, plain.p), 0.01)
+    EXPECT_LT(test::distance_to_line(c, plain.t, plain.p), 0.01)
         << "plain line ends at " << plain.t << " K, " << plain.p << " atm; the pore line at "
         << c.t(c.n) << " K, " << c.p(c.n) << " atm";
     expect_pore_line(nc_, z_, beta, pore_radius, c);

@@ -17,6 +17,7 @@
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/stability_reference.h"
+#include "tests/sampledb/task_line.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
@@ -53,18 +54,7 @@ double stable_root_gap(int nc, const CompVec& z, double beta, double t, double p
   return std::max(gap, std::fabs((beta > 0.5 ? sx : sy) - 1.0));
 }
 
-struct traced_line {
-  int n = 0;
-  DynVec<double> t{kEnvelopeMaxPoints}, p{kEnvelopeMaxPoints};
-  DynVec<std::string> labels{kEnvelopeMaxPoints};
-  DynMat<double> k{MAXNC, kEnvelopeMaxPoints};
-  envelope_end_record end;
-  int find(const std::string& label, int from = 1) const {
-    for (int j = from; j <= n; ++j)
-      if (labels(j) == label) return j;
-    return 0;
-  }
-};
+using traced_line = test::task_line;
 
 class EnvelopeCritical : public testing::UiTest {
  protected:
@@ -86,15 +76,7 @@ class EnvelopeCritical : public testing::UiTest {
   // The line as the envelope task traces its main line with the settings
   // of a new project (step 1.75, the temperature listed).
   traced_line trace(double beta, double t_listed) {
-    eos_setup(nc_, app_settings.eos_code, t_listed);
-    traced_line line;
-    Vec<double, 1> t_list, p_list;
-    t_list(1) = t_listed;
-    phase_envelope(nc_, z_.head(nc_), beta, app_settings.env_p_start, app_settings.env_p_max, 1.75,
-                   1, t_list.view(), 0, p_list.view(), line.n, line.t.view(), line.p.view(),
-                   line.labels.view(), line.k.view());
-    line.end = envelope_trace_end;
-    return line;
+    return test::trace_task_line(nc_, z_, beta, t_listed);
   }
   // Every point at equal fugacities on the stable roots, and none repeats
   // the one before.

@@ -20,6 +20,7 @@
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/pore_reference.h"
 #include "tests/sampledb/stability_reference.h"
+#include "tests/sampledb/task_line.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
@@ -86,29 +87,15 @@ class EnvelopeStartRounding : public testing::UiTest {
   }
   // The dew line as the envelope task traces its main line.
   line_points plain_line() {
-    eos_setup(nc_, app_settings.eos_code, t_swell_);
+    const test::task_line line = test::trace_task_line(nc_, z_, 1.0, t_swell_);
     line_points c;
-    DynVec<std::string> labels(kEnvelopeMaxPoints);
-    DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
-    Vec<double, 1> t_list, p_list;
-    t_list(1) = t_swell_;
-    phase_envelope(nc_, z_.head(nc_), 1.0, app_settings.env_p_start, app_settings.env_p_max, 1.75,
-                   1, t_list.view(), 0, p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(),
-                   k.view());
-    c.end = envelope_trace_end;
-    return c;
-  }
-  // Distance in (ln T, ln P) from (t, p) to the polyline of the line's points.
-  static double distance_to_line(const line_points& c, double t, double p) {
-    double best = 1e300;
-    for (int j = 1; j < c.n; ++j) {
-      const double ax = std::log(c.t(j) / t), ay = std::log(c.p(j) / p);
-      const double dx = std::log(c.t(j + 1) / t) - ax, dy = std::log(c.p(j + 1) / p) - ay;
-      const double l2 = dx * dx + dy * dy;
-      const double w = l2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / l2, 0.0, 1.0) : 0.0;
-      best = std::min(best, std::hypot(ax + w * dx, ay + w * dy));
+    c.n = line.n;
+    for (int j = 1; j <= line.n; ++j) {
+      c.t(j) = line.t(j);
+      c.p(j) = line.p(j);
     }
-    return best;
+    c.end = line.end;
+    return c;
   }
   // Point j against the highest unstable pressure at its temperature.
   void expect_on_boundary(const line_points& c, int j) const {
@@ -148,7 +135,7 @@ TEST_F(EnvelopeStartRounding, PoreLinePassesBothCriticalPointsWhereverItStarts) 
     EXPECT_EQ(c.end.reason, plain.end.reason)
         << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
         << " atm";
-    EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
+    EXPECT_LT(test::distance_to_line(c, plain.end.t, plain.end.p), 0.01)
         << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
     // Beyond both critical points the line is the phase boundary.
     for (const double t : {290.0, 250.0}) {
@@ -198,7 +185,7 @@ TEST_F(EnvelopeStartRounding, OneMetreLineEndsAsThePlainLineWhereverItStarts) {
       EXPECT_EQ(c.end.reason, plain.end.reason)
           << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
           << " atm";
-      EXPECT_LT(distance_to_line(c, plain.end.t, plain.end.p), 0.01)
+      EXPECT_LT(test::distance_to_line(c, plain.end.t, plain.end.p), 0.01)
           << "plain line ends at " << plain.end.t << " K, " << plain.end.p << " atm";
       for (const double t : mc.t_check) {
         const int j = first_below(c, t);

@@ -16,6 +16,7 @@
 #include "equilibrium/phase_envelope.h"
 #include "project/project_sections.h"
 #include "tests/sampledb/stability_reference.h"
+#include "tests/sampledb/task_line.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
@@ -23,27 +24,6 @@
 
 namespace varnok {
 namespace {
-
-// The dew line of z as the envelope task traces its main line with a new
-// project's settings (step 1.75, 350 K listed).
-struct dew_line {
-  int n = 0;
-  DynVec<double> t{kEnvelopeMaxPoints}, p{kEnvelopeMaxPoints};
-  DynVec<std::string> labels{kEnvelopeMaxPoints};
-  DynMat<double> k{MAXNC, kEnvelopeMaxPoints};
-};
-
-dew_line trace_dew(int nc, const CompVec& z) {
-  const double t_listed = 350.0;
-  eos_setup(nc, app_settings.eos_code, t_listed);
-  dew_line line;
-  Vec<double, 1> t_list, p_list;
-  t_list(1) = t_listed;
-  phase_envelope(nc, z.head(nc), 1.0, app_settings.env_p_start, app_settings.env_p_max, 1.75, 1,
-                 t_list.view(), 0, p_list.view(), line.n, line.t.view(), line.p.view(),
-                 line.labels.view(), line.k.view());
-  return line;
-}
 
 class EnvelopeCriticalLabels : public testing::UiTest {};
 
@@ -55,7 +35,7 @@ TEST_F(EnvelopeCriticalLabels, OneLabelWhereTheLineRunsOnTheCriticalState) {
   // is sensitive to the last bit of the feed.
   const double gas = 0.70;
   const CompVec z = testing::typed_mixture(1, gas);
-  const auto& [n, t, p, labels, k] = trace_dew(nc, z);
+  const auto& [n, t, p, labels, k, end] = test::trace_task_line(nc, z, 1.0, 350.0);
   std::vector<int> crit;
   for (int j = 1; j <= n; ++j)
     if (labels(j) == "CRIT") crit.push_back(j);
@@ -116,7 +96,7 @@ TEST_F(EnvelopeCriticalLabels, TracesTheStretchBesideTheCriticalState) {
   ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(5));
   const int nc = app_settings.ncomp;
   const CompVec z = testing::normalised(testing::typed_mixture(1, 0.70));
-  const auto& [n, t, p, labels, k] = trace_dew(nc, z);
+  const auto& [n, t, p, labels, k, end] = test::trace_task_line(nc, z, 1.0, 350.0);
   ASSERT_EQ(envelope_trace_end.reason, envelope_end::max_pressure) << n << " points";
   auto near_critical = [&](int j) {
     for (int i = 1; i <= nc; ++i)
