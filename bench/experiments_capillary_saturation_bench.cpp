@@ -5,6 +5,7 @@
 // three-component worked example.
 #include <benchmark/benchmark.h>
 
+#include "bench/saturation_calls.h"
 #include "core/app_settings.h"
 #include "experiments/saturation_point.h"
 #include "tests/equilibrium/envelope_fluids.h"
@@ -23,19 +24,8 @@ void run_saturation(benchmark::State& state, int nc, const CompVec& z0, double t
   pore_radius = r > 0.0 ? r : 1.0;
   app_settings.ncomp = nc;
   estimate_parachors();  // the capillary pressure needs them
-  double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
-  CompVec x, y;
-  int kind = 0, status = 0;
-  for (auto _ : state) {
-    CompVec z = z0;
-    saturation_point(nc, z, t, p_sat, p_other, v, v_feed, x, y, kind, status);
-    benchmark::DoNotOptimize(p_sat);
-  }
+  bench::time_saturation_point(state, nc, z0, t);
   capillary_switch = false;
-  state.counters["psat"] = p_sat;
-  state.counters["pother"] = p_other;
-  state.counters["kind"] = kind;
-  if (status != 0) state.SkipWithError("no saturation point");
 }
 
 void saturation(benchmark::State& state, const envelope_test::reservoir_fluid& rf, double t) {

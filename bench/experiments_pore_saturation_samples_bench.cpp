@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "bench/sample_start.h"
+#include "bench/saturation_calls.h"
 #include "core/app_settings.h"
 #include "experiments/exp_store.h"
 #include "experiments/saturation_point.h"
@@ -58,18 +59,8 @@ void run(benchmark::State& state, int entry, double fraction, double t) {
   const int nc = app_settings.ncomp;
   set_pore_radius(state.range(0) > 0 ? double(state.range(0)) * 1e-9 : 1.0);
   eos_setup(nc, app_settings.eos_code, t);
-  double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
-  CompVec x, y;
-  int kind = 0, status = 0;
-  for (auto _ : state) {
-    CompVec z = z0;
-    saturation_point(nc, z, t, p_sat, p_other, v, v_feed, x, y, kind, status);
-    benchmark::DoNotOptimize(p_sat);
-  }
+  bench::time_saturation_point(state, nc, z0, t);
   set_pore_radius(1.0);
-  state.counters["psat"] = p_sat;
-  state.counters["pother"] = p_other;
-  if (status != 0) state.SkipWithError("no saturation point");
 }
 
 void BM_PoreSaturationSample1Oil280(benchmark::State& s) { run(s, 1, 0.0, 280.0); }

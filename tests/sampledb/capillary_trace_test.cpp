@@ -66,11 +66,8 @@ class CapillaryTrace : public testing::UiTest {
  protected:
   void load(int entry) {
     open_window();
-    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(entry, gas_, t_swell_));
     nc_ = app_settings.ncomp;
-    testing::first_swelling_gas(gas_, t_swell_);
-    ASSERT_GT(gas_, 0);
-    estimate_parachors();
   }
   void mix(double f) { z_ = testing::typed_mixture(gas_, f); }
   // The sample loaded, unless load_once loaded it last.

@@ -54,11 +54,8 @@ class EnvelopeStartRounding : public testing::UiTest {
   // its dialog.
   void load(int entry, const char* radius = "1") {
     open_window();
-    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(entry));
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(entry, gas_, t_swell_));
     nc_ = app_settings.ncomp;
-    testing::first_swelling_gas(gas_, t_swell_);
-    ASSERT_GT(gas_, 0);
-    estimate_parachors();
     testing::type_pore_radius(radius);
     ASSERT_EQ(pore_radius, std::stod(radius));
   }

@@ -14,6 +14,7 @@
 #include "tests/script_items.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
+#include "thermo/phase_properties.h"
 #include "ui/envelope_settings.h"
 #include "ui/new_project.h"
 
@@ -41,6 +42,17 @@ inline void first_swelling_gas(int& gas, double& t) {
     gas = exp_records(e).gas;
     t = exp_records(e).t;
   }
+}
+
+// Sample `entry` opened as a user opens it, with the gas and temperature
+// of its first swelling experiment (which it must have) and its parachors
+// estimated for the capillary pressure. As open_sample_project: call it
+// inside ASSERT_NO_FATAL_FAILURE.
+inline void open_sample_with_swelling_gas(int entry, int& gas, double& t) {
+  ASSERT_NO_FATAL_FAILURE(open_sample_project(entry));
+  first_swelling_gas(gas, t);
+  ASSERT_GT(gas, 0);
+  estimate_parachors();
 }
 
 // z over the project's components, scaled to sum 1.
