@@ -48,6 +48,7 @@ void release_code(int code) {
       e.env_t.clear();
       e.env_p.clear();
       e.env_label.clear();
+      e.env_split.clear();
       e.env_comp.clear();
       e.hyd_t.clear();
       e.hyd_p.clear();
@@ -89,6 +90,7 @@ void allocate_task(int code) {
         take(e.env_t, kTaskPoints, kEnvelopeLines, 0.0);
         take(e.env_p, kTaskPoints, kEnvelopeLines, 0.0);
         take(e.env_label, kTaskPoints, kEnvelopeLines, std::string());
+        take(e.env_split, kTaskPoints, kEnvelopeLines, 0);
         take(e.env_comp, MAXNC, kTaskPoints, 0.0);
         take(e.hyd_t, kTaskPoints, 0.0, false);
         take(e.hyd_p, kTaskPoints, 0.0, false);
@@ -142,7 +144,7 @@ bool task_arrays_allocated(int code) {
     case kTaskEnvelope:
       return !envelope_result.env_npts.empty() && !envelope_result.env_t.empty() &&
              !envelope_result.env_p.empty() && !envelope_result.env_label.empty() &&
-             !envelope_result.env_comp.empty() && !envelope_result.hyd_t.empty() &&
+             !envelope_result.env_split.empty() && !envelope_result.env_comp.empty() && !envelope_result.hyd_t.empty() &&
              !envelope_result.hyd_p.empty();
     case kTaskBubblePoint:
     case kTaskDewPoint:

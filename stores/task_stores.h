@@ -30,6 +30,10 @@ struct envelope_result_record {
   DynMat<double> env_t;               // (point, line) temperature, 2000 x 20
   DynMat<double> env_p;               // (point, line) pressure, 2000 x 20
   DynMat<std::string> env_label;      // (point, line) "CRIT", "TMAX", ... or "" (blank)
+  // (point, line) 1 where the point lies in a stretch of the line where the
+  // feed splits into two phases on both sides of it (not phase boundary),
+  // else 0. The capillary lines are judged by the pore criterion.
+  DynMat<int> env_split;
   DynMat<double> env_comp;            // (component, point) K-values of the line traced last
   int env_crit_index = 0;             // first "CRIT" point of line 1, 0 for none
   DynVec<double> hyd_t;               // hydrate curve temperature, 2000

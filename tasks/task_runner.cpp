@@ -160,6 +160,7 @@ void run_envelope(run_inputs& in, int& status) {
   e.env_t.fill(0.0);
   e.env_p.fill(0.0);
   e.env_label.fill(std::string());
+  e.env_split.fill(0);
   e.env_comp.fill(0.0);
 
   auto trace = [&](int line, double fraction) {
