@@ -17,6 +17,7 @@
 #include "tests/script_items.h"
 #include "thermo/fluid_record.h"
 #include "thermo/lbc_coefficients.h"
+#include "ui/crit_grid.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/project_commands.h"
@@ -312,6 +313,64 @@ TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {
   script_set({testing::reply(7), file_answer(out.string())});
   run_command(287);
   EXPECT_NEAR(fluid.tc(3), tc3, 5e-4);
+}
+
+// Values typed in the grid at the edges of what the import takes come back
+// from an export in each unit set, which reports success only for a file
+// the import reads.
+TEST_F(E300Commands, EdgeValuesTypedInTheGridImportBackFromEveryUnitSet) {
+  open_window();
+  import_deck("lab.data");
+  ASSERT_EQ(app_settings.t_unit, 1);  // K
+  app_settings.p_unit = 1;            // atm
+  int mode = 2;
+  disp_crit_prop(mode);
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 6, 1, "1.49996");  // Zc
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 3, "1");        // Tc, K
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 3, 2, "0.1001");   // Pc, atm
+  const int buttons[] = {1085, 1086, 1087, 1088};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(buttons[k]);
+    const std::filesystem::path out = dir_ / ("edge" + std::to_string(k) + ".data");
+    script_set({test::showing(kE300ExportDialog, {test::toggled(buttons[k], true)}, 1),
+                file_answer(out.string()), test::ok_reply()});
+    run_command(288);
+    EXPECT_EQ(mission_status, 0);
+    EXPECT_EQ(count_prefix(transcript_lines(),
+                           "message: Export project | The project was sucesfully exported"),
+              1)
+        << testing::joined(transcript_lines());
+    script_set({testing::reply(7), file_answer(out.string()), test::ok_reply(), test::ok_reply()});
+    run_command(287);
+    EXPECT_EQ(count_prefix(transcript_lines(), "message: Import E300 Data | Could not import"), 0)
+        << testing::joined(transcript_lines());
+    EXPECT_NEAR(fluid.zcrit(1), 1.49996, 1e-12);
+    EXPECT_GE(fluid.tc(3), 1.0);
+    EXPECT_NEAR(fluid.tc(3), 1.0, 1e-12);
+    EXPECT_GE(fluid.pc(2), 0.1);
+    EXPECT_NEAR(fluid.pc(2), 0.1001, 5e-4 * 0.1001);
+  }
+}
+
+// A value that the import refuses whatever digits it is given is named, and
+// the export is not reported as a success.
+TEST_F(E300Commands, ExportNamesAValueTheImportRefuses) {
+  open_window();
+  import_deck("lab.data");
+  feed_tables.gas_compositions(1, 1) = 95.0;  // a percentage
+  const std::filesystem::path out = dir_ / "percent.data";
+  script_set({test::showing(kE300ExportDialog, {test::toggled(1085, true)}, 1),
+              file_answer(out.string()), test::ok_reply()});
+  run_command(288);
+  EXPECT_EQ(mission_status, -1);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "message: Export project | The project was"), 0);
+  EXPECT_EQ(count_prefix(lines, "message: Export project | The file " + out.string() +
+                                    " was written, but the program cannot import it again:|"
+                                    "WELLSTRE gives component 1 a mole fraction of 95, above 1."),
+            1)
+      << testing::joined(lines);
+  EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 TEST_F(E300Commands, ExportRefusesModelsItCannotWriteAndWritesNothing) {
