@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -225,6 +231,54 @@ TEST_F(E300Commands, ImportKeepsTheNumberOfGases) {
   for (const int list : {main_widgets.gas_a_list, main_widgets.gas_b_list})
     EXPECT_EQ(list_entries(list).size(), 2u);
   EXPECT_EQ(feed_tables.sel_gas, 1);
+}
+
+// In the import's file browser a folder name typed and Open (Return) enter
+// the folder, also where the browser shows a folder other than the working
+// one (the folder of the last import); a file name typed there then imports.
+TEST_F(E300Commands, ATypedFolderNameOpensThatFolderInTheBrowser) {
+  open_window();
+  const std::filesystem::path last = dir_ / "last_import", decks = last / "decks";
+  std::filesystem::create_directories(decks);
+  std::filesystem::copy_file(fixture("lab.data"), decks / "lab.data");
+  ASSERT_FALSE(std::filesystem::exists(dir_ / "decks"));  // not in the working folder
+  const std::string kept_path = e300_import_path;
+  e300_import_path = (last / "old.data").string();
+  std::vector<std::string> shown;  // the browser's folder after each name typed
+  int step = 0, ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        box->done(QMessageBox::Ok);  // the import's notices
+        return;
+      }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* browser = qobject_cast<QFileDialog*>(w);
+      if (browser == nullptr || !browser->isVisible()) continue;
+      auto* name = browser->findChild<QLineEdit*>("fileNameEdit");
+      if (++ticks > 300 || name == nullptr || step == 2) {
+        browser->reject();  // never hang: the checks below then fail
+        return;
+      }
+      if (step == 1) shown.push_back(browser->directory().absolutePath().toStdString());
+      name->clear();
+      QTest::keyClicks(name, step == 0 ? "decks" : "lab.data");
+      ++step;
+      QTest::keyClick(name, Qt::Key_Return);
+      return;
+    }
+  });
+  timer.start();
+  run_command(287);
+  timer.stop();
+  e300_import_path = kept_path;
+  EXPECT_EQ(shown, std::vector<std::string>{decks.string()});
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Import E300 Data | Could not import"), 0)
+      << testing::joined(transcript_lines());
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 3);
 }
 
 // A temperature typed in the panel and not yet taken (no Enter) is the one
