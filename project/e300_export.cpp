@@ -38,12 +38,12 @@ constexpr UnitSet kSets[] = {
     {"(PVT-M) ", "PVT-M   ", 3, "(C)", 1, "(K)", 1, "(Atma) "},
 };
 
-// How the import reads a written number back: the stored value it makes of
-// it, and the range it takes (none: any value).
 // How far a value read back may lie from the stored one: about four
 // significant digits.
 constexpr double kE300ReadBackTolerance = 5e-4;
 
+// How the import reads a written number back: the stored value it makes of
+// it, and the range it takes (none: any value).
 struct ReadBack {
   std::function<double(double)> stored = [](double v) { return v; };
   std::function<bool(double)> taken = nullptr;
