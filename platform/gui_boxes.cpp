@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -85,13 +86,36 @@ int scripted_file(std::string_view asked_by, std::string& path) {
   return 0;
 }
 
+// Qt reads a typed name in the folder the browser shows, but tells whether
+// it is a folder in the working folder: a folder's name shown elsewhere got
+// the default extension and came back as a file. Open on a folder's name
+// enters that folder.
+class FolderEnteringDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit")) {
+      const QString typed = name->text();
+      if (!typed.isEmpty() && !typed.contains('"')) {
+        const QFileInfo info(directory().absoluteFilePath(typed));
+        if (info.isDir()) {
+          setDirectory(QDir::cleanPath(info.absoluteFilePath()));
+          name->clear();
+          return;
+        }
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 int file_dialog(bool save, std::string_view title, std::string_view filter,
                 std::string_view default_extension, std::string& path) {
   if (script_active())
     return scripted_file(save ? "save_file_dialog" : "open_file_dialog", path);
   VectorStateGuard clean_on_return;
   qt_app();
-  QFileDialog dialog(active_window(), gui::qs(title));
+  FolderEnteringDialog dialog(active_window(), gui::qs(title));
   dialog.setNameFilter(qt_filter(filter, false));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/free_format.h"
 #include "project/e300_deck_files.h"
@@ -470,15 +472,18 @@ struct deck_walk {
         if ((*l)[0] == kUnread) unread = split_names(l->substr(1));
         open_record_.clear();
         open_other_.clear();
+        loose_.reset();
         src.advance();
         continue;
       }
       if (!can_start_keyword(*l)) {
+        loose_ = loose_line{src.where(), *l};
         src.advance();  // values before the first keyword belong to none
         continue;
       }
       const std::string name = e300_first_token(*l);
       const std::string u = upper(name);
+      const std::optional<loose_line> above = std::exchange(loose_, std::nullopt);
       if (u == "END") {
         // The rest is not read: a record of the fluid left open loses its values.
         if (!open_record_.empty())
@@ -511,6 +516,8 @@ struct deck_walk {
       }
       const bool expand = u == "INCLUDE" && src.expands();
       const kept_keyword* entry = expand ? nullptr : kept_entry(u, section);
+      const std::string at = entry == nullptr && !expand ? src.where() : std::string();
+      if (u == "WELLSTRE" && above) note_stream_above(*above);
       if (entry != nullptr) {
         begin(name, line);
         given(u);
@@ -577,6 +584,8 @@ struct deck_walk {
         while (src.peek(0) != nullptr && !can_start_keyword(*src.peek(0))) take();
       }
       if (entry != nullptr && !entry->records) kept.drop();
+      // A word that is no keyword known here and takes nothing after it.
+      if (entry == nullptr && !expand && taken == 0) loose_ = loose_line{at, line};
       const bool open = !last_closed || (taken == 0 && wanted > 0);
       if (keep != nullptr && open) open_record_ = name;
       if (keep == nullptr && !last_closed && last_lines) open_other_ = name;
@@ -708,6 +717,30 @@ struct deck_walk {
       p = end;
     }
     return names;
+  }
+
+  // The line before the current keyword when no keyword read it.
+  struct loose_line {
+    std::string where, text;
+  };
+  std::optional<loose_line> loose_;
+
+  // A stream of WELLSTRE moved above its keyword is read by no keyword:
+  // a line with its name first (a name of up to 8 letters and digits reads
+  // as a keyword not known here) and the stream's values, or its name alone
+  // with the values left below the keyword, where the name should stand.
+  void note_stream_above(const loose_line& above) {
+    if (holds_values(above.text)) return;
+    std::size_t end = 0;
+    raw_token(above.text, end);
+    const bool values_on_its_line = above.text.find('/', end) != std::string::npos;
+    const std::string* first_row = src.peek(1);
+    if (!values_on_its_line && !(first_row != nullptr && holds_values(*first_row))) return;
+    const std::string text = std::string(values_on_its_line ? "The stream " : "The stream name ") +
+                             e300_first_token(above.text) + " at " + above.where +
+                             " stands above its keyword WELLSTRE and is not read.";
+    note(text);
+    kept.keep(std::string(1, kNotice) + text, "WELLSTRE");
   }
 
   std::string open_record_;   // the kept keyword whose record is left open

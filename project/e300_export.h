@@ -33,4 +33,10 @@ bool e300_eos_exportable(int eos_code);
 void build_e300_records(const std::vector<std::string>& names, int unit_set,
                         std::vector<std::string>& records, int& status);
 
+// Why the program's own import would refuse a file of these records, as the
+// import says it; empty when it reads them. Each value is written with the
+// digits it needs to read back inside the range the import takes, so only a
+// value already outside that range is refused.
+std::string e300_records_refusal(const std::vector<std::string>& records);
+
 }  // namespace varnok

@@ -329,12 +329,14 @@ void read_e300_cnames(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = 0;
 }
 
+double e300_rankine_to_kelvin(double t_r) { return t_r / 1.8; }
+
 void read_e300_tcrit(const e300_deck& deck, e300_fluid& rec, int& status) {
   DynVec<double> t;
   const int rc =
       read_family(deck, {"TCRIT", "Tcrit", "tcrit"}, rec, "critical temperatures", false, t);
   if (rc == 0 && rec.units == e300_field)
-    for (double& v : t) temp_from_disp(4, v, v);
+    for (double& v : t) v = e300_rankine_to_kelvin(v);
   store_if(rc, t, rec.tc, rec.has_tc, status);
 }
 

@@ -76,6 +76,12 @@ struct e300_fluid {
   std::string notice;
 };
 
+// A critical temperature of a FIELD file, in degrees Rankine, as kelvins. The
+// two scales differ by the factor alone: going through degrees Celsius would
+// lose the last digits of a low temperature (1.8 degR would read as just
+// under 1 K).
+double e300_rankine_to_kelvin(double t_r);
+
 // Component names as an E300 file holds them, the same rule on export and
 // import: each at most kE300NameWidth characters and all distinct. A name
 // that fits and is not taken by an earlier one stays whole; a longer group

@@ -231,6 +231,16 @@ void write_e300_file(std::string_view path, int unit_set, int& status) {
     GMDISPLAYINFOBOX("Error", "Could not write the file " + std::string(path));
     return;
   }
+  // A value the import would refuse is named, and the export is no success.
+  const std::string refusal = e300_records_refusal(records);
+  if (!refusal.empty()) {
+    status = -1;
+    GMDISPLAYMESSAGEBOX("Export project",
+                        "The file " + std::string(path) +
+                            " was written, but the program cannot import it again:|" + refusal,
+                        BOX_ICON_WARNING, 0);
+    return;
+  }
   GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported", BOX_ICON_INFORMATION,
                       0);
 }

@@ -263,6 +263,115 @@ TEST(E300Export, NegativeAndLargeCoefficientsStaySeparateValues) {
   }
 }
 
+// The text of value i of a keyword's list, after `skip` leading items (the
+// depth of ZMFVD, the stream name of WELLSTRE).
+std::string written_value(const std::vector<std::string>& r, const std::string& keyword, int i,
+                          int skip = 0) {
+  std::size_t k = 0;
+  while (k < r.size() && r[k] != keyword) ++k;
+  std::vector<std::string> items;
+  for (++k; k < r.size() && r[k] != "/"; ++k) {
+    std::istringstream words(r[k]);
+    for (std::string w; words >> w;) {
+      while (!w.empty() && w.back() == '/') w.pop_back();
+      if (!w.empty()) items.push_back(w);
+    }
+  }
+  const std::size_t at = static_cast<std::size_t>(skip + i - 1);
+  return at < items.size() ? items[at] : std::string();
+}
+
+// Half a unit of the last digit written, relative to the value written.
+double written_precision(const std::string& text) {
+  const std::size_t e = text.find_first_of("eEdD");
+  const std::string mantissa = text.substr(0, e);
+  const std::size_t point = mantissa.find('.');
+  const int decimals = point == std::string::npos ? 0 : int(mantissa.size() - point - 1);
+  const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  return 0.5 * std::pow(10.0, exponent - decimals) /
+         std::fabs(std::stod(mantissa) * std::pow(10.0, exponent));
+}
+
+// Values at the edges of what the import takes, and small ones, are written
+// with the digits they need: the import takes each and reads back the value
+// written, and that value is the stored one to the digits written and to
+// about four significant digits.
+TEST(E300Export, ValuesReadBackToTheDigitsWrittenInEveryUnitSet) {
+  const std::vector<std::string> names = set_fluid(3, 2, 1);
+  fluid.zcrit(1) = 1.49996;  // below the import's bound of 1.5, not 1.5000
+  fluid.zcrit(2) = 0.00004;  // not 0.0000
+  fluid.tc(3) = 1.0;         // the lowest critical temperature the import takes
+  fluid.pc(2) = 0.1001;      // 0.101 bar would be below 0.1 atm
+  fluid.pc(1) = 0.1;         // the lowest critical pressure
+  fluid.omega(2) = 0.00123;  // 0.0012 would lose 2 %
+  fluid.mw(1) = 1.00004;
+  feed_tables.oil_compositions(3, 1) = 0.00004;  // a trace, not gone
+  feed_tables.gas_compositions(2, 1) = 0.0000123;
+  // Written unit of each keyword to the stored one, per unit set 1..4.
+  const auto tc_k = [](int set, double t) { return set == 2 ? t * 5.0 / 9.0 : t; };
+  const auto pc_atm = [](int set, double p) {
+    return set == 1 ? p * 0.986923 : set == 2 ? p / 14.69595 : p;
+  };
+  for (int unit_set = 1; unit_set <= 4; ++unit_set) {
+    SCOPED_TRACE("unit set " + std::to_string(unit_set));
+    std::vector<std::string> r;
+    int status = -9;
+    build_e300_records(names, unit_set, r, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(e300_records_refusal(r), "");
+    e300_fluid rec;
+    std::string reason;
+    parse_e300(e300_working_copy(joined(r)), rec, reason, status);
+    ASSERT_EQ(status, 0) << reason << "\n" << joined(r);
+    struct Value {
+      const char* keyword;
+      int i, skip;
+      double stored, read;
+      double (*to_store)(int, double);
+    };
+    const Value values[] = {
+        {"ZCRIT", 1, 0, fluid.zcrit(1), rec.zcrit(1), nullptr},
+        {"ZCRIT", 2, 0, fluid.zcrit(2), rec.zcrit(2), nullptr},
+        {"TCRIT", 3, 0, fluid.tc(3), rec.tc(3), +tc_k},
+        {"PCRIT", 2, 0, fluid.pc(2), rec.pc(2), +pc_atm},
+        {"PCRIT", 1, 0, fluid.pc(1), rec.pc(1), +pc_atm},
+        {"ACF", 2, 0, fluid.omega(2), rec.omega(2), nullptr},
+        {"MW", 1, 0, fluid.mw(1), rec.mw(1), nullptr},
+        {"ZMFVD", 3, 1, feed_tables.oil_compositions(3, 1), rec.z_oil(3), nullptr},
+        {"WELLSTRE", 2, 1, feed_tables.gas_compositions(2, 1), rec.z_gas(2), nullptr},
+    };
+    for (const Value& v : values) {
+      const std::string text = written_value(r, v.keyword, v.i, v.skip);
+      SCOPED_TRACE(std::string(v.keyword) + " " + std::to_string(v.i) + " written " + text);
+      ASSERT_FALSE(text.empty());
+      const double x = v.to_store ? v.to_store(unit_set, std::stod(text)) : std::stod(text);
+      EXPECT_NEAR(v.read, x, 1e-12 * std::fabs(x));
+      // The text is the value rounded to its last digit, and that keeps
+      // about four significant digits however few it needs.
+      const double error = std::fabs(x - v.stored) / std::fabs(v.stored);
+      EXPECT_LE(error, written_precision(text) * (1 + 1e-9));
+      EXPECT_LE(error, 5e-4);
+    }
+    EXPECT_GE(rec.tc(3), 1.0);
+    EXPECT_GE(rec.pc(1), 0.1);
+    EXPECT_LT(rec.zcrit(1), 1.5);
+  }
+}
+
+// A value the import refuses whatever its digits is named.
+TEST(E300Export, AValueTheImportRefusesIsNamed) {
+  const std::vector<std::string> names = set_fluid(3, 2, 1);
+  feed_tables.gas_compositions(1, 1) = 90.0;  // typed as percent
+  for (int unit_set = 1; unit_set <= 4; ++unit_set) {
+    std::vector<std::string> r;
+    int status = -9;
+    build_e300_records(names, unit_set, r, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(e300_records_refusal(r),
+              "WELLSTRE gives component 1 a mole fraction of 90, above 1.");
+  }
+}
+
 TEST(E300Export, ModelsThatCannotBeWrittenGiveNoRecords) {
   for (int eos : {0, 4, 5}) {
     const std::vector<std::string> names = set_fluid(3, eos, 1);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,69 @@ TEST(E300ImportNotices, SayWhatWasTakenAndWhatNot) {
     for (const std::string& line : c.notices) EXPECT_TRUE(holds(rec.notice, line)) << rec.notice;
     for (const std::string& text : c.absent) EXPECT_FALSE(holds(rec.notice, text)) << rec.notice;
   }
+}
+
+// A stream moved above its WELLSTRE keyword is read by no keyword, and the
+// gas then comes from the stream below it: the moved line is named, read
+// from a text and from a file on disk alike. Lines above a WELLSTRE whose
+// streams are whole say nothing.
+TEST(E300ImportNotices, AStreamAboveItsWellstreKeywordIsNamed) {
+  struct Case {
+    const char* what;
+    std::string tail;   // after kHead
+    const char* moved;  // the moved line, "" for none
+    const char* named;  // how the notice names it
+    double gas1, gas2;
+  };
+  const Case cases[] = {
+      {"a quoted stream above, another below",
+       "SCHEDULE\n'Solvent' 0.8 0.2 /\nWELLSTRE\n"
+       "'Lean' 0.9 0.1 /\n/\n",
+       "'Solvent' 0.8 0.2 /", "The stream Solvent", 0.9, 0.1},
+      {"a bare stream name, which reads as a keyword",
+       "SCHEDULE\nSolvent 0.8 0.2 /\nWELLSTRE\n"
+       "'Lean' 0.9 0.1 /\n/\n",
+       "Solvent 0.8 0.2 /", "The stream Solvent", 0.9, 0.1},
+      {"the name line of the export's layout above, its values below",
+       "ZI\n 0.7 0.3 /\n Gas1\nWELLSTRE\n 0.8 0.2/\n Gas2\n 0.9 0.1/\n/\n", " Gas1",
+       "The stream name Gas1", 0.2, 0.0},
+      {"the export's own order",
+       "ZI\n 0.7 0.3 /\nWELLSTRE\n Gas1\n 0.8 0.2/\n Gas2\n 0.9 0.1/\n/\n", "", "", 0.8, 0.2},
+      {"a flag above a whole stream", "SCHEDULE\nMYFLAG\nWELLSTRE\n'Lean' 0.9 0.1 /\n/\n", "", "",
+       0.9, 0.1},
+  };
+  const fs::path dir = test::unique_test_dir("varnok_wellstre_above");
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string deck = kHead + c.tail;
+    const fs::path path = dir / "moved.data";
+    std::ofstream(path, std::ios::binary) << deck;
+    for (const bool from_file : {false, true}) {
+      SCOPED_TRACE(from_file ? "file" : "text");
+      e300_fluid rec;
+      std::string reason;
+      int status = -9;
+      if (from_file)
+        parse_e300_file(path, rec, reason, status);
+      else
+        parse_e300(e300_working_copy(deck), rec, reason, status);
+      ASSERT_EQ(status, 0) << reason;
+      EXPECT_DOUBLE_EQ(rec.z_gas(1), c.gas1);
+      EXPECT_DOUBLE_EQ(rec.z_gas(2), c.gas2);
+      if (*c.moved == '\0') {
+        EXPECT_FALSE(holds(rec.notice, "stands above")) << rec.notice;
+        continue;
+      }
+      const std::size_t at = deck.find(std::string("\n") + c.moved + "\n");
+      ASSERT_NE(at, std::string::npos);
+      const long line = std::count(deck.begin(), deck.begin() + long(at) + 1, '\n') + 1;
+      EXPECT_TRUE(holds(rec.notice, std::string(c.named) + " at line " + std::to_string(line) +
+                                        " stands above its keyword WELLSTRE and is not read."))
+          << rec.notice;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 // VCRIT and ZCRIT both given: Zc is formed from VCRIT, and the notice says so

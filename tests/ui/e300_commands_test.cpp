@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +23,7 @@
 #include "tests/script_items.h"
 #include "thermo/fluid_record.h"
 #include "thermo/lbc_coefficients.h"
+#include "ui/crit_grid.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/project_commands.h"
@@ -226,6 +233,54 @@ TEST_F(E300Commands, ImportKeepsTheNumberOfGases) {
   EXPECT_EQ(feed_tables.sel_gas, 1);
 }
 
+// In the import's file browser a folder name typed and Open (Return) enter
+// the folder, also where the browser shows a folder other than the working
+// one (the folder of the last import); a file name typed there then imports.
+TEST_F(E300Commands, ATypedFolderNameOpensThatFolderInTheBrowser) {
+  open_window();
+  const std::filesystem::path last = dir_ / "last_import", decks = last / "decks";
+  std::filesystem::create_directories(decks);
+  std::filesystem::copy_file(fixture("lab.data"), decks / "lab.data");
+  ASSERT_FALSE(std::filesystem::exists(dir_ / "decks"));  // not in the working folder
+  const std::string kept_path = e300_import_path;
+  e300_import_path = (last / "old.data").string();
+  std::vector<std::string> shown;  // the browser's folder after each name typed
+  int step = 0, ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        box->done(QMessageBox::Ok);  // the import's notices
+        return;
+      }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* browser = qobject_cast<QFileDialog*>(w);
+      if (browser == nullptr || !browser->isVisible()) continue;
+      auto* name = browser->findChild<QLineEdit*>("fileNameEdit");
+      if (++ticks > 300 || name == nullptr || step == 2) {
+        browser->reject();  // never hang: the checks below then fail
+        return;
+      }
+      if (step == 1) shown.push_back(browser->directory().absolutePath().toStdString());
+      name->clear();
+      QTest::keyClicks(name, step == 0 ? "decks" : "lab.data");
+      ++step;
+      QTest::keyClick(name, Qt::Key_Return);
+      return;
+    }
+  });
+  timer.start();
+  run_command(287);
+  timer.stop();
+  e300_import_path = kept_path;
+  EXPECT_EQ(shown, std::vector<std::string>{decks.string()});
+  EXPECT_EQ(count_prefix(transcript_lines(), "message: Import E300 Data | Could not import"), 0)
+      << testing::joined(transcript_lines());
+  EXPECT_EQ(app_settings.project_open, 1);
+  EXPECT_EQ(app_settings.ncomp, 3);
+}
+
 // A temperature typed in the panel and not yet taken (no Enter) is the one
 // the export writes, as a save takes it.
 // The LBC coefficients come with the deck: its LBCCOEF where given, the
@@ -312,6 +367,64 @@ TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {
   script_set({testing::reply(7), file_answer(out.string())});
   run_command(287);
   EXPECT_NEAR(fluid.tc(3), tc3, 5e-4);
+}
+
+// Values typed in the grid at the edges of what the import takes come back
+// from an export in each unit set, which reports success only for a file
+// the import reads.
+TEST_F(E300Commands, EdgeValuesTypedInTheGridImportBackFromEveryUnitSet) {
+  open_window();
+  import_deck("lab.data");
+  ASSERT_EQ(app_settings.t_unit, 1);  // K
+  app_settings.p_unit = 1;            // atm
+  int mode = 2;
+  disp_crit_prop(mode);
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 6, 1, "1.49996");  // Zc
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 3, "1");        // Tc, K
+  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 3, 2, "0.1001");   // Pc, atm
+  const int buttons[] = {1085, 1086, 1087, 1088};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(buttons[k]);
+    const std::filesystem::path out = dir_ / ("edge" + std::to_string(k) + ".data");
+    script_set({test::showing(kE300ExportDialog, {test::toggled(buttons[k], true)}, 1),
+                file_answer(out.string()), test::ok_reply()});
+    run_command(288);
+    EXPECT_EQ(mission_status, 0);
+    EXPECT_EQ(count_prefix(transcript_lines(),
+                           "message: Export project | The project was sucesfully exported"),
+              1)
+        << testing::joined(transcript_lines());
+    script_set({testing::reply(7), file_answer(out.string()), test::ok_reply(), test::ok_reply()});
+    run_command(287);
+    EXPECT_EQ(count_prefix(transcript_lines(), "message: Import E300 Data | Could not import"), 0)
+        << testing::joined(transcript_lines());
+    EXPECT_NEAR(fluid.zcrit(1), 1.49996, 1e-12);
+    EXPECT_GE(fluid.tc(3), 1.0);
+    EXPECT_NEAR(fluid.tc(3), 1.0, 1e-12);
+    EXPECT_GE(fluid.pc(2), 0.1);
+    EXPECT_NEAR(fluid.pc(2), 0.1001, 5e-4 * 0.1001);
+  }
+}
+
+// A value that the import refuses whatever digits it is given is named, and
+// the export is not reported as a success.
+TEST_F(E300Commands, ExportNamesAValueTheImportRefuses) {
+  open_window();
+  import_deck("lab.data");
+  feed_tables.gas_compositions(1, 1) = 95.0;  // a percentage
+  const std::filesystem::path out = dir_ / "percent.data";
+  script_set({test::showing(kE300ExportDialog, {test::toggled(1085, true)}, 1),
+              file_answer(out.string()), test::ok_reply()});
+  run_command(288);
+  EXPECT_EQ(mission_status, -1);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_prefix(lines, "message: Export project | The project was"), 0);
+  EXPECT_EQ(count_prefix(lines, "message: Export project | The file " + out.string() +
+                                    " was written, but the program cannot import it again:|"
+                                    "WELLSTRE gives component 1 a mole fraction of 95, above 1."),
+            1)
+      << testing::joined(lines);
+  EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 TEST_F(E300Commands, ExportRefusesModelsItCannotWriteAndWritesNothing) {
