@@ -743,6 +743,19 @@ TEST_F(EnvelopeChart, DrawsInTheSetupItIsGiven) {
   EXPECT_TRUE(has_text(c, "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"));
 }
 
+// The master window resized by the user, as the main loop takes it.
+void resize_window(int width, int height) {
+  WidgetChange change;
+  change.kind = WidgetChange::Kind::resize;
+  change.widget = main_widgets.master;
+  change.width = width;
+  change.height = height;
+  script_set({testing::action(1200, change)});
+  ASSERT_EQ(GMACTION(), 1200);
+  run_command(1200);
+  script_clear();
+}
+
 // The labels of both axes stand apart as the frame paints them, each at its
 // tick, at every size the window takes: the x axis's neighbours a blank and
 // more apart, the y axis's lines clear of each other, and the y axis's title
@@ -759,15 +772,7 @@ TEST_F(EnvelopeChart, AxisLabelsNeverRunTogether) {
   set_line(1, wide);
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-    WidgetChange change;
-    change.kind = WidgetChange::Kind::resize;
-    change.widget = main_widgets.master;
-    change.width = size.width;
-    change.height = size.height;
-    script_set({testing::action(1200, change)});
-    ASSERT_EQ(GMACTION(), 1200);
-    run_command(1200);
-    script_clear();
+    ASSERT_NO_FATAL_FAILURE(resize_window(size.width, size.height));
     plot_phase_envelope();
     const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
     ASSERT_NE(list, nullptr);
@@ -962,15 +967,7 @@ TEST_F(EnvelopeChart, NoteOfALineThatEndsShortShowsWhole) {
     SCOPED_TRACE(std::to_string(c.width) + " px, end at " + std::to_string(c.t) + " K, " +
                  std::to_string(c.p) + " atm");
     if (c.width != 1024) {
-      WidgetChange change;
-      change.kind = WidgetChange::Kind::resize;
-      change.widget = main_widgets.master;
-      change.width = c.width;
-      change.height = c.height;
-      script_set({testing::action(1200, change)});
-      ASSERT_EQ(GMACTION(), 1200);
-      run_command(1200);
-      script_clear();
+      ASSERT_NO_FATAL_FAILURE(resize_window(c.width, c.height));
     }
     envelope_result.env_end_t = c.t;
     envelope_result.env_end_p = c.p;
