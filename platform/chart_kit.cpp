@@ -8,6 +8,7 @@
 
 #include "platform/display_list.h"
 #include "platform/graphics_kit.h"
+#include "platform/graphics_paint.h"
 
 namespace varnok {
 namespace {
@@ -18,7 +19,10 @@ constexpr int kMaxIntervals = 1000;
 // Sizes relative to the character height.
 constexpr double kTick = 0.5;
 constexpr double kLabelGap = 0.3;
-constexpr double kDigitWidth = 0.55;  // average width of a label character
+// Room between neighbouring labels: across an x axis's labels, and the
+// pitch of a y axis's labels.
+constexpr double kLabelSpace = 0.5;
+constexpr double kLabelPitch = 1.2;
 
 struct AxisState {
   bool positioned = false;
@@ -26,6 +30,7 @@ struct AxisState {
   double length = 0.0;                    // world
   double min = 0.0, max = 1.0;
   int intervals = 10;
+  double step = 0.0;          // tick step the axis was drawn with, 0 until drawn
   int label_side = 0;         // 0 until drawn: the default side
   double label_extent = 0.0;  // world units from the axis line to the labels' far edge
 };
@@ -90,24 +95,36 @@ WorldPoint on_axis(int axis, double value) {
                    : WorldPoint{a.origin_x, a.origin_y + along};
 }
 
-// Tick values at a round step, 1, 2, 2.5 or 5 times a power of ten, the one
-// nearest to the span over the intervals asked for; the ends of the axis
-// get a tick only where they fall on the step.
+// Round steps: 1, 2, 2.5 or 5 times a power of ten.
+constexpr double kRoundSteps[] = {1.0, 2.0, 2.5, 5.0, 10.0};
+
+// The round step nearest to the span over the intervals asked for.
 double round_step(double span, int intervals) {
   const double rough = span / intervals;
   if (!(rough > 0.0) || !std::isfinite(rough)) return 0.0;
   const double decade = std::pow(10.0, std::floor(std::log10(rough)));
   double best = decade;
-  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+  for (double m : kRoundSteps) {
     const double step = m * decade;
     if (std::fabs(std::log(step / rough)) < std::fabs(std::log(best / rough))) best = step;
   }
   return best;
 }
 
-std::vector<double> tick_values(const AxisState& a, double& step) {
+// The next round step above step.
+double coarser_step(double step) {
+  const double decade = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  for (double m : kRoundSteps)
+    if (m * decade > step * (1.0 + 1e-9)) return m * decade;
+  return 10.0 * decade;
+}
+
+// Tick values at the given step, or at the axis's own step (the one it was
+// drawn with, else the round step for its span and intervals); the ends of
+// the axis get a tick only where they fall on the step.
+std::vector<double> tick_values(const AxisState& a, double& step, double at_step = 0.0) {
   const double lo = std::min(a.min, a.max), hi = std::max(a.min, a.max);
-  step = round_step(hi - lo, a.intervals);
+  step = at_step > 0.0 ? at_step : a.step > 0.0 ? a.step : round_step(hi - lo, a.intervals);
   std::vector<double> values;
   if (!(step > 0.0)) return {a.min, a.max};
   // A tick that misses an end by rounding alone still stands at it.
@@ -162,20 +179,47 @@ std::string without_trailing_blanks(std::string_view s) {
   return std::string(s);
 }
 
-// Labels that would run into their neighbours are kept only at every n-th
-// tick, starting with the first; the ticks themselves all stay.
-void thin_labels(std::vector<AxisTick>& ticks, int axis, double length, std::size_t widest,
-                 double cw, double ch) {
-  if (ticks.size() < 3) return;
-  const double spacing = std::fabs(length) / static_cast<double>(ticks.size() - 1);
-  const double needed =
-      axis == 1 ? (static_cast<double>(widest) + 1.0) * kDigitWidth * cw : 1.2 * ch;
-  if (!(spacing > 0.0) || needed <= spacing) return;
-  const double n = std::ceil(needed / spacing);
-  const std::size_t stride =
-      n >= static_cast<double>(ticks.size()) ? ticks.size() : static_cast<std::size_t>(n);
-  for (std::size_t i = 0; i < ticks.size(); ++i)
-    if (i % stride != 0) ticks[i].label.clear();
+// Width of a label as the frame paints it, in world units.
+double label_width(const std::string& label, double char_height) {
+  return painted_text_pixels(label, char_height / graphics_internal::world_per_pixel_y()) *
+         graphics_internal::world_per_pixel_x();
+}
+
+// Whether labels at the ticks stand clear of each other: on an x axis the
+// widest half of each neighbouring pair plus a space between them, on a y
+// axis a pitch of lines.
+bool labels_clear(int axis, const std::vector<AxisTick>& ticks, double char_height) {
+  for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
+    const double apart = axis == 1 ? std::fabs(ticks[i + 1].at.x - ticks[i].at.x)
+                                   : std::fabs(ticks[i + 1].at.y - ticks[i].at.y);
+    const double needed = axis == 1 ? 0.5 * (label_width(ticks[i].label, char_height) +
+                                             label_width(ticks[i + 1].label, char_height)) +
+                                          kLabelSpace * char_height
+                                    : kLabelPitch * char_height;
+    if (apart < needed) return false;
+  }
+  return true;
+}
+
+// Ticks and labels at the round step for the axis's span and intervals, or
+// at the next coarser round step while neighbouring labels would run into
+// each other; the step taken is kept for the grid.
+std::vector<AxisTick> axis_ticks(int axis, AxisState& a, double char_height) {
+  double step = 0.0;
+  std::vector<AxisTick> ticks;
+  const double span = std::fabs(a.max - a.min);
+  for (double at_step = round_step(span, a.intervals);;) {
+    const std::vector<double> values = tick_values(a, step, at_step);
+    const std::vector<std::string> labels = tick_labels(values, step);
+    ticks.clear();
+    for (std::size_t i = 0; i < values.size(); ++i)
+      ticks.push_back({on_axis(axis, values[i]), values[i], labels[i]});
+    // A step beyond the span leaves at most one tick, which runs into nothing.
+    if (!(step > 0.0) || ticks.size() < 2 || labels_clear(axis, ticks, char_height)) break;
+    at_step = coarser_step(step);
+  }
+  a.step = step;
+  return ticks;
 }
 
 }  // namespace
@@ -239,6 +283,7 @@ void GRAF_F90_mp_GGSETAXESSCALING(int, int intervals, double min, double max, in
   a.min = min;
   a.max = max;
   a.intervals = std::clamp(intervals, 1, kMaxIntervals);
+  a.step = 0.0;
 }
 
 void GRAF_F90_mp_GGSETGRAPHCHARMODE(int mode) { chart().char_mode = mode; }
@@ -254,19 +299,12 @@ void GRAF_F90_mp_GGDRAWAXES(int, int tick_side, int label_side, int axis) {
   p.tick_side = side_of(tick_side, axis);
   p.label_side = side_of(label_side, axis);
   p.points = {on_axis(axis, a.min), on_axis(axis, a.max)};
-  double step = 0.0;
-  const std::vector<double> values = tick_values(a, step);
-  std::vector<std::string> labels = tick_labels(values, step);
-  std::size_t widest = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    p.ticks.push_back({on_axis(axis, values[i]), values[i], labels[i]});
-    widest = std::max(widest, labels[i].size());
-  }
-  thin_labels(p.ticks, axis, a.length, widest, p.char_width, p.char_height);
   const double ch = p.char_height;
+  p.ticks = axis_ticks(axis, a, ch);
+  double widest = 0.0;
+  for (const AxisTick& t : p.ticks) widest = std::max(widest, label_width(t.label, ch));
   a.label_side = p.label_side;
-  a.label_extent = axis == 1 ? (kTick + kLabelGap + 1.0) * ch
-                             : (kTick + kLabelGap) * ch + widest * kDigitWidth * p.char_width;
+  a.label_extent = axis == 1 ? (kTick + kLabelGap + 1.0) * ch : (kTick + kLabelGap) * ch + widest;
   graphics_internal::add(std::move(p), "GGDRAWAXES");
 }
 

@@ -5,7 +5,9 @@
 // linear axis from the given lower to the given upper value; the axis style
 // draws the line, and a tick and a label at every multiple of a round step
 // (1, 2, 2.5 or 5 times a power of ten, the one nearest to the span over the
-// number of intervals given); a tick or label side of 32759 puts them left of the axis
+// number of intervals given, or the next coarser one while neighbouring
+// labels, as the frame paints them, would run together; the grid follows the
+// step taken); a tick or label side of 32759 puts them left of the axis
 // direction (a y axis: to the left), 32760 right of it (an x axis: below);
 // the grid draws a dotted line at every tick of both axes; the character
 // mode is kept and has no visible effect (texts use the graphics kit's size).

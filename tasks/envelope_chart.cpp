@@ -19,7 +19,6 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/replay_text.h"
-#include "tasks/report_units.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
 
@@ -45,7 +44,9 @@ bool envelope_arrays_exist() {
          e.hyd_t.size() >= kLinePoints && e.hyd_p.size() >= kLinePoints;
 }
 
-int quality_lines() { return std::clamp(envelope_quality_lines.n_quality_lines, 0, 10); }
+// Dash style of the stretches of a line that are no phase boundary; the
+// reservoir line has style 4.
+constexpr int kSplitDash = 2;
 
 // Quality lines have a colour of their own: blue is the liquid-pressure
 // branch of the capillary envelope, as the chart title says.
@@ -62,29 +63,74 @@ std::string fraction_label(double beta) {
   return s;
 }
 
+// Whether point i of line k lies where the feed splits on both sides.
+bool split_point(int i, int k) {
+  const DynMat<int>& split = envelope_result.env_split;
+  return i >= 1 && k >= 1 && i <= split.rows() && k <= split.cols() && split(i, k) != 0;
+}
+
+// The points of slot k in drawing order (from its end when reversed) and
+// which of them are no boundary: on the capillary envelope a point of
+// either branch, as both branches share their points; nothing on a slot the
+// chart appended.
+struct SlotPoints {
+  std::vector<GraphPoint> points;
+  std::vector<char> split;
+};
+
+void slot_points(int k, bool reversed, const int split_lines[2], SlotPoints& out) {
+  const envelope_result_record& e = envelope_result;
+  const int n = std::clamp(e.env_npts(k), 0, kLinePoints);
+  out.points.resize(std::size_t(n));
+  out.split.assign(std::size_t(n), 0);
+  for (int i = 1; i <= n; ++i) {
+    const std::size_t at = std::size_t(reversed ? n - i : i - 1);
+    out.points[at] = {e.env_t(i, k), e.env_p(i, k)};
+    out.split[at] = split_point(i, split_lines[0]) || split_point(i, split_lines[1]);
+  }
+}
+
+// The points as polylines: solid between two boundary points, dashed where a
+// segment touches a point that is no boundary; the pen ends at the last
+// point. A line without such points is one polyline in the current style.
+void draw_points(const SlotPoints& s) {
+  const std::size_t n = s.points.size();
+  GGSETGRAPHCHARMODE(kChartCharMode);
+  if (n < 2 || std::find(s.split.begin(), s.split.end(), 1) == s.split.end()) {
+    GGADDGRAPHPOLYLINE(int(n), s.points);
+    return;
+  }
+  const auto dashed_segment = [&](std::size_t j) { return s.split[j] || s.split[j + 1]; };
+  for (std::size_t start = 0; start + 1 < n;) {
+    const bool dashed = dashed_segment(start);
+    std::size_t end = start + 1;
+    while (end + 1 < n && dashed_segment(end) == dashed) ++end;
+    GSETBROKENLINE(dashed ? kSplitDash : 0);
+    GGSETGRAPHCHARMODE(kChartCharMode);
+    GGADDGRAPHPOLYLINE(int(end - start + 1), s.points.data() + start);
+    start = end;
+  }
+  GSETBROKENLINE(0);
+}
+
 // A quality line, labelled at its first point with its vapour fraction. The
 // trace starts on the side where the fraction holds (beyond the critical
 // point the line goes on as the 1 - beta line), and is drawn from its end so
 // that the kit's pen stops at that first point.
-void draw_quality_line(int k, double beta, std::vector<GraphPoint>& points) {
+void draw_quality_line(int k, double beta, SlotPoints& points) {
   const envelope_result_record& e = envelope_result;
-  const int n = std::clamp(e.env_npts(k), 0, kLinePoints);
-  points.resize(std::size_t(n));
-  for (int i = 1; i <= n; ++i) points[std::size_t(n - i)] = {e.env_t(i, k), e.env_p(i, k)};
-  GGSETGRAPHCHARMODE(kChartCharMode);
-  GGADDGRAPHPOLYLINE(n, points);
-  if (n > 0 && std::isfinite(e.env_t(1, k)) && std::isfinite(e.env_p(1, k)))
+  const int own[2] = {k, 0};
+  slot_points(k, true, own, points);
+  draw_points(points);
+  if (!points.points.empty() && std::isfinite(e.env_t(1, k)) && std::isfinite(e.env_p(1, k)))
     GDRAWTEXT(" " + fraction_label(beta));
 }
 
-// One polyline of slot k's points; a slot of count 0 draws nothing.
-void draw_slot(int k, std::vector<GraphPoint>& points) {
-  const envelope_result_record& e = envelope_result;
-  const int n = std::clamp(e.env_npts(k), 0, kLinePoints);
-  points.resize(std::size_t(n));
-  for (int i = 1; i <= n; ++i) points[std::size_t(i - 1)] = {e.env_t(i, k), e.env_p(i, k)};
-  GGSETGRAPHCHARMODE(kChartCharMode);
-  GGADDGRAPHPOLYLINE(n, points);
+// Slot k's points; a slot of count 0 draws nothing. split_lines name the
+// lines whose marks count for it (0: none).
+void draw_slot(int k, const int split_lines[2], SlotPoints& points) {
+  slot_points(k, false, split_lines, points);
+  draw_points(points);
 }
 
 // Least and greatest of the finite values.
@@ -119,12 +165,12 @@ std::vector<std::string> wrapped_lines(std::string_view text, double width) {
 // Where a line ends short: a mark at its last converged point (K, atm) and
 // the reason the report gives beside it, in lines that stay inside the
 // axes' box (the mark often lies at its right or lower edge).
-void draw_end_note(int end_short, double t_end, double p_end) {
+void draw_end_note(int end_short, double t_end, double p_end, const envelope_chart_setup& setup) {
   const std::string_view why = envelope_end_reason(end_short);
   if (why.empty() || !std::isfinite(t_end) || !std::isfinite(p_end)) return;
   double t = 0.0, p = 0.0;
-  temp_to_disp(app_settings.t_unit, t_end, t);
-  p_to_disp(app_settings.p_unit, p_end, p);
+  temp_to_disp(setup.t_unit, t_end, t);
+  p_to_disp(setup.p_unit, p_end, p);
   GSETCHARSIZEPOINT_INT(kChartMarkPoints);
   GSETLINECOLOUR(2);
   const GraphPoint stroke[2] = {{t, p}, {t, p}};
@@ -185,10 +231,16 @@ std::string_view envelope_end_reason(int end_short) {
   }
 }
 
-void plot_phase_envelope() { plot_phase_envelope(capillary_switch); }
+envelope_chart_setup current_envelope_chart_setup() {
+  return {app_settings.t_unit, app_settings.p_unit, envelope_quality_lines.n_quality_lines,
+          capillary_switch};
+}
 
-void plot_phase_envelope(bool capillary_branches) {
+void plot_phase_envelope() { plot_phase_envelope(current_envelope_chart_setup()); }
+
+void plot_phase_envelope(const envelope_chart_setup& setup) {
   if (!envelope_arrays_exist()) return;
+  const bool capillary_branches = setup.capillary;
   envelope_result_record& e = envelope_result;
   if (e.env_npts(1) < 2) return;  // the old chart stays
 
@@ -200,7 +252,7 @@ void plot_phase_envelope(bool capillary_branches) {
   int reservoir_slot = 0;
   if (res_specs.has_t_psat && m < kLines) {
     double t_res = 0.0;
-    temp_to_disp(app_settings.t_unit, res_specs.t_res, t_res);
+    temp_to_disp(setup.t_unit, res_specs.t_res, t_res);
     const int n1 = std::min(e.env_npts(1), kLinePoints);
     double t_max = -std::numeric_limits<double>::infinity();
     double p_max = -std::numeric_limits<double>::infinity();
@@ -248,15 +300,18 @@ void plot_phase_envelope(bool capillary_branches) {
   open_result_chart(tabs.graphics_page_1, tabs.graphics_frame_1);
   draw_result_axes(x_lo, x_hi, y_lo, y_hi);
 
-  const int nq = quality_lines();
-  std::vector<GraphPoint> points;
+  const int nq = std::clamp(setup.n_quality_lines, 0, 10);
+  SlotPoints points;
   auto drawn = [&](int k) { return k >= 1 && k <= n_curves; };
   // A slot this chart appended is drawn only as itself, never as a quality
   // line or a capillary branch that left its place empty.
   auto appended = [&](int k) { return k == reservoir_slot || k == hydrate_slot; };
 
+  const int no_marks[2] = {0, 0};
+  const int envelope_marks[2] = {1, 0};
+  const int capillary_marks[2] = {nq + 2, nq + 3};
   GSETLINECOLOUR(1);
-  draw_slot(1, points);
+  draw_slot(1, envelope_marks, points);
   GSETLINECOLOUR(1);
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGADDGRID(0, 0, kChartGridStyle, kChartGridStyle);
@@ -270,30 +325,32 @@ void plot_phase_envelope(bool capillary_branches) {
   }
   if (capillary_branches) {
     GSETLINECOLOUR(7);
-    if (drawn(nq + 2) && !appended(nq + 2)) draw_slot(nq + 2, points);
+    if (drawn(nq + 2) && !appended(nq + 2)) draw_slot(nq + 2, capillary_marks, points);
     GSETLINECOLOUR(5);
-    if (drawn(nq + 3) && !appended(nq + 3)) draw_slot(nq + 3, points);
+    if (drawn(nq + 3) && !appended(nq + 3)) draw_slot(nq + 3, capillary_marks, points);
   }
   if (hydrate_option && drawn(hydrate_slot)) {
     GSETLINECOLOUR(5);
-    draw_slot(hydrate_slot, points);
+    draw_slot(hydrate_slot, no_marks, points);
   }
   if (drawn(reservoir_slot)) {
     GSETLINECOLOUR(2);
     GSETBROKENLINE(4);
-    draw_slot(reservoir_slot, points);
+    draw_slot(reservoir_slot, no_marks, points);
     GSETLINECOLOUR(1);
   }
 
-  draw_end_note(e.env_end_short, e.env_end_t, e.env_end_p);
-  if (capillary_branches) draw_end_note(e.env_cap_end_short, e.env_cap_end_t, e.env_cap_end_p);
+  draw_end_note(e.env_end_short, e.env_end_t, e.env_end_p, setup);
+  if (capillary_branches)
+    draw_end_note(e.env_cap_end_short, e.env_cap_end_t, e.env_cap_end_p, setup);
 
+  // A point where the feed splits on both sides is no critical point of the
+  // boundary, whatever label it carries.
   const int ic = e.env_crit_index;
-  if (ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints))
+  if (ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints) && !split_point(ic, 1))
     draw_critical_mark(e.env_t(ic, 1), e.env_p(ic, 1));
 
-  points.clear();
-  points.shrink_to_fit();
+  points = SlotPoints{};
   GSETBROKENLINE(0);
   GSETLINECOLOUR(1);
   // The title names only the curves that are drawn.
@@ -305,8 +362,11 @@ void plot_phase_envelope(bool capillary_branches) {
                                         : "Phase Envelope";
   draw_chart_title(title, kTitleWidth);
   set_page_tab_title(tabs.graphics_page_1, "Phase envelope");
-  draw_axis_title("Temperature (" + report_units::t_unit_text() + ")", 20.0, 1, kTitleWidth);
-  draw_axis_title("Pressure (" + report_units::p_unit_text() + ")", 30.0, 2, kTitleWidth);
+  draw_axis_title(
+      "Temperature (" + std::string(unit_name(unit_kind::temperature, setup.t_unit)) + ")", 20.0, 1,
+      kTitleWidth);
+  draw_axis_title("Pressure (" + std::string(unit_name(unit_kind::pressure, setup.p_unit)) + ")",
+                  30.0, 2, kTitleWidth);
   GFLUSHGRAPHICS();
 }
 
@@ -321,12 +381,26 @@ bool skip_to_header(ReplayLines& lines) {
   return false;
 }
 
+// Whether a table row carries the mark of a point where the feed splits on
+// both sides of the line.
+bool row_marked_split(std::string_view line) {
+  std::size_t at = line.find(kSplitMark);
+  for (; at != std::string_view::npos; at = line.find(kSplitMark, at + 1)) {
+    const std::size_t end = at + kSplitMark.size();
+    if (at > 0 && line[at - 1] == ' ' && (end == line.size() || line[end] == ' ')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
+envelope_chart_setup parse_envelope_text(std::string_view text) {
   envelope_result_record& e = envelope_result;
-  t_code = replay_unit_code(text, "Temp(", 5, t_unit_letters, 1);
-  p_code = replay_unit_code(text, "Pres(", 5, p_unit_names, 3);
+  envelope_chart_setup setup;
+  const int t_code = replay_unit_code(text, "Temp(", 5, t_unit_letters, 1);
+  const int p_code = replay_unit_code(text, "Pres(", 5, p_unit_names, 3);
+  setup.t_unit = t_code;
+  setup.p_unit = p_code;
 
   // The critical temperature: the first number of the row labelled CRIT.
   bool has_tc = false;
@@ -348,12 +422,14 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
       ++n;
       e.env_t(n, 1) = row[0];
       e.env_p(n, 1) = row[1];
+      e.env_split(n, 1) = row_marked_split(line) ? 1 : 0;
       if (has_tc && std::fabs(row[0] - tc) < 0.001) e.env_crit_index = n;
     }
   }
   e.env_npts(1) = n;
 
   if (text.find("Phase Envelope including Pc") != std::string_view::npos) {
+    setup.capillary = true;
     n = 0;
     if (skip_to_header(lines)) {
       while (lines.next(line) && leading_numbers(line, 3, row)) {
@@ -363,6 +439,7 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
         e.env_p(n, 2) = row[1];
         e.env_t(n, 3) = row[0];
         e.env_p(n, 3) = row[2];
+        e.env_split(n, 2) = e.env_split(n, 3) = row_marked_split(line) ? 1 : 0;
       }
     }
     e.env_npts(2) = n;
@@ -419,6 +496,7 @@ void parse_envelope_text(std::string_view text, int& t_code, int& p_code) {
     }
   }
   e.hyd_npts = n;
+  return setup;
 }
 
 void replay_envelope_log(int entry) {
@@ -428,27 +506,15 @@ void replay_envelope_log(int entry) {
   for (int k = 1; k <= kLines; ++k) e.env_npts(k) = 0;
   e.env_t.fill(0.0);
   e.env_p.fill(0.0);
+  e.env_split.fill(0);
 
   if (!log_entry_text(kEnvelopeCategory, entry, text_buffer)) text_buffer.clear();
-  int t_code = 1, p_code = 1;
-  parse_envelope_text(text_buffer, t_code, p_code);
+  const envelope_chart_setup setup = parse_envelope_text(text_buffer);
 
   gui_tab_handles_record& tabs = main_widgets.tabs;
   set_page_tab_title(tabs.graphics_page_1, "Phase envelope");
-  const int saved_t = app_settings.t_unit;
-  const int saved_p = app_settings.p_unit;
-  app_settings.t_unit = t_code;
-  app_settings.p_unit = p_code;
-  // The entry holds no quality lines, and the capillary branches only when
-  // its text has them: today's settings do not change what the run drew.
-  const int saved_nq = envelope_quality_lines.n_quality_lines;
-  envelope_quality_lines.n_quality_lines = 0;
-  const bool capillary = text_buffer.find("Phase Envelope including Pc") != std::string::npos;
   GMSETWIDGETSTATUS(tabs.graphics_page_1, 1);
-  plot_phase_envelope(capillary);
-  envelope_quality_lines.n_quality_lines = saved_nq;
-  app_settings.t_unit = saved_t;
-  app_settings.p_unit = saved_p;
+  plot_phase_envelope(setup);
   deallocate_task(kTaskEnvelope);
 }
 

@@ -112,6 +112,37 @@ void report_viscosity_model(int model) {
   if (model == 2) report_line(" Viscosity model = LBC|");
 }
 
+// Whether point i of line k, or of line k2 beside it (0: none), lies where
+// the feed splits into two phases on both sides of the line.
+bool split_at(const envelope_result_record& env, int i, int k, int k2 = 0) {
+  const auto marked = [&](int line) {
+    return line >= 1 && i <= env.env_split.rows() && line <= env.env_split.cols() &&
+           env.env_split(i, line) != 0;
+  };
+  return i >= 1 && (marked(k) || marked(k2));
+}
+
+// The table's mark behind such a point.
+std::string split_mark(bool split) {
+  return split ? blanks(2) + std::string(kSplitMark) : std::string();
+}
+
+// One note for each run of such points among the first n of the line.
+void report_split_stretches(const envelope_result_record& env, int n, int k, int k2,
+                            std::string_view line_name) {
+  for (int i = 1; i <= n; ++i) {
+    if (!split_at(env, i, k, k2)) continue;
+    int last = i;
+    while (last < n && split_at(env, last + 1, k, k2)) ++last;
+    const std::string where =
+        last == i ? " Point " + std::to_string(i) + " of the " + std::string(line_name) + " lies"
+                  : " Points " + std::to_string(i) + " to " + std::to_string(last) + " of the " +
+                        std::string(line_name) + " lie";
+    report_note(where + " where the feed splits into two phases on both sides of the line");
+    i = last;
+  }
+}
+
 }  // namespace
 
 bool flash_phase_is_vapour(int phase) {
@@ -147,9 +178,17 @@ void report_phase_envelope() {
   }
   report_line(header);
   const int n1 = lines >= 1 ? std::min(env.env_npts(1), kEnvelopeRows) : 0;
-  for (int i = 1; i <= n1; ++i)
+  // A point where the feed splits on both sides is no special point of the
+  // boundary: it carries the mark in place of a label.
+  for (int i = 1; i <= n1; ++i) {
+    const bool split = split_at(env, i, 1);
     report_line(blanks(5) + rep_f(env.env_t(i, 1), 10, 4) + blanks(5) +
-                rep_f(env.env_p(i, 1), 10, 4) + blanks(5) + rep_a(env.env_label(i, 1), 4) + "|");
+                rep_f(env.env_p(i, 1), 10, 4) + blanks(5) +
+                rep_a(split ? std::string() : env.env_label(i, 1), 4) + split_mark(split) + "|");
+  }
+  if (lines >= 1)
+    report_split_stretches(env, std::min<int>(env.env_npts(1), int(env.env_t.rows())), 1, 0,
+                           "envelope");
   // A single component has no two-phase region: its line, when traced, is
   // the vapour pressure curve up to the critical point.
   if (env.env_single && n1 >= 2)
@@ -193,7 +232,10 @@ void report_phase_envelope() {
     for (int i = 1; i <= nc; ++i)
       report_line(blanks(5) + rep_f(env.env_t(i, c), 10, 4) + blanks(5) +
                   rep_f(env.env_p(i, c), 10, 4) + blanks(5) + rep_f(env.env_p(i, c + 1), 10, 4) +
-                  "|");
+                  split_mark(split_at(env, i, c, c + 1)) + "|");
+    if (c + 1 <= lines)
+      report_split_stretches(env, std::min<int>(env.env_npts(c), int(env.env_t.rows())), c, c + 1,
+                             "capillary envelope");
     // Hydrate projects skip the capillary envelope by design.
     if (nc == 0)
       report_line(hydrate_option

@@ -11,6 +11,7 @@
 #include "platform/display_list.h"
 #include "platform/frame_bridge.h"
 #include "platform/graphics_kit.h"
+#include "platform/graphics_paint.h"
 
 namespace varnok {
 namespace {
@@ -361,40 +362,54 @@ TEST(ChartKitTicks, TicksStandAtRoundSteps) {
   graphics_frame_erased(kFrame + 2);
 }
 
-// Long labels on a short axis would run together: only every n-th keeps
-// its words, from the first tick on, n as small as keeps them apart, and
-// all ticks stay.
-TEST(ChartKitLabels, CrowdedLabelsAreThinned) {
+// Labels on a short axis that would run together take a coarser round step
+// instead: every tick keeps its label, the labels as the frame paints them
+// stand a blank or more apart, and the grid follows the ticks; an axis with
+// room keeps the step nearest a tenth of its span.
+TEST(ChartKitLabels, CrowdedLabelsTakeACoarserStep) {
   struct Case {
     int width;
     double min, max;
-    bool thinned;
+    double natural_step;  // nearest a tenth of the span
+    bool coarser;
   };
-  const Case cases[] = {
-      {1200, 0.0, 500.0, false}, {400, 1000.25, 5000.75, true}, {300, 0.0, 1.0, true}};
+  const Case cases[] = {{1200, 0.0, 500.0, 50.0, false},
+                        {400, 1000.25, 5000.75, 500.0, true},
+                        {300, 0.0, 1.0, 0.1, true},
+                        {450, 150.0, 600.0, 50.0, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " px, " << c.min << " to " << c.max);
     graphics_frame_created(kFrame + 3, c.width, 300);
     graphics_select_frame(kFrame + 3);
     GSETCHARSIZEPOINT_INT(16);
     GGSETAXESPOS(1, 50.0, 50.0, c.width - 100.0, 1);
     GGSETAXESSCALING(32596, 10, c.min, c.max, 1);
     GGDRAWAXES(32569, 32760, 32760, 1);
-    const Primitive& axis = display_list(kFrame + 3)->items.back();
-    ASSERT_GE(axis.ticks.size(), 3u);
-    ASSERT_FALSE(axis.ticks[0].label.empty());
-    std::size_t stride = 1, widest = 0;
-    while (stride < axis.ticks.size() && axis.ticks[stride].label.empty()) ++stride;
-    for (std::size_t i = 0; i < axis.ticks.size(); ++i) {
-      EXPECT_EQ(axis.ticks[i].label.empty(), i % stride != 0) << "tick " << i << " of " << c.min;
-      widest = std::max(widest, axis.ticks[i].label.size());
+    GGSETAXESPOS(1, 50.0, 50.0, 200.0, 2);
+    GGSETAXESSCALING(32596, 10, 0.0, 1.0, 2);
+    GGADDGRID(0, 0, 32568, 32568);
+    const DisplayList& list = *display_list(kFrame + 3);
+    const Primitive& axis = list.items.front();
+    ASSERT_GE(axis.ticks.size(), 2u);
+    const double step = axis.ticks[1].value - axis.ticks[0].value;
+    EXPECT_EQ(step > c.natural_step * (1 + 1e-9), c.coarser) << "step " << step;
+    const double pixel_height = axis.char_height;  // world units are pixels here
+    const double blank = painted_text_pixels(" ", pixel_height);
+    for (std::size_t i = 0; i + 1 < axis.ticks.size(); ++i) {
+      const AxisTick& a = axis.ticks[i];
+      const AxisTick& b = axis.ticks[i + 1];
+      ASSERT_FALSE(a.label.empty() || b.label.empty()) << "tick " << i;
+      const double gap = (b.at.x - a.at.x) - 0.5 * painted_text_pixels(a.label, pixel_height) -
+                         0.5 * painted_text_pixels(b.label, pixel_height);
+      EXPECT_GE(gap, blank) << a.label << " and " << b.label;
     }
-    EXPECT_EQ(stride > 1, c.thinned) << c.min << " to " << c.max;
-    const double needed = (widest + 1.0) * 0.55 * axis.char_width;
-    const double spacing = axis.ticks[1].at.x - axis.ticks[0].at.x;
-    EXPECT_GE(stride * spacing, needed) << c.min << " to " << c.max;
-    if (stride > 1) {
-      EXPECT_LT((stride - 1) * spacing, needed) << c.min << " to " << c.max;
-    }
+    std::vector<double> grid_x;
+    const Primitive& grid = list.items.back();
+    for (std::size_t i = 0; i + 1 < grid.points.size(); i += 2)
+      if (grid.points[i].x == grid.points[i + 1].x) grid_x.push_back(grid.points[i].x);
+    ASSERT_EQ(grid_x.size(), axis.ticks.size());
+    for (std::size_t i = 0; i < grid_x.size(); ++i)
+      EXPECT_NEAR(grid_x[i], axis.ticks[i].at.x, 1e-9) << axis.ticks[i].label;
     graphics_frame_erased(kFrame + 3);
   }
 }

@@ -538,13 +538,12 @@ TEST_F(EnvelopeChart, ReplayOfATextWithoutTableDrawsNothing) {
   EXPECT_EQ(app_settings.t_unit, 2);
 
   allocate_task(1);
-  int t_code = 0, p_code = 0;
-  parse_envelope_text(" Temp(Q) Pres(xyz)\n", t_code, p_code);
-  EXPECT_EQ(t_code, 1);
-  EXPECT_EQ(p_code, 1);
-  parse_envelope_text("       Temp(R)       Pres(MPa)\n", t_code, p_code);
-  EXPECT_EQ(t_code, 4);
-  EXPECT_EQ(p_code, 4);
+  envelope_chart_setup setup = parse_envelope_text(" Temp(Q) Pres(xyz)\n");
+  EXPECT_EQ(setup.t_unit, 1);
+  EXPECT_EQ(setup.p_unit, 1);
+  setup = parse_envelope_text("       Temp(R)       Pres(MPa)\n");
+  EXPECT_EQ(setup.t_unit, 4);
+  EXPECT_EQ(setup.p_unit, 4);
 }
 
 // The text the task-1 report leaves in the log redraws the chart the run drew.
@@ -597,6 +596,227 @@ TEST_F(EnvelopeChart, ReplayOfAReportedRunRedrawsItsChart) {
     EXPECT_EQ(replayed.texts, run.texts) << what;
   }
   allocate_task(1);
+}
+
+// ---- Stretches where the feed splits on both sides ------------------------
+
+void mark_split(int k, std::initializer_list<int> points) {
+  for (int i : points) envelope_result.env_split(i, k) = 1;
+}
+
+// Checks that the polylines of one colour, drawn in order, give the line's
+// points joined end to end (nothing lost), that every segment touching a
+// marked point is dashed and every other one solid; returns the dashed runs
+// as (first, last) point numbers.
+std::vector<std::pair<int, int>> expect_stretches(const DrawnChart& c, int colour,
+                                                  const Curve& line, const std::vector<bool>& split,
+                                                  const std::string& what) {
+  std::vector<std::pair<int, int>> dashed;
+  std::size_t at = 0;  // index of the line's point the next polyline starts at
+  for (const DrawnCurve& d : c.curves) {
+    if (d.colour != colour || d.points.size() < 2 || at + 1 >= line.size()) continue;
+    for (std::size_t j = 0; j < d.points.size(); ++j) {
+      EXPECT_NEAR(d.points[j].first, line[at + j].first, 1e-4) << what << " point " << at + j + 1;
+      EXPECT_NEAR(d.points[j].second, line[at + j].second, 1e-4) << what << " point " << at + j + 1;
+    }
+    for (std::size_t j = at; j + 1 < at + d.points.size(); ++j)
+      EXPECT_EQ(d.dash != 0, split[j] || split[j + 1]) << what << " segment " << j + 1;
+    if (d.dash != 0) {
+      EXPECT_NE(d.dash, 4) << what << ": not the reservoir line's style";
+      dashed.emplace_back(int(at) + 1, int(at + d.points.size()));
+    }
+    at += d.points.size() - 1;
+  }
+  EXPECT_EQ(at + 1, line.size()) << what << ": the polylines cover the whole line";
+  return dashed;
+}
+
+std::vector<bool> marks(std::size_t n, std::initializer_list<int> points) {
+  std::vector<bool> m(n, false);
+  for (int i : points) m[std::size_t(i - 1)] = true;
+  return m;
+}
+
+// Points where the feed splits on both sides are no boundary: the segments
+// that touch them are dashed, the rest of the line stays solid and whole, and
+// the critical mark stored on one of them is not drawn. A capillary point
+// marked on one branch is drawn apart on both, as they share their points.
+TEST_F(EnvelopeChart, StretchesWhereTheFeedSplitsAreDashedAndUnlabelled) {
+  capillary_switch = true;
+  set_line(1, kEnvelope);
+  set_line(2, kLiquid);
+  set_line(3, kVapour);
+  mark_split(1, {3, 4, 5});
+  mark_split(1, {9});
+  mark_split(2, {2});
+  envelope_result.env_crit_index = 5;
+  plot_phase_envelope();
+  DrawnChart c = read_chart();
+  const auto dashed = expect_stretches(c, 1, kEnvelope, marks(9, {3, 4, 5, 9}), "envelope");
+  EXPECT_EQ(dashed, (std::vector<std::pair<int, int>>{{2, 6}, {8, 9}}));
+  expect_stretches(c, 7, kLiquid, marks(3, {2}), "liquid branch");
+  expect_stretches(c, 5, kVapour, marks(3, {2}), "vapour branch");
+  EXPECT_TRUE(c.markers.empty());
+
+  // Unmarked, the same store draws one solid line and its critical mark.
+  envelope_result.env_split.fill(0);
+  plot_phase_envelope();
+  c = read_chart();
+  expect_curve(c.curves[0], kEnvelope, 1, "envelope");
+  EXPECT_EQ(c.curves[0].dash, 0);
+  EXPECT_EQ(c.markers.size(), 1u);
+}
+
+// The report's text carries the stretches: its replay draws them as the run
+// did, in the entry's units and with the entry's capillary branches, whatever
+// the settings at the time of the replay, and leaves those settings alone.
+TEST_F(EnvelopeChart, ReplayOfAReportedRunDrawsItsStretchesApart) {
+  reset_log();
+  list_log_categories();
+  app_settings.ncomp = 1;
+  app_settings.task_index = 1;
+  crit_grid_text(1, 1) = "C1";
+  app_settings.t_unit = 2;  // degF, psi
+  app_settings.p_unit = 2;
+  capillary_switch = true;
+  set_line(1, kEnvelope);  // K and atm, as the runner leaves them
+  set_line(2, kLiquid);
+  set_line(3, kVapour);
+  mark_split(1, {6, 7});
+  mark_split(2, {1});
+  mark_split(3, {1});
+  envelope_result.env_label(6, 1) = "TMAX";
+  write_task_report(0);
+  const DrawnChart run = read_chart();
+  ASSERT_EQ(results_log.log_counts(1), 1);
+  Curve env_f, liq_f, vap_f;  // the values the report printed and the run drew
+  for (const DrawnCurve& d : run.curves) {
+    if (d.colour != 1 && d.colour != 7 && d.colour != 5) continue;
+    Curve& to = d.colour == 1 ? env_f : d.colour == 7 ? liq_f : vap_f;
+    if (!to.empty()) to.pop_back();
+    to.insert(to.end(), d.points.begin(), d.points.end());
+  }
+  ASSERT_EQ(env_f.size(), kEnvelope.size());
+  expect_stretches(run, 1, env_f, marks(9, {6, 7}), "run's envelope");
+
+  app_settings.t_unit = 1;
+  app_settings.p_unit = 1;
+  envelope_quality_lines.n_quality_lines = 1;
+  capillary_switch = false;
+  deallocate_task(1);
+  graphics_clear_frame(main_widgets.tabs.graphics_frame_1);
+  replay_envelope_log(1);
+  const DrawnChart replayed = read_chart();
+  EXPECT_EQ(expect_stretches(replayed, 1, env_f, marks(9, {6, 7}), "replayed envelope"),
+            (std::vector<std::pair<int, int>>{{5, 8}}));
+  expect_stretches(replayed, 7, liq_f, marks(3, {1}), "replayed liquid branch");
+  expect_stretches(replayed, 5, vap_f, marks(3, {1}), "replayed vapour branch");
+  EXPECT_EQ(replayed.texts, run.texts);
+  EXPECT_TRUE(has_text(replayed, "Temperature (F)"));
+  EXPECT_EQ(app_settings.t_unit, 1);
+  EXPECT_EQ(app_settings.p_unit, 1);
+  EXPECT_EQ(envelope_quality_lines.n_quality_lines, 1);
+  EXPECT_FALSE(capillary_switch);
+  allocate_task(1);
+}
+
+// The chart draws in the setup its caller gives, not in the settings in
+// force: units, quality lines and capillary branches.
+TEST_F(EnvelopeChart, DrawsInTheSetupItIsGiven) {
+  app_settings.t_unit = 1;
+  app_settings.p_unit = 1;
+  envelope_quality_lines.n_quality_lines = 2;
+  capillary_switch = false;
+  set_line(1, kEnvelope);
+  set_line(2, kLiquid);
+  set_line(3, kVapour);
+  set_reservoir(300.0);  // 80.33 degF
+  plot_phase_envelope({2, 2, 0, true});
+  const DrawnChart c = read_chart();
+  ASSERT_EQ(c.curves.size(), 4u);
+  expect_curve(c.curves[1], kLiquid, 7, "liquid branch");
+  expect_curve(c.curves[2], kVapour, 5, "vapour branch");
+  const double t_res_f = (300.0 - 273.15) * 1.8 + 32.0;
+  expect_curve(c.curves[3], {{t_res_f, 0}, {t_res_f, 80}}, 2, "reservoir line", 1e-9);
+  EXPECT_TRUE(has_text(c, "Temperature (F)"));
+  EXPECT_TRUE(has_text(c, "Pressure (psi)"));
+  EXPECT_TRUE(has_text(c, "Phase Envelope: Green (vap), Blue (liq), Black (no pc)"));
+}
+
+// The master window resized by the user, as the main loop takes it.
+void resize_window(int width, int height) {
+  WidgetChange change;
+  change.kind = WidgetChange::Kind::resize;
+  change.widget = main_widgets.master;
+  change.width = width;
+  change.height = height;
+  script_set({testing::action(1200, change)});
+  ASSERT_EQ(GMACTION(), 1200);
+  run_command(1200);
+  script_clear();
+}
+
+// The labels of both axes stand apart as the frame paints them, each at its
+// tick, at every size the window takes: the x axis's neighbours a blank and
+// more apart, the y axis's lines clear of each other, and the y axis's title
+// clear of its labels. (At 640 x 480 the x axis is a few characters long and
+// keeps one label.)
+TEST_F(EnvelopeChart, AxisLabelsNeverRunTogether) {
+  // An envelope from 110 to 641 K and up to 277 bar, as a gas condensate
+  // gives: the ends of the axis fall between its ticks.
+  app_settings.p_unit = 3;
+  const Curve wide = {{110.46, 1.0}, {300, 150}, {430, 277.08}, {560, 220}, {640.95, 60}, {555, 1}};
+  const struct {
+    int width, height;
+  } sizes[] = {{1024, 768}, {800, 600}, {640, 480}, {1280, 800}, {1600, 1000}, {1920, 1080}};
+  set_line(1, wide);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    ASSERT_NO_FATAL_FAILURE(resize_window(size.width, size.height));
+    plot_phase_envelope();
+    const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+    ASSERT_NE(list, nullptr);
+    const double sx = list->width / std::fabs(list->x2 - list->x1);
+    const double sy = list->height / std::fabs(list->y2 - list->y1);
+    for (const Primitive& axis : list->items) {
+      if (axis.kind != Primitive::Kind::axis) continue;
+      QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+      font.setPixelSize(std::max(1, int(std::lround(axis.char_height * sy))));
+      const QFontMetricsF metrics(font);
+      const double blank = metrics.horizontalAdvance(QStringLiteral(" "));
+      // A window of the first size or larger keeps a scale to read.
+      if (size.width >= 1024) {
+        EXPECT_GE(axis.ticks.size(), 4u) << "axis " << axis.axis;
+      }
+      for (std::size_t i = 0; i + 1 < axis.ticks.size(); ++i) {
+        const AxisTick& a = axis.ticks[i];
+        const AxisTick& b = axis.ticks[i + 1];
+        ASSERT_FALSE(a.label.empty() || b.label.empty()) << "axis " << axis.axis << " tick " << i;
+        if (axis.axis == 1) {
+          // Centred on their ticks.
+          const double half_a = 0.5 * metrics.horizontalAdvance(QString::fromStdString(a.label));
+          const double half_b = 0.5 * metrics.horizontalAdvance(QString::fromStdString(b.label));
+          const double gap = std::fabs(b.at.x - a.at.x) * sx - half_a - half_b;
+          EXPECT_GE(gap, blank) << a.label << " and " << b.label;
+        } else {
+          EXPECT_GE(std::fabs(b.at.y - a.at.y) * sy, metrics.height())
+              << a.label << " and " << b.label;
+        }
+      }
+      if (axis.axis != 2) continue;
+      // Labels right-aligned left of the axis; the title turned upright left of them.
+      double labels_left = 1e300;
+      for (const AxisTick& t : axis.ticks)
+        labels_left =
+            std::min(labels_left, t.at.x * sx - (0.5 + 0.3) * axis.char_width * sx -
+                                      metrics.horizontalAdvance(QString::fromStdString(t.label)));
+      for (const Primitive& p : list->items) {
+        if (p.kind == Primitive::Kind::text && p.angle == 90.0) {
+          EXPECT_LE(p.at.x * sx + 0.5 * metrics.height(), labels_left) << p.text;
+        }
+      }
+    }
+  }
 }
 
 // ---- Picture -------------------------------------------------------------
@@ -747,15 +967,7 @@ TEST_F(EnvelopeChart, NoteOfALineThatEndsShortShowsWhole) {
     SCOPED_TRACE(std::to_string(c.width) + " px, end at " + std::to_string(c.t) + " K, " +
                  std::to_string(c.p) + " atm");
     if (c.width != 1024) {
-      WidgetChange change;
-      change.kind = WidgetChange::Kind::resize;
-      change.widget = main_widgets.master;
-      change.width = c.width;
-      change.height = c.height;
-      script_set({testing::action(1200, change)});
-      ASSERT_EQ(GMACTION(), 1200);
-      run_command(1200);
-      script_clear();
+      ASSERT_NO_FATAL_FAILURE(resize_window(c.width, c.height));
     }
     envelope_result.env_end_t = c.t;
     envelope_result.env_end_p = c.p;

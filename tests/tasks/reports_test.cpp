@@ -359,6 +359,46 @@ TEST_F(ReportsTest, EnvelopeLineThatStopsShortSaysWhereAndWhy) {
   EXPECT_EQ(shown(1).find("line ends"), std::string::npos);
 }
 
+// Points where the feed splits on both sides of the line carry a mark in
+// the table in place of a special-point label, and each run of them is named
+// once, for the envelope and for the capillary envelope (a point marked on
+// either branch).
+TEST_F(ReportsTest, StretchesWhereTheFeedSplitsAreMarkedAndNamed) {
+  use_units(kUnits[0]);
+  fill_envelope();
+  capillary_switch = true;
+  envelope_quality_lines.n_quality_lines = 1;
+  envelope_result_record& e = envelope_result;
+  e.env_split(2, 1) = e.env_split(3, 1) = 1;  // point 3 is labelled CRIT
+  e.env_split(5, 1) = 1;
+  e.env_split(2, 4) = 1;  // the vapour-pressure branch only
+  const std::string text = shown(1);
+  EXPECT_NE(text.find("|       250.0000        20.0000         |"
+                      "       320.5000        65.1250           split|"
+                      "       383.2500        92.5000           split|"
+                      "       410.0000        60.0000     TMAX|"
+                      "       300.0000         5.5000           split|"
+                      " Points 2 to 3 of the envelope lie where the feed splits into two|"
+                      " phases on both sides of the line|"
+                      " Point 5 of the envelope lies where the feed splits into two|"
+                      " phases on both sides of the line|"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("CRIT"), std::string::npos) << text;
+  EXPECT_NE(text.find("       275.0000        26.0000        25.0000|"
+                      "       295.0000        27.0000        26.0000  split|"
+                      "       315.0000        28.0000        27.0000|"
+                      " Point 2 of the capillary envelope lies where the feed splits into|"
+                      " two phases on both sides of the line|"),
+            std::string::npos)
+      << text;
+  for (std::size_t at = 0; (at = text.find('|', at)) != std::string::npos; ++at) {
+    const std::size_t next = text.find('|', at + 1);
+    if (next == std::string::npos) break;
+    EXPECT_LE(next - at - 1, 80u) << text.substr(at + 1, next - at - 1);
+  }
+}
+
 // A curve that left out its points below the ice point says where it ends,
 // in the display unit; a full curve above it says nothing of ice.
 TEST_F(ReportsTest, HydrateCurveEndsAtTheIcePoint) {
