@@ -38,16 +38,18 @@ void shifted_density(int nc, VecView<const double> x, double& z_factor, double t
 
 }  // namespace
 
+double volume_shift(int i, double amount) {
+  const int code = app_settings.eos_code;
+  if (!use_volume_translation || code < 1 || code > 5) return 0.0;
+  const double omega_b = (code == 1 || code == 4) ? kOmegaBSrk : kOmegaBPr;
+  return amount * fluid.vshift(i) * omega_b * kGasConstant * fluid.tc(i) / fluid.pc(i);
+}
+
 void volume_translated_density(int nc, VecView<const double> x, double& z_factor, double t,
                                double p, double& density, double& molar_mass, double& volume,
                                int& status) {
   double c = 0.0;
-  const int code = app_settings.eos_code;
-  if (use_volume_translation && code >= 1 && code <= 5) {
-    const double omega_b = (code == 1 || code == 4) ? kOmegaBSrk : kOmegaBPr;
-    for (int i = 1; i <= nc; ++i)
-      c += x(i) * fluid.vshift(i) * omega_b * kGasConstant * fluid.tc(i) / fluid.pc(i);
-  }
+  for (int i = 1; i <= nc; ++i) c += volume_shift(i, x(i));
   shifted_density(nc, x, z_factor, t, p, c, density, molar_mass, volume, status);
 }
 
