@@ -57,8 +57,7 @@ struct eos_eval {
       fugacity_dispatch_dp(nc, sel, phase, t, p, z, x.view(), true, lnphi, dlnphi_dt, dlnphi_dp,
                            dlnphi_dn, aux);
     else
-      fugacity_dispatch(nc, 1, sel, phase, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn,
-                        aux);
+      fugacity_dispatch(nc, 1, sel, phase, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
   }
 };
 
@@ -147,14 +146,14 @@ void split_jacobian(int nc, int mode, bool liquid_vars, double t, double r, cons
   const int n1 = nc + 1;
   // u_j moves the phase it counts by m_j and the other phase by -m_j.
   const double sign = liquid_vars ? -1.0 : 1.0;
+  const double inv_nx = 1.0 / n_x, inv_ny = 1.0 / n_y;
   for (int j = 1; j <= nc; ++j) {
     const double m = sign * v(j);  // d n_y,j / d u_j
-    for (int i = 1; i <= nc; ++i) {
-      // d(ln c_i + ln phi_i)/d n_j = (delta_ij / c_i - 1 + n d ln phi_i/d n_j) / n
-      const double dfx = ((i == j ? 1.0 / x(i) : 0.0) - 1.0 + eval_x.dlnphi_dn(i, j)) / n_x;
-      const double dfy = ((i == j ? 1.0 / y(i) : 0.0) - 1.0 + eval_y.dlnphi_dn(i, j)) / n_y;
-      jac(i, j) = -m * (dfx + dfy);
-    }
+    const double mx = m * inv_nx, my = m * inv_ny;
+    // d(ln c_i + ln phi_i)/d n_j = (delta_ij / c_i - 1 + n d ln phi_i/d n_j) / n
+    for (int i = 1; i <= nc; ++i)
+      jac(i, j) = -(mx * (eval_x.dlnphi_dn(i, j) - 1.0) + my * (eval_y.dlnphi_dn(i, j) - 1.0));
+    jac(j, j) -= mx / x(j) + my / y(j);
     jac(n1, j) = -m * dpcap_ds * (sx(j) + sy(j));
   }
   // The solved pressure: Py in mode 1, Px in mode 0.
@@ -754,8 +753,8 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     resid = 0.0;
     const double ln_px = std::log(p_x), ln_py = std::log(p_y);
     for (int i = 1; i <= nc; ++i) {
-      const double ri = (std::log(x(i)) + ln_px + eval_x.lnphi(i)) -
-                        (std::log(y(i)) + ln_py + eval_y.lnphi(i));
+      const double ri =
+          (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
       new_lnk(i) = ln_k(i) + ri;
       resid += ri * ri;
     }

@@ -556,7 +556,7 @@ TEST_F(PoreCondensate, PhaseCountChangesAtTheEnvelopesDewPoint) {
 // at T, and a two-phase state with its pressure and radius.
 struct newton_state {
   const char* name;
-  int fluid;  // 0 the C1/C3/nC10 oil under SRK, 1 under PR78, 2 the condensate under PR76
+  int fluid;       // 0 the C1/C3/nC10 oil under SRK, 1 under PR78, 2 the condensate under PR76
   double t, p, r;  // K, atm, m
   bool shifts;     // volume translation on
 };
@@ -667,9 +667,9 @@ TEST_F(PoreNewton, AnalyticJacobianMatchesCentralDifferences) {
       for (int mode : {1, 0})
         for (bool liquid_vars : {false, true})
           for (bool off : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "swapped " << swapped << " mode " << mode
-                                            << " liquid unknowns " << liquid_vars << " off "
-                                            << off);
+            SCOPED_TRACE(testing::Message()
+                         << "swapped " << swapped << " mode " << mode << " liquid unknowns "
+                         << liquid_vars << " off " << off);
             DynVec<double> u = newton_unknowns(nc, x, y, beta, px, py, mode, liquid_vars);
             // Off the split: each counted mole number n_i moved by up to 1 %
             // of the smaller of n_i and z_i - n_i, the solved pressure by 1 %.
@@ -727,8 +727,8 @@ TEST_F(PoreNewton, ConvergedSplitIsTheCapillaryEquilibrium) {
         for (int k = 0; k < 2; ++k) {
           double zf = k == 0 ? zx_eos : zy_eos, density = 0.0, mm = 0.0, volume = 0.0;
           int st = 0;
-          volume_translated_density(nc, (k == 0 ? x : y).view(), zf, s.t, k == 0 ? px : py,
-                                    density, mm, volume, st);
+          volume_translated_density(nc, (k == 0 ? x : y).view(), zf, s.t, k == 0 ? px : py, density,
+                                    mm, volume, st);
           ASSERT_EQ(st, 0);
           rho[k] = 1.0 / volume;
         }
