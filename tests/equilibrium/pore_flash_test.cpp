@@ -587,6 +587,14 @@ const newton_state kNewtonStates[] = {
     {"PR76 condensate 100 nm", 2, 400.0, 60.0, 1e-7, true},
 };
 
+// The fluid of s set up, and the pore flash's split of its feed at s (the
+// normalised feed in z).
+pore_result newton_split(const newton_state& s) {
+  const pore_result split = pore_at(load_newton_fluid(s), s.t, s.p, s.r);
+  EXPECT_EQ(split.flag, 1) << "no split at the state";
+  return split;
+}
+
 class PoreNewton : public testing::Test {
  protected:
   void SetUp() override { saved_translation_ = use_volume_translation; }
@@ -655,10 +663,10 @@ void expect_jacobian_matches_differences(const CompVec& z, double t, double r, i
 TEST_F(PoreNewton, AnalyticJacobianMatchesCentralDifferences) {
   for (const newton_state& s : kNewtonStates) {
     SCOPED_TRACE(s.name);
-    const CompVec z = load_newton_fluid(s);
+    const pore_result split = newton_split(s);
+    const CompVec& z = split.z;
     const int nc = fluid.nc;
-    const pore_result split = pore_at(z, s.t, s.p, s.r);
-    ASSERT_EQ(split.flag, 1);
+    if (split.flag != 1) continue;
     for (bool swapped : {false, true}) {
       const CompVec& x = swapped ? split.y : split.x;
       const CompVec& y = swapped ? split.x : split.y;
@@ -694,10 +702,9 @@ TEST_F(PoreNewton, AnalyticJacobianMatchesCentralDifferences) {
 TEST_F(PoreNewton, ConvergedSplitIsTheCapillaryEquilibrium) {
   for (const newton_state& s : kNewtonStates) {
     SCOPED_TRACE(s.name);
-    const CompVec z = load_newton_fluid(s);
+    const pore_result split = newton_split(s);
+    if (split.flag != 1) continue;
     const int nc = fluid.nc;
-    const pore_result split = pore_at(z, s.t, s.p, s.r);
-    ASSERT_EQ(split.flag, 1);
     for (int mode : {1, 0})
       for (double start : {0.0, 0.1}) {
         SCOPED_TRACE(testing::Message() << "mode " << mode << " start off " << start);
@@ -709,7 +716,8 @@ TEST_F(PoreNewton, ConvergedSplitIsTheCapillaryEquilibrium) {
         double px = split.px, py = split.py, zx = 0.0, zy = 0.0;
         (mode == 1 ? py : px) *= 1.0 + 0.01 * start;
         int flag = -1, status = -1;
-        pore_flash_newton(nc, s.t, s.p, z, s.r, x, y, zx, zy, px, py, beta, mode, flag, status);
+        pore_flash_newton(nc, s.t, s.p, split.z, s.r, x, y, zx, zy, px, py, beta, mode, flag,
+                          status);
         ASSERT_EQ(status, 0);
         ASSERT_EQ(flag, 1);
         EXPECT_NEAR(beta, split.beta, 1e-8);
@@ -739,7 +747,7 @@ TEST_F(PoreNewton, ConvergedSplitIsTheCapillaryEquilibrium) {
           EXPECT_NEAR(std::log(x(i)) + std::log(px) + lx(i), std::log(y(i)) + std::log(py) + ly(i),
                       1e-10)
               << "component " << i;
-          EXPECT_NEAR(z(i), (1.0 - beta) * x(i) + beta * y(i), 1e-12);
+          EXPECT_NEAR(split.z(i), (1.0 - beta) * x(i) + beta * y(i), 1e-12);
         }
       }
   }
