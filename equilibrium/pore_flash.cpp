@@ -51,15 +51,21 @@ struct eos_eval {
   CompMat dlnphi_dn;
   double z = 0.0;
   int phase = 0;
-  void run(int nc, int sel, double t, double p, const CompVec& x) {
-    fugacity_dispatch(nc, 1, sel, phase, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
+  // slopes: with d ln phi/dP, n d ln phi_i/dn_j and dP/dv' (aux 8) as well.
+  void run(int nc, int sel, double t, double p, const CompVec& x, bool slopes = false) {
+    if (slopes)
+      fugacity_dispatch_dp(nc, sel, phase, t, p, z, x.view(), true, lnphi, dlnphi_dt, dlnphi_dp,
+                           dlnphi_dn, aux);
+    else
+      fugacity_dispatch(nc, 1, sel, phase, t, p, z, x, lnphi, dlnphi_dt, dlnphi_dp, dlnphi_dn, aux);
   }
 };
 
 eos_eval eval_x, eval_y, eval_feed;
 
-// Last point of pore_flash_step.
-double step_px = 0.0, step_py = 0.0, step_zx = 0.0, step_zy = 0.0;
+// The cubic models give dP/dv' beside the ln phi derivatives, which the
+// analytic Jacobian needs for the densities of the capillary term.
+bool analytic_jacobian_model() { return fluid.eos_model != 4 && fluid.eos_model < 5; }
 
 double sum_sq_diff(int nc, const CompVec& a, const CompVec& b) {
   double s = 0.0;
@@ -83,29 +89,89 @@ void one_phase(int nc, const CompVec& z, double p, CompVec& x, CompVec& y, doubl
 
 }  // namespace
 
-double pore_capillary_pressure(int nc, double t, double r, const CompVec& x, double z_x, double p_x,
-                               const CompVec& y, double z_y, double p_y) {
-  const double rho_x = molar_density(nc, x, z_x, t, p_x);
-  const double rho_y = molar_density(nc, y, z_y, t, p_y);
+namespace {
+
+double capillary_from_densities(int nc, double r, const CompVec& x, double rho_x, const CompVec& y,
+                                double rho_y) {
   double sigma = 0.0;
   ift_macleod_sugden(nc, x.view(), rho_x, y.view(), rho_y, sigma);
   return capillary_pressure_atm(sigma, r);
 }
 
-void pore_flash_last_point(double& p_x, double& p_y, double& z_x, double& z_y) {
-  p_x = step_px;
-  p_y = step_py;
-  z_x = step_zx;
-  z_y = step_zy;
+}  // namespace
+
+double pore_capillary_pressure(int nc, double t, double r, const CompVec& x, double z_x, double p_x,
+                               const CompVec& y, double z_y, double p_y) {
+  const double rho_x = molar_density(nc, x, z_x, t, p_x);
+  const double rho_y = molar_density(nc, y, z_y, t, p_y);
+  return capillary_from_densities(nc, r, x, rho_x, y, rho_y);
 }
 
 namespace {
 
+// The derivatives of one phase's parachor-weighted molar density
+// rho sum_i P_i c_i (the phase's share of the Macleod-Sugden sum) by its
+// mole numbers, n in all at composition c, and by ln P. V = sum n_k
+// (vbar_k - c_k) with the partial molar volumes vbar_k = R T (d ln phi_k/dP +
+// 1/P) and the shifts c_k; dv/dP = R / (dP/dv') at fixed composition.
+void parachor_density_slopes(int nc, double t, double p, const CompVec& c, double n, double rho,
+                             const eos_eval& e, CompVec& d_dn, double& d_dlnp) {
+  d_dlnp = 0.0;
+  for (int j = 1; j <= nc; ++j) d_dn(j) = 0.0;
+  // A failed density enters the tension as 0, whatever the state.
+  if (!(rho > 0.0) || e.aux(8) == 0.0) return;
+  double a = 0.0;
+  for (int i = 1; i <= nc; ++i) a += fluid.parachor(i) * c(i);
+  const double rt = kGasConstant * t, inv_p = 1.0 / p, ra = rho * a;
+  for (int j = 1; j <= nc; ++j) {
+    const double vbar = rt * (e.dlnphi_dp(j) + inv_p) - volume_shift(j, 1.0);
+    d_dn(j) = rho / n * (fluid.parachor(j) - ra * vbar);
+  }
+  d_dlnp = -p * ra * rho * kGasConstant / e.aux(8);
+}
+
+// dF/du at the point split_step has just evaluated: v = exp(u_1..u_nc),
+// n_x and n_y the phases' amounts, rho their shifted molar densities.
+void split_jacobian(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& v,
+                    const CompVec& x, const CompVec& y, double n_x, double n_y, double p_x,
+                    double p_y, double rho_x, double rho_y, DynMat<double>& jac) {
+  CompVec sx, sy;
+  double sx_p = 0.0, sy_p = 0.0;
+  parachor_density_slopes(nc, t, p_x, x, n_x, rho_x, eval_x, sx, sx_p);
+  parachor_density_slopes(nc, t, p_y, y, n_y, rho_y, eval_y, sy, sy_p);
+  // sigma = s^4 with s = sum P_i (rho_x x_i - rho_y y_i); Pcap is linear in sigma.
+  double s = 0.0;
+  for (int i = 1; i <= nc; ++i) s += fluid.parachor(i) * (rho_x * x(i) - rho_y * y(i));
+  const double dpcap_ds = capillary_pressure_atm(4.0 * s * s * s, r);
+  const int n1 = nc + 1;
+  // u_j moves the phase it counts by m_j and the other phase by -m_j.
+  const double sign = liquid_vars ? -1.0 : 1.0;
+  const double inv_nx = 1.0 / n_x, inv_ny = 1.0 / n_y;
+  for (int j = 1; j <= nc; ++j) {
+    const double m = sign * v(j);  // d n_y,j / d u_j
+    const double mx = m * inv_nx, my = m * inv_ny;
+    // d(ln c_i + ln phi_i)/d n_j = (delta_ij / c_i - 1 + n d ln phi_i/d n_j) / n
+    for (int i = 1; i <= nc; ++i)
+      jac(i, j) = -(mx * (eval_x.dlnphi_dn(i, j) - 1.0) + my * (eval_y.dlnphi_dn(i, j) - 1.0));
+    jac(j, j) -= mx / x(j) + my / y(j);
+    jac(n1, j) = -m * dpcap_ds * (sx(j) + sy(j));
+  }
+  // The solved pressure: Py in mode 1, Px in mode 0.
+  if (mode == 1) {
+    for (int i = 1; i <= nc; ++i) jac(i, n1) = -(1.0 + p_y * eval_y.dlnphi_dp(i));
+    jac(n1, n1) = -p_y - dpcap_ds * sy_p;
+  } else {
+    for (int i = 1; i <= nc; ++i) jac(i, n1) = 1.0 + p_x * eval_x.dlnphi_dp(i);
+    jac(n1, n1) = p_x + dpcap_ds * sx_p;
+  }
+}
+
 // The residuals at u, whose first nc entries are the logarithms of the
 // vapour mole numbers or, with liquid_vars, of the liquid mole numbers.
+// With jac, under a model that gives the slopes, also dF/du.
 void split_step(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
                 VecView<const double> u, CompVec& x, CompVec& y, double& beta, VecView<double> f,
-                double& norm, int& report) {
+                double& norm, pore_point& point, int& report, DynMat<double>* jac = nullptr) {
   const double p_x = std::exp(mode == 1 ? u(nc + 2) : u(nc + 1));
   const double p_y = std::exp(mode == 1 ? u(nc + 1) : u(nc + 2));
   CompVec v;
@@ -131,35 +197,39 @@ void split_step(int nc, int mode, bool liquid_vars, double t, double r, const Co
     report = -1;
     return;
   }
-  eval_x.run(nc, kLiquidRoot, t, p_x, x);
-  eval_y.run(nc, kVapourRoot, t, p_y, y);
-  step_px = p_x;
-  step_py = p_y;
-  step_zx = eval_x.z;
-  step_zy = eval_y.z;
-  const double pcap = pore_capillary_pressure(nc, t, r, x, eval_x.z, p_x, y, eval_y.z, p_y);
+  const bool slopes = jac != nullptr && analytic_jacobian_model();
+  eval_x.run(nc, kLiquidRoot, t, p_x, x, slopes);
+  eval_y.run(nc, kVapourRoot, t, p_y, y, slopes);
+  point = {p_x, p_y, eval_x.z, eval_y.z};
+  const double rho_x = molar_density(nc, x, eval_x.z, t, p_x);
+  const double rho_y = molar_density(nc, y, eval_y.z, t, p_y);
+  const double pcap = capillary_from_densities(nc, r, x, rho_x, y, rho_y);
+  const double ln_px = std::log(p_x), ln_py = std::log(p_y);
   norm = 0.0;
   for (int i = 1; i <= nc; ++i) {
-    f(i) = (std::log(x(i)) + std::log(p_x) + eval_x.lnphi(i)) -
-           (std::log(y(i)) + std::log(p_y) + eval_y.lnphi(i));
+    f(i) = (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
     norm += f(i) * f(i);
   }
   f(nc + 1) = p_x + pcap - p_y;
   norm += f(nc + 1) * f(nc + 1);
+  if (slopes)
+    split_jacobian(nc, mode, liquid_vars, t, r, v, x, y, liquid_vars ? s : 1.0 - beta, beta, p_x,
+                   p_y, rho_x, rho_y, *jac);
 }
 
 constexpr int kLineSearchHalvings = 30;
 
 // u -= alpha d along the undamped Newton direction J d = F, alpha halved
 // from 1 until the residual norm falls below the current one. On success
-// u, f, norm, x, y, beta hold the new point (also the last evaluation) and
-// step the largest entry of the full Newton step (a short step is no sign
-// of convergence); on failure nothing is changed.
+// u, f, norm, x, y, beta, point hold the new point, jac its analytic
+// Jacobian where the model gives one, and step the largest entry of the full
+// Newton step (a short step is no sign of convergence); on failure nothing
+// is changed.
 bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
-                        const DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u, CompVec& x,
-                        CompVec& y, double& beta, double& norm, double& step) {
+                        DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u, CompVec& x,
+                        CompVec& y, double& beta, double& norm, pore_point& point, double& step) {
   const int n = nc + 1;
-  DynMat<double> m = jac;
+  DynMat<double> m = jac, jt(n, n);
   DynVec<int> ipvt(n);
   int lu_status = 0;
   lu_factor(n, n, ipvt.view(), m.view(), lu_status);
@@ -174,9 +244,10 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
     for (int i = 1; i <= n; ++i) ut(i) -= alpha * d(i);
     CompVec xt, yt;
     double bt = 0.0, nt = 0.0;
+    pore_point pt;
     int rep = 0;
     ft = f;
-    split_step(nc, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, rep);
+    split_step(nc, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt, rep, &jt);
     if (rep != 0 || !std::isfinite(nt) || !(bt > 0.0 && bt < 1.0)) continue;
     if (nt < norm) {
       u = ut;
@@ -185,6 +256,8 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
       y = yt;
       beta = bt;
       norm = nt;
+      point = pt;
+      if (analytic_jacobian_model()) jac = jt;
       step = big;
       return true;
     }
@@ -196,8 +269,16 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
 
 void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
                      VecView<const double> u, CompVec& x, CompVec& y, double& beta,
-                     VecView<double> f, double& norm, int& report) {
-  split_step(nc, mode, false, t, r, z, u, x, y, beta, f, norm, report);
+                     VecView<double> f, double& norm, pore_point& point, int& report) {
+  split_step(nc, mode, false, t, r, z, u, x, y, beta, f, norm, point, report);
+}
+
+bool pore_flash_step_jacobian(int nc, int mode, bool liquid_vars, double t, double r,
+                              const CompVec& z, VecView<const double> u, CompVec& x, CompVec& y,
+                              double& beta, VecView<double> f, DynMat<double>& jac, double& norm,
+                              pore_point& point, int& report) {
+  split_step(nc, mode, liquid_vars, t, r, z, u, x, y, beta, f, norm, point, report, &jac);
+  return analytic_jacobian_model();
 }
 
 namespace {
@@ -226,11 +307,17 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   const bool liquid_vars = searched && beta > 0.5 && beta < 1.0;
   if (liquid_vars)
     for (int i = 1; i <= nc; ++i) u(i) = std::log(z(i) - beta * y(i));
+  // The point of u: its pressures and Z factors. Under the cubic models
+  // each evaluation of u gives jac as well.
+  pore_point point;
+  const bool analytic = analytic_jacobian_model();
   const auto evaluate = [&](const DynVec<double>& at, CompVec& xe, CompVec& ye, double& be,
-                            DynVec<double>& fe, double& ne, int& rep) {
-    split_step(nc, mode, liquid_vars, t, r, z, at.view(), xe, ye, be, fe.view(), ne, rep);
+                            DynVec<double>& fe, double& ne, pore_point& pe, int& rep,
+                            bool with_jac) {
+    split_step(nc, mode, liquid_vars, t, r, z, at.view(), xe, ye, be, fe.view(), ne, pe, rep,
+               with_jac ? &jac : nullptr);
   };
-  evaluate(u, xs, ys, b, f, norm, report);
+  evaluate(u, xs, ys, b, f, norm, point, report, true);
   if (report != 0) {
     status = 1;
     return;
@@ -243,26 +330,30 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   // that ends on identical phases or runs out of steps is no converged split.
   bool accepted = norm <= 1e-8;
   int refine = 0;
-  // The refinement differences more finely: with beta near 1 a change of
-  // 1e-6 in ln(beta y) moves x by 1e-3 and the steps converge slowly.
-  // Liquid unknowns near beta = 1 leave the residuals nearly independent of
-  // the total liquid amount (x depends only on the ratios): that derivative
-  // is a small sum of large column entries, which central differences of
-  // 1e-6 resolve and forward or finer ones lose to truncation or rounding.
+  // Without the analytic slopes (sCPA, the water-and-salt model) the
+  // Jacobian is differenced. The refinement differences more finely: with
+  // beta near 1 a change of 1e-6 in ln(beta y) moves x by 1e-3 and the steps
+  // converge slowly. Liquid unknowns near beta = 1 leave the residuals nearly
+  // independent of the total liquid amount (x depends only on the ratios):
+  // that derivative is a small sum of large column entries, which central
+  // differences of 1e-6 resolve and forward or finer ones lose to truncation
+  // or rounding.
   const auto jacobian = [&] {
+    if (analytic) return;
     const double du = (accepted && !liquid_vars) ? kRefineDifference : 1e-6;
     for (int j = 1; j <= n; ++j) {
       up = u;
       up(j) += du;
       CompVec xt, yt;
       double bt = 0.0, nt = norm;
+      pore_point pt;
       int rep = 0;
       fp = f;
-      evaluate(up, xt, yt, bt, fp, nt, rep);
+      evaluate(up, xt, yt, bt, fp, nt, pt, rep, false);
       if (liquid_vars) {
         up(j) = u(j) - du;
         fm = f;
-        evaluate(up, xt, yt, bt, fm, nt, rep);
+        evaluate(up, xt, yt, bt, fm, nt, pt, rep, false);
         for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - fm(i)) / (2.0 * du);
       } else {
         for (int i = 1; i <= n; ++i) jac(i, j) = (fp(i) - f(i)) / du;
@@ -312,14 +403,9 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           status = 1;
           return;
         }
-        if (!newton_line_search(nc, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm, step)) {
-          if (accepted && norm <= kStalledNorm) {
-            // The differences left their own point behind as the last
-            // evaluation: evaluate u again for its pressures and Z factors.
-            report = 0;
-            evaluate(u, xs, ys, b, f, norm, report);
-            break;
-          }
+        if (!newton_line_search(nc, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm, point,
+                                step)) {
+          if (accepted && norm <= kStalledNorm) break;
           status = 1;
           return;
         }
@@ -329,7 +415,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           step = std::max(step, std::abs(d(i)));
         }
         report = 0;
-        evaluate(u, xs, ys, b, f, norm, report);
+        evaluate(u, xs, ys, b, f, norm, point, report, true);
         if (accepted && report != 0) {
           status = 1;
           return;
@@ -374,7 +460,10 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   x = xs;
   y = ys;
   beta = b;
-  pore_flash_last_point(p_x, p_y, z_x, z_y);
+  p_x = point.p_x;
+  p_y = point.p_y;
+  z_x = point.z_x;
+  z_y = point.z_y;
 }
 
 }  // namespace
@@ -508,7 +597,8 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
   }
   eval_feed.run(nc, kLowestG, t, p, z);
   CompVec lnphi_z = eval_feed.lnphi, d, ln_k, new_lnk, lnfx, lnfy;
-  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + std::log(p) + lnphi_z(i);
+  const double ln_p = std::log(p);
+  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + ln_p + lnphi_z(i);
 
   beta = 0.5;
   p_x = p_y = p;
@@ -529,9 +619,10 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     z_x = eval_x.z;
     z_y = eval_y.z;
     double tm_x = 0.0, tm_y = 0.0;
+    const double ln_px = std::log(p_x), ln_py = std::log(p_y);
     for (int i = 1; i <= nc; ++i) {
-      lnfx(i) = std::log(x(i)) + std::log(p_x) + eval_x.lnphi(i);
-      lnfy(i) = std::log(y(i)) + std::log(p_y) + eval_y.lnphi(i);
+      lnfx(i) = std::log(x(i)) + ln_px + eval_x.lnphi(i);
+      lnfy(i) = std::log(y(i)) + ln_py + eval_y.lnphi(i);
       new_lnk(i) = ln_k(i) + lnfx(i) - lnfy(i);
       tm_x += x(i) * (lnfx(i) - d(i));
       tm_y += y(i) * (lnfy(i) - d(i));
@@ -540,9 +631,9 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     if (dg > -1e-15 && pass <= 4) {
       for (int i = 1; i <= nc; ++i) {
         if (tm_y < 0.0)
-          new_lnk(i) = lnphi_z(i) + std::log(p) - std::log(p_y) - eval_y.lnphi(i);
+          new_lnk(i) = lnphi_z(i) + ln_p - ln_py - eval_y.lnphi(i);
         else if (tm_x < 0.0)
-          new_lnk(i) = eval_x.lnphi(i) + std::log(p_x) - std::log(p) - lnphi_z(i);
+          new_lnk(i) = eval_x.lnphi(i) + ln_px - ln_p - lnphi_z(i);
       }
     }
     p_y = p_x + ramp * pore_capillary_pressure(nc, t, r, x, z_x, p_x, y, z_y, p_y);
@@ -660,9 +751,10 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
     z_x = eval_x.z;
     z_y = eval_y.z;
     resid = 0.0;
+    const double ln_px = std::log(p_x), ln_py = std::log(p_y);
     for (int i = 1; i <= nc; ++i) {
-      const double ri = (std::log(x(i)) + std::log(p_x) + eval_x.lnphi(i)) -
-                        (std::log(y(i)) + std::log(p_y) + eval_y.lnphi(i));
+      const double ri =
+          (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
       new_lnk(i) = ln_k(i) + ri;
       resid += ri * ri;
     }

@@ -33,22 +33,39 @@ void pore_stability(int nc, const CompVec& z, double t, double p, double r, Comp
 // holds Px and solves Py = Px + Pcap, mode 0 holds Py. Starts from y, beta,
 // Px, Py. When that fails it starts again from the same point with a line
 // search on the undamped Newton step, in the ln mole numbers of the smaller
-// phase. status 0 converged, 1 not (identical phases at the start, the
-// iteration limit, or a damping or factorisation that found no step).
+// phase. The Jacobian is analytic under the cubic models and differenced
+// under the others. status 0 converged, 1 not (identical phases at the
+// start, the iteration limit, or a damping or factorisation that found no
+// step).
 void pore_flash_newton(int nc, double t, double p, const CompVec& z, double r, CompVec& x,
                        CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
                        int mode, int& flag, int& status);
 
+// Phase pressures and unshifted compressibility factors of one evaluated
+// point of the Newton.
+struct pore_point {
+  double p_x = 0.0, p_y = 0.0;  // liquid and vapour pressure, atm
+  double z_x = 0.0, z_y = 0.0;  // their Z factors before the volume shift
+};
+
 // Residuals at u (nc + 2 values): F_i = ln f_x,i - ln f_y,i and
-// F_nc+1 = Px + Pcap - Py; norm the sum of their squares. report is set to
-// -1 (and F, norm left) when the two phases are identical. The phase
-// pressures and Z factors of the point are left for pore_flash_last_point.
+// F_nc+1 = Px + Pcap - Py; norm the sum of their squares; point the phase
+// pressures and Z factors there. report is set to -1 (and F, norm, point
+// left) when the two phases are identical.
 void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
                      VecView<const double> u, CompVec& x, CompVec& y, double& beta,
-                     VecView<double> f, double& norm, int& report);
+                     VecView<double> f, double& norm, pore_point& point, int& report);
 
-// Phase pressures and unshifted Z factors of the last evaluated step.
-void pore_flash_last_point(double& p_x, double& p_y, double& z_x, double& z_y);
+// The same with the Jacobian dF_i/du_j, j = 1..nc + 1 (jac n x n, n = nc + 1),
+// formed from the two phases' d ln phi/dn and d ln phi/dP and the
+// derivatives of their molar densities in the capillary term. With
+// liquid_vars u_1..u_nc are the logarithms of the liquid mole numbers
+// instead of the vapour ones. False, with jac left, under a model whose
+// fugacity routine gives no dP/dV (sCPA, the water-and-salt model).
+bool pore_flash_step_jacobian(int nc, int mode, bool liquid_vars, double t, double r,
+                              const CompVec& z, VecView<const double> u, CompVec& x, CompVec& y,
+                              double& beta, VecView<double> f, DynMat<double>& jac, double& norm,
+                              pore_point& point, int& report);
 
 // Capillary pressure (atm) between x at Px and y at Py from their unshifted
 // Z factors.

@@ -36,18 +36,31 @@ void shifted_density(int nc, VecView<const double> x, double& z_factor, double t
   status = 0;
 }
 
+// Omega_b of the shift's formula, 0 with the shift off or under a model without one.
+double shift_omega_b() {
+  const int code = app_settings.eos_code;
+  if (!use_volume_translation || code < 1 || code > 5) return 0.0;
+  return (code == 1 || code == 4) ? kOmegaBSrk : kOmegaBPr;
+}
+
+inline double shift_of(int i, double amount, double omega_b) {
+  return amount * fluid.vshift(i) * omega_b * kGasConstant * fluid.tc(i) / fluid.pc(i);
+}
+
 }  // namespace
+
+double volume_shift(int i, double amount) {
+  const double omega_b = shift_omega_b();
+  return omega_b == 0.0 ? 0.0 : shift_of(i, amount, omega_b);
+}
 
 void volume_translated_density(int nc, VecView<const double> x, double& z_factor, double t,
                                double p, double& density, double& molar_mass, double& volume,
                                int& status) {
   double c = 0.0;
-  const int code = app_settings.eos_code;
-  if (use_volume_translation && code >= 1 && code <= 5) {
-    const double omega_b = (code == 1 || code == 4) ? kOmegaBSrk : kOmegaBPr;
-    for (int i = 1; i <= nc; ++i)
-      c += x(i) * fluid.vshift(i) * omega_b * kGasConstant * fluid.tc(i) / fluid.pc(i);
-  }
+  const double omega_b = shift_omega_b();
+  if (omega_b != 0.0)
+    for (int i = 1; i <= nc; ++i) c += shift_of(i, x(i), omega_b);
   shifted_density(nc, x, z_factor, t, p, c, density, molar_mass, volume, status);
 }
 

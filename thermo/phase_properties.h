@@ -17,6 +17,11 @@ extern bool use_volume_translation;
 // filled by the slimtube viscosity set-up.
 extern CompVec slimtube_shift_table;
 
+// Peneloux shift (cm3/mol) of an amount (mol) of component i as
+// volume_translated_density takes it: 0 with the shift off or under a model
+// without one.
+double volume_shift(int i, double amount);
+
 // Shifted molar volume, molar mass and density of one phase; x is used as
 // given (not normalised); z_factor in: EOS compressibility factor, out:
 // V/(R T/P). A shift that leaves no positive finite volume is a failed

@@ -552,6 +552,207 @@ TEST_F(PoreCondensate, PhaseCountChangesAtTheEnvelopesDewPoint) {
   EXPECT_NEAR(pore_boundary(z_, kT, kR, 21.5, 20.0) / p_vap, 1.0, 1e-7);
 }
 
+// Splits in the pore for the Newton's tests: a fluid, its equation set up
+// at T, and a two-phase state with its pressure and radius.
+struct newton_state {
+  const char* name;
+  int fluid;       // 0 the C1/C3/nC10 oil under SRK, 1 under PR78, 2 the condensate under PR76
+  double t, p, r;  // K, atm, m
+  bool shifts;     // volume translation on
+};
+
+CompVec load_newton_fluid(const newton_state& s) {
+  use_volume_translation = s.shifts;
+  CompVec z;
+  if (s.fluid == 2) {
+    test::load_standard_fluid({4, 5, 6, 8, 12, 15}, 2);
+    const double zz[] = {0.74, 0.08, 0.05, 0.04, 0.05, 0.04};
+    for (int i = 1; i <= fluid.nc; ++i) z(i) = zz[i - 1];
+  } else {
+    test::load_standard_fluid({4, 8, 15}, s.fluid == 0 ? 1 : 3);
+    z(1) = 0.5, z(2) = 0.2, z(3) = 0.3;
+  }
+  eos_setup(fluid.nc, app_settings.eos_code, s.t);
+  estimate_parachors();
+  return z;
+}
+
+const newton_state kNewtonStates[] = {
+    {"SRK oil 10 nm", 0, 350.0, 140.0, 1e-8, true},
+    {"SRK oil 100 nm", 0, 350.0, 140.0, 1e-7, true},
+    {"SRK oil 100 nm, no shifts", 0, 280.0, 60.0, 1e-7, false},
+    {"SRK oil near critical", 0, 532.25, 122.8, 2e-8, true},
+    {"PR78 oil 10 nm", 1, 300.0, 80.0, 1e-8, true},
+    {"PR76 condensate 10 nm", 2, 440.0, 22.0, 1e-8, true},
+    {"PR76 condensate 100 nm", 2, 400.0, 60.0, 1e-7, true},
+};
+
+// The fluid of s set up, and the pore flash's split of its feed at s (the
+// normalised feed in z).
+pore_result newton_split(const newton_state& s) {
+  const pore_result split = pore_at(load_newton_fluid(s), s.t, s.p, s.r);
+  EXPECT_EQ(split.flag, 1) << "no split at the state";
+  return split;
+}
+
+class PoreNewton : public testing::Test {
+ protected:
+  void SetUp() override { saved_translation_ = use_volume_translation; }
+  void TearDown() override { use_volume_translation = saved_translation_; }
+  bool saved_translation_ = true;
+};
+
+// u of the Newton at a split: ln of the vapour mole numbers (or, with
+// liquid_vars, of the liquid ones), ln of the solved and of the held pressure.
+DynVec<double> newton_unknowns(int nc, const CompVec& x, const CompVec& y, double beta, double px,
+                               double py, int mode, bool liquid_vars) {
+  DynVec<double> u(nc + 2);
+  for (int i = 1; i <= nc; ++i)
+    u(i) = liquid_vars ? std::log((1.0 - beta) * x(i)) : std::log(beta * y(i));
+  u(nc + 1) = std::log(mode == 1 ? py : px);
+  u(nc + 2) = std::log(mode == 1 ? px : py);
+  return u;
+}
+
+// The Newton's residuals at u, and whether they could be formed (distinct
+// phases with positive amounts of every component).
+bool newton_residuals(const CompVec& z, double t, double r, int mode, bool liquid_vars,
+                      const DynVec<double>& u, DynVec<double>& f, DynMat<double>* jac = nullptr) {
+  const int nc = fluid.nc;
+  CompVec x, y;
+  double beta = 0.0, norm = 0.0;
+  pore_point point;
+  int report = 0;
+  DynMat<double> scratch(nc + 1, nc + 1);
+  EXPECT_TRUE(pore_flash_step_jacobian(nc, mode, liquid_vars, t, r, z, u.view(), x, y, beta,
+                                       f.view(), jac ? *jac : scratch, norm, point, report));
+  bool ok = report == 0 && std::isfinite(norm) && beta > 0.0 && beta < 1.0;
+  for (int i = 1; i <= nc; ++i) ok = ok && x(i) > 0.0 && y(i) > 0.0;
+  return ok;
+}
+
+// The analytic Jacobian at u against central differences of the residuals.
+// The step is small because the small phase's mole numbers are differences
+// z - n of the unknown ones: near beta = 0 or 1 a change of h in u moves
+// them by 1e3 h.
+void expect_jacobian_matches_differences(const CompVec& z, double t, double r, int mode,
+                                         bool liquid_vars, const DynVec<double>& u) {
+  const int n = fluid.nc + 1;
+  DynVec<double> f(n), fp(n), fm(n);
+  DynMat<double> jac(n, n);
+  ASSERT_TRUE(newton_residuals(z, t, r, mode, liquid_vars, u, f, &jac));
+  const double h = 1e-7;
+  for (int j = 1; j <= n; ++j) {
+    DynVec<double> up = u, um = u;
+    up(j) += h;
+    um(j) -= h;
+    ASSERT_TRUE(newton_residuals(z, t, r, mode, liquid_vars, up, fp));
+    ASSERT_TRUE(newton_residuals(z, t, r, mode, liquid_vars, um, fm));
+    for (int i = 1; i <= n; ++i) {
+      const double cd = (fp(i) - fm(i)) / (2.0 * h);
+      EXPECT_NEAR(jac(i, j), cd, 1e-6 * (1.0 + std::abs(cd))) << "dF" << i << "/du" << j;
+    }
+  }
+}
+
+// The analytic Jacobian of the Newton's residuals against central
+// differences of the same residuals, at each converged split and off it, with
+// the phases in their roots and with the roles swapped (the vapour's
+// composition in the liquid root), in both pressure modes and with either
+// phase's mole numbers as unknowns.
+TEST_F(PoreNewton, AnalyticJacobianMatchesCentralDifferences) {
+  for (const newton_state& s : kNewtonStates) {
+    SCOPED_TRACE(s.name);
+    const pore_result split = newton_split(s);
+    const CompVec& z = split.z;
+    const int nc = fluid.nc;
+    if (split.flag != 1) continue;
+    for (bool swapped : {false, true}) {
+      const CompVec& x = swapped ? split.y : split.x;
+      const CompVec& y = swapped ? split.x : split.y;
+      const double beta = swapped ? 1.0 - split.beta : split.beta;
+      const double px = swapped ? split.py : split.px, py = swapped ? split.px : split.py;
+      for (int mode : {1, 0})
+        for (bool liquid_vars : {false, true})
+          for (bool off : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "swapped " << swapped << " mode " << mode << " liquid unknowns "
+                         << liquid_vars << " off " << off);
+            DynVec<double> u = newton_unknowns(nc, x, y, beta, px, py, mode, liquid_vars);
+            // Off the split: each counted mole number n_i moved by up to 1 %
+            // of the smaller of n_i and z_i - n_i, the solved pressure by 1 %.
+            if (off) {
+              for (int i = 1; i <= nc; ++i) {
+                const double counted = std::exp(u(i));
+                u(i) += 0.01 * std::cos(2.1 * i) * std::min(1.0, (z(i) - counted) / counted);
+              }
+              u(nc + 1) += 0.01;
+            }
+            expect_jacobian_matches_differences(z, s.t, s.r, mode, liquid_vars, u);
+          }
+    }
+  }
+}
+
+// The Newton converges onto the same split from the first stage's start and
+// from its own split, in either pressure mode, and hands back that split's
+// own pressures and Z factors: each Z the phase's root at its own pressure,
+// Py - Px the phases' capillary pressure, equal fugacities and the feed's
+// material balance.
+TEST_F(PoreNewton, ConvergedSplitIsTheCapillaryEquilibrium) {
+  for (const newton_state& s : kNewtonStates) {
+    SCOPED_TRACE(s.name);
+    const pore_result split = newton_split(s);
+    if (split.flag != 1) continue;
+    const int nc = fluid.nc;
+    for (int mode : {1, 0})
+      for (double start : {0.0, 0.1}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " start off " << start);
+        // Off the split: beta moved towards 1/2 by start times the smaller
+        // phase's amount, the solved pressure up by start %.
+        CompVec x = split.x, y = split.y;
+        const double small = std::min(split.beta, 1.0 - split.beta);
+        double beta = split.beta + (split.beta < 0.5 ? start : -start) * small;
+        double px = split.px, py = split.py, zx = 0.0, zy = 0.0;
+        (mode == 1 ? py : px) *= 1.0 + 0.01 * start;
+        int flag = -1, status = -1;
+        pore_flash_newton(nc, s.t, s.p, split.z, s.r, x, y, zx, zy, px, py, beta, mode, flag,
+                          status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(flag, 1);
+        EXPECT_NEAR(beta, split.beta, 1e-8);
+        EXPECT_NEAR(mode == 1 ? py : px, mode == 1 ? split.py : split.px, 1e-9 * s.p);
+        EXPECT_GT(sum_squared_difference(x, y), 1e-4) << "distinct phases";
+        CompVec lx, ly, dt, dp, aux;
+        CompMat dn;
+        double zx_eos = 0.0, zy_eos = 0.0;
+        int type = 0;
+        fugacity_dispatch(nc, 1, 1, type, s.t, px, zx_eos, x, lx, dt, dp, dn, aux);
+        fugacity_dispatch(nc, 1, 2, type, s.t, py, zy_eos, y, ly, dt, dp, dn, aux);
+        EXPECT_NEAR(zx, zx_eos, 1e-13);
+        EXPECT_NEAR(zy, zy_eos, 1e-13);
+        double rho[2];
+        for (int k = 0; k < 2; ++k) {
+          double zf = k == 0 ? zx_eos : zy_eos, density = 0.0, mm = 0.0, volume = 0.0;
+          int st = 0;
+          volume_translated_density(nc, (k == 0 ? x : y).view(), zf, s.t, k == 0 ? px : py, density,
+                                    mm, volume, st);
+          ASSERT_EQ(st, 0);
+          rho[k] = 1.0 / volume;
+        }
+        double sigma = 0.0;
+        ift_macleod_sugden(nc, x.view(), rho[0], y.view(), rho[1], sigma);
+        EXPECT_NEAR(py - px, 2.0 * sigma * 0.001 / s.r / 101325.0, 1e-10 * py);
+        for (int i = 1; i <= nc; ++i) {
+          EXPECT_NEAR(std::log(x(i)) + std::log(px) + lx(i), std::log(y(i)) + std::log(py) + ly(i),
+                      1e-10)
+              << "component " << i;
+          EXPECT_NEAR(split.z(i), (1.0 - beta) * x(i) + beta * y(i), 1e-12);
+        }
+      }
+  }
+}
+
 class FlashWithProps : public testing::Test {
  protected:
   void SetUp() override {
