@@ -48,7 +48,7 @@ class FileLock {
  private:
   bool try_claim(const std::filesystem::path& path);
   int fd_ = -1;
-  bool claim_ = false;  // held as a claim, not a file lock
+  bool claim_ = false;   // held as a claim, not a file lock
   std::string content_;  // the claim's text
   std::filesystem::path path_;
 };

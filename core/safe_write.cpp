@@ -154,8 +154,7 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
 
   // Only a file of its own at the name counts when the name is replaced.
   struct stat named {};
-  const bool own_file =
-      follow || (::lstat(target.c_str(), &named) == 0 && S_ISREG(named.st_mode));
+  const bool own_file = follow || (::lstat(target.c_str(), &named) == 0 && S_ISREG(named.st_mode));
   if (own_file && is_read_only_file(target)) {
     tell(reason, "the file is read-only", 0);
     return kSafeWriteFailed;

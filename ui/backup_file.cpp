@@ -74,6 +74,7 @@ struct OwnCopy {
   std::string folder;
   int slot = 0;  // 0: none taken
   FileLock lock;
+  bool searched = false;  // a search has been made in folder this run
 };
 OwnCopy own_copy;
 
@@ -113,13 +114,18 @@ bool lock_slot(FileLock& lock, const std::filesystem::path& copy) {
   return false;
 }
 
-// Takes this copy's recovery file in folder: the first one another copy
-// left behind, so that it is offered, or else the first free one.
+// Takes this copy's recovery file in folder: at the first search of a run
+// the first one another copy left behind, so that it is offered, or else
+// the first free one. A later search (the names were all in use, or the
+// lock was lost) takes a free one only: a file left behind is offered only
+// at a start, never written over unseen.
 void take_own_copy(const std::string& folder) {
   if (own_copy.slot != 0 && own_copy.folder == folder) return;
+  const bool adopt = !(own_copy.searched && own_copy.folder == folder);
   own_copy.lock.release();
   own_copy.slot = 0;
   own_copy.folder = folder;
+  own_copy.searched = true;
   last_search = SlotSearch{};
   int free_slot = 0;
   FileLock free_lock;
@@ -130,6 +136,7 @@ void take_own_copy(const std::string& folder) {
     if (!in_use && free_slot != 0) continue;
     FileLock lock;
     if (!lock_slot(lock, copy)) continue;  // a running copy's
+    if (present(copy) && !adopt) continue;
     if (present(copy)) {
       own_copy.slot = slot;
       own_copy.lock = std::move(lock);
@@ -149,8 +156,7 @@ void take_own_copy(const std::string& folder) {
 
 // A lock file removed (or replaced) while this copy runs guards nothing: the
 // lock is taken again on its slot, or, when another copy has taken that
-// slot meanwhile, on a free one; never on another copy's file left behind,
-// which stays to be offered.
+// slot meanwhile, the next search takes a free one.
 void keep_own_lock() {
   if (own_copy.slot == 0 || own_copy.lock.still_held()) return;
   own_copy.lock.release();
@@ -162,23 +168,12 @@ void keep_own_lock() {
     return;
   }
   own_copy.slot = 0;
-  for (int slot = 1; slot <= kMaxCopies; ++slot) {
-    const std::filesystem::path copy = copy_in(own_copy.folder, slot);
-    if (!slot_usable(copy) || present(copy) || !lock_slot(lock, copy)) continue;
-    if (present(copy)) {  // made meanwhile by a copy that holds no lock
-      lock.release();
-      continue;
-    }
-    own_copy.slot = slot;
-    own_copy.lock = std::move(lock);
-    return;
-  }
 }
 
 // Why no recovery file could be taken.
 std::string no_copy_text(const std::string& folder) {
-  const std::string in_use = "No backup copy can be written in " + folder +
-                             ": all " + std::to_string(kMaxCopies) + " backup names are in use";
+  const std::string in_use = "No backup copy can be written in " + folder + ": all " +
+                             std::to_string(kMaxCopies) + " backup names are in use";
   if (!last_search.foreign.empty())
     return in_use + " (" + last_search.foreign + " is a link or another user's file)";
   if (last_search.all_in_use) return in_use + " by other running copies";
@@ -329,13 +324,18 @@ void generate_backupfile() {
     text = no_copy_text(own_copy.folder.empty() ? start_dir() : own_copy.folder);
   } else {
     text = "The backup copy " + copy_path + " could not be written";
-    if (present(copy_path)) text += "; the older copy is kept";
+    // Where a link of another user's cannot be replaced (a shared folder).
+    if (held_by_another(copy_path))
+      text += ": a link or another user's file holds its name";
+    else if (present(copy_path))
+      text += "; the older copy is kept";
   }
   plain_message_box("Backup file", text, PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
 }
 
 void delete_backupfile() {
   write_failure_shown = false;
+  own_copy.searched = false;
   if (own_copy.slot == 0) return;
   remove_copy(copy_in(own_copy.folder, own_copy.slot).string());
   own_copy.lock.remove();

@@ -646,10 +646,10 @@ void save_project(int& status) {
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) != 6)
       return;
   } else if (file_exists(file_path) && changed_by_another_program(project_file_on_disk)) {
-    if (GMDISPLAYMESSAGEBOX("File changed",
-                            file_path +
-                                " was changed by another program since it was opened. Replace it?",
-                            BOX_ICON_QUESTION, 3) != 6) {
+    if (GMDISPLAYMESSAGEBOX(
+            "File changed",
+            file_path + " was changed by another program since it was opened. Replace it?",
+            BOX_ICON_QUESTION, 3) != 6) {
       // Said where the task state is shown, which would go on saying "Ready".
       GMSETSTATUSBARTEXT(main_widgets.status_bar, 1, "Not saved: " + file_path);
       not_saved_shown = true;

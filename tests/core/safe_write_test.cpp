@@ -202,16 +202,9 @@ TEST_F(SafeWrite, AReadOnlyFileIsRefusedAndKept) {
   EXPECT_EQ(entries(folder_), std::vector<std::string>{"project.vnk"});
 }
 
-bool vnk_target(std::string_view name) {
-  return name.size() > 4 && name.substr(name.size() - 4) == ".vnk";
-}
-
-// A process killed while it writes leaves its temporary file; a later
-// clean-up removes it, but not one a live writer holds, nor names of
-// another pattern or of another program's files.
-TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
-  const auto target = folder_ / "project.vnk";
-  ASSERT_EQ(safe_write_file(target, "old"), 0);
+// A writer of target killed halfway through the writing, as a kill during a
+// save leaves it.
+void kill_while_writing(const fs::path& target) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -222,6 +215,19 @@ TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+bool vnk_target(std::string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".vnk";
+}
+
+// A process killed while it writes leaves its temporary file; a later
+// clean-up removes it, but not one a live writer holds, nor names of
+// another pattern or of another program's files.
+TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
+  const auto target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "old"), 0);
+  ASSERT_NO_FATAL_FAILURE(kill_while_writing(target));
   std::vector<std::string> left = entries(folder_);
   ASSERT_EQ(left.size(), 2u);
   const std::string killed = left[0];
@@ -251,16 +257,7 @@ TEST_F(SafeWrite, WithoutFileLocksAKilledWritersTemporaryIsStillRemoved) {
   set_file_lock_fault(ENOLCK);
   const auto target = folder_ / "project.vnk";
   ASSERT_EQ(safe_write_file(target, "old"), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    set_safe_write_fault(4);
-    safe_write_file(target, std::string(100000, 'x'));
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_NO_FATAL_FAILURE(kill_while_writing(target));
   ASSERT_EQ(entries(folder_).size(), 2u);
 
   const std::string own = process_tag();

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QTableWidget>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -79,15 +78,10 @@ class BackupFile : public testing::UiTest {
   }
   // A copy of a new four-component project, as the main loop writes it.
   void write_copy() {
-    open_window();
-    script_set({testing::new_project_choice(1048),
-                testing::standard_components(kFourComponents, testing::kPr78)});
-    newproject();
-    ASSERT_EQ(app_settings.project_open, 1);
+    open_new_project();
     generate_backupfile();
     close_project();
     close_master_window();
-    script_clear();
     ASSERT_TRUE(fs::exists(copy()));
   }
 };
@@ -544,13 +538,13 @@ TEST_F(BackupFile, ASecondUnreadableCopyIsKeptBesideTheFirst) {
   for (std::size_t k = 0; k < kept.size(); ++k) {
     const std::string text = "not a project " + std::to_string(k + 1);
     std::ofstream(copy()) << text << "\n";
-    script_set(
-        {reply(6), reply(4), reply(4), testing::dialog(kNewProjectDialog, 2), action(-1)});
+    script_set({reply(6), reply(4), reply(4), testing::dialog(kNewProjectDialog, 2), action(-1)});
     EXPECT_EQ(main_program(""), 0);
     EXPECT_FALSE(script_failed()) << script_diagnostic();
     EXPECT_EQ(count_lines(transcript_lines(),
                           "message: Backup file | The backup copy could not be read; it is kept "
-                          "as " + (dir_ / kept[k]).string()),
+                          "as " +
+                              (dir_ / kept[k]).string()),
               1)
         << joined(transcript_lines());
     EXPECT_EQ(first_line(dir_ / kept[k]), text);
