@@ -530,6 +530,31 @@ TEST_F(BackupFile, WithEveryBackupNameTakenTheBoxSaysWhy) {
   }
 }
 
+// A copy that found every name in use searches again at each action, but
+// takes only a free name: the file a killed copy leaves meanwhile stays, to
+// be offered at the next start.
+TEST_F(BackupFile, ALaterSearchNeverWritesOverAKilledCopysFile) {
+  const auto slot_path = [&](int slot, bool lock) {
+    const std::string name =
+        slot == 1 ? std::string(kBackupFileName) : "vkback-" + std::to_string(slot) + ".up";
+    return dir_ / (lock ? "." + name + ".lock" : name);
+  };
+  std::vector<FileLock> running(64);
+  for (int slot = 1; slot <= 64; ++slot)
+    ASSERT_TRUE(running[std::size_t(slot - 1)].try_lock(slot_path(slot, true)));
+  open_new_project();
+  script_set({reply(4)});
+  generate_backupfile();  // every name in use: told
+  std::ofstream(slot_path(5, false)) << "killed copy's project\n";
+  running[4].release();  // that copy is killed
+  generate_backupfile();
+  EXPECT_EQ(first_line(slot_path(5, false)), "killed copy's project");
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  close_project();
+  delete_backupfile();
+  for (FileLock& lock : running) lock.remove();
+}
+
 // Two copies that do not read, one after the other, are both kept, each
 // under a name of its own that the box gives.
 TEST_F(BackupFile, ASecondUnreadableCopyIsKeptBesideTheFirst) {
