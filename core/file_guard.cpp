@@ -6,22 +6,160 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace varnok {
 
+namespace {
+
+int lock_fault = 0;
+
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "?";
+  return name;
+}
+
+std::string host_hash() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x",
+                static_cast<unsigned>(std::hash<std::string>{}(host_name()) & 0xffffffffu));
+  return text;
+}
+
+// The start of a process in clock ticks since boot (field 22 of its stat
+// line), which tells a process from a later one given the same id; empty
+// when it cannot be read.
+std::string process_start(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return {};
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  for (int k = 3; k <= 22 && rest >> field; ++k)
+    if (k == 22) return field;
+  return {};
+}
+
+// Whether the process pid of this host still runs (ESRCH: it has ended).
+bool pid_running(long pid) {
+  if (pid <= 0) return false;
+  if (pid == static_cast<long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::string nonce() {
+  static std::mt19937_64 engine{std::random_device{}() ^
+                                static_cast<unsigned long long>(::getpid())};
+  return std::to_string(engine());
+}
+
+// A claim: "<pid> <host> <start> <nonce>".
+std::string own_claim() {
+  const long pid = ::getpid();
+  std::string start = process_start(pid);
+  if (start.empty()) start = "-";
+  return std::to_string(pid) + " " + host_name() + " " + start + " " + nonce() + "\n";
+}
+
+// A claim that does not read names no live holder.
+bool claim_alive(const std::string& claim) {
+  std::istringstream in(claim);
+  long pid = 0;
+  std::string host, start;
+  if (!(in >> pid >> host >> start)) return false;
+  if (host != host_name()) return true;  // cannot be told from here
+  if (!pid_running(pid)) return false;
+  const std::string now = process_start(pid);
+  return start == "-" || now.empty() || now == start;
+}
+
+// The text of a small file, a link never followed; false with errno set
+// when it cannot be read.
+bool read_small(const std::filesystem::path& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  text.clear();
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > 4096) break;
+  }
+  ::close(fd);
+  return true;
+}
+
+// Whether the folder's file system has file locks.
+bool locks_work(const std::filesystem::path& folder) {
+  const std::filesystem::path where = folder.empty() ? "." : folder;
+  const int fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // the lock file's own open then fails
+  const bool works = lock_descriptor(fd, LOCK_SH | LOCK_NB) == 0 || errno == EWOULDBLOCK;
+  ::close(fd);
+  return works;
+}
+
+long long now_ns() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+}  // namespace
+
+int lock_descriptor(int fd, int operation) {
+  if (lock_fault != 0) {
+    errno = lock_fault;
+    return -1;
+  }
+  return ::flock(fd, operation);
+}
+
+void set_file_lock_fault(int err) { lock_fault = err; }
+
+std::string process_tag() { return std::to_string(::getpid()) + "." + host_hash(); }
+
+bool tagged_process_alive(std::string_view tag) {
+  const std::size_t dot = tag.find('.');
+  if (dot == 0 || dot == std::string_view::npos) return true;
+  long pid = 0;
+  for (const char c : tag.substr(0, dot)) {
+    if (c < '0' || c > '9') return true;
+    pid = pid * 10 + (c - '0');
+    if (pid > 1L << 30) return true;
+  }
+  if (tag.substr(dot + 1) != host_hash()) return true;
+  return pid_running(pid);
+}
+
 FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      claim_(std::exchange(other.claim_, false)),
+      content_(std::move(other.content_)),
+      path_(std::move(other.path_)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::exchange(other.fd_, -1);
+    claim_ = std::exchange(other.claim_, false);
+    content_ = std::move(other.content_);
     path_ = std::move(other.path_);
   }
   return *this;
@@ -31,19 +169,20 @@ FileLock::~FileLock() { release(); }
 
 bool FileLock::try_lock(const std::filesystem::path& path) {
   release();
+  if (!locks_work(path.parent_path())) return try_claim(path);
   // A holder removes its lock file before it lets go; a lock taken on a file
   // removed meanwhile guards nothing, so it is taken again on the new one.
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
-    // A file system without such locks (EINVAL, ENOLCK) cannot tell a live
-    // holder; the file is then used unguarded rather than not at all.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (lock_descriptor(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
       ::close(fd);
+      errno = err;
       return false;
     }
     struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       fd_ = fd;
       path_ = path;
@@ -51,24 +190,95 @@ bool FileLock::try_lock(const std::filesystem::path& path) {
     }
     ::close(fd);
   }
+  errno = EWOULDBLOCK;
   return false;
+}
+
+bool FileLock::try_claim(const std::filesystem::path& path) {
+  const std::string mine = own_claim();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    // Made whole under a name of its own, then given the lock's name in one
+    // step: a claim is never seen half written.
+    std::string tmp = path.string() + ".claim-XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written =
+        ::write(fd, mine.data(), mine.size()) == static_cast<ssize_t>(mine.size());
+    ::close(fd);
+    const int linked = written ? ::link(tmp.c_str(), path.c_str()) : -1;
+    const int err = written ? errno : EIO;
+    ::unlink(tmp.c_str());
+    if (linked == 0) {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd_ < 0) return false;
+      claim_ = true;
+      content_ = mine;
+      path_ = path;
+      return true;
+    }
+    if (err != EEXIST) {
+      errno = err;
+      return false;
+    }
+    std::string judged;
+    if (!read_small(path, judged)) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (claim_alive(judged)) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    // A claim of a process that has ended is moved aside; when what moved
+    // is not the claim judged, another taker was first and it goes back.
+    const std::string aside = path.string() + ".stale-" + process_tag() + "-" + nonce();
+    if (::rename(path.c_str(), aside.c_str()) != 0) continue;
+    std::string moved;
+    const bool read = read_small(aside, moved);
+    if (read && moved == judged) {
+      ::unlink(aside.c_str());
+      continue;
+    }
+    ::link(aside.c_str(), path.c_str());
+    ::unlink(aside.c_str());
+    errno = EWOULDBLOCK;
+    return false;
+  }
+  errno = EWOULDBLOCK;
+  return false;
+}
+
+bool FileLock::still_held() const {
+  if (fd_ < 0) return false;
+  if (claim_) {
+    std::string now;
+    return read_small(path_, now) && now == content_;
+  }
+  struct stat held {}, named {};
+  return ::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void FileLock::remove() {
   if (fd_ < 0) return;
-  ::unlink(path_.c_str());
+  if (!claim_) ::unlink(path_.c_str());
   release();
 }
 
 void FileLock::release() {
   if (fd_ < 0) return;
+  // A claim is the lock: it goes, unless another has taken its place.
+  if (claim_ && still_held()) ::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;
+  claim_ = false;
+  content_.clear();
   path_.clear();
 }
 
 FileStamp file_stamp(const std::filesystem::path& path) {
   FileStamp stamp;
+  stamp.taken_ns = now_ns();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return stamp;
   stamp.exists = true;
@@ -88,7 +298,12 @@ bool file_changed_since(const std::filesystem::path& path, const FileStamp& then
   if (!then.exists) return true;
   const long long mtime_ns =
       static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  if (st.st_dev == then.device && st.st_ino == then.inode && st.st_size == then.size &&
+  // A write in the same clock tick, or on a file system that keeps whole
+  // seconds, leaves the time of change as it was: only a time well before
+  // the stamp, kept finer than seconds, proves the bytes are those stamped.
+  const bool fine_time = then.mtime_ns % 1000000000LL != 0;
+  const bool proven = fine_time && then.mtime_ns + 1000000000LL < then.taken_ns;
+  if (proven && st.st_dev == then.device && st.st_ino == then.inode && st.st_size == then.size &&
       mtime_ns == then.mtime_ns)
     return false;
   return file_stamp(path).hash != then.hash;

@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_guard.h"
+
 namespace varnok {
 namespace {
 
@@ -78,20 +80,36 @@ std::string temporary_pattern(const std::filesystem::path& target) {
   std::string name(1, '.');
   name += target.filename().string();
   name += kTmpMark;
+  name += process_tag();
+  name += '-';
   name.append(kTmpRandom, 'X');
   return name;
 }
 
-// The target name of a temporary file's name, or empty when the name is not
-// of the pattern.
-std::string_view target_of_temporary(std::string_view name) {
-  const std::size_t tail = kTmpMark.size() + kTmpRandom;
-  if (name.size() < 2 + tail || name.front() != '.') return {};
+// A temporary file's name taken apart: the target's name and the tag of the
+// process that made it (empty in names made before names carried one).
+struct TemporaryName {
+  std::string_view target;
+  std::string_view tag;
+};
+
+// Empty target when the name is not of the pattern.
+TemporaryName parse_temporary(std::string_view name) {
+  if (name.size() < 2 + kTmpMark.size() + kTmpRandom || name.front() != '.') return {};
   const std::string_view random = name.substr(name.size() - kTmpRandom);
   for (const char c : random)
     if (!std::isalnum(static_cast<unsigned char>(c))) return {};
-  if (name.substr(name.size() - tail, kTmpMark.size()) != kTmpMark) return {};
-  return name.substr(1, name.size() - 1 - tail);
+  const std::string_view head = name.substr(0, name.size() - kTmpRandom);
+  const std::size_t mark = head.rfind(kTmpMark);
+  if (mark == std::string_view::npos || mark < 2) return {};
+  std::string_view tag = head.substr(mark + kTmpMark.size());
+  if (!tag.empty()) {
+    if (tag.back() != '-') return {};
+    tag.remove_suffix(1);
+    for (const char c : tag)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') return {};
+  }
+  return {head.substr(1, mark - 1), tag};
 }
 
 // A temporary file made and locked; a cleaner that removed it between the
@@ -102,7 +120,7 @@ int make_locked_temporary(std::string& tmp, const std::string& pattern) {
     tmp = pattern;
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX) != 0) return fd;
+    if (lock_descriptor(fd, LOCK_EX) != 0) return fd;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     ::close(fd);
@@ -123,9 +141,10 @@ void sync_folder(const std::filesystem::path& folder) {
 void set_safe_write_fault(int stage) { fault_stage = stage; }
 
 int safe_write_file(const std::filesystem::path& target_in, std::string_view content,
-                    std::string* reason) {
+                    std::string* reason, LinkAtTarget links) {
   ignore_file_size_signal();
-  const std::filesystem::path target = resolve_target(target_in);
+  const bool follow = links == LinkAtTarget::follow;
+  const std::filesystem::path target = follow ? resolve_target(target_in) : target_in;
   if (target.filename().empty()) {
     tell(reason, "no file name is given", 0);
     return kSafeWriteFailed;
@@ -133,7 +152,10 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
-  if (is_read_only_file(target)) {
+  // Only a file of its own at the name counts when the name is replaced.
+  struct stat named {};
+  const bool own_file = follow || (::lstat(target.c_str(), &named) == 0 && S_ISREG(named.st_mode));
+  if (own_file && is_read_only_file(target)) {
     tell(reason, "the file is read-only", 0);
     return kSafeWriteFailed;
   }
@@ -152,7 +174,7 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
   // usual mode of a new file.
   struct stat old {};
   mode_t mode;
-  if (::stat(target.c_str(), &old) == 0) {
+  if (own_file && ::stat(target.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -200,14 +222,18 @@ int remove_stale_temporaries(const std::filesystem::path& folder,
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const std::string_view target = target_of_temporary(name);
-    if (target.empty() || !ours(target)) continue;
+    const TemporaryName parts = parse_temporary(name);
+    if (parts.target.empty() || !ours(parts.target)) continue;
     const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
-    // Locked: a live writer's. Taken: its writer is gone; the name must
-    // still be this file, as another cleaner may have been first.
+    // Locked: a live writer's. Taken: its writer is gone. Without file
+    // locks, its writer's tag tells. The name must still be this file, as
+    // another cleaner may have been first.
+    bool writer_gone = lock_descriptor(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!writer_gone && errno != EWOULDBLOCK)
+      writer_gone = !parts.tag.empty() && !tagged_process_alive(parts.tag);
     struct stat held {}, named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+    if (writer_gone && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         ::lstat(it->path().c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino && ::unlink(it->path().c_str()) == 0)
       ++removed;
@@ -226,12 +252,13 @@ void RecordWriter::add(const std::vector<std::string>& records) {
   for (const auto& r : records) add(r);
 }
 
-int RecordWriter::commit(const std::filesystem::path& target, std::string* reason) const {
+int RecordWriter::commit(const std::filesystem::path& target, std::string* reason,
+                         LinkAtTarget links) const {
   if (failed_) {
     tell(reason, "a part of the file could not be composed", 0);
     return kSafeWriteFailed;
   }
-  return safe_write_file(target, text_, reason);
+  return safe_write_file(target, text_, reason, links);
 }
 
 }  // namespace varnok

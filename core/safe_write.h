@@ -12,19 +12,25 @@ namespace varnok {
 
 inline constexpr int kSafeWriteFailed = 1;
 
+// What a write does with a link at the target's name: a file the user named
+// has the file the link points to replaced; the program's own files of fixed
+// names replace whatever holds the name, the link itself, never its target.
+enum class LinkAtTarget { follow, replace_name };
+
 // Writes content as the whole file at target. Returns 0, or kSafeWriteFailed
 // with the old file (if any) untouched and no temporary file left behind. A
-// target that is a symbolic link has the file it points to replaced. The new
+// target that is a symbolic link is handled as links says. The new
 // file keeps the old one's permissions; a read-only target is refused, as a
 // write into it would be. On a failure *reason (when given) says which step
 // failed and why, in the system's words ("writing the file failed: No space
 // left on device").
 //
-// The temporary file is ".<name>.tmp-XXXXXX" beside the target, locked
-// (FileLock's kind of lock) for as long as it is written; a process killed
-// meanwhile leaves it unlocked.
+// The temporary file is ".<name>.tmp-<process tag>-XXXXXX" beside the
+// target, locked (FileLock's kind of lock) for as long as it is written; a
+// process killed meanwhile leaves it unlocked. Where the file system has no
+// locks, the process tag (see process_tag) tells whether its writer ended.
 int safe_write_file(const std::filesystem::path& target, std::string_view content,
-                    std::string* reason = nullptr);
+                    std::string* reason = nullptr, LinkAtTarget links = LinkAtTarget::follow);
 
 // A file that may not be written: no write permission for this process, or
 // none for anyone (which root would otherwise pass over).
@@ -32,7 +38,8 @@ bool is_read_only_file(const std::filesystem::path& path);
 
 // Removes from folder the temporary files safe_write_file left behind when
 // a process was killed while writing: names of its pattern whose target
-// name ours() accepts and that no process holds locked. Returns how many
+// name ours() accepts and that no process holds locked (without file locks:
+// whose tag names a process of this host that has ended). Returns how many
 // were removed.
 int remove_stale_temporaries(const std::filesystem::path& folder,
                              bool (*ours)(std::string_view target_name));
@@ -50,7 +57,8 @@ class RecordWriter {
   bool failed() const { return failed_; }
   // 0, or kSafeWriteFailed (also when the writer was marked failed), with
   // *reason as for safe_write_file.
-  int commit(const std::filesystem::path& target, std::string* reason = nullptr) const;
+  int commit(const std::filesystem::path& target, std::string* reason = nullptr,
+             LinkAtTarget links = LinkAtTarget::follow) const;
 
  private:
   std::string text_;

@@ -81,12 +81,11 @@ void put_values(RecordWriter& out, const T&... values) {
   add_list(out, w);
 }
 
-void write_main_body(RecordWriter& out) {
+void write_main_body(RecordWriter& out, std::string_view name) {
   const auto& a = app_settings;
   const int n = ncomp_in_range();
   const GridTexts& grid = *crit_grid_link;
   // A line break in the name (a file name may hold one) would end record 1.
-  const std::string_view name = project_name;
   out.add(trim_right(name.substr(0, name.find_first_of("\r\n"))));
   put_values(out, a.ncomp);
   put_values(out, a.task_t);
@@ -740,8 +739,10 @@ void note_renamed(const std::string& file) {
 
 }  // namespace
 
-void build_project_records(RecordWriter& out) {
-  write_main_body(out);
+void build_project_records(RecordWriter& out) { build_project_records(out, project_name); }
+
+void build_project_records(RecordWriter& out, std::string_view name) {
+  write_main_body(out, name);
   if (write_log_hook) write_log_hook(out);
   if (char_input.characterized == 1) write_char_section(out);
   if (pvt_exp.defined) write_pvt_exp(out);
@@ -766,15 +767,20 @@ void write_project_file(int& status) {
 }
 
 void write_project_file(int& status, std::string& reason) {
+  write_project_file(file_path, project_name, status, reason);
+}
+
+void write_project_file(const std::string& target, std::string_view name, int& status,
+                        std::string& reason) {
   status = -1;
   reason.clear();
-  if (file_path.empty()) {
+  if (target.empty()) {
     reason = "no file name is given";
     return;
   }
   RecordWriter out;
-  build_project_records(out);
-  if (out.commit(file_path, &reason) != 0) return;
+  build_project_records(out, name);
+  if (out.commit(target, &reason) != 0) return;
   status = 0;
 }
 

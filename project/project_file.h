@@ -27,6 +27,9 @@ inline constexpr double kMaxCompZc = 1.5;
 inline constexpr double kMaxCompMw = 1e5;  // g/mol
 
 void build_project_records(RecordWriter& out);
+// The same, the first record naming the project name (a project saved under
+// a new name holds that name).
+void build_project_records(RecordWriter& out, std::string_view name);
 
 // Writes the open project to file_path, replacing the file only when all of
 // it was written. status: 0 written, -1 not written (the old file stays as
@@ -35,6 +38,10 @@ void write_project_file(int& status);
 // The same; when not written, reason says why (the step that failed and the
 // system's words, such as "Permission denied").
 void write_project_file(int& status, std::string& reason);
+// Writes the open project, named name, to target (file_path and
+// project_name are not used).
+void write_project_file(const std::string& target, std::string_view name, int& status,
+                        std::string& reason);
 
 // Replaces the project stores with the project in src. status: 0 loaded, -1
 // the main body cannot be read or holds an impossible value: the box

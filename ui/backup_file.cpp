@@ -1,9 +1,14 @@
 #include "ui/backup_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "core/app_settings.h"
@@ -13,8 +18,13 @@
 #include "core/text_buffers.h"
 #include "platform/system_dialogs.h"
 #include "project/project_file.h"
+#include "project/project_stores.h"
 #include "project/registry_settings.h"
+#include "stores/main_widgets.h"
+#include "ui/composition_grids.h"
+#include "ui/crit_grid.h"
 #include "ui/debug_log.h"
+#include "ui/kij_grid.h"
 #include "ui/master_window.h"
 #include "ui/project_commands.h"
 
@@ -22,10 +32,15 @@ namespace varnok {
 
 namespace {
 
+// The folder this run started in. The settings' "start dir" is shared by
+// every copy of the program and rewritten by each start, so a running copy
+// keeps the one it read at its own start.
 std::string start_dir() {
   std::string folder = start_folder;
-  int status = 0;
-  get_start_dir_reg(folder, status);
+  if (trim(folder).empty()) {
+    int status = 0;
+    get_start_dir_reg(folder, status);
+  }
   return std::string(trim_right(folder));
 }
 
@@ -59,24 +74,69 @@ struct OwnCopy {
   std::string folder;
   int slot = 0;  // 0: none taken
   FileLock lock;
+  bool searched = false;  // a search has been made in folder this run
 };
 OwnCopy own_copy;
 
-// Takes this copy's recovery file in folder: the first one another copy
-// left behind, so that it is offered, or else the first free one.
+// Why the last search found no recovery file: a name held by a link or by
+// another user's file (never written through, nor offered), and whether
+// every other name was a running copy's.
+struct SlotSearch {
+  std::string foreign;  // the first such name
+  bool all_in_use = true;
+};
+SlotSearch last_search;
+
+// A name of this program's that holds something it did not make: a link,
+// not a plain file, or another user's file.
+bool held_by_another(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) || st.st_uid != ::geteuid();
+}
+
+// Whether a slot's names are free of others' links and files; the first
+// name that is not is kept for the box.
+bool slot_usable(const std::filesystem::path& copy) {
+  for (const std::filesystem::path& name : {copy, lock_of(copy)}) {
+    if (!held_by_another(name)) continue;
+    if (last_search.foreign.empty()) last_search.foreign = name.string();
+    return false;
+  }
+  return true;
+}
+
+// Takes the lock of a slot; a lock refused for another reason than a
+// running copy's means that no file can be made there.
+bool lock_slot(FileLock& lock, const std::filesystem::path& copy) {
+  if (lock.try_lock(lock_of(copy))) return true;
+  if (errno != EWOULDBLOCK) last_search.all_in_use = false;
+  return false;
+}
+
+// Takes this copy's recovery file in folder: at the first search of a run
+// the first one another copy left behind, so that it is offered, or else
+// the first free one. A later search (the names were all in use, or the
+// lock was lost) takes a free one only: a file left behind is offered only
+// at a start, never written over unseen.
 void take_own_copy(const std::string& folder) {
   if (own_copy.slot != 0 && own_copy.folder == folder) return;
+  const bool adopt = !(own_copy.searched && own_copy.folder == folder);
   own_copy.lock.release();
   own_copy.slot = 0;
   own_copy.folder = folder;
+  own_copy.searched = true;
+  last_search = SlotSearch{};
   int free_slot = 0;
   FileLock free_lock;
   for (int slot = 1; slot <= kMaxCopies; ++slot) {
     const std::filesystem::path copy = copy_in(folder, slot);
+    if (!slot_usable(copy)) continue;
     const bool in_use = present(copy) || present(lock_of(copy));
     if (!in_use && free_slot != 0) continue;
     FileLock lock;
-    if (!lock.try_lock(lock_of(copy))) continue;  // a running copy's
+    if (!lock_slot(lock, copy)) continue;  // a running copy's
+    if (present(copy) && !adopt) continue;
     if (present(copy)) {
       own_copy.slot = slot;
       own_copy.lock = std::move(lock);
@@ -92,6 +152,33 @@ void take_own_copy(const std::string& folder) {
   }
   own_copy.slot = free_slot;
   own_copy.lock = std::move(free_lock);
+}
+
+// A lock file removed (or replaced) while this copy runs guards nothing: the
+// lock is taken again on its slot, or, when another copy has taken that
+// slot meanwhile, the next search takes a free one.
+void keep_own_lock() {
+  if (own_copy.slot == 0 || own_copy.lock.still_held()) return;
+  own_copy.lock.release();
+  last_search = SlotSearch{};
+  const std::filesystem::path own = copy_in(own_copy.folder, own_copy.slot);
+  FileLock lock;
+  if (slot_usable(own) && lock_slot(lock, own)) {
+    own_copy.lock = std::move(lock);
+    return;
+  }
+  own_copy.slot = 0;
+}
+
+// Why no recovery file could be taken.
+std::string no_copy_text(const std::string& folder) {
+  const std::string in_use = "No backup copy can be written in " + folder + ": all " +
+                             std::to_string(kMaxCopies) + " backup names are in use";
+  if (!last_search.foreign.empty())
+    return in_use + " (" + last_search.foreign + " is a link or another user's file)";
+  if (last_search.all_in_use) return in_use + " by other running copies";
+  return "The backup copy " + (std::filesystem::path(folder) / kBackupFileName).string() +
+         " could not be written";
 }
 
 // Recovery files, and project files, that safe writing may leave half
@@ -116,13 +203,32 @@ void set_title_text(std::string_view text) { set_main_title(text, static_cast<in
 bool write_failure_shown = false;  // the failed write of the copy was reported
 std::string damaged_copy;          // the damaged copy kept for the restored project
 
+// Moves a copy to its name with suffix, or with suffix and "-2", "-3", ...
+// when that is taken: a copy kept before is never replaced. Empty when it
+// could not be moved.
+std::string keep_aside(const std::string& path, std::string_view suffix) {
+  for (int k = 1; k <= 99; ++k) {
+    std::string kept = path + std::string(suffix);
+    if (k > 1) kept += "-" + std::to_string(k);
+    if (::link(path.c_str(), kept.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return kept;
+    }
+    if (errno == EEXIST) continue;
+    // No hard links here: a rename onto a name that is still free.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(kept, ec))) continue;
+    std::filesystem::rename(path, kept, ec);
+    return ec ? std::string() : kept;
+  }
+  return {};
+}
+
 // The copy that did not read, kept under a name of its own; the box says
 // where it is.
 void keep_unreadable_copy(const std::string& path) {
-  const std::filesystem::path kept = path + kUnreadableSuffix;
-  std::error_code ec;
-  std::filesystem::rename(path, kept, ec);
-  const std::string where = ec ? path : kept.string();
+  const std::string kept = keep_aside(path, kUnreadableSuffix);
+  const std::string where = kept.empty() ? path : kept;
   plain_message_box("Backup file", "The backup copy could not be read; it is kept as " + where,
                     PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
 }
@@ -130,15 +236,30 @@ void keep_unreadable_copy(const std::string& path) {
 // A copy that read with a notice holds what the notice says was lost: it is
 // kept until the restored project is saved, and the box says where.
 void keep_damaged_copy(const std::string& path) {
-  const std::filesystem::path kept = path + kDamagedSuffix;
-  std::error_code ec;
-  std::filesystem::rename(path, kept, ec);
-  if (ec) return;  // left in place: the next copy replaces it
-  damaged_copy = kept.string();
+  const std::string kept = keep_aside(path, kDamagedSuffix);
+  if (kept.empty()) return;  // left in place: the next copy replaces it
+  damaged_copy = kept;
   plain_message_box("Backup file",
                     "The backup copy was not whole; it is kept as " + damaged_copy +
                         " until the project is saved",
                     PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
+}
+
+// The project as a save would write it now: the grids' edits reach the
+// stores only when a command reads the grids back, so the copy reads them
+// itself, cell typed a moment ago included, and leaves the stores as they
+// were. A grid with a cell that is no number is taken as its stores hold
+// it; the command that reads it names the cell.
+void build_copy_records(RecordWriter& out) {
+  const auto kept = std::make_unique<project_body_stores>();
+  kept->take();
+  const gui_tab_handles_record& tabs = main_widgets.tabs;
+  int status = 0;
+  if (tabs.crit_grid != 0) get_crit_grid_quietly(status);
+  if (tabs.kij_grid != 0) get_kij_grid_quietly(status);
+  get_fluid_grids_quietly(status);
+  build_project_records(out);
+  kept->put_back();
 }
 
 }  // namespace
@@ -178,16 +299,17 @@ std::string backup_project_name(std::string_view name) {
 
 void generate_backupfile() {
   if (app_settings.project_open == 0) return;
-  // Empty when no lock can be made beside the copy (or every copy of the
+  keep_own_lock();
+  // Empty when no lock can be made beside the copy (or every name of the
   // folder is in use): then no copy can be written either.
   const std::string copy_path = backup_file_path();
   int status = -1;
   if (!copy_path.empty()) {
-    // The project keeps its own path; only the copy is written.
-    const std::string own_path = file_path;
-    file_path = copy_path;
-    write_project_file(status);
-    file_path = own_path;
+    // Whatever holds the copy's name is replaced, a link included: the copy
+    // is never written into the file a link points to.
+    RecordWriter out;
+    build_copy_records(out);
+    status = out.commit(copy_path, nullptr, LinkAtTarget::replace_name) == 0 ? 0 : -1;
   }
   if (status == 0) {
     write_failure_shown = false;
@@ -197,15 +319,23 @@ void generate_backupfile() {
   // the best there is.
   if (write_failure_shown) return;
   write_failure_shown = true;
-  const std::string named =
-      copy_path.empty() ? (std::filesystem::path(start_dir()) / kBackupFileName).string()
-                        : copy_path;
-  std::string text = "The backup copy " + named + " could not be written";
-  if (!copy_path.empty() && present(copy_path)) text += "; the older copy is kept";
+  std::string text;
+  if (copy_path.empty()) {
+    text = no_copy_text(own_copy.folder.empty() ? start_dir() : own_copy.folder);
+  } else {
+    text = "The backup copy " + copy_path + " could not be written";
+    // Where a link of another user's cannot be replaced (a shared folder).
+    if (held_by_another(copy_path))
+      text += ": a link or another user's file holds its name";
+    else if (present(copy_path))
+      text += "; the older copy is kept";
+  }
   plain_message_box("Backup file", text, PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
 }
 
 void delete_backupfile() {
+  write_failure_shown = false;
+  own_copy.searched = false;
   if (own_copy.slot == 0) return;
   remove_copy(copy_in(own_copy.folder, own_copy.slot).string());
   own_copy.lock.remove();
@@ -223,7 +353,10 @@ void check_backupfile(int& flag) {
   debug_line("check_backupfile - inquire()");
   tidy_temporaries(start_dir());
   std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return;
+  // Only a plain file of this program's is offered, never a link's target.
+  if (path.empty() || held_by_another(path) ||
+      !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+    return;
   {
     std::ifstream test(path);
     if (!test.is_open()) return;  // left in place, no question

@@ -160,7 +160,9 @@ void disp_fluid_grids(int& mode) {
   disp_water_grid(mode);
 }
 
-void get_fluid_grids(int& status) {
+namespace {
+
+void read_fluid_grids(int& status, bool tell) {
   status = 0;
   // Nothing is stored while one cell of the three grids holds no number.
   for (feed_grid g : {feed_grid::gas, feed_grid::oil, feed_grid::water}) {
@@ -168,14 +170,20 @@ void get_fluid_grids(int& status) {
     int column = 0, row = 0;
     std::string text;
     if (k.grid == 0 || !GMENQBADCELL(k.grid, column, row, text)) continue;
+    status = -1;
+    if (!tell) return;
     name_bad_cell(g, column, row, text);
     GMSETWIDGETSTATUS(k.page, 1);
     GMSETACTIVECELL(k.grid, column, row);
-    status = -1;
     return;
   }
   for (feed_grid g : {feed_grid::gas, feed_grid::oil, feed_grid::water}) read_columns(kind_of(g));
 }
+
+}  // namespace
+
+void get_fluid_grids(int& status) { read_fluid_grids(status, true); }
+void get_fluid_grids_quietly(int& status) { read_fluid_grids(status, false); }
 
 void on_oil_cell_edited() { recolour_edited_cell(feed_grid::oil); }
 void on_gas_cell_edited() { recolour_edited_cell(feed_grid::gas); }

@@ -16,6 +16,8 @@ void disp_water_grid(int& mode);
 // one holds no number it is named, its page brought up and nothing stored:
 // status -1.
 void get_fluid_grids(int& status);
+// The same without a word: a bad cell only fails it (status -1).
+void get_fluid_grids_quietly(int& status);
 // A cell was edited (action codes 1000 and 1001): its highlight follows its
 // value; a text that is no number is named and stays in its cell.
 void on_oil_cell_edited();

@@ -198,7 +198,11 @@ void disp_crit_prop(int& mode) {
   grey_save_text();
 }
 
-void get_crit_grid(int& status) {
+namespace {
+
+// tell: a bad cell is named and its page brought up; otherwise it only
+// fails the read.
+void read_crit_grid(int& status, bool tell) {
   status = 0;
   const gui_tab_handles_record& tabs = main_widgets.tabs;
   const app_settings_record& s = app_settings;
@@ -227,6 +231,8 @@ void get_crit_grid(int& status) {
       }
       // A cell holds one number: "0,05" is refused, never read as 0.
       if (read_number(texts(k, c), values(k, c))) continue;
+      status = -1;
+      if (!tell) return;
       const std::string_view name = trim_blanks(texts(k, 1));
       const std::string where =
           std::string(labels[c]) + (name.empty() ? "" : " for " + std::string(name));
@@ -236,7 +242,6 @@ void get_crit_grid(int& status) {
         disp_crit_prop(mode);
       }
       GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
-      status = -1;
       return;
     }
   }
@@ -276,6 +281,11 @@ void get_crit_grid(int& status) {
   }
   fluid.nc = n;
 }
+
+}  // namespace
+
+void get_crit_grid(int& status) { read_crit_grid(status, true); }
+void get_crit_grid_quietly(int& status) { read_crit_grid(status, false); }
 
 void check_comp_names(int& status) {
   status = 1;

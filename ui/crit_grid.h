@@ -15,6 +15,9 @@ void disp_crit_prop(int& mode);
 // fluid. Nothing is stored unless every row reads; on a bad cell the message
 // has been shown, the grid keeps the user's text and status is -1.
 void get_crit_grid(int& status);
+// The same without a word: a bad cell only fails it (status -1, nothing
+// stored, the page left as it is).
+void get_crit_grid_quietly(int& status);
 // Checks the names in the grid's first column as they stand; -1 after a
 // rejected name (the message has been shown). Changes no store.
 void check_comp_names(int& status);

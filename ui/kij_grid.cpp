@@ -67,7 +67,9 @@ void name_bad_cell(int column, int row, std::string_view text) {
 
 }  // namespace
 
-void get_kij_grid(int& status) {
+namespace {
+
+void read_kij_grid(int& status, bool tell) {
   status = 0;
   const int grid = main_widgets.tabs.kij_grid;
   const int n = app_settings.ncomp;
@@ -75,10 +77,11 @@ void get_kij_grid(int& status) {
   int column = 0, row = 0;
   std::string text;
   if (grid != 0 && GMENQBADCELL(grid, column, row, text)) {
+    status = -1;
+    if (!tell) return;
     name_bad_cell(column, row, text);
     GMSETWIDGETSTATUS(main_widgets.tabs.kij_page, 1);
     GMSETACTIVECELL(grid, column, row);
-    status = -1;
     return;
   }
   if (grid != 0) {
@@ -94,6 +97,11 @@ void get_kij_grid(int& status) {
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) fluid.kij(i, j) = shown(i, j);
 }
+
+}  // namespace
+
+void get_kij_grid(int& status) { read_kij_grid(status, true); }
+void get_kij_grid_quietly(int& status) { read_kij_grid(status, false); }
 
 void on_kij_cell_edited() {
   const int grid = main_widgets.tabs.kij_grid;

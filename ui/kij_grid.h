@@ -12,6 +12,8 @@ void disp_kij(int& mode);
 // one and copies the result into fluid.kij; status 0. A cell holding no
 // number is named, the page brought up and nothing stored: status -1.
 void get_kij_grid(int& status);
+// The same without a word: a bad cell only fails it (status -1).
+void get_kij_grid_quietly(int& status);
 // A cell was edited (action code 998): the value goes into fluid and
 // fluid_saved at once, into the mirror cell, and the cursor moves down. A
 // text that is no number is named and stays in its cell; nothing is stored.

@@ -51,6 +51,9 @@ namespace {
 // not asked while nothing has changed.
 std::string saved_records;
 
+// The status bar says that a save was refused, until a save succeeds.
+bool not_saved_shown = false;
+
 // The project as it would be written now, followed by the texts of the
 // grids (which reach the stores only when they are read back).
 std::string current_records() {
@@ -643,11 +646,15 @@ void save_project(int& status) {
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) != 6)
       return;
   } else if (file_exists(file_path) && changed_by_another_program(project_file_on_disk)) {
-    if (GMDISPLAYMESSAGEBOX("File changed",
-                            file_path +
-                                " was changed by another program since it was opened. Replace it?",
-                            BOX_ICON_QUESTION, 3) != 6)
+    if (GMDISPLAYMESSAGEBOX(
+            "File changed",
+            file_path + " was changed by another program since it was opened. Replace it?",
+            BOX_ICON_QUESTION, 3) != 6) {
+      // Said where the task state is shown, which would go on saying "Ready".
+      GMSETSTATUSBARTEXT(main_widgets.status_bar, 1, "Not saved: " + file_path);
+      not_saved_shown = true;
       return;
+    }
   }
   std::string reason;
   write_project_file(status, reason);
@@ -656,6 +663,8 @@ void save_project(int& status) {
     write_failed_box(file_path, reason);
     return;
   }
+  if (not_saved_shown) GMSETSTATUSBARTEXT(main_widgets.status_bar, 1, "");
+  not_saved_shown = false;
   project_file_on_disk = file_path;
   note_disk_stamp(file_path);
   tidy_folder_of(file_path);
@@ -681,17 +690,14 @@ void save_project_as() {
       break;
   }
   // The project takes the new name only once the file holds it.
-  const std::string old_name = project_name, old_path = file_path;
-  project_name = target;
-  file_path = target;
   std::string reason;
-  write_project_file(status, reason);
+  write_project_file(target, target, status, reason);
   if (status != 0) {
-    project_name = old_name;
-    file_path = old_path;
     write_failed_box(target, reason);
     return;
   }
+  project_name = target;
+  file_path = target;
   project_file_on_disk = target;
   note_disk_stamp(target);
   tidy_folder_of(target);

@@ -1,10 +1,13 @@
 #include "core/file_guard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,44 +28,104 @@ class FileGuard : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    set_file_lock_fault(0);
+    fs::remove_all(dir_);
+  }
   fs::path dir_;
 };
 
 // A lock held by a running process refuses another; once that process is
-// killed the lock is free, though its file is still there.
+// killed the lock is free, though its file is still there. The same where
+// the file system has no file locks (ENOLCK), through the holder's claim.
 TEST_F(FileGuard, ALockIsHeldWhileItsProcessRunsAndFreeOnceItIsKilled) {
-  const fs::path lock_file = dir_ / ".copy.lock";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    FileLock lock;
-    const char held = lock.try_lock(lock_file) ? 'y' : 'n';
-    (void)!::write(ready[1], &held, 1);
-    for (;;) ::pause();
+  for (const int fault : {0, ENOLCK}) {
+    SCOPED_TRACE(fault == 0 ? "file locks" : "no file locks");
+    set_file_lock_fault(fault);
+    const fs::path lock_file = dir_ / ".copy.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileLock lock;
+      const char held = lock.try_lock(lock_file) ? 'y' : 'n';
+      (void)!::write(ready[1], &held, 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(held, 'y');
+
+    FileLock mine;
+    EXPECT_FALSE(mine.try_lock(lock_file));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(fs::exists(lock_file));
+    EXPECT_TRUE(mine.try_lock(lock_file));
+    EXPECT_TRUE(mine.still_held());
+
+    // Within one process too, a second lock on the file is refused.
+    FileLock second;
+    EXPECT_FALSE(second.try_lock(lock_file));
+    mine.remove();
+    EXPECT_FALSE(fs::exists(lock_file));
+    EXPECT_TRUE(second.try_lock(lock_file));
+    // A lock file removed under its holder no longer guards anything.
+    fs::remove(lock_file);
+    EXPECT_FALSE(second.still_held());
+    second.release();
   }
-  ::close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(::read(ready[0], &held, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(held, 'y');
+}
 
-  FileLock mine;
-  EXPECT_FALSE(mine.try_lock(lock_file));
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(fs::exists(lock_file));
-  EXPECT_TRUE(mine.try_lock(lock_file));
+// A link at a lock's name is never followed: the lock is refused and the
+// file the link points to is left as it was.
+TEST_F(FileGuard, ALinkAtALocksNameIsRefused) {
+  const fs::path victim = dir_ / "victim.txt";
+  std::ofstream(victim) << "kept\n";
+  for (const int fault : {0, ENOLCK}) {
+    set_file_lock_fault(fault);
+    fs::create_symlink(victim, dir_ / ".copy.lock");
+    FileLock lock;
+    EXPECT_FALSE(lock.try_lock(dir_ / ".copy.lock"));
+    fs::remove(dir_ / ".copy.lock");
+  }
+  std::ifstream in(victim);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "kept");
+}
 
-  // Within one process too, a second lock on the file is refused.
-  FileLock second;
-  EXPECT_FALSE(second.try_lock(lock_file));
-  mine.remove();
-  EXPECT_FALSE(fs::exists(lock_file));
-  EXPECT_TRUE(second.try_lock(lock_file));
+// Another program writes the file in place, at the same size, and its time
+// of change stays as stamped: on a file system of whole seconds, or in the
+// clock tick of the stamp. The stamp cannot tell; the bytes do.
+TEST_F(FileGuard, AStampCannotHideAChangeAtTheSameTimeOfChange) {
+  const fs::path file = dir_ / "p.vnk";
+  const struct {
+    const char* what;
+    bool whole_seconds;
+    const char* written;
+    bool changed;
+  } cases[] = {
+      {"whole seconds, other bytes", true, "Tc 190.7\n", true},
+      {"the stamp's own moment, other bytes", false, "Tc 190.7\n", true},
+      {"whole seconds, the same bytes", true, "Tc 190.6\n", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << "Tc 190.6\n";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    if (c.whole_seconds) times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const FileStamp then = file_stamp(file);
+    std::ofstream(file, std::ios::binary | std::ios::in) << c.written;
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(file_changed_since(file, then), c.changed) << c.what;
+  }
 }
 
 using Write = std::function<void(const std::string&)>;

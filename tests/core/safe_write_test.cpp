@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,7 @@ class SafeWrite : public ::testing::Test {
   }
   void TearDown() override {
     set_safe_write_fault(0);
+    set_file_lock_fault(0);
     fs::remove_all(folder_);
   }
   fs::path folder_;
@@ -147,6 +149,23 @@ TEST_F(SafeWrite, ALinkKeepsPointingAtTheReplacedFile) {
   EXPECT_EQ(slurp(real), "new");
 }
 
+// The program's own files of fixed names replace a link at their name,
+// never the file it points to.
+TEST_F(SafeWrite, AFixedNameReplacesALinkNotItsTarget) {
+  const auto victim = folder_ / "victim.vnk";
+  const auto link = folder_ / "vkback.up";
+  ASSERT_EQ(safe_write_file(victim, "victim's"), 0);
+  ::chmod(victim.c_str(), 0600);
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(safe_write_file(link, "copy", nullptr, LinkAtTarget::replace_name), 0);
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(link), "copy");
+  EXPECT_EQ(slurp(victim), "victim's");
+  struct stat st {};
+  ASSERT_EQ(::stat(link.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0777, 0600u);  // not the mode of the link's target
+}
+
 TEST_F(SafeWrite, RecordWriterCommitsItsRecords) {
   RecordWriter w;
   w.add("Tevrand fluid 1 (TV1).vnk");
@@ -183,16 +202,9 @@ TEST_F(SafeWrite, AReadOnlyFileIsRefusedAndKept) {
   EXPECT_EQ(entries(folder_), std::vector<std::string>{"project.vnk"});
 }
 
-bool vnk_target(std::string_view name) {
-  return name.size() > 4 && name.substr(name.size() - 4) == ".vnk";
-}
-
-// A process killed while it writes leaves its temporary file; a later
-// clean-up removes it, but not one a live writer holds, nor names of
-// another pattern or of another program's files.
-TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
-  const auto target = folder_ / "project.vnk";
-  ASSERT_EQ(safe_write_file(target, "old"), 0);
+// A writer of target killed halfway through the writing, as a kill during a
+// save leaves it.
+void kill_while_writing(const fs::path& target) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -203,6 +215,19 @@ TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+bool vnk_target(std::string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".vnk";
+}
+
+// A process killed while it writes leaves its temporary file; a later
+// clean-up removes it, but not one a live writer holds, nor names of
+// another pattern or of another program's files.
+TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
+  const auto target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "old"), 0);
+  ASSERT_NO_FATAL_FAILURE(kill_while_writing(target));
   std::vector<std::string> left = entries(folder_);
   ASSERT_EQ(left.size(), 2u);
   const std::string killed = left[0];
@@ -219,6 +244,30 @@ TEST_F(SafeWrite, TemporariesLeftByAKilledWriterAreRemovedAndNoOthers) {
   EXPECT_EQ(remove_stale_temporaries(folder_, vnk_target), 1);
   std::vector<std::string> expected = kept;
   expected.push_back(".d.vnk.tmp-abcdef");
+  expected.push_back("project.vnk");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(folder_), expected);
+  EXPECT_EQ(slurp(target), "old");
+}
+
+// Without file locks the temporary's name tells its writer: one of a
+// process of this host that has ended goes; this process's own, one of
+// another host's and one without a tag stay.
+TEST_F(SafeWrite, WithoutFileLocksAKilledWritersTemporaryIsStillRemoved) {
+  set_file_lock_fault(ENOLCK);
+  const auto target = folder_ / "project.vnk";
+  ASSERT_EQ(safe_write_file(target, "old"), 0);
+  ASSERT_NO_FATAL_FAILURE(kill_while_writing(target));
+  ASSERT_EQ(entries(folder_).size(), 2u);
+
+  const std::string own = process_tag();
+  const std::string other_host = own.substr(0, own.find('.')) + ".zz";
+  const std::vector<std::string> kept = {".live.vnk.tmp-" + own + "-Zz9900",
+                                         ".far.vnk.tmp-" + other_host + "-Zz9900",
+                                         ".old.vnk.tmp-Zz9900"};
+  for (const std::string& name : kept) std::ofstream(folder_ / name) << "x";
+  EXPECT_EQ(remove_stale_temporaries(folder_, vnk_target), 1);
+  std::vector<std::string> expected = kept;
   expected.push_back("project.vnk");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entries(folder_), expected);

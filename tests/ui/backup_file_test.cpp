@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTableWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,15 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/file_guard.h"
 #include "core/safe_write.h"
 #include "core/text_buffers.h"
+#include "platform/gui_widgets.h"
+#include "project/registry_settings.h"
 #include "project_session.h"
+#include "stores/main_widgets.h"
+#include "tests/platform/widget_driver.h"
+#include "thermo/fluid_record.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "ui/program_start.h"
@@ -40,6 +47,16 @@ ScriptItem crash_item() {
   return item;
 }
 
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QTableWidget* table(int grid) {
+  gui::Widget* rec = gui::find(grid);
+  return rec ? qobject_cast<QTableWidget*>(rec->w.data()) : nullptr;
+}
+
 std::string first_line(const fs::path& path) {
   std::ifstream in(path);
   std::string line;
@@ -50,17 +67,21 @@ std::string first_line(const fs::path& path) {
 class BackupFile : public testing::UiTest {
  protected:
   fs::path copy() const { return dir_ / kBackupFileName; }
-  // A copy of a new four-component project, as the main loop writes it.
-  void write_copy() {
+  // A new four-component project open on the master window.
+  void open_new_project() {
     open_window();
     script_set({testing::new_project_choice(1048),
                 testing::standard_components(kFourComponents, testing::kPr78)});
     newproject();
     ASSERT_EQ(app_settings.project_open, 1);
+    script_clear();
+  }
+  // A copy of a new four-component project, as the main loop writes it.
+  void write_copy() {
+    open_new_project();
     generate_backupfile();
     close_project();
     close_master_window();
-    script_clear();
     ASSERT_TRUE(fs::exists(copy()));
   }
 };
@@ -372,6 +393,189 @@ TEST_F(BackupFile, CopyKeepsTheProjectsOwnPath) {
   app_settings.project_open = 0;
   generate_backupfile();
   EXPECT_FALSE(fs::exists(copy()));
+}
+
+// Cells typed in the "Critical prop." grid, each ended by Return, are in the
+// copy written before the next action, though no command has read the grid
+// back: after a kill at most the last edit is missing.
+TEST_F(BackupFile, TheCopyHoldsTheCellsTypedInTheGrid) {
+  open_new_project();
+  QTableWidget* grid = table(main_widgets.tabs.crit_grid);
+  ASSERT_NE(grid, nullptr);
+  QWidget* window = grid->window();
+  test::WidgetDriver d;
+  const auto enter = [&](int column, int row, const char* text) {
+    d.add([=] { test::click_cell(grid, column, row); });
+    d.add([=] { test::type_text(window, text); });
+    d.add([=] { test::press_key(window, Qt::Key_Return); });
+  };
+  d.add([=] { window->activateWindow(); });
+  enter(2, 4, "595");  // Tc of nC7, K
+  enter(3, 3, "25");   // Pc of propane, atm
+  std::string copy_then;
+  bool done = false;
+  d.add([&] {
+    copy_then = slurp(copy());  // as a kill now would leave it
+    done = true;
+    gui::queue_action({.code = 0});
+  });
+  d.start([] {});
+  // The main loop's pass: the copy before every command.
+  for (int k = 0; k < 1000 && !done; ++k) {
+    const int code = GMACTION();
+    GMENQACTIONSTATE(action_state);
+    generate_backupfile();
+    if (!done) run_command(code);
+  }
+  GMFLUSHCALLBACKQUEUE();
+  ASSERT_TRUE(d.all_ran());
+  ASSERT_FALSE(copy_then.empty());
+  close_project();
+  const fs::path then = dir_ / "then.vnk";
+  std::ofstream(then, std::ios::binary) << copy_then;
+  file_path = then.string();
+  int status = 0;
+  load_project_file(status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(fluid.comp_names[3], "nC7");
+  EXPECT_DOUBLE_EQ(fluid.tc(4), 595.0);
+  EXPECT_DOUBLE_EQ(fluid.pc(3), 25.0);
+  delete_backupfile();
+}
+
+// A second copy started elsewhere writes its folder into the shared
+// settings as the start folder; the running copy's recovery file stays in
+// the folder it started in, and its normal end removes it there.
+TEST_F(BackupFile, ARunningCopyKeepsItsRecoveryFileWhereItStarted) {
+  open_new_project();
+  generate_backupfile();
+  ASSERT_TRUE(fs::exists(copy()));
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  int status = 0;
+  set_start_dir_reg(elsewhere.string(), status);  // as a start in that folder does
+  ASSERT_EQ(status, -1);
+  project_name = "later.vnk";
+  generate_backupfile();
+  EXPECT_EQ(first_line(copy()), "later.vnk");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  delete_backupfile();
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_FALSE(fs::exists(dir_ / ".vkback.up.lock"));
+  close_project();
+}
+
+// A link another user makes at the copy's name, after this copy took the
+// name, is replaced by the copy: the file it points to is never written.
+TEST_F(BackupFile, TheCopyReplacesALinkAtItsNameNeverItsTarget) {
+  const fs::path victim = dir_ / "victim" / "own.vnk";
+  fs::create_directories(victim.parent_path());
+  std::ofstream(victim) << "the victim's own file\n";
+  open_new_project();
+  ASSERT_EQ(backup_file_path(), copy().string());  // taken at the start
+  fs::create_symlink(victim, copy());
+  script_set({});
+  generate_backupfile();
+  generate_backupfile();
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(transcript_lines());
+  EXPECT_EQ(slurp(victim), "the victim's own file\n");
+  EXPECT_FALSE(fs::is_symlink(copy()));
+  EXPECT_EQ(first_line(copy()), "New.vnk");
+  delete_backupfile();
+  close_project();
+}
+
+// Every one of the 64 names taken, by links another user planted at the lock
+// names or by running copies: no copy is written, and the box says why.
+TEST_F(BackupFile, WithEveryBackupNameTakenTheBoxSaysWhy) {
+  const fs::path victim = dir_ / "victim.txt";
+  std::ofstream(victim) << "kept\n";
+  const auto lock_name = [&](int slot) {
+    return dir_ / (slot == 1 ? std::string(".vkback.up.lock")
+                             : ".vkback-" + std::to_string(slot) + ".up.lock");
+  };
+  const std::string none = "message: Backup file | No backup copy can be written in " +
+                           dir_.string() + ": all 64 backup names are in use";
+  const struct {
+    const char* what;
+    bool links;
+    std::string told;
+  } cases[] = {
+      {"links", true, none + " (" + lock_name(1).string() + " is a link or another user's file)"},
+      {"running copies", false, none + " by other running copies"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FileLock> running(64);
+    for (int slot = 1; slot <= 64; ++slot) {
+      if (c.links)
+        fs::create_symlink(victim, lock_name(slot));
+      else
+        ASSERT_TRUE(running[std::size_t(slot - 1)].try_lock(lock_name(slot)));
+    }
+    open_new_project();
+    script_set({reply(4)});
+    generate_backupfile();
+    generate_backupfile();  // told once
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(count_lines(transcript_lines(), c.told), 1) << joined(transcript_lines());
+    EXPECT_FALSE(fs::exists(copy()));
+    EXPECT_EQ(slurp(victim), "kept\n");
+    close_project();
+    close_master_window();
+    script_clear();
+    delete_backupfile();
+    for (FileLock& lock : running) lock.remove();
+    for (int slot = 1; slot <= 64; ++slot) fs::remove(lock_name(slot));
+  }
+}
+
+// A copy that found every name in use searches again at each action, but
+// takes only a free name: the file a killed copy leaves meanwhile stays, to
+// be offered at the next start.
+TEST_F(BackupFile, ALaterSearchNeverWritesOverAKilledCopysFile) {
+  const auto slot_path = [&](int slot, bool lock) {
+    const std::string name =
+        slot == 1 ? std::string(kBackupFileName) : "vkback-" + std::to_string(slot) + ".up";
+    return dir_ / (lock ? "." + name + ".lock" : name);
+  };
+  std::vector<FileLock> running(64);
+  for (int slot = 1; slot <= 64; ++slot)
+    ASSERT_TRUE(running[std::size_t(slot - 1)].try_lock(slot_path(slot, true)));
+  open_new_project();
+  script_set({reply(4)});
+  generate_backupfile();  // every name in use: told
+  std::ofstream(slot_path(5, false)) << "killed copy's project\n";
+  running[4].release();  // that copy is killed
+  generate_backupfile();
+  EXPECT_EQ(first_line(slot_path(5, false)), "killed copy's project");
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  close_project();
+  delete_backupfile();
+  for (FileLock& lock : running) lock.remove();
+}
+
+// Two copies that do not read, one after the other, are both kept, each
+// under a name of its own that the box gives.
+TEST_F(BackupFile, ASecondUnreadableCopyIsKeptBesideTheFirst) {
+  const std::vector<std::string> kept = {kUnreadableBackupName,
+                                         std::string(kUnreadableBackupName) + "-2"};
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::string text = "not a project " + std::to_string(k + 1);
+    std::ofstream(copy()) << text << "\n";
+    script_set({reply(6), reply(4), reply(4), testing::dialog(kNewProjectDialog, 2), action(-1)});
+    EXPECT_EQ(main_program(""), 0);
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(count_lines(transcript_lines(),
+                          "message: Backup file | The backup copy could not be read; it is kept "
+                          "as " +
+                              (dir_ / kept[k]).string()),
+              1)
+        << joined(transcript_lines());
+    EXPECT_EQ(first_line(dir_ / kept[k]), text);
+    script_clear();
+  }
+  EXPECT_EQ(first_line(dir_ / kept[0]), "not a project 1");
 }
 
 TEST(BackupName, ExtensionReplacedInAnyCaseOrAppended) {

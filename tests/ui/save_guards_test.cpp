@@ -1,9 +1,11 @@
 // What Save leaves on disk: a read-only project file stays as it is, and the
 // half-written files of a copy killed while saving are gone at the next
 // start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/file_guard.h"
 #include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "project_session.h"
@@ -48,6 +51,10 @@ int count_named(const fs::path& folder, const std::string& prefix) {
 
 class SaveGuards : public testing::UiTest {
  protected:
+  void TearDown() override {
+    set_file_lock_fault(0);
+    testing::UiTest::TearDown();
+  }
   // A new project of Methane, Ethane, Propane and nC7, saved to path.
   void saved_project(const fs::path& path) {
     open_window();
@@ -100,11 +107,50 @@ TEST_F(SaveGuards, SaveRefusesAReadOnlyFileAndSaveAsWritesAnother) {
   ::chmod(locked.c_str(), 0644);
 }
 
+// Another program rewrites the saved file in place, at the same size and
+// with its time of change put back, as two saves within one second leave it
+// on a file system of whole-second times: Save still asks, and after No the
+// status bar says the project was not saved.
+TEST_F(SaveGuards, SaveAsksAfterAnInPlaceChangeTheStampCannotSee) {
+  const fs::path shared = dir_ / "shared.vnk";
+  saved_project(shared);
+  std::string other = slurp(shared);
+  const std::size_t at = other.find('\n', other.find('\n') + 1) + 1;  // record 3, T
+  ASSERT_LT(at, other.size());
+  other[at] = other[at] == '9' ? '8' : '9';
+  struct stat before {};
+  ASSERT_EQ(::stat(shared.c_str(), &before), 0);
+  std::ofstream(shared, std::ios::binary | std::ios::in) << other;  // in place
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, shared.c_str(), times, 0), 0);
+
+  const std::string asked = "message: File changed | " + shared.string() +
+                            " was changed by another program since it was opened. Replace it?";
+  const std::string not_saved = "status: Not saved: " + shared.string() + " | pane 1";
+  script_set({reply(7)});
+  run_command(150);
+  EXPECT_EQ(mission_status, -1);
+  EXPECT_EQ(count_lines(transcript_lines(), asked), 1) << joined(transcript_lines());
+  EXPECT_EQ(count_lines(transcript_lines(), not_saved), 1) << joined(transcript_lines());
+  EXPECT_EQ(slurp(shared), other);
+  script_clear();
+  script_set({reply(6)});
+  run_command(150);
+  EXPECT_EQ(mission_status, 0);
+  EXPECT_NE(slurp(shared), other);
+  EXPECT_EQ(count_lines(transcript_lines(), "status:  | pane 1"), 1) << joined(transcript_lines());
+}
+
+// With file locks, and without them (every lock failing ENOLCK, in the
+// killed children too).
+class KilledCopyTemporaries : public SaveGuards, public ::testing::WithParamInterface<int> {};
+
 // A copy killed while it saves its project, or while it writes its recovery
 // copy, leaves a hidden temporary file; the next start removes both, in the
 // start folder and in the project's.
-TEST_F(SaveGuards, TemporariesOfAKilledCopyAreRemovedAtTheNextStart) {
+TEST_P(KilledCopyTemporaries, AreRemovedAtTheNextStart) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  set_file_lock_fault(GetParam());
   fs::create_directories(dir_ / "work");
   const fs::path project = dir_ / "work" / "p.vnk";
   saved_project(project);
@@ -147,6 +193,11 @@ TEST_F(SaveGuards, TemporariesOfAKilledCopyAreRemovedAtTheNextStart) {
   EXPECT_EQ(count_named(dir_, ".vkback.up.tmp-"), 0);
   EXPECT_EQ(slurp(project), saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locks, KilledCopyTemporaries, ::testing::Values(0, ENOLCK),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "FileLocks" : "NoFileLocks";
+                         });
 
 }  // namespace
 }  // namespace varnok

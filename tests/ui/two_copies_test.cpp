@@ -3,7 +3,11 @@
 // the first one's folder), while this process is the first copy, a project
 // open and its recovery copy written as the main loop leaves them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/file_guard.h"
 #include "core/text_buffers.h"
 #include "project_session.h"
 #include "stores/main_widgets.h"
@@ -90,6 +95,7 @@ class TwoCopies : public testing::UiTest {
   }
   void TearDown() override {
     unsetenv(kFolderVariable);
+    set_file_lock_fault(0);
     UiTest::TearDown();
   }
   // The first copy: a new project, open, and its recovery copy written.
@@ -106,11 +112,16 @@ class TwoCopies : public testing::UiTest {
   fs::path copy() const { return dir_ / kBackupFileName; }
 };
 
+// With file locks, and on a file system without them (every lock failing
+// ENOLCK, in the children too, which run the test's start again).
+class TwoCopiesLocks : public TwoCopies, public ::testing::WithParamInterface<int> {};
+
 // A second copy started in the folder asks nothing about the first one's
 // recovery file and writes one of its own; its normal end leaves the first
 // one's alone. A second copy killed leaves its file, which the next start
 // offers, still without touching the live copy's.
-TEST_F(TwoCopies, ASecondCopyNeverTakesTheRecoveryFileOfARunningOne) {
+TEST_P(TwoCopiesLocks, ASecondCopyNeverTakesTheRecoveryFileOfARunningOne) {
+  set_file_lock_fault(GetParam());
   run_first_copy();
   const std::string first_copy = slurp(copy());
   const fs::path second_copy = dir_ / "vkback-2.up";
@@ -166,6 +177,91 @@ TEST_F(TwoCopies, ASecondCopyNeverTakesTheRecoveryFileOfARunningOne) {
   delete_backupfile();
   EXPECT_FALSE(fs::exists(copy()));
   EXPECT_FALSE(fs::exists(dir_ / ".vkback.up.lock"));
+}
+
+// A running copy's lock file removed by someone: the copy makes it again at
+// its next action, so a copy started after that asks nothing about the
+// running one's file and writes one of its own.
+TEST_F(TwoCopies, ALockFileRemovedUnderARunningCopyIsMadeAgain) {
+  run_first_copy();
+  const std::string first_copy = slurp(copy());
+  fs::remove(dir_ / ".vkback.up.lock");
+  generate_backupfile();  // the next action
+  EXPECT_TRUE(fs::exists(dir_ / ".vkback.up.lock"));
+  EXPECT_EXIT(
+      {
+        join_first_copy();
+        script_set({testing::new_project_choice(1048),
+                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                    action(-1), reply(7)});
+        main_program("");
+        end_second_copy(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(slurp(copy()), first_copy);
+  delete_backupfile();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, TwoCopiesLocks, ::testing::Values(0, ENOLCK),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "FileLocks" : "NoFileLocks";
+                         });
+
+// Without file locks, a copy killed leaves its recovery file and its claim;
+// two copies started at once are never both given that file: one is
+// offered it, the other takes a file of its own.
+TEST_F(TwoCopies, TwoStartsAtOnceWithoutLocksShareNoRecoveryFile) {
+  set_file_lock_fault(ENOLCK);
+  start_folder = dir_.string();
+  const auto wait_for = [](pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+  };
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE(round);
+    // The killed copy: its claim and its file, left as a kill leaves them.
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+      const std::string path = backup_file_path();
+      std::ofstream(path) << "crashed\n";
+      ::_exit(path == copy().string() ? 0 : 1);
+    }
+    ASSERT_EQ(wait_for(killed), 0);
+    ASSERT_TRUE(fs::exists(copy()));
+    int go[2], told[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t starts[2];
+    for (pid_t& start : starts) {
+      start = ::fork();
+      ASSERT_GE(start, 0);
+      if (start == 0) {
+        char byte = 0;
+        (void)!::read(go[0], &byte, 1);
+        // Offered: the copy it takes is the killed one's file.
+        const std::string path = backup_file_path();
+        const char offered = path == copy().string() ? 'o' : path.empty() ? 'x' : 'n';
+        (void)!::write(told[1], &offered, 1);
+        (void)!::read(done[0], &byte, 1);  // alive until both have taken theirs
+        ::_exit(0);
+      }
+    }
+    (void)!::write(go[1], "gg", 2);
+    std::string answers(2, ' ');
+    for (char& answer : answers) ASSERT_EQ(::read(told[0], &answer, 1), 1);
+    (void)!::write(done[1], "dd", 2);
+    for (const pid_t start : starts) wait_for(start);
+    for (int fd : {go[0], go[1], told[0], told[1], done[0], done[1]}) ::close(fd);
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, "no");
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind(".vkback", 0) == 0 ||
+          e.path().filename().string().rfind("vkback", 0) == 0)
+        fs::remove(e.path());
+  }
 }
 
 // Both copies open shared.vnk; the other one saves a change. This copy's
