@@ -55,8 +55,17 @@ void graphics_frame_created(int frame, int width, int height) {
 
 void graphics_frame_resized(int frame, int width, int height) {
   if (DisplayList* list = find(frame)) {
-    list->width = width > 0 ? width : 1;
-    list->height = height > 0 ? height : 1;
+    const int w = width > 0 ? width : 1;
+    const int h = height > 0 ? height : 1;
+    // The picture stretches with its frame, but what is drawn keeps the
+    // pixel size of its characters, marks and ticks.
+    const double fx = double(list->width) / w, fy = double(list->height) / h;
+    for (Primitive& p : list->items) {
+      p.char_width *= fx;
+      p.char_height *= fy;
+    }
+    list->width = w;
+    list->height = h;
   }
 }
 
