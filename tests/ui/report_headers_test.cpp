@@ -11,6 +11,8 @@
 
 #include "core/app_settings.h"
 #include "experiments/comparison/simulate_exp_dialog.h"
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/pvt_results.h"
 #include "platform/gui_kit.h"
@@ -22,6 +24,8 @@
 #include "tasks/report_writer.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
+#include "thermo/eos_setup.h"
+#include "ui/composition_grids.h"
 #include "ui/mission.h"
 #include "ui_fixture.h"
 
@@ -201,6 +205,53 @@ TEST_F(ReportHeaders, WideValuesPrintAndAbsentComponentsHaveNoKValue) {
   const std::vector<std::string> ch4 = holding(dew, " CH4 ");
   ASSERT_EQ(ch4.size(), 1u);
   EXPECT_NE(ch4[0].find("E"), std::string::npos) << "present components keep their ln K";
+}
+
+// Sample 1's oil against 40 % of its Gas 1 and 60 % of the oil's C2 to C4
+// (typed into the gas's column): the MMP fails at 374.85 K and the retry
+// finds it at 373.85 K, which the report names under the task temperature.
+TEST_F(ReportHeaders, AnMmpFromTheRetryNamesItsTemperature) {
+  const int nc = app_settings.ncomp;
+  const CompVec oil = normalised_oil();
+  CompVec gas;
+  double light = 0.0;
+  for (int i = 4; i <= 7; ++i) light += oil(i);
+  for (int i = 1; i <= nc; ++i) {
+    gas(i) = 0.4 * feed_tables.gas_compositions(i, 1);
+    if (i >= 4 && i <= 7) gas(i) += 0.6 * oil(i) / light;
+  }
+  for (int i = 1; i <= nc; ++i) feed_tables.gas_compositions(i, 1) = gas(i);
+  int mode = 2;
+  disp_fluid_grids(mode);
+  use_feed(false);
+  GMSETLISTENTRY(main_widgets.gas_a_list, 2, 1);
+  GMSETVALUESETTING(main_widgets.t_entry, 374.85);
+  run_task(kTaskMmp);
+  const std::string shown = page();
+  ASSERT_NE(shown.find("P(MMP)"), std::string::npos) << shown;
+  EXPECT_NEAR(mmp_result.mmp_t, 373.85, 1e-9);
+  const std::vector<std::string> named = holding(shown, "Temperature used after a failed calculation");
+  ASSERT_EQ(named.size(), 1u) << shown;
+  EXPECT_EQ(named[0], " Temperature used after a failed calculation =   373.85   K");
+  EXPECT_LT(shown.find(" Temperature  =   374.85"), shown.find(named[0]));
+  // The calculation itself fails at the task temperature and gives the
+  // stored MMP (atm) 1 K below it.
+  const CompVec z_gas = normalised(gas);
+  for (const double t : {374.85, 373.85}) {
+    eos_setup(nc, app_settings.eos_code, t);
+    mmp_outputs out;
+    int status = 0;
+    allocate_mmp(nc);
+    mmp_key_tielines(nc, t, oil, z_gas, out.p_mmp, status, out.below_gas_psat,
+                     out.below_oil_psat, out.disp_distance, out.crit_tieline);
+    deallocate_mmp();
+    if (t > 374.0) {
+      EXPECT_NE(status, 0);
+    } else {
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(out.p_mmp, mmp_result.mmp_p);
+    }
+  }
 }
 
 }  // namespace
