@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -124,7 +125,9 @@ double text_pixels(int frame) {
 // Shorter, back to the start size (maximise and restore does that), wider
 // and back again: each resize lays the panel, the pages and the chart out
 // anew, also when the size is one the program set itself at the start. The
-// chart stretches with its page and keeps its characters' size.
+// chart stretches with its page; its characters scale by the smaller of the
+// page's two stretches, so that they come no nearer to each other, and are
+// as drawn again at the size they were drawn at.
 TEST_F(WindowLayout, EveryUserResizeLaysTheWindowOutAgain) {
   main_widgets_record& mw = main_widgets;
   gui_tab_handles_record& tabs = mw.tabs;
@@ -134,9 +137,11 @@ TEST_F(WindowLayout, EveryUserResizeLaysTheWindowOutAgain) {
   ASSERT_NE(tabs.graphics_frame_1, 0);
   const double drawn_text = text_pixels(tabs.graphics_frame_1);
   ASSERT_GT(drawn_text, 0.0);
+  WidgetInfo drawn;
+  GMENQWIDGETINFO(tabs.graphics_frame_1, drawn);
   GMFLUSHCALLBACKQUEUE();
   for (const auto& [width, height] :
-       {std::pair{1024, 640}, {1024, 768}, {1280, 900}, {1024, 768}, {1024, 640}}) {
+       {std::pair{1024, 640}, {1024, 768}, {1280, 900}, {900, 768}, {1024, 768}}) {
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
     ASSERT_TRUE(user_resizes_to(width, height)) << "the resize raised no action";
     const int client_h = master()->centralWidget()->height();
@@ -160,7 +165,8 @@ TEST_F(WindowLayout, EveryUserResizeLaysTheWindowOutAgain) {
       ASSERT_TRUE(render_frame_pixels(frame, 0, 0, rgb, w, h));
       EXPECT_EQ(w, f->width());
       EXPECT_EQ(h, f->height());
-      EXPECT_NEAR(text_pixels(frame), drawn_text, 1e-9);
+      const double stretch = std::min(double(w) / drawn.width, double(h) / drawn.height);
+      EXPECT_NEAR(text_pixels(frame), drawn_text * stretch, 1e-9);
     }
   }
 }
