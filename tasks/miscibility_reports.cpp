@@ -7,8 +7,8 @@
 
 #include "core/app_settings.h"
 #include "core/pore_lines.h"
-#include "project/units.h"
 #include "core/text_buffers.h"
+#include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_fields.h"

@@ -412,10 +412,12 @@ void tab_in_reading_order() {
   for (const auto& [code, icon] : mw.icons) leave_tab_chain(icon);
   leave_tab_chain(mw.pore_entry);
   const Vec<int, kTaskCount>& t = mw.task_toggles;
-  set_tab_chain({mw.eos_list, mw.ncomp_list, mw.t_entry, mw.t_unit_list, mw.p_entry,
-                 mw.p_unit_list, t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10),
-                 t(11), t(12), mw.oil_toggle, mw.gas_toggle, mw.oil_list, mw.gas_a_list,
-                 mw.gas_b_list, mw.process_button, mw.tabs.tab_box});
+  set_tab_chain(
+      {mw.eos_list,    mw.ncomp_list, mw.t_entry,  mw.t_unit_list, mw.p_entry,    mw.p_unit_list,
+       t(1),           t(2),          t(3),        t(4),           t(5),          t(6),
+       t(7),           t(8),          t(9),        t(10),          t(11),         t(12),
+       mw.oil_toggle,  mw.gas_toggle, mw.oil_list, mw.gas_a_list,  mw.gas_b_list, mw.process_button,
+       mw.tabs.tab_box});
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include "project/project_sections.h"
 #include "project/units.h"
 #include "regression/regr_residual.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
-#include "stores/fluid_grid_hooks.h"
-#include "stores/work_progress.h"
 #include "stores/text_page.h"
+#include "stores/work_progress.h"
 
 namespace varnok {
 
@@ -380,7 +380,8 @@ void compare_experiments(int selection, int& status) {
   put("Simulation of experimental data ||");
   // In a pore the flashes hold the liquid's pressure; the MMP takes no
   // capillary pressure and says so under its own header.
-  if (const std::string pore = pore_header_line(PorePressures::liquid); !pore.empty()) put(pore + "|");
+  if (const std::string pore = pore_header_line(PorePressures::liquid); !pore.empty())
+    put(pore + "|");
   const bool single = selection >= 1 && selection <= exp_count;
   const int first = single ? selection : 1;
   const int last = single ? selection : exp_count;

@@ -4,6 +4,7 @@
 // Tab goes through the panel in the order it reads.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +12,6 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTest>
-#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -21,10 +21,10 @@
 #include "platform/gui_widgets.h"
 #include "project/units.h"
 #include "stores/main_widgets.h"
-#include "ui/mission.h"
 #include "tests/ui/sample_project.h"
-#include "ui_fixture.h"
 #include "tests/ui/text_room.h"
+#include "ui/mission.h"
+#include "ui_fixture.h"
 
 namespace varnok::testing {
 namespace {
@@ -192,12 +192,16 @@ TEST_F(MasterWindowLayout, TabFollowsThePanelsReadingOrder) {
   const struct {
     const char* name;
     std::ptrdiff_t place;
-  } order[] = {{"component count", at(mw.ncomp_list)}, {"temperature", at(mw.t_entry)},
-               {"temperature unit", at(mw.t_unit_list)}, {"pressure", at(mw.p_entry)},
-               {"pressure unit", at(mw.p_unit_list)}, {"task toggles", first_task},
+  } order[] = {{"component count", at(mw.ncomp_list)},
+               {"temperature", at(mw.t_entry)},
+               {"temperature unit", at(mw.t_unit_list)},
+               {"pressure", at(mw.p_entry)},
+               {"pressure unit", at(mw.p_unit_list)},
+               {"task toggles", first_task},
                {"feed", std::min(at(mw.oil_toggle), at(mw.gas_toggle))},
                {"Gas A", at(mw.gas_a_list)},
-               {"Process task", at(mw.process_button)}, {"pages", at(mw.tabs.tab_box)}};
+               {"Process task", at(mw.process_button)},
+               {"pages", at(mw.tabs.tab_box)}};
   EXPECT_EQ(order[0].place, 0) << "the component count first after the equation of state";
   for (std::size_t k = 0; k < std::size(order); ++k) {
     SCOPED_TRACE(order[k].name);

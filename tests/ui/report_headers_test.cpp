@@ -11,10 +11,10 @@
 
 #include "core/app_settings.h"
 #include "experiments/comparison/simulate_exp_dialog.h"
-#include "miscibility/mmp_key_tielines.h"
-#include "miscibility/mmp_work.h"
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/pvt_results.h"
+#include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "project/pvt_sim_input.h"
@@ -23,6 +23,7 @@
 #include "stores/task_stores.h"
 #include "tasks/report_writer.h"
 #include "tests/script_items.h"
+#include "tests/ui/pvt_dialog_steps.h"
 #include "tests/ui/sample_project.h"
 #include "thermo/eos_setup.h"
 #include "ui/composition_grids.h"
@@ -77,17 +78,11 @@ class ReportHeaders : public UiTest {
     for (int k = 1; k <= kTaskCount; ++k) GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == 11);
     run_command(8011);
     ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
-    auto act_on = [](std::vector<ScriptItem> items) {
-      const std::size_t actions = items.size();
-      script_set(std::move(items));
-      bool closed = false;
-      for (std::size_t k = 0; k < actions && !closed; ++k) closed = pvt_dialog_act(GMACTION());
-      EXPECT_FALSE(script_failed()) << script_diagnostic();
-      return closed;
-    };
+    const auto act_on = test::pvt_dialog_steps;
     ASSERT_FALSE(act_on({action(code, test::click(pvt_dialog.toggles(code)))}));
-    ASSERT_FALSE(act_on({action(kPvtDlgPressureCount,
-                                test::typed_into(pvt_dialog.pressure_count, std::to_string(p.size())))}));
+    ASSERT_FALSE(
+        act_on({action(kPvtDlgPressureCount,
+                       test::typed_into(pvt_dialog.pressure_count, std::to_string(p.size())))}));
     std::vector<ScriptItem> cells;
     for (std::size_t i = 0; i < p.size(); ++i)
       cells.push_back(action(0, test::cell_edit(pvt_dialog.grid, 1, int(i) + 1, p[i])));
@@ -118,7 +113,8 @@ TEST_F(ReportHeaders, PoreReportsNameTheRadiusAndThePhasesPressure) {
   GMSETVALUESETTING(main_widgets.t_entry, 374.85);
   for (const auto& [typed, line] :
        {std::pair<std::string, std::string>{"1e-8", " Pore radius (m) = 0.100E-07"},
-        {"1e-7", " Pore radius (m) = 0.100E-06"}, {"1", ""}}) {
+        {"1e-7", " Pore radius (m) = 0.100E-06"},
+        {"1", ""}}) {
     SCOPED_TRACE("r = " + typed + " m");
     type_pore_radius(typed);
     run_task(kTaskPvt);
@@ -147,8 +143,9 @@ TEST_F(ReportHeaders, PoreReportsNameTheRadiusAndThePhasesPressure) {
   GMSETVALUESETTING(main_widgets.p_entry, 300.0);
   run_task(kTaskSlimtube);
   ASSERT_NE(page().find("Recovery of OOIP"), std::string::npos) << page();
-  EXPECT_EQ(holding(page(), "Pore radius"),
-            std::vector<std::string>{" Pore radius (m) = 0.100E-07  not applied: bulk phases, no Pcap"});
+  EXPECT_EQ(
+      holding(page(), "Pore radius"),
+      std::vector<std::string>{" Pore radius (m) = 0.100E-07  not applied: bulk phases, no Pcap"});
   script_set({test::showing(kSimulateExpDialogId, {}, kSimulateAllButton)});
   run_command(7002);
   ASSERT_FALSE(script_failed()) << script_diagnostic();
@@ -183,7 +180,7 @@ TEST_F(ReportHeaders, WideValuesPrintAndAbsentComponentsHaveNoKValue) {
     if (!v.empty() && v[0] == 15.0 && in.eof()) rows.push_back(v);
   }
   ASSERT_GE(rows.size(), 2u) << cvd;
-  const std::vector<double>& phases = rows[0];  // P N Z Z Dens(l) Dens(g) Vol(l) Vol(g)
+  const std::vector<double>& phases = rows[0];    // P N Z Z Dens(l) Dens(g) Vol(l) Vol(g)
   const std::vector<double>& depleted = rows[1];  // P Mw(g) Mw(l) mole mass Volume drop
   ASSERT_EQ(phases.size(), 8u);
   ASSERT_EQ(depleted.size(), 7u);
@@ -230,7 +227,8 @@ TEST_F(ReportHeaders, AnMmpFromTheRetryNamesItsTemperature) {
   const std::string shown = page();
   ASSERT_NE(shown.find("P(MMP)"), std::string::npos) << shown;
   EXPECT_NEAR(mmp_result.mmp_t, 373.85, 1e-9);
-  const std::vector<std::string> named = holding(shown, "Temperature used after a failed calculation");
+  const std::vector<std::string> named =
+      holding(shown, "Temperature used after a failed calculation");
   ASSERT_EQ(named.size(), 1u) << shown;
   EXPECT_EQ(named[0], " Temperature used after a failed calculation =   373.85   K");
   EXPECT_LT(shown.find(" Temperature  =   374.85"), shown.find(named[0]));
@@ -242,8 +240,8 @@ TEST_F(ReportHeaders, AnMmpFromTheRetryNamesItsTemperature) {
     mmp_outputs out;
     int status = 0;
     allocate_mmp(nc);
-    mmp_key_tielines(nc, t, oil, z_gas, out.p_mmp, status, out.below_gas_psat,
-                     out.below_oil_psat, out.disp_distance, out.crit_tieline);
+    mmp_key_tielines(nc, t, oil, z_gas, out.p_mmp, status, out.below_gas_psat, out.below_oil_psat,
+                     out.disp_distance, out.crit_tieline);
     deallocate_mmp();
     if (t > 374.0) {
       EXPECT_NE(status, 0);
