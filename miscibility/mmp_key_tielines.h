@@ -31,6 +31,7 @@ struct mmp_outputs {
   double p_mmp = 0.0;          // atm, 0 after a failure
   double disp_distance = 0.0;  // mole-fraction space
   int below_gas_psat = 0, below_oil_psat = 0, crit_tieline = 0;
+  double t = 0.0;  // K, the temperature of the last calculation
 };
 
 // The MMP as the tasks and the comparison run it: allocate_mmp,

@@ -9,6 +9,7 @@ void mmp_with_retries(int nc, double t, const CompVec& z_oil, const CompVec& z_g
                       mmp_outputs& out, int& status) {
   for (const double t_try : {t, t - 1.0, t + 1.0}) {
     status = 0;
+    out.t = t_try;
     allocate_mmp(nc);
     mmp_key_tielines(nc, t_try, z_oil, z_gas, out.p_mmp, status, out.below_gas_psat,
                      out.below_oil_psat, out.disp_distance, out.crit_tieline);

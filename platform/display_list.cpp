@@ -1,5 +1,6 @@
 #include "platform/display_list.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/frame_bridge.h"
@@ -55,8 +56,20 @@ void graphics_frame_created(int frame, int width, int height) {
 
 void graphics_frame_resized(int frame, int width, int height) {
   if (DisplayList* list = find(frame)) {
-    list->width = width > 0 ? width : 1;
-    list->height = height > 0 ? height : 1;
+    const int w = width > 0 ? width : 1;
+    const int h = height > 0 ? height : 1;
+    // The picture stretches with its frame; its characters, marks and ticks
+    // grow or shrink by the smaller of the two stretches, so that a label
+    // never comes nearer to its neighbours than it was drawn.
+    for (Primitive& p : list->items) {
+      if (p.drawn_width <= 0 || p.drawn_height <= 0) continue;
+      const double rx = double(w) / p.drawn_width, ry = double(h) / p.drawn_height;
+      const double s = std::min(rx, ry);
+      p.char_width = p.drawn_char_width * s / rx;
+      p.char_height = p.drawn_char_height * s / ry;
+    }
+    list->width = w;
+    list->height = h;
   }
 }
 
@@ -114,6 +127,10 @@ void add(Primitive p, const char* asked_by) {
     report_error(std::string(asked_by) + ": no graphics frame is active");
     return;
   }
+  p.drawn_width = list->width;
+  p.drawn_height = list->height;
+  p.drawn_char_height = p.char_height;
+  p.drawn_char_width = p.char_width;
   list->items.push_back(std::move(p));
 }
 

@@ -51,6 +51,10 @@ struct Primitive {
   int intervals = 10;
   int tick_side = 0, label_side = 0;  // +1 left of the axis direction, -1 right
   std::vector<AxisTick> ticks;
+  // The frame's size in pixels and the character size when this was drawn:
+  // a resized frame scales its characters from these.
+  int drawn_width = 0, drawn_height = 0;
+  double drawn_char_height = 0.0, drawn_char_width = 0.0;
 };
 
 struct DisplayList {

@@ -36,7 +36,8 @@ class FrameWidget : public QWidget {
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
-    if (e->oldSize().isValid()) graphics_frame_resized(handle, width(), height());
+    // Also the first event of a frame resized while its page was hidden.
+    graphics_frame_resized(handle, width(), height());
   }
   void mousePressEvent(QMouseEvent* e) override {
     Widget* rec = gui::find(handle);

@@ -9,6 +9,7 @@
 // "|" breaks lines in box texts and multi-line text widgets.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,11 @@ int create_scroll_panel(int parent, int x, int y, int width, int height, int con
 // The room a master window leaves for its panels between its menu bar and
 // its status bar, pixels.
 void window_client_size(int window, int& width, int& height);
+// Tab moves from each widget to the next in this order (widgets of the
+// same window). A widget left out of the chain still takes the focus when
+// clicked.
+void set_tab_chain(std::initializer_list<int> widgets);
+void leave_tab_chain(int widget);
 // Pane edges in pixels from the left; -1 runs to the right edge.
 int GMCREATESTATUSBAR(int parent, int panes, const std::vector<int>& edges);
 int GMCREATEPROGRESSBAR(int parent, int x, int y, int width, int height, int low = 0,

@@ -50,12 +50,22 @@ class MasterWindow : public QMainWindow {
  public:
   int handle = 0;
   int resize_code = 0;
+  // The size the program has just given the window, until its resize event
+  // arrives: that one is the program's own and raises no action. Any later
+  // event, to whatever size, is the user's.
   QSize program_size;
+
+  void set_program_geometry(const QRect& g) {
+    if (g.size() != size() || testAttribute(Qt::WA_PendingResizeEvent)) program_size = g.size();
+    setGeometry(g);
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
     QMainWindow::resizeEvent(e);
-    if (resize_code != 0 && e->size() != program_size)
+    const bool own = program_size.isValid() && e->size() == program_size;
+    program_size = QSize();
+    if (resize_code != 0 && !own)
       queue_action({.code = resize_code, .widget = handle, .reason = 1});
   }
   void closeEvent(QCloseEvent* e) override {
@@ -231,10 +241,9 @@ int GMCREATEMASTERWINDOW(int x, int y, int width, int height, std::string_view t
   qt_app();
   auto* w = new MasterWindow;
   Geometry g = to_pixels(x, y, width, height);
-  w->program_size = QSize(g.width, g.height);
   w->resize_code = resize_code;
   w->setWindowTitle(title_text(title));
-  w->setGeometry(g.x, g.y, g.width, g.height);
+  w->set_program_geometry(QRect(g.x, g.y, g.width, g.height));
   auto* client = new QWidget(w);
   w->setCentralWidget(client);
   auto rec = std::make_unique<Widget>();
@@ -348,6 +357,21 @@ void window_client_size(int window, int& width, int& height) {
   if (QLayout* layout = rec->w->layout()) layout->activate();
   width = client->width();
   height = client->height();
+}
+
+void set_tab_chain(std::initializer_list<int> widgets) {
+  QWidget* before = nullptr;
+  for (int handle : widgets) {
+    Widget* rec = find(handle);
+    if (!rec || !rec->w) continue;
+    if (before) QWidget::setTabOrder(before, rec->w);
+    before = rec->w;
+  }
+}
+
+void leave_tab_chain(int widget) {
+  if (Widget* rec = find(widget); rec && rec->w)
+    rec->w->setFocusPolicy(Qt::FocusPolicy(rec->w->focusPolicy() & ~Qt::TabFocus));
 }
 
 int GMCREATETABDIALOGUEBOX(int parent, int x, int y, int width, int height, int code) {
@@ -655,8 +679,7 @@ void GMSETWIDGETPROP(int widget, const WidgetProp& prop) {
   switch (rec->kind) {
     case Kind::master: {
       auto* w = static_cast<MasterWindow*>(rec->w.data());
-      w->program_size = QSize(prop.width, prop.height);
-      w->setGeometry(prop.x, prop.y, prop.width, prop.height);
+      w->set_program_geometry(QRect(prop.x, prop.y, prop.width, prop.height));
       if (w->windowTitle() != title) {
         w->setWindowTitle(title);
         transcript_add("title", ss(title));
@@ -689,6 +712,10 @@ void GMSETWIDGETPROP(int widget, const WidgetProp& prop) {
   }
   if (!rec->w) return;
   rec->w->setGeometry(prop.x, prop.y, std::max(prop.width, 0), std::max(prop.height, 0));
+  // A frame on a hidden page hears of its size only when shown; its picture
+  // (copied, saved) takes the new size at once.
+  if (rec->kind == Kind::graphics_frame)
+    graphics_frame_resized(widget, rec->w->width(), rec->w->height());
   if (auto* g = qobject_cast<QGroupBox*>(rec->w.data())) g->setTitle(title);
   if (auto* b = qobject_cast<QAbstractButton*>(rec->w.data()); b && rec->kind != Kind::icon)
     b->setText(title);

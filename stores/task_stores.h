@@ -138,6 +138,7 @@ struct mmp_result_record {
   int mmp_warn_oil = 0;   // 1: the MMP lies below the oil's saturation pressure
   int mmp_warn_gas = 0;   // 1: below the gas's
   int mmp_key_index = 0;  // 1 initial, nc - 1 injection, other crossover tie-line
+  double mmp_t = 0.0;     // K, the temperature the MMP was found at (0: not run)
 };
 
 // Task 8; arrays of code 8. The series has at most eleven enrichment levels.
@@ -157,6 +158,7 @@ struct mme_result_record {
 struct dispersion_result_record {
   double disp_distance = 0.0;
   CompVec disp_oil, disp_gas;
+  double disp_t = 0.0;  // K, the temperature the distance was found at (0: not run)
 };
 
 // Task 10.

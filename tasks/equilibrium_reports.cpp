@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/pore_lines.h"
 #include "equilibrium/hydrate_curve.h"
 #include "project/units.h"
 #include "stores/main_widgets.h"
@@ -48,7 +49,7 @@ std::string padded(const std::string& label, int width) {
 std::string capillary_temperature_line() {
   return " Temperature     = " + rep_f(app_settings.task_t, 8, 2) + " " + t_letter(3) + "|";
 }
-std::string pore_radius_line() { return " Pore radius (m) = " + rep_e(pore_radius, 9, 3) + "||"; }
+std::string pore_radius_line() { return pore_radius_text() + "||"; }
 std::string p_field(double p) { return rep_f(p, 8, 2) + p_name(6); }
 
 // Why the hydrate curve is missing or short; empty for a full curve.
@@ -429,8 +430,10 @@ void report_saturation_phases(const CompVec& feed, const CompVec& inc, bool inc_
   for (int i = 1; i <= nc; ++i) {
     const double ln_k = inc_is_vapour ? std::log(inc(i) / (feed(i) + 1e-20))
                                       : std::log(feed(i) / (inc(i) + 1e-20));
+    // A component absent from a phase has no K-value: a dash, not asterisks.
+    const std::string ln_k_field = std::isfinite(ln_k) ? rep_e(ln_k, 12, 4) : rep_a("-", 12);
     report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_e(feed(i), 12, 4) + blanks(6) +
-                rep_e(inc(i), 12, 4) + blanks(3) + rep_e(ln_k, 12, 4) + "|");
+                rep_e(inc(i), 12, 4) + blanks(3) + ln_k_field + "|");
   }
   std::string vl, dl;
   report_line("|" + std::string(" z-factor       ") + blanks(1) + rep_e(feed_phase.z, 12, 4) +

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "core/app_settings.h"
-#include "project/units.h"
+#include "core/pore_lines.h"
 #include "core/text_buffers.h"
+#include "project/units.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/report_fields.h"
@@ -36,6 +37,23 @@ std::vector<double> shown_pressures(const DynVec<double>& p_atm, int n) {
   std::vector<double> shown(static_cast<std::size_t>(n));
   for (int j = 1; j <= n; ++j) shown[static_cast<std::size_t>(j - 1)] = disp_p(p_atm(j));
   return shown;
+}
+
+// The task temperature; a result found at another temperature t_used (K),
+// after the calculation failed at the task's, names it on a line of its own
+// below, in the words `what`. ends closes the last of the lines.
+void report_task_temperature(double t_used, std::string_view what, std::string_view ends) {
+  double t_task = 0.0;
+  temp_from_disp(app_settings.t_unit, app_settings.task_t, t_task);
+  if (!(t_used > 0.0) || std::fabs(t_used - t_task) <= 1e-9) {
+    report_temperature(app_settings.task_t, ends);
+    return;
+  }
+  double shown = 0.0;
+  temp_to_disp(app_settings.t_unit, t_used, shown);
+  report_temperature(app_settings.task_t, "|");
+  report_line(" " + std::string(what) + " = " + rep_f(shown, 8, 2) + blanks(1) + t_letter(3) +
+              std::string(ends));
 }
 
 }  // namespace
@@ -81,7 +99,7 @@ void report_mmp() {
   const mmp_result_record& m = mmp_result;
   const double mmp = disp_p(m.mmp_p);
   report_title(" MMP Calculation");
-  report_temperature(app_settings.task_t, "|");
+  report_task_temperature(m.mmp_t, "Temperature used after a failed calculation", "|");
   report_line(" P(MMP)       = " + rep_f(mmp, 8, 2) + p_name(6) + "||");
   report_line(blanks(15) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y" + "|");
@@ -120,17 +138,7 @@ void report_mme() {
   const std::vector<double> mmp = shown_pressures(m.mme_mmp, n);
   report_title(" MME calculation");
   // A series that retried a failed level at a shifted temperature says so.
-  double t_task = 0.0;
-  temp_from_disp(app_settings.t_unit, app_settings.task_t, t_task);
-  if (m.mme_t > 0.0 && std::fabs(m.mme_t - t_task) > 1e-9) {
-    double t_used = 0.0;
-    temp_to_disp(app_settings.t_unit, m.mme_t, t_used);
-    report_temperature(app_settings.task_t, "|");
-    report_line(" Temperature used after a failed level = " + rep_f(t_used, 8, 2) + blanks(1) +
-                t_letter(3) + "||");
-  } else {
-    report_temperature(app_settings.task_t, "||");
-  }
+  report_task_temperature(m.mme_t, "Temperature used after a failed level", "||");
   report_line(blanks(20) + "Oil" + blanks(12) + "Base Gas" + blanks(8) + "Enrichment Gas|");
   for (int i = 1; i <= app_settings.ncomp; ++i)
     report_line(blanks(1) + comp_name(i, 12) + blanks(4) + rep_f(m.mme_oil(i), 8, 5) + blanks(10) +
@@ -158,7 +166,7 @@ void report_mme() {
 void report_dispersion() {
   const dispersion_result_record& d = dispersion_result;
   report_title(" Dispersive Distance");
-  report_temperature(app_settings.task_t, "||");
+  report_task_temperature(d.disp_t, "Temperature used after a failed calculation", "||");
   report_line(blanks(15) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y" + "|");
   composition_rows(d.disp_oil, d.disp_gas);
@@ -171,6 +179,8 @@ void report_slimtube() {
   const slimtube_result_record& s = slimtube_result;
   const bool sweep = slimtube_p_range.p_sweep != 0;
   report_title(" Slimtube simulation");
+  // The tube's cells flash as bulk phases.
+  report_pore_line(PorePressures::bulk);
   report_temperature(s.slim_t, "|");
   if (!sweep) report_line(" Pressure     = " + rep_f(app_settings.task_p, 8, 2) + p_name(6) + "||");
   report_line(blanks(14) + "Oil composition" + blanks(4) + "Injection gas" + "|");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/pore_lines.h"
 #include "experiments/cooling_cycles.h"
 #include "experiments/pvt_results.h"
 #include "project/pvt_sim_input.h"
@@ -236,6 +237,7 @@ void depletion_model_line() {
 
 void report_cvd(const pvt_rows& r) {
   report_title(" PVT-Simulation: Constant Vol. Depletion (gas)");
+  report_pore_line(PorePressures::liquid);
   report_line(" Temperature           = " + rep_f(app_settings.task_t, 8, 2) + blanks(1) +
               t_letter(3) + "|");
   report_line(" Saturation pressure   = " + rep_f(r.psat, 8, 2) + blanks(3) + p_name(3) + "|");
@@ -246,7 +248,9 @@ void report_cvd(const pvt_rows& r) {
   report_line(kLeadR70);
   phase_heads();
   report_line(kLeadR70);
-  phase_rows(r, 6, 2, 4, 6, 2);
+  // The gas volume passes 1000 ccm/mole at the last stages: two more
+  // digits in the room of the gap, the column's right edge kept.
+  phase_rows(r, 6, 2, 2, 8, 2);
   report_line(kLeadR70);
   report_line(
       " " + std::string("  Pres     Mw(g)     Mw(l)   Depleted  Depleted   Volume    Liq. drop.|"));
@@ -256,7 +260,7 @@ void report_cvd(const pvt_rows& r) {
     report_line(rep_f(r.p(i), 8, 2) + blanks(4) + rep_f(r.mw_gas(i), 5, 1) + blanks(5) +
                 rep_f(r.mw_liq(i), 5, 1) + blanks(4) + rep_f(r.depleted_mole_frac(i), 6, 4) +
                 blanks(4) + rep_f(r.depleted_mass_frac(i), 6, 4) + blanks(4) +
-                rep_f(r.depleted_volume(i), 7, 4) + blanks(3) + rep_f(r.liq_dropout(i), 8, 4) +
+                rep_f_fit(r.depleted_volume(i), 7, 4) + blanks(3) + rep_f(r.liq_dropout(i), 8, 4) +
                 "|");
   report_line(kLeadR70);
   viscosity_heads();
@@ -273,6 +277,7 @@ void report_cvd(const pvt_rows& r) {
 void report_dde(const pvt_rows& r) {
   const app_settings_record& s = app_settings;
   report_title(" PVT-Simulation: Differential Depletion (Oil)");
+  report_pore_line(PorePressures::liquid);
   report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) + t_letter(3) +
               "|");
   report_line(" Standard pressure     = " + rep_f(disp_p(s.p_std), 8, 4) + blanks(3) + p_name(3) +
@@ -312,6 +317,7 @@ void report_dde(const pvt_rows& r) {
 
 void report_cme(const pvt_rows& r) {
   report_title(" PVT-Simulation: Constant Mass Expansion ");
+  report_pore_line(PorePressures::liquid);
   report_line(" Temperature             = " + rep_f(app_settings.task_t, 8, 2) + t_letter(4) + "|");
   report_line(" Saturation pressure     = " + rep_f(r.psat, 8, 2) + p_name(6) + "|");
   report_line(" Satuated volume (Vsat)  = " + rep_f(r.vsat, 8, 2) + "   ccm/mole" + "|");
@@ -376,6 +382,7 @@ void report_separator(const pvt_rows& r) {
   const app_settings_record& s = app_settings;
   auto label = [&](int i) { return rep_a((*r.labels)[static_cast<std::size_t>(i - 1)], 3); };
   report_title(" PVT-Simulation: Separator test");
+  report_pore_line(PorePressures::liquid);
   report_line(" Standard temperature  = " + rep_f(disp_t(s.t_std), 8, 2) + blanks(1) + t_letter(3) +
               "|");
   report_line(" Standard pressure     = " + rep_f(disp_p(s.p_std), 8, 2) + blanks(3) + p_name(3) +

@@ -186,6 +186,11 @@ void report_temperature(double t_disp, std::string_view ends) {
               std::string(ends));
 }
 
+void report_pore_line(PorePressures pressures) {
+  const std::string line = pore_header_line(pressures);
+  if (!line.empty()) report_line(line);
+}
+
 void write_report_body(int task) {
   switch (task) {
     case kTaskEnvelope:

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/pore_lines.h"
+
 namespace varnok {
 
 // Date and time of the report being written, 24 characters
@@ -40,6 +42,10 @@ void report_title(std::string_view title);
 // " Temperature  = " and a temperature in the display unit with its letter;
 // ends is "|" or "||".
 void report_temperature(double t_disp, std::string_view ends);
+
+// The pore header line (core/pore_lines.h) of a report whose task ran while
+// the capillary switch is on; nothing while it is off.
+void report_pore_line(PorePressures pressures);
 
 // The viscosity task's chart ending: with plotting on and more than two
 // pressures, the viscosity chart on the first "Graphics" page (the "Print"

@@ -470,10 +470,12 @@ void run_mmp(int task, run_inputs& in, int& status) {
     m.mmp_warn_oil = oil_warning;
     m.mmp_warn_gas = gas_warning;
     m.mmp_key_index = key_index;
+    m.mmp_t = r.t;
   } else {
     dispersion_result.disp_oil = in.oil;
     dispersion_result.disp_gas = in.gas;
     dispersion_result.disp_distance = distance;
+    dispersion_result.disp_t = r.t;
   }
 }
 

@@ -402,6 +402,26 @@ PageRoom page_room(int page, int x, int y) {
   return {std::max(info.width - 2 * x, 100), std::max(info.height - 2 * y, 100)};
 }
 
+namespace {
+
+// Tab follows the task panel from top to bottom, then the pages. The icon
+// bar stays out of the chain (its commands are in the menus, the pore
+// radius under Settings) so that Tab starts in the panel.
+void tab_in_reading_order() {
+  main_widgets_record& mw = main_widgets;
+  for (const auto& [code, icon] : mw.icons) leave_tab_chain(icon);
+  leave_tab_chain(mw.pore_entry);
+  const Vec<int, kTaskCount>& t = mw.task_toggles;
+  set_tab_chain(
+      {mw.eos_list,    mw.ncomp_list, mw.t_entry,  mw.t_unit_list, mw.p_entry,    mw.p_unit_list,
+       t(1),           t(2),          t(3),        t(4),           t(5),          t(6),
+       t(7),           t(8),          t(9),        t(10),          t(11),         t(12),
+       mw.oil_toggle,  mw.gas_toggle, mw.oil_list, mw.gas_a_list,  mw.gas_b_list, mw.process_button,
+       mw.tabs.tab_box});
+}
+
+}  // namespace
+
 void fit_main_window() {
   main_widgets_record& mw = main_widgets;
   WidgetProp win;
@@ -421,6 +441,10 @@ void fit_main_window() {
   fit_to_page(tabs.oil_grid, tabs.oil_page);
   fit_to_page(tabs.gas_grid, tabs.gas_page);
   fit_to_page(tabs.water_grid, tabs.water_page);
+  // The charts stretch with their pages rather than wait for a new run.
+  fit_to_page(tabs.graphics_frame_1, tabs.graphics_page_1);
+  fit_to_page(tabs.graphics_frame_2, tabs.graphics_page_2);
+  for (int i = 1; i <= kResultSlots; ++i) fit_to_page(mw.result_frames(i), mw.result_widgets(i));
 }
 
 void create_main_tabs() {
@@ -444,6 +468,7 @@ void create_main_tabs() {
   tabs.graphics_page_1 = page("Graphics");
   tabs.graphics_page_2 = page("Graphics");
   GMSETWIDGETSTATUS(tabs.water_page, 0);
+  tab_in_reading_order();
 }
 
 void activate(int s) {

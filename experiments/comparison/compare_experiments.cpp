@@ -6,6 +6,7 @@
 
 #include "core/app_settings.h"
 #include "core/fortran_format.h"
+#include "core/pore_lines.h"
 #include "core/text_buffers.h"
 #include "experiments/comparison/compare_values.h"
 #include "experiments/exp_store.h"
@@ -13,11 +14,11 @@
 #include "project/project_sections.h"
 #include "project/units.h"
 #include "regression/regr_residual.h"
+#include "stores/fluid_grid_hooks.h"
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
-#include "stores/fluid_grid_hooks.h"
-#include "stores/work_progress.h"
 #include "stores/text_page.h"
+#include "stores/work_progress.h"
 
 namespace varnok {
 
@@ -377,6 +378,10 @@ void compare_experiments(int selection, int& status) {
 
   open_scratch(kCompareChannel);
   put("Simulation of experimental data ||");
+  // In a pore the flashes hold the liquid's pressure; the MMP takes no
+  // capillary pressure and says so under its own header.
+  if (const std::string pore = pore_header_line(PorePressures::liquid); !pore.empty())
+    put(pore + "|");
   const bool single = selection >= 1 && selection <= exp_count;
   const int first = single ? selection : 1;
   const int last = single ? selection : exp_count;
@@ -391,6 +396,7 @@ void compare_experiments(int selection, int& status) {
                                       " of " + std::to_string(count));
     if (rec.type < 1 || rec.type > kExpTypes) continue;
     experiment_header(a, rec);
+    if (rec.type == 5 && capillary_switch) put(pore_header_line(PorePressures::bulk) + "|");
     if (rec.type == 5) temperature_line(rec.t);
     compare_record_values(a, z_oil, reported_record);
     if (reported_record.status_set) status = reported_record.status;

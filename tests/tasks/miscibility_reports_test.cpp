@@ -154,6 +154,38 @@ TEST_F(MiscibilityReports, MmeStatesAShiftedTemperature) {
   }
 }
 
+// An MMP or dispersive distance that the retry found 1 K off the task
+// temperature names the temperature it belongs to below the task's; one
+// found at the task temperature adds nothing.
+TEST_F(MiscibilityReports, MmpFromTheRetryNamesItsTemperature) {
+  for (const unit_set& u : {kUnits[0], kUnits[2]}) {
+    SCOPED_TRACE(u.name);
+    use_units(u);
+    double t_task = 0.0;
+    temp_from_disp(u.t, u.task_t, t_task);
+    for (const int task : {7, 9}) {
+      SCOPED_TRACE(task);
+      for (const double t_used : {t_task, t_task - 1.0}) {
+        fill_mmp(3, 0, 0);
+        mmp_result.mmp_t = t_used;
+        dispersion_result.disp_t = t_used;
+        const std::string text = body(task);
+        if (t_used == t_task) {
+          EXPECT_EQ(text.find("Temperature used"), std::string::npos) << text;
+          continue;
+        }
+        double shown = 0.0;
+        temp_to_disp(u.t, t_used, shown);
+        char expected[80];
+        std::snprintf(expected, sizeof expected,
+                      "Temperature used after a failed calculation = %8.2f", shown);
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+        EXPECT_LT(text.find(" Temperature  = "), text.find(expected));
+      }
+    }
+  }
+}
+
 // Levels below the oil's saturation pressure are warned in the MMP task's
 // words, each on a line of its own under the table, no wider than the rest
 // of the report (behind its row the warning ran past the page's right edge);

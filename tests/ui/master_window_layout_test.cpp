@@ -1,14 +1,17 @@
 // The master window's task panel and icon bar as drawn: every label shows its
 // whole text clear of the controls beside it, and every value entry shows
-// its whole value in every unit set, readable back to the value it holds.
+// its whole value in every unit set, readable back to the value it holds;
+// Tab goes through the panel in the order it reads.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -18,9 +21,10 @@
 #include "platform/gui_widgets.h"
 #include "project/units.h"
 #include "stores/main_widgets.h"
+#include "tests/ui/sample_project.h"
+#include "tests/ui/text_room.h"
 #include "ui/mission.h"
 #include "ui_fixture.h"
-#include "tests/ui/text_room.h"
 
 namespace varnok::testing {
 namespace {
@@ -148,6 +152,62 @@ TEST_F(MasterWindowLayout, TaskPanelLabelsAndListsShowWhole) {
       for (int i = 0; i < b->count(); ++i)
         EXPECT_LE(b->fontMetrics().horizontalAdvance(b->itemText(i)), list_room(*b))
             << b->itemText(i).toStdString();
+    }
+  }
+}
+
+// With a project open, Tab from the first control of the task panel visits
+// the panel from top to bottom (the temperature before its unit, the task
+// toggles before "Process task"), then the pages, without passing an icon
+// of the icon bar.
+TEST_F(MasterWindowLayout, TabFollowsThePanelsReadingOrder) {
+  ASSERT_NO_FATAL_FAILURE(open_sample_project(1));
+  script_clear();
+  const main_widgets_record& mw = main_widgets;
+  QWidget* window = widget_of(mw.master)->window();
+  window->show();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  widget_of(mw.eos_list)->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), widget_of(mw.eos_list));
+  std::vector<int> visited;
+  for (int k = 0; k < 60; ++k) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const int h = gui::handle_of(QApplication::focusWidget());
+    // A grid on the page keeps Tab for its cells.
+    if (h == mw.eos_list || (!visited.empty() && h == visited.back() && h != mw.tabs.tab_box))
+      break;
+    visited.push_back(h);
+  }
+  ASSERT_FALSE(visited.empty());
+  for (const auto& [code, icon] : mw.icons)
+    EXPECT_EQ(std::count(visited.begin(), visited.end(), icon), 0) << "icon " << code;
+  auto at = [&](int widget) {
+    return std::find(visited.begin(), visited.end(), widget) - visited.begin();
+  };
+  const std::ptrdiff_t none = std::ptrdiff_t(visited.size());
+  std::ptrdiff_t first_task = none;
+  for (int t : mw.task_toggles) first_task = std::min(first_task, at(t));
+  const struct {
+    const char* name;
+    std::ptrdiff_t place;
+  } order[] = {{"component count", at(mw.ncomp_list)},
+               {"temperature", at(mw.t_entry)},
+               {"temperature unit", at(mw.t_unit_list)},
+               {"pressure", at(mw.p_entry)},
+               {"pressure unit", at(mw.p_unit_list)},
+               {"task toggles", first_task},
+               {"feed", std::min(at(mw.oil_toggle), at(mw.gas_toggle))},
+               {"Gas A", at(mw.gas_a_list)},
+               {"Process task", at(mw.process_button)},
+               {"pages", at(mw.tabs.tab_box)}};
+  EXPECT_EQ(order[0].place, 0) << "the component count first after the equation of state";
+  for (std::size_t k = 0; k < std::size(order); ++k) {
+    SCOPED_TRACE(order[k].name);
+    EXPECT_LT(order[k].place, none) << "not in the chain";
+    if (k > 0) {
+      EXPECT_GT(order[k].place, order[k - 1].place) << "before " << order[k - 1].name;
     }
   }
 }

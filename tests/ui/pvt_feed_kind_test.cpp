@@ -25,6 +25,7 @@
 #include "ui/mission.h"
 #include "ui/new_project.h"
 #include "page_lines.h"
+#include "pvt_dialog_steps.h"
 #include "ui_fixture.h"
 
 namespace varnok {
@@ -69,12 +70,7 @@ class PvtFeedKind : public testing::UiTest {
   }
   // The items through GMACTION and the dialogue; true when the last closed it.
   static bool act_on(std::vector<ScriptItem> items) {
-    const std::size_t actions = items.size();
-    script_set(std::move(items));
-    bool closed = false;
-    for (std::size_t k = 0; k < actions && !closed; ++k) closed = pvt_dialog_act(GMACTION());
-    EXPECT_FALSE(script_failed()) << script_diagnostic();
-    return closed;
+    return test::pvt_dialog_steps(std::move(items));
   }
   // The task selected as a click on its toggle does it (the feed selection
   // greyed), then the experiment chosen in "PVT- Simulation" with three

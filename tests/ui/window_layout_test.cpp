@@ -1,8 +1,9 @@
 // The master window at the sizes a user gives it: the task panel stays
 // reachable in a short window, the pages and their grids take the room of a
 // large one, the slimtube run's progress bar and toggles cover no control,
-// and a slimtube run aborted before its first chart leaves no empty chart
-// page behind.
+// a slimtube run aborted before its first chart leaves no empty chart
+// page behind, and the layout and charts follow a resize by the user back
+// to a size the window had before.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,15 +11,19 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/app_settings.h"
+#include "platform/display_list.h"
 #include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
 #include "platform/script.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
+#include "tasks/result_curve_chart.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "ui/composition_grids.h"
 #include "ui/crit_grid.h"
@@ -95,6 +100,76 @@ class WindowLayout : public UiTest {
     QCoreApplication::sendPostedEvents();
   }
 };
+
+// The user resizes the window as a window manager does: a real resize
+// event, which the kit turns into its action; false when none came.
+bool user_resizes_to(int width, int height) {
+  master()->resize(width, height);
+  QCoreApplication::processEvents();
+  if (!GMCHECKCALLBACK(1200)) return false;
+  run_command(1200);
+  QCoreApplication::processEvents();
+  return true;
+}
+
+// A text primitive's character height in pixels as painted on screen.
+double text_pixels(int frame) {
+  const DisplayList* list = display_list(frame);
+  if (!list) return 0.0;
+  for (const Primitive& p : list->items)
+    if (p.kind == Primitive::Kind::text && !p.text.empty())
+      return p.char_height * list->height / std::fabs(list->y2 - list->y1);
+  return 0.0;
+}
+
+// Shorter, back to the start size (maximise and restore does that), wider
+// and back again: each resize lays the panel, the pages and the chart out
+// anew, also when the size is one the program set itself at the start. The
+// chart stretches with its page; its characters scale by the smaller of the
+// page's two stretches, so that they come no nearer to each other, and are
+// as drawn again at the size they were drawn at.
+TEST_F(WindowLayout, EveryUserResizeLaysTheWindowOutAgain) {
+  main_widgets_record& mw = main_widgets;
+  gui_tab_handles_record& tabs = mw.tabs;
+  const double x[3] = {0.0, 0.5, 1.0}, y[3] = {100.0, 150.0, 120.0};
+  app_settings.task_index = 6;
+  plot_result_curve(3, VecView<const double>(x, 3), VecView<const double>(y, 3));
+  ASSERT_NE(tabs.graphics_frame_1, 0);
+  const double drawn_text = text_pixels(tabs.graphics_frame_1);
+  ASSERT_GT(drawn_text, 0.0);
+  WidgetInfo drawn;
+  GMENQWIDGETINFO(tabs.graphics_frame_1, drawn);
+  GMFLUSHCALLBACKQUEUE();
+  for (const auto& [width, height] :
+       {std::pair{1024, 640}, {1024, 768}, {1280, 900}, {900, 768}, {1024, 768}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    ASSERT_TRUE(user_resizes_to(width, height)) << "the resize raised no action";
+    const int client_h = master()->centralWidget()->height();
+    const QRect box = in_client(widget_of(tabs.tab_box));
+    EXPECT_GE(box.bottom(), client_h - 12) << "a grey band below the pages";
+    EXPECT_LE(box.bottom(), client_h - 1) << "pages cut off below";
+    EXPECT_EQ(box.right(), width - 11) << "pages cut off on the right";
+    EXPECT_EQ(in_client(widget_of(mw.task_panel)).bottom(), client_h - 1);
+    for (const auto& [frame, page] : {std::pair{tabs.graphics_frame_1, tabs.graphics_page_1}}) {
+      WidgetInfo page_info;
+      GMENQWIDGETINFO(page, page_info);
+      const QWidget* f = widget_of(frame);
+      ASSERT_NE(f, nullptr);
+      EXPECT_GE(f->width(), page_info.width - 12);
+      EXPECT_LE(f->x() + f->width(), page_info.width);
+      EXPECT_GE(f->height(), page_info.height - 12);
+      EXPECT_LE(f->y() + f->height(), page_info.height);
+      // The picture is painted to the frame's size, its text as drawn.
+      std::vector<unsigned int> rgb;
+      int w = 0, h = 0;
+      ASSERT_TRUE(render_frame_pixels(frame, 0, 0, rgb, w, h));
+      EXPECT_EQ(w, f->width());
+      EXPECT_EQ(h, f->height());
+      const double stretch = std::min(double(w) / drawn.width, double(h) / drawn.height);
+      EXPECT_NEAR(text_pixels(frame), drawn_text * stretch, 1e-9);
+    }
+  }
+}
 
 // In a 1000 x 600 window and smaller, "Process task", the feed toggles and
 // the lists below them can be scrolled to; in the start size and a large
