@@ -50,12 +50,15 @@ constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root fo
 // A capillary pressure this small against P moves no stability verdict
 // that the bulk search made at kAboveRoot above its root.
 constexpr double kNegligiblePcap = 1e-9;
+// Every |ln(w_i / z_i)| below this: the incipient phase is the feed.
+constexpr double kTrivialLnK = 1e-5;
 // The Wilson constant of the pore saturation point's trials.
 constexpr double kWilsonConstant = 5.373;
 // The scan of the pore test: pressure ratio between scan points, the
 // bracket's ratio at which Newton is tried, and the relative width of the
 // bisected boundary where it fails.
 constexpr double kScanRatio = 0.5;
+constexpr int kScanLevels = 4;  // the finest step a ratio of 0.5^(1/8)
 constexpr double kBracketRatio = 1.1;
 constexpr double kBoundaryTolerance = 1e-6;
 
@@ -216,6 +219,20 @@ bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, 
   return solve_at(nc, z, t, inv_r, sign, u, pcap);
 }
 
+CompVec normalised(int nc, CompVec w) {
+  double sum = 0.0;
+  normalize_comp(nc, w.view(), sum);
+  return w;
+}
+
+// Whether w is the feed z itself to within what Newton's trivial test
+// allows: no incipient phase, so no saturation point.
+bool coincides(int nc, const CompVec& z, const CompVec& w) {
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && !(std::fabs(std::log(w(i) / z(i))) < kTrivialLnK)) return false;
+  return true;
+}
+
 // +1 when the incipient phase w is the lighter (it stands above the feed),
 // -1 when it is the denser; 0 when either cannot be evaluated.
 double incipient_side(int nc, const CompVec& z, const CompVec& w, double t, double p_z,
@@ -261,9 +278,7 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
                  double p_inc, const CompVec& w, bool below) {
   if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
     return false;
-  if (incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
-  // Next to the bulk point the bulk search's own checks hold.
-  if (!below && std::fabs(p_inc - p_feed) < kNegligiblePcap * p_feed) return true;
+  if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
   const double p_above = p_feed * (1.0 + kAboveRoot);
   bool proved_stable = false;
   if (pore_feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable))
@@ -312,6 +327,11 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
     const pore_trial_end end =
         pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known);
     if (end != pore_trial_end::stable) every_stable = false;
+    // A trial that ended on the feed itself proves nothing.
+    if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
+      every_stable = false;
+      continue;
+    }
     if (end == pore_trial_end::unstable) {
       if (w_found != nullptr) {
         double sum = 0.0;
@@ -397,14 +417,26 @@ void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, dou
   CompVec trial, found;
   double pw = 0.0;
   if (pore_feed_unstable(nc, z, t, p_high, r, nullptr)) return;
-  for (double pk = p_high * kScanRatio; pk > p_low; pk *= kScanRatio) {
-    if (pore_feed_unstable(nc, z, t, pk, r, nullptr, &found, &pw)) {
-      lower = pk;
-      lower_pw = pw;
-      trial = found;
-      break;
+  // Where a pass finds nothing, the next tries the geometric middles of its
+  // steps: past the bulk cricondentherm the pore's window of instability
+  // can be narrower than a step.
+  for (int level = 0; level < kScanLevels && !(lower > 0.0); ++level) {
+    const double ratio = std::pow(kScanRatio, std::ldexp(1.0, -level));
+    upper = p_high;
+    for (int j = 1;; ++j) {
+      const double pk = p_high * std::pow(ratio, j);
+      if (!(pk > p_low)) break;
+      // Even points were tried stable by the pass before.
+      if (level == 0 || j % 2 == 1) {
+        if (pore_feed_unstable(nc, z, t, pk, r, nullptr, &found, &pw)) {
+          lower = pk;
+          lower_pw = pw;
+          trial = found;
+          break;
+        }
+      }
+      upper = pk;
     }
-    upper = pk;
   }
   if (!(lower > 0.0)) {
     status = 2;
