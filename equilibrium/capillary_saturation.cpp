@@ -52,6 +52,10 @@ constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root fo
 constexpr double kNegligiblePcap = 1e-9;
 // Every |ln(w_i / z_i)| below this: the incipient phase is the feed.
 constexpr double kTrivialLnK = 1e-5;
+// The bulk stability test's screening mode and the distance from the feed
+// (sqrt of sum (sqrt z - sqrt W)^2) within which it ends a trial.
+constexpr int kScreen = 3;
+constexpr double kScreenNearFeed = 0.3;
 // The Wilson constant of the pore saturation point's trials.
 constexpr double kWilsonConstant = 5.373;
 // The scan of the pore test: pressure ratio between scan points, the
@@ -271,36 +275,26 @@ void point_from(int nc, const CompVec& z, const SatVec& u, double sign, double p
   normalize_comp(nc, w.view(), sum);
 }
 
-// The checks of a solved point: pressures above 0, the incipient phase on
-// the side it was solved on, the feed stable in the pore and one phase to
-// the pore flash just above p_feed (and, with below, unstable just below).
-bool point_holds(int nc, const CompVec& z, double t, double r, double sign, double p_feed,
-                 double p_inc, const CompVec& w, bool below) {
-  if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
-    return false;
-  if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
-  const double p_above = p_feed * (1.0 + kAboveRoot);
-  bool proved_stable = false;
-  if (pore_feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable))
-    return false;
-  // Where a trial stopped without a verdict, the pore flash decides; where
-  // every trial is stationary at tm >= 0 the flash could only find the one
-  // phase already proved.
-  if (!proved_stable) {
-    CompVec zc = z, x, y;
-    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
-    int flag = 0, st = 0;
-    pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
-    if (flag == 1) return false;
+// Whether the trial amounts w have come within the bulk screen's reach of
+// the feed z.
+bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
+  double dist = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    if (!(z(i) > 0.0)) continue;
+    const double d = std::sqrt(z(i)) - std::sqrt(w(i));
+    dist += d * d;
   }
-  return !below || pore_feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w);
+  return std::sqrt(dist) < kScreenNearFeed;
 }
 
-}  // namespace
-
-bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
-                        const CompVec* w_hint, CompVec* w_found, double* p_found,
-                        bool* all_stable) {
+// pore_feed_unstable; with screened, each trial but the hint first runs as
+// the bulk screen at p, and one that the screen sends next to the feed
+// ends there, stable: the pore test's first round is that same bulk test
+// at p, followed on into the feed, where the trial's capillary pressure
+// vanishes. Only where the feed is expected stable (just above a point):
+// the check costs a fraction of following each such trial to the feed.
+bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
+                   CompVec* w_found, double* p_found, bool* all_stable, bool screened) {
   if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
@@ -324,6 +318,14 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     }
     double p_w = 0.0, tm = 0.0;
+    if (screened && kind > 0) {
+      CompVec d, ws = w;
+      const double lnp = std::log(p);
+      for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? feed.d(i) - lnp : 0.0;
+      int stage = 0, unstable = 0;
+      stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm);
+      if (unstable == 0 && next_to_feed(nc, z, ws)) continue;
+    }
     const pore_trial_end end =
         pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known);
     if (end != pore_trial_end::stable) every_stable = false;
@@ -344,6 +346,39 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
   }
   if (all_stable != nullptr) *all_stable = every_stable;
   return false;
+}
+
+// The checks of a solved point: pressures above 0, the incipient phase on
+// the side it was solved on, the feed stable in the pore and one phase to
+// the pore flash just above p_feed (and, with below, unstable just below).
+bool point_holds(int nc, const CompVec& z, double t, double r, double sign, double p_feed,
+                 double p_inc, const CompVec& w, bool below) {
+  if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
+    return false;
+  if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
+  const double p_above = p_feed * (1.0 + kAboveRoot);
+  bool proved_stable = false;
+  if (feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true))
+    return false;
+  // Where a trial stopped without a verdict, the pore flash decides; where
+  // every trial is stationary at tm >= 0 the flash could only find the one
+  // phase already proved.
+  if (!proved_stable) {
+    CompVec zc = z, x, y;
+    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
+    int flag = 0, st = 0;
+    pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
+    if (flag == 1) return false;
+  }
+  return !below || pore_feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w);
+}
+
+}  // namespace
+
+bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
+                        const CompVec* w_hint, CompVec* w_found, double* p_found,
+                        bool* all_stable) {
+  return feed_unstable(nc, z, t, p, r, w_hint, w_found, p_found, all_stable, false);
 }
 
 void capillary_saturation_point(int nc, const CompVec& z, double t, double r, double p_bulk,
