@@ -325,6 +325,10 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       int stage = 0, unstable = 0;
       stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm);
       if (unstable == 0 && next_to_feed(nc, z, ws)) continue;
+      // The pore test goes on from where the screen's descent got to.
+      double sw = 0.0;
+      for (int i = 1; i <= nc; ++i) sw += ws(i);
+      if (sw > 0.0 && std::isfinite(sw)) w = ws;
     }
     const pore_trial_end end =
         pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known);
