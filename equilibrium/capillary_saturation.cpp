@@ -30,7 +30,7 @@ constexpr double kPcapAccepted = 1e-10;
 // so many iterations its change still shrinks by less than this factor over
 // two iterations (it swings about the point), the nested solve gets there
 // sooner.
-constexpr int kJointTrialIterations = 8;
+constexpr int kJointTrialIterations = 4;
 constexpr double kSlowContraction = 0.25;
 constexpr double kSlowChange = 1e-6;  // of Pw: above it the change is no rounding
 constexpr int kContinuationSteps = 60;
@@ -362,8 +362,7 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
   if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
   const double p_above = p_feed * (1.0 + kAboveRoot);
   bool proved_stable = false;
-  if (feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true))
-    return false;
+  if (feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true)) return false;
   // Where a trial stopped without a verdict, the pore flash decides; where
   // every trial is stationary at tm >= 0 the flash could only find the one
   // phase already proved.
@@ -412,9 +411,10 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
   for (int k = 0; k < kContinuationSteps && done < target; ++k) {
     const double next = done + step >= target * (1.0 - 1e-12) ? target : done + step;
     SatVec trial = u;
-    // The capillary pressure of the last point, scaled to the new radius.
-    double pcap_trial = done > 0.0 ? pcap * next / done : 0.0;
-    const double pcap_start = done > 0.0 ? pcap_trial : pcap_bulk * next / target;
+    // The capillary pressure of the last point (at the first step the bulk
+    // point's), scaled to the new radius.
+    double pcap_trial = done > 0.0 ? pcap * next / done : pcap_bulk * next / target;
+    const double pcap_start = pcap_trial;
     if (solve_point(nc, z, t, next, sign, trial, pcap_trial, pcap_start)) {
       u = trial;
       pcap = pcap_trial;
