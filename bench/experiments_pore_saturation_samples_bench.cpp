@@ -65,6 +65,7 @@ void run(benchmark::State& state, int entry, double fraction, double t) {
 
 void BM_PoreSaturationSample1Oil280(benchmark::State& s) { run(s, 1, 0.0, 280.0); }
 void BM_PoreSaturationSample9Gas40(benchmark::State& s) { run(s, 9, 0.4, 300.0); }
+void BM_PoreSaturationSample9Gas40At400(benchmark::State& s) { run(s, 9, 0.4, 400.0); }
 void BM_PoreSaturationSample9Gas60(benchmark::State& s) { run(s, 9, 0.6, 300.0); }
 void BM_PoreSaturationSample10Gas95(benchmark::State& s) { run(s, 10, 0.95, 450.0); }
 void BM_PoreSaturationSample8Gas60(benchmark::State& s) { run(s, 8, 0.6, 620.0); }
@@ -72,6 +73,7 @@ void BM_PoreSaturationSample8Gas60(benchmark::State& s) { run(s, 8, 0.6, 620.0);
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreSaturationSample1Oil280) RADII;
 BENCHMARK(BM_PoreSaturationSample9Gas40) RADII;
+BENCHMARK(BM_PoreSaturationSample9Gas40At400) RADII;
 BENCHMARK(BM_PoreSaturationSample9Gas60) RADII;
 BENCHMARK(BM_PoreSaturationSample10Gas95) RADII;
 BENCHMARK(BM_PoreSaturationSample8Gas60) RADII;

@@ -30,7 +30,7 @@ constexpr double kPcapAccepted = 1e-10;
 // so many iterations its change still shrinks by less than this factor over
 // two iterations (it swings about the point), the nested solve gets there
 // sooner.
-constexpr int kJointTrialIterations = 8;
+constexpr int kJointTrialIterations = 4;
 constexpr double kSlowContraction = 0.25;
 constexpr double kSlowChange = 1e-6;  // of Pw: above it the change is no rounding
 constexpr int kContinuationSteps = 60;
@@ -50,12 +50,19 @@ constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root fo
 // A capillary pressure this small against P moves no stability verdict
 // that the bulk search made at kAboveRoot above its root.
 constexpr double kNegligiblePcap = 1e-9;
+// Every |ln(w_i / z_i)| below this: the incipient phase is the feed.
+constexpr double kTrivialLnK = 1e-5;
+// The bulk stability test's screening mode and the distance from the feed
+// (sqrt of sum (sqrt z - sqrt W)^2) within which it ends a trial.
+constexpr int kScreen = 3;
+constexpr double kScreenNearFeed = 0.3;
 // The Wilson constant of the pore saturation point's trials.
 constexpr double kWilsonConstant = 5.373;
 // The scan of the pore test: pressure ratio between scan points, the
 // bracket's ratio at which Newton is tried, and the relative width of the
 // bisected boundary where it fails.
 constexpr double kScanRatio = 0.5;
+constexpr int kScanLevels = 4;  // the finest step a ratio of 0.5^(1/8)
 constexpr double kBracketRatio = 1.1;
 constexpr double kBoundaryTolerance = 1e-6;
 
@@ -216,6 +223,20 @@ bool solve_point(int nc, const CompVec& z, double t, double inv_r, double sign, 
   return solve_at(nc, z, t, inv_r, sign, u, pcap);
 }
 
+CompVec normalised(int nc, CompVec w) {
+  double sum = 0.0;
+  normalize_comp(nc, w.view(), sum);
+  return w;
+}
+
+// Whether w is the feed z itself to within what Newton's trivial test
+// allows: no incipient phase, so no saturation point.
+bool coincides(int nc, const CompVec& z, const CompVec& w) {
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && !(std::fabs(std::log(w(i) / z(i))) < kTrivialLnK)) return false;
+  return true;
+}
+
 // +1 when the incipient phase w is the lighter (it stands above the feed),
 // -1 when it is the denser; 0 when either cannot be evaluated.
 double incipient_side(int nc, const CompVec& z, const CompVec& w, double t, double p_z,
@@ -254,38 +275,26 @@ void point_from(int nc, const CompVec& z, const SatVec& u, double sign, double p
   normalize_comp(nc, w.view(), sum);
 }
 
-// The checks of a solved point: pressures above 0, the incipient phase on
-// the side it was solved on, the feed stable in the pore and one phase to
-// the pore flash just above p_feed (and, with below, unstable just below).
-bool point_holds(int nc, const CompVec& z, double t, double r, double sign, double p_feed,
-                 double p_inc, const CompVec& w, bool below) {
-  if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
-    return false;
-  if (incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
-  // Next to the bulk point the bulk search's own checks hold.
-  if (!below && std::fabs(p_inc - p_feed) < kNegligiblePcap * p_feed) return true;
-  const double p_above = p_feed * (1.0 + kAboveRoot);
-  bool proved_stable = false;
-  if (pore_feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable))
-    return false;
-  // Where a trial stopped without a verdict, the pore flash decides; where
-  // every trial is stationary at tm >= 0 the flash could only find the one
-  // phase already proved.
-  if (!proved_stable) {
-    CompVec zc = z, x, y;
-    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
-    int flag = 0, st = 0;
-    pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
-    if (flag == 1) return false;
+// Whether the trial amounts w have come within the bulk screen's reach of
+// the feed z.
+bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
+  double dist = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    if (!(z(i) > 0.0)) continue;
+    const double d = std::sqrt(z(i)) - std::sqrt(w(i));
+    dist += d * d;
   }
-  return !below || pore_feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w);
+  return std::sqrt(dist) < kScreenNearFeed;
 }
 
-}  // namespace
-
-bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
-                        const CompVec* w_hint, CompVec* w_found, double* p_found,
-                        bool* all_stable) {
+// pore_feed_unstable; with screened, each trial but the hint first runs as
+// the bulk screen at p, and one that the screen sends next to the feed
+// ends there, stable: the pore test's first round is that same bulk test
+// at p, followed on into the feed, where the trial's capillary pressure
+// vanishes. Only where the feed is expected stable (just above a point):
+// the check costs a fraction of following each such trial to the feed.
+bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
+                   CompVec* w_found, double* p_found, bool* all_stable, bool screened) {
   if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
@@ -309,9 +318,26 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
       for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     }
     double p_w = 0.0, tm = 0.0;
+    if (screened && kind > 0) {
+      CompVec d, ws = w;
+      const double lnp = std::log(p);
+      for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? feed.d(i) - lnp : 0.0;
+      int stage = 0, unstable = 0;
+      stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm);
+      if (unstable == 0 && next_to_feed(nc, z, ws)) continue;
+      // The pore test goes on from where the screen's descent got to.
+      double sw = 0.0;
+      for (int i = 1; i <= nc; ++i) sw += ws(i);
+      if (sw > 0.0 && std::isfinite(sw)) w = ws;
+    }
     const pore_trial_end end =
         pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known);
     if (end != pore_trial_end::stable) every_stable = false;
+    // A trial that ended on the feed itself proves nothing.
+    if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
+      every_stable = false;
+      continue;
+    }
     if (end == pore_trial_end::unstable) {
       if (w_found != nullptr) {
         double sum = 0.0;
@@ -324,6 +350,38 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
   }
   if (all_stable != nullptr) *all_stable = every_stable;
   return false;
+}
+
+// The checks of a solved point: pressures above 0, the incipient phase on
+// the side it was solved on, the feed stable in the pore and one phase to
+// the pore flash just above p_feed (and, with below, unstable just below).
+bool point_holds(int nc, const CompVec& z, double t, double r, double sign, double p_feed,
+                 double p_inc, const CompVec& w, bool below) {
+  if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
+    return false;
+  if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
+  const double p_above = p_feed * (1.0 + kAboveRoot);
+  bool proved_stable = false;
+  if (feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true)) return false;
+  // Where a trial stopped without a verdict, the pore flash decides; where
+  // every trial is stationary at tm >= 0 the flash could only find the one
+  // phase already proved.
+  if (!proved_stable) {
+    CompVec zc = z, x, y;
+    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
+    int flag = 0, st = 0;
+    pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
+    if (flag == 1) return false;
+  }
+  return !below || pore_feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w);
+}
+
+}  // namespace
+
+bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
+                        const CompVec* w_hint, CompVec* w_found, double* p_found,
+                        bool* all_stable) {
+  return feed_unstable(nc, z, t, p, r, w_hint, w_found, p_found, all_stable, false);
 }
 
 void capillary_saturation_point(int nc, const CompVec& z, double t, double r, double p_bulk,
@@ -353,9 +411,10 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
   for (int k = 0; k < kContinuationSteps && done < target; ++k) {
     const double next = done + step >= target * (1.0 - 1e-12) ? target : done + step;
     SatVec trial = u;
-    // The capillary pressure of the last point, scaled to the new radius.
-    double pcap_trial = done > 0.0 ? pcap * next / done : 0.0;
-    const double pcap_start = done > 0.0 ? pcap_trial : pcap_bulk * next / target;
+    // The capillary pressure of the last point (at the first step the bulk
+    // point's), scaled to the new radius.
+    double pcap_trial = done > 0.0 ? pcap * next / done : pcap_bulk * next / target;
+    const double pcap_start = pcap_trial;
     if (solve_point(nc, z, t, next, sign, trial, pcap_trial, pcap_start)) {
       u = trial;
       pcap = pcap_trial;
@@ -397,14 +456,26 @@ void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, dou
   CompVec trial, found;
   double pw = 0.0;
   if (pore_feed_unstable(nc, z, t, p_high, r, nullptr)) return;
-  for (double pk = p_high * kScanRatio; pk > p_low; pk *= kScanRatio) {
-    if (pore_feed_unstable(nc, z, t, pk, r, nullptr, &found, &pw)) {
-      lower = pk;
-      lower_pw = pw;
-      trial = found;
-      break;
+  // Where a pass finds nothing, the next tries the geometric middles of its
+  // steps: past the bulk cricondentherm the pore's window of instability
+  // can be narrower than a step.
+  for (int level = 0; level < kScanLevels && !(lower > 0.0); ++level) {
+    const double ratio = std::pow(kScanRatio, std::ldexp(1.0, -level));
+    upper = p_high;
+    for (int j = 1;; ++j) {
+      const double pk = p_high * std::pow(ratio, j);
+      if (!(pk > p_low)) break;
+      // Even points were tried stable by the pass before.
+      if (level == 0 || j % 2 == 1) {
+        if (pore_feed_unstable(nc, z, t, pk, r, nullptr, &found, &pw)) {
+          lower = pk;
+          lower_pw = pw;
+          trial = found;
+          break;
+        }
+      }
+      upper = pk;
     }
-    upper = pk;
   }
   if (!(lower > 0.0)) {
     status = 2;

@@ -60,6 +60,36 @@ const pore_case kPoreCases[] = {
     {"sample 8 + 60 % gas at 620 K", 8, 0.60, 620.0},
 };
 
+// The point o of the feed z at t in a pore of radius r (m) against the
+// pore's own equations (equal fugacities with the phases 2 sigma / r apart,
+// the two phases apart) and the independent pore test: stable just above
+// the feed's pressure, unstable just below.
+void expect_pore_boundary(const test::sat_out& o, const CompVec& z, double t, double r) {
+  const int nc = app_settings.ncomp;
+  ASSERT_EQ(o.status, 0);
+  ASSERT_GT(o.p_sat, 0.0);
+  ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
+  eos_temp_matrix(t);
+  CompVec lnf_x, lnf_y;
+  double rho_x = 0.0, rho_y = 0.0, apart = 0.0;
+  test::pore_fugacities(nc, o.x, t, o.p_sat, lnf_x, rho_x);
+  test::pore_fugacities(nc, o.y, t, o.p_other, lnf_y, rho_y);
+  for (int i = 1; i <= nc; ++i) {
+    EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-7) << "component " << i;
+    apart = std::fmax(apart, std::fabs(o.x(i) - o.y(i)));
+  }
+  EXPECT_GT(apart, 1e-3) << "the incipient phase is the feed";
+  const double pcap = test::pore_capillary_atm(nc, o.x, rho_x, o.y, rho_y, r);
+  EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-6 * o.p_other) << "Pcap " << pcap;
+  const CompVec zn = testing::normalised(z);
+  const CompVec& incipient = o.kind == 1 ? o.x : o.y;
+  const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
+  EXPECT_FALSE(test::reference_pore_unstable(nc, zn, t, p_feed * (1.0 + 1e-5), r, &incipient))
+      << "feed at " << p_feed << " atm";
+  EXPECT_TRUE(test::reference_pore_unstable(nc, zn, t, p_feed * (1.0 - 1e-5), r, &incipient))
+      << "feed at " << p_feed << " atm";
+}
+
 TEST_F(PoreSaturation, InTightRockThePointIsAtThePoreBoundary) {
   for (const char* radius : {"1e-8", "1e-7"}) {
     const double r = std::stod(radius);
@@ -71,31 +101,53 @@ TEST_F(PoreSaturation, InTightRockThePointIsAtThePoreBoundary) {
       testing::type_pore_radius(radius);
       ASSERT_EQ(pore_radius, r);
       ASSERT_TRUE(capillary_switch);
+      expect_pore_boundary(test::program_saturation(z, c.t), z, c.t, r);
+    }
+  }
+}
+
+// Mixtures whose continuation from the bulk point ended on the feed itself
+// (both phases at one pressure, the incipient phase the feed), and mixtures
+// past the bulk cricondentherm whose pore window of instability lies
+// between two steps of a coarse scan.
+const pore_case kTrivialOrMissedCases[] = {
+    {"sample 6 oil at 640 K", 6, 0.0, 640.0},
+    {"sample 7 oil at 630 K", 7, 0.0, 630.0},
+    {"sample 4 + 20 % gas at 650 K", 4, 0.20, 650.0},
+    {"sample 4 + 40 % gas at 640 K", 4, 0.40, 640.0},
+    {"sample 9 + 95 % gas at 560 K", 9, 0.95, 560.0},
+};
+
+TEST_F(PoreSaturation, NoPointIsTheFeedAndNoneIsMissedPastTheBulkCricondentherm) {
+  for (const pore_case& c : kTrivialOrMissedCases) {
+    SCOPED_TRACE(c.name);
+    start_with(c.fluid);
+    CompVec z;
+    ASSERT_TRUE(oil_with_gas(c.fraction, z));
+    const test::sat_out bulk = test::program_saturation(z, c.t);
+    for (const char* radius : {"1e-8", "1e-7", "1"}) {
+      SCOPED_TRACE(std::string("r = ") + radius + " m");
+      const double r = std::stod(radius);
+      testing::type_pore_radius(radius);
+      ASSERT_EQ(pore_radius, r);
       const test::sat_out o = test::program_saturation(z, c.t);
-      ASSERT_EQ(o.status, 0);
-      ASSERT_GT(o.p_sat, 0.0);
-      ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
-      eos_temp_matrix(c.t);
-      // Equal fugacities with the phases 2 sigma / r apart.
-      CompVec lnf_x, lnf_y;
-      double rho_x = 0.0, rho_y = 0.0;
-      test::pore_fugacities(nc(), o.x, c.t, o.p_sat, lnf_x, rho_x);
-      test::pore_fugacities(nc(), o.y, c.t, o.p_other, lnf_y, rho_y);
-      for (int i = 1; i <= nc(); ++i)
-        EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-7) << "component " << i;
-      const double pcap = test::pore_capillary_atm(nc(), o.x, rho_x, o.y, rho_y, r);
-      EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-6 * o.p_other) << "Pcap " << pcap;
-      // The feed stable in the pore just above its pressure, unstable just
-      // below.
+      if (!capillary_switch) {
+        // One metre is the bulk.
+        EXPECT_EQ(o.status, bulk.status);
+        EXPECT_EQ(o.p_sat, bulk.p_sat);
+        continue;
+      }
+      if (o.status == 0) {
+        expect_pore_boundary(o, z, c.t, r);
+        continue;
+      }
+      // No point only where the feed is stable in the pore at every
+      // pressure of a fine scan.
+      EXPECT_EQ(o.status, 10);
       const CompVec zn = testing::normalised(z);
-      const CompVec& incipient = o.kind == 1 ? o.x : o.y;
-      const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
-      EXPECT_FALSE(test::reference_pore_unstable(nc(), zn, c.t, p_feed * (1.0 + 1e-5), r,
-                                                 &incipient))
-          << "feed at " << p_feed << " atm";
-      EXPECT_TRUE(test::reference_pore_unstable(nc(), zn, c.t, p_feed * (1.0 - 1e-5), r,
-                                                &incipient))
-          << "feed at " << p_feed << " atm";
+      eos_temp_matrix(c.t);
+      for (double p = app_settings.env_p_max; p > app_settings.env_p_start; p *= 0.97)
+        EXPECT_FALSE(test::reference_pore_unstable(nc(), zn, c.t, p, r)) << "at " << p << " atm";
     }
   }
 }
