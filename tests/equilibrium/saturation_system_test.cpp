@@ -35,6 +35,16 @@ SatVec start(const sat_state& s, const CompVec& z) {
   return u;
 }
 
+// The incipient phase w = z K of u and its sum.
+double incipient(const CompVec& z, const SatVec& u, CompVec& w) {
+  double sw = 0.0;
+  for (int i = 1; i <= fluid.nc; ++i) {
+    w(i) = z(i) * std::exp(u(i));
+    sw += w(i);
+  }
+  return sw;
+}
+
 // F_i = ln K_i + ln phi_i(w, P + pcap) + ln((P + pcap) / P) - ln phi_i(z, P),
 // F_n+1 = sum w - 1, with w = z K and P = exp(u_n+1).
 SatVec residual(const CompVec& z, double t, double pcap, const SatVec& u) {
@@ -42,11 +52,7 @@ SatVec residual(const CompVec& z, double t, double pcap, const SatVec& u) {
   const double p = std::exp(u(nc + 1)), p_w = p + pcap;
   CompVec w, lnphi_w, lnphi_z, dt, dp, aux;
   CompMat dn;
-  double sw = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    w(i) = z(i) * std::exp(u(i));
-    sw += w(i);
-  }
+  const double sw = incipient(z, u, w);
   double zw = 0.0, zz = 0.0;
   int flag = 0;
   fugacity_dispatch(nc, 1, 0, flag, t, p_w, zw, w, lnphi_w, dt, dp, dn, aux);
@@ -72,11 +78,7 @@ TEST_P(SaturationSystem, JacobianIsTheCentralDifferenceOfTheEquations) {
   const double p = s.p, p_w = p + s.pcap;
   CompVec w, lnphi_w, dt_w, dp_w, aux_w, lnphi_z, dt_z, dp_z, aux_z;
   CompMat dn_w, dn_z;
-  double sw = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    w(i) = z(i) * std::exp(u(i));
-    sw += w(i);
-  }
+  const double sw = incipient(z, u, w);
   double zw = 0.0, zz = 0.0;
   int flag = 0;
   fugacity_dispatch(nc, 2, 0, flag, s.t, p_w, zw, w, lnphi_w, dt_w, dp_w, dn_w, aux_w);
