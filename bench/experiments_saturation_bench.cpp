@@ -1,5 +1,5 @@
-// Saturation point, solved at the temperature, for a lean gas (dew point)
-// and a 15-component oil (bubble point), the bubble point of the
+// Saturation point, solved at the temperature, for a lean gas (dew point),
+// oils of 10 and 15 components (bubble point), the bubble point of the
 // three-component worked example and oils of 20 to 40 components; the
 // *Traced forms take the point from the traced envelope (one trace per call,
 // two when the dew line does not reach the temperature), as before.
@@ -76,6 +76,22 @@ CompVec load_oil(int n) {
   return z;
 }
 
+// 10-component oils under PR76 with the C20+ of oil15: C1, C2, C3, nC4,
+// nC5, nC6, nC7, nC8, nC10 (two near-pure screens), and with N2 and CO2 in
+// place of nC7 and nC8 (four).
+envelope_test::reservoir_fluid oil10(bool inerts) {
+  envelope_test::reservoir_fluid rf = envelope_test::oil15();
+  rf.name = "oil10";
+  if (inerts) {
+    rf.codes = {1, 2, 4, 5, 6, 8, 10, 11, 15, 0};
+    rf.z = {0.005, 0.02, 0.40, 0.08, 0.06, 0.05, 0.04, 0.04, 0.15, 0.155};
+  } else {
+    rf.codes = {4, 5, 6, 8, 10, 11, 12, 13, 15, 0};
+    rf.z = {0.42, 0.08, 0.06, 0.05, 0.04, 0.04, 0.04, 0.04, 0.09, 0.14};
+  }
+  return rf;
+}
+
 // SRK, (0.5, 0.3, 0.2) at 350 K: a bubble point found on the far side of the
 // critical point of the line traced from the dew side.
 void ternary(benchmark::State& state, sat_call call) {
@@ -93,6 +109,11 @@ void BM_SaturationTernary(benchmark::State& s) { ternary(s, saturation_point); }
 void BM_SaturationTernaryTraced(benchmark::State& s) { ternary(s, saturation_point_traced); }
 
 void BM_SaturationGas4(benchmark::State& s) { saturation(s, envelope_test::gas4(), 250.0); }
+void BM_SaturationOil10(benchmark::State& s) {
+  const envelope_test::reservoir_fluid rf = oil10(s.range(0) != 0);
+  const CompVec z0 = envelope_test::load(rf, 2);
+  run_saturation(s, rf.nc(), z0, 350.0);
+}
 void BM_SaturationOil15(benchmark::State& s) { saturation(s, envelope_test::oil15(), 370.0); }
 void BM_SaturationGas4Traced(benchmark::State& s) {
   saturation(s, envelope_test::gas4(), 250.0, saturation_point_traced);
@@ -111,6 +132,7 @@ void BM_SaturationOilNTraced(benchmark::State& s) {
 
 BENCHMARK(BM_SaturationTernary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaturationGas4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaturationOil10)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaturationOil15)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaturationOilN)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaturationTernaryTraced)->Unit(benchmark::kMicrosecond);

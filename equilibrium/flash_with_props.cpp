@@ -13,7 +13,7 @@ namespace varnok {
 
 void flash_with_props(int nc, int& start_mode, double t, double p, double& p_second,
                       const CompVec& z, CompVec& x, CompVec& y, double& beta, int& flag,
-                      int /*option*/, phase_props& props) {
+                      int /*option*/, phase_props& props, const flash_options& options) {
   CompVec feed = z;
   double sum = 0.0;
   normalize_comp(nc, feed.view(), sum);
@@ -22,7 +22,7 @@ void flash_with_props(int nc, int& start_mode, double t, double p, double& p_sec
     int status = 0;
     pore_flash(nc, t, p, feed, pore_radius, x, y, z_x, z_y, p_x, p_second, beta, flag, status);
   } else {
-    pt_flash(t, p, feed, x, y, beta, z_x, z_y, flag, start_mode);
+    pt_flash(t, p, feed.view(), x.view(), y.view(), beta, z_x, z_y, flag, start_mode, options);
     p_x = p_second = p;
   }
   for (int i = 1; i <= 10; ++i) props(i) = 0.0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "equilibrium/pt_flash.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -14,11 +15,12 @@ namespace varnok {
 using phase_props = Vec<double, 10>;
 
 // T K, P atm; z feed (not modified). Uses the pore flash above 1.1 atm when
-// capillary_switch is on, else pt_flash with start_mode (in/out).
+// capillary_switch is on, else pt_flash with start_mode (in/out) and
+// options.
 // p_second: pressure of the y phase (atm). x is the denser phase, beta the
 // mole fraction of y (one phase: 1 vapour-like, 0 liquid-like).
 void flash_with_props(int nc, int& start_mode, double t, double p, double& p_second,
                       const CompVec& z, CompVec& x, CompVec& y, double& beta, int& flag, int option,
-                      phase_props& props);
+                      phase_props& props, const flash_options& options = {});
 
 }  // namespace varnok

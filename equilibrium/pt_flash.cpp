@@ -26,6 +26,7 @@ constexpr double kConverged = 1e-9;
 struct FlashCall {
   double t = 0.0, p = 0.0;
   int nc = 0;
+  bool near_pure_screens = true;  // flash_options
   CompVec feed;        // normalised feed
   CompVec lnk;         // current ln K_i, K_i = y_i / x_i
   CompVec lnk_ss;      // ln phi_i(x) - ln phi_i(y) of the last evaluation
@@ -148,6 +149,7 @@ Next stability(FlashCall& c) {
   }
   // Both Wilson estimates stable: a second liquid may still form, which
   // only a trial near one pure component finds.
+  if (!c.near_pure_screens) return Next::ending;
   stability_verdict v;
   near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, 3, v);
   if (!v.unstable) return Next::ending;
@@ -437,6 +439,12 @@ bool flash_feed_usable(int nc, VecView<const double> z, CompVec& cleaned, double
 
 void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, VecView<double> y,
               double& beta, double& z_x, double& z_y, int& phase_flag, int& start_mode) {
+  pt_flash(t, p, z, x, y, beta, z_x, z_y, phase_flag, start_mode, flash_options{});
+}
+
+void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, VecView<double> y,
+              double& beta, double& z_x, double& z_y, int& phase_flag, int& start_mode,
+              const flash_options& options) {
   const int nc = fluid.nc;
   phase_flag = 0;
   if (nc < 1 || nc > MAXNC) {
@@ -467,6 +475,7 @@ void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, Ve
   c.t = t;
   c.p = p;
   c.nc = nc;
+  c.near_pure_screens = options.near_pure_screens;
   c.feed = feed;
   if (valid) {
     for (int i = 1; i <= nc; ++i) {

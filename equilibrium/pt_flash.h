@@ -19,6 +19,15 @@
 
 namespace varnok {
 
+// What a caller knows of the feed that spares the flash work.
+// near_pure_screens false: the feed cannot form a phase that only a near-pure
+// trial finds (the caller flashes it above the saturation pressure a search
+// has just found for it, up to the pressure that search started from), so
+// after the Wilson trials the flash takes it as one phase.
+struct flash_options {
+  bool near_pure_screens = true;
+};
+
 // t: temperature, K; p: pressure, atm; z: feed over 1..fluid.nc (mole
 // fractions or amounts; normalised internally, never written); x, y: for
 // start_mode 1 to 3 in the phases of an earlier result, out the phases;
@@ -40,6 +49,10 @@ void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, Ve
               double& beta, double& z_x, double& z_y, int& phase_flag, int& start_mode);
 void pt_flash(double t, double p, const CompVec& z, CompVec& x, CompVec& y, double& beta,
               double& z_x, double& z_y, int& phase_flag, int& start_mode);
+// The same with the caller's options.
+void pt_flash(double t, double p, VecView<const double> z, VecView<double> x, VecView<double> y,
+              double& beta, double& z_x, double& z_y, int& phase_flag, int& start_mode,
+              const flash_options& options);
 
 // Feed check of the flashes. False for a feed with a non-finite amount, an
 // amount below -1e-12 of the sum, or no positive sum. Otherwise cleaned

@@ -33,6 +33,13 @@ constexpr double kConverged = 1e-10;   // step 2-norm of the last iteration
 // stall at the rounding floor: a step below this that no longer halves ends
 // the iteration as converged.
 constexpr double kRoundingFloor = 1e-7;
+// Steps below which Newton converges quadratically: the last one below
+// kQuadraticStart, this one below kQuadraticWindow.
+constexpr double kQuadraticStart = 0.05;
+constexpr double kQuadraticWindow = 1e-4;
+// A point whose |ln K| reaches this for some component is clear of the
+// critical point.
+constexpr double kClearOfCritical = 1.0;
 constexpr double kTrivial = 1e-5;      // max |ln K| of a trivial solution
 constexpr double kMaxLnpStep = 0.3;
 constexpr double kMaxLnkStep = 2.0;
@@ -83,24 +90,17 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
   return true;
 }
 
-// Whether the feed is stable just above a root p: both Wilson trials, each
-// followed to its end, and the near-pure screens. False also when the feed
-// cannot be evaluated.
-bool stable_above(int nc, const CompVec& z, double t, double p) {
-  CompVec d, lnk, vapour, liquid;
-  double z_feed = 0.0;
-  if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
-  wilson_lnk(nc, t, p, lnk);
-  wilson_trials(nc, d, lnk, vapour, liquid);
-  for (CompVec* w : {&vapour, &liquid}) {
-    int stage = 0, unstable = 0;
-    double tm = 0.0;
-    stability_test(0, stage, unstable, t, p, *w, z, d, tm);
-    if (unstable == 1) return false;
-  }
+// Whether the feed is stable just above a root p whose incipient phase is
+// inc: the incipient phase itself first (the root is the highest boundary
+// of that phase only where the phase stays stable above it), then both
+// Wilson trials, each followed to its end, and the near-pure screens; a
+// trial that falls into the incipient phase ends there. Next to the
+// critical point, where inc is close to the feed, the trials alone decide.
+// False also when the feed cannot be evaluated.
+bool stable_above(int nc, const CompVec& z, double t, double p, const CompVec& inc) {
   stability_verdict v;
-  near_pure_trials(nc, z, d, z_feed, t, p, kScreen, v);
-  return !v.unstable;
+  const CompVec known[1] = {inc};
+  return feed_stability_from(nc, z, t, p, {}, known, kFollowed, kScreen, v) && !v.unstable;
 }
 
 // The trial w at p followed to its stationary point, as the start of the
@@ -120,6 +120,14 @@ bool converge_trial(int nc, const CompVec& z, double t, double p, CompVec& w) {
   return converge_trial(z, t, p, d, w);
 }
 
+// Whether the incipient phase of u stands clear of the feed: some |ln K_i|
+// of a component in z at least kClearOfCritical.
+bool far_from_critical(int nc, const CompVec& z, const SatVec& u) {
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && std::fabs(u(i)) >= kClearOfCritical) return true;
+  return false;
+}
+
 // Newton on u = (ln K, ln P) from u; true when converged to a finite,
 // non-trivial point.
 bool newton(int nc, const CompVec& z, double t, SatVec& u) {
@@ -129,6 +137,7 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
   CompMat& dn_z = fluid.eos_out2.dlnphi_dn;
   SatVec f;
   double last_norm = HUGE_VAL;
+  bool last_full = false;  // the last step was not capped
   for (int it = 1; it <= kNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
     double sw = 0.0;
@@ -152,6 +161,13 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
     if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
     if (scale == 1.0 && norm < kConverged) return true;
     if (scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm) return true;
+    // Away from the critical point Newton converges quadratically: after a
+    // full step the next would be about norm^3 / last_norm^2, and below
+    // kConverged this point is as good.
+    if (scale == 1.0 && last_full && last_norm < kQuadraticStart && norm < kQuadraticWindow &&
+        norm * norm * norm < kConverged * last_norm * last_norm && far_from_critical(nc, z, u))
+      return true;
+    last_full = scale == 1.0;
     last_norm = norm;
   }
   return false;
@@ -259,7 +275,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     double ps = 0.0;
     CompVec inc;
     if (solve_from(nc, z, t, lower, upper.p * (1.0 + 1e-9), p_low, ps, inc) &&
-        stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
+        stable_above(nc, z, t, ps * (1.0 + kAboveRoot), inc)) {
       p = ps;
       w = inc;
       status = 0;
@@ -278,7 +294,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     double ps = 0.0;
     CompVec inc;
     const bool solved = solve_from(nc, z, t, lower, upper.p * (1.0 + 1e-9), p_low, ps, inc);
-    if (solved && stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
+    if (solved && stable_above(nc, z, t, ps * (1.0 + kAboveRoot), inc)) {
       p = ps;
       w = inc;
       status = 0;
@@ -353,7 +369,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   double ps = 0.0;
   CompVec inc;
   if (solve_from(nc, z, t, lower, upper.p * (1.0 + kPolishWindow), p_low, ps, inc)) {
-    if (stable_above(nc, z, t, ps * (1.0 + kAboveRoot))) {
+    if (stable_above(nc, z, t, ps * (1.0 + kAboveRoot), inc)) {
       p = ps;
       w = inc;
       status = 0;

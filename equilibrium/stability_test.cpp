@@ -38,12 +38,8 @@ constexpr double kKnownMargin = 1e-8;
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
 
-// Z of the last trial point evaluated.
-double last_trial_z = 0.0;
-
-// ln phi of w into lnphi and fluid.flash_lnphi_y.
-bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi) {
-  double& z = last_trial_z;
+// ln phi of w into lnphi and fluid.flash_lnphi_y, its Z into z.
+bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi, double& z) {
   z = 0.0;
   const bool ok = flash_phase_eval(level, 2, t, p, w, z, lnphi);
   for (int i = 1; i <= fluid.nc; ++i) fluid.flash_lnphi_y(i) = lnphi(i);
@@ -55,9 +51,11 @@ bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi)
 template <bool with_known>
 void run_stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                         const CompVec& z, const CompVec& d, double& tm, bool& stationary,
-                        double& z_trial, const std::vector<CompVec>* known, int* known_at) {
+                        double& z_trial, const std::vector<CompVec>* known, int* known_at,
+                        double known_reach) {
   const int nc = fluid.nc;
-  // Whether w has come within kSamePoint of a known stationary point.
+  // Whether w has come within kSamePoint of a known stationary point, or
+  // within known_reach of it in the distance the feed tests use.
   const auto reached_known = [&]() {
     if constexpr (with_known) {
       double sw = 0.0;
@@ -66,7 +64,16 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
       for (std::size_t k = 0; k < known->size(); ++k) {
         const CompVec& x = (*known)[k];
         bool same = true;
-        for (int i = 1; i <= nc && same; ++i) same = std::fabs(w(i) / sw - x(i)) < kSamePoint;
+        if (known_reach > 0.0) {
+          double dist = 0.0;
+          for (int i = 1; i <= nc; ++i) {
+            const double r = std::sqrt(w(i) / sw) - std::sqrt(x(i));
+            dist += r * r;
+          }
+          same = dist < known_reach * known_reach;
+        } else {
+          for (int i = 1; i <= nc && same; ++i) same = std::fabs(w(i) / sw - x(i)) < kSamePoint;
+        }
         if (same) {
           *known_at = int(k);
           stage = 2;
@@ -82,6 +89,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   unstable = 0;
   tm = 0.0;
   CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
+  double& z_w = z_trial;  // Z of the last trial point evaluated
   auto present = [&z](int i) { return z(i) > 0.0; };
 
   // Start: ln W of the given amounts
@@ -118,9 +126,14 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
     for (int i = 1; i <= nc; ++i) w(i) = present(i) ? std::exp(lnv(i)) : 0.0;
   };
 
+  // Within known_reach the place alone decides, before the point is
+  // evaluated.
+  const bool reach_first = with_known && known_reach > 0.0;
+
   // Initial evaluation, no test
   double s = 0.0, emax = 0.0;
-  if (!trial_eval(1, t, p, w, lnphi)) return;
+  if (reach_first && reached_known()) return;
+  if (!trial_eval(1, t, p, w, lnphi, z_w)) return;
   residuals(s, emax, tm);
   lnw = next;
 
@@ -132,7 +145,8 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
     double s_step[3] = {0.0, 0.0, 0.0};
     for (int j = 1; j <= 2; ++j) {
       set_w(lnw);
-      if (!trial_eval(1, t, p, w, lnphi)) return;
+      if (reach_first && reached_known()) return;
+      if (!trial_eval(1, t, p, w, lnphi, z_w)) return;
       residuals(s_step[j], emax, tm);
       double dist = 0.0, slope = 0.0;
       for (int i = 1; i <= nc; ++i) {
@@ -149,7 +163,6 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
         stage = 2;
         unstable = (tm < -1e-7) ? 1 : 0;
         stationary = true;
-        z_trial = last_trial_z;
         return;
       }
       if (reached_known()) return;
@@ -183,7 +196,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
     // Keep the extrapolated point only when tm does not rise
     const double tm_before = tm;
     set_w(ext);
-    bool ok = trial_eval(1, t, p, w, lnphi);
+    bool ok = trial_eval(1, t, p, w, lnphi, z_w);
     double tm_ext = 0.0;
     if (ok) {
       CompVec lnw_keep = lnw;
@@ -226,7 +239,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   bool have_lnw = false;
   for (int pass = 1; pass <= kSecondStagePasses; ++pass) {
     // ln phi and its composition derivatives at the pass's point
-    if (!have_lnw && !trial_eval(3, t, p, w, lnphi)) return;
+    if (!have_lnw && !trial_eval(3, t, p, w, lnphi, z_w)) return;
     const CompMat& dn = fluid.eos_out2.dlnphi_dn;
     // Gradient of tm in alpha and tm itself
     alpha_copy = alpha;
@@ -248,7 +261,6 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
       stage = 2;
       unstable = (tm < -1e-7) ? 1 : 0;
       stationary = true;
-      z_trial = last_trial_z;
       return;
     }
     if (reached_known()) return;
@@ -280,7 +292,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
         }
         w(i) = (alpha(i) / 2.0) * (alpha(i) / 2.0);
       }
-      const bool ok = trial_eval(3, t, p, w, lnphi);
+      const bool ok = trial_eval(3, t, p, w, lnphi, z_w);
       if (ok) {
         double s_new = 0.0;
         for (int i = 1; i <= nc; ++i) {
@@ -320,20 +332,21 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
                     const CompVec& z, const CompVec& d, double& tm) {
   bool stationary = false;
   double z_trial = 0.0;
-  run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
-                            nullptr, nullptr);
+  run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial, nullptr,
+                            nullptr, 0.0);
 }
 
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm, bool& stationary,
-                    double& z_trial, const std::vector<CompVec>* known, int* known_at) {
+                    double& z_trial, const std::vector<CompVec>* known, int* known_at,
+                    double known_reach) {
   int at = -1;
   if (known != nullptr && !known->empty())
-    run_stability_test<true>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
-                             known, &at);
+    run_stability_test<true>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial, known,
+                             &at, known_reach);
   else
     run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
-                              nullptr, nullptr);
+                              nullptr, nullptr, 0.0);
   if (known_at != nullptr) *known_at = at;
 }
 

@@ -31,16 +31,23 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
                     const CompVec& z, const CompVec& d, double& tm);
 
 // The same; stationary out: the trial ended on a stationary point (not at
-// the feed, a pass limit or a failed evaluation), and z_trial its Z.
+// the feed, a pass limit or a failed evaluation); z_trial: Z of the last
+// trial point evaluated (0 when none was), at a stationary end that point's.
 // known (where given): normalised stationary points already found for this
 // feed at (t, p); a trial that comes within 1e-5 (in every mole fraction)
 // of one of them ends there, not stationary, with stage 2 and *known_at
 // that point's index, as it could only run on into it; *known_at is -1
-// otherwise.
+// otherwise. known_reach > 0: the trial ends there already within
+// known_reach of the point in the distance sqrt(sum (sqrt w_i - sqrt x_i)^2)
+// (w normalised), for known points that are minima of tm at which the feed
+// is stable: a trial that near one falls into it, as one near the feed
+// falls onto the feed. That is tested on each point before it is evaluated
+// (the start included): w out is then the point reached, tm that of the
+// point before it (0 at the start).
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm, bool& stationary,
                     double& z_trial, const std::vector<CompVec>* known = nullptr,
-                    int* known_at = nullptr);
+                    int* known_at = nullptr, double known_reach = 0.0);
 
 // The feed as the pore test sees it at (t, p): d_i = ln z_i + ln phi_i(z) +
 // ln P (0 for z_i = 0) and its volume-shifted densities.

@@ -6,6 +6,7 @@
 #include "equilibrium/flash_kernel.h"
 #include "equilibrium/phase_basics.h"
 #include "equilibrium/stability_test.h"
+#include "thermo/numerics.h"
 
 namespace varnok {
 
@@ -68,15 +69,7 @@ void lightest_heaviest(int nc, const CompVec& z, int& light, int& heavy) {
   }
 }
 
-bool screens_off = false;
-
 }  // namespace
-
-near_pure_screens_off::near_pure_screens_off(bool on) : was_(screens_off) {
-  screens_off = screens_off || on;
-}
-
-near_pure_screens_off::~near_pure_screens_off() { screens_off = was_; }
 
 void wilson_lnk(int nc, double t, double p, CompVec& lnk) {
   wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
@@ -98,11 +91,10 @@ bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, do
   return true;
 }
 
-void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
-                      double p, int early, stability_verdict& out, bool every_component,
-                      double tm_proof) {
+void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t, double p,
+                      int early, stability_verdict& out, bool every_component, double tm_proof,
+                      const std::vector<CompVec>* known, double known_reach) {
   out.unstable = false;
-  if (screens_off && early == 3) return;
   int light = 0, heavy = 0;
   lightest_heaviest(nc, z, light, heavy);
   int targets[5 + MAXNC] = {light, heavy};
@@ -128,7 +120,14 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
     for (int i = 1; i <= nc; ++i) w(i) = i == j ? 1.0 : kTraceShare * z(i);
     int stage = 0, unstable = 0;
     double tm = 0.0;
-    stability_test(early, stage, unstable, t, p, w, z, d, tm);
+    if (known != nullptr) {
+      bool stationary = false;
+      double z_w = 0.0;
+      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, known, nullptr,
+                     known_reach);
+    } else {
+      stability_test(early, stage, unstable, t, p, w, z, d, tm);
+    }
     if (unstable != 1 && !(tm_proof > 0.0 && tm < -tm_proof)) continue;
     // Light or heavy by its compressibility factor against the feed's; the
     // evaluation leaves ln phi of the trial where the flash reads it.
@@ -146,32 +145,128 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
   }
 }
 
-bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component, double tm_proof) {
+namespace {
+
+// The distance sqrt(sum (sqrt w_i - sqrt x_i)^2) of w (normalised here)
+// from the normalised x.
+double root_distance(int nc, const CompVec& w, const CompVec& x) {
+  double sw = 0.0, dist = 0.0;
+  for (int i = 1; i <= nc; ++i) sw += w(i);
+  for (int i = 1; i <= nc; ++i) {
+    const double r = std::sqrt(w(i) / sw) - std::sqrt(x(i));
+    dist += r * r;
+  }
+  return std::sqrt(dist);
+}
+
+// The tangent-plane distance sum w_i (ln w_i + ln phi_i(w) - d_i) of the
+// normalised w at (t, p), and its Z; ln phi of w into fluid.flash_lnphi_y.
+// False when w cannot be evaluated.
+bool trial_tm(int nc, const CompVec& z, const CompVec& d, double t, double p, const CompVec& w,
+              double& tm, double& z_w) {
+  CompVec lnphi;
+  if (!flash_phase_eval(1, 2, t, p, w, z_w, lnphi)) return false;
+  tm = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    fluid.flash_lnphi_y(i) = lnphi(i);
+    if (z(i) > 0.0 && w(i) > 0.0) tm += w(i) * (std::log(w(i)) + lnphi(i) - d(i));
+  }
+  return std::isfinite(tm);
+}
+
+constexpr double kTmProved = 1e-7;  // the stability test's own proof of instability
+
+// The caller's known points and starts, then the Wilson trials, then the
+// near-pure ones.
+bool run_feed_stability(int nc, const CompVec& z, double t, double p,
+                        std::span<const CompVec> starts, std::span<const CompVec> given_known,
+                        int early, int near_pure, stability_verdict& out, bool every_component,
+                        double tm_proof, double known_reach) {
   out = stability_verdict{};
   CompVec d, lnk, vapour, liquid;
   double z_feed = 0.0;
   if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
+  std::vector<CompVec> known, followed;
+  const auto known_so_far = [&]() { return known.empty() ? nullptr : &known; };
+  const auto proved = [&](const CompVec& w, int stage, double tm, bool vapour_trial, bool wilson) {
+    out.unstable = true;
+    out.vapour = vapour_trial;
+    out.wilson = wilson;
+    out.stage = stage;
+    out.tm = tm;
+    out.trial = w;
+  };
+  const auto far_from_feed = [&](const CompVec& w) {
+    return known_reach > 0.0 && root_distance(nc, w, z) >= 2.0 * known_reach;
+  };
+  for (const CompVec& x : given_known) {
+    CompVec w = x;
+    double sum = 0.0, tm = 0.0, z_w = 0.0;
+    normalize_comp(nc, w.view(), sum);
+    if (!(sum > 0.0) || !std::isfinite(sum)) continue;
+    if (!far_from_feed(w)) continue;
+    if (!trial_tm(nc, z, d, t, p, w, tm, z_w)) continue;
+    if (tm < -kTmProved) {
+      proved(w, 1, tm, z_w > z_feed, false);
+      return true;
+    }
+    known.push_back(w);
+  }
+  followed.insert(followed.end(), starts.begin(), starts.end());
+  for (CompVec& w : followed) {
+    int stage = 0, unstable = 0;
+    double tm = 0.0, z_w = 0.0;
+    bool stationary = false;
+    stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, known_so_far(),
+                   nullptr, known_reach);
+    if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
+      proved(w, stage, tm, z_w > z_feed, false);
+      return true;
+    }
+    if (stationary && far_from_feed(w)) {
+      double sum = 0.0;
+      normalize_comp(nc, w.view(), sum);
+      known.push_back(w);
+    }
+  }
   wilson_lnk(nc, t, p, lnk);
   wilson_trials(nc, d, lnk, vapour, liquid);
   for (int k = 0; k < 2; ++k) {
     CompVec& w = k == 0 ? vapour : liquid;
     int stage = 0, unstable = 0;
     double tm = 0.0;
-    stability_test(early, stage, unstable, t, p, w, z, d, tm);
+    if (known.empty()) {
+      stability_test(early, stage, unstable, t, p, w, z, d, tm);
+    } else {
+      bool stationary = false;
+      double z_w = 0.0;
+      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, &known, nullptr,
+                     known_reach);
+    }
     if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
-      out.unstable = true;
-      out.vapour = k == 0;
-      out.wilson = true;
-      out.stage = stage;
-      out.tm = tm;
-      out.trial = w;
+      proved(w, stage, tm, k == 0, true);
       return true;
     }
   }
   if (near_pure >= 0)
-    near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component, tm_proof);
+    near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component, tm_proof,
+                     known_so_far(), known_reach);
   return true;
+}
+
+}  // namespace
+
+bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
+                    stability_verdict& out, bool every_component, double tm_proof) {
+  return run_feed_stability(nc, z, t, p, {}, {}, early, near_pure, out, every_component, tm_proof,
+                            0.0);
+}
+
+bool feed_stability_from(int nc, const CompVec& z, double t, double p,
+                         std::span<const CompVec> starts, std::span<const CompVec> known, int early,
+                         int near_pure, stability_verdict& out, double known_reach) {
+  return run_feed_stability(nc, z, t, p, starts, known, early, near_pure, out, false, 0.0,
+                            known_reach);
 }
 
 }  // namespace varnok

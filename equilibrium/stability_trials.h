@@ -5,6 +5,9 @@
 // second liquid that the Wilson estimates miss.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "core/arrays.h"
 #include "thermo/fluid_record.h"
 
@@ -42,25 +45,13 @@ void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour
 // phase).
 // tm_proof > 0: a trial that ends with tm below -tm_proof also proves
 // instability (next to the critical point the stationary tm is that small).
-void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t,
-                      double p, int early, stability_verdict& out,
-                      bool every_component = false, double tm_proof = 0.0);
-
-// While one is alive (and on is true), the near-pure screens find every
-// feed stable: a caller that flashes a feed only at pressures above the
-// saturation pressure the search has just found for it (up to the maximum
-// pressure the search started from) knows there is nothing for them to
-// find. Trials followed to their end are not affected.
-class near_pure_screens_off {
- public:
-  explicit near_pure_screens_off(bool on);
-  ~near_pure_screens_off();
-  near_pure_screens_off(const near_pure_screens_off&) = delete;
-  near_pure_screens_off& operator=(const near_pure_screens_off&) = delete;
-
- private:
-  bool was_;
-};
+// known (where given): stationary points of the feed at (t, p) at which it
+// is stable, minima of tm, normalised: a trial that comes within
+// known_reach of one ends there as stable (stability_test's known points).
+void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t, double p,
+                      int early, stability_verdict& out, bool every_component = false,
+                      double tm_proof = 0.0, const std::vector<CompVec>* known = nullptr,
+                      double known_reach = 0.0);
 
 // The whole set at (t, p): the Wilson vapour and liquid trials with early
 // switch early, then the near-pure ones with early switch near_pure (none
@@ -69,6 +60,32 @@ class near_pure_screens_off {
 bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
                     stability_verdict& out, bool every_component = false,
                     double tm_proof = 0.0);
+
+// How near (in the distance sqrt(sum (sqrt w_i - sqrt x_i)^2)) a trial must
+// come to a known stable stationary point to end there: the distance
+// within which the stability test takes a trial to be on the feed.
+inline constexpr double kKnownReach = 0.1;
+
+// feed_stability with what the caller already has of the feed at (t, p),
+// amounts that need not be normalised:
+// - starts (the end points of a test at a nearby pressure), tried first,
+//   each followed with stability_test's early switch early;
+// - known: points next to a minimum of tm (the incipient phase of a
+//   saturation point solved just below p). Each is evaluated once: tm below
+//   -1e-7 there proves instability; otherwise it stands for that minimum,
+//   at which the feed is then stable to the square of its distance, and the
+//   trials after it (the starts, the Wilson trials, the near-pure ones) end
+//   as stable once they come within known_reach of it, as they could only
+//   fall into it. A known point nearer the feed than 2 known_reach (next to
+//   the critical point) is left out: there the feed's own tests decide. A
+//   start that ends stable on a stationary point that far from the feed is
+//   known to the trials after it.
+// The first trial that proves instability ends the test as in
+// feed_stability (out.wilson false for the caller's points). False when the
+// feed cannot be evaluated.
+bool feed_stability_from(int nc, const CompVec& z, double t, double p,
+                         std::span<const CompVec> starts, std::span<const CompVec> known, int early,
+                         int near_pure, stability_verdict& out, double known_reach = kKnownReach);
 
 // d_i = ln z_i + ln phi_i(z) (ln z_i = -30 for z_i <= 1e-15) and Z of the
 // feed; false when the feed cannot be evaluated.

@@ -5,7 +5,6 @@
 
 #include "core/app_settings.h"
 #include "equilibrium/flash_with_props.h"
-#include "equilibrium/stability_trials.h"
 #include "experiments/experiment_work.h"
 #include "platform/gui_kit.h"
 #include "viscosity/viscosity_task.h"
@@ -30,9 +29,11 @@ void flash_rows(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpV
   int start_mode = 0;
   for (int i = 1; i <= n; ++i) {
     int flag = 0;
-    const near_pure_screens_off above(p_stable > 0.0 && p(i) > p_stable &&
-                                      p(i) <= app_settings.env_p_max);
-    flash_with_props(nc, start_mode, t, p(i), p_phase(i), z, w.x, w.y, beta(i), flag, 0, w.props);
+    flash_options options;
+    options.near_pure_screens =
+        !(p_stable > 0.0 && p(i) > p_stable && p(i) <= app_settings.env_p_max);
+    flash_with_props(nc, start_mode, t, p(i), p_phase(i), z, w.x, w.y, beta(i), flag, 0, w.props,
+                     options);
     phases(i) = flag;
     for (int k = 1; k <= nc; ++k) {
       x_rows(i, k) = w.x(k);

@@ -6,7 +6,6 @@
 
 #include "core/app_settings.h"
 #include "equilibrium/flash_with_props.h"
-#include "equilibrium/stability_trials.h"
 #include "experiments/experiment_work.h"
 #include "viscosity/viscosity_task.h"
 
@@ -18,11 +17,16 @@ constexpr double kSlopeStep = 0.0001;  // atm, pressure step of the compressibil
 constexpr double kAboveSat = 0.1;      // atm above p_sat where it is taken
 
 // Flash of z at (t, p) with a fresh start into the work record; returns the
-// two-phase flag, spreads a one-phase record.
-int stage_flash(int nc, double t, double p, double& p_phase, const CompVec& z, double& beta) {
+// two-phase flag, spreads a one-phase record. above_sat: z is the feed of
+// the saturation search just made and p lies above the point it found, up
+// to the search's maximum, so the flash needs no near-pure screens.
+int stage_flash(int nc, double t, double p, double& p_phase, const CompVec& z, double& beta,
+                bool above_sat = false) {
   experiment_work_record& w = experiment_work;
   int start_mode = 0, flag = 0;
-  flash_with_props(nc, start_mode, t, p, p_phase, z, w.x, w.y, beta, flag, 0, w.props);
+  flash_options options;
+  options.near_pure_screens = !above_sat;
+  flash_with_props(nc, start_mode, t, p, p_phase, z, w.x, w.y, beta, flag, 0, w.props, options);
   if (flag == 0) spread_one_phase(w.props);
   return flag;
 }
@@ -76,12 +80,12 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   };
   if (found) {
     const double p_a = p_sat + kAboveSat, p_b = p_a + kSlopeStep;
-    const near_pure_screens_off above(above_sat(p_a) && above_sat(p_b));
+    const bool above = above_sat(p_a) && above_sat(p_b);
     double p_phase_a = 0.0, beta_a = 0.0;
     // Field 3 of the spread record is the density (field 2 is then Z).
-    stage_flash(nc, t, p_a, p_phase_a, z, beta_a);
+    stage_flash(nc, t, p_a, p_phase_a, z, beta_a, above);
     const double rho_a = w.props(3);
-    stage_flash(nc, t, p_b, p_phase_a, z, beta_a);
+    stage_flash(nc, t, p_b, p_phase_a, z, beta_a, above);
     const double rho_b = w.props(3);
     c_o = (rho_b / rho_a - 1.0) / kSlopeStep;
     const int model = viscosity_input.model == 1 ? 1 : 2;
@@ -97,8 +101,8 @@ void simulate_dde(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   for (int i = 1; i <= n; ++i) {
     double beta = 0.0;
     // Only while nothing has left the cell is it the feed of the search.
-    const near_pure_screens_off above(n_liq == 1.0 && above_sat(p(i)));
-    const int flag = stage_flash(nc, t, p(i), p_phase(i), z, beta);
+    const bool feed_above = n_liq == 1.0 && above_sat(p(i));
+    const int flag = stage_flash(nc, t, p(i), p_phase(i), z, beta, feed_above);
     phases(i) = flag;
     table(i, 15) = beta;
     if (flag == 0) beta = 0.0;  // one phase: the stage is all liquid

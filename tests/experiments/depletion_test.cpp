@@ -7,6 +7,7 @@
 #include "equilibrium/flash_with_props.h"
 #include "experiments/experiment_sim.h"
 #include "tests/experiments/experiment_fixtures.h"
+#include "thermo/fugacity.h"
 
 namespace varnok {
 namespace {
@@ -139,6 +140,62 @@ TEST_F(Dde, FirstStageAtTheSaturationPressureHoldsTheTotalGas) {
   // Bo above p_sat follows the constant mass expansion.
   const test::cme_run c = test::run_cme(z, f.t, 0, {s.p_sat + 80.0, s.p_sat + 40.0});
   EXPECT_NEAR(r.table(1, 10) / r.table(2, 10), c.table(1, 11) / c.table(2, 11), 1e-8);
+}
+
+// The smallest tangent-plane distance sum w (ln w + ln phi(w) - ln z -
+// ln phi(z)) that plain successive substitution reaches from the trial
+// start at (t, p), the trial normalised at each step.
+double tangent_plane_minimum(const CompVec& z, CompVec w, double t, double p) {
+  const int nc = fluid.nc;
+  CompVec lnphi, dt, dp, aux, d;
+  CompMat dn;
+  double zf = 0.0;
+  int flag = 0;
+  fugacity_dispatch(nc, 1, 0, flag, t, p, zf, z, lnphi, dt, dp, dn, aux);
+  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + lnphi(i);
+  double tm = 0.0;
+  for (int it = 0; it < 200; ++it) {
+    double sw = 0.0;
+    for (int i = 1; i <= nc; ++i) sw += w(i);
+    for (int i = 1; i <= nc; ++i) w(i) /= sw;
+    fugacity_dispatch(nc, 1, 0, flag, t, p, zf, w, lnphi, dt, dp, dn, aux);
+    tm = 0.0;
+    for (int i = 1; i <= nc; ++i) tm += w(i) * (std::log(w(i)) + lnphi(i) - d(i));
+    for (int i = 1; i <= nc; ++i) w(i) = std::exp(d(i) - lnphi(i));
+  }
+  return tm;
+}
+
+// 2 % water in n-pentane and n-decane (PR78): dissolved at 400 K, where the
+// oil has a bubble point near 3 atm, but a liquid of its own at standard
+// conditions, which only a trial of nearly pure water finds. The first
+// stage lies above the saturation pressure, so the stage is the feed as one
+// phase; the standard-condition flash of that stage's gas (the feed) must
+// still find the water, as a plain flash of the feed does.
+TEST_F(Dde, StandardConditionFlashAfterAStageAboveTheSaturationPressure) {
+  test::load_standard_fluid({36, 10, 15}, 3);
+  const double t = 400.0;
+  eos_setup(3, 3, t);
+  CompVec z;
+  z(1) = 0.02, z(2) = 0.3, z(3) = 0.68;
+  CompVec water;
+  water(1) = 0.998, water(2) = 0.001, water(3) = 0.001;
+  ASSERT_LT(tangent_plane_minimum(z, water, 288.15, 1.0), -1e-3);  // two liquids there
+
+  const dde_run r = run_dde(z, t, {10.0, 5.0, 2.0});
+  ASSERT_EQ(r.status, 0);
+  ASSERT_LT(r.p_sat, 10.0);
+  ASSERT_EQ(r.phases(1), 0);
+
+  CompVec x, y;
+  phase_props props;
+  double p2 = 0.0, beta = 0.0;
+  int mode = 0, flag = 0;
+  flash_with_props(fluid.nc, mode, 288.15, 1.0, p2, z, x, y, beta, flag, 0, props);
+  ASSERT_EQ(flag, 1);
+  // Bg of the first stage: its molar volume over that of its gas at
+  // standard conditions, the lighter phase of the split.
+  EXPECT_NEAR(r.table(1, 11), r.table(1, 6) / props(6), 1e-12 * r.table(1, 11));
 }
 
 TEST_F(Dde, StatusPaths) {
