@@ -67,6 +67,9 @@ struct envelope_trace_state {
 // prediction beside it (no abandon, as the first point).
 enum class envelope_attempt { first, next, jump };
 
+// A pressure within this (relative, or in ln P) of a pressure bound is on it.
+inline constexpr double kOnPressureBound = 1e-9;
+
 // Number of variables of the line st traces.
 inline int line_variables(const envelope_trace_state& st) {
   return st.nv > st.nc + 2 ? st.nv : st.nc + 2;
@@ -93,6 +96,13 @@ struct envelope_interval {
 // variable, its previous slope or the step is zero or not finite, fits the
 // cubic through the previous and the new point (then ds = h).
 envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubic& c, double& ds);
+
+// A line still rising when a long step carries its prediction in u_j past
+// its bound (ln of the bound pressure) would end up to a step short of it:
+// its last point is placed on the bound instead, along the prediction's
+// chord from the last point c.c1, with u_j held there. False (the line
+// ends) when the last point already lies on the bound.
+bool place_on_bound(envelope_trace_state& st, const envelope_cubic& c, int j, double bound);
 
 // What a line adds to the shared stepping: its point equations and
 // corrector, where its points go and where it ends. The stepping works on
@@ -126,19 +136,17 @@ struct envelope_line_hooks {
   // of bits (0 none, 1 "TMAX", 2 "TMIN", 4 "PMAX", 8 "PMIN").
   virtual int stored() const { return 0; }
   virtual int stored_point(int /*j*/, double& /*t*/, double& /*p*/) const { return 0; }
-  // Drops every stored point after the first keep.
-  virtual void keep_first(int /*keep*/) {}
+  // Stored point j lies where the feed splits on both sides of the line:
+  // it keeps no label.
+  virtual void unlabel(int /*j*/) {}
   // Whether stored point j lies on the phase boundary: on, off it (the feed
   // splits on both sides of the line, or is stable on both), or not known.
   // The plain line's test: off where the feed splits on both sides.
   // splits_to_other: the feed splits on both sides, but on one of them only
-  // to another phase than the line's own incipient one (a second liquid);
-  // that is no proof against the line's own boundary, and the line is then
-  // judged as the plain line is, off it only at a turn of a kind it has
-  // made before. any_phase (at such a turn, and while the line is cut back
-  // from it): the feed is also tried for any phase, as the plain line's
-  // test does, so that a split to another phase on both sides is seen even
-  // where the line's own phase lies on its boundary.
+  // to another phase than the line's own incipient one (a second liquid).
+  // any_phase: the feed is also tried for any phase, so that a split to
+  // another phase on both sides is seen even where the line's own phase
+  // lies on its boundary.
   enum class boundary { on, splits, splits_to_other, stable, unknown };
   virtual boundary boundary_at(const envelope_trace_state& st, int j, bool any_phase) const;
   // Whether the point just stored ends the line, and why.
@@ -181,8 +189,7 @@ struct envelope_stepping_options {
   int crawl_points = 50;
   bool jump_on_flip = false;
   // The line is tested against the phase boundary at every turn, not only
-  // at a turn of a kind it has made before, and is cut back only to a point
-  // known to lie on it.
+  // at a turn of a kind it has made before, and at its last point.
   bool boundary_at_every_turn = false;
   // A step is refused and shortened where the line bends away from the
   // straight segment a chart draws between its two points, half-way along,
@@ -197,10 +204,11 @@ struct envelope_stepping_options {
 // shortened, then another variable specified, when it fails), the stable
 // root of each phase, the interval cubic, points that have not moved left
 // out, step control and prediction; a line that turns and runs back over
-// the stretch it traced ends there (turned_back). envelope_trace_end says
-// how it ended.
-void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
-                         const envelope_stepping_options& options);
+// the stretch it traced ends there (turned_back). Returns how it ended and,
+// for a bubble or dew line, the stored points (1..line.stored()) that lie
+// where the feed splits on both sides of it.
+envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                                     const envelope_stepping_options& options);
 
 inline constexpr int kCorrectorConverged = 0;
 inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again
