@@ -203,7 +203,7 @@ struct capillary_line final : envelope_line_hooks {
         from_plain = plain_point(st, u_start, attempt == envelope_attempt::jump);
         double lnk_max = 0.0;
         for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(u_in(i)));
-        from_prediction = lnk_max >= kCriticalJump && attempt == envelope_attempt::next;
+        from_prediction = lnk_max >= kNearCriticalLnK && attempt == envelope_attempt::next;
       }
       // Across a near-trivial stretch the roles change where the largest
       // ln K changed sign from the last point.

@@ -178,7 +178,7 @@ struct envelope_stepping_options {
   double beside_critical = 0.0, critical_move = 0.0, longest_move = 0.0;
   // A line heading for its critical point with T or a pressure specified
   // jumps to the mirror point (each ln K of opposite sign) once every
-  // |ln K| is below kCriticalJump, where that moves ln T and ln P by at
+  // |ln K| is below kNearCriticalLnK, where that moves ln T and ln P by at
   // most critical_move.
   bool mirror_with_t_or_p = false;
   // The jump across a near-trivial stretch beside the critical point: made
@@ -214,11 +214,12 @@ inline constexpr int kCorrectorConverged = 0;
 inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again
 inline constexpr int kCorrectorFailed = 2;   // the line cannot be continued
 
-// |ln K_s| below which a line heading for its critical point jumps to the
-// mirror point.
-inline constexpr double kCriticalJump = 0.05;
+// |ln K| below which a point lies next to the critical state: there a line
+// heading for its critical point jumps to the mirror point, a line stuck
+// there steps across, and the corrector's residual floor is raised.
+inline constexpr double kNearCriticalLnK = 0.05;
 // A line stuck next to its critical point with every |ln K| below
-// kJumpFrom, where T or P held finds the trivial solution and ln K held
+// kNearCriticalLnK, where T or P held finds the trivial solution and ln K held
 // turns, steps across: by these changes of ln T, the shortest first, from
 // ln K of the last point with a K-value above kJumpOffTrivial (one the
 // line did not crawl to) scaled to these largest |ln K| (the next when the
@@ -226,7 +227,6 @@ inline constexpr double kCriticalJump = 0.05;
 // kJumpOnLine, off the trivial solution. Started from above, the corrector
 // reaches the point the line runs through there rather than the trivial
 // one, so the stretch is traced in these steps, not passed over. At most kMaxJumps on one line.
-inline constexpr double kJumpFrom = 0.05;
 inline constexpr double kJumps[] = {0.005, 0.01, 0.02, 0.03, 0.05, 0.08, 0.12};
 inline constexpr double kJumpAmplitudes[] = {0.02, 0.05};
 inline constexpr double kJumpOffTrivial = 0.01;
@@ -240,25 +240,24 @@ inline constexpr int kNearCriticalCrawl = 4;
 // abandon, but a cap on its iterations that ends in failed).
 void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome);
 
-// Labelled points and crossings inside the interval described by cubic c,
+// Labelled points and crossings inside the interval iv (closed at the
+// point st holds, its specified variable st.s) described by cubic c,
 // appended to the output in curve order (previous point towards the new).
 // on_line: correct each crossing (at its listed value) and extreme (at its
 // u_s) onto the line with the corrector, on a copy of st;
 // a point whose correction fails is left out (it would not lie on the
 // line); without on_line the cubic's values are stored.
 // "CRIT" is stored with every K-value 1.
-// us_old, lnt_old, lnp_old: the previous point's u_s, ln T, ln P;
-// dlnt_old, dlnp_old: its slopes of ln T and ln P with respect to u_s.
 // end_at_crit: the line ends at its critical point (the 0.5 line, which
 // beyond it runs back over itself): in an interval with "CRIT" only the
 // crossings before it and "CRIT" itself are stored; an extreme there is the
 // line's turn onto itself and is left out. Returns whether the interval
 // holds the critical point.
-bool envelope_special_points(const envelope_trace_state& st, int nc, int s, double h, const envelope_cubic& c, double us_old,
-                             double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
-                             const envelope_crossings& lists, int& count, VecView<double> t_out,
-                             VecView<double> p_out, VecView<std::string> labels,
-                             MatView<double> k_out, bool on_line, bool end_at_crit = false);
+bool envelope_special_points(const envelope_trace_state& st, const envelope_interval& iv,
+                             const envelope_cubic& c, const envelope_crossings& lists, int& count,
+                             VecView<double> t_out, VecView<double> p_out,
+                             VecView<std::string> labels, MatView<double> k_out, bool on_line,
+                             bool end_at_crit = false);
 
 // Number of points the output views can take (at most 999).
 int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std::string> labels,

@@ -152,7 +152,7 @@ void step_control(const envelope_trace_state& st, int iterations, double max_ste
     if (a * b >= 0.0 && 3.0 * b / a < 1.0)
       // Close to it the equations are ill-conditioned: jump to the mirror
       // point rather than creep closer.
-      ds = std::fabs(a) < kCriticalJump ? -2.0 * a : -2.0 * a / 3.0;
+      ds = std::fabs(a) < kNearCriticalLnK ? -2.0 * a : -2.0 * a / 3.0;
     else if (a * b < 0.0 && std::fabs(b / a) < 0.5)
       ds = -1.5 * a;
   }
@@ -262,7 +262,7 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
   }
   const double dlnt = u(n1) - ref(n1);
   const double slope = (u(n2) - ref(n2)) / dlnt;
-  if (!(lnk_max < kJumpFrom) || !(lnk_ref > 0.0) || !std::isfinite(slope) || dlnt == 0.0)
+  if (!(lnk_max < kNearCriticalLnK) || !(lnk_ref > 0.0) || !std::isfinite(slope) || dlnt == 0.0)
     return false;
   const double dir = dlnt > 0.0 ? 1.0 : -1.0;
   for (double jump : kJumps) {
@@ -457,16 +457,23 @@ struct split_watch {
     else if (turn && at > judged)
       decide(st, line, at);
   }
-  // At the line's end its last point is tested (a stretch may run on to
-  // it) and, where no turn has been tested, its first (a stretch may begin
-  // the line); outside a stretch, on a line not tested at every turn, a
-  // quick look first.
+  // At the line's end its last point is tested, inside a stretch or on a
+  // line tested at every turn (a stretch may run on to it). A line not
+  // tested at every turn has a quick look at the colder of its two ends,
+  // where a second liquid's region lies, and is tested there where the
+  // look finds the feed split on both sides.
   void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every) {
     const int n = line.stored();
     marks->resize(static_cast<std::size_t>(n) + 1, 0);
     if (n < 2) return;
-    if (judged < n && (inside || every || verdict(st, line, n, true) == 1)) decide(st, line, n);
-    if (every || judged_first || (*marks)[1] != 0 || verdict(st, line, 1, true) != 1) return;
+    double t_first = 0.0, t_last = 0.0, p = 0.0;
+    line.stored_point(1, t_first, p);
+    line.stored_point(n, t_last, p);
+    const bool cold_end = t_last <= t_first;
+    if (judged < n && (inside || every || (cold_end && verdict(st, line, n, true) == 1)))
+      decide(st, line, n);
+    if (every || cold_end || judged_first || (*marks)[1] != 0 || verdict(st, line, 1, true) != 1)
+      return;
     // The stretch from the start ends before the first point on the boundary.
     int bad = 1, good = last_on > 1 ? last_on : n;
     if (verdict(st, line, bad) != 1) return;
@@ -497,9 +504,8 @@ struct plain_line final : envelope_line_hooks {
   bool full() const override { return *count >= cap; }
   bool interval(const envelope_trace_state& st, const envelope_interval& iv,
                 const envelope_cubic& c) override {
-    return envelope_special_points(st, st.nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old,
-                                   iv.dlnt_old, iv.dlnp_old, *lists, *count, t_out, p_out, labels,
-                                   k_out, true, half_line) &&
+    return envelope_special_points(st, iv, c, *lists, *count, t_out, p_out, labels, k_out, true,
+                                   half_line) &&
            half_line;
   }
   int stored() const override { return *count; }
@@ -750,7 +756,7 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
       // came along, on every line and however small the move.
       auto behind = [&]() {
         if (first || outcome != kCorrectorConverged) return false;
-        const bool beside = line.plain_like(st) && max_abs_lnk(c.c1) < kJumpFrom;
+        const bool beside = line.plain_like(st) && max_abs_lnk(c.c1) < kNearCriticalLnK;
         if (st.has_ahead && (options.back_by_last_step || beside)) {
           double along = 0.0, moved = 0.0;
           for (int j = n1; j <= n2; ++j) {
@@ -821,7 +827,8 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
         // the line crawls or jumps back across.
         const bool lands_beyond =
             !(st.u(j) * last(j) > 0.0) && !(std::fabs(st.u(j)) < 0.5 * std::fabs(last(j)));
-        if (!(std::fabs(last(j)) < kCriticalJump) || !(st.ahead(j) * last(j) < 0.0) || lands_beyond)
+        if (!(std::fabs(last(j)) < kNearCriticalLnK) || !(st.ahead(j) * last(j) < 0.0) ||
+            lands_beyond)
           return false;
         const double steps = -2.0 * last(j) / st.ahead(j);
         if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
@@ -851,7 +858,7 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
             outcome != kCorrectorConverged)
           return false;
         const EnvVec& last = c.c1;
-        if (!(max_abs_lnk(last) < kJumpFrom)) return false;
+        if (!(max_abs_lnk(last) < kNearCriticalLnK)) return false;
         const int j = largest_lnk(last);
         if (!(st.u(j) * last(j) < 0.0)) return false;
         double along = 0.0;
@@ -982,7 +989,7 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
       still = (moved && !crawling) ? 0 : still + 1;
       // Next to the critical state a crawl is cut short: the line steps across.
       if (still > options.crawl_points ||
-          (still > kNearCriticalCrawl && max_abs_lnk(st.u) < kJumpFrom)) {
+          (still > kNearCriticalCrawl && max_abs_lnk(st.u) < kNearCriticalLnK)) {
         if (!try_jump()) return stop(envelope_end::no_progress);
         still = 0;
         jumped = true;

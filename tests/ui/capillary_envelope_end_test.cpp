@@ -146,6 +146,16 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     z_ = testing::normalised(z_);
   }
   static void finish() { deallocate_task(kTaskEnvelope); }
+  // The task run so, and the line it drew (at least 10 points).
+  drawn_line run_and_draw(int fluid, double f, bool bubble, const std::string& radius) {
+    drawn_line d;
+    run_task(fluid, f, bubble, radius);
+    if (HasFatalFailure()) return d;
+    d = drawn();
+    finish();
+    EXPECT_GE(d.n, 10);
+    return d;
+  }
   // The main line, or with a pore the capillary line at the feed's pressure.
   drawn_line drawn() const {
     const envelope_result_record& e = envelope_result;
@@ -322,10 +332,8 @@ TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
     SCOPED_TRACE(::testing::Message()
                  << "fluid " << lc.fluid << ", gas fraction " << lc.f
                  << (lc.bubble ? ", bubble" : ", dew") << " line, r '" << lc.radius << "'");
-    ASSERT_NO_FATAL_FAILURE(run_task(lc.fluid, lc.f, lc.bubble, lc.radius));
-    const drawn_line d = drawn();
-    finish();
-    ASSERT_GE(d.n, 10);
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(lc.fluid, lc.f, lc.bubble, lc.radius));
     const double p_ref = boundary_pressure(lc.t, lc.p_a, lc.p_b);
     EXPECT_LT(boundary_distance(d, lc.t, p_ref), 0.01)
         << "boundary at " << lc.t << " K, " << p_ref << " atm; line ends at " << d.t[d.n] << " K, "
@@ -355,10 +363,8 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
     SCOPED_TRACE(::testing::Message()
                  << "fluid " << lc.fluid << ", gas fraction " << lc.f
                  << (lc.bubble ? ", bubble" : ", dew") << " line, r '" << lc.radius << "'");
-    ASSERT_NO_FATAL_FAILURE(run_task(lc.fluid, lc.f, lc.bubble, lc.radius));
-    const drawn_line d = drawn();
-    finish();
-    ASSERT_GE(d.n, 10);
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(lc.fluid, lc.f, lc.bubble, lc.radius));
     int wrong = 0, hidden = 0, marked = 0;
     for (int j = 1; j <= d.n; ++j) {
       const bool both = splits_on_both_sides(d, j);
