@@ -25,8 +25,8 @@ void BM_CapillaryEnvelopeGas4(benchmark::State& state) {
   int n = 0, status = 0;
   for (auto _ : state) {
     double r = 1e-8;
-    phase_envelope_capillary(fluid.nc, r, z.view(), 1.0, 1.0, 1000.0, 0.1, 1, t_list.view(), 0,
-                             p_list.view(), n, t.view(), p.view(), labels.view(), k.view(), status);
+    phase_envelope_capillary(fluid.nc, r, z.view(), 1.0, t_list.view(), n, t.view(), p.view(),
+                             k.view(), status);
     benchmark::DoNotOptimize(n);
   }
   state.counters["points"] = n;

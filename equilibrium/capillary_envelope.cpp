@@ -203,7 +203,7 @@ struct capillary_line final : envelope_line_hooks {
         from_plain = plain_point(st, u_start, attempt == envelope_attempt::jump);
         double lnk_max = 0.0;
         for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(u_in(i)));
-        from_prediction = lnk_max >= kCriticalJump && attempt == envelope_attempt::next;
+        from_prediction = lnk_max >= kNearCriticalLnK && attempt == envelope_attempt::next;
       }
       // Across a near-trivial stretch the roles change where the largest
       // ln K changed sign from the last point.
@@ -391,7 +391,6 @@ struct capillary_line final : envelope_line_hooks {
     // A point may turn in T and in P at once.
     return turn(1) | turn(2) << 2;
   }
-  void keep_first(int keep) override { npts = std::min(npts, keep); }
   // The feed a little to either side of the point (at its own phase's
   // pressure), tested in the pore from the point's incipient phase: on the
   // boundary where it is unstable to that phase on one side and stable on
@@ -472,20 +471,27 @@ struct capillary_line final : envelope_line_hooks {
       why = envelope_end::start_pressure;
       return true;
     }
-    if (std::max(st.p, st.p_y) > kPressureHigh) {
+    if (std::max(st.p, st.p_y) > kPressureHigh * (1.0 + kOnPressureBound)) {
       why = envelope_end::max_pressure;
       return true;
     }
     return false;
   }
   bool inside(const envelope_trace_state& st, envelope_end& why) const override {
-    why = envelope_end::start_pressure;
-    return std::min(st.p, st.p_y) >= kPressureLow;
+    why = std::min(st.p, st.p_y) < kPressureLow ? envelope_end::start_pressure
+                                                : envelope_end::max_pressure;
+    return std::min(st.p, st.p_y) >= kPressureLow && std::max(st.p, st.p_y) <= kPressureHigh;
   }
   // A prediction below the lower bound: the line's last point is placed
-  // with that phase's pressure just below it, from the last point.
-  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& /*why*/) override {
+  // with that phase's pressure just below it, from the last point. One
+  // above the upper bound: the last point is solved with the higher
+  // pressure at the bound, as the plain line's.
+  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) override {
     const int nc = st.nc;
+    if (std::max(st.p, st.p_y) > kPressureHigh) {
+      why = envelope_end::max_pressure;
+      return place_on_bound(st, c, st.p >= st.p_y ? nc + 2 : nc + 3, std::log(kPressureHigh));
+    }
     if (std::min(st.p, st.p_y) >= kPressureLow) return true;
     const int low = st.p < kPressureLow ? nc + 2 : nc + 3;
     for (int j = 1; j <= nc + 3; ++j) st.u(j) = c.c1(j);
@@ -547,31 +553,39 @@ double capillary_insert_value(int npts, VecView<const double> t, VecView<const d
   return y(m) + w * (y(m + 1) - y(m));
 }
 
-void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, double beta,
-                              double /*p_start*/, double /*p_max*/, double /*max_step*/,
-                              int /*n_t*/, VecView<const double> t_list, int /*n_p*/,
-                              VecView<const double> /*p_list*/, int& count, VecView<double> t_out,
-                              VecView<double> p_out, VecView<std::string> /*labels*/,
-                              MatView<double> k_out, int& status) {
+envelope_outcome phase_envelope_capillary(int nc, double& r, VecView<const double> z_in,
+                                          double beta, VecView<const double> t_list, int& count,
+                                          VecView<double> t_out, VecView<double> p_out,
+                                          MatView<double> k_out, int& status) {
   status = 0;
   capillary_continuation_solves = 0;
+  envelope_outcome out;
+  out.split.assign(1, 0);
+  // A feed with no amount (or one that is not finite) has no envelope.
+  double zsum = 0.0;
+  if (nc >= 1 && nc <= MAXNC && z_in.size() >= nc)
+    for (int i = 1; i <= nc; ++i) zsum += z_in(i);
+  if (!std::isfinite(zsum) || !(zsum > 0.0)) {
+    count = 0;
+    status = 1;
+    set_message(" Please check your input composition ");
+    return out;
+  }
   const double r_given = r;
   if (!(r > 0.0) || !std::isfinite(r)) {  // no capillary pressure can be formed
     fail(r, r_given, status);
-    return;
+    return out;
   }
   std::unique_ptr<trace_history> owner;
   try {
     owner = std::make_unique<trace_history>();
   } catch (const std::bad_alloc&) {
     fail(r, r_given, status);
-    return;
+    return out;
   }
   trace_history& h = *owner;
 
   CompVec z;
-  double zsum = 0.0;
-  for (int i = 1; i <= nc; ++i) zsum += z_in(i);
   for (int i = 1; i <= nc; ++i) z(i) = z_in(i) / zsum;
 
   // First estimate at the lower pressure bound, both phases there.
@@ -580,7 +594,7 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   capillary_initial_point(nc, z.view(), beta, t0, kPressureLow, k0.view());
   if (!(t0 > 0.0) || !std::isfinite(t0)) {  // no estimate to start from
     fail(r, r_given, status);
-    return;
+    return out;
   }
   envelope_trace_state st;
   st.nc = nc;
@@ -596,19 +610,20 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
   st.sel_y = -1;
   st.flag_x = st.flag_y = 1;
   refresh_envelope_phases(st);
-  envelope_trace_end = envelope_end_record{};
 
   capillary_line line;
   line.r = r_given;
   line.history = &h;
   line.k_out = k_out;
-  trace_envelope_line(st, line, kCapillaryStepping);
+  out = trace_envelope_line(st, line, kCapillaryStepping);
   r = r_given;
-  if (envelope_trace_end.reason == envelope_end::no_first_point) {
+  if (out.reason == envelope_end::no_first_point) {
     fail(r, r_given, status);
-    return;
+    out.split.assign(1, 0);
+    return out;
   }
   int npts = line.npts;
+  out.split.resize(static_cast<std::size_t>(npts) + 2, 0);
 
   // Insertion of the point at the listed temperature.
   const double t_ins = t_list(1);
@@ -677,6 +692,9 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
     for (int j = npts; j >= m + 1; --j)
       for (int i = 1; i <= nc; ++i) k_out(i, j + 1) = k_out(i, j);
     for (int i = 1; i <= nc; ++i) k_out(i, m + 1) = lnk_ins(i);
+    // The inserted point lies in a stretch where both its neighbours do.
+    const int between = out.split_at(m) && out.split_at(m + 1) ? 1 : 0;
+    out.split.insert(out.split.begin() + m + 1, between);
     const int n1 = npts + 1;
     for (int j = 1, src = 1; j <= n1; ++j) {
       if (j == m + 1) {
@@ -702,6 +720,8 @@ void phase_envelope_capillary(int nc, double& r, VecView<const double> z_in, dou
     for (int i = 1; i <= nc; ++i) k_out(i, j) = std::exp(k_out(i, j));
   count = npts;
   status = 0;
+  out.split.resize(static_cast<std::size_t>(npts) + 1, 0);
+  return out;
 }
 
 }  // namespace varnok

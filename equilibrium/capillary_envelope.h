@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "equilibrium/phase_envelope.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -78,18 +79,20 @@ void capillary_envelope_newton(int nc, int q, capillary_roots& roots, VecView<co
 extern int capillary_continuation_solves;
 
 // One line of phase fraction beta from 1.01 atm. r is restored on return.
-// p_start, p_max, max_step, n_t, n_p, p_list and labels are not used;
 // t_list(1) is the temperature at which one point is inserted.
 // Out: count; t_out (count values, K); p_out: liquid pressures 1..count and
 // vapour pressures count+1..2 count (atm); k_out(i, j) = K_i of point j.
 // Capacity: 1001 temperatures, 2002 pressures, 40 x 1001 K-values.
 // status 0 done; 1 no first point (or an unusable radius, or no working
-// storage), with message_buffer set and no output written.
-void phase_envelope_capillary(int nc, double& r, VecView<const double> z, double beta,
-                              double p_start, double p_max, double max_step, int n_t,
-                              VecView<const double> t_list, int n_p, VecView<const double> p_list,
-                              int& count, VecView<double> t_out, VecView<double> p_out,
-                              VecView<std::string> labels, MatView<double> k_out, int& status);
+// storage), with message_buffer set and no output written. A feed with no
+// amount (or one that is not finite) has count 0, with " Please check your
+// input composition " in message_buffer. Returns how the line ended and
+// which of its points lie where the feed splits on both sides of it in the
+// pore.
+envelope_outcome phase_envelope_capillary(int nc, double& r, VecView<const double> z, double beta,
+                                          VecView<const double> t_list, int& count,
+                                          VecView<double> t_out, VecView<double> p_out,
+                                          MatView<double> k_out, int& status);
 
 // The insertion step: with npts points (t, y) and a temperature strictly
 // inside interval m, the interpolated value at t_ins from the cubic through

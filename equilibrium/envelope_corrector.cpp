@@ -26,7 +26,6 @@ constexpr double kRoundingResidual = 1e-12;
 // Jacobian is ill-conditioned, and the updates stay at the level the
 // rounding of ln phi allows (about 1e-10 in the residual) times its
 // condition: an iterate whose residual is at that level is the point.
-constexpr double kNearCriticalLnK = 0.05;
 constexpr double kNearCriticalResidual = 1e-9;
 // With T or P held there, the trivial solution lies next to the point and
 // Newton approaches the point only linearly at first: an attempt whose

@@ -143,14 +143,14 @@ bool polish_on_line(const envelope_trace_state& line, int fixed, double value, E
 
 // Whether the line already holds the critical point of this crossing: a
 // "CRIT" stored with every point since next to the critical state (all
-// |ln K| below kJumpFrom). Along such a stretch the line runs almost on the
+// |ln K| below kNearCriticalLnK). Along such a stretch the line runs almost on the
 // critical state, and its K-values cross 1 and back within their rounding;
 // it is one crossing, however far the stretch runs.
 bool critical_stored(int nc, int count, VecView<std::string> labels, MatView<double> k_out) {
   for (int j = count; j >= 1; --j) {
     if (labels(j) == "CRIT") return true;
     for (int i = 1; i <= nc; ++i)
-      if (!(std::fabs(std::log(k_out(i, j))) < kJumpFrom)) return false;
+      if (!(std::fabs(std::log(k_out(i, j))) < kNearCriticalLnK)) return false;
   }
   return false;
 }
@@ -164,12 +164,14 @@ int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std:
   return static_cast<int>(n);
 }
 
-bool envelope_special_points(const envelope_trace_state& st, int nc, int s, double h, const envelope_cubic& c, double us_old,
-                             double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
-                             const envelope_crossings& lists, int& count, VecView<double> t_out,
-                             VecView<double> p_out, VecView<std::string> labels,
-                             MatView<double> k_out, bool on_line, bool end_at_crit) {
-  const int n1 = nc + 1, n2 = nc + 2;
+bool envelope_special_points(const envelope_trace_state& st, const envelope_interval& iv,
+                             const envelope_cubic& c, const envelope_crossings& lists, int& count,
+                             VecView<double> t_out, VecView<double> p_out,
+                             VecView<std::string> labels, MatView<double> k_out, bool on_line,
+                             bool end_at_crit) {
+  const int nc = st.nc, s = st.s, n1 = nc + 1, n2 = nc + 2;
+  const double h = iv.h, us_old = iv.us_old, lnt_old = iv.lnt_old, lnp_old = iv.lnp_old;
+  const double dlnt_old = iv.dlnt_old, dlnp_old = iv.dlnp_old;
   entry_list list;
   // Critical point: the specified ln K passes through zero.
   bool crit = s <= nc && us_old * c.c1(s) <= 0.0;

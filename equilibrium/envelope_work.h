@@ -67,6 +67,9 @@ struct envelope_trace_state {
 // prediction beside it (no abandon, as the first point).
 enum class envelope_attempt { first, next, jump };
 
+// A pressure within this (relative, or in ln P) of a pressure bound is on it.
+inline constexpr double kOnPressureBound = 1e-9;
+
 // Number of variables of the line st traces.
 inline int line_variables(const envelope_trace_state& st) {
   return st.nv > st.nc + 2 ? st.nv : st.nc + 2;
@@ -93,6 +96,13 @@ struct envelope_interval {
 // variable, its previous slope or the step is zero or not finite, fits the
 // cubic through the previous and the new point (then ds = h).
 envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubic& c, double& ds);
+
+// A line still rising when a long step carries its prediction in u_j past
+// its bound (ln of the bound pressure) would end up to a step short of it:
+// its last point is placed on the bound instead, along the prediction's
+// chord from the last point c.c1, with u_j held there. False (the line
+// ends) when the last point already lies on the bound.
+bool place_on_bound(envelope_trace_state& st, const envelope_cubic& c, int j, double bound);
 
 // What a line adds to the shared stepping: its point equations and
 // corrector, where its points go and where it ends. The stepping works on
@@ -126,19 +136,17 @@ struct envelope_line_hooks {
   // of bits (0 none, 1 "TMAX", 2 "TMIN", 4 "PMAX", 8 "PMIN").
   virtual int stored() const { return 0; }
   virtual int stored_point(int /*j*/, double& /*t*/, double& /*p*/) const { return 0; }
-  // Drops every stored point after the first keep.
-  virtual void keep_first(int /*keep*/) {}
+  // Stored point j lies where the feed splits on both sides of the line:
+  // it keeps no label.
+  virtual void unlabel(int /*j*/) {}
   // Whether stored point j lies on the phase boundary: on, off it (the feed
   // splits on both sides of the line, or is stable on both), or not known.
   // The plain line's test: off where the feed splits on both sides.
   // splits_to_other: the feed splits on both sides, but on one of them only
-  // to another phase than the line's own incipient one (a second liquid);
-  // that is no proof against the line's own boundary, and the line is then
-  // judged as the plain line is, off it only at a turn of a kind it has
-  // made before. any_phase (at such a turn, and while the line is cut back
-  // from it): the feed is also tried for any phase, as the plain line's
-  // test does, so that a split to another phase on both sides is seen even
-  // where the line's own phase lies on its boundary.
+  // to another phase than the line's own incipient one (a second liquid).
+  // any_phase: the feed is also tried for any phase, so that a split to
+  // another phase on both sides is seen even where the line's own phase
+  // lies on its boundary.
   enum class boundary { on, splits, splits_to_other, stable, unknown };
   virtual boundary boundary_at(const envelope_trace_state& st, int j, bool any_phase) const;
   // Whether the point just stored ends the line, and why.
@@ -170,7 +178,7 @@ struct envelope_stepping_options {
   double beside_critical = 0.0, critical_move = 0.0, longest_move = 0.0;
   // A line heading for its critical point with T or a pressure specified
   // jumps to the mirror point (each ln K of opposite sign) once every
-  // |ln K| is below kCriticalJump, where that moves ln T and ln P by at
+  // |ln K| is below kNearCriticalLnK, where that moves ln T and ln P by at
   // most critical_move.
   bool mirror_with_t_or_p = false;
   // The jump across a near-trivial stretch beside the critical point: made
@@ -181,8 +189,7 @@ struct envelope_stepping_options {
   int crawl_points = 50;
   bool jump_on_flip = false;
   // The line is tested against the phase boundary at every turn, not only
-  // at a turn of a kind it has made before, and is cut back only to a point
-  // known to lie on it.
+  // at a turn of a kind it has made before, and at its last point.
   bool boundary_at_every_turn = false;
   // A step is refused and shortened where the line bends away from the
   // straight segment a chart draws between its two points, half-way along,
@@ -197,20 +204,22 @@ struct envelope_stepping_options {
 // shortened, then another variable specified, when it fails), the stable
 // root of each phase, the interval cubic, points that have not moved left
 // out, step control and prediction; a line that turns and runs back over
-// the stretch it traced ends there (turned_back). envelope_trace_end says
-// how it ended.
-void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
-                         const envelope_stepping_options& options);
+// the stretch it traced ends there (turned_back). Returns how it ended and,
+// for a bubble or dew line, the stored points (1..line.stored()) that lie
+// where the feed splits on both sides of it.
+envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                                     const envelope_stepping_options& options);
 
 inline constexpr int kCorrectorConverged = 0;
 inline constexpr int kCorrectorAbandon = 1;  // halve the step and predict again
 inline constexpr int kCorrectorFailed = 2;   // the line cannot be continued
 
-// |ln K_s| below which a line heading for its critical point jumps to the
-// mirror point.
-inline constexpr double kCriticalJump = 0.05;
+// |ln K| below which a point lies next to the critical state: there a line
+// heading for its critical point jumps to the mirror point, a line stuck
+// there steps across, and the corrector's residual floor is raised.
+inline constexpr double kNearCriticalLnK = 0.05;
 // A line stuck next to its critical point with every |ln K| below
-// kJumpFrom, where T or P held finds the trivial solution and ln K held
+// kNearCriticalLnK, where T or P held finds the trivial solution and ln K held
 // turns, steps across: by these changes of ln T, the shortest first, from
 // ln K of the last point with a K-value above kJumpOffTrivial (one the
 // line did not crawl to) scaled to these largest |ln K| (the next when the
@@ -218,7 +227,6 @@ inline constexpr double kCriticalJump = 0.05;
 // kJumpOnLine, off the trivial solution. Started from above, the corrector
 // reaches the point the line runs through there rather than the trivial
 // one, so the stretch is traced in these steps, not passed over. At most kMaxJumps on one line.
-inline constexpr double kJumpFrom = 0.05;
 inline constexpr double kJumps[] = {0.005, 0.01, 0.02, 0.03, 0.05, 0.08, 0.12};
 inline constexpr double kJumpAmplitudes[] = {0.02, 0.05};
 inline constexpr double kJumpOffTrivial = 0.01;
@@ -232,25 +240,24 @@ inline constexpr int kNearCriticalCrawl = 4;
 // abandon, but a cap on its iterations that ends in failed).
 void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome);
 
-// Labelled points and crossings inside the interval described by cubic c,
+// Labelled points and crossings inside the interval iv (closed at the
+// point st holds, its specified variable st.s) described by cubic c,
 // appended to the output in curve order (previous point towards the new).
 // on_line: correct each crossing (at its listed value) and extreme (at its
 // u_s) onto the line with the corrector, on a copy of st;
 // a point whose correction fails is left out (it would not lie on the
 // line); without on_line the cubic's values are stored.
 // "CRIT" is stored with every K-value 1.
-// us_old, lnt_old, lnp_old: the previous point's u_s, ln T, ln P;
-// dlnt_old, dlnp_old: its slopes of ln T and ln P with respect to u_s.
 // end_at_crit: the line ends at its critical point (the 0.5 line, which
 // beyond it runs back over itself): in an interval with "CRIT" only the
 // crossings before it and "CRIT" itself are stored; an extreme there is the
 // line's turn onto itself and is left out. Returns whether the interval
 // holds the critical point.
-bool envelope_special_points(const envelope_trace_state& st, int nc, int s, double h, const envelope_cubic& c, double us_old,
-                             double lnt_old, double lnp_old, double dlnt_old, double dlnp_old,
-                             const envelope_crossings& lists, int& count, VecView<double> t_out,
-                             VecView<double> p_out, VecView<std::string> labels,
-                             MatView<double> k_out, bool on_line, bool end_at_crit = false);
+bool envelope_special_points(const envelope_trace_state& st, const envelope_interval& iv,
+                             const envelope_cubic& c, const envelope_crossings& lists, int& count,
+                             VecView<double> t_out, VecView<double> p_out,
+                             VecView<std::string> labels, MatView<double> k_out, bool on_line,
+                             bool end_at_crit = false);
 
 // Number of points the output views can take (at most 999).
 int envelope_capacity(VecView<double> t_out, VecView<double> p_out, VecView<std::string> labels,

@@ -17,8 +17,6 @@
 
 namespace varnok {
 
-envelope_end_record envelope_trace_end;
-
 namespace {
 
 constexpr double kFloorTemperature = 50.0;  // K; a line ends at or below it
@@ -41,8 +39,6 @@ constexpr double kCrawlStep = 1e-4;
 // Relative distance below the line's highest T (P) at which a "TMAX"
 // ("PMAX") is a local extreme only.
 constexpr double kSameExtreme = 1e-6;
-// A point whose ln P is within this of the maximum pressure's is on it.
-constexpr double kOnMaximum = 1e-9;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
 // A line that has turned runs back over itself when, within kRetraceWatch
@@ -156,7 +152,7 @@ void step_control(const envelope_trace_state& st, int iterations, double max_ste
     if (a * b >= 0.0 && 3.0 * b / a < 1.0)
       // Close to it the equations are ill-conditioned: jump to the mirror
       // point rather than creep closer.
-      ds = std::fabs(a) < kCriticalJump ? -2.0 * a : -2.0 * a / 3.0;
+      ds = std::fabs(a) < kNearCriticalLnK ? -2.0 * a : -2.0 * a / 3.0;
     else if (a * b < 0.0 && std::fabs(b / a) < 0.5)
       ds = -1.5 * a;
   }
@@ -266,7 +262,7 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
   }
   const double dlnt = u(n1) - ref(n1);
   const double slope = (u(n2) - ref(n2)) / dlnt;
-  if (!(lnk_max < kJumpFrom) || !(lnk_ref > 0.0) || !std::isfinite(slope) || dlnt == 0.0)
+  if (!(lnk_max < kNearCriticalLnK) || !(lnk_ref > 0.0) || !std::isfinite(slope) || dlnt == 0.0)
     return false;
   const double dir = dlnt > 0.0 ? 1.0 : -1.0;
   for (double jump : kJumps) {
@@ -314,9 +310,10 @@ void keep_global_extremes(int count, VecView<const double> t_out, VecView<const 
 
 // Whether stored point j lies off the phase boundary: the feed splits on
 // both sides of the line there, a step of kSideStep in (ln T, ln P) across
-// the chord through its neighbours.
-bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_hooks& line,
-                          int j) {
+// the chord through its neighbours. Without near_pure only the Wilson
+// trials are tried (a quick look, which may miss a split).
+bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
+                          bool near_pure) {
   const int n = line.stored();
   double t = 0.0, p = 0.0, ta = 0.0, pa = 0.0, tb = 0.0, pb = 0.0;
   line.stored_point(j, t, p);
@@ -334,7 +331,8 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
   for (const double side : {1.0, -1.0}) {
     const double ts = t * std::exp(-side * kSideStep * dp), ps = p * std::exp(side * kSideStep * dt);
     stability_verdict v;
-    if (!feed_stability(st.nc, z, ts, ps, 0, 0, v, true) || !v.unstable) return false;
+    if (!feed_stability(st.nc, z, ts, ps, 0, near_pure ? 0 : -1, v, true) || !v.unstable)
+      return false;
   }
   return true;
 }
@@ -342,11 +340,151 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
 }  // namespace
 
 envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
-                                                              int j, bool /*any_phase*/) const {
-  return splits_on_both_sides(st, *this, j) ? boundary::splits : boundary::on;
+                                                               int j, bool any_phase) const {
+  return splits_on_both_sides(st, *this, j, any_phase) ? boundary::splits : boundary::on;
 }
 
 namespace {
+
+// Where a line runs off the phase boundary, the feed splitting into two
+// phases on both sides of it (a three-phase pocket, a second liquid's
+// region), the line is traced on and the points of that stretch are marked
+// and keep no label. The feed is tested only where the line's own course
+// says a stretch may begin (at a turn of a kind the line has made before,
+// or at every turn and at its last point where the line asks) and, inside
+// a stretch, every kSplitStride points and at the line's end; the first and the last point
+// of the stretch are then found by bisection over the points stored
+// between two verdicts that differ.
+constexpr int kSplitStride = 4;
+
+struct split_watch {
+  std::vector<int>* marks = nullptr;  // 1..stored: 1 in a stretch
+  int last_on = 0;                    // last point judged on the boundary (0 none)
+  int last_split = 0;                 // last point judged in the stretch the line is in
+  bool inside = false;                // the line is in such a stretch
+  int next_check = 0;                 // inside: the point tested next
+  int judged = 0;                     // the last point tested
+  bool judged_first = false;          // the first point has been tested
+  std::array<bool, 5> turned{};       // the kinds of turn the line has made
+
+  // Whether stored point j lies where the feed splits on both sides of the
+  // line (any phase); 0 on the boundary or stable on both sides, 1 split,
+  // -1 not known.
+  static int verdict(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
+                     bool quick = false) {
+    using boundary = envelope_line_hooks::boundary;
+    const boundary b = line.boundary_at(st, j, !quick);
+    if (b == boundary::splits || b == boundary::splits_to_other) return 1;
+    return b == boundary::unknown ? -1 : 0;
+  }
+  void mark(envelope_line_hooks& line, int from, int to) {
+    for (int j = std::max(from, 1); j <= to; ++j) {
+      (*marks)[static_cast<std::size_t>(j)] = 1;
+      line.unlabel(j);
+    }
+  }
+  // Point j tested; the stretch's ends found between it and the last verdict.
+  void decide(const envelope_trace_state& st, envelope_line_hooks& line, int j) {
+    const int n = line.stored();
+    judged = j;
+    judged_first = judged_first || j == 1;
+    const int v = verdict(st, line, j);
+    if (v < 0) {
+      if (inside) next_check = n + kSplitStride;
+      return;
+    }
+    if (!inside) {
+      if (v == 0) {
+        last_on = j;
+        return;
+      }
+      // The stretch begins after the last point on the boundary.
+      int good = last_on, bad = j;
+      while (bad - good > 1) {
+        const int mid = (good + bad) / 2;
+        (verdict(st, line, mid) == 1 ? bad : good) = mid;
+      }
+      mark(line, bad, j);
+      inside = true;
+      last_split = j;
+      next_check = n + kSplitStride;
+      return;
+    }
+    if (v == 1) {
+      mark(line, last_split + 1, j);
+      last_split = j;
+      next_check = n + kSplitStride;
+      return;
+    }
+    // Back on the boundary: the stretch ends before the first point on it.
+    int bad = last_split, good = j;
+    while (good - bad > 1) {
+      const int mid = (good + bad) / 2;
+      (verdict(st, line, mid) == 1 ? bad : good) = mid;
+    }
+    mark(line, last_split + 1, bad);
+    inside = false;
+    last_on = j;
+  }
+  // After the points stored since `before`: tested where the line turns
+  // (a turn of a kind made before, or every turn), or, inside a stretch,
+  // where its stride is due.
+  void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every) {
+    const int n = line.stored();
+    marks->resize(static_cast<std::size_t>(n) + 1, 0);
+    if (n == 0) return;
+    // Testing every turn, a line tells a turn at a point from the point
+    // after it.
+    bool turn = false;
+    int at = n;
+    for (int j = every ? std::max(before, 1) : before + 1; j <= n; ++j) {
+      double t = 0.0, p = 0.0;
+      const int kinds = line.stored_point(j, t, p);
+      if (kinds == 0) continue;
+      bool repeated = false;
+      for (int kind = 1; kind <= 4; ++kind) {
+        if ((kinds & (1 << (kind - 1))) == 0) continue;
+        repeated = repeated || turned[kind];
+        turned[kind] = true;
+      }
+      if (repeated || every) {
+        turn = true;
+        at = j;
+      }
+    }
+    if (inside && (turn || n >= next_check))
+      decide(st, line, n);
+    else if (turn && at > judged)
+      decide(st, line, at);
+  }
+  // At the line's end its last point is tested, inside a stretch or on a
+  // line tested at every turn (a stretch may run on to it). A line not
+  // tested at every turn has a quick look at the colder of its two ends,
+  // where a second liquid's region lies, and is tested there where the
+  // look finds the feed split on both sides.
+  void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every) {
+    const int n = line.stored();
+    marks->resize(static_cast<std::size_t>(n) + 1, 0);
+    if (n < 2) return;
+    double t_first = 0.0, t_last = 0.0, p = 0.0;
+    line.stored_point(1, t_first, p);
+    line.stored_point(n, t_last, p);
+    const bool cold_end = t_last <= t_first;
+    if (judged < n && (inside || every || (cold_end && verdict(st, line, n, true) == 1)))
+      decide(st, line, n);
+    if (every || cold_end || judged_first || (*marks)[1] != 0 || verdict(st, line, 1, true) != 1)
+      return;
+    // The stretch from the start ends before the first point on the boundary.
+    int bad = 1, good = last_on > 1 ? last_on : n;
+    if (verdict(st, line, bad) != 1) return;
+    if (verdict(st, line, good) == 1) good = n + 1;
+    while (good - bad > 1) {
+      const int mid = (good + bad) / 2;
+      (verdict(st, line, mid) == 1 ? bad : good) = mid;
+    }
+    mark(line, 1, bad);
+  }
+};
 
 // The plain line: one pressure, the labelled points of every interval,
 // and the ends at the start and maximum pressures.
@@ -366,9 +504,8 @@ struct plain_line final : envelope_line_hooks {
   bool full() const override { return *count >= cap; }
   bool interval(const envelope_trace_state& st, const envelope_interval& iv,
                 const envelope_cubic& c) override {
-    return envelope_special_points(st, st.nc, st.s, iv.h, c, iv.us_old, iv.lnt_old, iv.lnp_old,
-                                   iv.dlnt_old, iv.dlnp_old, *lists, *count, t_out, p_out, labels,
-                                   k_out, true, half_line) &&
+    return envelope_special_points(st, iv, c, *lists, *count, t_out, p_out, labels, k_out, true,
+                                   half_line) &&
            half_line;
   }
   int stored() const override { return *count; }
@@ -378,7 +515,9 @@ struct plain_line final : envelope_line_hooks {
     const std::string& l = labels(j);
     return l == "TMAX" ? 1 : l == "TMIN" ? 2 : l == "PMAX" ? 4 : l == "PMIN" ? 8 : 0;
   }
-  void keep_first(int keep) override { *count = std::min(*count, keep); }
+  void unlabel(int j) override {
+    if (j <= *count) labels(j) = "";
+  }
   void store(const envelope_trace_state& st) override {
     int& n = *count;
     ++n;
@@ -396,22 +535,8 @@ struct plain_line final : envelope_line_hooks {
       return false;
     }
     if (st.p > p_max) {
-      // A line still rising when a long step carries its prediction past the
-      // maximum pressure would end up to a step short of it: its last point
-      // is solved at the maximum pressure instead, from the prediction's
-      // chord, with ln P held there.
-      const int n2 = st.nc + 2;
-      const double lnp_max = std::log(p_max), lnp_last = c.c1(n2), lnp_pred = st.u(n2);
-      if (lnp_last < lnp_max - kOnMaximum && lnp_pred > lnp_max) {
-        const double f = (lnp_max - lnp_last) / (lnp_pred - lnp_last);
-        for (int j = 1; j <= n2; ++j) st.u(j) = c.c1(j) + f * (st.u(j) - c.c1(j));
-        st.u(n2) = lnp_max;
-        st.s = n2;
-        refresh_envelope_phases(st);
-        return true;
-      }
       why = envelope_end::max_pressure;
-      return false;
+      return place_on_bound(st, c, st.nc + 2, std::log(p_max));
     }
     return true;
   }
@@ -494,19 +619,42 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
   return out;
 }
 
+bool place_on_bound(envelope_trace_state& st, const envelope_cubic& c, int j, double bound) {
+  const int nv = line_variables(st);
+  const double last = c.c1(j), predicted = st.u(j);
+  if (!(last < bound - kOnPressureBound) || !(predicted > bound)) return false;
+  const double f = (bound - last) / (predicted - last);
+  for (int i = 1; i <= nv; ++i) st.u(i) = c.c1(i) + f * (st.u(i) - c.c1(i));
+  st.u(j) = bound;
+  st.s = j;
+  refresh_envelope_phases(st);
+  return true;
+}
+
 void phase_envelope(int nc, VecView<const double> z, double beta, double p_start, double p_max,
                     double max_step, int n_t, VecView<const double> t_list, int n_p,
                     VecView<const double> p_list, int& count, VecView<double> t_out,
                     VecView<double> p_out, VecView<std::string> labels, MatView<double> k_out) {
+  phase_envelope_line(nc, z, beta, p_start, p_max, max_step, n_t, t_list, n_p, p_list, count, t_out,
+                      p_out, labels, k_out);
+}
+
+envelope_outcome phase_envelope_line(int nc, VecView<const double> z, double beta, double p_start,
+                                     double p_max, double max_step, int n_t,
+                                     VecView<const double> t_list, int n_p,
+                                     VecView<const double> p_list, int& count,
+                                     VecView<double> t_out, VecView<double> p_out,
+                                     VecView<std::string> labels, MatView<double> k_out) {
   count = 0;
-  envelope_trace_end = envelope_end_record{};
-  if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return;
+  envelope_outcome none;
+  none.split.assign(1, 0);
+  if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return none;
   // A feed with no amount (or one that is not finite) has no envelope.
   double amount = 0.0;
   for (int i = 1; i <= nc; ++i) amount += z(i);
   if (!std::isfinite(amount) || !(amount > 0.0)) {
     set_message(" Please check your input composition ");
-    return;
+    return none;
   }
   const int n1 = nc + 1, n2 = nc + 2;
   envelope_trace_state st;
@@ -529,10 +677,10 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   double t0 = 0.0;
   CompVec k0;
   envelope_initial_point(nc, st.z.view(), beta, t0, p_start, k0.view());
-  if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return;
+  if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return none;
   for (int i = 1; i <= nc; ++i) st.u(i) = std::log(k0(i));
   st.u(n1) = std::log(t0);
-  if (!all_finite(st.u, n2)) return;
+  if (!all_finite(st.u, n2)) return none;
   refresh_envelope_phases(st);
   refine_envelope_start(st);
 
@@ -553,36 +701,31 @@ void phase_envelope(int nc, VecView<const double> z, double beta, double p_start
   options.max_step = max_step;
   options.chord_bend = kChordBend;
   options.chord_p_scale = p_max;
-  trace_envelope_line(st, line, options);
-  if (envelope_ended_short(envelope_trace_end.reason))
-    keep_global_extremes(count, t_out, p_out, labels);
+  envelope_outcome out = trace_envelope_line(st, line, options);
+  if (envelope_ended_short(out.reason)) keep_global_extremes(count, t_out, p_out, labels);
+  return out;
 }
 
-void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
-                         const envelope_stepping_options& options) {
+envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                                     const envelope_stepping_options& options) {
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   const double max_step = options.max_step;
   double ds = 0.25;
   envelope_cubic c;
   bool first = true;
-  envelope_end_record& end = envelope_trace_end;
   int still = 0;
   int jumps = 0;
   line_trail trail;
-  // Stored points known to lie on the phase boundary, and the count before
-  // the interval just closed.
-  int on_boundary = 0, before_interval = 0;
-  std::vector<int> known_on;  // the points judged on the boundary, in order
-  // A turn left undecided because the feed split there only to another
-  // phase: each point after it is tested until one is decided.
-  bool undecided = false;
-  std::array<bool, 5> turned{};  // the kinds of turn the line has made
+  envelope_outcome out;  // how the line ends, and its last stored point
+  split_watch watch;
+  watch.marks = &out.split;
+  int before_interval = 0;  // points stored before the interval just closed
   bool jumped = false;      // st holds a point converged by a jump
   bool last_plain = false;  // the last converged point is one of the plain line
   // Highest T and P converged so far (P at least the chart's pressure scale).
   double t_top = 0.0, p_top = options.chord_p_scale;
   double t_last = 0.0, p_last = 0.0;  // T and P of the last converged point
-  auto stop = [&](envelope_end why) { end.reason = why; };
+  auto stop = [&](envelope_end why) { out.reason = why; };
   // The last stored point with a K-value well off 1.
   EnvVec off_trivial;
   EnvVec predicted;  // the prediction of the point being corrected
@@ -599,355 +742,282 @@ void trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
     return j;
   };
   auto max_abs_lnk = [&](const EnvVec& u) { return std::fabs(u(largest_lnk(u))); };
-  for (;;) {
-    if (line.full()) return stop(envelope_end::point_limit);
-    st.sel_x *= st.flag_x;
-    st.sel_y *= st.flag_y;
-    int outcome = kCorrectorFailed;
-    for (int j = 1; j <= nv; ++j) predicted(j) = st.u(j);
-    // A point that runs back over the line (or onto another branch): the
-    // step is shortened instead. Next to the critical state the corrector finds points of either sign
-    // of ln K close together, and the ln K move dominates the tangent: a
-    // point there that lies back in ln T and ln P against the last step
-    // turns the line back onto the stretch it came along, on every line and
-    // however small the move.
-    auto behind = [&]() {
-      if (first || outcome != kCorrectorConverged) return false;
-      const bool beside = line.plain_like(st) && max_abs_lnk(c.c1) < kJumpFrom;
-      if (st.has_ahead && (options.back_by_last_step || beside)) {
-        double along = 0.0, moved = 0.0;
-        for (int j = n1; j <= n2; ++j) {
-          const double d = st.u(j) - c.c1(j);
-          along += d * st.ahead(j);
-          moved += d * d;
+  [&]() {
+    for (;;) {
+      if (line.full()) return stop(envelope_end::point_limit);
+      st.sel_x *= st.flag_x;
+      st.sel_y *= st.flag_y;
+      int outcome = kCorrectorFailed;
+      for (int j = 1; j <= nv; ++j) predicted(j) = st.u(j);
+      // A point that runs back over the line (or onto another branch): the
+      // step is shortened instead. Next to the critical state the corrector finds points of either
+      // sign of ln K close together, and the ln K move dominates the tangent: a point there that
+      // lies back in ln T and ln P against the last step turns the line back onto the stretch it
+      // came along, on every line and however small the move.
+      auto behind = [&]() {
+        if (first || outcome != kCorrectorConverged) return false;
+        const bool beside = line.plain_like(st) && max_abs_lnk(c.c1) < kNearCriticalLnK;
+        if (st.has_ahead && (options.back_by_last_step || beside)) {
+          double along = 0.0, moved = 0.0;
+          for (int j = n1; j <= n2; ++j) {
+            const double d = st.u(j) - c.c1(j);
+            along += d * st.ahead(j);
+            moved += d * d;
+          }
+          const double allowed = beside ? 0.0 : options.back_move;
+          if (along < 0.0 && moved > allowed * allowed) return true;
         }
-        const double allowed = beside ? 0.0 : options.back_move;
-        if (along < 0.0 && moved > allowed * allowed) return true;
-      }
-      if (options.back_by_last_step) return false;
-      double along = 0.0;
-      for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
-      return along * ds < 0.0;
-    };
-    // Where the line follows the plain one, a long step can pass over a
-    // loop of the line between two critical points, or leave a long chord
-    // far from the line between its points.
-    auto too_far = [&]() {
-      if (first || outcome != kCorrectorConverged || options.longest_move <= 0.0 ||
-          !line.plain_like(st))
-        return false;
-      const double cap =
-          max_abs_lnk(c.c1) < options.beside_critical ? options.critical_move : options.longest_move;
-      return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
-    };
-    // A long step where the line bends: the straight segment between the
-    // two points would leave the line. Half-way along the step the line
-    // lies at the cubic through both points with their slopes, e^d times
-    // the geometric mean of the end values; the segment at their mean.
-    auto bends = [&]() {
-      if (first || outcome != kCorrectorConverged || options.chord_bend <= 0.0 ||
-          !line.plain_like(st))
-        return false;
-      const int s = st.s;
-      const double h = st.u(s) - c.c1(s), norm = c.c2(s);
-      if (!std::isfinite(h) || !std::isfinite(norm) || norm == 0.0) return false;
-      for (int j = n1; j <= n2; ++j) {
-        const double a = j == n1 ? t_last : p_last, b = j == n1 ? st.t : st.p;
-        const double top = std::max(b, j == n1 ? t_top : p_top);
-        const double d = h * (c.c2(j) / norm - st.w(j)) / 8.0;
-        const double allowed = options.chord_bend * top;
-        // The gap is at most (b - a)^2 / (8 min(a, b)) + max(a, b) (e^|d| - 1).
-        if (std::fabs(d) <= 1.0 &&
-            (b - a) * (b - a) / (8.0 * std::min(a, b)) + 2.0 * std::fabs(d) * std::max(a, b) <=
-                allowed)
-          continue;
-        // A short step draws a short segment: it is not shortened further,
-        // whatever the tangents (they may turn sharply at a change of root).
-        if (std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) < kBendStep)
+        if (options.back_by_last_step) return false;
+        double along = 0.0;
+        for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
+        return along * ds < 0.0;
+      };
+      // Where the line follows the plain one, a long step can pass over a
+      // loop of the line between two critical points, or leave a long chord
+      // far from the line between its points.
+      auto too_far = [&]() {
+        if (first || outcome != kCorrectorConverged || options.longest_move <= 0.0 ||
+            !line.plain_like(st))
           return false;
-        if (std::fabs(std::sqrt(a * b) * std::exp(d) - 0.5 * (a + b)) > allowed) return true;
-      }
-      return false;
-    };
-    // Heading for the critical point with T or a pressure specified, the
-    // stepping creeps towards it and does not cross: the mirror point,
-    // each ln K of the last point of opposite sign, T and P carried on
-    // along the last step as far, solved with the largest ln K specified.
-    auto mirror_jump = [&]() {
-      if (!options.mirror_with_t_or_p || first || !last_plain || !st.has_ahead || st.s <= nc)
+        const double cap = max_abs_lnk(c.c1) < options.beside_critical ? options.critical_move
+                                                                       : options.longest_move;
+        return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
+      };
+      // A long step where the line bends: the straight segment between the
+      // two points would leave the line. Half-way along the step the line
+      // lies at the cubic through both points with their slopes, e^d times
+      // the geometric mean of the end values; the segment at their mean.
+      auto bends = [&]() {
+        if (first || outcome != kCorrectorConverged || options.chord_bend <= 0.0 ||
+            !line.plain_like(st))
+          return false;
+        const int s = st.s;
+        const double h = st.u(s) - c.c1(s), norm = c.c2(s);
+        if (!std::isfinite(h) || !std::isfinite(norm) || norm == 0.0) return false;
+        for (int j = n1; j <= n2; ++j) {
+          const double a = j == n1 ? t_last : p_last, b = j == n1 ? st.t : st.p;
+          const double top = std::max(b, j == n1 ? t_top : p_top);
+          const double d = h * (c.c2(j) / norm - st.w(j)) / 8.0;
+          const double allowed = options.chord_bend * top;
+          // The gap is at most (b - a)^2 / (8 min(a, b)) + max(a, b) (e^|d| - 1).
+          if (std::fabs(d) <= 1.0 &&
+              (b - a) * (b - a) / (8.0 * std::min(a, b)) + 2.0 * std::fabs(d) * std::max(a, b) <=
+                  allowed)
+            continue;
+          // A short step draws a short segment: it is not shortened further,
+          // whatever the tangents (they may turn sharply at a change of root).
+          if (std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) < kBendStep)
+            return false;
+          if (std::fabs(std::sqrt(a * b) * std::exp(d) - 0.5 * (a + b)) > allowed) return true;
+        }
         return false;
-      const EnvVec& last = c.c1;
-      const int j = largest_lnk(last);
-      // A prediction that crosses by itself and lands well beyond is left to
-      // the corrector; one that lands next to the critical point on the far
-      // side is not: the corrector finds points of either sign there, and
-      // the line crawls or jumps back across.
-      const bool lands_beyond =
-          !(st.u(j) * last(j) > 0.0) && !(std::fabs(st.u(j)) < 0.5 * std::fabs(last(j)));
-      if (!(std::fabs(last(j)) < kCriticalJump) || !(st.ahead(j) * last(j) < 0.0) || lands_beyond)
-        return false;
-      const double steps = -2.0 * last(j) / st.ahead(j);
-      if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
-          !(std::fabs(steps * st.ahead(n2)) <= options.critical_move))
-        return false;
-      envelope_trace_state trial = st;
-      for (int i = 1; i <= nc; ++i) trial.u(i) = -last(i);
-      for (int i = n1; i <= nv; ++i) trial.u(i) = last(i) + steps * st.ahead(i);
-      trial.s = j;
-      refresh_envelope_phases(trial);
-      int crossed = kCorrectorFailed;
-      line.correct(trial, envelope_attempt::next, crossed);
-      if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
-      // The mirror point lies across the critical point ahead of the line,
-      // not back over it (where the last step was rounding noise).
-      double along = 0.0;
-      for (int i = n1; i <= n2; ++i) along += (trial.u(i) - last(i)) * st.ahead(i);
-      if (!(along > 0.0)) return false;
-      st = trial;
-      return true;
-    };
-    // Next to the critical state the sign of the largest ln K can flip from
-    // point to point without a crossing, and a flip that lands behind the
-    // last point sends the line back over itself.
-    auto spurious_flip = [&]() {
-      if (!options.jump_on_flip || first || !last_plain || !st.has_ahead ||
-          outcome != kCorrectorConverged)
-        return false;
-      const EnvVec& last = c.c1;
-      if (!(max_abs_lnk(last) < kJumpFrom)) return false;
-      const int j = largest_lnk(last);
-      if (!(st.u(j) * last(j) < 0.0)) return false;
-      double along = 0.0;
-      for (int i = n1; i <= n2; ++i) along += (st.u(i) - last(i)) * st.ahead(i);
-      return along < 0.0;
-    };
-    // The correction of a prediction, with the checks of what it converged.
-    auto attempt = [&](envelope_attempt kind) __attribute__((always_inline)) {
-      if (mirror_jump()) {
-        outcome = kCorrectorConverged;
-        return;
-      }
-      line.correct(st, kind, outcome);
-      if (spurious_flip()) {
-        if (try_jump()) {
-          jumped = true;
+      };
+      // Heading for the critical point with T or a pressure specified, the
+      // stepping creeps towards it and does not cross: the mirror point,
+      // each ln K of the last point of opposite sign, T and P carried on
+      // along the last step as far, solved with the largest ln K specified.
+      auto mirror_jump = [&]() {
+        if (!options.mirror_with_t_or_p || first || !last_plain || !st.has_ahead || st.s <= nc)
+          return false;
+        const EnvVec& last = c.c1;
+        const int j = largest_lnk(last);
+        // A prediction that crosses by itself and lands well beyond is left to
+        // the corrector; one that lands next to the critical point on the far
+        // side is not: the corrector finds points of either sign there, and
+        // the line crawls or jumps back across.
+        const bool lands_beyond =
+            !(st.u(j) * last(j) > 0.0) && !(std::fabs(st.u(j)) < 0.5 * std::fabs(last(j)));
+        if (!(std::fabs(last(j)) < kNearCriticalLnK) || !(st.ahead(j) * last(j) < 0.0) ||
+            lands_beyond)
+          return false;
+        const double steps = -2.0 * last(j) / st.ahead(j);
+        if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
+            !(std::fabs(steps * st.ahead(n2)) <= options.critical_move))
+          return false;
+        envelope_trace_state trial = st;
+        for (int i = 1; i <= nc; ++i) trial.u(i) = -last(i);
+        for (int i = n1; i <= nv; ++i) trial.u(i) = last(i) + steps * st.ahead(i);
+        trial.s = j;
+        refresh_envelope_phases(trial);
+        int crossed = kCorrectorFailed;
+        line.correct(trial, envelope_attempt::next, crossed);
+        if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
+        // The mirror point lies across the critical point ahead of the line,
+        // not back over it (where the last step was rounding noise).
+        double along = 0.0;
+        for (int i = n1; i <= n2; ++i) along += (trial.u(i) - last(i)) * st.ahead(i);
+        if (!(along > 0.0)) return false;
+        st = trial;
+        return true;
+      };
+      // Next to the critical state the sign of the largest ln K can flip from
+      // point to point without a crossing, and a flip that lands behind the
+      // last point sends the line back over itself.
+      auto spurious_flip = [&]() {
+        if (!options.jump_on_flip || first || !last_plain || !st.has_ahead ||
+            outcome != kCorrectorConverged)
+          return false;
+        const EnvVec& last = c.c1;
+        if (!(max_abs_lnk(last) < kNearCriticalLnK)) return false;
+        const int j = largest_lnk(last);
+        if (!(st.u(j) * last(j) < 0.0)) return false;
+        double along = 0.0;
+        for (int i = n1; i <= n2; ++i) along += (st.u(i) - last(i)) * st.ahead(i);
+        return along < 0.0;
+      };
+      // The correction of a prediction, with the checks of what it converged.
+      auto attempt = [&](envelope_attempt kind) __attribute__((always_inline)) {
+        if (mirror_jump()) {
+          outcome = kCorrectorConverged;
           return;
         }
-        outcome = kCorrectorAbandon;
-      }
-      if (behind() || too_far() || bends()) outcome = kCorrectorAbandon;
-    };
-    if (jumped)
-      outcome = kCorrectorConverged;
-    else
-      attempt(first ? envelope_attempt::first : envelope_attempt::next);
-    // A failing step is shortened; at the smallest step another variable
-    // is specified, and the line ends only when none of them goes on.
-    const double first_ds = ds;
-    int tried = 0;
-    Vec<int, kOtherVariables> used;
-    while (outcome == kCorrectorAbandon) {
-      ds *= 0.5;
-      if (std::fabs(ds) < kMinStep || std::fabs(ds / max_step) < 1e-15) {
-        if (!switch_specified(st, c, first_ds, max_step, tried, used, ds)) {
-          if (!try_jump()) return stop(envelope_end::no_convergence);
-          outcome = kCorrectorConverged;
-          jumped = true;
-          break;
+        line.correct(st, kind, outcome);
+        if (spurious_flip()) {
+          if (try_jump()) {
+            jumped = true;
+            return;
+          }
+          outcome = kCorrectorAbandon;
         }
+        if (behind() || too_far() || bends()) outcome = kCorrectorAbandon;
+      };
+      if (jumped)
+        outcome = kCorrectorConverged;
+      else
+        attempt(first ? envelope_attempt::first : envelope_attempt::next);
+      // A failing step is shortened; at the smallest step another variable
+      // is specified, and the line ends only when none of them goes on.
+      const double first_ds = ds;
+      int tried = 0;
+      Vec<int, kOtherVariables> used;
+      while (outcome == kCorrectorAbandon) {
+        ds *= 0.5;
+        if (std::fabs(ds) < kMinStep || std::fabs(ds / max_step) < 1e-15) {
+          if (!switch_specified(st, c, first_ds, max_step, tried, used, ds)) {
+            if (!try_jump()) return stop(envelope_end::no_convergence);
+            outcome = kCorrectorConverged;
+            jumped = true;
+            break;
+          }
+        }
+        predict(c, nv, ds, st.u);
+        refresh_envelope_phases(st);
+        attempt(envelope_attempt::next);
       }
-      predict(c, nv, ds, st.u);
-      refresh_envelope_phases(st);
-      attempt(envelope_attempt::next);
-    }
-    jumped = false;
-    if (outcome != kCorrectorConverged || !all_finite(st.u, nv) || !all_finite(st.w, nv))
-      return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
-    // A phase on the root of the cubic that is not its stable one: the
-    // point is no phase boundary. The other root continues the line when
-    // it converges from the same prediction; else the line ends here.
-    bool x_stable = true, y_stable = true;
-    if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
-    if (!x_stable || !y_stable) {
-      envelope_trace_state trial = st;
-      if (!x_stable) trial.sel_x = -trial.sel_x;
-      if (!y_stable) trial.sel_y = -trial.sel_y;
-      for (int j = 1; j <= nv; ++j) trial.u(j) = predicted(j);
-      refresh_envelope_phases(trial);
-      line.correct(trial, first ? envelope_attempt::first : envelope_attempt::next, outcome);
-      bool switched = outcome == kCorrectorConverged && all_finite(trial.u, nv) &&
-                      all_finite(trial.w, nv);
-      if (switched) {
-        stable_roots(trial, x_stable, y_stable);
-        switched = x_stable && y_stable;
+      jumped = false;
+      if (outcome != kCorrectorConverged || !all_finite(st.u, nv) || !all_finite(st.w, nv))
+        return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
+      // A phase on the root of the cubic that is not its stable one: the
+      // point is no phase boundary. The other root continues the line when
+      // it converges from the same prediction; else the line ends here.
+      bool x_stable = true, y_stable = true;
+      if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
+      if (!x_stable || !y_stable) {
+        envelope_trace_state trial = st;
+        if (!x_stable) trial.sel_x = -trial.sel_x;
+        if (!y_stable) trial.sel_y = -trial.sel_y;
+        for (int j = 1; j <= nv; ++j) trial.u(j) = predicted(j);
+        refresh_envelope_phases(trial);
+        line.correct(trial, first ? envelope_attempt::first : envelope_attempt::next, outcome);
+        bool switched =
+            outcome == kCorrectorConverged && all_finite(trial.u, nv) && all_finite(trial.w, nv);
+        if (switched) {
+          stable_roots(trial, x_stable, y_stable);
+          switched = x_stable && y_stable;
+        }
+        if (!switched)
+          return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
+        st = trial;
+        st.flag_x = st.flag_y = 1;
       }
-      if (!switched)
-        return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
-      st = trial;
-      st.flag_x = st.flag_y = 1;
-    }
-    line.accept(st);
-    if (st.has_last) {
-      for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
-      st.has_ahead = true;
-    }
-    for (int j = 1; j <= nv; ++j) st.u_last(j) = st.u(j);
-    st.has_last = true;
-    last_plain = line.plain_like(st);
-    t_top = std::max(t_top, st.t);
-    p_top = std::max(p_top, st.p);
-    t_last = st.t;
-    p_last = st.p;
-    const int iterations = st.iterations;
-    const bool crawling = !first && std::fabs(ds) < kCrawlStep;
+      line.accept(st);
+      if (st.has_last) {
+        for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
+        st.has_ahead = true;
+      }
+      for (int j = 1; j <= nv; ++j) st.u_last(j) = st.u(j);
+      st.has_last = true;
+      last_plain = line.plain_like(st);
+      t_top = std::max(t_top, st.t);
+      p_top = std::max(p_top, st.p);
+      t_last = st.t;
+      p_last = st.p;
+      const int iterations = st.iterations;
+      const bool crawling = !first && std::fabs(ds) < kCrawlStep;
 
-    before_interval = line.stored();
-    const envelope_interval iv = envelope_interval_step(st, c, ds);
-    if (iv.made && line.interval(st, iv, c)) {
-      end.t = st.t;
-      end.p = st.p;
-      return stop(envelope_end::critical_point);
-    }
-    // A point that has not moved is no news; many in a row, and the line
-    // is stuck. The point that ends the line is stored however little it
-    // moved: a line placed just past its bound from a last point just
-    // inside it would otherwise never end there.
-    envelope_end why_end = envelope_end::start_pressure;
-    const bool ending = line.ends_here(st, why_end);
-    const bool moved = first || ending || std::fabs(st.t - end.t) > kSamePoint * end.t ||
-                       std::fabs(st.p - end.p) > std::max(kSamePoint * end.p, kSamePressure);
-    if (moved) {
-      if (line.full()) return stop(envelope_end::point_limit);
-      line.store(st);
-      if (trail.add(st)) {
-        end.t = st.t;
-        end.p = st.p;
-        return stop(envelope_end::turned_back);
+      before_interval = line.stored();
+      const envelope_interval iv = envelope_interval_step(st, c, ds);
+      if (iv.made && line.interval(st, iv, c)) {
+        out.t = st.t;
+        out.p = st.p;
+        return stop(envelope_end::critical_point);
       }
-      // A line can run on past the point where another phase takes over
-      // the boundary, as the stationary point it follows, and loop there
-      // with turns of its own. At a turn of a kind the line has made
-      // before (or at every turn, where the line asks) the feed is tested
-      // beside the newest point (a test at every point would cost more
-      // than the line); where the point lies off the boundary the line is
-      // cut back to its last point on it and ends there.
-      // A quality line lies inside the two-phase region and is not tested.
-      if (const int n = line.stored(); n > 0 && (st.beta == 0.0 || st.beta == 1.0)) {
-        // Testing every turn, a line tells a turn at a point from the
-        // point after it, and is tested at the turn itself.
-        const bool every = options.boundary_at_every_turn;
-        bool turn = false, repeated = false;
-        int at = n;
-        for (int j = every ? std::max(before_interval, 1) : before_interval + 1; j <= n; ++j) {
-          double t = 0.0, p = 0.0;
-          const int kinds = line.stored_point(j, t, p);
-          if (kinds == 0) continue;
-          for (int kind = 1; kind <= 4; ++kind) {
-            if ((kinds & (1 << (kind - 1))) == 0) continue;
-            repeated = repeated || turned[kind];
-            turned[kind] = true;
-          }
-          turn = turn || repeated || every;
-          if (every) at = j;
+      // A point that has not moved is no news; many in a row, and the line
+      // is stuck. The point that ends the line is stored however little it
+      // moved: a line placed just past its bound from a last point just
+      // inside it would otherwise never end there.
+      envelope_end why_end = envelope_end::start_pressure;
+      const bool ending = line.ends_here(st, why_end);
+      const bool moved = first || ending || std::fabs(st.t - out.t) > kSamePoint * out.t ||
+                         std::fabs(st.p - out.p) > std::max(kSamePoint * out.p, kSamePressure);
+      if (moved) {
+        if (line.full()) return stop(envelope_end::point_limit);
+        line.store(st);
+        if (trail.add(st)) {
+          out.t = st.t;
+          out.p = st.p;
+          return stop(envelope_end::turned_back);
         }
-        if (!turn && undecided) {
-          turn = true;
-          at = n;
+        // A line can run on past the point where another phase takes over
+        // the boundary, as the stationary point it follows: it is traced on,
+        // and the points of such a stretch are marked.
+        // A quality line lies inside the two-phase region and is not judged.
+        if (st.beta == 0.0 || st.beta == 1.0)
+          watch.judge(st, line, before_interval, options.boundary_at_every_turn);
+        // A point the line crawled to is no guide for a jump across the
+        // near-trivial stretch: from it the chord to the last point is
+        // rounding noise (next to the critical state a crawl can end on a
+        // point of another K-value shape at the same T and P).
+        if (max_abs_lnk(st.u) > kJumpOffTrivial && !crawling) {
+          for (int j = 1; j <= nv; ++j) off_trivial(j) = st.u(j);
+          have_off_trivial = true;
         }
-        using boundary = envelope_line_hooks::boundary;
-        boundary here = turn ? line.boundary_at(st, at, repeated) : boundary::unknown;
-        // Split only to another phase than the line's own: off the boundary
-        // by the plain line's rule alone, at a turn of a kind made before.
-        if (here == boundary::splits_to_other) {
-          if (repeated) {
-            here = boundary::splits;
-          } else {
-            here = boundary::unknown;
-            undecided = true;
-          }
-        }
-        if (here == boundary::on) {
-          on_boundary = at;
-          if (every) known_on.push_back(at);
-          undecided = false;
-        } else if (here != boundary::unknown) {
-          // Back to the last point known to lie on it; the end is named by
-          // the first point off it (or by the turn where that is not known).
-          int good = on_boundary, bad = at;
-          // A line tested for its own phase at every turn may have passed
-          // points judged on its boundary where another phase splits the
-          // feed on both sides: tried for any phase, the last of them that
-          // still lies on it bounds the cut.
-          if (every && repeated) {
-            while (!known_on.empty() && known_on.back() > bad) known_on.pop_back();
-            while (good > 0 && line.boundary_at(st, good, true) != boundary::on) {
-              bad = good;
-              while (!known_on.empty() && known_on.back() >= bad) known_on.pop_back();
-              good = known_on.empty() ? 0 : known_on.back();
-            }
-          }
-          boundary beyond = here;
-          while (bad - good > 1) {
-            const int mid = (good + bad) / 2;
-            const boundary there = line.boundary_at(st, mid, repeated);
-            if (there == boundary::on) {
-              good = mid;
-            } else {
-              bad = mid;
-              beyond = there == boundary::unknown ? here : there;
-            }
-          }
-          // Testing every turn, a line with no point yet known to lie on
-          // the boundary may have begun off it and is not cut to nothing.
-          if (good > 0 || !every) {
-            line.keep_first(good);
-            end.t = end.p = 0.0;
-            if (good > 0) line.stored_point(good, end.t, end.p);
-            return stop(beyond == boundary::stable ? envelope_end::stable_beside
-                                                   : envelope_end::left_boundary);
-          }
-        }
+        out.t = st.t;
+        out.p = st.p;
+        if (ending) return stop(why_end);
       }
-      // A point the line crawled to is no guide for a jump across the
-      // near-trivial stretch: from it the chord to the last point is
-      // rounding noise (next to the critical state a crawl can end on a
-      // point of another K-value shape at the same T and P).
-      if (max_abs_lnk(st.u) > kJumpOffTrivial && !crawling) {
-        for (int j = 1; j <= nv; ++j) off_trivial(j) = st.u(j);
-        have_off_trivial = true;
+      still = (moved && !crawling) ? 0 : still + 1;
+      // Next to the critical state a crawl is cut short: the line steps across.
+      if (still > options.crawl_points ||
+          (still > kNearCriticalCrawl && max_abs_lnk(st.u) < kNearCriticalLnK)) {
+        if (!try_jump()) return stop(envelope_end::no_progress);
+        still = 0;
+        jumped = true;
+        continue;
       }
-      end.t = st.t;
-      end.p = st.p;
-      if (ending) return stop(why_end);
-    }
-    still = (moved && !crawling) ? 0 : still + 1;
-    // Next to the critical state a crawl is cut short: the line steps across.
-    if (still > options.crawl_points ||
-        (still > kNearCriticalCrawl && max_abs_lnk(st.u) < kJumpFrom)) {
-      if (!try_jump()) return stop(envelope_end::no_progress);
-      still = 0;
-      jumped = true;
-      continue;
-    }
 
-    if (!first) step_control(st, iterations, max_step, ds);
-    first = false;
-    if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
-    // A prediction that would end the line is taken only when it lies as
-    // far from the last point as the step allows: with the specified
-    // variable the steepest, no variable moves much more than the step, and
-    // a cubic that throws ln T or ln P further has been extrapolated too far.
-    envelope_end why = envelope_end::no_prediction;
-    const bool inside = st.t > kFloorTemperature && line.inside(st, why);
-    if (!inside && !(far_prediction(st, c) <= 2.0 * std::fabs(ds))) {
-      for (int j = 1; j <= nv; ++j) c.c3(j) = c.c4(j) = 0.0;
+      if (!first) step_control(st, iterations, max_step, ds);
+      first = false;
       if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
+      // A prediction that would end the line is taken only when it lies as
+      // far from the last point as the step allows: with the specified
+      // variable the steepest, no variable moves much more than the step, and
+      // a cubic that throws ln T or ln P further has been extrapolated too far.
+      envelope_end why = envelope_end::no_prediction;
+      const bool inside = st.t > kFloorTemperature && line.inside(st, why);
+      if (!inside && !(far_prediction(st, c) <= 2.0 * std::fabs(ds))) {
+        for (int j = 1; j <= nv; ++j) c.c3(j) = c.c4(j) = 0.0;
+        if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
+      }
+      if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
+      if (!line.place(st, c, why)) return stop(why);
+      if (!all_finite(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
+        return stop(envelope_end::no_prediction);
     }
-    if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
-    if (!line.place(st, c, why)) return stop(why);
-    if (!all_finite(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
-      return stop(envelope_end::no_prediction);
-  }
+  }();
+  if (st.beta == 0.0 || st.beta == 1.0) watch.finish(st, line, options.boundary_at_every_turn);
+  out.split.resize(static_cast<std::size_t>(line.stored()) + 1, 0);
+  return out;
 }
 
 }  // namespace varnok

@@ -78,10 +78,8 @@ void trace_line(int nc, CompVec& z, double t, double beta, bool take) {
     w.sat_env_npts = 0;
     double r = pore_radius;
     int cap_status = 0;
-    phase_envelope_capillary(nc, r, feed, beta, app_settings.env_p_start, app_settings.env_p_max,
-                             kMaxStep, 1, t_list.view(), -1, p_list.view(), w.sat_env_npts,
-                             w.sat_env_t.view(), w.sat_env_p.view(), w.sat_env_label.view(),
-                             w.sat_env_comp.view(), cap_status);
+    phase_envelope_capillary(nc, r, feed, beta, t_list.view(), w.sat_env_npts, w.sat_env_t.view(),
+                             w.sat_env_p.view(), w.sat_env_comp.view(), cap_status);
     if (cap_status != 0) w.sat_env_npts = 0;
   }
 }

@@ -163,17 +163,25 @@ void run_envelope(run_inputs& in, int& status) {
   e.env_split.fill(0);
   e.env_comp.fill(0.0);
 
+  // The points of a line that lie where the feed splits on both sides of it.
+  auto mark_split = [&](int line, int n, const envelope_outcome& out) {
+    n = std::min(n, static_cast<int>(e.env_split.rows()));
+    for (int i = 1; i <= n; ++i) e.env_split(i, line) = out.split_at(i) ? 1 : 0;
+  };
   auto trace = [&](int line, double fraction) {
     const CompVec z = in.feed;
-    phase_envelope(nc, z.head(nc), fraction, p_start, p_max, kEnvelopeStep, 1, t_list.view(), 0,
-                   p_list.view(), e.env_npts(line), e.env_t.col(line), e.env_p.col(line),
-                   e.env_label.col(line), e.env_comp.view());
+    const envelope_outcome out =
+        phase_envelope_line(nc, z.head(nc), fraction, p_start, p_max, kEnvelopeStep, 1,
+                            t_list.view(), 0, p_list.view(), e.env_npts(line), e.env_t.col(line),
+                            e.env_p.col(line), e.env_label.col(line), e.env_comp.view());
+    mark_split(line, e.env_npts(line), out);
+    return out;
   };
-  trace(1, beta);
+  const envelope_outcome main_line = trace(1, beta);
   // Where and why the main line stopped short, for the report.
-  e.env_end_short = end_short_code(envelope_trace_end.reason);
-  e.env_end_t = envelope_trace_end.t;
-  e.env_end_p = envelope_trace_end.p;
+  e.env_end_short = end_short_code(main_line.reason);
+  e.env_end_t = main_line.t;
+  e.env_end_p = main_line.p;
   const int nq = envelope_quality_lines.n_quality_lines;
   for (int k = 1; k <= nq; ++k) trace(k + 1, envelope_quality_lines.quality_values(k));
   // A single component's line is its vapour pressure curve, which ends at
@@ -191,15 +199,14 @@ void run_envelope(run_inputs& in, int& status) {
     // The tracer keeps both pressure branches in one array of twice its
     // points; they are split into the two lines below.
     DynVec<double> t_cap(kCapillaryPoints), p_cap(2 * kCapillaryPoints);
-    DynVec<std::string> labels(kCapillaryPoints);
     int n = 0;
-    phase_envelope_capillary(nc, r, z.head(nc), beta, p_start, p_max, kEnvelopeStep, 1,
-                             t_list.view(), 0, p_list.view(), n, t_cap.view(), p_cap.view(),
-                             labels.view(), e.env_comp.view(), status);
+    const envelope_outcome cap =
+        phase_envelope_capillary(nc, r, z.head(nc), beta, t_list.view(), n, t_cap.view(),
+                                 p_cap.view(), e.env_comp.view(), status);
     if (status != 0) return;
     // Its end, read before the line is cut to the store.
     if (n >= 1) {
-      e.env_cap_end_short = end_short_code(envelope_trace_end.reason);
+      e.env_cap_end_short = end_short_code(cap.reason);
       e.env_cap_end_t = t_cap(n);
       e.env_cap_end_p = p_cap(n);
     }
@@ -208,10 +215,12 @@ void run_envelope(run_inputs& in, int& status) {
     e.env_npts(line + 1) = n;
     for (int i = 1; i <= n; ++i) {
       e.env_t(i, line) = e.env_t(i, line + 1) = t_cap(i);
-      e.env_label(i, line) = labels(i);
+      e.env_label(i, line) = "";
       e.env_p(i, line) = p_cap(i);
       e.env_p(i, line + 1) = p_cap(n + i);
     }
+    mark_split(line, n, cap);
+    mark_split(line + 1, n, cap);
   }
 
   e.env_crit_index = 0;

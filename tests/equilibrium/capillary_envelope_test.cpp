@@ -38,9 +38,8 @@ cap_line trace(const CompVec& z, double beta, double r, double t_ins) {
   Vec<double, 1> tl, pl;
   tl(1) = t_ins;
   DynVec<std::string> labels(1001);
-  phase_envelope_capillary(fluid.nc, c.r, z.view(), beta, 1.0, 1000.0, 0.1, 1, tl.view(), 0,
-                           pl.view(), c.count, c.t.view(), c.p.view(), labels.view(), c.k.view(),
-                           c.status);
+  phase_envelope_capillary(fluid.nc, c.r, z.view(), beta, tl.view(), c.count, c.t.view(),
+                           c.p.view(), c.k.view(), c.status);
   return c;
 }
 
@@ -194,9 +193,8 @@ TEST(CapillaryEnvelope, NoFirstPointOrUnusableRadiusGivesStatusOne) {
     c.r = fc.r;
     Vec<double, 1> tl, pl;
     DynVec<std::string> labels(1001);
-    phase_envelope_capillary(fluid.nc, c.r, z.view(), 0.0, 1.0, 1000.0, 0.1, 1, tl.view(), 0,
-                             pl.view(), c.count, c.t.view(), c.p.view(), labels.view(), c.k.view(),
-                             c.status);
+    phase_envelope_capillary(fluid.nc, c.r, z.view(), 0.0, tl.view(), c.count, c.t.view(),
+                             c.p.view(), c.k.view(), c.status);
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(message_buffer, text);
     EXPECT_EQ(c.count, -7);  // nothing written
@@ -206,6 +204,25 @@ TEST(CapillaryEnvelope, NoFirstPointOrUnusableRadiusGivesStatusOne) {
     else
       EXPECT_EQ(c.r, fc.r);  // the radius comes back as given
   }
+}
+
+// A feed with no amount, or one that is not finite, is refused as the
+// plain tracer refuses it, instead of dividing by its sum.
+TEST(CapillaryEnvelope, FeedWithNoAmountIsRefused) {
+  const CompVec gas = load_gas4();
+  CompVec zero, negative, nan_feed = gas;
+  negative(1) = -1.0;
+  nan_feed(2) = std::nan("");
+  for (const CompVec* z : {&zero, &negative, &nan_feed}) {
+    message_buffer.clear();
+    const cap_line c = trace(*z, 1.0, 1e-8, 250.0);
+    EXPECT_EQ(c.count, 0);
+    EXPECT_NE(c.status, 0);
+    EXPECT_EQ(message_buffer, " Please check your input composition ");
+  }
+  message_buffer.clear();
+  EXPECT_GT(trace(gas, 1.0, 1e-8, 250.0).count, 10);
+  EXPECT_TRUE(message_buffer.empty());
 }
 
 TEST(CapillaryEnvelope, InsertionInsertsOnceInsideTheLine) {

@@ -184,8 +184,17 @@ search_result search(int s, double h, const envelope_cubic& c, double us_old, do
   const double lnp_old = ((-c.c4(3) * h + c.c3(3)) * -h + c.c2(3)) * -h + c.c1(3);
   envelope_trace_state st;
   st.nc = 1;
-  envelope_special_points(st, 1, s, h, c, us_old, lnt_old, lnp_old, dlnt_old, c.c2(3), lists, r.n,
-                          r.t.view(), r.p.view(), r.label.view(), r.k.view(), false);
+  st.s = s;
+  envelope_interval iv;
+  iv.made = true;
+  iv.h = h;
+  iv.us_old = us_old;
+  iv.lnt_old = lnt_old;
+  iv.lnp_old = lnp_old;
+  iv.dlnt_old = dlnt_old;
+  iv.dlnp_old = c.c2(3);
+  envelope_special_points(st, iv, c, lists, r.n, r.t.view(), r.p.view(), r.label.view(), r.k.view(),
+                          false);
   return r;
 }
 

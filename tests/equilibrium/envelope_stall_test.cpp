@@ -37,8 +37,9 @@ TEST(EnvelopeStall, OilWithMethaneLinesHoldEqualFugacitiesAndNeverRepeat) {
     Vec<double, 20> t_list, p_list;
     t_list(1) = 350.0;
     int n = 0;
-    phase_envelope(nc, z.view(), m.beta, 1.0, 1000.0, 1.75, 1, t_list.view(), 0, p_list.view(), n,
-                   t.view(), p.view(), labels.view(), k.view());
+    const envelope_outcome end =
+        phase_envelope_line(nc, z.view(), m.beta, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
+                            p_list.view(), n, t.view(), p.view(), labels.view(), k.view());
     ASSERT_GE(n, 20);
     int repeats = 0, off = 0;
     for (int j = 1; j <= n; ++j) {
@@ -57,7 +58,6 @@ TEST(EnvelopeStall, OilWithMethaneLinesHoldEqualFugacitiesAndNeverRepeat) {
     }
     EXPECT_EQ(off, 0);
     EXPECT_EQ(repeats, 0);
-    const envelope_end_record end = envelope_trace_end;
     if (envelope_ended_short(end.reason)) {
       int last = n;
       while (last > 1 && !labels(last).empty()) --last;

@@ -511,8 +511,7 @@ TEST_F(PoreCondensate, PhaseCountChangesAtTheEnvelopesDewPoint) {
   DynMat<double> k_out(40, 1001);
   DynVec<std::string> labels(1001);
   Vec<double, 1> t_list, p_list;
-  phase_envelope_capillary(nc, r, z_.view(), 1.0, 1.0, 1000.0, 0.1, 1, t_list.view(), 0,
-                           p_list.view(), count, t_out.view(), p_out.view(), labels.view(),
+  phase_envelope_capillary(nc, r, z_.view(), 1.0, t_list.view(), count, t_out.view(), p_out.view(),
                            k_out.view(), status);
   ASSERT_EQ(status, 0);
   // The first crossing of 440 K along the line is the lower dew point.

@@ -364,9 +364,8 @@ trace_indices line_indices(const CompVec& z, double t, double r, double beta) {
   k.fill(0.0);
   int status = 0;
   double radius = r;
-  phase_envelope_capillary(fluid.nc, radius, z.head(fluid.nc), beta, 1.0, 1000.0, 3.0, 1,
-                           tl.view(), -1, pl.view(), n, te.view(), pe.view(), labels.view(),
-                           k.view(), status);
+  phase_envelope_capillary(fluid.nc, radius, z.head(fluid.nc), beta, tl.view(), n, te.view(),
+                           pe.view(), k.view(), status);
   if (status != 0) return out;
   for (int i = 1; i <= n; ++i)
     if (std::abs(te(i) - t) <= 1e-12 * t && labels(i).empty()) out.crossing = i;

@@ -40,6 +40,7 @@ struct capillary_trace {
   int n = 0, status = -9;
   DynVec<double> t{1001}, p{2002};
   DynMat<double> k{MAXNC, 1001};
+  envelope_outcome end;
 };
 
 // Largest |ln f_i(x at p_x) - ln f_i(y at p_y)| with both phases on their
@@ -93,14 +94,13 @@ class CapillaryTrace : public testing::UiTest {
     Vec<double, 1> t_list, p_list;
     t_list(1) = t_ins > 0.0 ? t_ins : t_swell_;
     DynVec<std::string> labels(1001);
-    phase_envelope_capillary(nc_, r, z_.head(nc_), beta, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
-                             p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(), c.k.view(),
-                             c.status);
+    c.end = phase_envelope_capillary(nc_, r, z_.head(nc_), beta, t_list.view(), c.n, c.t.view(),
+                                     c.p.view(), c.k.view(), c.status);
     return c;
   }
   // The last point of the plain line of the mixture, traced as the envelope
   // task traces it.
-  envelope_end_record plain_end(double beta) {
+  envelope_outcome plain_end(double beta) {
     return test::trace_task_line(nc_, z_, beta, t_swell_).end;
   }
   // Largest residual of the capillary equations at point j, in whichever
@@ -162,7 +162,7 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
     load_once(lc.fluid);
     mix(lc.f);
     const bool bulk = lc.r >= 1.0;
-    const envelope_end_record plain = bulk ? plain_end(lc.beta) : envelope_end_record{};
+    const envelope_outcome plain = bulk ? plain_end(lc.beta) : envelope_outcome{};
     const capillary_trace c = trace(lc.beta, lc.r);
     ASSERT_EQ(c.status, 0);
     EXPECT_GE(c.n, 5);
@@ -191,7 +191,7 @@ TEST_F(CapillaryTrace, LinesOfSampleMixturesHoldTheirEquationsWithoutRepeats) {
     // No crawl: in the 1 m pore the line ends at a pressure bound, or where
     // a phase would leave its stable root, not for want of a further point.
     if (!bulk) continue;
-    const envelope_end why = envelope_trace_end.reason;
+    const envelope_end why = c.end.reason;
     EXPECT_TRUE(why != envelope_end::no_convergence && why != envelope_end::no_progress &&
                 why != envelope_end::no_prediction)
         << static_cast<int>(why);
@@ -251,7 +251,7 @@ TEST_F(CapillaryTrace, NoLineEndsCompleteAfterRunningBackToItsStart) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.radius);
     const capillary_trace c = pore_case(lc.fluid, lc.f, lc.beta, lc.radius);
-    const envelope_end reason = envelope_trace_end.reason;
+    const envelope_end reason = c.end.reason;
     ASSERT_EQ(c.status, 0);
     ASSERT_GE(c.n, 5);
     const bool complete =
@@ -288,7 +288,7 @@ TEST_F(CapillaryTrace, LinesReachingTheLowerBoundEndThere) {
     testing::type_pore_radius(lc.radius);
     mix(lc.f);
     const capillary_trace c = trace(lc.beta, pore_radius);
-    const envelope_end reason = envelope_trace_end.reason;
+    const envelope_end reason = c.end.reason;
     ASSERT_EQ(c.status, 0);
     ASSERT_GE(c.n, 5);
     EXPECT_EQ(reason, envelope_end::start_pressure) << static_cast<int>(reason);
@@ -306,9 +306,9 @@ TEST_F(CapillaryTrace, LinesReachingTheLowerBoundEndThere) {
 // region), so trials from every start say nothing about the line. Points
 // near the critical state, within rounding of it on both sides, are left out.
 // Past their temperature maximum, lines of sample 13 with half its swelling
-// gas (bubble) and of sample 10 with 95 % (dew) once ran on where the feed
-// was stable on both sides, or unstable on both, before turning back onto
-// themselves: they end before such a stretch, and say so. A trial from
+// gas (bubble) and of sample 10 with 95 % (dew) run on where the feed is
+// unstable on both sides: those points are marked, not drawn as boundary,
+// and are not judged here. A trial from
 // the incipient phase that leaves it for another phase (a second liquid)
 // says nothing of the line's own boundary, and that side is not judged:
 // sample 10's bubble line with 90 % of its swelling gas in a 100 nm pore
@@ -319,7 +319,7 @@ TEST_F(CapillaryTrace, PointsSeparateStableFromUnstableFeed) {
     int fluid;
     double f, beta;      // gas fraction, phase fraction of the line
     const char* radius;  // as typed in the dialog, m
-    bool left;           // the line is known to leave the boundary
+    bool left;           // the line is known to run off the boundary for a stretch
   };
   const line_case cases[] = {{4, 0.00, 0.0, "1e-7", false},
                              {13, 0.50, 0.0, "1e-8", true},
@@ -330,15 +330,17 @@ TEST_F(CapillaryTrace, PointsSeparateStableFromUnstableFeed) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
                                       << ", phase fraction " << lc.beta << ", r " << lc.radius);
     const capillary_trace c = pore_case(lc.fluid, lc.f, lc.beta, lc.radius);
-    const envelope_end reason = envelope_trace_end.reason;
+    const envelope_end reason = c.end.reason;
     ASSERT_EQ(c.status, 0);
     ASSERT_GE(c.n, 5);
-    if (lc.left) {
-      EXPECT_TRUE(reason == envelope_end::left_boundary || reason == envelope_end::metastable_root)
-          << static_cast<int>(reason);
-    }
-    int checked = 0, off = 0, other = 0;
+    EXPECT_FALSE(envelope_ended_short(reason) && reason != envelope_end::metastable_root)
+        << static_cast<int>(reason);
+    int checked = 0, off = 0, other = 0, marked = 0;
     for (int j = 1; j <= c.n; ++j) {
+      if (c.end.split_at(j)) {
+        ++marked;
+        continue;
+      }
       const CompVec k = k_of(nc_, c, j);
       double lnk_max = 0.0;
       for (int i = 1; i <= nc_; ++i) lnk_max = std::max(lnk_max, std::fabs(std::log(k(i))));
@@ -378,7 +380,12 @@ TEST_F(CapillaryTrace, PointsSeparateStableFromUnstableFeed) {
       ++checked;
     }
     EXPECT_EQ(off, 0);
-    EXPECT_GE(checked, 3) << other << " points with a trial that left for another phase";
+    // A line that runs where the feed splits to another phase on both sides
+    // may be marked from its start.
+    EXPECT_GE(checked + marked, 3) << other << " points with a trial that left for another phase";
+    if (lc.left) {
+      EXPECT_GT(marked, 0);
+    }
   }
 }
 
@@ -405,10 +412,10 @@ TEST_F(CapillaryTrace, LinesThePlainLineRunsPastDoNotEndShort) {
     load(lc.fluid);
     testing::type_pore_radius(lc.radius);
     mix(lc.f);
-    const envelope_end_record plain = plain_end(lc.beta);
+    const envelope_outcome plain = plain_end(lc.beta);
     ASSERT_FALSE(envelope_ended_short(plain.reason)) << static_cast<int>(plain.reason);
     const capillary_trace c = trace(lc.beta, pore_radius);
-    const envelope_end reason = envelope_trace_end.reason;
+    const envelope_end reason = c.end.reason;
     ASSERT_EQ(c.status, 0);
     EXPECT_FALSE(envelope_ended_short(reason))
         << static_cast<int>(reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n) << " atm";
@@ -447,10 +454,10 @@ TEST_F(CapillaryTrace, LiquidLikeFeedInTheVapourRoleFollowsThePoreBoundary) {
   for (const double f : {0.45, 0.65, 0.95}) {
     SCOPED_TRACE(::testing::Message() << "fluid 12, gas fraction " << f);
     mix(f);
-    const envelope_end_record plain = plain_end(beta);
+    const envelope_outcome plain = plain_end(beta);
     ASSERT_FALSE(envelope_ended_short(plain.reason)) << static_cast<int>(plain.reason);
     const capillary_trace c = trace(beta, pore_radius);
-    const envelope_end reason = envelope_trace_end.reason;
+    const envelope_end reason = c.end.reason;
     ASSERT_EQ(c.status, 0);
     ASSERT_GE(c.n, 5);
     EXPECT_FALSE(envelope_ended_short(reason))
@@ -506,9 +513,10 @@ namespace {
 // Dew lines of sample oils with part of their swelling gas, which run into
 // a region where the feed splits on both sides of the line to a second
 // liquid while the incipient phase's own trial still finds its boundary
-// there. At 1 m the pore line is cut where the plain line is; at 100 nm no
-// point it keeps has the feed unstable on both sides for any trial phase.
-TEST_F(CapillaryTrace, LinesEndWhereTheFeedSplitsOnBothSides) {
+// there. They are traced through it: at 1 m the pore line ends where the
+// plain line does, both with points marked there; at 100 nm no point it
+// draws as boundary has the feed unstable on both sides for any trial phase.
+TEST_F(CapillaryTrace, LinesRunThroughWhereTheFeedSplitsOnBothSides) {
   const struct {
     int fluid;
     double f;
@@ -519,17 +527,22 @@ TEST_F(CapillaryTrace, LinesEndWhereTheFeedSplitsOnBothSides) {
     load(mc.fluid);
     mix(mc.f);
     testing::type_pore_radius("1");
-    const envelope_end_record plain = plain_end(1.0);
-    ASSERT_EQ(plain.reason, envelope_end::left_boundary);
+    const envelope_outcome plain = plain_end(1.0);
+    ASSERT_FALSE(envelope_ended_short(plain.reason)) << static_cast<int>(plain.reason);
     const capillary_trace one = trace(1.0, pore_radius);
-    const envelope_end_record end = envelope_trace_end;
+    const envelope_outcome end = one.end;
     ASSERT_EQ(one.status, 0);
     EXPECT_EQ(end.reason, plain.reason)
         << static_cast<int>(end.reason) << ", last point " << end.t << " K, " << end.p << " atm";
-    // The pore line is cut back to a point it traced, the plain line to a
-    // point of its own: they may differ by a step of the pore line.
     EXPECT_LT(std::fabs(std::log(end.t / plain.t)), 0.01) << end.t << " K, plain " << plain.t;
-    EXPECT_LT(std::fabs(std::log(end.p / plain.p)), 0.03) << end.p << " atm, plain " << plain.p;
+    // At the start pressure the pore line places its last point on the
+    // bound, the plain line keeps its last point above it.
+    if (end.reason != envelope_end::start_pressure) {
+      EXPECT_LT(std::fabs(std::log(end.p / plain.p)), 0.03) << end.p << " atm, plain " << plain.p;
+    }
+    int marked = 0;
+    for (int j = 1; j <= one.n; ++j) marked += one.end.split_at(j) ? 1 : 0;
+    EXPECT_GT(marked, 0);
     if (!mc.small_pore) continue;
 
     testing::type_pore_radius("1e-7");
@@ -538,6 +551,7 @@ TEST_F(CapillaryTrace, LinesEndWhereTheFeedSplitsOnBothSides) {
     ASSERT_GE(c.n, 5);
     int checked = 0;
     for (int j = 2; j < c.n; ++j) {
+      if (c.end.split_at(j)) continue;
       const CompVec k = k_of(nc_, c, j);
       double lnk_max = 0.0;
       for (int i = 1; i <= nc_; ++i) lnk_max = std::max(lnk_max, std::fabs(std::log(k(i))));

@@ -90,7 +90,10 @@ class EnvelopeCritical : public testing::UiTest {
       if (!(gap <= 1e-6) && ++off <= 3)
         ADD_FAILURE() << "point " << j << " at " << line.t(j) << " K, " << line.p(j)
                       << " atm: ln f differ by " << gap << " on the stable roots";
-      if (j > 1 && line.labels(j).empty() && line.labels(j - 1).empty() &&
+      // Points where the feed splits on both sides keep no label: an
+      // extreme there may coincide with its neighbour.
+      if (j > 1 && line.labels(j).empty() && line.labels(j - 1).empty() && !line.end.split_at(j) &&
+          !line.end.split_at(j - 1) &&
           std::round(line.t(j) * 1e4) == std::round(line.t(j - 1) * 1e4) &&
           std::round(line.p(j) * 1e4) == std::round(line.p(j - 1) * 1e4))
         ++repeats;
@@ -177,7 +180,8 @@ TEST_F(EnvelopeCritical, DewLinesPassTheirCriticalPointsToTheirEnd) {
 // Sample 13's oil with 95 % gas: beyond its cusp near 304 K the bubble line
 // went down to 1.1 atm with the feed on its liquid root where its vapour
 // root has the lower Gibbs energy. No point lies on such a root: the line
-// ends at the cusp's side and says why.
+// ends at the cusp's side and says why. (The feed splits on both sides of
+// this whole line, so its cusp keeps no label.)
 TEST_F(EnvelopeCritical, NoBubblePointOnAMetastableRoot) {
   load(13);
   mix(1, 0.95);
@@ -185,8 +189,11 @@ TEST_F(EnvelopeCritical, NoBubblePointOnAMetastableRoot) {
   ASSERT_GE(bubble.n, 10);
   expect_sound(bubble, 0.0);
   EXPECT_TRUE(envelope_ended_short(bubble.end.reason));
-  const int cusp = bubble.find("TMAX");
-  ASSERT_GT(cusp, 0);
+  int cusp = 1;
+  for (int j = 2; j <= bubble.n; ++j)
+    if (bubble.t(j) > bubble.t(cusp)) cusp = j;
+  ASSERT_GT(cusp, 1);
+  ASSERT_LT(cusp, bubble.n);
   for (int j = cusp; j <= bubble.n; ++j) EXPECT_GT(bubble.p(j), 50.0) << "point " << j;
 }
 
@@ -237,17 +244,23 @@ TEST_F(EnvelopeCritical, GasRichBubbleLinesStayOnTheLowestGibbsRoot) {
 }
 
 // Sample 13's oil with 40 % of its swelling gas: at low temperature the dew
-// line ran into a region where the feed splits on both sides of it and
+// line runs into a region where the feed splits on both sides of it and
 // traced a loop there with extremes of its own. A point of the line is on
-// the phase boundary only when the feed is stable on one side of it.
+// the phase boundary only when the feed is stable on one side of it: the
+// others are marked and keep no label.
 TEST_F(EnvelopeCritical, DewLineStaysWhereTheFeedIsStableOnOneSide) {
   load(13);
   double t_swell = 0.0;
   ASSERT_NO_FATAL_FAILURE(mix_swelling_gas(0.40, t_swell));
   const traced_line dew = trace(1.0, t_swell);
   ASSERT_GE(dew.n, 20);
-  int inside = 0;
+  int inside = 0, marked = 0;
   for (int j = 1; j <= dew.n; ++j) {
+    if (dew.end.split_at(j)) {
+      ++marked;
+      EXPECT_EQ(dew.labels(j), "") << "point " << j;
+      continue;
+    }
     if (!dew.labels(j).empty()) continue;
     eos_setup(nc_, app_settings.eos_code, dew.t(j));
     const test::reference_verdict above =
@@ -260,11 +273,9 @@ TEST_F(EnvelopeCritical, DewLineStaysWhereTheFeedIsStableOnOneSide) {
                     << below.tm << ")";
   }
   EXPECT_EQ(inside, 0);
-  // It ends where it leaves the boundary, below the cricondenbar, with its
-  // reason.
-  EXPECT_EQ(dew.end.reason, envelope_end::left_boundary);
-  EXPECT_LT(dew.t(dew.n), 300.0);
-  EXPECT_GT(dew.p(dew.n), 50.0);
+  EXPECT_GT(marked, 0);
+  // It is traced on through that region to an ordinary end.
+  EXPECT_FALSE(envelope_ended_short(dew.end.reason)) << static_cast<int>(dew.end.reason);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct envelope_line {
   DynVec<double> t{kEnvelopeMaxPoints}, p{kEnvelopeMaxPoints};
   DynVec<std::string> labels{kEnvelopeMaxPoints};
   DynMat<double> k{MAXNC, kEnvelopeMaxPoints};
-  envelope_end_record end;
+  envelope_outcome end;
 };
 
 class EnvelopeStall : public testing::UiTest {
@@ -59,10 +59,10 @@ class EnvelopeStall : public testing::UiTest {
     envelope_line line;
     Vec<double, 1> t_list, p_list;
     t_list(1) = t_swell_;
-    phase_envelope(nc_, z_.head(nc_), beta, app_settings.env_p_start, app_settings.env_p_max, 1.75,
-                   1, t_list.view(), 0, p_list.view(), line.n, line.t.view(), line.p.view(),
-                   line.labels.view(), line.k.view());
-    line.end = envelope_trace_end;
+    line.end = phase_envelope_line(nc_, z_.head(nc_), beta, app_settings.env_p_start,
+                                   app_settings.env_p_max, 1.75, 1, t_list.view(), 0, p_list.view(),
+                                   line.n, line.t.view(), line.p.view(), line.labels.view(),
+                                   line.k.view());
     return line;
   }
 
@@ -87,7 +87,10 @@ class EnvelopeStall : public testing::UiTest {
       }
       // A repeat: the same T and P to the report's four decimals. Labelled
       // points may coincide (an extreme of T and of P at one cusp).
-      if (j > 1 && line.labels(j).empty() && line.labels(j - 1).empty() &&
+      // Points where the feed splits on both sides keep no label: an
+      // extreme there may coincide with its neighbour.
+      if (j > 1 && line.labels(j).empty() && line.labels(j - 1).empty() && !line.end.split_at(j) &&
+          !line.end.split_at(j - 1) &&
           std::round(line.t(j) * 1e4) == std::round(line.t(j - 1) * 1e4) &&
           std::round(line.p(j) * 1e4) == std::round(line.p(j - 1) * 1e4))
         ++repeats;

@@ -45,7 +45,7 @@ struct line_points {
   int n = 0;
   DynVec<double> t{1001}, p{2002};
   DynMat<double> k{MAXNC, 1001};  // the pore line's K-values
-  envelope_end_record end;
+  envelope_outcome end;
 };
 
 class EnvelopeStartRounding : public testing::UiTest {
@@ -75,11 +75,9 @@ class EnvelopeStartRounding : public testing::UiTest {
     DynVec<std::string> labels(1001);
     int status = -9;
     double r = pore_radius;
-    phase_envelope_capillary(nc_, r, z_.head(nc_), 1.0, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
-                             p_list.view(), c.n, c.t.view(), c.p.view(), labels.view(),
-                             c.k.view(), status);
+    c.end = phase_envelope_capillary(nc_, r, z_.head(nc_), 1.0, t_list.view(), c.n, c.t.view(),
+                                     c.p.view(), c.k.view(), status);
     EXPECT_EQ(status, 0);
-    c.end = envelope_trace_end;
     return c;
   }
   // The dew line as the envelope task traces its main line.

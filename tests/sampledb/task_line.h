@@ -20,7 +20,7 @@ struct task_line {
   DynVec<double> t{kEnvelopeMaxPoints}, p{kEnvelopeMaxPoints};
   DynVec<std::string> labels{kEnvelopeMaxPoints};
   DynMat<double> k{MAXNC, kEnvelopeMaxPoints};
-  envelope_end_record end;
+  envelope_outcome end;
   // The first point from `from` on with this label, 0 if none.
   int find(const std::string& label, int from = 1) const {
     for (int j = from; j <= n; ++j)
@@ -35,10 +35,10 @@ inline task_line trace_task_line(int nc, const CompVec& z, double beta, double t
   task_line line;
   Vec<double, 1> t_list, p_list;
   t_list(1) = t_listed;
-  phase_envelope(nc, z.head(nc), beta, app_settings.env_p_start, app_settings.env_p_max, 1.75, 1,
-                 t_list.view(), 0, p_list.view(), line.n, line.t.view(), line.p.view(),
-                 line.labels.view(), line.k.view());
-  line.end = envelope_trace_end;
+  line.end =
+      phase_envelope_line(nc, z.head(nc), beta, app_settings.env_p_start, app_settings.env_p_max,
+                          1.75, 1, t_list.view(), 0, p_list.view(), line.n, line.t.view(),
+                          line.p.view(), line.labels.view(), line.k.view());
   return line;
 }
 

@@ -139,8 +139,8 @@ TEST_F(TaskRunner, QualityLinesAndCapillaryBranches) {
   int count = 0, st = 0;
   double r = pore_radius;
   const CompVec z = oil();
-  phase_envelope_capillary(3, r, z.head(3), 1.0, 1.0, 1000.0, 1.75, 1, tl.view(), 0, pl.view(),
-                           count, t.view(), p.view(), labels.view(), k.view(), st);
+  phase_envelope_capillary(3, r, z.head(3), 1.0, tl.view(), count, t.view(), p.view(), k.view(),
+                           st);
   ASSERT_EQ(count, n);
   bool differ = false;
   for (int i = 1; i <= n; ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "core/text_buffers.h"
 #include "experiments/exp_store.h"
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
@@ -20,10 +21,16 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tasks/envelope_chart.h"
+#include "tasks/report_writer.h"
+#include "tasks/task_runner.h"
+#include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
 #include "ui/composition_grids.h"
+#include "ui/input_check.h"
 #include "ui/mission.h"
 
 namespace varnok {
@@ -83,14 +90,153 @@ std::string without_blanks(std::string s) {
   return s;
 }
 
-class CapillaryEnvelopeEnd : public testing::UiTest {};
+// A line the envelope task drew: its points (for a pore line the pressure
+// the feed stands at), labels and marks of the stretches where the feed
+// splits on both sides of it.
+struct drawn_line {
+  int n = 0;
+  std::vector<double> t, p;
+  std::vector<std::string> label;
+  std::vector<int> split;
+};
+
+class CapillaryEnvelopeEnd : public testing::UiTest {
+ protected:
+  // The envelope task run as a user runs it: sample `fluid` opened, gas
+  // fraction f of its first swelling gas in the grids, the line kind
+  // chosen, the pore radius typed in its dialog (none: "") and the steps of
+  // "Process task" up to its report, the store kept to be read (finish()
+  // releases it).
+  void run_task(int fluid, double f, bool bubble, const std::string& radius) {
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(fluid));
+    nc_ = app_settings.ncomp;
+    int gas = 0;
+    testing::first_swelling_gas(gas, t_swell_);
+    ASSERT_GT(gas, 0);
+    z_ = testing::typed_mixture(gas, f);
+    // The mixture is the feed whichever kind of feed the panel takes.
+    for (int i = 1; i <= nc_; ++i)
+      feed_tables.oil_compositions(i, feed_tables.sel_oil) =
+          feed_tables.gas_compositions(i, feed_tables.sel_gas) = z_(i);
+    int mode = 2;
+    disp_fluid_grids(mode);
+    app_settings.env_from_bubble = bubble;
+    beta_ = bubble ? 0.0 : 1.0;
+    r_ = 0.0;
+    if (!radius.empty()) {
+      estimate_parachors();
+      testing::type_pore_radius(radius);
+      ASSERT_EQ(pore_radius, std::stod(radius));
+      ASSERT_TRUE(capillary_switch);
+      r_ = pore_radius;
+    } else {
+      ASSERT_FALSE(capillary_switch);
+    }
+    for (int t = 1; t <= kTaskCount; ++t)
+      GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == kTaskEnvelope);
+    app_settings.task_index = kTaskEnvelope;
+    script_set({});
+    int status = 3;
+    check_run_input(status);
+    ASSERT_EQ(status, 0);
+    allocate_task(kTaskEnvelope);
+    process_task(status);
+    ASSERT_EQ(status, 0) << message_buffer;
+    write_task_report(status);
+    z_ = testing::normalised(z_);
+  }
+  static void finish() { deallocate_task(kTaskEnvelope); }
+  // The task run so, and the line it drew (at least 10 points).
+  drawn_line run_and_draw(int fluid, double f, bool bubble, const std::string& radius) {
+    drawn_line d;
+    run_task(fluid, f, bubble, radius);
+    if (HasFatalFailure()) return d;
+    d = drawn();
+    finish();
+    EXPECT_GE(d.n, 10);
+    return d;
+  }
+  // The main line, or with a pore the capillary line at the feed's pressure.
+  drawn_line drawn() const {
+    const envelope_result_record& e = envelope_result;
+    const int line = r_ > 0.0 ? envelope_quality_lines.n_quality_lines + 2 : 1;
+    drawn_line d;
+    d.n = e.env_npts(line);
+    d.t.assign(d.n + 1, 0.0);
+    d.p.assign(d.n + 1, 0.0);
+    d.label.assign(d.n + 1, "");
+    d.split.assign(d.n + 1, 0);
+    for (int j = 1; j <= d.n; ++j) {
+      d.t[j] = e.env_t(j, line);
+      d.label[j] = e.env_label(j, line);
+      d.split[j] = e.env_split(j, line);
+      d.p[j] = e.env_p(j, line);
+      if (r_ > 0.0) {
+        // The K-values in the store are the capillary line's, traced last.
+        CompVec k;
+        for (int i = 1; i <= nc_; ++i) k(i) = e.env_comp(i, j);
+        eos_setup(nc_, app_settings.eos_code, d.t[j]);
+        d.p[j] = test::pore_feed_pressure(nc_, z_, beta_, d.t[j], e.env_p(j, line),
+                                          e.env_p(j, line + 1), k, r_);
+      }
+    }
+    return d;
+  }
+  // Whether the feed at (t, p) splits: the tangent-plane test, in the pore
+  // with the phases' pressures 2 sigma / r apart.
+  bool unstable(double t, double p) const {
+    eos_setup(nc_, app_settings.eos_code, t);
+    return r_ > 0.0 ? test::reference_pore_unstable(nc_, z_, t, p, r_)
+                    : test::reference_stability(nc_, z_, t, p).unstable;
+  }
+  // The boundary at temperature t between p_a and p_b (the feed splits at
+  // one and not at the other), by bisection in P.
+  double boundary_pressure(double t, double p_a, double p_b) const {
+    const bool at_a = unstable(t, p_a);
+    EXPECT_NE(at_a, unstable(t, p_b))
+        << "no boundary at " << t << " K between " << p_a << " and " << p_b << " atm";
+    while (std::fabs(p_b - p_a) > 1e-5 * p_a) {
+      const double mid = 0.5 * (p_a + p_b);
+      (unstable(t, mid) == at_a ? p_a : p_b) = mid;
+    }
+    return 0.5 * (p_a + p_b);
+  }
+  // Distance in (ln T, ln P) from (t, p) to the stretches of d drawn as
+  // boundary (segments between two points not marked).
+  static double boundary_distance(const drawn_line& d, double t, double p) {
+    double best = 1e300;
+    for (int j = 1; j < d.n; ++j) {
+      if (d.split[j] != 0 || d.split[j + 1] != 0) continue;
+      const double ax = std::log(d.t[j] / t), ay = std::log(d.p[j] / p);
+      const double dx = std::log(d.t[j + 1] / t) - ax, dy = std::log(d.p[j + 1] / p) - ay;
+      const double l2 = dx * dx + dy * dy;
+      const double w = l2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / l2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(ax + w * dx, ay + w * dy));
+    }
+    return best;
+  }
+  // Point j drawn as boundary although the feed splits on both sides of it,
+  // 1e-3 across the chord through its neighbours in (ln T, ln P).
+  bool splits_on_both_sides(const drawn_line& d, int j) const {
+    const int a = std::max(j - 1, 1), b = std::min(j + 1, d.n);
+    double dt = std::log(d.t[b] / d.t[a]), dp = std::log(d.p[b] / d.p[a]);
+    const double len = std::hypot(dt, dp);
+    if (!(len > 0.0)) return false;
+    dt /= len;
+    dp /= len;
+    for (const double side : {1.0, -1.0})
+      if (!unstable(d.t[j] * std::exp(-side * 1e-3 * dp), d.p[j] * std::exp(side * 1e-3 * dt)))
+        return false;
+    return true;
+  }
+
+  int nc_ = 0;
+  double t_swell_ = 0.0, beta_ = 1.0, r_ = 0.0;
+  CompVec z_;
+};
 
 // Sample 5 with 45 % of its swelling gas, dew line in a 100 nm pore, runs
-// back over itself; sample 10 with 95 % of its swelling gas, dew line in a
-// 100 nm pore, runs on past a turn where the feed splits on both sides of it
-// (it once ran back over itself beyond); sample 12 with
-// 30 % of its swelling gas, bubble line in a 100 nm pore, runs on where the
-// feed is stable on both sides of it.
+// back over itself.
 TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   struct line_case {
     int fluid;
@@ -102,10 +248,7 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   };
   const line_case cases[] = {
       {5, 0.45, false, "1e-7", 5,
-       "beyond it the line turns and runs back over the stretch it has traced"},
-      {10, 0.95, false, "1e-7", 6,
-       "beyond it the feed splits into two phases on both sides of the line"},
-      {12, 0.30, true, "1e-7", 7, "beyond it the feed is stable on both sides of the line"}};
+       "beyond it the line turns and runs back over the stretch it has traced"}};
   open_window();
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
@@ -166,43 +309,113 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   }
 }
 
-// Sample 13 with 40 % of its swelling gas, the bulk dew line: at low
-// temperature a second liquid takes over the boundary and the feed splits on
-// both sides of the line; the line ends there, and the report and the chart
-// say why.
-TEST_F(CapillaryEnvelopeEnd, BulkLineThatLeavesTheBoundaryEndsWithItsReason) {
+// Lines that ran into a stretch where the feed splits on both sides of
+// them (a three-phase pocket, a second liquid's region) were cut back there
+// and the boundary beyond was lost: they are traced on, and reach boundary
+// points the reference finds past that place (the tangent-plane test; in
+// the pore its criterion with the phases 2 sigma / r apart), bubble and
+// dew side, in the bulk and in pores of 100 nm and 10 nm.
+TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
+  const struct {
+    int fluid;
+    double f;
+    bool bubble;
+    const char* radius;
+    double t, p_a, p_b;  // K; atm, a bracket of the boundary at t
+  } cases[] = {
+      {5, 0.40, false, "", 190.0, 200.0, 260.0},      {10, 0.90, false, "", 200.0, 40.0, 80.0},
+      {10, 0.90, false, "1e-7", 260.0, 150.0, 160.0}, {12, 0.30, true, "1e-7", 180.0, 10.0, 40.0},
+      {10, 0.90, false, "1e-8", 250.0, 120.0, 150.0},
+  };
   open_window();
-  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
-  const int nc = app_settings.ncomp;
-  int gas = 0;
-  for (int e = 1; e <= exp_count && gas == 0; ++e)
-    if (exp_records(e).type == 4) gas = exp_records(e).gas;
-  ASSERT_GT(gas, 0);
-  const CompVec z = testing::typed_mixture(gas, 0.40);
-  for (int i = 1; i <= nc; ++i)
-    feed_tables.oil_compositions(i, feed_tables.sel_oil) =
-        feed_tables.gas_compositions(i, feed_tables.sel_gas) = z(i);
-  int mode = 2;
-  disp_fluid_grids(mode);
-  app_settings.env_from_bubble = false;  // the dew line
-  ASSERT_FALSE(capillary_switch);
-  for (int t = 1; t <= kTaskCount; ++t)
-    GMSETTOGGLESWITCH(main_widgets.task_toggles(t), t == kTaskEnvelope);
-  script_set({});
-  run_command(kCmdProcessTask);
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                 << (lc.bubble ? ", bubble" : ", dew") << " line, r '" << lc.radius << "'");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(lc.fluid, lc.f, lc.bubble, lc.radius));
+    const double p_ref = boundary_pressure(lc.t, lc.p_a, lc.p_b);
+    EXPECT_LT(boundary_distance(d, lc.t, p_ref), 0.01)
+        << "boundary at " << lc.t << " K, " << p_ref << " atm; line ends at " << d.t[d.n] << " K, "
+        << d.p[d.n] << " atm";
+  }
+}
 
-  const std::string shown = page();
-  const std::string reason = "beyond it the feed splits into two phases on both sides of the line";
-  const std::size_t at = shown.find(" The phase envelope line ends at ");
-  ASSERT_NE(at, std::string::npos) << shown.substr(0, 3000);
-  EXPECT_NE(without_blanks(shown.substr(at, 400)).find(without_blanks(reason)), std::string::npos)
-      << shown.substr(at, 400);
-  EXPECT_EQ(envelope_result.env_end_short, 6);
-  // The line ends below the cricondenbar, at low temperature, where the
-  // feed leaves the one-phase side of the dew line.
-  EXPECT_LT(envelope_result.env_end_t, 300.0);
-  EXPECT_GT(envelope_result.env_end_p, 50.0);
-  EXPECT_NE(drawn_note().find(without_blanks(reason)), std::string::npos) << drawn_note();
+// Lines that ran on where the feed splits on both sides of them and drew
+// that stretch as boundary, some with labels of turns there: every point
+// drawn as boundary (and every labelled point) has the feed split on one
+// side of it at most, and every point marked has it split on both (nothing
+// real is hidden).
+TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
+  const struct {
+    int fluid;
+    double f;
+    bool bubble;
+    const char* radius;
+  } cases[] = {
+      {4, 0.10, true, ""},
+      {13, 0.40, false, "1e-7"},
+      {12, 0.80, false, "1e-7"},
+      {13, 0.40, false, "1e-8"},
+  };
+  open_window();
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                 << (lc.bubble ? ", bubble" : ", dew") << " line, r '" << lc.radius << "'");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(lc.fluid, lc.f, lc.bubble, lc.radius));
+    int wrong = 0, hidden = 0, marked = 0;
+    for (int j = 1; j <= d.n; ++j) {
+      const bool both = splits_on_both_sides(d, j);
+      if (d.split[j] != 0) {
+        ++marked;
+        EXPECT_EQ(d.label[j], "") << "point " << j;
+        // The first and last point of a stretch lie at its edge, where the
+        // verdict 1e-3 to either side may go either way.
+        const bool edge = j == 1 || j == d.n || d.split[j - 1] == 0 || d.split[j + 1] == 0;
+        if (!both && !edge && ++hidden <= 3)
+          ADD_FAILURE() << "point " << j << " at " << d.t[j] << " K, " << d.p[j]
+                        << " atm is marked; the feed is stable on one side";
+        continue;
+      }
+      if (both && ++wrong <= 3)
+        ADD_FAILURE() << "point " << j << " (" << d.label[j] << ") at " << d.t[j] << " K, "
+                      << d.p[j] << " atm is drawn as boundary; the feed splits on both sides";
+    }
+    EXPECT_EQ(wrong, 0) << marked << " points marked of " << d.n;
+    EXPECT_EQ(hidden, 0) << marked << " points marked of " << d.n;
+    EXPECT_GT(marked, 0);
+  }
+}
+
+// Sample 9 with half its swelling gas: the dew line in a pore stored a last
+// point above its upper bound (some 1180 to 1290 atm); it ends solved at
+// 1000 atm as the plain line does, at every pore radius (0.1 m the largest
+// the task takes as a pore).
+TEST_F(CapillaryEnvelopeEnd, PoreLineEndsAtItsUpperBound) {
+  open_window();
+  for (const char* radius : {"0.1", "1e-7", "1e-8"}) {
+    SCOPED_TRACE(::testing::Message() << "r " << radius);
+    ASSERT_NO_FATAL_FAILURE(run_task(9, 0.50, false, radius));
+    const envelope_result_record& e = envelope_result;
+    const int line = envelope_quality_lines.n_quality_lines + 2;
+    const int n = e.env_npts(line);
+    // The store holds pressures in the project's unit: the plain line's
+    // highest, solved at the maximum pressure, is the bound in that unit.
+    double bound = 0.0, top = 0.0, last = 0.0;
+    for (int j = 1; j <= e.env_npts(1); ++j) bound = std::max(bound, e.env_p(j, 1));
+    for (int j = 1; j <= n; ++j) {
+      last = std::max(e.env_p(j, line), e.env_p(j, line + 1));
+      top = std::max(top, last);
+    }
+    finish();
+    ASSERT_GE(n, 10);
+    ASSERT_GT(bound, 0.0);
+    EXPECT_EQ(envelope_result.env_end_short, 0);
+    EXPECT_LE(top, bound * (1.0 + 1e-6));
+    EXPECT_NEAR(last / bound, 1.0, 1e-6);
+  }
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(EnvelopeCriticalLabels, TracesTheStretchBesideTheCriticalState) {
   const int nc = app_settings.ncomp;
   const CompVec z = testing::normalised(testing::typed_mixture(1, 0.70));
   const auto& [n, t, p, labels, k, end] = test::trace_task_line(nc, z, 1.0, 350.0);
-  ASSERT_EQ(envelope_trace_end.reason, envelope_end::max_pressure) << n << " points";
+  ASSERT_EQ(end.reason, envelope_end::max_pressure) << n << " points";
   auto near_critical = [&](int j) {
     for (int i = 1; i <= nc; ++i)
       if (!(std::fabs(std::log(k(i, j))) < 0.05)) return false;
