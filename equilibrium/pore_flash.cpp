@@ -283,6 +283,9 @@ bool pore_flash_step_jacobian(int nc, int mode, bool liquid_vars, double t, doub
 
 namespace {
 
+// newton_attempt's status where the vapour vanished from the split.
+constexpr int kVanished = 2;
+
 // One Newton attempt. Damped: the Levenberg-Marquardt style damping on the
 // diagonal, in the vapour mole numbers. Searched: the undamped Newton
 // direction with a line search on the norm (it always descends), in the
@@ -429,7 +432,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         shrinking = b < kVanishingRatio * b_prev ? shrinking + 1 : 0;
         b_prev = b;
         if (shrinking >= kVanishingSteps && b < kVanishingAmount) {
-          status = 1;
+          status = kVanished;
           return;
         }
       }
@@ -466,15 +469,21 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   z_y = point.z_y;
 }
 
-}  // namespace
-
-void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double r, CompVec& x,
-                       CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
-                       int mode, int& flag, int& status) {
+// pore_flash_newton's two attempts. go_on is asked, once the damped attempt
+// has failed, whether the searched one is to be made; its argument tells
+// that the damped attempt's vapour vanished with the vapour unknowns the
+// searched attempt takes as well (beta at most 0.5 at the start).
+template <class GoOn>
+void damped_then_searched(int nc, double t, const CompVec& z, double r, CompVec& x, CompVec& y,
+                          double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
+                          int mode, int& flag, int& status, GoOn&& go_on) {
   CompVec x0 = x, y0 = y;
   const double beta0 = beta, px0 = p_x, py0 = p_y;
   newton_attempt(nc, t, z, r, x, y, z_x, z_y, p_x, p_y, beta, mode, false, flag, status);
   if (status == 0) return;
+  const bool vanished = status == kVanished && !(beta0 > 0.5 && beta0 < 1.0);
+  status = 1;
+  if (!go_on(vanished)) return;
   // The damped attempt failed: near a boundary with beta near 1 its damping
   // finds no downhill step, or so poor ones that 20 iterations do not reach
   // a split that exists. Start again from the same point with searched steps.
@@ -486,6 +495,15 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
   x = x2, y = y2, beta = beta2, p_x = px2, p_y = py2, z_x = zx2, z_y = zy2;
   flag = flag2;
   status = status2;
+}
+
+}  // namespace
+
+void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double r, CompVec& x,
+                       CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
+                       int mode, int& flag, int& status) {
+  damped_then_searched(nc, t, z, r, x, y, z_x, z_y, p_x, p_y, beta, mode, flag, status,
+                       [](bool) { return true; });
 }
 
 namespace {
@@ -643,12 +661,25 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
   }
 
   // Second stage: Newton with the liquid pressure held.
+  int unstable = 0;
+  bool tested = false, vapour_trial = false;
+  CompVec trial;
   if (!trivial) {
     int nst = 0;
     CompVec xn = x, yn = y;
     double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
     int fl = 0;
-    pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, 1, fl, nst);
+    // Where the damped Newton's vapour vanished, the searched one follows
+    // the same unknowns from the same start towards the same root beyond
+    // beta = 0: it is made only for a feed the stability test (which the
+    // path below needs anyway) finds unstable.
+    const auto searched_wanted = [&](bool vanished) {
+      if (!vanished) return true;
+      two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
+      tested = true;
+      return unstable != 0;
+    };
+    damped_then_searched(nc, t, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, 1, fl, nst, searched_wanted);
     if (nst == 0) {
       x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
       // A converged split with beta outside (0, 1) is a single phase.
@@ -658,10 +689,7 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
   }
 
   // Stability path.
-  int unstable = 0;
-  bool vapour_trial = false;
-  CompVec trial;
-  two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
+  if (!tested) two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
   if (unstable == 0) {
     one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
     return;
