@@ -677,7 +677,12 @@ class CharWizardWidgets : public CharWizard {
   // Click on the cell, type the text, Return: one step each, as a person.
   static void click_type_return(test::WidgetDriver& d, int column, int row,
                                 const std::string& text) {
-    d.add_when([] { return grid() != nullptr; }, [=] { test::click_cell(grid(), column, row); });
+    d.add_when([] { return grid() != nullptr; },
+               [=] {
+                 QTableWidget* t = grid();
+                 ASSERT_NE(t, nullptr) << "no grid shown for row " << row;
+                 test::click_cell(t, column, row);
+               });
     type_return(d, text);
   }
   static void type_return(test::WidgetDriver& d, const std::string& text) {
