@@ -219,6 +219,13 @@ void GMDEFINETIMERCALLBACK(int period_ms, int code) {
     });
   }
   q.timer->stop();
+  // A tick still queued from the timer stopped or moved to another code
+  // would reach whatever waits next: a window opened later, on its first
+  // page, takes it for its own.
+  if (q.timer_code != 0 && (period_ms <= 0 || code != q.timer_code))
+    std::erase_if(q.pending, [&q](const ActionState& a) {
+      return a.code == q.timer_code && a.widget == 0 && a.reason == 0;
+    });
   q.timer_code = code;
   if (period_ms > 0 && code != 0 && !script_active()) q.timer->start(period_ms);
 }

@@ -17,6 +17,7 @@
 #include "core/safe_write.h"
 #include "core/text_buffers.h"
 #include "platform/gui_kit.h"
+#include "platform/gui_widgets.h"
 #include "platform/qt_app.h"
 #include "platform/script.h"
 #include "project/characterization_section.h"
@@ -677,7 +678,12 @@ class CharWizardWidgets : public CharWizard {
   // Click on the cell, type the text, Return: one step each, as a person.
   static void click_type_return(test::WidgetDriver& d, int column, int row,
                                 const std::string& text) {
-    d.add_when([] { return grid() != nullptr; }, [=] { test::click_cell(grid(), column, row); });
+    d.add_when([] { return grid() != nullptr; },
+               [=] {
+                 QTableWidget* t = grid();
+                 ASSERT_NE(t, nullptr) << "no grid shown for row " << row;
+                 test::click_cell(t, column, row);
+               });
     type_return(d, text);
   }
   static void type_return(test::WidgetDriver& d, const std::string& text) {
@@ -720,6 +726,39 @@ TEST_F(CharWizardWidgets, TypedValuesAreAllKept) {
     EXPECT_TRUE(boxes().empty());
     script_clear();
   }
+}
+
+// Step 3 recounts the groups on a timer. A tick that comes due as Cancel is
+// clicked stays with that wizard: the next one opens on step 1 without a box.
+TEST_F(CharWizardWidgets, TickDueAtCancelIsNotTakenByTheNextWizard) {
+  {
+    test::WidgetDriver d;
+    to_step2(d);
+    for (int r = 1; r <= 8; ++r) click_type_return(d, 2, r, std::to_string(r));
+    d.add([] { test::click_button(wizard(), "Next"); });
+    bool tick_after_cancel = false;
+    d.add([&] {
+      ASSERT_EQ(char_wizard.page, 3);
+      test::click_button(wizard(), "Cancel");
+      const auto tick_queued = [] {
+        for (const ActionState& a : gui::pending_actions())
+          if (a.code == cc::recount_first) return true;
+        return false;
+      };
+      for (int i = 0; i < 400 && !tick_queued(); ++i)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      tick_after_cancel = tick_queued();
+    });
+    run(d);
+    ASSERT_TRUE(tick_after_cancel);
+    EXPECT_TRUE(boxes().empty());
+  }  // the first driver stops ticking
+  test::WidgetDriver again;
+  int page = 0;
+  again.add([&] { page = char_wizard.page; });
+  run(again);
+  EXPECT_EQ(page, 1);
+  EXPECT_TRUE(boxes().empty());
 }
 
 // A value wider than the cell shows whole; a text that is no number stays as

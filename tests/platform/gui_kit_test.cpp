@@ -266,6 +266,27 @@ TEST(GuiKit, ActionWaitsForTheEventLoop) {
   EXPECT_EQ(st.widget, win.combo);
 }
 
+// A tick queued just before its timer stops (a window closed while it was
+// due) is not handed to whatever waits next.
+TEST(GuiKit, StoppedTimerLeavesNoTickQueued) {
+  TestWindow win;
+  GMFLUSHCALLBACKQUEUE();
+  GMDEFINETIMERCALLBACK(5, 61);
+  const auto tick_queued = [] {
+    for (const ActionState& a : gui::pending_actions())
+      if (a.code == 61) return true;
+    return false;
+  };
+  for (int i = 0; i < 400 && !tick_queued(); ++i)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ASSERT_TRUE(tick_queued());
+  GMDEFINETIMERCALLBACK(0, 61);
+  auto* combo = qobject_cast<QComboBox*>(gui::find(win.combo)->w.data());
+  emit combo->activated(1);
+  EXPECT_EQ(GMACTION(), 1950);
+  GMFLUSHCALLBACKQUEUE();
+}
+
 TEST(GuiKit, GridCellsReadBackExactlyWhatWasSet) {
   TestWindow win;
   const double values[12] = {0.1, 1.0 / 3.0, 1e-300, -2.5e17, 123456.789012345, 0.0,
