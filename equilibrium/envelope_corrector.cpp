@@ -31,8 +31,6 @@ constexpr double kNearCriticalResidual = 1e-9;
 // Newton approaches the point only linearly at first: an attempt whose
 // updates keep shrinking goes on up to this many iterations.
 constexpr int kNearCriticalIterations = 40;
-// Largest |ln K| below which a point counts as the trivial solution.
-constexpr double kTrivialLnK = 1e-3;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
 

@@ -218,19 +218,22 @@ inline constexpr int kCorrectorFailed = 2;   // the line cannot be continued
 // heading for its critical point jumps to the mirror point, a line stuck
 // there steps across, and the corrector's residual floor is raised.
 inline constexpr double kNearCriticalLnK = 0.05;
+// Largest |ln K| below which a point counts as the trivial solution (every
+// K-value 1): the corrector does not settle on it at rounding level, and a
+// jump across a near-trivial stretch does not land on it.
+inline constexpr double kTrivialLnK = 1e-3;
 // A line stuck next to its critical point with every |ln K| below
 // kNearCriticalLnK, where T or P held finds the trivial solution and ln K held
 // turns, steps across: by these changes of ln T, the shortest first, from
 // ln K of the last point with a K-value above kJumpOffTrivial (one the
 // line did not crawl to) scaled to these largest |ln K| (the next when the
 // corrector fails); the point is taken when its largest |ln K| is above
-// kJumpOnLine, off the trivial solution. Started from above, the corrector
+// kTrivialLnK, off the trivial solution. Started from above, the corrector
 // reaches the point the line runs through there rather than the trivial
 // one, so the stretch is traced in these steps, not passed over. At most kMaxJumps on one line.
 inline constexpr double kJumps[] = {0.005, 0.01, 0.02, 0.03, 0.05, 0.08, 0.12};
 inline constexpr double kJumpAmplitudes[] = {0.02, 0.05};
 inline constexpr double kJumpOffTrivial = 0.01;
-inline constexpr double kJumpOnLine = 1e-3;
 inline constexpr int kMaxJumps = 24;
 // Points in a row that do not move or crawl, next to the critical state,
 // before the line steps across.

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
@@ -21,6 +24,9 @@ namespace {
 
 constexpr double kFloorTemperature = 50.0;  // K; a line ends at or below it
 constexpr int kPredictorRetries = 100;      // near-zero retries of one prediction
+// A prediction keeps its specified variable further than this from zero:
+// with a ln K specified, from the critical point, where ln K changes sign.
+constexpr double kOffZero = 0.002;
 // Smallest step in the specified variable: below it a failing step is not
 // shortened further, another specified variable is tried instead.
 constexpr double kMinStep = 1e-6;
@@ -158,14 +164,14 @@ void step_control(const envelope_trace_state& st, int iterations, double max_ste
   }
 }
 
-// Next prediction, kept off |u_s| <= 0.002. False when no prediction could
-// be placed within the retry limit.
+// Next prediction, kept off |u_s| <= kOffZero. False when no prediction
+// could be placed within the retry limit.
 bool predictor(envelope_trace_state& st, const envelope_cubic& c, double& ds) {
   const int n2 = line_variables(st);
   for (int retry = 0; retry < kPredictorRetries; ++retry) {
     if (std::fabs(ds) < 1e-12) ds = 1e-4;
     predict(c, n2, ds, st.u);
-    if (std::fabs(st.u(st.s)) > 0.002) {
+    if (std::fabs(st.u(st.s)) > kOffZero) {
       refresh_envelope_phases(st);
       return true;
     }
@@ -282,7 +288,7 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
       if (outcome != kCorrectorConverged || !all_finite(trial.u, n2) ||
           !all_finite(trial.w, n2))
         continue;
-      if (reached > kJumpOnLine && (trial.u(n1) - u(n1)) * dir > 0.0) {
+      if (reached > kTrivialLnK && (trial.u(n1) - u(n1)) * dir > 0.0) {
         st = trial;
         return true;
       }
@@ -706,318 +712,414 @@ envelope_outcome phase_envelope_line(int nc, VecView<const double> z, double bet
   return out;
 }
 
-envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
-                                     const envelope_stepping_options& options) {
-  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
-  const double max_step = options.max_step;
-  double ds = 0.25;
-  envelope_cubic c;
-  bool first = true;
-  int still = 0;
-  int jumps = 0;
+namespace {
+
+// What the steps of one line share as it goes.
+struct line_progress {
+  double ds = 0.25;                // next step in the specified variable, ln units
+  envelope_cubic c;                // through the last two converged points; c.c1 the last
+  bool first = true;               // the point in hand is the line's first
+  int outcome = kCorrectorFailed;  // of the correction in hand
+  EnvVec predicted;                // the prediction of the point in hand
+  bool jumped = false;             // st holds a point converged by a jump
+  int jumps = 0;                   // jumps made across a near-trivial stretch
+  int still = 0;                   // points in a row that did not move or were crawled to
+  int iterations = 0;              // the corrector's, at the point in hand
+  bool crawling = false;           // the point in hand was reached by a crawl
+  bool last_plain = false;         // the last converged point is one of the plain line
+  // Highest T (K) and P (atm) converged so far (P at least the chart's pressure scale).
+  double t_top = 0.0, p_top = 0.0;
+  double t_last = 0.0, p_last = 0.0;  // T (K) and P (atm) of the last converged point
+  EnvVec off_trivial;                 // the last stored point with a K-value well off 1
+  bool have_off_trivial = false;
+  int before_interval = 0;  // points stored before the interval just closed
   line_trail trail;
   envelope_outcome out;  // how the line ends, and its last stored point
   split_watch watch;
-  watch.marks = &out.split;
-  int before_interval = 0;  // points stored before the interval just closed
-  bool jumped = false;      // st holds a point converged by a jump
-  bool last_plain = false;  // the last converged point is one of the plain line
-  // Highest T and P converged so far (P at least the chart's pressure scale).
-  double t_top = 0.0, p_top = options.chord_p_scale;
-  double t_last = 0.0, p_last = 0.0;  // T and P of the last converged point
-  auto stop = [&](envelope_end why) { out.reason = why; };
-  // The last stored point with a K-value well off 1.
-  EnvVec off_trivial;
-  EnvVec predicted;  // the prediction of the point being corrected
-  bool have_off_trivial = false;
-  auto try_jump = [&]() {
-    if (first || !have_off_trivial || jumps >= kMaxJumps || !last_plain) return false;
-    ++jumps;
-    return jump_across(st, line, off_trivial, c.c1);
-  };
-  auto largest_lnk = [&](const EnvVec& u) {
-    int j = 1;
-    for (int i = 2; i <= nc; ++i)
-      if (std::fabs(u(i)) > std::fabs(u(j))) j = i;
-    return j;
-  };
-  auto max_abs_lnk = [&](const EnvVec& u) { return std::fabs(u(largest_lnk(u))); };
-  [&]() {
-    for (;;) {
-      if (line.full()) return stop(envelope_end::point_limit);
-      st.sel_x *= st.flag_x;
-      st.sel_y *= st.flag_y;
-      int outcome = kCorrectorFailed;
-      for (int j = 1; j <= nv; ++j) predicted(j) = st.u(j);
-      // A point that runs back over the line (or onto another branch): the
-      // step is shortened instead. Next to the critical state the corrector finds points of either
-      // sign of ln K close together, and the ln K move dominates the tangent: a point there that
-      // lies back in ln T and ln P against the last step turns the line back onto the stretch it
-      // came along, on every line and however small the move.
-      auto behind = [&]() {
-        if (first || outcome != kCorrectorConverged) return false;
-        const bool beside = line.plain_like(st) && max_abs_lnk(c.c1) < kNearCriticalLnK;
-        if (st.has_ahead && (options.back_by_last_step || beside)) {
-          double along = 0.0, moved = 0.0;
-          for (int j = n1; j <= n2; ++j) {
-            const double d = st.u(j) - c.c1(j);
-            along += d * st.ahead(j);
-            moved += d * d;
-          }
-          const double allowed = beside ? 0.0 : options.back_move;
-          if (along < 0.0 && moved > allowed * allowed) return true;
-        }
-        if (options.back_by_last_step) return false;
-        double along = 0.0;
-        for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
-        return along * ds < 0.0;
-      };
-      // Where the line follows the plain one, a long step can pass over a
-      // loop of the line between two critical points, or leave a long chord
-      // far from the line between its points.
-      auto too_far = [&]() {
-        if (first || outcome != kCorrectorConverged || options.longest_move <= 0.0 ||
-            !line.plain_like(st))
-          return false;
-        const double cap = max_abs_lnk(c.c1) < options.beside_critical ? options.critical_move
-                                                                       : options.longest_move;
-        return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
-      };
-      // A long step where the line bends: the straight segment between the
-      // two points would leave the line. Half-way along the step the line
-      // lies at the cubic through both points with their slopes, e^d times
-      // the geometric mean of the end values; the segment at their mean.
-      auto bends = [&]() {
-        if (first || outcome != kCorrectorConverged || options.chord_bend <= 0.0 ||
-            !line.plain_like(st))
-          return false;
-        const int s = st.s;
-        const double h = st.u(s) - c.c1(s), norm = c.c2(s);
-        if (!std::isfinite(h) || !std::isfinite(norm) || norm == 0.0) return false;
-        for (int j = n1; j <= n2; ++j) {
-          const double a = j == n1 ? t_last : p_last, b = j == n1 ? st.t : st.p;
-          const double top = std::max(b, j == n1 ? t_top : p_top);
-          const double d = h * (c.c2(j) / norm - st.w(j)) / 8.0;
-          const double allowed = options.chord_bend * top;
-          // The gap is at most (b - a)^2 / (8 min(a, b)) + max(a, b) (e^|d| - 1).
-          if (std::fabs(d) <= 1.0 &&
-              (b - a) * (b - a) / (8.0 * std::min(a, b)) + 2.0 * std::fabs(d) * std::max(a, b) <=
-                  allowed)
-            continue;
-          // A short step draws a short segment: it is not shortened further,
-          // whatever the tangents (they may turn sharply at a change of root).
-          if (std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) < kBendStep)
-            return false;
-          if (std::fabs(std::sqrt(a * b) * std::exp(d) - 0.5 * (a + b)) > allowed) return true;
-        }
-        return false;
-      };
-      // Heading for the critical point with T or a pressure specified, the
-      // stepping creeps towards it and does not cross: the mirror point,
-      // each ln K of the last point of opposite sign, T and P carried on
-      // along the last step as far, solved with the largest ln K specified.
-      auto mirror_jump = [&]() {
-        if (!options.mirror_with_t_or_p || first || !last_plain || !st.has_ahead || st.s <= nc)
-          return false;
-        const EnvVec& last = c.c1;
-        const int j = largest_lnk(last);
-        // A prediction that crosses by itself and lands well beyond is left to
-        // the corrector; one that lands next to the critical point on the far
-        // side is not: the corrector finds points of either sign there, and
-        // the line crawls or jumps back across.
-        const bool lands_beyond =
-            !(st.u(j) * last(j) > 0.0) && !(std::fabs(st.u(j)) < 0.5 * std::fabs(last(j)));
-        if (!(std::fabs(last(j)) < kNearCriticalLnK) || !(st.ahead(j) * last(j) < 0.0) ||
-            lands_beyond)
-          return false;
-        const double steps = -2.0 * last(j) / st.ahead(j);
-        if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
-            !(std::fabs(steps * st.ahead(n2)) <= options.critical_move))
-          return false;
-        envelope_trace_state trial = st;
-        for (int i = 1; i <= nc; ++i) trial.u(i) = -last(i);
-        for (int i = n1; i <= nv; ++i) trial.u(i) = last(i) + steps * st.ahead(i);
-        trial.s = j;
-        refresh_envelope_phases(trial);
-        int crossed = kCorrectorFailed;
-        line.correct(trial, envelope_attempt::next, crossed);
-        if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
-        // The mirror point lies across the critical point ahead of the line,
-        // not back over it (where the last step was rounding noise).
-        double along = 0.0;
-        for (int i = n1; i <= n2; ++i) along += (trial.u(i) - last(i)) * st.ahead(i);
-        if (!(along > 0.0)) return false;
-        st = trial;
-        return true;
-      };
-      // Next to the critical state the sign of the largest ln K can flip from
-      // point to point without a crossing, and a flip that lands behind the
-      // last point sends the line back over itself.
-      auto spurious_flip = [&]() {
-        if (!options.jump_on_flip || first || !last_plain || !st.has_ahead ||
-            outcome != kCorrectorConverged)
-          return false;
-        const EnvVec& last = c.c1;
-        if (!(max_abs_lnk(last) < kNearCriticalLnK)) return false;
-        const int j = largest_lnk(last);
-        if (!(st.u(j) * last(j) < 0.0)) return false;
-        double along = 0.0;
-        for (int i = n1; i <= n2; ++i) along += (st.u(i) - last(i)) * st.ahead(i);
-        return along < 0.0;
-      };
-      // The correction of a prediction, with the checks of what it converged.
-      auto attempt = [&](envelope_attempt kind) __attribute__((always_inline)) {
-        if (mirror_jump()) {
-          outcome = kCorrectorConverged;
-          return;
-        }
-        line.correct(st, kind, outcome);
-        if (spurious_flip()) {
-          if (try_jump()) {
-            jumped = true;
-            return;
-          }
-          outcome = kCorrectorAbandon;
-        }
-        if (behind() || too_far() || bends()) outcome = kCorrectorAbandon;
-      };
-      if (jumped)
-        outcome = kCorrectorConverged;
-      else
-        attempt(first ? envelope_attempt::first : envelope_attempt::next);
-      // A failing step is shortened; at the smallest step another variable
-      // is specified, and the line ends only when none of them goes on.
-      const double first_ds = ds;
-      int tried = 0;
-      Vec<int, kOtherVariables> used;
-      while (outcome == kCorrectorAbandon) {
-        ds *= 0.5;
-        if (std::fabs(ds) < kMinStep || std::fabs(ds / max_step) < 1e-15) {
-          if (!switch_specified(st, c, first_ds, max_step, tried, used, ds)) {
-            if (!try_jump()) return stop(envelope_end::no_convergence);
-            outcome = kCorrectorConverged;
-            jumped = true;
-            break;
-          }
-        }
-        predict(c, nv, ds, st.u);
-        refresh_envelope_phases(st);
-        attempt(envelope_attempt::next);
-      }
-      jumped = false;
-      if (outcome != kCorrectorConverged || !all_finite(st.u, nv) || !all_finite(st.w, nv))
-        return stop(first ? envelope_end::no_first_point : envelope_end::no_convergence);
-      // A phase on the root of the cubic that is not its stable one: the
-      // point is no phase boundary. The other root continues the line when
-      // it converges from the same prediction; else the line ends here.
-      bool x_stable = true, y_stable = true;
-      if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
-      if (!x_stable || !y_stable) {
-        envelope_trace_state trial = st;
-        if (!x_stable) trial.sel_x = -trial.sel_x;
-        if (!y_stable) trial.sel_y = -trial.sel_y;
-        for (int j = 1; j <= nv; ++j) trial.u(j) = predicted(j);
-        refresh_envelope_phases(trial);
-        line.correct(trial, first ? envelope_attempt::first : envelope_attempt::next, outcome);
-        bool switched =
-            outcome == kCorrectorConverged && all_finite(trial.u, nv) && all_finite(trial.w, nv);
-        if (switched) {
-          stable_roots(trial, x_stable, y_stable);
-          switched = x_stable && y_stable;
-        }
-        if (!switched)
-          return stop(first ? envelope_end::no_first_point : envelope_end::metastable_root);
-        st = trial;
-        st.flag_x = st.flag_y = 1;
-      }
-      line.accept(st);
-      if (st.has_last) {
-        for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
-        st.has_ahead = true;
-      }
-      for (int j = 1; j <= nv; ++j) st.u_last(j) = st.u(j);
-      st.has_last = true;
-      last_plain = line.plain_like(st);
-      t_top = std::max(t_top, st.t);
-      p_top = std::max(p_top, st.p);
-      t_last = st.t;
-      p_last = st.p;
-      const int iterations = st.iterations;
-      const bool crawling = !first && std::fabs(ds) < kCrawlStep;
+};
 
-      before_interval = line.stored();
-      const envelope_interval iv = envelope_interval_step(st, c, ds);
-      if (iv.made && line.interval(st, iv, c)) {
-        out.t = st.t;
-        out.p = st.p;
-        return stop(envelope_end::critical_point);
-      }
-      // A point that has not moved is no news; many in a row, and the line
-      // is stuck. The point that ends the line is stored however little it
-      // moved: a line placed just past its bound from a last point just
-      // inside it would otherwise never end there.
-      envelope_end why_end = envelope_end::start_pressure;
-      const bool ending = line.ends_here(st, why_end);
-      const bool moved = first || ending || std::fabs(st.t - out.t) > kSamePoint * out.t ||
-                         std::fabs(st.p - out.p) > std::max(kSamePoint * out.p, kSamePressure);
-      if (moved) {
-        if (line.full()) return stop(envelope_end::point_limit);
-        line.store(st);
-        if (trail.add(st)) {
-          out.t = st.t;
-          out.p = st.p;
-          return stop(envelope_end::turned_back);
-        }
-        // A line can run on past the point where another phase takes over
-        // the boundary, as the stationary point it follows: it is traced on,
-        // and the points of such a stretch are marked.
-        // A quality line lies inside the two-phase region and is not judged.
-        if (st.beta == 0.0 || st.beta == 1.0)
-          watch.judge(st, line, before_interval, options.boundary_at_every_turn);
-        // A point the line crawled to is no guide for a jump across the
-        // near-trivial stretch: from it the chord to the last point is
-        // rounding noise (next to the critical state a crawl can end on a
-        // point of another K-value shape at the same T and P).
-        if (max_abs_lnk(st.u) > kJumpOffTrivial && !crawling) {
-          for (int j = 1; j <= nv; ++j) off_trivial(j) = st.u(j);
-          have_off_trivial = true;
-        }
-        out.t = st.t;
-        out.p = st.p;
-        if (ending) return stop(why_end);
-      }
-      still = (moved && !crawling) ? 0 : still + 1;
-      // Next to the critical state a crawl is cut short: the line steps across.
-      if (still > options.crawl_points ||
-          (still > kNearCriticalCrawl && max_abs_lnk(st.u) < kNearCriticalLnK)) {
-        if (!try_jump()) return stop(envelope_end::no_progress);
-        still = 0;
-        jumped = true;
-        continue;
-      }
+// What a step leaves: nothing while the line goes on, else why it ends.
+using step_end = std::optional<envelope_end>;
 
-      if (!first) step_control(st, iterations, max_step, ds);
-      first = false;
-      if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
-      // A prediction that would end the line is taken only when it lies as
-      // far from the last point as the step allows: with the specified
-      // variable the steepest, no variable moves much more than the step, and
-      // a cubic that throws ln T or ln P further has been extrapolated too far.
-      envelope_end why = envelope_end::no_prediction;
-      const bool inside = st.t > kFloorTemperature && line.inside(st, why);
-      if (!inside && !(far_prediction(st, c) <= 2.0 * std::fabs(ds))) {
-        for (int j = 1; j <= nv; ++j) c.c3(j) = c.c4(j) = 0.0;
-        if (!predictor(st, c, ds)) return stop(envelope_end::no_prediction);
-      }
-      if (st.t <= kFloorTemperature) return stop(envelope_end::min_temperature);
-      if (!line.place(st, c, why)) return stop(why);
-      if (!all_finite(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
-        return stop(envelope_end::no_prediction);
+// Index of the largest |ln K| of u, the first of equal ones.
+int largest_lnk(int nc, const EnvVec& u) {
+  int j = 1;
+  for (int i = 2; i <= nc; ++i)
+    if (std::fabs(u(i)) > std::fabs(u(j))) j = i;
+  return j;
+}
+
+double max_abs_lnk(int nc, const EnvVec& u) { return std::fabs(u(largest_lnk(nc, u))); }
+
+// The jump across a near-trivial stretch, from the last stored point well
+// off K = 1 through the last converged one: never from the first point nor
+// from a point off the plain line, at most kMaxJumps on a line.
+bool jump_off_trivial(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  if (p.first || !p.have_off_trivial || p.jumps >= kMaxJumps || !p.last_plain) return false;
+  ++p.jumps;
+  return jump_across(st, line, p.off_trivial, p.c.c1);
+}
+
+// A point that runs back over the line (or onto another branch): the step
+// is shortened instead. Next to the critical state the corrector finds
+// points of either sign of ln K close together, and the ln K move dominates
+// the tangent: a point there that lies back in ln T and ln P against the
+// last step turns the line back onto the stretch it came along, on every
+// line and however small the move.
+bool runs_behind(const envelope_trace_state& st, const line_progress& p,
+                 const envelope_line_hooks& line, const envelope_stepping_options& options) {
+  if (p.first || p.outcome != kCorrectorConverged) return false;
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
+  const envelope_cubic& c = p.c;
+  const bool beside = line.plain_like(st) && max_abs_lnk(nc, c.c1) < kNearCriticalLnK;
+  if (st.has_ahead && (options.back_by_last_step || beside)) {
+    double along = 0.0, moved = 0.0;
+    for (int j = n1; j <= n2; ++j) {
+      const double d = st.u(j) - c.c1(j);
+      along += d * st.ahead(j);
+      moved += d * d;
     }
-  }();
-  if (st.beta == 0.0 || st.beta == 1.0) watch.finish(st, line, options.boundary_at_every_turn);
-  out.split.resize(static_cast<std::size_t>(line.stored()) + 1, 0);
-  return out;
+    const double allowed = beside ? 0.0 : options.back_move;
+    if (along < 0.0 && moved > allowed * allowed) return true;
+  }
+  if (options.back_by_last_step) return false;
+  double along = 0.0;
+  for (int j = 1; j <= nv; ++j) along += (st.u(j) - c.c1(j)) * c.c2(j);
+  return along * p.ds < 0.0;
+}
+
+// Where the line follows the plain one, a long step can pass over a loop of
+// the line between two critical points, or leave a long chord far from the
+// line between its points.
+bool too_far(const envelope_trace_state& st, const line_progress& p,
+             const envelope_line_hooks& line, const envelope_stepping_options& options) {
+  if (p.first || p.outcome != kCorrectorConverged || options.longest_move <= 0.0 ||
+      !line.plain_like(st))
+    return false;
+  const int n1 = st.nc + 1, n2 = st.nc + 2;
+  const envelope_cubic& c = p.c;
+  const double cap = max_abs_lnk(st.nc, c.c1) < options.beside_critical ? options.critical_move
+                                                                        : options.longest_move;
+  return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
+}
+
+// A long step where the line bends: the straight segment between the two
+// points would leave the line. Half-way along the step the line lies at the
+// cubic through both points with their slopes, e^d times the geometric mean
+// of the end values; the segment at their mean.
+bool bends(const envelope_trace_state& st, const line_progress& p, const envelope_line_hooks& line,
+           const envelope_stepping_options& options) {
+  if (p.first || p.outcome != kCorrectorConverged || options.chord_bend <= 0.0 ||
+      !line.plain_like(st))
+    return false;
+  const int n1 = st.nc + 1, n2 = st.nc + 2;
+  const envelope_cubic& c = p.c;
+  const int s = st.s;
+  const double h = st.u(s) - c.c1(s), norm = c.c2(s);
+  if (!std::isfinite(h) || !std::isfinite(norm) || norm == 0.0) return false;
+  for (int j = n1; j <= n2; ++j) {
+    const double a = j == n1 ? p.t_last : p.p_last, b = j == n1 ? st.t : st.p;
+    const double top = std::max(b, j == n1 ? p.t_top : p.p_top);
+    const double d = h * (c.c2(j) / norm - st.w(j)) / 8.0;
+    const double allowed = options.chord_bend * top;
+    // The gap is at most (b - a)^2 / (8 min(a, b)) + max(a, b) (e^|d| - 1).
+    if (std::fabs(d) <= 1.0 &&
+        (b - a) * (b - a) / (8.0 * std::min(a, b)) + 2.0 * std::fabs(d) * std::max(a, b) <= allowed)
+      continue;
+    // A short step draws a short segment: it is not shortened further,
+    // whatever the tangents (they may turn sharply at a change of root).
+    if (std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) < kBendStep)
+      return false;
+    if (std::fabs(std::sqrt(a * b) * std::exp(d) - 0.5 * (a + b)) > allowed) return true;
+  }
+  return false;
+}
+
+// Heading for the critical point with T or a pressure specified, the
+// stepping creeps towards it and does not cross: the mirror point, each
+// ln K of the last point of opposite sign, T and P carried on along the
+// last step as far, solved with the largest ln K specified. st takes it
+// only when it converges across the critical point, ahead of the line.
+bool mirror_jump(envelope_trace_state& st, const line_progress& p, envelope_line_hooks& line,
+                 const envelope_stepping_options& options) {
+  const int nc = st.nc;
+  if (!options.mirror_with_t_or_p || p.first || !p.last_plain || !st.has_ahead || st.s <= nc)
+    return false;
+  const int n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
+  const EnvVec& last = p.c.c1;
+  const int j = largest_lnk(nc, last);
+  // A prediction that crosses by itself and lands well beyond is left to
+  // the corrector; one that lands next to the critical point on the far
+  // side is not: the corrector finds points of either sign there, and the
+  // line crawls or jumps back across.
+  const bool lands_beyond =
+      !(st.u(j) * last(j) > 0.0) && !(std::fabs(st.u(j)) < 0.5 * std::fabs(last(j)));
+  if (!(std::fabs(last(j)) < kNearCriticalLnK) || !(st.ahead(j) * last(j) < 0.0) || lands_beyond)
+    return false;
+  const double steps = -2.0 * last(j) / st.ahead(j);
+  if (!(std::fabs(steps * st.ahead(n1)) <= options.critical_move) ||
+      !(std::fabs(steps * st.ahead(n2)) <= options.critical_move))
+    return false;
+  envelope_trace_state trial = st;
+  for (int i = 1; i <= nc; ++i) trial.u(i) = -last(i);
+  for (int i = n1; i <= nv; ++i) trial.u(i) = last(i) + steps * st.ahead(i);
+  trial.s = j;
+  refresh_envelope_phases(trial);
+  int crossed = kCorrectorFailed;
+  line.correct(trial, envelope_attempt::next, crossed);
+  if (crossed != kCorrectorConverged || !(trial.u(j) * last(j) < 0.0)) return false;
+  // The mirror point lies across the critical point ahead of the line, not
+  // back over it (where the last step was rounding noise).
+  double along = 0.0;
+  for (int i = n1; i <= n2; ++i) along += (trial.u(i) - last(i)) * st.ahead(i);
+  if (!(along > 0.0)) return false;
+  st = trial;
+  return true;
+}
+
+// Next to the critical state the sign of the largest ln K can flip from
+// point to point without a crossing, and a flip that lands behind the last
+// point sends the line back over itself.
+bool spurious_flip(const envelope_trace_state& st, const line_progress& p,
+                   const envelope_stepping_options& options) {
+  if (!options.jump_on_flip || p.first || !p.last_plain || !st.has_ahead ||
+      p.outcome != kCorrectorConverged)
+    return false;
+  const int nc = st.nc;
+  const EnvVec& last = p.c.c1;
+  if (!(max_abs_lnk(nc, last) < kNearCriticalLnK)) return false;
+  const int j = largest_lnk(nc, last);
+  if (!(st.u(j) * last(j) < 0.0)) return false;
+  double along = 0.0;
+  for (int i = nc + 1; i <= nc + 2; ++i) along += (st.u(i) - last(i)) * st.ahead(i);
+  return along < 0.0;
+}
+
+// The correction of a prediction, with the checks of what it converged.
+// Inlined: it runs for every attempt, and the checks mostly return at once.
+[[gnu::always_inline]] inline void attempt(envelope_trace_state& st, line_progress& p,
+                                           envelope_line_hooks& line,
+                                           const envelope_stepping_options& options,
+                                           envelope_attempt kind) {
+  if (mirror_jump(st, p, line, options)) {
+    p.outcome = kCorrectorConverged;
+    return;
+  }
+  line.correct(st, kind, p.outcome);
+  if (spurious_flip(st, p, options)) {
+    if (jump_off_trivial(st, p, line)) {
+      p.jumped = true;
+      return;
+    }
+    p.outcome = kCorrectorAbandon;
+  }
+  if (runs_behind(st, p, line, options) || too_far(st, p, line, options) ||
+      bends(st, p, line, options))
+    p.outcome = kCorrectorAbandon;
+}
+
+// The point from the prediction st holds (or the jump's point already in
+// it). A failing step is shortened; at the smallest step another variable
+// is specified, and the line ends only when none of them goes on and no
+// jump across a near-trivial stretch lands.
+step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
+                            const envelope_stepping_options& options) {
+  const int nv = line_variables(st);
+  st.sel_x *= st.flag_x;
+  st.sel_y *= st.flag_y;
+  p.outcome = kCorrectorFailed;
+  for (int j = 1; j <= nv; ++j) p.predicted(j) = st.u(j);
+  if (p.jumped)
+    p.outcome = kCorrectorConverged;
+  else
+    attempt(st, p, line, options, p.first ? envelope_attempt::first : envelope_attempt::next);
+  const double first_ds = p.ds;
+  int tried = 0;
+  Vec<int, kOtherVariables> used;
+  while (p.outcome == kCorrectorAbandon) {
+    p.ds *= 0.5;
+    if (std::fabs(p.ds) < kMinStep || std::fabs(p.ds / options.max_step) < 1e-15) {
+      if (!switch_specified(st, p.c, first_ds, options.max_step, tried, used, p.ds)) {
+        if (!jump_off_trivial(st, p, line)) return envelope_end::no_convergence;
+        p.outcome = kCorrectorConverged;
+        p.jumped = true;
+        break;
+      }
+    }
+    predict(p.c, nv, p.ds, st.u);
+    refresh_envelope_phases(st);
+    attempt(st, p, line, options, envelope_attempt::next);
+  }
+  p.jumped = false;
+  if (p.outcome != kCorrectorConverged || !all_finite(st.u, nv) || !all_finite(st.w, nv))
+    return p.first ? envelope_end::no_first_point : envelope_end::no_convergence;
+  return std::nullopt;
+}
+
+// A phase on the root of the cubic that is not its stable one: the point is
+// no phase boundary. The other root continues the line when it converges
+// from the same prediction; else the line ends here.
+step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  bool x_stable = true, y_stable = true;
+  if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
+  if (x_stable && y_stable) return std::nullopt;
+  const int nv = line_variables(st);
+  envelope_trace_state trial = st;
+  if (!x_stable) trial.sel_x = -trial.sel_x;
+  if (!y_stable) trial.sel_y = -trial.sel_y;
+  for (int j = 1; j <= nv; ++j) trial.u(j) = p.predicted(j);
+  refresh_envelope_phases(trial);
+  line.correct(trial, p.first ? envelope_attempt::first : envelope_attempt::next, p.outcome);
+  bool switched =
+      p.outcome == kCorrectorConverged && all_finite(trial.u, nv) && all_finite(trial.w, nv);
+  if (switched) {
+    stable_roots(trial, x_stable, y_stable);
+    switched = x_stable && y_stable;
+  }
+  if (!switched) return p.first ? envelope_end::no_first_point : envelope_end::metastable_root;
+  st = trial;
+  st.flag_x = st.flag_y = 1;
+  return std::nullopt;
+}
+
+// The converged point becomes the line's last one: the step that led to it
+// and what the checks of the next point compare with.
+void accept_point(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  const int nv = line_variables(st);
+  line.accept(st);
+  if (st.has_last) {
+    for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
+    st.has_ahead = true;
+  }
+  for (int j = 1; j <= nv; ++j) st.u_last(j) = st.u(j);
+  st.has_last = true;
+  p.last_plain = line.plain_like(st);
+  p.t_top = std::max(p.t_top, st.t);
+  p.p_top = std::max(p.p_top, st.p);
+  p.t_last = st.t;
+  p.p_last = st.p;
+  p.iterations = st.iterations;
+  p.crawling = !p.first && std::fabs(p.ds) < kCrawlStep;
+}
+
+// The interval up to the point: its cubic, the new specified variable and
+// its labelled points; the 0.5 line ends at its critical point.
+step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  p.before_interval = line.stored();
+  const envelope_interval iv = envelope_interval_step(st, p.c, p.ds);
+  if (!iv.made || !line.interval(st, iv, p.c)) return std::nullopt;
+  p.out.t = st.t;
+  p.out.p = st.p;
+  return envelope_end::critical_point;
+}
+
+// A point that has not moved is no news; many in a row, and the line is
+// stuck. The point that ends the line is stored however little it moved: a
+// line placed just past its bound from a last point just inside it would
+// otherwise never end there. A stored point goes to the trail (the line
+// ends where it runs back over itself) and to the watch for stretches off
+// the boundary.
+step_end store_point(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
+                     const envelope_stepping_options& options) {
+  envelope_outcome& out = p.out;
+  envelope_end why_end = envelope_end::start_pressure;
+  const bool ending = line.ends_here(st, why_end);
+  const bool moved = p.first || ending || std::fabs(st.t - out.t) > kSamePoint * out.t ||
+                     std::fabs(st.p - out.p) > std::max(kSamePoint * out.p, kSamePressure);
+  if (moved) {
+    if (line.full()) return envelope_end::point_limit;
+    line.store(st);
+    if (p.trail.add(st)) {
+      out.t = st.t;
+      out.p = st.p;
+      return envelope_end::turned_back;
+    }
+    // A line can run on past the point where another phase takes over the
+    // boundary, as the stationary point it follows: it is traced on, and
+    // the points of such a stretch are marked. A quality line lies inside
+    // the two-phase region and is not judged.
+    if (st.beta == 0.0 || st.beta == 1.0)
+      p.watch.judge(st, line, p.before_interval, options.boundary_at_every_turn);
+    // A point the line crawled to is no guide for a jump across the
+    // near-trivial stretch: from it the chord to the last point is rounding
+    // noise (next to the critical state a crawl can end on a point of
+    // another K-value shape at the same T and P).
+    if (max_abs_lnk(st.nc, st.u) > kJumpOffTrivial && !p.crawling) {
+      for (int j = 1, nv = line_variables(st); j <= nv; ++j) p.off_trivial(j) = st.u(j);
+      p.have_off_trivial = true;
+    }
+    out.t = st.t;
+    out.p = st.p;
+    if (ending) return why_end;
+  }
+  p.still = (moved && !p.crawling) ? 0 : p.still + 1;
+  return std::nullopt;
+}
+
+// A line stuck for many points, or next to the critical state for a few,
+// steps across; then the jump's point is the next one.
+step_end cut_crawl(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
+                   const envelope_stepping_options& options) {
+  if (p.still <= options.crawl_points &&
+      !(p.still > kNearCriticalCrawl && max_abs_lnk(st.nc, st.u) < kNearCriticalLnK))
+    return std::nullopt;
+  if (!jump_off_trivial(st, p, line)) return envelope_end::no_progress;
+  p.still = 0;
+  p.jumped = true;
+  return std::nullopt;
+}
+
+// Step control and the next prediction. A prediction that would end the
+// line is taken only when it lies as far from the last point as the step
+// allows: with the specified variable the steepest, no variable moves much
+// more than the step, and a cubic that throws ln T or ln P further has been
+// extrapolated too far.
+step_end predict_next(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
+                      const envelope_stepping_options& options) {
+  const int nv = line_variables(st);
+  if (!p.first) step_control(st, p.iterations, options.max_step, p.ds);
+  p.first = false;
+  if (!predictor(st, p.c, p.ds)) return envelope_end::no_prediction;
+  envelope_end why = envelope_end::no_prediction;
+  const bool inside = st.t > kFloorTemperature && line.inside(st, why);
+  if (!inside && !(far_prediction(st, p.c) <= 2.0 * std::fabs(p.ds))) {
+    for (int j = 1; j <= nv; ++j) p.c.c3(j) = p.c.c4(j) = 0.0;
+    if (!predictor(st, p.c, p.ds)) return envelope_end::no_prediction;
+  }
+  if (st.t <= kFloorTemperature) return envelope_end::min_temperature;
+  if (!line.place(st, p.c, why)) return why;
+  if (!all_finite(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
+    return envelope_end::no_prediction;
+  return std::nullopt;
+}
+
+// The stepping, point after point, until a step ends the line.
+envelope_end step_line(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
+                       const envelope_stepping_options& options) {
+  for (;;) {
+    if (line.full()) return envelope_end::point_limit;
+    if (const step_end end = correct_prediction(st, p, line, options)) return *end;
+    if (const step_end end = take_stable_root(st, p, line)) return *end;
+    accept_point(st, p, line);
+    if (const step_end end = close_interval(st, p, line)) return *end;
+    if (const step_end end = store_point(st, p, line, options)) return *end;
+    if (const step_end end = cut_crawl(st, p, line, options)) return *end;
+    if (p.jumped) continue;  // the jump's point is the next one, no prediction
+    if (const step_end end = predict_next(st, p, line, options)) return *end;
+  }
+}
+
+}  // namespace
+
+envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hooks& line,
+                                     const envelope_stepping_options& options) {
+  line_progress p;
+  p.p_top = options.chord_p_scale;
+  p.watch.marks = &p.out.split;
+  p.out.reason = step_line(st, p, line, options);
+  if (st.beta == 0.0 || st.beta == 1.0) p.watch.finish(st, line, options.boundary_at_every_turn);
+  p.out.split.resize(static_cast<std::size_t>(line.stored()) + 1, 0);
+  return std::move(p.out);
 }
 
 }  // namespace varnok
