@@ -92,7 +92,8 @@ struct envelope_interval {
 };
 
 // Interval step after st has converged (u, w): shifts the table, chooses the
-// new specified variable st.s and, unless the previous value of that
+// new specified variable st.s (the steepest that still moves the way the
+// line went over the step just made) and, unless the previous value of that
 // variable, its previous slope or the step is zero or not finite, fits the
 // cubic through the previous and the new point (then ds = h).
 envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubic& c, double& ds);
@@ -216,7 +217,8 @@ inline constexpr int kCorrectorFailed = 2;   // the line cannot be continued
 
 // |ln K| below which a point lies next to the critical state: there a line
 // heading for its critical point jumps to the mirror point, a line stuck
-// there steps across, and the corrector's residual floor is raised.
+// there steps across, the corrector's residual floor is raised, and the
+// new specified variable is not judged by the tangent.
 inline constexpr double kNearCriticalLnK = 0.05;
 // Largest |ln K| below which a point counts as the trivial solution (every
 // K-value 1): the corrector does not settle on it at rounding level, and a

@@ -587,10 +587,28 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
     c.c3(j) = c.c1(j);
     c.c4(j) = c.c2(j);
   }
-  int s_new = 1;
-  double wmax = std::fabs(st.w(1));
-  for (int j = 2; j <= nv; ++j) {
-    if (std::fabs(st.w(j)) > wmax) {
+  // The new specified variable is the steepest one that still moves the
+  // way the line went over the step just made: one that passed its extreme
+  // inside that step has a step from the previous point against the line's
+  // course at the new point, and stepping on in it would send the line back
+  // over itself. The variable held over the step always qualifies. At the
+  // first point, and next to the critical state, where the tangent is no
+  // guide to the course, the steepest is taken.
+  const bool held = st.s >= 1 && st.s <= nv;
+  const double step_held = held ? st.u(st.s) - c.c3(st.s) : 0.0;
+  bool judged = std::isfinite(step_held) && step_held != 0.0;
+  if (judged) {
+    bool off_critical = false, previous = false;
+    for (int i = 1; i <= nc; ++i)
+      off_critical = off_critical || !(std::fabs(st.u(i)) < kNearCriticalLnK);
+    for (int j = 1; j <= nv; ++j) previous = previous || c.c3(j) != 0.0;
+    judged = off_critical && previous;
+  }
+  int s_new = 0;
+  double wmax = 0.0;
+  for (int j = 1; j <= nv; ++j) {
+    if (judged && j != st.s && st.w(j) * step_held * (st.u(j) - c.c3(j)) < 0.0) continue;
+    if (s_new == 0 || std::fabs(st.w(j)) > wmax) {
       wmax = std::fabs(st.w(j));
       s_new = j;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "equilibrium/capillary_envelope.h"
@@ -22,6 +23,7 @@
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/sample_saturation.h"
 #include "tests/sampledb/task_line.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
@@ -580,6 +582,64 @@ TEST_F(CapillaryTrace, LinesRunThroughWhereTheFeedSplitsOnBothSides) {
       ++checked;
     }
     EXPECT_GE(checked, 3);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// Dew lines, the envelope task's default, that ran back over the stretch
+// they had traced and ended turned_back where the line's steepest variable
+// passed its extreme inside a step and the stepping went on in it: sample
+// 5 with 45 % of its swelling gas in a 100 nm pore (at 297.5 K it turned,
+// ending at 301.4 K / 306.8 atm) and sample 13 with 45 % in a 1 m pore (at
+// 284.3 K). The boundary goes on past there: at temperatures the line had
+// not reached, the saturation point in the same pore lies on the drawn
+// line, with the feed unstable in the pore just below it and stable just
+// above by the independent criterion; each line goes on to its bound.
+// Plain lines and bubble lines of the sample mixtures never ended so.
+TEST_F(CapillaryTrace, LinesGoOnWhereTheirSteepestVariablePassesItsExtreme) {
+  const struct {
+    int fluid;
+    double f;
+    const char* radius;          // as typed in the dialog, m
+    std::vector<double> t_past;  // K, below the lowest temperature the line once reached
+  } cases[] = {{5, 0.45, "1e-7", {290.0, 270.0, 250.0, 240.0}},
+               {13, 0.45, "1", {282.0, 278.0, 274.0}}};
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "fluid " << lc.fluid << ", gas fraction " << lc.f << ", r " << lc.radius);
+    load(lc.fluid);
+    testing::type_pore_radius(lc.radius);
+    mix(lc.f);
+    // A 1 m pore leaves the capillary switch off: the saturation point is
+    // the bulk one, within 1e-7 atm of the pore's.
+    const capillary_trace c = trace(1.0, pore_radius);
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 5);
+    EXPECT_FALSE(envelope_ended_short(c.end.reason))
+        << static_cast<int>(c.end.reason) << ", last point " << c.t(c.n) << " K, " << c.p(c.n)
+        << " atm";
+    if (pore_radius < 1e-6) expect_pore_line(nc_, z_, 1.0, pore_radius, c);
+    const CompVec zn = testing::normalised(z_);
+    for (const double t : lc.t_past) {
+      const test::sat_out o = test::program_saturation(zn, t);
+      ASSERT_EQ(o.status, 0) << t << " K";
+      EXPECT_LT(test::distance_to_line(c, t, o.p_sat), 5e-3)
+          << "saturation point " << t << " K, " << o.p_sat << " atm; the line ends at " << c.t(c.n)
+          << " K, " << c.p(c.n) << " atm";
+      // The incipient phase warms the criterion's trials.
+      const CompVec& w = o.kind == 1 ? o.x : o.y;
+      EXPECT_TRUE(
+          test::reference_pore_unstable(nc_, zn, t, o.p_sat * (1.0 - 2e-3), pore_radius, &w))
+          << t << " K, below " << o.p_sat << " atm";
+      EXPECT_FALSE(
+          test::reference_pore_unstable(nc_, zn, t, o.p_sat * (1.0 + 2e-3), pore_radius, &w))
+          << t << " K, above " << o.p_sat << " atm";
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// A capillary envelope line that runs back over the stretch it has traced,
+// A capillary envelope line that cannot be continued beyond a point,
 // or leaves the pore boundary, ends there, and the envelope task says so in
 // its report and on its chart, run as a user runs it: a sample project, the
 // pore radius typed into its dialog, the mixture in the grids, "Process
@@ -235,8 +235,8 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
   CompVec z_;
 };
 
-// Sample 5 with 45 % of its swelling gas, dew line in a 100 nm pore, runs
-// back over itself.
+// Sample 12 with 40 % of its swelling gas, dew line in a 100 nm pore, ends
+// where a phase would leave its stable root.
 TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   struct line_case {
     int fluid;
@@ -247,8 +247,9 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
     const char* reason;
   };
   const line_case cases[] = {
-      {5, 0.45, false, "1e-7", 5,
-       "beyond it the line turns and runs back over the stretch it has traced"}};
+      {12, 0.40, false, "1e-7", 4,
+       "beyond it a phase would lie on a root of the equation of state that is not its stable "
+       "one"}};
   open_window();
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
@@ -314,7 +315,10 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
 // and the boundary beyond was lost: they are traced on, and reach boundary
 // points the reference finds past that place (the tangent-plane test; in
 // the pore its criterion with the phases 2 sigma / r apart), bubble and
-// dew side, in the bulk and in pores of 100 nm and 10 nm.
+// dew side, in the bulk and in pores of 100 nm and 10 nm. So does a line
+// that turned back where its steepest variable passed its extreme inside a
+// step (5/0.45 dew at 100 nm, which ended at 301.4 K / 306.8 atm): the
+// boundary goes on down to 234 K and up again to 1000 atm.
 TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
   const struct {
     int fluid;
@@ -325,7 +329,8 @@ TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
   } cases[] = {
       {5, 0.40, false, "", 190.0, 200.0, 260.0},      {10, 0.90, false, "", 200.0, 40.0, 80.0},
       {10, 0.90, false, "1e-7", 260.0, 150.0, 160.0}, {12, 0.30, true, "1e-7", 180.0, 10.0, 40.0},
-      {10, 0.90, false, "1e-8", 250.0, 120.0, 150.0},
+      {10, 0.90, false, "1e-8", 250.0, 120.0, 150.0}, {5, 0.45, false, "1e-7", 270.0, 255.0, 275.0},
+      {5, 0.45, false, "1e-7", 180.0, 440.0, 490.0},
   };
   open_window();
   for (const auto& lc : cases) {
