@@ -6,6 +6,7 @@
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/saturation_pressure.h"
 #include "equilibrium/stability_test.h"
+#include "equilibrium/stability_trials.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
@@ -41,10 +42,20 @@ constexpr int kPcapRounds = 30;  // secant rounds of the nested solve
 // being quadratic there.
 constexpr double kRoundFar = 1e-6;
 constexpr double kRoundNear = 1e-6;
-// A converged round (step below kConverged) that gives back a capillary
-// pressure this far (of Pw) from the held one is not the last either: its
-// misfit lies well above the rounding that skipping the polish leaves.
-constexpr double kRoundUnpolished = 1e-9;
+// Below kRoundNear, a misfit this many times Pw times the step's norm
+// ends the round too: it is known to a small fraction of itself, which is
+// all the secant needs.
+constexpr double kRoundMargin = 100.0;
+// So does a misfit this many times what the capillary pressure still moves
+// by (its change over the last step per unit step, times this step), once
+// Newton contracts: each step below kRoundContracting of the last and below
+// kRoundQuadratic.
+constexpr double kRoundSure = 20.0;
+constexpr double kRoundContracting = 0.5;
+constexpr double kRoundQuadratic = 1e-2;
+// A full step this small was taken at a point already at rounding: the
+// point needs no polish.
+constexpr double kAtRounding = 1e-12;
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
 constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
 // A capillary pressure this small against P moves no stability verdict
@@ -111,6 +122,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
   double last_norm = HUGE_VAL;
   double change_1 = HUGE_VAL, change_2 = HUGE_VAL;  // the last two pcap changes
   bool polished = false;
+  double last_pcap_new = 0.0, last_taken = 0.0;  // the last iterate's pcap, the step from it
   for (int it = 1; it <= kNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
     const double p_w = p + sign * pcap;
@@ -122,8 +134,12 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (!std::isfinite(p) || !(p_w > 0.0) || !std::isfinite(sw) || !(sw > 0.0)) return false;
     double zw = 0.0, zz = 0.0;
     int flag = 0;
-    fugacity_dispatch(nc, 2, 0, flag, t, p_w, zw, w.head(nc), lnphi_w, dt_w, dp_w, dn_w, aux_w);
-    fugacity_dispatch(nc, 2, 0, flag, t, p, zz, z.head(nc), lnphi_z, dt_z, dp_z, dn_z, aux_z);
+    // Neither phase's temperature derivatives nor the feed's composition
+    // derivatives enter the Jacobian.
+    fugacity_dispatch_dp(nc, 0, flag, t, p_w, zw, w.head(nc), true, lnphi_w, dt_w, dp_w, dn_w,
+                         aux_w);
+    fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), false, lnphi_z, dt_z, dp_z, dn_z,
+                         aux_z);
     if (!(zw > 0.0) || !(zz > 0.0) || !std::isfinite(zw) || !std::isfinite(zz)) return false;
 
     CompVec wn;
@@ -144,11 +160,20 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (pcap_at != nullptr) *pcap_at = pcap_new;
     if (!hold) pcap = pcap_new;
     if (polished) break;
-    if (hold && scale == 1.0 && norm < kRoundNear && std::fabs(pcap_new - pcap) > kRoundFar * p_w)
+    if (hold && scale == 1.0 && norm < kRoundNear &&
+        std::fabs(pcap_new - pcap) > std::fmin(kRoundFar, kRoundMargin * norm) * p_w)
       break;
-    if (hold && scale == 1.0 && norm < kConverged &&
-        std::fabs(pcap_new - pcap) > kRoundUnpolished * p_w)
+    // A converged round needs no polish: its misfit is read far better
+    // than the secant or the acceptance of the nested solve needs, and its
+    // point is then within the step of the root.
+    if (hold && scale == 1.0 && norm < kConverged) break;
+    if (hold && scale == 1.0 && last_taken > 0.0 && norm < kRoundQuadratic &&
+        norm < kRoundContracting * last_taken &&
+        std::fabs(pcap_new - pcap) >
+            kRoundSure * std::fabs(pcap_new - last_pcap_new) / last_taken * norm)
       break;
+    last_pcap_new = pcap_new;
+    last_taken = scale * norm;
     if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
         pcap_change > kSlowContraction * change_2) {
       // It swings about the point: the middle of the last swing.
@@ -158,7 +183,9 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     }
     change_2 = change_1;
     change_1 = pcap_change;
-    // Converged: one more full step takes the point to rounding.
+    // Converged: one more full step takes the point to rounding, unless
+    // this one already started there.
+    if (scale == 1.0 && norm < kAtRounding && pcap_change < kPcapSettled) break;
     if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;
     if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
         pcap_change < kPcapStalled)
@@ -176,12 +203,31 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
 // bubble point at 10 nm), the joint iteration above need not settle.
 bool solve_nested(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
                   double& pcap) {
+  const int n1 = nc + 1;
   double pcap_prev = 0.0, g_prev = 0.0;
   bool have_prev = false;
+  // The point of the last round and the capillary pressure it was held at.
+  SatVec u_last;
+  double pcap_last = 0.0;
+  bool have_last = false;
   for (int round = 1; round <= kPcapRounds; ++round) {
     SatVec trial = u;
     double at = 0.0;
-    if (!solve_at(nc, z, t, inv_r, sign, trial, pcap, true, &at)) return false;
+    bool solved = false;
+    // The point moves smoothly with the held capillary pressure: the last
+    // two rounds' points extrapolated to it start Newton next to its root.
+    if (have_last && pcap_prev != pcap_last) {
+      const double f = (pcap - pcap_prev) / (pcap_prev - pcap_last);
+      for (int i = 1; i <= n1; ++i) trial(i) = u(i) + f * (u(i) - u_last(i));
+      solved = solve_at(nc, z, t, inv_r, sign, trial, pcap, true, &at);
+      if (!solved) trial = u;
+    }
+    if (!solved && !solve_at(nc, z, t, inv_r, sign, trial, pcap, true, &at)) return false;
+    if (have_prev) {
+      u_last = u;
+      pcap_last = pcap_prev;
+      have_last = true;
+    }
     u = trial;
     const double p_w = std::exp(u(nc + 1)) + sign * pcap;
     const double g = at - pcap;
@@ -322,8 +368,15 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       CompVec d, ws = w;
       const double lnp = std::log(p);
       for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? feed.d(i) - lnp : 0.0;
-      int stage = 0, unstable = 0;
-      stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm);
+      int stage = 0, unstable = 0, known_at = -1;
+      bool stationary = false;
+      double z_trial = 0.0;
+      // The screen is the pore test's first round: a trial that nears the
+      // first stationary point of an earlier one that ended stable falls
+      // into it and ends as that one did.
+      stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm, stationary, z_trial,
+                     &known.first, &known_at, kKnownReach);
+      if (known_at >= 0) continue;
       if (unstable == 0 && next_to_feed(nc, z, ws)) continue;
       // The pore test goes on from where the screen's descent got to.
       double sw = 0.0;

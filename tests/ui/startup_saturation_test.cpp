@@ -114,6 +114,51 @@ class StartupSaturation : public testing::UiTest {
   static test::reference_boundary reference(const CompVec& z, double t) {
     return test::reference_at(z, t);
   }
+  // The point in a pore of radius r (typed as radius_text) holds the pore's
+  // equations: equal fugacities with the lighter phase above the denser by
+  // 2 sigma / r, and the feed stable in the pore just above its pressure
+  // (unstable just below it).
+  void expect_pore_equations(const mixture_case& c, const char* radius_text, double r) {
+    SCOPED_TRACE(c.name);
+    start_with(c.fluid);
+    CompVec z;
+    double t = 0.0;
+    ASSERT_TRUE(feed_of(c, z, t));
+    testing::type_pore_radius(radius_text);
+    ASSERT_EQ(pore_radius, r);
+    ASSERT_TRUE(capillary_switch) << "the radius set to " << radius_text;
+    const test::sat_out o = saturation(z, t);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_GT(o.p_sat, 0.0);
+    // After a first task the switch stays on and the point stays.
+    ASSERT_NO_FATAL_FAILURE(run_a_task());
+    ASSERT_TRUE(capillary_switch);
+    const test::sat_out after = saturation(z, t);
+    ASSERT_EQ(after.status, 0);
+    EXPECT_NEAR(after.p_sat / o.p_sat, 1.0, 1e-12) << "after a task " << after.p_sat;
+    ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
+    eos_temp_matrix(t);
+    CompVec lnf_x, lnf_y;
+    double rho_x = 0.0, rho_y = 0.0;
+    test::pore_fugacities(nc(), o.x, t, o.p_sat, lnf_x, rho_x);
+    test::pore_fugacities(nc(), o.y, t, o.p_other, lnf_y, rho_y);
+    const double lnf_tolerance = c.near_critical ? 1e-6 : 1e-8;
+    for (int i = 1; i <= nc(); ++i)
+      EXPECT_NEAR(lnf_x(i), lnf_y(i), lnf_tolerance) << "component " << i;
+    const double pcap = test::pore_capillary_atm(nc(), o.x, rho_x, o.y, rho_y, r);
+    EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-8 * o.p_other) << "Pcap " << pcap;
+    // The feed is the lighter phase at a dew point, the denser at a bubble point.
+    const CompVec& feed = o.kind == 1 ? o.y : o.x;
+    const CompVec& incipient = o.kind == 1 ? o.x : o.y;
+    const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
+    for (int i = 1; i <= nc(); ++i) EXPECT_NEAR(feed(i), testing::normalised(z)(i), 1e-12);
+    EXPECT_FALSE(test::reference_pore_unstable(nc(), feed, t, p_feed * (1.0 + 1e-5), r, &incipient))
+        << "feed at " << p_feed << " atm";
+    if (!c.near_critical) {
+      EXPECT_TRUE(
+          test::reference_pore_unstable(nc(), feed, t, p_feed * (1.0 - 1e-5), r, &incipient));
+    }
+  }
 };
 
 TEST_F(StartupSaturation, BeforeAnyTaskTheSaturationPointIsTheBulkOne) {
@@ -166,52 +211,22 @@ TEST_F(StartupSaturation, AtTheLargestCapillaryRadiusThePoreSaturationPointIsThe
   }
 }
 
-// At 100 nm the point holds the pore's equations: equal fugacities with the
-// lighter phase above the denser by 2 sigma / r, and the feed stable in the
-// pore just above its pressure.
+// At 100 nm.
 TEST_F(StartupSaturation, InASmallPoreThePointHoldsThePoreEquations) {
-  const double r = 1e-7;
-  for (const mixture_case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    start_with(c.fluid);
-    CompVec z;
-    double t = 0.0;
-    ASSERT_TRUE(feed_of(c, z, t));
-    testing::type_pore_radius("1e-7");
-    ASSERT_EQ(pore_radius, r);
-    ASSERT_TRUE(capillary_switch) << "the radius set to 100 nm";
-    const test::sat_out o = saturation(z, t);
-    ASSERT_EQ(o.status, 0);
-    ASSERT_GT(o.p_sat, 0.0);
-    // After a first task the switch stays on and the point stays.
-    ASSERT_NO_FATAL_FAILURE(run_a_task());
-    ASSERT_TRUE(capillary_switch);
-    const test::sat_out after = saturation(z, t);
-    ASSERT_EQ(after.status, 0);
-    EXPECT_NEAR(after.p_sat / o.p_sat, 1.0, 1e-12) << "after a task " << after.p_sat;
-    ASSERT_GT(o.p_other, o.p_sat) << "the lighter phase stands above the denser";
-    eos_temp_matrix(t);
-    CompVec lnf_x, lnf_y;
-    double rho_x = 0.0, rho_y = 0.0;
-    test::pore_fugacities(nc(), o.x, t, o.p_sat, lnf_x, rho_x);
-    test::pore_fugacities(nc(), o.y, t, o.p_other, lnf_y, rho_y);
-    const double lnf_tolerance = c.near_critical ? 1e-6 : 1e-8;
-    for (int i = 1; i <= nc(); ++i)
-      EXPECT_NEAR(lnf_x(i), lnf_y(i), lnf_tolerance) << "component " << i;
-    const double pcap = test::pore_capillary_atm(nc(), o.x, rho_x, o.y, rho_y, r);
-    EXPECT_NEAR(o.p_other - o.p_sat, pcap, 1e-8 * o.p_other) << "Pcap " << pcap;
-    // The feed is the lighter phase at a dew point, the denser at a bubble point.
-    const CompVec& feed = o.kind == 1 ? o.y : o.x;
-    const CompVec& incipient = o.kind == 1 ? o.x : o.y;
-    const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
-    for (int i = 1; i <= nc(); ++i) EXPECT_NEAR(feed(i), testing::normalised(z)(i), 1e-12);
-    EXPECT_FALSE(test::reference_pore_unstable(nc(), feed, t, p_feed * (1.0 + 1e-5), r, &incipient))
-        << "feed at " << p_feed << " atm";
-    if (!c.near_critical) {
-      EXPECT_TRUE(
-          test::reference_pore_unstable(nc(), feed, t, p_feed * (1.0 - 1e-5), r, &incipient));
-    }
-  }
+  for (const mixture_case& c : kCases)
+    ASSERT_NO_FATAL_FAILURE(expect_pore_equations(c, "1e-7", 1e-7));
+}
+
+// At 10 nm, where the capillary pressure moves with the pressure strongly
+// enough that the point is solved with it as an outer unknown.
+const mixture_case kTightCases[] = {
+    {"fluid 10 oil + 95 % swelling gas at 450 K", 10, 2, 450.0, 0.95, 0.0},
+    {"fluid 8 oil + 60 % swelling gas at 620 K", 8, 2, 620.0, 0.6, 0.0},
+};
+
+TEST_F(StartupSaturation, InATightPoreThePointHoldsThePoreEquations) {
+  for (const mixture_case& c : kTightCases)
+    ASSERT_NO_FATAL_FAILURE(expect_pore_equations(c, "1e-8", 1e-8));
 }
 
 }  // namespace
