@@ -36,6 +36,7 @@ constexpr double kRefineDifference = 1e-8;
 constexpr double kVanishingRatio = 0.8;
 constexpr int kVanishingSteps = 3;
 constexpr double kVanishingAmount = 1e-2;
+constexpr double kSettlingGrowth = 1.05;  // of beta's step ratio, between full steps
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
@@ -363,7 +364,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       }
     }
   };
-  double refine_norm = norm, b_prev = b;
+  double refine_norm = norm, b_prev = b, ratio_prev = 1.0;
   int stalled = 0, shrinking = 0;
   if (!(accepted && norm <= kRefinedNorm)) {
     int k = 0;
@@ -376,11 +377,21 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       const double n0 = norm;
       double predicted = 0.0;
       bool found = false;
+      // An accepted split lies where the analytic Jacobian's full step
+      // converges quadratically: the refinement tries it undamped first (the
+      // damping would make it converge only linearly, at a rate of lambda).
+      bool undamped = accepted && analytic;
       for (int raise = 0; !searched && raise <= kDampingRaises; ++raise) {
         m = jac;
-        for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
+        if (!undamped)
+          for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
         int lu_status = 0;
         lu_factor(n, n, ipvt.view(), m.view(), lu_status);
+        if (lu_status != 0 && undamped) {
+          undamped = false;
+          --raise;
+          continue;
+        }
         if (lu_status != 0) break;
         d = f;
         lu_solve(n, n, ipvt.view(), m.view(), d.view());
@@ -393,6 +404,11 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         if (predicted <= n0) {
           found = true;
           break;
+        }
+        if (undamped) {
+          undamped = false;
+          --raise;
+          continue;
         }
         lambda *= 1.25;
       }
@@ -429,7 +445,13 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // lies where they cannot go: beta then falls by a constant factor
       // each step, without end.
       if (!liquid_vars) {
-        shrinking = b < kVanishingRatio * b_prev ? shrinking + 1 : 0;
+        // Full steps towards a root at beta > 0 shrink beta by a ratio that
+        // rises towards 1 (towards beta <= 0 it stays or falls): such a step
+        // is no sign of vanishing. Damped steps tell nothing by their ratio.
+        const double ratio = b / b_prev;
+        const bool settling = searched && ratio > kSettlingGrowth * ratio_prev;
+        shrinking = ratio < kVanishingRatio && !settling ? shrinking + 1 : 0;
+        ratio_prev = ratio;
         b_prev = b;
         if (shrinking >= kVanishingSteps && b < kVanishingAmount) {
           status = kVanished;
