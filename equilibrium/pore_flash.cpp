@@ -36,7 +36,6 @@ constexpr double kRefineDifference = 1e-8;
 constexpr double kVanishingRatio = 0.8;
 constexpr int kVanishingSteps = 3;
 constexpr double kVanishingAmount = 1e-2;
-constexpr double kSettlingGrowth = 1.05;  // of beta's step ratio, between full steps
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
@@ -445,11 +444,12 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // lies where they cannot go: beta then falls by a constant factor
       // each step, without end.
       if (!liquid_vars) {
-        // Full steps towards a root at beta > 0 shrink beta by a ratio that
-        // rises towards 1 (towards beta <= 0 it stays or falls): such a step
+        // Full steps in ln(beta y) towards a root at beta* multiply beta by
+        // about exp(beta*/beta - 1): a ratio that rises towards 1 for
+        // beta* > 0 and falls for beta* < 0. A step whose ratio does not fall
         // is no sign of vanishing. Damped steps tell nothing by their ratio.
         const double ratio = b / b_prev;
-        const bool settling = searched && ratio > kSettlingGrowth * ratio_prev;
+        const bool settling = searched && ratio >= ratio_prev;
         shrinking = ratio < kVanishingRatio && !settling ? shrinking + 1 : 0;
         ratio_prev = ratio;
         b_prev = b;
