@@ -36,6 +36,7 @@ constexpr double kRefineDifference = 1e-8;
 constexpr double kVanishingRatio = 0.8;
 constexpr int kVanishingSteps = 3;
 constexpr double kVanishingAmount = 1e-2;
+constexpr double kFullStepNorm = 1e-4;  // residual norm below which a full step is tried
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
@@ -365,6 +366,15 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   };
   double refine_norm = norm, b_prev = b, ratio_prev = 1.0;
   int stalled = 0, shrinking = 0;
+  bool full_steps = true;
+  // The point before a full step on trial.
+  struct {
+    DynVec<double> u, f;
+    DynMat<double> jac;
+    CompVec x, y;
+    double b = 0.0, norm = 0.0;
+    pore_point point;
+  } kept;
   if (!(accepted && norm <= kRefinedNorm)) {
     int k = 0;
     while (true) {
@@ -379,7 +389,10 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // An accepted split lies where the analytic Jacobian's full step
       // converges quadratically: the refinement tries it undamped first (the
       // damping would make it converge only linearly, at a rate of lambda).
-      bool undamped = accepted && analytic;
+      // So does a step from residuals already small, kept only where it
+      // lowers them.
+      const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
+      bool undamped = analytic && (accepted || near_root);
       for (int raise = 0; !searched && raise <= kDampingRaises; ++raise) {
         m = jac;
         if (!undamped)
@@ -428,12 +441,26 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           return;
         }
       } else {
+        const bool trial_step = near_root && undamped;
+        if (trial_step) {
+          kept.u = u, kept.f = f, kept.jac = jac, kept.x = xs, kept.y = ys, kept.b = b;
+          kept.norm = norm, kept.point = point;
+        }
         for (int i = 1; i <= n; ++i) {
           u(i) -= d(i);
           step = std::max(step, std::abs(d(i)));
         }
         report = 0;
         evaluate(u, xs, ys, b, f, norm, point, report, true);
+        if (trial_step && (report != 0 || !(norm < n0))) {
+          // The full step did not help: back to the damped ones, from here.
+          u = kept.u, f = kept.f, jac = kept.jac, xs = kept.x, ys = kept.y, b = kept.b;
+          norm = kept.norm, point = kept.point;
+          report = 0;
+          full_steps = false;
+          --k;
+          continue;
+        }
         if (accepted && report != 0) {
           status = 1;
           return;
