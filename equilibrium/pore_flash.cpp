@@ -36,6 +36,7 @@ constexpr double kRefineDifference = 1e-8;
 constexpr double kVanishingRatio = 0.8;
 constexpr int kVanishingSteps = 3;
 constexpr double kVanishingAmount = 1e-2;
+constexpr double kFullStepNorm = 1e-4;  // residual norm below which a full step is tried
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
@@ -363,8 +364,17 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       }
     }
   };
-  double refine_norm = norm, b_prev = b;
+  double refine_norm = norm, b_prev = b, ratio_prev = 1.0;
   int stalled = 0, shrinking = 0;
+  bool full_steps = true;
+  // The point before a full step on trial.
+  struct {
+    DynVec<double> u, f;
+    DynMat<double> jac;
+    CompVec x, y;
+    double b = 0.0, norm = 0.0;
+    pore_point point;
+  } kept;
   if (!(accepted && norm <= kRefinedNorm)) {
     int k = 0;
     while (true) {
@@ -376,11 +386,24 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       const double n0 = norm;
       double predicted = 0.0;
       bool found = false;
+      // An accepted split lies where the analytic Jacobian's full step
+      // converges quadratically: the refinement tries it undamped first (the
+      // damping would make it converge only linearly, at a rate of lambda).
+      // So does a step from residuals already small, kept only where it
+      // lowers them.
+      const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
+      bool undamped = analytic && (accepted || near_root);
       for (int raise = 0; !searched && raise <= kDampingRaises; ++raise) {
         m = jac;
-        for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
+        if (!undamped)
+          for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
         int lu_status = 0;
         lu_factor(n, n, ipvt.view(), m.view(), lu_status);
+        if (lu_status != 0 && undamped) {
+          undamped = false;
+          --raise;
+          continue;
+        }
         if (lu_status != 0) break;
         d = f;
         lu_solve(n, n, ipvt.view(), m.view(), d.view());
@@ -393,6 +416,11 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         if (predicted <= n0) {
           found = true;
           break;
+        }
+        if (undamped) {
+          undamped = false;
+          --raise;
+          continue;
         }
         lambda *= 1.25;
       }
@@ -413,12 +441,26 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           return;
         }
       } else {
+        const bool trial_step = near_root && undamped;
+        if (trial_step) {
+          kept.u = u, kept.f = f, kept.jac = jac, kept.x = xs, kept.y = ys, kept.b = b;
+          kept.norm = norm, kept.point = point;
+        }
         for (int i = 1; i <= n; ++i) {
           u(i) -= d(i);
           step = std::max(step, std::abs(d(i)));
         }
         report = 0;
         evaluate(u, xs, ys, b, f, norm, point, report, true);
+        if (trial_step && (report != 0 || !(norm < n0))) {
+          // The full step did not help: back to the damped ones, from here.
+          u = kept.u, f = kept.f, jac = kept.jac, xs = kept.x, ys = kept.y, b = kept.b;
+          norm = kept.norm, point = kept.point;
+          report = 0;
+          full_steps = false;
+          --k;
+          continue;
+        }
         if (accepted && report != 0) {
           status = 1;
           return;
@@ -429,7 +471,14 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // lies where they cannot go: beta then falls by a constant factor
       // each step, without end.
       if (!liquid_vars) {
-        shrinking = b < kVanishingRatio * b_prev ? shrinking + 1 : 0;
+        // Full steps in ln(beta y) towards a root at beta* multiply beta by
+        // about exp(beta*/beta - 1): a ratio that rises towards 1 for
+        // beta* > 0 and falls for beta* < 0. A step whose ratio does not fall
+        // is no sign of vanishing. Damped steps tell nothing by their ratio.
+        const double ratio = b / b_prev;
+        const bool settling = searched && ratio >= ratio_prev;
+        shrinking = ratio < kVanishingRatio && !settling ? shrinking + 1 : 0;
+        ratio_prev = ratio;
         b_prev = b;
         if (shrinking >= kVanishingSteps && b < kVanishingAmount) {
           status = kVanished;
