@@ -231,6 +231,27 @@ std::string_view envelope_end_reason(int end_short) {
   }
 }
 
+int envelope_end_code(envelope_end why) {
+  switch (why) {
+    case envelope_end::no_convergence:
+      return 1;
+    case envelope_end::no_progress:
+      return 2;
+    case envelope_end::no_prediction:
+      return 3;
+    case envelope_end::metastable_root:
+      return 4;
+    case envelope_end::turned_back:
+      return 5;
+    case envelope_end::left_boundary:
+      return 6;
+    case envelope_end::stable_beside:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
 envelope_chart_setup current_envelope_chart_setup() {
   return {app_settings.t_unit, app_settings.p_unit, envelope_quality_lines.n_quality_lines,
           capillary_switch};
@@ -242,10 +263,22 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
   if (!envelope_arrays_exist()) return;
   const bool capillary_branches = setup.capillary;
   envelope_result_record& e = envelope_result;
-  if (e.env_npts(1) < 2) return;  // the old chart stays
+  const int nq = std::clamp(setup.n_quality_lines, 0, 10);
+  // A pore run can trace its capillary line where the plain line has no
+  // two points (a single component's): the chart shows that line, and its
+  // end, rather than leave an earlier run's chart beside this run's report.
+  const bool main_drawn = e.env_npts(1) >= 2;
+  const auto run_reaches = [&](int slot) {
+    for (int k = 2; k <= slot; ++k)
+      if (e.env_npts(k) <= 0) return false;
+    return true;
+  };
+  const bool capillary_only = !main_drawn && capillary_branches && nq + 3 <= kLines &&
+                              e.env_npts(nq + 2) >= 2 && run_reaches(nq + 3);
+  if (!main_drawn && !capillary_only) return;  // the old chart stays
 
-  // The unbroken run of lines with points, starting at line 1.
-  int m = 0;
+  // The unbroken run of lines with points; line 1 belongs to it.
+  int m = 1;
   while (m < kLines && e.env_npts(m + 1) > 0) ++m;
 
   // Vertical line at the reservoir temperature, up to the envelope's highest pressure.
@@ -260,7 +293,7 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
       if (std::isfinite(e.env_t(i, 1))) t_max = std::max(t_max, e.env_t(i, 1));
       if (std::isfinite(e.env_p(i, 1))) p_max = std::max(p_max, e.env_p(i, 1));
     }
-    if (t_max > t_res) {
+    if (main_drawn && t_max > t_res) {
       reservoir_slot = m + 1;
       e.env_npts(reservoir_slot) = 2;
       e.env_t(1, reservoir_slot) = t_res;
@@ -283,12 +316,12 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
     for (int k = hydrate_slot + 1; k <= kLines; ++k) e.env_npts(k) = 0;
   }
 
-  // The chart's curves: the slots before the first empty one.
-  int n_curves = 0;
+  // The chart's curves: the slots before the first empty one after line 1.
+  int n_curves = 1;
   while (n_curves < kLines && e.env_npts(n_curves + 1) > 0) ++n_curves;
 
   double x_lo = 1000.0, x_hi = 0.0, y_lo = 1000.0, y_hi = 0.0;
-  for (int k = 1; k <= n_curves; ++k) {
+  for (int k = main_drawn ? 1 : 2; k <= n_curves; ++k) {
     const int n = std::min(e.env_npts(k), kLinePoints);
     for (int i = 1; i <= n; ++i) {
       extend_range(e.env_t(i, k), x_lo, x_hi);
@@ -300,7 +333,6 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
   open_result_chart(tabs.graphics_page_1, tabs.graphics_frame_1);
   draw_result_axes(x_lo, x_hi, y_lo, y_hi);
 
-  const int nq = std::clamp(setup.n_quality_lines, 0, 10);
   SlotPoints points;
   auto drawn = [&](int k) { return k >= 1 && k <= n_curves; };
   // A slot this chart appended is drawn only as itself, never as a quality
@@ -311,7 +343,7 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
   const int envelope_marks[2] = {1, 0};
   const int capillary_marks[2] = {nq + 2, nq + 3};
   GSETLINECOLOUR(1);
-  draw_slot(1, envelope_marks, points);
+  if (main_drawn) draw_slot(1, envelope_marks, points);
   GSETLINECOLOUR(1);
   GGSETGRAPHCHARMODE(kChartCharMode);
   GGADDGRID(0, 0, kChartGridStyle, kChartGridStyle);
@@ -340,14 +372,15 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
     GSETLINECOLOUR(1);
   }
 
-  draw_end_note(e.env_end_short, e.env_end_t, e.env_end_p, setup);
-  if (capillary_branches)
+  // The notes of the lines drawn, as the report gives them.
+  if (main_drawn) draw_end_note(e.env_end_short, e.env_end_t, e.env_end_p, setup);
+  if (capillary_branches && drawn(nq + 2) && !appended(nq + 2) && e.env_npts(nq + 2) >= 2)
     draw_end_note(e.env_cap_end_short, e.env_cap_end_t, e.env_cap_end_p, setup);
 
   // A point where the feed splits on both sides is no critical point of the
   // boundary, whatever label it carries.
   const int ic = e.env_crit_index;
-  if (ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints) && !split_point(ic, 1))
+  if (main_drawn && ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints) && !split_point(ic, 1))
     draw_critical_mark(e.env_t(ic, 1), e.env_p(ic, 1));
 
   points = SlotPoints{};

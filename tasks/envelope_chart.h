@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "equilibrium/phase_envelope.h"
+
 namespace varnok {
 
 // What a chart of envelope_result shows its lines as: the display units its
@@ -27,14 +29,20 @@ envelope_chart_setup current_envelope_chart_setup();
 // env_split marks (the feed splits on both sides of the line there) are no
 // boundary: the segments that touch them are dashed, and no critical mark
 // stands on them. The chart appends the reservoir line and the hydrate curve
-// to the store's line slots. Fewer than 2 points on line 1: nothing is
-// drawn. The version without arguments draws with the current setup.
+// to the store's line slots. Fewer than 2 points on line 1 and no capillary
+// line of 2 points to show: nothing is drawn (the old chart stays); with
+// such a capillary line, line 1 is left out. The version without arguments
+// draws with the current setup.
 void plot_phase_envelope(const envelope_chart_setup& setup);
 void plot_phase_envelope();
 
 // Why a line of the envelope ends short, for the report and the chart:
 // end_short as envelope_result.env_end_short (1 to 7), "" for any other.
 std::string_view envelope_end_reason(int end_short);
+
+// How the store keeps why a line ended: 0 as lines end, else the code of
+// envelope_end_reason for a line that could not be continued.
+int envelope_end_code(envelope_end why);
 
 // Rebuilds envelope_result from the text of entry `entry` of the
 // phase-envelope category and draws it as the run drew it, in the units the

@@ -31,6 +31,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "stores/text_page.h"
+#include "tasks/envelope_chart.h"
 #include "tasks/report_fields.h"
 #include "tasks/report_units.h"
 #include "tasks/report_writer.h"
@@ -56,29 +57,6 @@ constexpr char kFailureText[] =
 constexpr char kNoMemoryText[] = "Not enough memory for the calculation";
 constexpr double kEnvelopeStep = 1.75;
 constexpr int kCapillaryPoints = 1001;  // the capillary tracer's longest line
-
-// How a line ended, as envelope_result stores it: 0 as usual, else why it
-// could not be continued.
-int end_short_code(envelope_end why) {
-  switch (why) {
-    case envelope_end::no_convergence:
-      return 1;
-    case envelope_end::no_progress:
-      return 2;
-    case envelope_end::no_prediction:
-      return 3;
-    case envelope_end::metastable_root:
-      return 4;
-    case envelope_end::turned_back:
-      return 5;
-    case envelope_end::left_boundary:
-      return 6;
-    case envelope_end::stable_beside:
-      return 7;
-    default:
-      return 0;
-  }
-}
 
 // The working values of one run.
 struct run_inputs {
@@ -179,7 +157,7 @@ void run_envelope(run_inputs& in, int& status) {
   };
   const envelope_outcome main_line = trace(1, beta);
   // Where and why the main line stopped short, for the report.
-  e.env_end_short = end_short_code(main_line.reason);
+  e.env_end_short = envelope_end_code(main_line.reason);
   e.env_end_t = main_line.t;
   e.env_end_p = main_line.p;
   const int nq = envelope_quality_lines.n_quality_lines;
@@ -206,7 +184,7 @@ void run_envelope(run_inputs& in, int& status) {
     if (status != 0) return;
     // Its end, read before the line is cut to the store.
     if (n >= 1) {
-      e.env_cap_end_short = end_short_code(cap.reason);
+      e.env_cap_end_short = envelope_end_code(cap.reason);
       e.env_cap_end_t = t_cap(n);
       e.env_cap_end_p = p_cap(n);
     }

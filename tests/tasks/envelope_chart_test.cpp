@@ -995,5 +995,96 @@ TEST_F(EnvelopeChart, NoteOfALineThatEndsShortShowsWhole) {
   }
 }
 
+// The notes the chart draws, each its lines joined, in drawing order.
+std::vector<std::string> read_notes() {
+  std::vector<std::string> notes;
+  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+  if (!list) return notes;
+  bool in_note = false;
+  for (const Primitive& p : list->items) {
+    if (p.kind != Primitive::Kind::text) continue;
+    if (p.text.rfind(" The line ends here:", 0) == 0) {
+      notes.emplace_back();
+      in_note = true;
+    }
+    if (!in_note || p.colour != 2) {
+      in_note = false;
+      continue;
+    }
+    notes.back() += p.text;
+  }
+  return notes;
+}
+
+// Every way a line can end: the report names a line that ends short with
+// its reason, and the chart, live and replayed from the report's text,
+// draws a note for each such line, the plain line's and the capillary
+// line's; a line that ends as lines end has none. So too where the plain
+// line has a single point (a single component's) and only the capillary
+// line is drawn: that chart showed nothing.
+TEST_F(EnvelopeChart, EveryLineThatEndsShortHasItsNoteLiveAndReplayed) {
+  reset_log();
+  list_log_categories();
+  app_settings.ncomp = 2;
+  app_settings.eos_code = 1;
+  app_settings.task_index = 1;
+  app_settings.feed_type = 1;
+  feed_tables.sel_oil = 1;
+  crit_grid_text(1, 1) = "C1";
+  crit_grid_text(2, 1) = "C2";
+  capillary_switch = true;
+  int entry = 0;
+  const int last = static_cast<int>(envelope_end::stable_beside);
+  for (int value = 0; value <= last; ++value) {
+    const envelope_end why = static_cast<envelope_end>(value);
+    const int code = envelope_end_code(why);
+    for (const bool single_point : {false, true}) {
+      const std::string what =
+          "end " + std::to_string(value) + (single_point ? ", plain line of one point" : "");
+      ASSERT_EQ(code != 0, envelope_ended_short(why)) << what;
+      ASSERT_EQ(envelope_end_reason(code).empty(), code == 0) << what;
+      allocate_task(1);
+      for (int k = 1; k <= 20; ++k) envelope_result.env_npts(k) = 0;
+      envelope_result.env_split.fill(0);
+      envelope_result.env_crit_index = 0;
+      set_line(1, single_point ? Curve{{185.0, 1.0}} : kEnvelope);
+      set_line(2, kLiquid);
+      set_line(3, kVapour);
+      envelope_result.env_end_short = code;
+      envelope_result.env_end_t = 390.0;
+      envelope_result.env_end_p = 15.0;
+      envelope_result.env_cap_end_short = code;
+      envelope_result.env_cap_end_t = 345.0;
+      envelope_result.env_cap_end_p = 66.0;
+      std::vector<std::string> want;
+      const std::string note = " The line ends here: " + std::string(envelope_end_reason(code));
+      if (code != 0 && !single_point) want.push_back(note);
+      if (code != 0) want.push_back(note);
+      graphics_clear_frame(main_widgets.tabs.graphics_frame_1);
+      write_task_report(0);  // draws the run's chart
+      ASSERT_EQ(results_log.log_counts(1), ++entry) << what;
+      const DrawnChart run = read_chart();
+      ASSERT_NE(run.list, nullptr) << what;
+      EXPECT_EQ(read_notes(), want) << what;
+      ASSERT_GE(run.curves.size(), 2u) << what;
+      deallocate_task(1);
+
+      graphics_clear_frame(main_widgets.tabs.graphics_frame_1);
+      replay_envelope_log(entry);
+      const DrawnChart replayed = read_chart();
+      ASSERT_NE(replayed.list, nullptr) << what;
+      EXPECT_EQ(read_notes(), want) << what;
+      EXPECT_EQ(replayed.texts, run.texts) << what;
+      ASSERT_EQ(replayed.curves.size(), run.curves.size()) << what;
+      for (std::size_t i = 0; i < run.curves.size(); ++i) {
+        const Curve want_curve(run.curves[i].points.begin(), run.curves[i].points.end());
+        expect_curve(replayed.curves[i], want_curve, run.curves[i].colour,
+                     what + ", curve " + std::to_string(i + 1), 1e-2);
+      }
+    }
+  }
+  allocate_task(1);
+}
+
 }  // namespace
 }  // namespace varnok

@@ -83,6 +83,17 @@ std::string drawn_note() {
   return note;
 }
 
+// Points of the chart's polylines in colour `colour` (7: the capillary
+// line's liquid-pressure branch).
+std::size_t drawn_points(int colour) {
+  std::size_t n = 0;
+  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+  if (list == nullptr) return n;
+  for (const Primitive& p : list->items)
+    if (p.kind == Primitive::Kind::polyline && p.colour == colour) n += p.points.size();
+  return n;
+}
+
 std::string without_blanks(std::string s) {
   std::erase(s, ' ');
   std::erase(s, '\n');
@@ -236,7 +247,9 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
 };
 
 // Sample 12 with 40 % of its swelling gas, dew line in a 100 nm pore, ends
-// where a phase would leave its stable root.
+// where a phase would leave its stable root; so does the line of sample
+// 13's swelling gas alone, a single component whose plain line has one
+// point: its chart showed nothing, neither the capillary line nor its note.
 TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   struct line_case {
     int fluid;
@@ -248,6 +261,9 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   };
   const line_case cases[] = {
       {12, 0.40, false, "1e-7", 4,
+       "beyond it a phase would lie on a root of the equation of state that is not its stable "
+       "one"},
+      {13, 1.00, false, "1e-7", 4,
        "beyond it a phase would lie on a root of the equation of state that is not its stable "
        "one"}};
   open_window();
@@ -299,6 +315,7 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
     EXPECT_EQ(envelope_result.env_cap_end_short, lc.end_short);
     EXPECT_NEAR(envelope_result.env_cap_end_t, last.t, 1e-3);
     EXPECT_NE(drawn_note().find(without_blanks(lc.reason)), std::string::npos) << drawn_note();
+    EXPECT_GE(drawn_points(7), rows.size());
     // The log entry's chart, drawn again from the report's text, marks it too.
     graphics_clear_frame(main_widgets.tabs.graphics_frame_1);
     envelope_result.env_cap_end_short = 0;
@@ -307,6 +324,7 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
     EXPECT_EQ(envelope_result.env_cap_end_short, lc.end_short);
     EXPECT_NEAR(envelope_result.env_cap_end_t, last.t, 0.01);
     EXPECT_NE(drawn_note().find(without_blanks(lc.reason)), std::string::npos) << drawn_note();
+    EXPECT_GE(drawn_points(7), rows.size());
   }
 }
 
