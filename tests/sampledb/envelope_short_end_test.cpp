@@ -2,7 +2,8 @@
 // a root that is not a phase's stable one or where no point converges.
 // Where such a line ends, the feed splits into two phases on both sides of
 // it: the stretch that runs to the end is no phase boundary, and none of
-// its points may be drawn as boundary or carry a label. Each point is judged against a stability test written here.
+// its points may be drawn as boundary or carry a label. Each point is
+// judged against a stability test written here.
 #include <gtest/gtest.h>
 
 #include <cmath>
