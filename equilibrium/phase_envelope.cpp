@@ -463,12 +463,15 @@ struct split_watch {
     else if (turn && at > judged)
       decide(st, line, at);
   }
-  // At the line's end its last point is tested, inside a stretch or on a
-  // line tested at every turn (a stretch may run on to it). A line not
-  // tested at every turn has a quick look at the colder of its two ends,
-  // where a second liquid's region lies, and is tested there where the
-  // look finds the feed split on both sides.
-  void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every) {
+  // At the line's end its last point is tested, inside a stretch, on a
+  // line tested at every turn or on one that ended short (a stretch may run
+  // on to it: a line ends on a root that is not its stable one, or where no
+  // point converges, inside such a stretch, past turns not tested). A line
+  // not tested at every turn has a quick look at the colder of its two
+  // ends, where a second liquid's region lies, and is tested there where
+  // the look finds the feed split on both sides.
+  void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every,
+              bool ended_short) {
     const int n = line.stored();
     marks->resize(static_cast<std::size_t>(n) + 1, 0);
     if (n < 2) return;
@@ -476,7 +479,8 @@ struct split_watch {
     line.stored_point(1, t_first, p);
     line.stored_point(n, t_last, p);
     const bool cold_end = t_last <= t_first;
-    if (judged < n && (inside || every || (cold_end && verdict(st, line, n, true) == 1)))
+    if (judged < n &&
+        (inside || every || ended_short || (cold_end && verdict(st, line, n, true) == 1)))
       decide(st, line, n);
     if (every || cold_end || judged_first || (*marks)[1] != 0 || verdict(st, line, 1, true) != 1)
       return;
@@ -1135,7 +1139,8 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
   p.p_top = options.chord_p_scale;
   p.watch.marks = &p.out.split;
   p.out.reason = step_line(st, p, line, options);
-  if (st.beta == 0.0 || st.beta == 1.0) p.watch.finish(st, line, options.boundary_at_every_turn);
+  if (st.beta == 0.0 || st.beta == 1.0)
+    p.watch.finish(st, line, options.boundary_at_every_turn, envelope_ended_short(p.out.reason));
   p.out.split.resize(static_cast<std::size_t>(line.stored()) + 1, 0);
   return std::move(p.out);
 }
