@@ -27,6 +27,10 @@ constexpr double kPoreTmProof = 1e-12;
 // tm a hundred times further from 0 than that misfit can move it is final.
 constexpr double kPressureNoise = 1e-9;
 constexpr double kVerdictMargin = 100.0;
+// Where only a stable verdict is wanted, before the pressure has settled: a
+// stationary tm follows d tm / d ln Pw = sum W Z to about 1 % over the
+// rounds' steps, so a tenfold margin on the step still to come holds it.
+constexpr double kStableMargin = 10.0;
 // A trial's first stationary point within this of a known one (largest
 // difference of mole fractions) is that point: distinct stationary points
 // lie far further apart than the test's convergence leaves them. Only
@@ -378,7 +382,8 @@ bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root,
 
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
-                                   double& p_w, double& tm, pore_known_points* known) {
+                                   double& p_w, double& tm, pore_known_points* known,
+                                   bool verdict_only) {
   constexpr int kFollowed = 2;
   CompVec first;  // the first round's stationary point, normalised
   const auto stable_end = [&]() {
@@ -456,6 +461,12 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     if (have_prev && g != g_prev) {
       const double sec = p_w - g * (p_w - p_prev) / (g - g_prev);
       if (std::isfinite(sec) && sec > 0.0 && (s > 0 || sec >= p_floor)) p_new = sec;
+    }
+    // Where only the verdict is wanted, a stable tm further from 0 than the
+    // pressure still to go can move it is final.
+    if (verdict_only && tm > kPoreTmProof) {
+      const double to_go = std::fmax(std::fabs(g), std::fabs(p_new - p_w));
+      if (tm > kStableMargin * std::fabs(sw * z_w * to_go / p_w)) return stable_end();
     }
     p_prev = p_w;
     g_prev = g;

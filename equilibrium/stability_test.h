@@ -90,12 +90,17 @@ enum class pore_trial_end {
 // trial whose first stationary point is one of them ends stable there, as
 // its later rounds would retrace that trial's; one that ends stable by the
 // margin adds its own.
+// verdict_only: only the end is wanted where it is stable: a stationary
+// trial whose tm stands above 0 by ten times what the pressure's remaining
+// change can move it ends stable at once (w, p_w and tm then those of that
+// round). An unstable end is the same either way.
 struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
 };
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
-                                   double& p_w, double& tm, pore_known_points* known = nullptr);
+                                   double& p_w, double& tm, pore_known_points* known = nullptr,
+                                   bool verdict_only = false);
 
 }  // namespace varnok
