@@ -39,6 +39,15 @@ constexpr double kStableMargin = 10.0;
 constexpr double kSamePoint = 1e-5;
 constexpr double kKnownMargin = 1e-8;
 
+// The early switch that follows a trial as 2 does but ends it at the feed
+// once it stands within kFeedReached of it with tm the feed's own quadratic
+// form (tm / slope near 1), where it can only run onto the feed. The plain
+// test's wider net (0.1 of the feed, or tm / slope above 5) also catches
+// trials settling on a stationary point beside the feed, which in a pore can
+// be the one that proves instability at its own pressure.
+constexpr int kFollowedToFeed = 4;
+constexpr double kFeedReached = 1e-3;
+
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
 
@@ -174,11 +183,17 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
       // A screen looks for a phase far from the feed and ends as soon as the
       // trial falls into the feed's quadratic neighbourhood.
       const double near_feed = early == 3 ? kScreenNearFeed : 0.1;
-      if (early != 2 && (k > 1 || early == 3) && ratio > 5.0) {  // running to the trivial solution
+      const bool followed = early == 2 || early == kFollowedToFeed;
+      if (!followed && (k > 1 || early == 3) && ratio > 5.0) {  // running to the trivial solution
         stage = 2;
         return;
       }
-      if (early != 2 && std::sqrt(std::fabs(dist)) < near_feed && ratio > 0.8) {  // at the feed
+      if (!followed && std::sqrt(std::fabs(dist)) < near_feed && ratio > 0.8) {  // at the feed
+        stage = 2;
+        return;
+      }
+      if (early == kFollowedToFeed && std::sqrt(std::fabs(dist)) < kFeedReached &&
+          ratio > 0.8 && ratio < 1.25) {
         stage = 2;
         return;
       }
@@ -410,8 +425,13 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     // The first round stands at the feed's pressure, where the earlier
     // trials' first stationary points are known.
     int known_at = -1;
-    stability_test(kFollowed, stage, unstable, t, p_w, w, z, d, tm, stationary, z_w,
-                   round == 1 && known != nullptr ? &known->first : nullptr, &known_at);
+    // At the feed's pressure the feed is a stationary point with no
+    // capillary pressure: a trial that falls onto it ends there, stable.
+    const bool to_feed = verdict_only && round == 1 && known == nullptr;
+    stability_test(to_feed ? kFollowedToFeed : kFollowed, stage, unstable, t, p_w, w, z, d, tm,
+                   stationary, z_w, round == 1 && known != nullptr ? &known->first : nullptr,
+                   &known_at);
+    if (to_feed && !stationary && stage == 2) return pore_trial_end::stable;
     if (known_at >= 0) {
       tm = known->tm[std::size_t(known_at)];
       return pore_trial_end::stable;
