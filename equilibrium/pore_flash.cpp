@@ -577,7 +577,7 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
   pore_feed feed;
   if (pore_feed_reference(nc, z, t, p, kLiquidRoot, feed)) {
     for (int i = 1; i <= nc; ++i) w(i) = std::exp(wilson(i)) * z(i);
-    if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm) ==
+    if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm, nullptr, true) ==
         pore_trial_end::unstable) {
       flag = 1;
       vapour_trial = true;
@@ -591,7 +591,8 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
   for (int i = 1; i <= nc; ++i) ln_k(i) = 0.0;
   if (!pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) return;
   for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
-  if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm) ==
+  if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
+                          true) ==
       pore_trial_end::unstable) {
     flag = 1;
     p_y = p;

@@ -27,6 +27,10 @@ constexpr double kPoreTmProof = 1e-12;
 // tm a hundred times further from 0 than that misfit can move it is final.
 constexpr double kPressureNoise = 1e-9;
 constexpr double kVerdictMargin = 100.0;
+// Where only a stable verdict is wanted, before the pressure has settled: a
+// stationary tm follows d tm / d ln Pw = sum W Z to about 1 % over the
+// rounds' steps, so a tenfold margin on the step still to come holds it.
+constexpr double kStableMargin = 10.0;
 // A trial's first stationary point within this of a known one (largest
 // difference of mole fractions) is that point: distinct stationary points
 // lie far further apart than the test's convergence leaves them. Only
@@ -34,6 +38,15 @@ constexpr double kVerdictMargin = 100.0;
 // the shortcut cannot turn a verdict near tm = 0.
 constexpr double kSamePoint = 1e-5;
 constexpr double kKnownMargin = 1e-8;
+
+// The early switch that follows a trial as 2 does but ends it at the feed
+// once it stands within kFeedReached of it with tm the feed's own quadratic
+// form (tm / slope near 1), where it can only run onto the feed. The plain
+// test's wider net (0.1 of the feed, or tm / slope above 5) also catches
+// trials settling on a stationary point beside the feed, which in a pore can
+// be the one that proves instability at its own pressure.
+constexpr int kFollowedToFeed = 4;
+constexpr double kFeedReached = 1e-3;
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
@@ -170,11 +183,17 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
       // A screen looks for a phase far from the feed and ends as soon as the
       // trial falls into the feed's quadratic neighbourhood.
       const double near_feed = early == 3 ? kScreenNearFeed : 0.1;
-      if (early != 2 && (k > 1 || early == 3) && ratio > 5.0) {  // running to the trivial solution
+      const bool followed = early == 2 || early == kFollowedToFeed;
+      if (!followed && (k > 1 || early == 3) && ratio > 5.0) {  // running to the trivial solution
         stage = 2;
         return;
       }
-      if (early != 2 && std::sqrt(std::fabs(dist)) < near_feed && ratio > 0.8) {  // at the feed
+      if (!followed && std::sqrt(std::fabs(dist)) < near_feed && ratio > 0.8) {  // at the feed
+        stage = 2;
+        return;
+      }
+      if (early == kFollowedToFeed && std::sqrt(std::fabs(dist)) < kFeedReached &&
+          ratio > 0.8 && ratio < 1.25) {
         stage = 2;
         return;
       }
@@ -378,7 +397,8 @@ bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root,
 
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
-                                   double& p_w, double& tm, pore_known_points* known) {
+                                   double& p_w, double& tm, pore_known_points* known,
+                                   bool verdict_only) {
   constexpr int kFollowed = 2;
   CompVec first;  // the first round's stationary point, normalised
   const auto stable_end = [&]() {
@@ -405,8 +425,13 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     // The first round stands at the feed's pressure, where the earlier
     // trials' first stationary points are known.
     int known_at = -1;
-    stability_test(kFollowed, stage, unstable, t, p_w, w, z, d, tm, stationary, z_w,
-                   round == 1 && known != nullptr ? &known->first : nullptr, &known_at);
+    // At the feed's pressure the feed is a stationary point with no
+    // capillary pressure: a trial that falls onto it ends there, stable.
+    const bool to_feed = verdict_only && round == 1 && known == nullptr;
+    stability_test(to_feed ? kFollowedToFeed : kFollowed, stage, unstable, t, p_w, w, z, d, tm,
+                   stationary, z_w, round == 1 && known != nullptr ? &known->first : nullptr,
+                   &known_at);
+    if (to_feed && !stationary && stage == 2) return pore_trial_end::stable;
     if (known_at >= 0) {
       tm = known->tm[std::size_t(known_at)];
       return pore_trial_end::stable;
@@ -456,6 +481,12 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     if (have_prev && g != g_prev) {
       const double sec = p_w - g * (p_w - p_prev) / (g - g_prev);
       if (std::isfinite(sec) && sec > 0.0 && (s > 0 || sec >= p_floor)) p_new = sec;
+    }
+    // Where only the verdict is wanted, a stable tm further from 0 than the
+    // pressure still to go can move it is final.
+    if (verdict_only && tm > kPoreTmProof) {
+      const double to_go = std::fmax(std::fabs(g), std::fabs(p_new - p_w));
+      if (tm > kStableMargin * std::fabs(sw * z_w * to_go / p_w)) return stable_end();
     }
     p_prev = p_w;
     g_prev = g;

@@ -21,8 +21,10 @@ namespace varnok {
 // last substitution step, without the extrapolation that would follow); 2
 // never stops early and also follows a trial that nears the feed (next to
 // the critical point the incipient phase is close to the feed, where the
-// tests for a trial running to the trivial solution would end it); any
-// other value never stops early. stage out: 0 the second stage used all its
+// tests for a trial running to the trivial solution would end it); 4 as 2,
+// but a first-stage trial within 1e-3 of the feed with tm / slope between
+// 0.8 and 1.25 ends there (not stationary, stage 2); any other value never
+// stops early. stage out: 0 the second stage used all its
 // passes, 1 instability seen on the way (early switch), 2 finished
 // (converged, ended at the trivial solution, or a screening that found
 // nothing). unstable out: 1 unstable, 0 stable. w: trial amounts in, last
@@ -90,12 +92,19 @@ enum class pore_trial_end {
 // trial whose first stationary point is one of them ends stable there, as
 // its later rounds would retrace that trial's; one that ends stable by the
 // margin adds its own.
+// verdict_only: only the end is wanted where it is stable (w, p_w and tm
+// are then those of where the trial stopped): without known points, a trial
+// that at Pw = P falls onto the feed (early switch 4) ends stable there, and
+// a stationary trial whose tm stands above 0 by ten times what the
+// pressure's remaining change can move it ends stable at once. An unstable
+// end is the same either way.
 struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
 };
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
-                                   double& p_w, double& tm, pore_known_points* known = nullptr);
+                                   double& p_w, double& tm, pore_known_points* known = nullptr,
+                                   bool verdict_only = false);
 
 }  // namespace varnok

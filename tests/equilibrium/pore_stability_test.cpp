@@ -8,6 +8,7 @@
 
 #include "core/app_settings.h"
 #include "equilibrium/capillary_saturation.h"
+#include "equilibrium/pore_flash.h"
 #include "tests/sampledb/pore_reference.h"
 #include "tests/thermo/thermo_fixtures.h"
 #include "thermo/eos_setup.h"
@@ -93,6 +94,27 @@ TEST(PoreStability, TheVerdictNextToTheBoundaryIsTheReferenceOne) {
       for (int i = 1; i <= fluid.nc; ++i) EXPECT_NEAR(lnf_w(i) - lnf_z(i), shift, 1e-7) << i;
       const double pcap = test::pore_capillary_atm(fluid.nc, c.z, rho_z, w, rho_w, c.r);
       EXPECT_NEAR(std::fabs(p_w - below), pcap, 1e-9 * below);
+    }
+  }
+}
+
+// The pore flash's two-trial test ends stable trials early (a trial falling
+// onto the feed, a tm clear of what the pressure still to go can move): its
+// verdict next to the boundary, and far from it, is still the reference one.
+TEST(PoreStability, TheFlashTestsVerdictIsTheReferenceOne) {
+  load_ternary();
+  for (const pore_case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    eos_temp_matrix(c.t);
+    const double pb = reference_boundary(c);
+    for (const double p : {c.lo, pb * (1.0 - 1e-2), pb * (1.0 - 1e-4), pb * (1.0 + 1e-4),
+                           pb * (1.0 + 1e-2), c.hi}) {
+      SCOPED_TRACE(p);
+      CompVec ln_k;
+      double px = 0.0, py = 0.0;
+      int unstable = -1;
+      pore_stability(fluid.nc, c.z, c.t, p, c.r, ln_k, px, py, unstable);
+      EXPECT_EQ(unstable, p < pb ? 1 : 0);
     }
   }
 }
