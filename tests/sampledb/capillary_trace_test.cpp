@@ -643,5 +643,34 @@ TEST_F(CapillaryTrace, LinesGoOnWhereTheirSteepestVariablePassesItsExtreme) {
   }
 }
 
+// The criterion proves a feed unstable in a pore only with a trial that
+// stands 2 sigma / r from the feed, sigma taken between the two. In a 10 nm
+// pore the trial's pressure can swing between two values (sample 12 with
+// 40 % of its gas at 187 K and 10 atm: 13.9 and 50.2 atm) and a trial
+// taken at an unsettled pressure made the feed "unstable".
+TEST_F(CapillaryTrace, TheCriterionsTrialStandsItsCapillaryPressureFromTheFeed) {
+  load(12);
+  testing::type_pore_radius("1e-8");
+  mix(0.40);
+  const CompVec zn = testing::normalised(z_);
+  const double t = 187.0;
+  eos_setup(nc_, app_settings.eos_code, t);
+  eos_temp_matrix(t);
+  CompVec lnf_z;
+  for (const double p : {10.0, 15.0, 20.0, 25.0}) {
+    SCOPED_TRACE(p);
+    CompVec w;
+    double p_w = 0.0;
+    if (!test::reference_pore_unstable(nc_, zn, t, p, pore_radius, nullptr, false, &w, &p_w))
+      continue;
+    double rho_z = 0.0, rho_w = 0.0;
+    CompVec lnf_w;
+    test::pore_fugacities(nc_, zn, t, p, lnf_z, rho_z);
+    test::pore_fugacities(nc_, w, t, p_w, lnf_w, rho_w);
+    const double pcap = test::pore_capillary_atm(nc_, zn, rho_z, w, rho_w, pore_radius);
+    EXPECT_NEAR(std::fabs(p_w - p), pcap, 1e-9 * p) << "trial at " << p_w << " atm";
+  }
+}
+
 }  // namespace
 }  // namespace varnok

@@ -50,11 +50,11 @@ inline double pore_capillary_atm(int nc, const CompVec& x, double rho_x, const C
 // Whether z at p stands unstable in a pore of radius r (m); trials from
 // warm (where given), the Wilson estimates and each component nearly pure,
 // or from warm alone with warm_only. reached, where given, takes the
-// composition a trial ended at (the feed or a stationary point), and is left
-// as it was where none converged.
+// composition a trial ended at (the feed or a stationary point), and
+// reached_p its pressure; both are left as they were where none converged.
 inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p, double r,
                                     const CompVec* warm = nullptr, bool warm_only = false,
-                                    CompVec* reached = nullptr) {
+                                    CompVec* reached = nullptr, double* reached_p = nullptr) {
   CompVec lnf_z;
   double rho_z = 0.0;
   pore_fugacities(nc, z, t, p, lnf_z, rho_z);
@@ -75,18 +75,27 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
       for (int i = 1; i <= nc; ++i) w(i) = big_w(i) / s;
       CompVec lnf_w;
       double rho_w = 0.0;
-      for (int pass = 0; pass < 50; ++pass) {
+      // The trial's pressure is p +- 2 sigma / r with sigma at that pressure.
+      // In a tight pore the plain fixed point can swing between two
+      // pressures without settling: each swing halves the move, and a
+      // trial whose pressure never settles proves nothing.
+      bool settled = false;
+      double relax = 1.0, last_move = 0.0;
+      for (int pass = 0; pass < 400 && !settled; ++pass) {
         pore_fugacities(nc, w, t, p_w, lnf_w, rho_w);
         double mw = 0.0;
         for (int i = 1; i <= nc; ++i) mw += w(i) * fluid.mw(i);
         const bool lighter = mw * rho_w < mz * rho_z;
         const double next_p =
             p + (lighter ? 1.0 : -1.0) * pore_capillary_atm(nc, z, rho_z, w, rho_w, r);
-        const bool same = std::fabs(next_p - p_w) < 1e-13 * p;
-        p_w = next_p;
-        if (same) break;
+        const double move = next_p - p_w;
+        settled = std::fabs(move) < 1e-13 * p;
+        if (move * last_move < 0.0) relax *= 0.5;
+        last_move = move;
+        p_w = settled ? next_p : p_w + relax * move;
+        if (!(p_w > 0.0)) break;
       }
-      if (!(p_w > 0.0)) break;
+      if (!settled || !(p_w > 0.0)) break;
       pore_fugacities(nc, w, t, p_w, lnf_w, rho_w);
       double tm = 1.0, change = 0.0, trivial = 0.0;
       CompVec next;
@@ -99,7 +108,10 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
         trivial += (w(i) - z(i)) * (w(i) - z(i));
       }
       // Where the trial ends: at the feed, or at a stationary point.
-      if (reached != nullptr && (trivial < 1e-14 || change < 1e-11)) *reached = w;
+      if (trivial < 1e-14 || change < 1e-11) {
+        if (reached != nullptr) *reached = w;
+        if (reached_p != nullptr) *reached_p = p_w;
+      }
       if (trivial < 1e-14) break;
       if (change < 1e-11) {
         if (tm < -1e-12) return true;
