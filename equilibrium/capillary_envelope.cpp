@@ -411,6 +411,10 @@ struct capillary_line final : envelope_line_hooks {
       return boundary::splits_to_other;
     return own;
   }
+  // No cheap guess: the search for a stretch's ends tests each point.
+  boundary guess_at(const envelope_trace_state& /*st*/, int /*j*/) const override {
+    return boundary::unknown;
+  }
   // The feed's state a step across the chord through point j's neighbours
   // (t 0 where there is no chord), and the point's incipient phase.
   struct side_point {

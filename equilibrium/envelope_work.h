@@ -150,6 +150,21 @@ struct envelope_line_hooks {
   // lies on its boundary.
   enum class boundary { on, splits, splits_to_other, stable, unknown };
   virtual boundary boundary_at(const envelope_trace_state& st, int j, bool any_phase) const;
+  // A cheap guess at boundary_at(st, j, true), which steers the search for
+  // the ends of a stretch off the boundary; the search confirms what it
+  // finds with boundary_at. The plain line's guess starts from the trials
+  // that proved the feed unstable on each side at a point tested before.
+  virtual boundary guess_at(const envelope_trace_state& st, int j) const;
+  // What the plain line's test keeps from point to point: the side (1 left
+  // of the line's course, -1 right) where it last found the feed stable,
+  // tested first, and on each side the last trial that proved the feed
+  // unstable there.
+  struct side_memory {
+    double stable_side = 1.0;
+    CompVec proved[2];
+    bool has_proved[2] = {false, false};
+  };
+  mutable side_memory sides;
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
     return false;

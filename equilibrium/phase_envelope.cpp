@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/text_buffers.h"
 #include "equilibrium/envelope_work.h"
 #include "equilibrium/phase_basics.h"
+#include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
@@ -314,12 +316,17 @@ void keep_global_extremes(int count, VecView<const double> t_out, VecView<const 
   }
 }
 
+// How the plain line's side test tries the feed: the Wilson trials only
+// (a quick look, which may miss a split), the whole set with each
+// component nearly pure, or a guess from the trials that proved the feed
+// unstable on each side at a point tested before (Wilson's where none did).
+enum class side_trials { wilson, every, guess };
+
 // Whether stored point j lies off the phase boundary: the feed splits on
 // both sides of the line there, a step of kSideStep in (ln T, ln P) across
-// the chord through its neighbours. Without near_pure only the Wilson
-// trials are tried (a quick look, which may miss a split).
+// the chord through its neighbours.
 bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
-                          bool near_pure) {
+                          side_trials trials) {
   const int n = line.stored();
   double t = 0.0, p = 0.0, ta = 0.0, pa = 0.0, tb = 0.0, pb = 0.0;
   line.stored_point(j, t, p);
@@ -334,11 +341,33 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
   double sum = 0.0;
   for (int i = 1; i <= st.nc; ++i) sum += st.z(i);
   for (int i = 1; i <= st.nc; ++i) z(i) = st.z(i) / sum;
-  for (const double side : {1.0, -1.0}) {
+  // The side where the feed was last found stable first: the point is on
+  // the boundary once one side is stable, and along a line the one-phase
+  // side stays on one side of it.
+  envelope_line_hooks::side_memory& m = line.sides;
+  const double first = m.stable_side;
+  for (const double side : {first, -first}) {
     const double ts = t * std::exp(-side * kSideStep * dp), ps = p * std::exp(side * kSideStep * dt);
+    const int at = side > 0.0 ? 0 : 1;
     stability_verdict v;
-    if (!feed_stability(st.nc, z, ts, ps, 0, near_pure ? 0 : -1, v, true) || !v.unstable)
+    bool ok = false;
+    if (trials == side_trials::guess && m.has_proved[at]) {
+      CompVec d;
+      double z_feed = 0.0, tm = 0.0;
+      int stage = 0, unstable = 0;
+      v.trial = m.proved[at];
+      ok = feed_reference(st.nc, z, ts, ps, d, z_feed);
+      if (ok) stability_test(0, stage, unstable, ts, ps, v.trial, z, d, tm);
+      v.unstable = ok && unstable == 1;
+    } else {
+      ok = feed_stability(st.nc, z, ts, ps, 0, trials == side_trials::every ? 0 : -1, v, true);
+    }
+    if (!ok || !v.unstable) {
+      m.stable_side = side;
       return false;
+    }
+    m.proved[at] = v.trial;
+    m.has_proved[at] = true;
   }
   return true;
 }
@@ -347,7 +376,14 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
 
 envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
                                                                int j, bool any_phase) const {
-  return splits_on_both_sides(st, *this, j, any_phase) ? boundary::splits : boundary::on;
+  return splits_on_both_sides(st, *this, j, any_phase ? side_trials::every : side_trials::wilson)
+             ? boundary::splits
+             : boundary::on;
+}
+
+envelope_line_hooks::boundary envelope_line_hooks::guess_at(const envelope_trace_state& st,
+                                                            int j) const {
+  return splits_on_both_sides(st, *this, j, side_trials::guess) ? boundary::splits : boundary::on;
 }
 
 namespace {
@@ -360,7 +396,9 @@ namespace {
 // or at every turn and at its last point where the line asks) and, inside
 // a stretch, every kSplitStride points and at the line's end; the first and the last point
 // of the stretch are then found by bisection over the points stored
-// between two verdicts that differ.
+// between two verdicts that differ, steered by the line's cheap guesses
+// and settled by the test at the two neighbours it ends on. A verdict is
+// taken once at a state.
 constexpr int kSplitStride = 4;
 
 struct split_watch {
@@ -373,15 +411,79 @@ struct split_watch {
   bool judged_first = false;          // the first point has been tested
   std::array<bool, 5> turned{};       // the kinds of turn the line has made
 
+  // The verdicts found so far, by point, and the points stored when each
+  // was found: a point's test steps across the chord through its
+  // neighbours, so the last point's verdict holds only until the next is
+  // stored. kNotTested where not found; a split found by the quick look is
+  // one the full test finds too.
+  static constexpr int kNotTested = -2;
+  struct known_verdict {
+    int stored = 0;
+    int full = kNotTested, quick = kNotTested;
+  };
+  std::vector<known_verdict> known;
+
+  // Point j's entry, emptied where it no longer holds.
+  known_verdict& entry(const envelope_line_hooks& line, int j) {
+    const int n = line.stored();
+    if (known.size() <= static_cast<std::size_t>(j)) known.resize(static_cast<std::size_t>(j) + 1);
+    known_verdict& k = known[static_cast<std::size_t>(j)];
+    if (k.stored != n && k.stored <= j) k = known_verdict{};
+    k.stored = n;
+    return k;
+  }
+  static int verdict_of(envelope_line_hooks::boundary b) {
+    using boundary = envelope_line_hooks::boundary;
+    if (b == boundary::splits || b == boundary::splits_to_other) return 1;
+    return b == boundary::unknown ? -1 : 0;
+  }
   // Whether stored point j lies where the feed splits on both sides of the
   // line (any phase); 0 on the boundary or stable on both sides, 1 split,
   // -1 not known.
-  static int verdict(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
-                     bool quick = false) {
-    using boundary = envelope_line_hooks::boundary;
-    const boundary b = line.boundary_at(st, j, !quick);
-    if (b == boundary::splits || b == boundary::splits_to_other) return 1;
-    return b == boundary::unknown ? -1 : 0;
+  int verdict(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
+              bool quick = false) {
+    known_verdict& k = entry(line, j);
+    if (k.full != kNotTested && (!quick || k.full != 1)) return k.full;
+    if (quick && k.quick != kNotTested) return k.quick;
+    if (!quick && k.quick == 1) return 1;
+    const int v = verdict_of(line.boundary_at(st, j, !quick));
+    (quick ? k.quick : k.full) = v;
+    return v;
+  }
+  // The line's guess at the verdict, where it has one (a verdict known is
+  // the best guess).
+  int guess(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
+    known_verdict& k = entry(line, j);
+    if (k.full != kNotTested) return k.full;
+    if (k.quick == 1) return 1;
+    const envelope_line_hooks::boundary b = line.guess_at(st, j);
+    if (b == envelope_line_hooks::boundary::unknown) return verdict(st, line, j);
+    return verdict_of(b);
+  }
+  // Narrows good (a point on the boundary, or one past the line's ends)
+  // and bad (a point in the stretch), both judged, to neighbours: halving
+  // by the line's guesses, then the pair found tested; where a test
+  // disagrees with its guess, halving by tests from there.
+  void narrow(const envelope_trace_state& st, const envelope_line_hooks& line, int& good,
+              int& bad) {
+    int g = good, b = bad;
+    while (std::abs(b - g) > 1) {
+      const int mid = (g + b) / 2;
+      (guess(st, line, mid) == 1 ? b : g) = mid;
+    }
+    if (g != good && verdict(st, line, g) == 1) {
+      bad = g;
+    } else if (b != bad && verdict(st, line, b) != 1) {
+      good = b;
+    } else {
+      good = g;
+      bad = b;
+      return;
+    }
+    while (std::abs(bad - good) > 1) {
+      const int mid = (good + bad) / 2;
+      (verdict(st, line, mid) == 1 ? bad : good) = mid;
+    }
   }
   void mark(envelope_line_hooks& line, int from, int to) {
     for (int j = std::max(from, 1); j <= to; ++j) {
@@ -406,10 +508,7 @@ struct split_watch {
       }
       // The stretch begins after the last point on the boundary.
       int good = last_on, bad = j;
-      while (bad - good > 1) {
-        const int mid = (good + bad) / 2;
-        (verdict(st, line, mid) == 1 ? bad : good) = mid;
-      }
+      narrow(st, line, good, bad);
       mark(line, bad, j);
       inside = true;
       last_split = j;
@@ -424,10 +523,7 @@ struct split_watch {
     }
     // Back on the boundary: the stretch ends before the first point on it.
     int bad = last_split, good = j;
-    while (good - bad > 1) {
-      const int mid = (good + bad) / 2;
-      (verdict(st, line, mid) == 1 ? bad : good) = mid;
-    }
+    narrow(st, line, good, bad);
     mark(line, last_split + 1, bad);
     inside = false;
     last_on = j;
@@ -488,10 +584,7 @@ struct split_watch {
     int bad = 1, good = last_on > 1 ? last_on : n;
     if (verdict(st, line, bad) != 1) return;
     if (verdict(st, line, good) == 1) good = n + 1;
-    while (good - bad > 1) {
-      const int mid = (good + bad) / 2;
-      (verdict(st, line, mid) == 1 ? bad : good) = mid;
-    }
+    narrow(st, line, good, bad);
     mark(line, 1, bad);
   }
 };
@@ -1138,6 +1231,8 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
   line_progress p;
   p.p_top = options.chord_p_scale;
   p.watch.marks = &p.out.split;
+  line.sides = envelope_line_hooks::side_memory{};
+  line.sides.stable_side = st.beta == 1.0 ? -1.0 : 1.0;
   p.out.reason = step_line(st, p, line, options);
   if (st.beta == 0.0 || st.beta == 1.0)
     p.watch.finish(st, line, options.boundary_at_every_turn, envelope_ended_short(p.out.reason));
