@@ -450,6 +450,16 @@ struct split_watch {
     (quick ? k.quick : k.full) = v;
     return v;
   }
+  // The first point after the line's first found on the boundary (or
+  // stable on both sides), 0 if none.
+  int first_on(const envelope_line_hooks& line) {
+    const int n = line.stored();
+    for (int j = 2; j <= n && static_cast<std::size_t>(j) < known.size(); ++j) {
+      const known_verdict& k = known[static_cast<std::size_t>(j)];
+      if ((k.stored > j || k.stored == n) && k.full == 0) return j;
+    }
+    return 0;
+  }
   // The line's guess at the verdict, where it has one (a verdict known is
   // the best guess).
   int guess(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
@@ -580,12 +590,34 @@ struct split_watch {
       decide(st, line, n);
     if (every || cold_end || judged_first || (*marks)[1] != 0 || verdict(st, line, 1, true) != 1)
       return;
-    // The stretch from the start ends before the first point on the boundary.
-    int bad = 1, good = last_on > 1 ? last_on : n;
+    // The stretch from the start ends before the first point on the boundary:
+    // the first one found there (the last may lie past another stretch).
+    const int limit = first_on(line);
+    int bad = 1, good = limit > 0 ? limit : last_on > 1 ? last_on : n;
     if (verdict(st, line, bad) != 1) return;
     if (verdict(st, line, good) == 1) good = n + 1;
     narrow(st, line, good, bad);
     mark(line, 1, bad);
+    if (limit > 0) stretches_at_turns(st, line, good, limit);
+  }
+  // Between two points on the boundary, from and to, the line's turns not
+  // yet tested: where one lies in a stretch, its ends are found between it
+  // and the points on the boundary on either side.
+  void stretches_at_turns(const envelope_trace_state& st, envelope_line_hooks& line, int from,
+                          int to) {
+    for (int j = from + 1; j < to; ++j) {
+      double t = 0.0, p = 0.0;
+      if (line.stored_point(j, t, p) == 0 || verdict(st, line, j) != 1) continue;
+      int good = from, bad = j;
+      narrow(st, line, good, bad);
+      const int first = bad;
+      good = to;
+      bad = j;
+      narrow(st, line, good, bad);
+      mark(line, first, bad);
+      from = good;
+      j = good;
+    }
   }
 };
 

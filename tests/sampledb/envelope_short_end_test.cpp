@@ -1,5 +1,6 @@
 // Bubble lines of sample oils with their swelling gases that end short, on
-// a root that is not a phase's stable one or where no point converges.
+// a root that is not a phase's stable one or where no point converges, or
+// that start where the feed splits on both sides.
 // Where such a line ends, the feed splits into two phases on both sides of
 // it: the stretch that runs to the end is no phase boundary, and none of
 // its points may be drawn as boundary or carry a label. Each point is
@@ -85,6 +86,57 @@ TEST_F(EnvelopeShortEnd, StretchRunningToAShortEndIsNotDrawnAsBoundary) {
       }
     }
     EXPECT_GE(on, lc.on_boundary);
+  }
+}
+
+// Bubble lines that start where the feed splits on both sides, come onto
+// the boundary and leave it again further on: sample 12 with 60 % of its
+// gas (ends short) and 35 %, sample 10 with 90 % and 95 % (end at their
+// start pressure). The stretch from the start was taken to run up to the
+// last point found on the boundary, past a later stretch, so the boundary
+// between was drawn as split (9 and 45 points of sample 12); where that
+// point lay before it, the later stretch went unmarked, with the turns
+// and the critical point labelled inside it (sample 10, 13 and 20 points).
+TEST_F(EnvelopeShortEnd, StretchesPastTheOneFromTheStartAreMarkedAndNoMore) {
+  struct line_case {
+    int fluid;
+    double f;         // gas fraction
+    int on_boundary;  // points the reference finds on the boundary, at least
+    int split;        // and where the feed splits on both sides
+  };
+  const line_case cases[] = {{12, 0.60, 7, 50}, {12, 0.35, 40, 30}, {10, 0.90, 40, 25},
+                             {10, 0.95, 40, 30}};
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f);
+    open_window();
+    int gas = 0;
+    double t_swell = 0.0;
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(lc.fluid, gas, t_swell));
+    const int nc = app_settings.ncomp;
+    const CompVec z = testing::typed_mixture(gas, lc.f);
+    const test::task_line line = test::trace_task_line(nc, z, 0.0, t_swell);
+    ASSERT_GE(line.n, 60);
+    std::vector<int> v(static_cast<std::size_t>(line.n) + 2, 2);
+    for (int j = 1; j <= line.n; ++j) v[j] = sides(z, line.t(j), line.p(j));
+    v[line.n + 1] = v[line.n];
+    v[0] = v[1];
+    ASSERT_EQ(v[1], 1);
+    int on = 0, split = 0;
+    for (int j = 1; j <= line.n; ++j) {
+      if (v[j - 1] != v[j] || v[j + 1] != v[j]) continue;
+      if (v[j] == 0) {
+        ++on;
+        EXPECT_FALSE(line.end.split_at(j))
+            << "point " << j << " at " << line.t(j) << " K, " << line.p(j) << " atm";
+      } else if (v[j] == 1) {
+        ++split;
+        EXPECT_TRUE(line.end.split_at(j))
+            << "point " << j << " at " << line.t(j) << " K, " << line.p(j) << " atm";
+        EXPECT_EQ(line.labels(j), "") << "point " << j;
+      }
+    }
+    EXPECT_GE(on, lc.on_boundary);
+    EXPECT_GE(split, lc.split);
   }
 }
 
