@@ -45,6 +45,9 @@ constexpr double kCrawlStep = 1e-4;
 // Relative distance below the line's highest T (P) at which a "TMAX"
 // ("PMAX") is a local extreme only.
 constexpr double kSameExtreme = 1e-6;
+// Halvings of the step by which a line that passes onto a root not its
+// stable one finds its last point before the passage.
+constexpr int kRootSwitchHalvings = 8;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
 // A line that has turned runs back over itself when, within kRetraceWatch
@@ -755,6 +758,8 @@ struct line_progress {
   EnvVec off_trivial;                 // the last stored point with a K-value well off 1
   bool have_off_trivial = false;
   int before_interval = 0;  // points stored before the interval just closed
+  // The point in hand is the line's last on stable roots.
+  bool ends_after_store = false;
   line_trail trail;
   envelope_outcome out;  // how the line ends, and its last stored point
   split_watch watch;
@@ -978,9 +983,47 @@ step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope
   return std::nullopt;
 }
 
+// Where a phase passes onto a root that is not its stable one within the
+// step just made, and the other root does not go on, the boundary the line
+// follows still holds on its stable roots up to that passage: a point as
+// far along the step as a bisection finds one that converges there. Where
+// the last point lies in a stretch where the feed splits on both sides
+// there is no boundary to reach. st takes the point (true), else is left as
+// it was.
+bool last_stable_point(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  const int nv = line_variables(st);
+  if (line.stored() < 2 || split_watch::verdict(st, line, line.stored()) == 1) return false;
+  // The point at step h, on stable roots (the line's hooks keep what the
+  // last correction converged).
+  const auto stable_at = [&](double h, envelope_trace_state& trial) {
+    trial = st;
+    predict(p.c, nv, h, trial.u);
+    refresh_envelope_phases(trial);
+    int outcome = kCorrectorFailed;
+    line.correct(trial, envelope_attempt::next, outcome);
+    bool x_stable = false, y_stable = false;
+    if (outcome == kCorrectorConverged && all_finite(trial.u, nv) && all_finite(trial.w, nv))
+      stable_roots(trial, x_stable, y_stable);
+    return x_stable && y_stable;
+  };
+  double good = 0.0, bad = p.ds;
+  envelope_trace_state trial;
+  bool last_good = false;
+  for (int k = 0; k < kRootSwitchHalvings; ++k) {
+    const double h = 0.5 * (good + bad);
+    last_good = stable_at(h, trial);
+    (last_good ? good : bad) = h;
+  }
+  if (good == 0.0 || (!last_good && !stable_at(good, trial))) return false;
+  st = trial;
+  p.ds = good;
+  return true;
+}
+
 // A phase on the root of the cubic that is not its stable one: the point is
 // no phase boundary. The other root continues the line when it converges
-// from the same prediction; else the line ends here.
+// from the same prediction; else the line ends at its last point on stable
+// roots within the step.
 step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
   bool x_stable = true, y_stable = true;
   if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
@@ -998,7 +1041,12 @@ step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_l
     stable_roots(trial, x_stable, y_stable);
     switched = x_stable && y_stable;
   }
-  if (!switched) return p.first ? envelope_end::no_first_point : envelope_end::metastable_root;
+  if (!switched) {
+    if (p.first) return envelope_end::no_first_point;
+    if (!last_stable_point(st, p, line)) return envelope_end::metastable_root;
+    p.ends_after_store = true;
+    return std::nullopt;
+  }
   st = trial;
   st.flag_x = st.flag_y = 1;
   return std::nullopt;
@@ -1125,6 +1173,7 @@ envelope_end step_line(envelope_trace_state& st, line_progress& p, envelope_line
     accept_point(st, p, line);
     if (const step_end end = close_interval(st, p, line)) return *end;
     if (const step_end end = store_point(st, p, line, options)) return *end;
+    if (p.ends_after_store) return envelope_end::metastable_root;
     if (const step_end end = cut_crawl(st, p, line, options)) return *end;
     if (p.jumped) continue;  // the jump's point is the next one, no prediction
     if (const step_end end = predict_next(st, p, line, options)) return *end;

@@ -17,6 +17,7 @@
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
+#include "project/units.h"
 #include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
@@ -24,6 +25,7 @@
 #include "tasks/report_writer.h"
 #include "tasks/task_runner.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/sample_saturation.h"
 #include "tests/sampledb/stability_reference.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
@@ -177,18 +179,29 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     d.p.assign(d.n + 1, 0.0);
     d.label.assign(d.n + 1, "");
     d.split.assign(d.n + 1, 0);
+    // The report leaves the store in the project's display units.
+    const auto t_of = [](double t_disp) {
+      double t = 0.0;
+      temp_from_disp(app_settings.t_unit, t_disp, t);
+      return t;
+    };
+    const auto p_of = [](double p_disp) {
+      double p = 0.0;
+      p_from_disp(app_settings.p_unit, p_disp, p);
+      return p;
+    };
     for (int j = 1; j <= d.n; ++j) {
-      d.t[j] = e.env_t(j, line);
+      d.t[j] = t_of(e.env_t(j, line));
       d.label[j] = e.env_label(j, line);
       d.split[j] = e.env_split(j, line);
-      d.p[j] = e.env_p(j, line);
+      d.p[j] = p_of(e.env_p(j, line));
       if (r_ > 0.0) {
         // The K-values in the store are the capillary line's, traced last.
         CompVec k;
         for (int i = 1; i <= nc_; ++i) k(i) = e.env_comp(i, j);
         eos_setup(nc_, app_settings.eos_code, d.t[j]);
-        d.p[j] = test::pore_feed_pressure(nc_, z_, beta_, d.t[j], e.env_p(j, line),
-                                          e.env_p(j, line + 1), k, r_);
+        d.p[j] = test::pore_feed_pressure(nc_, z_, beta_, d.t[j], d.p[j],
+                                          p_of(e.env_p(j, line + 1)), k, r_);
       }
     }
     return d;
@@ -361,6 +374,68 @@ TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
     EXPECT_LT(boundary_distance(d, lc.t, p_ref), 0.01)
         << "boundary at " << lc.t << " K, " << p_ref << " atm; line ends at " << d.t[d.n] << " K, "
         << d.p[d.n] << " atm";
+  }
+}
+
+// Sample 12 with 40 % of its swelling gas in a 10 nm pore: where the
+// incipient phase, liquid-like in the vapour's role, comes to leave its
+// stable root, both lines ended at the last point before the step that
+// passed there (the bubble line at 194.26 K / 20.0 atm, the dew line at
+// 186.73 K / 1.865 atm), and the boundary up to that passage was lost. It
+// is drawn: the bubble line's edge at 193.8 and 193.7 K (the criterion,
+// bisected in P), the dew line's saturation points at 186.70 to 186.68 K
+// (the feed unstable in the pore 0.1 % below each, stable 0.1 % above, by
+// the criterion from the point's incipient phase). Past the three-phase
+// point of 12/0.40 to 12/0.55 (about 198 K) the boundary is another
+// phase's, which the bubble line does not reach: the dew line, the task's
+// default, draws it (some 71 atm at 206.7 K for 0.40, 89 atm for 0.45), in
+// the bulk and in the pore.
+TEST_F(CapillaryEnvelopeEnd, LinesGoOnToWhereTheirIncipientPhaseLeavesItsStableRoot) {
+  open_window();
+  {
+    SCOPED_TRACE("bubble line, r 1e-8");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(12, 0.40, true, "1e-8"));
+    for (const double t : {193.8, 193.7}) {
+      const double p_ref = boundary_pressure(t, 17.0, 20.0);
+      EXPECT_LT(boundary_distance(d, t, p_ref), 5e-3)
+          << "boundary at " << t << " K, " << p_ref << " atm; line ends at " << d.t[d.n] << " K, "
+          << d.p[d.n] << " atm";
+    }
+  }
+  {
+    SCOPED_TRACE("dew line, r 1e-8");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(12, 0.40, false, "1e-8"));
+    for (const double t : {186.70, 186.69, 186.68}) {
+      const test::sat_out o = test::program_saturation(z_, t);
+      ASSERT_EQ(o.status, 0) << t << " K";
+      eos_setup(nc_, app_settings.eos_code, t);
+      const CompVec& w = o.kind == 1 ? o.x : o.y;
+      EXPECT_TRUE(test::reference_pore_unstable(nc_, z_, t, o.p_sat * (1.0 - 1e-3), r_, &w))
+          << t << " K, below " << o.p_sat << " atm";
+      EXPECT_FALSE(test::reference_pore_unstable(nc_, z_, t, o.p_sat * (1.0 + 1e-3), r_, &w))
+          << t << " K, above " << o.p_sat << " atm";
+      EXPECT_LT(boundary_distance(d, t, o.p_sat), 5e-3)
+          << "saturation point " << t << " K, " << o.p_sat << " atm; line ends at " << d.t[d.n]
+          << " K, " << d.p[d.n] << " atm";
+    }
+  }
+  const struct {
+    double f;
+    const char* radius;
+  } past[] = {{0.40, ""},     {0.40, "1e-7"}, {0.40, "1e-8"}, {0.45, ""}, {0.45, "1e-7"},
+              {0.45, "1e-8"}, {0.50, ""},     {0.50, "1e-7"}, {0.55, ""}, {0.55, "1e-8"}};
+  for (const auto& lc : past) {
+    SCOPED_TRACE(::testing::Message()
+                 << "dew line, gas fraction " << lc.f << ", r '" << lc.radius << "'");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(12, lc.f, false, lc.radius));
+    for (const double t : {202.0, 206.7}) {
+      const double p_ref = boundary_pressure(t, 45.0, 300.0);
+      EXPECT_LT(boundary_distance(d, t, p_ref), 5e-3)
+          << "boundary at " << t << " K, " << p_ref << " atm";
+    }
   }
 }
 
