@@ -539,14 +539,14 @@ struct plain_line final : envelope_line_hooks {
   bool inside(const envelope_trace_state& st, envelope_end& /*why*/) const override {
     return st.p > p_start && st.p <= p_max;
   }
-  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) override {
+  void upper_bound(const envelope_trace_state& st, int& j, double& bound) const override {
+    j = st.nc + 2;
+    bound = p_max;
+  }
+  bool place(envelope_trace_state& st, const envelope_cubic& /*c*/, envelope_end& why) override {
     if (st.p <= p_start) {
       why = envelope_end::start_pressure;
       return false;
-    }
-    if (st.p > p_max) {
-      why = envelope_end::max_pressure;
-      return place_on_bound(st, c, st.nc + 2, std::log(p_max));
     }
     return true;
   }
@@ -978,6 +978,36 @@ step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope
   return std::nullopt;
 }
 
+// Whether the point st holds lies above the line's upper bound by more than
+// `over` (relative); j the variable that meets the bound, and ln of it.
+bool above_bound(const envelope_trace_state& st, const envelope_line_hooks& line, double over,
+                 int& j, double& ln_bound) {
+  double bound = 0.0;
+  line.upper_bound(st, j, bound);
+  ln_bound = std::log(bound);
+  return (j == st.nc + 2 ? st.p : st.p_y) > bound * (1.0 + over);
+}
+
+// A point the corrector carried past the line's upper bound from a
+// prediction inside it is solved again on the bound, placed there as a
+// prediction past it is, so that nothing above the bound is stored. Where
+// that fails, or the last point already lies on the bound, the line ends
+// at its last point.
+step_end resolve_on_bound(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  int j = 0;
+  double bound = 0.0;
+  if (p.first || !above_bound(st, line, kOnPressureBound, j, bound)) return std::nullopt;
+  envelope_trace_state trial = st;
+  if (!place_on_bound(trial, p.c, j, bound)) return envelope_end::max_pressure;
+  const int nv = line_variables(trial);
+  for (int i = 1; i <= nv; ++i) p.predicted(i) = trial.u(i);
+  line.correct(trial, envelope_attempt::next, p.outcome);
+  if (p.outcome != kCorrectorConverged || !all_finite(trial.u, nv) || !all_finite(trial.w, nv))
+    return envelope_end::max_pressure;
+  st = trial;
+  return std::nullopt;
+}
+
 // A phase on the root of the cubic that is not its stable one: the point is
 // no phase boundary. The other root continues the line when it converges
 // from the same prediction; else the line ends here.
@@ -1109,7 +1139,13 @@ step_end predict_next(envelope_trace_state& st, line_progress& p, envelope_line_
     if (!predictor(st, p.c, p.ds)) return envelope_end::no_prediction;
   }
   if (st.t <= kFloorTemperature) return envelope_end::min_temperature;
-  if (!line.place(st, p.c, why)) return why;
+  int j = 0;
+  double bound = 0.0;
+  if (above_bound(st, line, 0.0, j, bound)) {
+    if (!place_on_bound(st, p.c, j, bound)) return envelope_end::max_pressure;
+  } else if (!line.place(st, p.c, why)) {
+    return why;
+  }
   if (!all_finite(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
     return envelope_end::no_prediction;
   return std::nullopt;
@@ -1121,6 +1157,7 @@ envelope_end step_line(envelope_trace_state& st, line_progress& p, envelope_line
   for (;;) {
     if (line.full()) return envelope_end::point_limit;
     if (const step_end end = correct_prediction(st, p, line, options)) return *end;
+    if (const step_end end = resolve_on_bound(st, p, line)) return *end;
     if (const step_end end = take_stable_root(st, p, line)) return *end;
     accept_point(st, p, line);
     if (const step_end end = close_interval(st, p, line)) return *end;

@@ -17,6 +17,7 @@
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
+#include "project/units.h"
 #include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
@@ -415,28 +416,39 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
 // Sample 9 with half its swelling gas: the dew line in a pore stored a last
 // point above its upper bound (some 1180 to 1290 atm); it ends solved at
 // 1000 atm as the plain line does, at every pore radius (0.1 m the largest
-// the task takes as a pore).
+// the task takes as a pore). Dew lines of samples 5 and 8 rich in their
+// gases ended on a point the corrector had carried past the bound from a
+// prediction inside it, up to 0.12 atm above (5/0.95 at 10 nm).
 TEST_F(CapillaryEnvelopeEnd, PoreLineEndsAtItsUpperBound) {
+  const struct {
+    int fluid;
+    double f;
+    const char* radius;
+  } cases[] = {{9, 0.50, "0.1"},  {9, 0.50, "1e-7"}, {9, 0.50, "1e-8"}, {5, 0.95, "1e-8"},
+               {5, 0.90, "1e-7"}, {5, 0.80, "1e-8"}, {8, 0.95, "1e-8"}};
   open_window();
-  for (const char* radius : {"0.1", "1e-7", "1e-8"}) {
-    SCOPED_TRACE(::testing::Message() << "r " << radius);
-    ASSERT_NO_FATAL_FAILURE(run_task(9, 0.50, false, radius));
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "fluid " << lc.fluid << ", gas fraction " << lc.f << ", r " << lc.radius);
+    ASSERT_NO_FATAL_FAILURE(run_task(lc.fluid, lc.f, false, lc.radius));
+    ASSERT_EQ(app_settings.env_p_max, 1000.0);
     const envelope_result_record& e = envelope_result;
     const int line = envelope_quality_lines.n_quality_lines + 2;
     const int n = e.env_npts(line);
-    // The store holds pressures in the project's unit: the plain line's
-    // highest, solved at the maximum pressure, is the bound in that unit.
-    double bound = 0.0, top = 0.0, last = 0.0;
-    for (int j = 1; j <= e.env_npts(1); ++j) bound = std::max(bound, e.env_p(j, 1));
+    // The store holds pressures in the project's unit.
+    const double bound = disp_p(1000.0);
+    double top = 0.0, last = 0.0, plain_top = 0.0;
+    for (int j = 1; j <= e.env_npts(1); ++j) plain_top = std::max(plain_top, e.env_p(j, 1));
     for (int j = 1; j <= n; ++j) {
       last = std::max(e.env_p(j, line), e.env_p(j, line + 1));
       top = std::max(top, last);
     }
+    const int end_short = e.env_cap_end_short;
     finish();
     ASSERT_GE(n, 10);
-    ASSERT_GT(bound, 0.0);
-    EXPECT_EQ(envelope_result.env_end_short, 0);
-    EXPECT_LE(top, bound * (1.0 + 1e-6));
+    EXPECT_EQ(end_short, 0);
+    EXPECT_NEAR(plain_top / bound, 1.0, 1e-9);
+    EXPECT_LE(top, bound * (1.0 + 1e-9)) << top - bound << " above the bound";
     EXPECT_NEAR(last / bound, 1.0, 1e-6);
   }
 }
