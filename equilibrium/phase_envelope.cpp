@@ -191,14 +191,21 @@ double far_prediction(const envelope_trace_state& st, const envelope_cubic& c) {
 // root, -1 the largest), lies on its root of lowest Gibbs energy: false
 // when the other root's Gibbs energy is lower. Roots are told apart by Z,
 // not by kind: near a spinodal both may be of one kind. For the models
-// whose roots the corrector does not judge.
-bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
+// whose roots the corrector does not judge. below: ln of the other phase's
+// pressure over this one's where that is higher (a pore), else 0.
+bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w, double below = 0.0) {
   static CompVec lnphi, dt, dp, aux;
   static CompMat dn;  // not filled without derivatives
   int flag = 0;
   double z = 0.0;
   fugacity_dispatch(nc, 0, 0, flag, t, p, z, w, lnphi, dt, dp, dn, aux);
-  if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return true;
+  // A phase held below the other's pressure may lie on a root whose Gibbs
+  // energy exceeds the other root's by up to the work of that difference,
+  // Z ln(p_other / p): that root is its own in the pore (a single
+  // component's liquid, which beside its critical point, where the
+  // capillary pressure fades, stands that little below its vapour).
+  const double tie = kGibbsTie + below * std::max(z, aux(1));
+  if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > tie)) return true;
   return sel > 0 ? z <= aux(1) : z >= aux(1);
 }
 
@@ -212,8 +219,9 @@ void stable_roots(const envelope_trace_state& st, bool& x_stable, bool& y_stable
     return;
   }
   const double p_y = line_variables(st) > st.nc + 2 ? st.p_y : st.p;
-  x_stable = on_stable_root(st.nc, st.sel_x, st.t, st.p, st.x);
-  y_stable = on_stable_root(st.nc, st.sel_y, st.t, p_y, st.y);
+  const double apart = p_y != st.p ? std::log(p_y / st.p) : 0.0;
+  x_stable = on_stable_root(st.nc, st.sel_x, st.t, st.p, st.x, std::max(apart, 0.0));
+  y_stable = on_stable_root(st.nc, st.sel_y, st.t, p_y, st.y, std::max(-apart, 0.0));
 }
 
 // After a step in u_s has failed down to the smallest step: the variable
@@ -984,8 +992,9 @@ bool above_bound(const envelope_trace_state& st, const envelope_line_hooks& line
                  int& j, double& ln_bound) {
   double bound = 0.0;
   line.upper_bound(st, j, bound);
+  if (!((j == st.nc + 2 ? st.p : st.p_y) > bound * (1.0 + over))) return false;
   ln_bound = std::log(bound);
-  return (j == st.nc + 2 ? st.p : st.p_y) > bound * (1.0 + over);
+  return true;
 }
 
 // A point the corrector carried past the line's upper bound from a

@@ -26,10 +26,12 @@
 #include "tasks/task_runner.h"
 #include "tests/sampledb/pore_reference.h"
 #include "tests/sampledb/stability_reference.h"
+#include "tests/sampledb/task_line.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
 #include "ui/composition_grids.h"
 #include "ui/input_check.h"
 #include "ui/mission.h"
@@ -248,9 +250,10 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
 };
 
 // Sample 12 with 40 % of its swelling gas, dew line in a 100 nm pore, ends
-// where a phase would leave its stable root; so does the line of sample
-// 13's swelling gas alone, a single component whose plain line has one
-// point: its chart showed nothing, neither the capillary line nor its note.
+// where a phase would leave its stable root; the line of sample 13's
+// swelling gas alone, a single component whose plain line has one point,
+// ends next to its critical point, where no point beyond converges: its
+// chart showed nothing, neither the capillary line nor its note.
 TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   struct line_case {
     int fluid;
@@ -264,9 +267,9 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
       {12, 0.40, false, "1e-7", 4,
        "beyond it a phase would lie on a root of the equation of state that is not its stable "
        "one"},
-      {13, 1.00, false, "1e-7", 4,
-       "beyond it a phase would lie on a root of the equation of state that is not its stable "
-       "one"}};
+      {13, 1.00, false, "1e-7", 1,
+       "no point beyond it converges to equal fugacities, with the step shortened or another "
+       "variable held"}};
   open_window();
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
@@ -450,6 +453,91 @@ TEST_F(CapillaryEnvelopeEnd, PoreLineEndsAtItsUpperBound) {
     EXPECT_NEAR(plain_top / bound, 1.0, 1e-9);
     EXPECT_LE(top, bound * (1.0 + 1e-9)) << top - bound << " above the bound";
     EXPECT_NEAR(last / bound, 1.0, 1e-6);
+  }
+}
+
+// Where a single component's liquid and vapour coexist in the pore: the
+// liquid (on the liquid root) at p_l, the vapour (on the vapour root) at
+// p_v = p_l + 2 sigma / r, with equal fugacities; component c, temperature
+// t. Bisection in p_v over [lo, hi], p_l from Newton on the fugacity. False
+// where the roots are not apart.
+bool pure_pore_point(int nc, const CompVec& z, int c, double t, double r, double lo, double hi,
+                     double& p_l, double& p_v) {
+  eos_setup(nc, app_settings.eos_code, t);
+  const auto lnf = [&](double p, int sel, double& zf, double& rho) {
+    CompVec lnphi, dt, dp, aux, l;
+    static CompMat dn;
+    int flag = 0;
+    fugacity_dispatch(nc, 1, sel, flag, t, p, zf, z.head(nc), lnphi, dt, dp, dn, aux);
+    test::pore_fugacities(nc, z, t, p, l, rho, sel);
+    return std::log(p) + lnphi(c);
+  };
+  bool apart = true;
+  // Capillary misfit at p_v: above 0 where p_v lies below the pore's point.
+  const auto misfit = [&](double pv) {
+    apart = true;
+    double zv = 0.0, zl = 0.0, rho_v = 0.0, rho_l = 0.0;
+    const double fv = lnf(pv, -1, zv, rho_v);
+    double pl = pv;
+    for (int it = 0; it < 50; ++it) {
+      const double step = (lnf(pl, 1, zl, rho_l) - fv) * pl / zl;
+      pl -= step;
+      if (std::fabs(step) < 1e-14 * pl) break;
+    }
+    lnf(pl, 1, zl, rho_l);
+    apart = std::fabs(zl - zv) > 1e-4;
+    p_l = pl;
+    return pv - pl - test::pore_capillary_atm(nc, z, rho_l, z, rho_v, r);
+  };
+  if (!(misfit(lo) > 0.0) || !(misfit(hi) < 0.0)) return false;
+  while (hi - lo > 1e-12 * hi) {
+    const double mid = 0.5 * (lo + hi);
+    (misfit(mid) > 0.0 ? lo : hi) = mid;
+  }
+  p_v = 0.5 * (lo + hi);
+  misfit(p_v);
+  return apart;
+}
+
+// Sample 13's swelling gas alone, a single component, in a pore: the line
+// ended for the stable-root reason (at 210.4 K at 0.1 m, 303.62 K at
+// 100 nm, 304.09 K at 10 nm), where the liquid, held in the pore just below
+// its vapour's pressure, stands on the root that is not its stable one in
+// bulk by less than that pressure difference's work. The pore's own
+// coexistence, solved here, goes on up to next to the critical point
+// (304.2 K): the line reaches it.
+TEST_F(CapillaryEnvelopeEnd, SingleComponentsPoreLineGoesOnToItsCriticalPoint) {
+  const struct {
+    const char* radius;
+    double t, lo, hi;  // K; atm, a bracket of the vapour's pressure
+  } cases[] = {{"0.1", 250.0, 17.0, 18.5},        {"0.1", 300.0, 66.0, 66.49},
+               {"0.1", 303.9, 72.42, 72.4276},    {"1e-7", 303.8, 72.26, 72.2704},
+               {"1e-7", 304.05, 72.655, 72.6634}, {"1e-8", 304.1, 72.740, 72.7422}};
+  open_window();
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "r " << lc.radius << ", " << lc.t << " K");
+    ASSERT_NO_FATAL_FAILURE(run_task(13, 1.00, true, lc.radius));
+    const envelope_result_record& e = envelope_result;
+    const int line = envelope_quality_lines.n_quality_lines + 2;
+    // The drawn line's liquid pressures, back in atm.
+    test::task_line d;
+    d.n = e.env_npts(line);
+    for (int j = 1; j <= d.n; ++j) {
+      d.t(j) = e.env_t(j, line);
+      d.p(j) = e.env_p(j, line) * 1000.0 / disp_p(1000.0);
+    }
+    finish();
+    int c = 0;
+    for (int i = 1; i <= nc_; ++i)
+      if (z_(i) > 0.5) c = i;
+    ASSERT_GT(c, 0);
+    ASSERT_GE(d.n, 10);
+    double p_l = 0.0, p_v = 0.0;
+    ASSERT_TRUE(pure_pore_point(nc_, z_, c, lc.t, r_, lc.lo, lc.hi, p_l, p_v));
+    EXPECT_GT(p_v - p_l, 0.0);
+    EXPECT_LT(test::distance_to_line(d, lc.t, p_l), 1e-4)
+        << "pore point " << p_l << " / " << p_v << " atm; line ends at " << d.t(d.n) << " K, "
+        << d.p(d.n) << " atm";
   }
 }
 
