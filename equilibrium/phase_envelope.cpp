@@ -370,6 +370,8 @@ namespace {
 // of the stretch are then found by bisection over the points stored
 // between two verdicts that differ.
 constexpr int kSplitStride = 4;
+// The stored point's turn bits of a minimum of T ("TMIN") or P ("PMIN").
+constexpr int kMinimumTurns = 2 | 8;
 
 struct split_watch {
   std::vector<int>* marks = nullptr;  // 1..stored: 1 in a stretch
@@ -441,8 +443,11 @@ struct split_watch {
     last_on = j;
   }
   // After the points stored since `before`: tested where the line turns
-  // (a turn of a kind made before, or every turn), or, inside a stretch,
-  // where its stride is due.
+  // (a turn of a kind made before, a minimum of T or P, or every turn), or,
+  // inside a stretch, where its stride is due. A line around its envelope
+  // turns at a maximum of each; a minimum on the way is a fold, where the
+  // line may have run on past the place another phase takes the boundary
+  // over (the loop of a swallowtail).
   void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every) {
     const int n = line.stored();
     marks->resize(static_cast<std::size_t>(n) + 1, 0);
@@ -461,7 +466,7 @@ struct split_watch {
         repeated = repeated || turned[kind];
         turned[kind] = true;
       }
-      if (repeated || every) {
+      if (repeated || every || (kinds & kMinimumTurns) != 0) {
         turn = true;
         at = j;
       }

@@ -170,6 +170,16 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     EXPECT_GE(d.n, 10);
     return d;
   }
+  static double atm(double shown) {
+    double p = 0.0;
+    p_from_disp(app_settings.p_unit, shown, p);
+    return p;
+  }
+  static double kelvin(double shown) {
+    double t = 0.0;
+    temp_from_disp(app_settings.t_unit, shown, t);
+    return t;
+  }
   // The main line, or with a pore the capillary line at the feed's pressure.
   drawn_line drawn() const {
     const envelope_result_record& e = envelope_result;
@@ -181,17 +191,18 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     d.label.assign(d.n + 1, "");
     d.split.assign(d.n + 1, 0);
     for (int j = 1; j <= d.n; ++j) {
-      d.t[j] = e.env_t(j, line);
+      // The report has put the store in the project's units: K and atm here.
+      d.t[j] = kelvin(e.env_t(j, line));
       d.label[j] = e.env_label(j, line);
       d.split[j] = e.env_split(j, line);
-      d.p[j] = e.env_p(j, line);
+      d.p[j] = atm(e.env_p(j, line));
       if (r_ > 0.0) {
         // The K-values in the store are the capillary line's, traced last.
         CompVec k;
         for (int i = 1; i <= nc_; ++i) k(i) = e.env_comp(i, j);
         eos_setup(nc_, app_settings.eos_code, d.t[j]);
-        d.p[j] = test::pore_feed_pressure(nc_, z_, beta_, d.t[j], e.env_p(j, line),
-                                          e.env_p(j, line + 1), k, r_);
+        d.p[j] = test::pore_feed_pressure(nc_, z_, beta_, d.t[j], d.p[j],
+                                          atm(e.env_p(j, line + 1)), k, r_);
       }
     }
     return d;
@@ -372,7 +383,9 @@ TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
 // that stretch as boundary, some with labels of turns there: every point
 // drawn as boundary (and every labelled point) has the feed split on one
 // side of it at most, and every point marked has it split on both (nothing
-// real is hidden).
+// real is hidden). So did the loop of a swallowtail, the line folding back
+// at a minimum of P and T (10/0.90 and 10/0.95 bubble-start, about 228-232
+// K / 73-83 atm, labelled PMAX, TMAX, PMIN and TMIN, CRIT for 0.95).
 TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
   const struct {
     int fluid;
@@ -380,10 +393,8 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
     bool bubble;
     const char* radius;
   } cases[] = {
-      {4, 0.10, true, ""},
-      {13, 0.40, false, "1e-7"},
-      {12, 0.80, false, "1e-7"},
-      {13, 0.40, false, "1e-8"},
+      {4, 0.10, true, ""},       {13, 0.40, false, "1e-7"}, {12, 0.80, false, "1e-7"},
+      {13, 0.40, false, "1e-8"}, {10, 0.90, true, ""},      {10, 0.95, true, ""},
   };
   open_window();
   for (const auto& lc : cases) {
@@ -519,12 +530,12 @@ TEST_F(CapillaryEnvelopeEnd, SingleComponentsPoreLineGoesOnToItsCriticalPoint) {
     ASSERT_NO_FATAL_FAILURE(run_task(13, 1.00, true, lc.radius));
     const envelope_result_record& e = envelope_result;
     const int line = envelope_quality_lines.n_quality_lines + 2;
-    // The drawn line's liquid pressures, back in atm.
+    // The drawn line's liquid pressures.
     test::task_line d;
     d.n = e.env_npts(line);
     for (int j = 1; j <= d.n; ++j) {
-      d.t(j) = e.env_t(j, line);
-      d.p(j) = e.env_p(j, line) * 1000.0 / disp_p(1000.0);
+      d.t(j) = kelvin(e.env_t(j, line));
+      d.p(j) = atm(e.env_p(j, line));
     }
     finish();
     int c = 0;
