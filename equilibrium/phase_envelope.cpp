@@ -482,7 +482,8 @@ struct split_watch {
   // point converges, inside such a stretch, past turns not tested). A line
   // not tested at every turn has a quick look at the colder of its two
   // ends, where a second liquid's region lies, and is tested there where
-  // the look finds the feed split on both sides.
+  // the look finds the feed split on both sides; one tested at every turn
+  // is tested at its start where that is the colder end.
   void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every,
               bool ended_short) {
     const int n = line.stored();
@@ -495,8 +496,12 @@ struct split_watch {
     if (judged < n &&
         (inside || every || ended_short || (cold_end && verdict(st, line, n, true) == 1)))
       decide(st, line, n);
-    if (every || cold_end || judged_first || (*marks)[1] != 0 || verdict(st, line, 1, true) != 1)
-      return;
+    if (cold_end || judged_first || (*marks)[1] != 0) return;
+    // A line tested at every turn is tested at its start in full (a pore
+    // line starts at its lower bound where the feed may split into two
+    // liquids on both sides, which its own phase's test does not see);
+    // another has a quick look first.
+    if (!every && verdict(st, line, 1, true) != 1) return;
     // The stretch from the start ends before the first point on the boundary.
     int bad = 1, good = last_on > 1 ? last_on : n;
     if (verdict(st, line, bad) != 1) return;

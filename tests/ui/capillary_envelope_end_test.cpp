@@ -385,7 +385,10 @@ TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
 // side of it at most, and every point marked has it split on both (nothing
 // real is hidden). So did the loop of a swallowtail, the line folding back
 // at a minimum of P and T (10/0.90 and 10/0.95 bubble-start, about 228-232
-// K / 73-83 atm, labelled PMAX, TMAX, PMIN and TMIN, CRIT for 0.95).
+// K / 73-83 atm, labelled PMAX, TMAX, PMIN and TMIN, CRIT for 0.95), and
+// pore bubble lines of oils that start at their lower bound where the feed
+// splits into two liquids on both sides (13 at 100 nm, 143-253 K; 4 at 10
+// nm), as their plain lines mark it.
 TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
   const struct {
     int fluid;
@@ -395,6 +398,7 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
   } cases[] = {
       {4, 0.10, true, ""},       {13, 0.40, false, "1e-7"}, {12, 0.80, false, "1e-7"},
       {13, 0.40, false, "1e-8"}, {10, 0.90, true, ""},      {10, 0.95, true, ""},
+      {13, 0.00, true, "1e-7"},  {4, 0.00, true, "1e-8"},
   };
   open_window();
   for (const auto& lc : cases) {
