@@ -1014,10 +1014,10 @@ bool above_bound(const envelope_trace_state& st, const envelope_line_hooks& line
 // at its last point.
 step_end resolve_on_bound(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
   int j = 0;
-  double bound = 0.0;
-  if (p.first || !above_bound(st, line, kOnPressureBound, j, bound)) return std::nullopt;
+  double ln_bound = 0.0;
+  if (p.first || !above_bound(st, line, kOnPressureBound, j, ln_bound)) return std::nullopt;
   envelope_trace_state trial = st;
-  if (!place_on_bound(trial, p.c, j, bound)) return envelope_end::max_pressure;
+  if (!place_on_bound(trial, p.c, j, ln_bound)) return envelope_end::max_pressure;
   const int nv = line_variables(trial);
   for (int i = 1; i <= nv; ++i) p.predicted(i) = trial.u(i);
   line.correct(trial, envelope_attempt::next, p.outcome);
@@ -1159,9 +1159,9 @@ step_end predict_next(envelope_trace_state& st, line_progress& p, envelope_line_
   }
   if (st.t <= kFloorTemperature) return envelope_end::min_temperature;
   int j = 0;
-  double bound = 0.0;
-  if (above_bound(st, line, 0.0, j, bound)) {
-    if (!place_on_bound(st, p.c, j, bound)) return envelope_end::max_pressure;
+  double ln_bound = 0.0;
+  if (above_bound(st, line, 0.0, j, ln_bound)) {
+    if (!place_on_bound(st, p.c, j, ln_bound)) return envelope_end::max_pressure;
   } else if (!line.place(st, p.c, why)) {
     return why;
   }
