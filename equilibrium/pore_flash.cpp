@@ -41,8 +41,8 @@ constexpr double kVanishingAmount = 1e-2;
 // holds from residuals of about 0.3 in ln f.
 constexpr double kFullStepNorm = 1e-1;
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
-// Below this share of itself the linear model of a phase's amount is no
-// longer trusted: the step in ln s stands.
+// Below this share of itself the linear model of the vapour amount is no
+// longer trusted: the step in ln beta stands.
 constexpr double kLinearAmountFloor = 1e-4;
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
@@ -226,20 +226,21 @@ void split_step(int nc, int mode, bool liquid_vars, double t, double r, const Co
 
 constexpr int kLineSearchHalvings = 30;
 
-// u -= alpha d, with the total amount of the phase the unknowns count moved
-// linearly where that phase is the smaller one: near a vanishing phase the
-// residuals are close to linear in its amount s and exponential in ln s, so
-// that steps in ln s would shrink s by about e each time towards a small
-// root. d ln s = sum c_i du_i (c that phase's composition); where the
-// linear model puts s at or below 0 the logarithmic step stands.
-void newton_move(int nc, bool liquid_vars, const CompVec& x, const CompVec& y, double beta,
-                 DynVec<double>& u, const DynVec<double>& d, double alpha) {
-  const CompVec& c = liquid_vars ? x : y;
-  const double s = liquid_vars ? 1.0 - beta : beta;
-  double dln = 0.0;
-  for (int i = 1; i <= nc; ++i) dln -= alpha * c(i) * d(i);
+// u -= alpha d, with the vapour amount beta moved linearly where the
+// unknowns are the vapour mole numbers and beta < 0.5: near a vanishing
+// vapour the residuals are close to linear in beta and exponential in
+// ln beta, so that steps in ln beta would shrink it by about e each time
+// towards a small root. d ln beta = sum y_i du_i; where the linear model puts
+// beta at or below 0 the logarithmic step stands. (The liquid unknowns, taken
+// with beta near 1 next to a critical point, keep their logarithmic steps:
+// there the linear one overshoots.)
+void newton_move(int nc, bool liquid_vars, const CompVec& y, double beta, DynVec<double>& u,
+                 const DynVec<double>& d, double alpha) {
   for (int i = 1; i <= nc + 1; ++i) u(i) -= alpha * d(i);
-  if (!(s < 0.5) || !(1.0 + dln > kLinearAmountFloor)) return;
+  if (liquid_vars || !(beta < 0.5)) return;
+  double dln = 0.0;
+  for (int i = 1; i <= nc; ++i) dln -= alpha * y(i) * d(i);
+  if (!(1.0 + dln > kLinearAmountFloor)) return;
   const double shift = std::log1p(dln) - dln;
   for (int i = 1; i <= nc; ++i) u(i) += shift;
 }
@@ -266,7 +267,7 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
   double alpha = 1.0;
   for (int h = 0; h <= kLineSearchHalvings; ++h, alpha *= 0.5) {
     ut = u;
-    newton_move(nc, liquid_vars, x, y, beta, ut, d, alpha);
+    newton_move(nc, liquid_vars, y, beta, ut, d, alpha);
     CompVec xt, yt;
     double bt = 0.0, nt = 0.0;
     pore_point pt;
@@ -470,7 +471,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           kept.u = u, kept.f = f, kept.jac = jac, kept.x = xs, kept.y = ys, kept.b = b;
           kept.norm = norm, kept.point = point;
         }
-        newton_move(nc, liquid_vars, xs, ys, b, u, d, 1.0);
+        newton_move(nc, liquid_vars, ys, b, u, d, 1.0);
         for (int i = 1; i <= n; ++i) step = std::max(step, std::abs(d(i)));
         report = 0;
         evaluate(u, xs, ys, b, f, norm, point, report, true);
