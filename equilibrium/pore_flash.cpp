@@ -44,6 +44,7 @@ constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve
 // Below this share of itself the linear model of the vapour amount is no
 // longer trusted: the step in ln beta stands.
 constexpr double kLinearAmountFloor = 1e-4;
+constexpr double kLinearAmountFrom = 1e-2;  // |d ln beta| from which beta moves linearly
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
 constexpr double kSubstitutionResidual = 1e-20;
@@ -240,7 +241,9 @@ void newton_move(int nc, bool liquid_vars, const CompVec& y, double beta, DynVec
   if (liquid_vars || !(beta < 0.5)) return;
   double dln = 0.0;
   for (int i = 1; i <= nc; ++i) dln -= alpha * y(i) * d(i);
-  if (!(1.0 + dln > kLinearAmountFloor)) return;
+  // Small moves are the same either way to second order: they keep the
+  // logarithmic step, so that a split refined from close by ends where it did.
+  if (std::abs(dln) < kLinearAmountFrom || !(1.0 + dln > kLinearAmountFloor)) return;
   const double shift = std::log1p(dln) - dln;
   for (int i = 1; i <= nc; ++i) u(i) += shift;
 }

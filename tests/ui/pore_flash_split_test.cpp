@@ -21,11 +21,11 @@ namespace {
 
 class PoreFlashSplit : public testing::UiTest {};
 
-// Sample 12 with 90 % of its swelling gas at 350 K and 298.6882492732119 atm: in a
-// 10 nm pore the feed is unstable and splits off about 3 % of liquid, as it
-// does at 279 and 320 atm; the Newton once crept onto the feed itself
-// (a liquid of 4e-10 of the feed, ln f apart by 1.6e-6) and reported that
-// as the split.
+// Sample 12 with 90 % of its swelling gas at 350 K and 298.6882492732119
+// atm: in a 10 nm pore the feed is unstable and splits off about 3 % of
+// liquid, as it does at 279 and 320 atm. A Newton that creeps onto the feed
+// itself ends on a "split" whose liquid is 4e-10 of the feed, with ln f
+// apart by 1.6e-6: no phase of its own.
 TEST_F(PoreFlashSplit, NextToTheCriticalStateTheSplitHoldsAPhaseOfItsOwn) {
   constexpr double kT = 350.0, kP = 298.6882492732119;
   for (const char* radius : {"1e-8", "1e-7", "1"}) {
