@@ -37,8 +37,8 @@ constexpr double kVanishingRatio = 0.8;
 constexpr int kVanishingSteps = 3;
 constexpr double kVanishingAmount = 1e-2;
 // Residual norm below which a full step is tried (kept only where it lowers
-// the norm): with the smaller phase's amount moved linearly the full step
-// holds from residuals of about 0.3 in ln f.
+// the norm): with a small vapour amount moved linearly the full step holds
+// from residuals of about 0.3 in ln f.
 constexpr double kFullStepNorm = 1e-1;
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
 // Below this share of itself the linear model of the vapour amount is no
