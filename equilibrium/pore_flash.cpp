@@ -675,9 +675,11 @@ void pore_stability(int nc, const CompVec& z, double t, double p, double r, Comp
   two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
 }
 
-void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
-                double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
-                int& status) {
+namespace {
+
+void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
+                       double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
+                       int& status) {
   status = 0;
   double zsum = 0.0;
   for (int i = 1; i <= nc; ++i) zsum += z(i);
@@ -887,6 +889,42 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
       return;
     }
   }
+}
+
+// A split found from the stability trial's pressures can leave neither phase
+// at P: with the vapour held at the vapour-like trial's pressure the liquid
+// is off P by the difference between the trial's capillary pressure and the
+// split's (up to tenths of an atm). That is the same branch at another liquid pressure,
+// beta a few tenths of a percent off near a saturation point, so the answer
+// would depend on the stage that found it. Such a split is moved onto the
+// liquid at P, as the first Newton holds it; where that fails it is kept as
+// found.
+void hold_liquid_at_feed_pressure(int nc, double t, double p, const CompVec& z, double r,
+                                  CompVec& x, CompVec& y, double& z_x, double& z_y, double& p_x,
+                                  double& p_y, double& beta, int flag, int status) {
+  // A split with either phase within rounding of P is left: the liquid held,
+  // or the vapour held where the liquid-like trial found the split.
+  constexpr double kHeldPressure = 1e-10;  // relative: the rounding of exp(ln P)
+  if (flag != 1 || status != 0 || std::abs(p_x - p) <= kHeldPressure * p ||
+      std::abs(p_y - p) <= kHeldPressure * p)
+    return;
+  // Both pressures moved by the liquid's offset keep the capillary pressure
+  // and leave ln f residuals of only (v_x - v_y) dP / RT.
+  CompVec xs = x, ys = y;
+  double zxs = z_x, zys = z_y, pxs = p, pys = p_y - (p_x - p), bs = beta;
+  int fl = 0, st = 0;
+  pore_flash_newton(nc, t, p, z, r, xs, ys, zxs, zys, pxs, pys, bs, 1, fl, st);
+  if (st != 0 || fl != 1) return;
+  x = xs, y = ys, z_x = zxs, z_y = zys, p_x = pxs, p_y = pys, beta = bs;
+}
+
+}  // namespace
+
+void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
+                double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
+                int& status) {
+  pore_flash_stages(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
+  hold_liquid_at_feed_pressure(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
 }
 
 }  // namespace varnok
