@@ -333,11 +333,50 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
   return std::sqrt(dist) < kScreenNearFeed;
 }
 
+// Whether the feed at (t, p) is a local minimum of tm: its Hessian in
+// alpha = 2 sqrt(W), I + sqrt(z_i z_j) d ln phi_i / d n_j, positive
+// definite (a Cholesky factorisation with every pivot above 0). Where it is
+// not, a trial a little way from the feed along the soft direction has
+// tm < 0 at the feed's pressure, and its capillary pressure vanishes faster
+// (with the fourth power of its distance) than tm does (with the square):
+// the feed splits in any pore.
+bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
+  CompVec lnphi, dt, dp, aux;
+  static CompMat dn, h;  // h: the factor, in place; both kept off the stack
+  double zz = 0.0;
+  int flag = 0;
+  fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
+  if (!(zz > 0.0) || !std::isfinite(zz)) return true;  // the trials decide
+  for (int j = 1; j <= nc; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    for (int i = j; i <= nc; ++i)
+      if (z(i) > 0.0) h(i, j) = (i == j ? 1.0 : 0.0) + std::sqrt(z(i) * z(j)) * dn(i, j);
+  }
+  for (int j = 1; j <= nc; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    double pivot = h(j, j);
+    for (int k = 1; k < j; ++k)
+      if (z(k) > 0.0) pivot -= h(j, k) * h(j, k);
+    if (!(pivot > 0.0)) return !std::isfinite(pivot);
+    const double l = std::sqrt(pivot);
+    h(j, j) = l;
+    for (int i = j + 1; i <= nc; ++i) {
+      if (!(z(i) > 0.0)) continue;
+      double v = h(i, j);
+      for (int k = 1; k < j; ++k)
+        if (z(k) > 0.0) v -= h(i, k) * h(j, k);
+      h(i, j) = v / l;
+    }
+  }
+  return true;
+}
+
 // pore_feed_unstable; with screened, each trial but the hint first runs as
 // the bulk screen at p, and one that the screen sends next to the feed
-// ends there, stable: the pore test's first round is that same bulk test
-// at p, followed on into the feed, where the trial's capillary pressure
-// vanishes. Only where the feed is expected stable (just above a point):
+// ends there, stable, where the feed is a local minimum of tm: the pore
+// test's first round is that same bulk test at p, followed on into the
+// feed, where the trial's capillary pressure vanishes. Where the feed is no
+// local minimum, it splits. Only where the feed is expected stable (just above a point):
 // the check costs a fraction of following each such trial to the feed.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
                    CompVec* w_found, double* p_found, bool* all_stable, bool screened) {
@@ -345,6 +384,7 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
   bool every_stable = true;
+  int local_minimum = -1;  // whether the feed is a local minimum of tm, once asked
   CompVec lnk;
   wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
   // Trials from the hint (an incipient phase next to the point), the
@@ -377,7 +417,13 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm, stationary, z_trial,
                      &known.first, &known_at, kKnownReach);
       if (known_at >= 0) continue;
-      if (unstable == 0 && next_to_feed(nc, z, ws)) continue;
+      if (unstable == 0 && next_to_feed(nc, z, ws)) {
+        // Fallen onto the feed only where the feed is a local minimum of tm;
+        // where it is not, the feed splits.
+        if (local_minimum < 0) local_minimum = feed_locally_stable(nc, z, t, p) ? 1 : 0;
+        if (local_minimum == 0) return true;
+        continue;
+      }
       // The pore test goes on from where the screen's descent got to.
       double sw = 0.0;
       for (int i = 1; i <= nc; ++i) sw += ws(i);
@@ -509,25 +555,27 @@ void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, dou
   CompVec trial, found;
   double pw = 0.0;
   if (pore_feed_unstable(nc, z, t, p_high, r, nullptr)) return;
-  // Where a pass finds nothing, the next tries the geometric middles of its
-  // steps: past the bulk cricondentherm the pore's window of instability
-  // can be narrower than a step.
-  for (int level = 0; level < kScanLevels && !(lower > 0.0); ++level) {
+  // Each pass tries the geometric middles of the last one's steps above the
+  // highest unstable pressure found so far: the pore's window of instability
+  // can be narrower than a step (past the bulk cricondentherm, or a window
+  // of an incipient phase close to the feed above a lower one).
+  for (int level = 0; level < kScanLevels; ++level) {
     const double ratio = std::pow(kScanRatio, std::ldexp(1.0, -level));
-    upper = p_high;
+    double above = p_high;
     for (int j = 1;; ++j) {
       const double pk = p_high * std::pow(ratio, j);
-      if (!(pk > p_low)) break;
+      if (!(pk > p_low) || !(pk > lower * (1.0 + kBoundaryTolerance))) break;
       // Even points were tried stable by the pass before.
       if (level == 0 || j % 2 == 1) {
         if (pore_feed_unstable(nc, z, t, pk, r, nullptr, &found, &pw)) {
           lower = pk;
+          upper = above;
           lower_pw = pw;
           trial = found;
           break;
         }
       }
-      upper = pk;
+      above = pk;
     }
   }
   if (!(lower > 0.0)) {
