@@ -336,10 +336,9 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
 // Whether the feed at (t, p) is a local minimum of tm: its Hessian in
 // alpha = 2 sqrt(W), I + sqrt(z_i z_j) d ln phi_i / d n_j, positive
 // definite (a Cholesky factorisation with every pivot above 0). Where it is
-// not, a trial a little way from the feed along the soft direction has
-// tm < 0 at the feed's pressure, and its capillary pressure vanishes faster
-// (with the fourth power of its distance) than tm does (with the square):
-// the feed splits in any pore.
+// not, tm falls below 0 next to the feed along the soft direction, where
+// the capillary pressure vanishes (with the fourth power of the distance,
+// tm with the square): a stationary point close to the feed can split it.
 bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
   CompVec lnphi, dt, dp, aux;
   static CompMat dn, h;  // h: the factor, in place; both kept off the stack
@@ -375,8 +374,8 @@ bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
 // the bulk screen at p, and one that the screen sends next to the feed
 // ends there, stable, where the feed is a local minimum of tm: the pore
 // test's first round is that same bulk test at p, followed on into the
-// feed, where the trial's capillary pressure vanishes. Where the feed is no
-// local minimum, it splits. Only where the feed is expected stable (just above a point):
+// feed, where the trial's capillary pressure vanishes. Only where the feed
+// is expected stable (just above a point):
 // the check costs a fraction of following each such trial to the feed.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
                    CompVec* w_found, double* p_found, bool* all_stable, bool screened) {
@@ -417,12 +416,12 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm, stationary, z_trial,
                      &known.first, &known_at, kKnownReach);
       if (known_at >= 0) continue;
+      // Fallen onto the feed only where the feed is a local minimum of tm;
+      // where it is not, a stationary point next to it can split it, and
+      // the pore test follows the trial on.
       if (unstable == 0 && next_to_feed(nc, z, ws)) {
-        // Fallen onto the feed only where the feed is a local minimum of tm;
-        // where it is not, the feed splits.
         if (local_minimum < 0) local_minimum = feed_locally_stable(nc, z, t, p) ? 1 : 0;
-        if (local_minimum == 0) return true;
-        continue;
+        if (local_minimum == 1) continue;
       }
       // The pore test goes on from where the screen's descent got to.
       double sw = 0.0;
@@ -454,14 +453,18 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
 // The checks of a solved point: pressures above 0, the incipient phase on
 // the side it was solved on, the feed stable in the pore and one phase to
 // the pore flash just above p_feed (and, with below, unstable just below).
+// p_stable (where above 0): a pressure just above p_feed at which the full
+// pore test already found the feed stable, the flash's check made there.
 bool point_holds(int nc, const CompVec& z, double t, double r, double sign, double p_feed,
-                 double p_inc, const CompVec& w, bool below) {
+                 double p_inc, const CompVec& w, bool below, double p_stable = 0.0) {
   if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
     return false;
   if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
-  const double p_above = p_feed * (1.0 + kAboveRoot);
+  const double p_above = p_stable > 0.0 ? p_stable : p_feed * (1.0 + kAboveRoot);
   bool proved_stable = false;
-  if (feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true)) return false;
+  if (!(p_stable > 0.0) &&
+      feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true))
+    return false;
   // Where a trial stopped without a verdict, the pore flash decides; where
   // every trial is stationary at tm >= 0 the flash could only find the one
   // phase already proved.
@@ -605,9 +608,12 @@ void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, dou
                             std::fabs(lower_pw - lower));
   if (status == 0 && p_feed < upper * (1.0 + kAboveRoot)) return;
   // The bisected boundary, with the stationary trial of its unstable end as
-  // the incipient phase, under the checks of a solved point.
+  // the incipient phase, under the checks of a solved point; above it
+  // stands the bracket's stable end. Next to the feed's own limit of
+  // stability the trials' verdicts there are as fine as tm's proof, and a
+  // check of its own could fall either way.
   const double sign = lower_pw > lower ? 1.0 : -1.0;
-  status = point_holds(nc, z, t, r, sign, lower, lower_pw, trial, false) ? 0 : 2;
+  status = point_holds(nc, z, t, r, sign, lower, lower_pw, trial, false, upper) ? 0 : 2;
   if (status == 0) {
     p_feed = lower;
     p_inc = lower_pw;

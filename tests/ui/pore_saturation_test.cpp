@@ -198,6 +198,27 @@ TEST_F(PoreSaturation, ThePointIsTheTopOfTheHighestWindowOfInstability) {
   }
 }
 
+// Sample 8 + 50 % gas at 300 K, 10 nm: the continued bulk point (250.17
+// atm) lies where the liquid feed is no longer a local minimum of tm, so
+// the feed splits just above it into a phase next to it, up to the feed's
+// own limit of stability near 250.5 atm. The point is found there (not
+// "no saturation point"): stable at every pressure above it, unstable 1 %
+// below (where the reference's substitution converges).
+TEST_F(PoreSaturation, AtTheFeedsOwnLimitOfStabilityThePointIsStillFound) {
+  start_with(8);
+  CompVec z;
+  ASSERT_TRUE(oil_with_gas(0.5, z));
+  testing::type_pore_radius("1e-8");
+  ASSERT_TRUE(capillary_switch);
+  const double t = 300.0;
+  const test::sat_out o = test::program_saturation(z, t);
+  ASSERT_EQ(o.status, 0);
+  const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
+  const CompVec zn = testing::normalised(z);
+  expect_stable_above(zn, t, p_feed, 1e-8);
+  EXPECT_TRUE(test::reference_pore_unstable(nc(), zn, t, p_feed * 0.99, 1e-8));
+}
+
 // The scan of the pore test, which the point falls back to, on the same
 // mixtures at 10 nm: the window's top, not the top of a lower window its
 // coarse steps came upon first (sample 12 + 40 % at 193.5 K: the liquid's
