@@ -475,10 +475,6 @@ struct capillary_line final : envelope_line_hooks {
       why = envelope_end::start_pressure;
       return true;
     }
-    if (std::max(st.p, st.p_y) > kPressureHigh * (1.0 + kOnPressureBound)) {
-      why = envelope_end::max_pressure;
-      return true;
-    }
     return false;
   }
   bool inside(const envelope_trace_state& st, envelope_end& why) const override {
@@ -486,16 +482,14 @@ struct capillary_line final : envelope_line_hooks {
                                                 : envelope_end::max_pressure;
     return std::min(st.p, st.p_y) >= kPressureLow && std::max(st.p, st.p_y) <= kPressureHigh;
   }
+  void upper_bound(const envelope_trace_state& st, int& j, double& bound) const override {
+    j = st.p >= st.p_y ? st.nc + 2 : st.nc + 3;
+    bound = kPressureHigh;
+  }
   // A prediction below the lower bound: the line's last point is placed
-  // with that phase's pressure just below it, from the last point. One
-  // above the upper bound: the last point is solved with the higher
-  // pressure at the bound, as the plain line's.
-  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) override {
+  // with that phase's pressure just below it, from the last point.
+  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& /*why*/) override {
     const int nc = st.nc;
-    if (std::max(st.p, st.p_y) > kPressureHigh) {
-      why = envelope_end::max_pressure;
-      return place_on_bound(st, c, st.p >= st.p_y ? nc + 2 : nc + 3, std::log(kPressureHigh));
-    }
     if (std::min(st.p, st.p_y) >= kPressureLow) return true;
     const int low = st.p < kPressureLow ? nc + 2 : nc + 3;
     for (int j = 1; j <= nc + 3; ++j) st.u(j) = c.c1(j);

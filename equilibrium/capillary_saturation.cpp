@@ -333,11 +333,49 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
   return std::sqrt(dist) < kScreenNearFeed;
 }
 
+// Whether the feed at (t, p) is a local minimum of tm: its Hessian in
+// alpha = 2 sqrt(W), I + sqrt(z_i z_j) d ln phi_i / d n_j, positive
+// definite (a Cholesky factorisation with every pivot above 0). Where it is
+// not, tm falls below 0 next to the feed along the soft direction, where
+// the capillary pressure vanishes (with the fourth power of the distance,
+// tm with the square): a stationary point close to the feed can split it.
+bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
+  CompVec lnphi, dt, dp, aux;
+  static CompMat dn, h;  // h: the factor, in place; both kept off the stack
+  double zz = 0.0;
+  int flag = 0;
+  fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
+  if (!(zz > 0.0) || !std::isfinite(zz)) return true;  // the trials decide
+  for (int j = 1; j <= nc; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    for (int i = j; i <= nc; ++i)
+      if (z(i) > 0.0) h(i, j) = (i == j ? 1.0 : 0.0) + std::sqrt(z(i) * z(j)) * dn(i, j);
+  }
+  for (int j = 1; j <= nc; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    double pivot = h(j, j);
+    for (int k = 1; k < j; ++k)
+      if (z(k) > 0.0) pivot -= h(j, k) * h(j, k);
+    if (!(pivot > 0.0)) return !std::isfinite(pivot);
+    const double l = std::sqrt(pivot);
+    h(j, j) = l;
+    for (int i = j + 1; i <= nc; ++i) {
+      if (!(z(i) > 0.0)) continue;
+      double v = h(i, j);
+      for (int k = 1; k < j; ++k)
+        if (z(k) > 0.0) v -= h(i, k) * h(j, k);
+      h(i, j) = v / l;
+    }
+  }
+  return true;
+}
+
 // pore_feed_unstable; with screened, each trial but the hint first runs as
 // the bulk screen at p, and one that the screen sends next to the feed
-// ends there, stable: the pore test's first round is that same bulk test
-// at p, followed on into the feed, where the trial's capillary pressure
-// vanishes. Only where the feed is expected stable (just above a point):
+// ends there, stable, where the feed is a local minimum of tm: the pore
+// test's first round is that same bulk test at p, followed on into the
+// feed, where the trial's capillary pressure vanishes. Only where the feed
+// is expected stable (just above a point):
 // the check costs a fraction of following each such trial to the feed.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
                    CompVec* w_found, double* p_found, bool* all_stable, bool screened) {
@@ -345,6 +383,7 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
   bool every_stable = true;
+  int local_minimum = -1;  // whether the feed is a local minimum of tm, once asked
   CompVec lnk;
   wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
   // Trials from the hint (an incipient phase next to the point), the
@@ -377,7 +416,13 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm, stationary, z_trial,
                      &known.first, &known_at, kKnownReach);
       if (known_at >= 0) continue;
-      if (unstable == 0 && next_to_feed(nc, z, ws)) continue;
+      // Fallen onto the feed only where the feed is a local minimum of tm;
+      // where it is not, a stationary point next to it can split it, and
+      // the pore test follows the trial on.
+      if (unstable == 0 && next_to_feed(nc, z, ws)) {
+        if (local_minimum < 0) local_minimum = feed_locally_stable(nc, z, t, p) ? 1 : 0;
+        if (local_minimum == 1) continue;
+      }
       // The pore test goes on from where the screen's descent got to.
       double sw = 0.0;
       for (int i = 1; i <= nc; ++i) sw += ws(i);
@@ -408,14 +453,18 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
 // The checks of a solved point: pressures above 0, the incipient phase on
 // the side it was solved on, the feed stable in the pore and one phase to
 // the pore flash just above p_feed (and, with below, unstable just below).
+// p_stable (where above 0): a pressure just above p_feed at which the full
+// pore test already found the feed stable, the flash's check made there.
 bool point_holds(int nc, const CompVec& z, double t, double r, double sign, double p_feed,
-                 double p_inc, const CompVec& w, bool below) {
+                 double p_inc, const CompVec& w, bool below, double p_stable = 0.0) {
   if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
     return false;
   if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
-  const double p_above = p_feed * (1.0 + kAboveRoot);
+  const double p_above = p_stable > 0.0 ? p_stable : p_feed * (1.0 + kAboveRoot);
   bool proved_stable = false;
-  if (feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true)) return false;
+  if (!(p_stable > 0.0) &&
+      feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true))
+    return false;
   // Where a trial stopped without a verdict, the pore flash decides; where
   // every trial is stationary at tm >= 0 the flash could only find the one
   // phase already proved.
@@ -509,25 +558,27 @@ void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, dou
   CompVec trial, found;
   double pw = 0.0;
   if (pore_feed_unstable(nc, z, t, p_high, r, nullptr)) return;
-  // Where a pass finds nothing, the next tries the geometric middles of its
-  // steps: past the bulk cricondentherm the pore's window of instability
-  // can be narrower than a step.
-  for (int level = 0; level < kScanLevels && !(lower > 0.0); ++level) {
+  // Each pass tries the geometric middles of the last one's steps above the
+  // highest unstable pressure found so far: the pore's window of instability
+  // can be narrower than a step (past the bulk cricondentherm, or a window
+  // of an incipient phase close to the feed above a lower one).
+  for (int level = 0; level < kScanLevels; ++level) {
     const double ratio = std::pow(kScanRatio, std::ldexp(1.0, -level));
-    upper = p_high;
+    double above = p_high;
     for (int j = 1;; ++j) {
       const double pk = p_high * std::pow(ratio, j);
-      if (!(pk > p_low)) break;
+      if (!(pk > p_low) || !(pk > lower * (1.0 + kBoundaryTolerance))) break;
       // Even points were tried stable by the pass before.
       if (level == 0 || j % 2 == 1) {
         if (pore_feed_unstable(nc, z, t, pk, r, nullptr, &found, &pw)) {
           lower = pk;
+          upper = above;
           lower_pw = pw;
           trial = found;
           break;
         }
       }
-      upper = pk;
+      above = pk;
     }
   }
   if (!(lower > 0.0)) {
@@ -557,9 +608,12 @@ void capillary_saturation_scan(int nc, const CompVec& z, double t, double r, dou
                             std::fabs(lower_pw - lower));
   if (status == 0 && p_feed < upper * (1.0 + kAboveRoot)) return;
   // The bisected boundary, with the stationary trial of its unstable end as
-  // the incipient phase, under the checks of a solved point.
+  // the incipient phase, under the checks of a solved point; above it
+  // stands the bracket's stable end. Next to the feed's own limit of
+  // stability the trials' verdicts there are as fine as tm's proof, and a
+  // check of its own could fall either way.
   const double sign = lower_pw > lower ? 1.0 : -1.0;
-  status = point_holds(nc, z, t, r, sign, lower, lower_pw, trial, false) ? 0 : 2;
+  status = point_holds(nc, z, t, r, sign, lower, lower_pw, trial, false, upper) ? 0 : 2;
   if (status == 0) {
     p_feed = lower;
     p_inc = lower_pw;

@@ -55,8 +55,10 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         double* p_found = nullptr, bool* all_stable = nullptr);
 
 // The same point found by a scan of the pore test from p_high down (ratio
-// 0.5, to above p_low): the bracket of the highest unstable pressure is
-// narrowed by bisection and the point solved from its unstable end; where
+// 0.5, to above p_low, then three passes at the middles of the last one's
+// steps above the highest unstable pressure found): the bracket of the
+// highest unstable pressure is narrowed by bisection and the point solved
+// from its unstable end; where
 // that fails, the bisected boundary (to 1e-6 of itself) with its unstable
 // trial as the incipient phase. The checks of capillary_saturation_point.
 // status 0 found; 1 the feed is unstable in the pore at p_high (or bad

@@ -102,7 +102,9 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
 // its bound (ln of the bound pressure) would end up to a step short of it:
 // its last point is placed on the bound instead, along the prediction's
 // chord from the last point c.c1, with u_j held there. False (the line
-// ends) when the last point already lies on the bound.
+// ends) when the last point already lies on the bound. The stepping does
+// the same with a point the corrector carried past the bound from a
+// prediction inside it, and solves it again there.
 bool place_on_bound(envelope_trace_state& st, const envelope_cubic& c, int j, double bound);
 
 // What a line adds to the shared stepping: its point equations and
@@ -172,8 +174,12 @@ struct envelope_line_hooks {
   // Whether the prediction lies inside the line's range (the temperature
   // floor is the stepping's own).
   virtual bool inside(const envelope_trace_state& st, envelope_end& why) const = 0;
-  // Takes the prediction (or places the line's last point in its stead);
-  // false ends the line with why.
+  // The line's upper pressure bound (atm) and the variable that meets it at
+  // the point st holds (the higher pressure).
+  virtual void upper_bound(const envelope_trace_state& st, int& j, double& bound) const = 0;
+  // Takes a prediction inside the upper bound (or places the line's last
+  // point in its stead); false ends the line with why. One above the bound
+  // is placed on it by the stepping.
   virtual bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) = 0;
 };
 

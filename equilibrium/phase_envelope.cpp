@@ -47,6 +47,9 @@ constexpr double kCrawlStep = 1e-4;
 // Relative distance below the line's highest T (P) at which a "TMAX"
 // ("PMAX") is a local extreme only.
 constexpr double kSameExtreme = 1e-6;
+// Halvings of the step by which a line that passes onto a root not its
+// stable one finds its last point before the passage.
+constexpr int kRootSwitchHalvings = 8;
 // Reduced Gibbs energies of two roots closer than this count as equal.
 constexpr double kGibbsTie = 1e-10;
 // A line that has turned runs back over itself when, within kRetraceWatch
@@ -193,14 +196,21 @@ double far_prediction(const envelope_trace_state& st, const envelope_cubic& c) {
 // root, -1 the largest), lies on its root of lowest Gibbs energy: false
 // when the other root's Gibbs energy is lower. Roots are told apart by Z,
 // not by kind: near a spinodal both may be of one kind. For the models
-// whose roots the corrector does not judge.
-bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w) {
+// whose roots the corrector does not judge. below: ln of the other phase's
+// pressure over this one's where that is higher (a pore), else 0.
+bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w, double below = 0.0) {
   static CompVec lnphi, dt, dp, aux;
   static CompMat dn;  // not filled without derivatives
   int flag = 0;
   double z = 0.0;
   fugacity_dispatch(nc, 0, 0, flag, t, p, z, w, lnphi, dt, dp, dn, aux);
-  if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > kGibbsTie)) return true;
+  // A phase held below the other's pressure may lie on a root whose Gibbs
+  // energy exceeds the other root's by up to the work of that difference,
+  // Z ln(p_other / p): that root is its own in the pore (a single
+  // component's liquid, which beside its critical point, where the
+  // capillary pressure fades, stands that little below its vapour).
+  const double tie = kGibbsTie + below * std::max(z, aux(1));
+  if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > tie)) return true;
   return sel > 0 ? z <= aux(1) : z >= aux(1);
 }
 
@@ -214,8 +224,9 @@ void stable_roots(const envelope_trace_state& st, bool& x_stable, bool& y_stable
     return;
   }
   const double p_y = line_variables(st) > st.nc + 2 ? st.p_y : st.p;
-  x_stable = on_stable_root(st.nc, st.sel_x, st.t, st.p, st.x);
-  y_stable = on_stable_root(st.nc, st.sel_y, st.t, p_y, st.y);
+  const double apart = p_y != st.p ? std::log(p_y / st.p) : 0.0;
+  x_stable = on_stable_root(st.nc, st.sel_x, st.t, st.p, st.x, std::max(apart, 0.0));
+  y_stable = on_stable_root(st.nc, st.sel_y, st.t, p_y, st.y, std::max(-apart, 0.0));
 }
 
 // After a step in u_s has failed down to the smallest step: the variable
@@ -400,6 +411,8 @@ namespace {
 // and settled by the test at the two neighbours it ends on. A verdict is
 // taken once at a state.
 constexpr int kSplitStride = 4;
+// The stored point's turn bits of a minimum of T ("TMIN") or P ("PMIN").
+constexpr int kMinimumTurns = 2 | 8;
 
 struct split_watch {
   std::vector<int>* marks = nullptr;  // 1..stored: 1 in a stretch
@@ -539,8 +552,11 @@ struct split_watch {
     last_on = j;
   }
   // After the points stored since `before`: tested where the line turns
-  // (a turn of a kind made before, or every turn), or, inside a stretch,
-  // where its stride is due.
+  // (a turn of a kind made before, a minimum of T or P, or every turn), or,
+  // inside a stretch, where its stride is due. A line around its envelope
+  // turns at a maximum of each; a minimum on the way is a fold, where the
+  // line may have run on past the place another phase takes the boundary
+  // over (the loop of a swallowtail).
   void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every) {
     const int n = line.stored();
     marks->resize(static_cast<std::size_t>(n) + 1, 0);
@@ -559,7 +575,7 @@ struct split_watch {
         repeated = repeated || turned[kind];
         turned[kind] = true;
       }
-      if (repeated || every) {
+      if (repeated || every || (kinds & kMinimumTurns) != 0) {
         turn = true;
         at = j;
       }
@@ -575,7 +591,8 @@ struct split_watch {
   // point converges, inside such a stretch, past turns not tested). A line
   // not tested at every turn has a quick look at the colder of its two
   // ends, where a second liquid's region lies, and is tested there where
-  // the look finds the feed split on both sides.
+  // the look finds the feed split on both sides; one tested at every turn
+  // is tested at its start where that is the colder end.
   void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every,
               bool ended_short) {
     const int n = line.stored();
@@ -588,8 +605,12 @@ struct split_watch {
     if (judged < n &&
         (inside || every || ended_short || (cold_end && verdict(st, line, n, true) == 1)))
       decide(st, line, n);
-    if (every || cold_end || judged_first || (*marks)[1] != 0 || verdict(st, line, 1, true) != 1)
-      return;
+    if (cold_end || judged_first || (*marks)[1] != 0) return;
+    // A line tested at every turn is tested at its start in full (a pore
+    // line starts at its lower bound where the feed may split into two
+    // liquids on both sides, which its own phase's test does not see);
+    // another has a quick look first.
+    if (!every && verdict(st, line, 1, true) != 1) return;
     // The stretch from the start ends before the first point on the boundary:
     // the first one found there (the last may lie past another stretch).
     const int limit = first_on(line);
@@ -664,14 +685,14 @@ struct plain_line final : envelope_line_hooks {
   bool inside(const envelope_trace_state& st, envelope_end& /*why*/) const override {
     return st.p > p_start && st.p <= p_max;
   }
-  bool place(envelope_trace_state& st, const envelope_cubic& c, envelope_end& why) override {
+  void upper_bound(const envelope_trace_state& st, int& j, double& bound) const override {
+    j = st.nc + 2;
+    bound = p_max;
+  }
+  bool place(envelope_trace_state& st, const envelope_cubic& /*c*/, envelope_end& why) override {
     if (st.p <= p_start) {
       why = envelope_end::start_pressure;
       return false;
-    }
-    if (st.p > p_max) {
-      why = envelope_end::max_pressure;
-      return place_on_bound(st, c, st.nc + 2, std::log(p_max));
     }
     return true;
   }
@@ -880,6 +901,8 @@ struct line_progress {
   EnvVec off_trivial;                 // the last stored point with a K-value well off 1
   bool have_off_trivial = false;
   int before_interval = 0;  // points stored before the interval just closed
+  // The point in hand is the line's last on stable roots.
+  bool ends_after_store = false;
   line_trail trail;
   envelope_outcome out;  // how the line ends, and its last stored point
   split_watch watch;
@@ -1103,9 +1126,78 @@ step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope
   return std::nullopt;
 }
 
+// Where a phase passes onto a root that is not its stable one within the
+// step just made, and the other root does not go on, the boundary the line
+// follows still holds on its stable roots up to that passage: a point as
+// far along the step as a bisection finds one that converges there. Where
+// the last point lies in a stretch where the feed splits on both sides
+// there is no boundary to reach. st takes the point (true), else is left as
+// it was.
+bool last_stable_point(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  const int nv = line_variables(st);
+  if (line.stored() < 2 || p.watch.verdict(st, line, line.stored()) == 1) return false;
+  // The point at step h, on stable roots (the line's hooks keep what the
+  // last correction converged).
+  const auto stable_at = [&](double h, envelope_trace_state& trial) {
+    trial = st;
+    predict(p.c, nv, h, trial.u);
+    refresh_envelope_phases(trial);
+    int outcome = kCorrectorFailed;
+    line.correct(trial, envelope_attempt::next, outcome);
+    bool x_stable = false, y_stable = false;
+    if (outcome == kCorrectorConverged && all_finite(trial.u, nv) && all_finite(trial.w, nv))
+      stable_roots(trial, x_stable, y_stable);
+    return x_stable && y_stable;
+  };
+  double good = 0.0, bad = p.ds;
+  envelope_trace_state trial;
+  bool last_good = false;
+  for (int k = 0; k < kRootSwitchHalvings; ++k) {
+    const double h = 0.5 * (good + bad);
+    last_good = stable_at(h, trial);
+    (last_good ? good : bad) = h;
+  }
+  if (good == 0.0 || (!last_good && !stable_at(good, trial))) return false;
+  st = trial;
+  p.ds = good;
+  return true;
+}
+
+// Whether the point st holds lies above the line's upper bound by more than
+// `over` (relative); j the variable that meets the bound, and ln of it.
+bool above_bound(const envelope_trace_state& st, const envelope_line_hooks& line, double over,
+                 int& j, double& ln_bound) {
+  double bound = 0.0;
+  line.upper_bound(st, j, bound);
+  if (!((j == st.nc + 2 ? st.p : st.p_y) > bound * (1.0 + over))) return false;
+  ln_bound = std::log(bound);
+  return true;
+}
+
+// A point the corrector carried past the line's upper bound from a
+// prediction inside it is solved again on the bound, placed there as a
+// prediction past it is, so that nothing above the bound is stored. Where
+// that fails, or the last point already lies on the bound, the line ends
+// at its last point.
+step_end resolve_on_bound(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
+  int j = 0;
+  double ln_bound = 0.0;
+  if (p.first || !above_bound(st, line, kOnPressureBound, j, ln_bound)) return std::nullopt;
+  envelope_trace_state trial = st;
+  if (!place_on_bound(trial, p.c, j, ln_bound)) return envelope_end::max_pressure;
+  const int nv = line_variables(trial);
+  for (int i = 1; i <= nv; ++i) p.predicted(i) = trial.u(i);
+  line.correct(trial, envelope_attempt::next, p.outcome);
+  if (p.outcome != kCorrectorConverged || !all_finite(trial.u, nv) || !all_finite(trial.w, nv))
+    return envelope_end::max_pressure;
+  st = trial;
+  return std::nullopt;
+}
+
 // A phase on the root of the cubic that is not its stable one: the point is
 // no phase boundary. The other root continues the line when it converges
-// from the same prediction; else the line ends here.
+// from the same prediction; else the line ends at its last point on stable
+// roots within the step.
 step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
   bool x_stable = true, y_stable = true;
   if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
@@ -1123,7 +1215,12 @@ step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_l
     stable_roots(trial, x_stable, y_stable);
     switched = x_stable && y_stable;
   }
-  if (!switched) return p.first ? envelope_end::no_first_point : envelope_end::metastable_root;
+  if (!switched) {
+    if (p.first) return envelope_end::no_first_point;
+    if (!last_stable_point(st, p, line)) return envelope_end::metastable_root;
+    p.ends_after_store = true;
+    return std::nullopt;
+  }
   st = trial;
   st.flag_x = st.flag_y = 1;
   return std::nullopt;
@@ -1234,7 +1331,13 @@ step_end predict_next(envelope_trace_state& st, line_progress& p, envelope_line_
     if (!predictor(st, p.c, p.ds)) return envelope_end::no_prediction;
   }
   if (st.t <= kFloorTemperature) return envelope_end::min_temperature;
-  if (!line.place(st, p.c, why)) return why;
+  int j = 0;
+  double ln_bound = 0.0;
+  if (above_bound(st, line, 0.0, j, ln_bound)) {
+    if (!place_on_bound(st, p.c, j, ln_bound)) return envelope_end::max_pressure;
+  } else if (!line.place(st, p.c, why)) {
+    return why;
+  }
   if (!all_finite(st.u, nv) || !std::isfinite(st.p) || !std::isfinite(st.t))
     return envelope_end::no_prediction;
   return std::nullopt;
@@ -1246,10 +1349,12 @@ envelope_end step_line(envelope_trace_state& st, line_progress& p, envelope_line
   for (;;) {
     if (line.full()) return envelope_end::point_limit;
     if (const step_end end = correct_prediction(st, p, line, options)) return *end;
+    if (const step_end end = resolve_on_bound(st, p, line)) return *end;
     if (const step_end end = take_stable_root(st, p, line)) return *end;
     accept_point(st, p, line);
     if (const step_end end = close_interval(st, p, line)) return *end;
     if (const step_end end = store_point(st, p, line, options)) return *end;
+    if (p.ends_after_store) return envelope_end::metastable_root;
     if (const step_end end = cut_crawl(st, p, line, options)) return *end;
     if (p.jumped) continue;  // the jump's point is the next one, no prediction
     if (const step_end end = predict_next(st, p, line, options)) return *end;

@@ -34,9 +34,11 @@ inline constexpr int kEnvelopeListMax = 20;        // listed temperatures or pre
 // that the line could not be continued beyond that point. No point is
 // stored with a phase on a root of the cubic that is not its root of lowest
 // Gibbs energy: where the line would run on such a root, it takes the other
-// root when that converges, else it ends at its last point. A line is
-// never ended where the feed splits on both sides of it: it is traced on
-// through such a stretch, whose points are marked in split.
+// root when that converges, else it ends at the last point it finds on
+// stable roots before that (in a stretch where the feed splits on both
+// sides, at its last point). A line is never ended where the feed splits on
+// both sides of it: it is traced on through such a stretch, whose points
+// are marked in split.
 enum class envelope_end {
   start_pressure,   // back down at the start pressure
   max_pressure,     // a prediction above the maximum pressure

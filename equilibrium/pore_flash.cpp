@@ -36,8 +36,15 @@ constexpr double kRefineDifference = 1e-8;
 constexpr double kVanishingRatio = 0.8;
 constexpr int kVanishingSteps = 3;
 constexpr double kVanishingAmount = 1e-2;
-constexpr double kFullStepNorm = 1e-4;  // residual norm below which a full step is tried
+// Residual norm below which a full step is tried (kept only where it lowers
+// the norm): with a small vapour amount moved linearly the full step holds
+// from residuals of about 0.3 in ln f.
+constexpr double kFullStepNorm = 1e-1;
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
+// Below this share of itself the linear model of the vapour amount is no
+// longer trusted: the step in ln beta stands.
+constexpr double kLinearAmountFloor = 1e-4;
+constexpr double kLinearAmountFrom = 1e-2;  // |d ln beta| from which beta moves linearly
 // Stop of the last substitution: ln f residuals of 1e-10 and a solved phase
 // pressure that moves by less than 1e-10 of itself per pass.
 constexpr double kSubstitutionResidual = 1e-20;
@@ -220,6 +227,27 @@ void split_step(int nc, int mode, bool liquid_vars, double t, double r, const Co
 
 constexpr int kLineSearchHalvings = 30;
 
+// u -= alpha d, with the vapour amount beta moved linearly where the
+// unknowns are the vapour mole numbers and beta < 0.5: near a vanishing
+// vapour the residuals are close to linear in beta and exponential in
+// ln beta, so that steps in ln beta would shrink it by about e each time
+// towards a small root. d ln beta = sum y_i du_i; where the linear model puts
+// beta at or below 0 the logarithmic step stands. (The liquid unknowns, taken
+// with beta near 1 next to a critical point, keep their logarithmic steps:
+// there the linear one overshoots.)
+void newton_move(int nc, bool liquid_vars, const CompVec& y, double beta, DynVec<double>& u,
+                 const DynVec<double>& d, double alpha) {
+  for (int i = 1; i <= nc + 1; ++i) u(i) -= alpha * d(i);
+  if (liquid_vars || !(beta < 0.5)) return;
+  double dln = 0.0;
+  for (int i = 1; i <= nc; ++i) dln -= alpha * y(i) * d(i);
+  // Small moves are the same either way to second order: they keep the
+  // logarithmic step, so that a split refined from close by ends where it did.
+  if (std::abs(dln) < kLinearAmountFrom || !(1.0 + dln > kLinearAmountFloor)) return;
+  const double shift = std::log1p(dln) - dln;
+  for (int i = 1; i <= nc; ++i) u(i) += shift;
+}
+
 // u -= alpha d along the undamped Newton direction J d = F, alpha halved
 // from 1 until the residual norm falls below the current one. On success
 // u, f, norm, x, y, beta, point hold the new point, jac its analytic
@@ -242,7 +270,7 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
   double alpha = 1.0;
   for (int h = 0; h <= kLineSearchHalvings; ++h, alpha *= 0.5) {
     ut = u;
-    for (int i = 1; i <= n; ++i) ut(i) -= alpha * d(i);
+    newton_move(nc, liquid_vars, y, beta, ut, d, alpha);
     CompVec xt, yt;
     double bt = 0.0, nt = 0.0;
     pore_point pt;
@@ -390,7 +418,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // converges quadratically: the refinement tries it undamped first (the
       // damping would make it converge only linearly, at a rate of lambda).
       // So does a step from residuals already small, kept only where it
-      // lowers them.
+      // lowers them: the damped steps creep through the same region.
       const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
       bool undamped = analytic && (accepted || near_root);
       for (int raise = 0; !searched && raise <= kDampingRaises; ++raise) {
@@ -446,10 +474,8 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           kept.u = u, kept.f = f, kept.jac = jac, kept.x = xs, kept.y = ys, kept.b = b;
           kept.norm = norm, kept.point = point;
         }
-        for (int i = 1; i <= n; ++i) {
-          u(i) -= d(i);
-          step = std::max(step, std::abs(d(i)));
-        }
+        newton_move(nc, liquid_vars, ys, b, u, d, 1.0);
+        for (int i = 1; i <= n; ++i) step = std::max(step, std::abs(d(i)));
         report = 0;
         evaluate(u, xs, ys, b, f, norm, point, report, true);
         if (trial_step && (report != 0 || !(norm < n0))) {
@@ -471,10 +497,12 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // lies where they cannot go: beta then falls by a constant factor
       // each step, without end.
       if (!liquid_vars) {
-        // Full steps in ln(beta y) towards a root at beta* multiply beta by
-        // about exp(beta*/beta - 1): a ratio that rises towards 1 for
-        // beta* > 0 and falls for beta* < 0. A step whose ratio does not fall
-        // is no sign of vanishing. Damped steps tell nothing by their ratio.
+        // A full step moves beta linearly onto a small root beta* > 0; where
+        // the linear model puts beta* at or below 0 the step in ln(beta y)
+        // multiplies beta by about exp(beta*/beta - 1): a ratio that rises
+        // towards 1 for beta* > 0 and falls for beta* < 0. A step whose ratio
+        // does not fall is no sign of vanishing. Damped steps tell nothing by
+        // their ratio.
         const double ratio = b / b_prev;
         const bool settling = searched && ratio >= ratio_prev;
         shrinking = ratio < kVanishingRatio && !settling ? shrinking + 1 : 0;
@@ -647,9 +675,11 @@ void pore_stability(int nc, const CompVec& z, double t, double p, double r, Comp
   two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
 }
 
-void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
-                double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
-                int& status) {
+namespace {
+
+void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
+                       double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
+                       int& status) {
   status = 0;
   double zsum = 0.0;
   for (int i = 1; i <= nc; ++i) zsum += z(i);
@@ -859,6 +889,42 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
       return;
     }
   }
+}
+
+// A split found from the stability trial's pressures can leave neither phase
+// at P: with the vapour held at the vapour-like trial's pressure the liquid
+// is off P by the difference between the trial's capillary pressure and the
+// split's (up to tenths of an atm). That is the same branch at another liquid pressure,
+// beta a few tenths of a percent off near a saturation point, so the answer
+// would depend on the stage that found it. Such a split is moved onto the
+// liquid at P, as the first Newton holds it; where that fails it is kept as
+// found.
+void hold_liquid_at_feed_pressure(int nc, double t, double p, const CompVec& z, double r,
+                                  CompVec& x, CompVec& y, double& z_x, double& z_y, double& p_x,
+                                  double& p_y, double& beta, int flag, int status) {
+  // A split with either phase within rounding of P is left: the liquid held,
+  // or the vapour held where the liquid-like trial found the split.
+  constexpr double kHeldPressure = 1e-10;  // relative: the rounding of exp(ln P)
+  if (flag != 1 || status != 0 || std::abs(p_x - p) <= kHeldPressure * p ||
+      std::abs(p_y - p) <= kHeldPressure * p)
+    return;
+  // Both pressures moved by the liquid's offset keep the capillary pressure
+  // and leave ln f residuals of only (v_x - v_y) dP / RT.
+  CompVec xs = x, ys = y;
+  double zxs = z_x, zys = z_y, pxs = p, pys = p_y - (p_x - p), bs = beta;
+  int fl = 0, st = 0;
+  pore_flash_newton(nc, t, p, z, r, xs, ys, zxs, zys, pxs, pys, bs, 1, fl, st);
+  if (st != 0 || fl != 1) return;
+  x = xs, y = ys, z_x = zxs, z_y = zys, p_x = pxs, p_y = pys, beta = bs;
+}
+
+}  // namespace
+
+void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
+                double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
+                int& status) {
+  pore_flash_stages(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
+  hold_liquid_at_feed_pressure(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
 }
 
 }  // namespace varnok

@@ -12,6 +12,9 @@ namespace varnok {
 // z: feed, normalised in place. Out: x liquid, y vapour, Zx, Zy their
 // unshifted compressibility factors, Px, Py the phase pressures, beta the
 // vapour fraction, flag 1 two phases, 0 one phase.
+// A split has its liquid at P, except where the liquid-like stability trial
+// found it with its vapour held at P, or no split with the liquid at P
+// converges.
 // status: 0 result found (one phase: x = y = z, beta 0, Px = Py = P);
 // -1 the stability test found the feed unstable but no split was found (the
 // last substitution ended on identical phases or on the feed itself); -2 the

@@ -90,13 +90,13 @@ TEST_F(EnvelopeShortEnd, StretchRunningToAShortEndIsNotDrawnAsBoundary) {
 }
 
 // Bubble lines that start where the feed splits on both sides, come onto
-// the boundary and leave it again further on: sample 12 with 60 % of its
-// gas (ends short) and 35 %, sample 10 with 90 % and 95 % (end at their
-// start pressure). The stretch from the start was taken to run up to the
-// last point found on the boundary, past a later stretch, so the boundary
-// between was drawn as split (9 and 45 points of sample 12); where that
-// point lay before it, the later stretch went unmarked, with the turns
-// and the critical point labelled inside it (sample 10, 13 and 20 points).
+// the boundary and leave it again further on: sample 6 with 55 % of its
+// gas and sample 12 with 60 % (end short), sample 12 with 35 % and sample
+// 10 with 90 % and 95 % (end at their start pressure). The stretch from
+// the start was taken to run up to the last point found on the boundary,
+// past a later stretch, so the boundary between was drawn as split (15,
+// 9 and 45 points); the later stretch between must still be found, with
+// no turn or critical point labelled inside it.
 TEST_F(EnvelopeShortEnd, StretchesPastTheOneFromTheStartAreMarkedAndNoMore) {
   struct line_case {
     int fluid;
@@ -104,8 +104,8 @@ TEST_F(EnvelopeShortEnd, StretchesPastTheOneFromTheStartAreMarkedAndNoMore) {
     int on_boundary;  // points the reference finds on the boundary, at least
     int split;        // and where the feed splits on both sides
   };
-  const line_case cases[] = {{12, 0.60, 7, 50}, {12, 0.35, 40, 30}, {10, 0.90, 40, 25},
-                             {10, 0.95, 40, 30}};
+  const line_case cases[] = {{6, 0.55, 12, 60},  {12, 0.60, 7, 50}, {12, 0.35, 40, 30},
+                             {10, 0.90, 40, 25}, {10, 0.95, 40, 30}};
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f);
     open_window();

@@ -52,9 +52,12 @@ inline double pore_capillary_atm(int nc, const CompVec& x, double rho_x, const C
 // or from warm alone with warm_only. reached, where given, takes the
 // composition a trial ended at (the feed or a stationary point), and
 // reached_p its pressure; both are left as they were where none converged.
+// passes: substitution steps per trial; next to a critical point, where the
+// incipient phase is close to the feed, plain substitution needs many more.
 inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p, double r,
                                     const CompVec* warm = nullptr, bool warm_only = false,
-                                    CompVec* reached = nullptr, double* reached_p = nullptr) {
+                                    CompVec* reached = nullptr, double* reached_p = nullptr,
+                                    int passes = 4000) {
   CompVec lnf_z;
   double rho_z = 0.0;
   pore_fugacities(nc, z, t, p, lnf_z, rho_z);
@@ -68,7 +71,7 @@ inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p
   }
   for (CompVec big_w : starts) {
     double p_w = p;
-    for (int it = 0; it < 4000; ++it) {
+    for (int it = 0; it < passes; ++it) {
       double s = 0.0;
       for (int i = 1; i <= nc; ++i) s += big_w(i);
       CompVec w;

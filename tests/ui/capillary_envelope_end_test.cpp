@@ -17,6 +17,7 @@
 #include "platform/display_list.h"
 #include "platform/gui_kit.h"
 #include "project/project_sections.h"
+#include "project/units.h"
 #include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
@@ -24,11 +25,14 @@
 #include "tasks/report_writer.h"
 #include "tasks/task_runner.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/sample_saturation.h"
 #include "tests/sampledb/stability_reference.h"
+#include "tests/sampledb/task_line.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
+#include "thermo/fugacity.h"
 #include "ui/composition_grids.h"
 #include "ui/input_check.h"
 #include "ui/mission.h"
@@ -167,6 +171,16 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     EXPECT_GE(d.n, 10);
     return d;
   }
+  static double atm(double shown) {
+    double p = 0.0;
+    p_from_disp(app_settings.p_unit, shown, p);
+    return p;
+  }
+  static double kelvin(double shown) {
+    double t = 0.0;
+    temp_from_disp(app_settings.t_unit, shown, t);
+    return t;
+  }
   // The main line, or with a pore the capillary line at the feed's pressure.
   drawn_line drawn() const {
     const envelope_result_record& e = envelope_result;
@@ -178,17 +192,18 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     d.label.assign(d.n + 1, "");
     d.split.assign(d.n + 1, 0);
     for (int j = 1; j <= d.n; ++j) {
-      d.t[j] = e.env_t(j, line);
+      // The report has put the store in the project's display units.
+      d.t[j] = kelvin(e.env_t(j, line));
       d.label[j] = e.env_label(j, line);
       d.split[j] = e.env_split(j, line);
-      d.p[j] = e.env_p(j, line);
+      d.p[j] = atm(e.env_p(j, line));
       if (r_ > 0.0) {
         // The K-values in the store are the capillary line's, traced last.
         CompVec k;
         for (int i = 1; i <= nc_; ++i) k(i) = e.env_comp(i, j);
         eos_setup(nc_, app_settings.eos_code, d.t[j]);
-        d.p[j] = test::pore_feed_pressure(nc_, z_, beta_, d.t[j], e.env_p(j, line),
-                                          e.env_p(j, line + 1), k, r_);
+        d.p[j] = test::pore_feed_pressure(nc_, z_, beta_, d.t[j], d.p[j],
+                                          atm(e.env_p(j, line + 1)), k, r_);
       }
     }
     return d;
@@ -247,9 +262,10 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
 };
 
 // Sample 12 with 40 % of its swelling gas, dew line in a 100 nm pore, ends
-// where a phase would leave its stable root; so does the line of sample
-// 13's swelling gas alone, a single component whose plain line has one
-// point: its chart showed nothing, neither the capillary line nor its note.
+// where a phase would leave its stable root; the line of sample 13's
+// swelling gas alone, a single component whose plain line has one point,
+// ends next to its critical point, where no point beyond converges: its
+// chart showed nothing, neither the capillary line nor its note.
 TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
   struct line_case {
     int fluid;
@@ -263,9 +279,9 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
       {12, 0.40, false, "1e-7", 4,
        "beyond it a phase would lie on a root of the equation of state that is not its stable "
        "one"},
-      {13, 1.00, false, "1e-7", 4,
-       "beyond it a phase would lie on a root of the equation of state that is not its stable "
-       "one"}};
+      {13, 1.00, false, "1e-7", 1,
+       "no point beyond it converges to equal fugacities, with the step shortened or another "
+       "variable held"}};
   open_window();
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
@@ -364,11 +380,78 @@ TEST_F(CapillaryEnvelopeEnd, LinesGoOnWhereTheBoundaryGoesOn) {
   }
 }
 
+// Sample 12 with 40 % of its swelling gas in a 10 nm pore: where the
+// incipient phase, liquid-like in the vapour's role, comes to leave its
+// stable root, both lines ended at the last point before the step that
+// passed there (the bubble line at 194.26 K / 20.0 atm, the dew line at
+// 186.73 K / 1.865 atm), and the boundary up to that passage was lost. It
+// is drawn: the bubble line's edge at 193.8 and 193.7 K (the criterion,
+// bisected in P), the dew line's saturation points at 186.70 to 186.68 K
+// (the feed unstable in the pore 0.1 % below each, stable 0.1 % above, by
+// the criterion from the point's incipient phase). Past the three-phase
+// point of 12/0.40 to 12/0.55 (about 198 K) the boundary is another
+// phase's, which the bubble line does not reach: the dew line, the task's
+// default, draws it (some 71 atm at 206.7 K for 0.40, 89 atm for 0.45), in
+// the bulk and in the pore.
+TEST_F(CapillaryEnvelopeEnd, LinesGoOnToWhereTheirIncipientPhaseLeavesItsStableRoot) {
+  open_window();
+  {
+    SCOPED_TRACE("bubble line, r 1e-8");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(12, 0.40, true, "1e-8"));
+    for (const double t : {193.8, 193.7}) {
+      const double p_ref = boundary_pressure(t, 17.0, 20.0);
+      EXPECT_LT(boundary_distance(d, t, p_ref), 5e-3)
+          << "boundary at " << t << " K, " << p_ref << " atm; line ends at " << d.t[d.n] << " K, "
+          << d.p[d.n] << " atm";
+    }
+  }
+  {
+    SCOPED_TRACE("dew line, r 1e-8");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(12, 0.40, false, "1e-8"));
+    for (const double t : {186.70, 186.69, 186.68}) {
+      const test::sat_out o = test::program_saturation(z_, t);
+      ASSERT_EQ(o.status, 0) << t << " K";
+      eos_setup(nc_, app_settings.eos_code, t);
+      const CompVec& w = o.kind == 1 ? o.x : o.y;
+      EXPECT_TRUE(test::reference_pore_unstable(nc_, z_, t, o.p_sat * (1.0 - 1e-3), r_, &w))
+          << t << " K, below " << o.p_sat << " atm";
+      EXPECT_FALSE(test::reference_pore_unstable(nc_, z_, t, o.p_sat * (1.0 + 1e-3), r_, &w))
+          << t << " K, above " << o.p_sat << " atm";
+      EXPECT_LT(boundary_distance(d, t, o.p_sat), 5e-3)
+          << "saturation point " << t << " K, " << o.p_sat << " atm; line ends at " << d.t[d.n]
+          << " K, " << d.p[d.n] << " atm";
+    }
+  }
+  const struct {
+    double f;
+    const char* radius;
+  } past[] = {{0.40, ""},     {0.40, "1e-7"}, {0.40, "1e-8"}, {0.45, ""}, {0.45, "1e-7"},
+              {0.45, "1e-8"}, {0.50, ""},     {0.50, "1e-7"}, {0.55, ""}, {0.55, "1e-8"}};
+  for (const auto& lc : past) {
+    SCOPED_TRACE(::testing::Message()
+                 << "dew line, gas fraction " << lc.f << ", r '" << lc.radius << "'");
+    drawn_line d;
+    ASSERT_NO_FATAL_FAILURE(d = run_and_draw(12, lc.f, false, lc.radius));
+    for (const double t : {202.0, 206.7}) {
+      const double p_ref = boundary_pressure(t, 45.0, 300.0);
+      EXPECT_LT(boundary_distance(d, t, p_ref), 5e-3)
+          << "boundary at " << t << " K, " << p_ref << " atm";
+    }
+  }
+}
+
 // Lines that ran on where the feed splits on both sides of them and drew
 // that stretch as boundary, some with labels of turns there: every point
 // drawn as boundary (and every labelled point) has the feed split on one
 // side of it at most, and every point marked has it split on both (nothing
-// real is hidden).
+// real is hidden). So did the loop of a swallowtail, the line folding back
+// at a minimum of P and T (10/0.90 and 10/0.95 bubble-start, about 228-232
+// K / 73-83 atm, labelled PMAX, TMAX, PMIN and TMIN, CRIT for 0.95), and
+// pore bubble lines of oils that start at their lower bound where the feed
+// splits into two liquids on both sides (13 at 100 nm, 143-253 K; 4 at 10
+// nm), as their plain lines mark it.
 TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
   const struct {
     int fluid;
@@ -376,10 +459,9 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
     bool bubble;
     const char* radius;
   } cases[] = {
-      {4, 0.10, true, ""},
-      {13, 0.40, false, "1e-7"},
-      {12, 0.80, false, "1e-7"},
-      {13, 0.40, false, "1e-8"},
+      {4, 0.10, true, ""},       {13, 0.40, false, "1e-7"}, {12, 0.80, false, "1e-7"},
+      {13, 0.40, false, "1e-8"}, {10, 0.90, true, ""},      {10, 0.95, true, ""},
+      {13, 0.00, true, "1e-7"},  {4, 0.00, true, "1e-8"},
   };
   open_window();
   for (const auto& lc : cases) {
@@ -415,29 +497,125 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
 // Sample 9 with half its swelling gas: the dew line in a pore stored a last
 // point above its upper bound (some 1180 to 1290 atm); it ends solved at
 // 1000 atm as the plain line does, at every pore radius (0.1 m the largest
-// the task takes as a pore).
+// the task takes as a pore). Dew lines of samples 5 and 8 rich in their
+// gases ended on a point the corrector had carried past the bound from a
+// prediction inside it, up to 0.12 atm above (5/0.95 at 10 nm).
 TEST_F(CapillaryEnvelopeEnd, PoreLineEndsAtItsUpperBound) {
+  const struct {
+    int fluid;
+    double f;
+    const char* radius;
+  } cases[] = {{9, 0.50, "0.1"},  {9, 0.50, "1e-7"}, {9, 0.50, "1e-8"}, {5, 0.95, "1e-8"},
+               {5, 0.90, "1e-7"}, {5, 0.80, "1e-8"}, {8, 0.95, "1e-8"}};
   open_window();
-  for (const char* radius : {"0.1", "1e-7", "1e-8"}) {
-    SCOPED_TRACE(::testing::Message() << "r " << radius);
-    ASSERT_NO_FATAL_FAILURE(run_task(9, 0.50, false, radius));
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "fluid " << lc.fluid << ", gas fraction " << lc.f << ", r " << lc.radius);
+    ASSERT_NO_FATAL_FAILURE(run_task(lc.fluid, lc.f, false, lc.radius));
+    ASSERT_EQ(app_settings.env_p_max, 1000.0);
     const envelope_result_record& e = envelope_result;
     const int line = envelope_quality_lines.n_quality_lines + 2;
     const int n = e.env_npts(line);
-    // The store holds pressures in the project's unit: the plain line's
-    // highest, solved at the maximum pressure, is the bound in that unit.
-    double bound = 0.0, top = 0.0, last = 0.0;
-    for (int j = 1; j <= e.env_npts(1); ++j) bound = std::max(bound, e.env_p(j, 1));
+    // The store holds pressures in the project's unit.
+    const double bound = disp_p(1000.0);
+    double top = 0.0, last = 0.0, plain_top = 0.0;
+    for (int j = 1; j <= e.env_npts(1); ++j) plain_top = std::max(plain_top, e.env_p(j, 1));
     for (int j = 1; j <= n; ++j) {
       last = std::max(e.env_p(j, line), e.env_p(j, line + 1));
       top = std::max(top, last);
     }
+    const int end_short = e.env_cap_end_short;
     finish();
     ASSERT_GE(n, 10);
-    ASSERT_GT(bound, 0.0);
-    EXPECT_EQ(envelope_result.env_end_short, 0);
-    EXPECT_LE(top, bound * (1.0 + 1e-6));
+    EXPECT_EQ(end_short, 0);
+    EXPECT_NEAR(plain_top / bound, 1.0, 1e-9);
+    EXPECT_LE(top, bound * (1.0 + 1e-9)) << top - bound << " above the bound";
     EXPECT_NEAR(last / bound, 1.0, 1e-6);
+  }
+}
+
+// Where a single component's liquid and vapour coexist in the pore: the
+// liquid (on the liquid root) at p_l, the vapour (on the vapour root) at
+// p_v = p_l + 2 sigma / r, with equal fugacities; component c, temperature
+// t. Bisection in p_v over [lo, hi], p_l from Newton on the fugacity. False
+// where the roots are not apart.
+bool pure_pore_point(int nc, const CompVec& z, int c, double t, double r, double lo, double hi,
+                     double& p_l, double& p_v) {
+  eos_setup(nc, app_settings.eos_code, t);
+  const auto lnf = [&](double p, int sel, double& zf, double& rho) {
+    CompVec lnphi, dt, dp, aux, l;
+    static CompMat dn;
+    int flag = 0;
+    fugacity_dispatch(nc, 1, sel, flag, t, p, zf, z.head(nc), lnphi, dt, dp, dn, aux);
+    test::pore_fugacities(nc, z, t, p, l, rho, sel);
+    return std::log(p) + lnphi(c);
+  };
+  bool apart = true;
+  // Capillary misfit at p_v: above 0 where p_v lies below the pore's point.
+  const auto misfit = [&](double pv) {
+    apart = true;
+    double zv = 0.0, zl = 0.0, rho_v = 0.0, rho_l = 0.0;
+    const double fv = lnf(pv, -1, zv, rho_v);
+    double pl = pv;
+    for (int it = 0; it < 50; ++it) {
+      const double step = (lnf(pl, 1, zl, rho_l) - fv) * pl / zl;
+      pl -= step;
+      if (std::fabs(step) < 1e-14 * pl) break;
+    }
+    lnf(pl, 1, zl, rho_l);
+    apart = std::fabs(zl - zv) > 1e-4;
+    p_l = pl;
+    return pv - pl - test::pore_capillary_atm(nc, z, rho_l, z, rho_v, r);
+  };
+  if (!(misfit(lo) > 0.0) || !(misfit(hi) < 0.0)) return false;
+  while (hi - lo > 1e-12 * hi) {
+    const double mid = 0.5 * (lo + hi);
+    (misfit(mid) > 0.0 ? lo : hi) = mid;
+  }
+  p_v = 0.5 * (lo + hi);
+  misfit(p_v);
+  return apart;
+}
+
+// Sample 13's swelling gas alone, a single component, in a pore: the line
+// ended for the stable-root reason (at 210.4 K at 0.1 m, 303.62 K at
+// 100 nm, 304.09 K at 10 nm), where the liquid, held in the pore just below
+// its vapour's pressure, stands on the root that is not its stable one in
+// bulk by less than that pressure difference's work. The pore's own
+// coexistence, solved here, goes on up to next to the critical point
+// (304.2 K): the line reaches it.
+TEST_F(CapillaryEnvelopeEnd, SingleComponentsPoreLineGoesOnToItsCriticalPoint) {
+  const struct {
+    const char* radius;
+    double t, lo, hi;  // K; atm, a bracket of the vapour's pressure
+  } cases[] = {{"0.1", 250.0, 17.0, 18.5},        {"0.1", 300.0, 66.0, 66.49},
+               {"0.1", 303.9, 72.42, 72.4276},    {"1e-7", 303.8, 72.26, 72.2704},
+               {"1e-7", 304.05, 72.655, 72.6634}, {"1e-8", 304.1, 72.740, 72.7422}};
+  open_window();
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "r " << lc.radius << ", " << lc.t << " K");
+    ASSERT_NO_FATAL_FAILURE(run_task(13, 1.00, true, lc.radius));
+    const envelope_result_record& e = envelope_result;
+    const int line = envelope_quality_lines.n_quality_lines + 2;
+    // The drawn line's liquid pressures.
+    test::task_line d;
+    d.n = e.env_npts(line);
+    for (int j = 1; j <= d.n; ++j) {
+      d.t(j) = kelvin(e.env_t(j, line));
+      d.p(j) = atm(e.env_p(j, line));
+    }
+    finish();
+    int c = 0;
+    for (int i = 1; i <= nc_; ++i)
+      if (z_(i) > 0.5) c = i;
+    ASSERT_GT(c, 0);
+    ASSERT_GE(d.n, 10);
+    double p_l = 0.0, p_v = 0.0;
+    ASSERT_TRUE(pure_pore_point(nc_, z_, c, lc.t, r_, lc.lo, lc.hi, p_l, p_v));
+    EXPECT_GT(p_v - p_l, 0.0);
+    EXPECT_LT(test::distance_to_line(d, lc.t, p_l), 1e-4)
+        << "pore point " << p_l << " / " << p_v << " atm; line ends at " << d.t(d.n) << " K, "
+        << d.p(d.n) << " atm";
   }
 }
 

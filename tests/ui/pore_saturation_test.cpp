@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "equilibrium/capillary_saturation.h"
 #include "experiments/exp_store.h"
 #include "experiments/saturation_point.h"
 #include "project/project_sections.h"
@@ -25,6 +26,16 @@
 
 namespace varnok {
 namespace {
+
+struct pore_case {
+  const char* name;
+  int fluid;
+  double fraction;  // of the first swelling gas
+  double t;         // K
+  // The reference's substitution steps per trial (more next to a critical
+  // point, where it converges slowly).
+  int passes = 4000;
+};
 
 class PoreSaturation : public testing::UiTest {
  protected:
@@ -42,13 +53,7 @@ class PoreSaturation : public testing::UiTest {
     z = gas > 0 ? testing::normalised_mixture(gas, f) : testing::normalised_oil();
     return true;
   }
-};
-
-struct pore_case {
-  const char* name;
-  int fluid;
-  double fraction;  // of the first swelling gas
-  double t;         // K
+  void expect_point_at_each_radius(const pore_case& c);
 };
 
 // Mixtures the pore search answered "no saturation point" for at 10 nm,
@@ -64,7 +69,8 @@ const pore_case kPoreCases[] = {
 // pore's own equations (equal fugacities with the phases 2 sigma / r apart,
 // the two phases apart) and the independent pore test: stable just above
 // the feed's pressure, unstable just below.
-void expect_pore_boundary(const test::sat_out& o, const CompVec& z, double t, double r) {
+void expect_pore_boundary(const test::sat_out& o, const CompVec& z, double t, double r,
+                          int passes = 4000) {
   const int nc = app_settings.ncomp;
   ASSERT_EQ(o.status, 0);
   ASSERT_GT(o.p_sat, 0.0);
@@ -84,9 +90,11 @@ void expect_pore_boundary(const test::sat_out& o, const CompVec& z, double t, do
   const CompVec zn = testing::normalised(z);
   const CompVec& incipient = o.kind == 1 ? o.x : o.y;
   const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
-  EXPECT_FALSE(test::reference_pore_unstable(nc, zn, t, p_feed * (1.0 + 1e-5), r, &incipient))
+  EXPECT_FALSE(test::reference_pore_unstable(nc, zn, t, p_feed * (1.0 + 1e-5), r, &incipient,
+                                              false, nullptr, nullptr, passes))
       << "feed at " << p_feed << " atm";
-  EXPECT_TRUE(test::reference_pore_unstable(nc, zn, t, p_feed * (1.0 - 1e-5), r, &incipient))
+  EXPECT_TRUE(test::reference_pore_unstable(nc, zn, t, p_feed * (1.0 - 1e-5), r, &incipient,
+                                             false, nullptr, nullptr, passes))
       << "feed at " << p_feed << " atm";
 }
 
@@ -118,37 +126,131 @@ const pore_case kTrivialOrMissedCases[] = {
     {"sample 9 + 95 % gas at 560 K", 9, 0.95, 560.0},
 };
 
+// The point of c at 10 nm, 100 nm and 1 m typed in the dialog: on the pore
+// boundary, or none only where the feed is stable in the pore at every
+// pressure of a fine scan; at 1 m the bulk point.
+void PoreSaturation::expect_point_at_each_radius(const pore_case& c) {
+  SCOPED_TRACE(c.name);
+  start_with(c.fluid);
+  CompVec z;
+  ASSERT_TRUE(oil_with_gas(c.fraction, z));
+  const test::sat_out bulk = test::program_saturation(z, c.t);
+  for (const char* radius : {"1e-8", "1e-7", "1"}) {
+    SCOPED_TRACE(std::string("r = ") + radius + " m");
+    const double r = std::stod(radius);
+    testing::type_pore_radius(radius);
+    ASSERT_EQ(pore_radius, r);
+    const test::sat_out o = test::program_saturation(z, c.t);
+    if (!capillary_switch) {
+      // One metre is the bulk.
+      EXPECT_EQ(o.status, bulk.status);
+      EXPECT_EQ(o.p_sat, bulk.p_sat);
+      continue;
+    }
+    if (o.status == 0) {
+      expect_pore_boundary(o, z, c.t, r, c.passes);
+      continue;
+    }
+    EXPECT_EQ(o.status, 10);
+    const CompVec zn = testing::normalised(z);
+    eos_temp_matrix(c.t);
+    for (double p = app_settings.env_p_max; p > app_settings.env_p_start; p *= 0.97)
+      EXPECT_FALSE(test::reference_pore_unstable(nc(), zn, c.t, p, r)) << "at " << p << " atm";
+  }
+}
+
 TEST_F(PoreSaturation, NoPointIsTheFeedAndNoneIsMissedPastTheBulkCricondentherm) {
-  for (const pore_case& c : kTrivialOrMissedCases) {
+  for (const pore_case& c : kTrivialOrMissedCases)
+    ASSERT_NO_FATAL_FAILURE(expect_point_at_each_radius(c));
+}
+
+// Mixtures whose bulk point, continued into a 10 nm pore, falls below a
+// window where the feed splits off a phase close to it (whose capillary
+// pressure is small): the highest pressure at which the feed splits is that
+// window's top. Sample 9's oil at 250 K: the incipient phase there is
+// within a few hundredths of the feed in every mole fraction.
+const pore_case kLowerBranchCases[] = {
+    {"sample 12 + 40 % gas at 193.5 K", 12, 0.40, 193.5},
+    {"sample 12 + 40 % gas at 193 K", 12, 0.40, 193.0},
+    {"sample 12 + 40 % gas at 192 K", 12, 0.40, 192.0},
+    {"sample 9 oil at 250 K", 9, 0.0, 250.0, 100000},
+};
+
+// The feed z at t stable in a pore of radius r at every pressure of a fine
+// scan from the maximum down to just above p.
+void expect_stable_above(const CompVec& z, double t, double p, double r) {
+  eos_temp_matrix(t);
+  for (double q = app_settings.env_p_max; q > p * (1.0 + 1e-3); q *= 0.97)
+    EXPECT_FALSE(test::reference_pore_unstable(app_settings.ncomp, z, t, q, r))
+        << "at " << q << " atm, above the point at " << p;
+}
+
+TEST_F(PoreSaturation, ThePointIsTheTopOfTheHighestWindowOfInstability) {
+  for (const pore_case& c : kLowerBranchCases) {
+    ASSERT_NO_FATAL_FAILURE(expect_point_at_each_radius(c));
+    SCOPED_TRACE(c.name);
+    CompVec z;
+    ASSERT_TRUE(oil_with_gas(c.fraction, z));
+    testing::type_pore_radius("1e-8");
+    const test::sat_out o = test::program_saturation(z, c.t);
+    ASSERT_EQ(o.status, 0);
+    expect_stable_above(testing::normalised(z), c.t, o.kind == 1 ? o.p_other : o.p_sat, 1e-8);
+  }
+}
+
+// Sample 8 + 50 % gas at 300 K, 10 nm: the continued bulk point (250.17
+// atm) lies where the liquid feed is no longer a local minimum of tm, so
+// the feed splits just above it into a phase next to it, up to the feed's
+// own limit of stability near 250.5 atm. The point is found there (not
+// "no saturation point"): stable at every pressure above it, unstable 1 %
+// below (where the reference's substitution converges).
+TEST_F(PoreSaturation, AtTheFeedsOwnLimitOfStabilityThePointIsStillFound) {
+  start_with(8);
+  CompVec z;
+  ASSERT_TRUE(oil_with_gas(0.5, z));
+  testing::type_pore_radius("1e-8");
+  ASSERT_TRUE(capillary_switch);
+  const double t = 300.0;
+  const test::sat_out o = test::program_saturation(z, t);
+  ASSERT_EQ(o.status, 0);
+  const double p_feed = o.kind == 1 ? o.p_other : o.p_sat;
+  const CompVec zn = testing::normalised(z);
+  expect_stable_above(zn, t, p_feed, 1e-8);
+  EXPECT_TRUE(test::reference_pore_unstable(nc(), zn, t, p_feed * 0.99, 1e-8));
+}
+
+// The scan of the pore test, which the point falls back to, on the same
+// mixtures at 10 nm: the window's top, not the top of a lower window its
+// coarse steps came upon first (sample 12 + 40 % at 193.5 K: the liquid's
+// own limit of stability near 10.6 atm, below the window that ends near
+// 26 atm).
+TEST_F(PoreSaturation, ThePoreScanFindsTheHighestWindowOfInstability) {
+  for (const pore_case& c : kLowerBranchCases) {
     SCOPED_TRACE(c.name);
     start_with(c.fluid);
     CompVec z;
     ASSERT_TRUE(oil_with_gas(c.fraction, z));
-    const test::sat_out bulk = test::program_saturation(z, c.t);
-    for (const char* radius : {"1e-8", "1e-7", "1"}) {
-      SCOPED_TRACE(std::string("r = ") + radius + " m");
-      const double r = std::stod(radius);
-      testing::type_pore_radius(radius);
-      ASSERT_EQ(pore_radius, r);
-      const test::sat_out o = test::program_saturation(z, c.t);
-      if (!capillary_switch) {
-        // One metre is the bulk.
-        EXPECT_EQ(o.status, bulk.status);
-        EXPECT_EQ(o.p_sat, bulk.p_sat);
-        continue;
-      }
-      if (o.status == 0) {
-        expect_pore_boundary(o, z, c.t, r);
-        continue;
-      }
-      // No point only where the feed is stable in the pore at every
-      // pressure of a fine scan.
-      EXPECT_EQ(o.status, 10);
-      const CompVec zn = testing::normalised(z);
-      eos_temp_matrix(c.t);
-      for (double p = app_settings.env_p_max; p > app_settings.env_p_start; p *= 0.97)
-        EXPECT_FALSE(test::reference_pore_unstable(nc(), zn, c.t, p, r)) << "at " << p << " atm";
-    }
+    testing::type_pore_radius("1e-8");
+    ASSERT_TRUE(capillary_switch);
+    const CompVec zn = testing::normalised(z);
+    eos_setup(nc(), app_settings.eos_code, c.t);
+    eos_temp_matrix(c.t);
+    double p_feed = 0.0, p_inc = 0.0;
+    CompVec w;
+    int status = -1;
+    capillary_saturation_scan(nc(), zn, c.t, pore_radius, app_settings.env_p_start,
+                              app_settings.env_p_max, p_feed, p_inc, w, status);
+    ASSERT_EQ(status, 0);
+    // The two phases by density, as the point reports them.
+    test::sat_out o;
+    o.status = 0;
+    o.kind = p_inc < p_feed ? 1 : 0;
+    o.x = o.kind == 1 ? w : zn;
+    o.y = o.kind == 1 ? zn : w;
+    o.p_sat = std::fmin(p_feed, p_inc);
+    o.p_other = std::fmax(p_feed, p_inc);
+    expect_pore_boundary(o, z, c.t, pore_radius, c.passes);
+    expect_stable_above(zn, c.t, p_feed, pore_radius);
   }
 }
 
