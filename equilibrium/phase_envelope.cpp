@@ -588,11 +588,10 @@ struct split_watch {
   // At the line's end its last point is tested, inside a stretch, on a
   // line tested at every turn or on one that ended short (a stretch may run
   // on to it: a line ends on a root that is not its stable one, or where no
-  // point converges, inside such a stretch, past turns not tested). A line
-  // not tested at every turn has a quick look at the colder of its two
-  // ends, where a second liquid's region lies, and is tested there where
-  // the look finds the feed split on both sides; one tested at every turn
-  // is tested at its start where that is the colder end.
+  // point converges, inside such a stretch, past turns not tested). Every
+  // line is tested in full at the colder of its two ends: a second liquid's
+  // region may hold it there from its start pressure without a turn, and
+  // the quick look (the Wilson trials) does not see the second liquid.
   void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every,
               bool ended_short) {
     const int n = line.stored();
@@ -602,15 +601,8 @@ struct split_watch {
     line.stored_point(1, t_first, p);
     line.stored_point(n, t_last, p);
     const bool cold_end = t_last <= t_first;
-    if (judged < n &&
-        (inside || every || ended_short || (cold_end && verdict(st, line, n, true) == 1)))
-      decide(st, line, n);
+    if (judged < n && (inside || every || ended_short || cold_end)) decide(st, line, n);
     if (cold_end || judged_first || (*marks)[1] != 0) return;
-    // A line tested at every turn is tested at its start in full (a pore
-    // line starts at its lower bound where the feed may split into two
-    // liquids on both sides, which its own phase's test does not see);
-    // another has a quick look first.
-    if (!every && verdict(st, line, 1, true) != 1) return;
     // The stretch from the start ends before the first point on the boundary:
     // the first one found there (the last may lie past another stretch).
     const int limit = first_on(line);

@@ -462,6 +462,9 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
       {4, 0.10, true, ""},       {13, 0.40, false, "1e-7"}, {12, 0.80, false, "1e-7"},
       {13, 0.40, false, "1e-8"}, {10, 0.90, true, ""},      {10, 0.95, true, ""},
       {13, 0.00, true, "1e-7"},  {4, 0.00, true, "1e-8"},
+      // A plain line in a stretch from its cold start pressure, or to it,
+      // without a turn.
+      {6, 0.50, true, ""},       {12, 0.10, false, ""},
   };
   open_window();
   for (const auto& lc : cases) {
