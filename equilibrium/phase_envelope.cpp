@@ -508,6 +508,25 @@ struct split_watch {
       (verdict(st, line, mid) == 1 ? bad : good) = mid;
     }
   }
+  // A stretch's end from its split side: from bad (a point in the stretch)
+  // toward good (a point not in it, or one past the line's ends), points
+  // 1, 2, then kSplitStride away tested until one is not split, then
+  // narrowed between the last two. So each stretch is found from its own
+  // point, and the boundary between two stretches stays boundary.
+  void approach(const envelope_trace_state& st, const envelope_line_hooks& line, int& good,
+                int& bad) {
+    const int dir = good > bad ? 1 : -1;
+    for (int step = 1; (bad + dir * step - good) * dir < 0;
+         step = std::min(2 * step, kSplitStride)) {
+      const int probe = bad + dir * step;
+      if (verdict(st, line, probe) != 1) {
+        good = probe;
+        break;
+      }
+      bad = probe;
+    }
+    narrow(st, line, good, bad);
+  }
   void mark(envelope_line_hooks& line, int from, int to) {
     for (int j = std::max(from, 1); j <= to; ++j) {
       (*marks)[static_cast<std::size_t>(j)] = 1;
@@ -531,7 +550,7 @@ struct split_watch {
       }
       // The stretch begins after the last point on the boundary.
       int good = last_on, bad = j;
-      narrow(st, line, good, bad);
+      approach(st, line, good, bad);
       mark(line, bad, j);
       inside = true;
       last_split = j;
@@ -546,7 +565,7 @@ struct split_watch {
     }
     // Back on the boundary: the stretch ends before the first point on it.
     int bad = last_split, good = j;
-    narrow(st, line, good, bad);
+    approach(st, line, good, bad);
     mark(line, last_split + 1, bad);
     inside = false;
     last_on = j;
@@ -609,7 +628,7 @@ struct split_watch {
     int bad = 1, good = limit > 0 ? limit : last_on > 1 ? last_on : n;
     if (verdict(st, line, bad) != 1) return;
     if (verdict(st, line, good) == 1) good = n + 1;
-    narrow(st, line, good, bad);
+    approach(st, line, good, bad);
     mark(line, 1, bad);
     if (limit > 0) stretches_at_turns(st, line, good, limit);
   }
@@ -622,11 +641,11 @@ struct split_watch {
       double t = 0.0, p = 0.0;
       if (line.stored_point(j, t, p) == 0 || verdict(st, line, j) != 1) continue;
       int good = from, bad = j;
-      narrow(st, line, good, bad);
+      approach(st, line, good, bad);
       const int first = bad;
       good = to;
       bad = j;
-      narrow(st, line, good, bad);
+      approach(st, line, good, bad);
       mark(line, first, bad);
       from = good;
       j = good;

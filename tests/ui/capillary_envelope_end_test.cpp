@@ -465,6 +465,9 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
       // A plain line in a stretch from its cold start pressure, or to it,
       // without a turn.
       {6, 0.50, true, ""},       {12, 0.10, false, ""},
+      // Two stretches with boundary between them (a cold start, then a
+      // second liquid's region): the boundary between was marked with them.
+      {6, 0.55, true, "1e-7"},
   };
   open_window();
   for (const auto& lc : cases) {
