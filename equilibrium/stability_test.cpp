@@ -103,7 +103,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   tm = 0.0;
   CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
   double& z_w = z_trial;  // Z of the last trial point evaluated
-  auto present = [&z](int i) { return z(i) > 0.0; };
+  auto present = [&z](int i) { return feed_holds(z(i)); };
 
   // Start: ln W of the given amounts
   for (int i = 1; i <= nc; ++i) {

@@ -59,10 +59,10 @@ bool is_named(int i, const named_component& c) {
 void lightest_heaviest(int nc, const CompVec& z, int& light, int& heavy) {
   bool by_mw = true;
   for (int i = 1; i <= nc; ++i)
-    if (z(i) > 0.0 && !(fluid.mw(i) > 0.0)) by_mw = false;
+    if (feed_holds(z(i)) && !(fluid.mw(i) > 0.0)) by_mw = false;
   light = heavy = 0;
   for (int i = 1; i <= nc; ++i) {
-    if (!(z(i) > 0.0)) continue;
+    if (!feed_holds(z(i))) continue;
     const double m = by_mw ? fluid.mw(i) : fluid.tc(i);
     if (light == 0 || m < (by_mw ? fluid.mw(light) : fluid.tc(light))) light = i;
     if (heavy == 0 || m > (by_mw ? fluid.mw(heavy) : fluid.tc(heavy))) heavy = i;
@@ -87,7 +87,7 @@ bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, do
   CompVec lnphi;
   if (!flash_phase_eval(1, 1, t, p, z, z_feed, lnphi)) return false;
   for (int i = 1; i <= nc; ++i)
-    d(i) = (z(i) <= 1e-15 ? kLnZeroFraction : std::log(z(i))) + lnphi(i);
+    d(i) = (feed_holds(z(i)) ? std::log(z(i)) : kLnZeroFraction) + lnphi(i);
   return true;
 }
 
@@ -101,7 +101,7 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
   int n = 2;
   for (const named_component& c : kNamed) {
     for (int i = 1; i <= nc; ++i) {
-      if (z(i) > 0.0 && is_named(i, c)) {
+      if (feed_holds(z(i)) && is_named(i, c)) {
         targets[n++] = i;
         break;
       }
@@ -109,7 +109,7 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
   }
   if (every_component)
     for (int i = 1; i <= nc; ++i)
-      if (z(i) > 0.0) targets[n++] = i;
+      if (feed_holds(z(i))) targets[n++] = i;
   for (int k = 0; k < n; ++k) {
     const int j = targets[k];
     if (j == 0) continue;
@@ -169,7 +169,7 @@ bool trial_tm(int nc, const CompVec& z, const CompVec& d, double t, double p, co
   tm = 0.0;
   for (int i = 1; i <= nc; ++i) {
     fluid.flash_lnphi_y(i) = lnphi(i);
-    if (z(i) > 0.0 && w(i) > 0.0) tm += w(i) * (std::log(w(i)) + lnphi(i) - d(i));
+    if (feed_holds(z(i)) && w(i) > 0.0) tm += w(i) * (std::log(w(i)) + lnphi(i) - d(i));
   }
   return std::isfinite(tm);
 }

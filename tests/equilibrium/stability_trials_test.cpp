@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "equilibrium/saturation_pressure.h"
+#include "equilibrium/stability_test.h"
 #include "tests/equilibrium/envelope_fluids.h"
+#include "tests/sampledb/stability_reference.h"
 #include "thermo/fugacity.h"
 
 namespace varnok {
@@ -64,6 +66,59 @@ TEST(FeedStabilityFrom, TheIncipientPhaseDecidesBothSidesOfTheSaturationPoint) {
         EXPECT_FALSE(from.wilson);
         EXPECT_NEAR(from.tm, tm, 1e-12);
       }
+    }
+  }
+}
+
+// A methane-propane feed, and the same feed carrying a heavy component it
+// does not hold at the envelope tracer's 1e-50: the same verdict as the
+// independent criterion's (which takes ln 1e-50 for it), and the same
+// stationary points from the Wilson trials. Treated as held, the heavy
+// component's near-pure trial ran to tm -> -inf where the binary is vapour.
+TEST(FeedStability, AComponentTheFeedDoesNotHoldIsLeftOut) {
+  const envelope_test::pseudo_component heavy{"C20+", 890.0, 9.5, 1.25, 450.0, 0.05, 0.10};
+  const envelope_test::reservoir_fluid binary{"binary", {4, 6}, {0.9, 0.1}, heavy};
+  const envelope_test::reservoir_fluid carried{"carried", {4, 6, 0}, {0.9, 0.1, 1e-50}, heavy};
+  struct State {
+    double t, p;  // K, atm
+    bool unstable;
+  };
+  for (const State s : {State{250.0, 5.0, false}, State{300.0, 1.0, false},
+                        State{200.0, 30.0, true}, State{220.0, 40.0, true}}) {
+    stability_verdict verdict[2];
+    double tm[2][2] = {};
+    bool stationary[2][2] = {};
+    CompVec trial[2][2];
+    for (int f = 0; f < 2; ++f) {
+      const CompVec z = envelope_test::load(f == 0 ? binary : carried, 1, s.t);
+      const int nc = fluid.nc;
+      ASSERT_TRUE(feed_stability(nc, z, s.t, s.p, 0, 0, verdict[f], true));
+      const test::reference_verdict ref = test::reference_stability(nc, z, s.t, s.p);
+      EXPECT_EQ(verdict[f].unstable, ref.unstable) << nc << " components at " << s.t << " K";
+      CompVec d, lnk, w[2];
+      double z_feed = 0.0;
+      ASSERT_TRUE(feed_reference(nc, z, s.t, s.p, d, z_feed));
+      wilson_lnk(nc, s.t, s.p, lnk);
+      wilson_trials(nc, d, lnk, w[0], w[1]);
+      for (int k = 0; k < 2; ++k) {
+        int stage = 0, unstable = 0;
+        double z_w = 0.0;
+        stability_test(2, stage, unstable, s.t, s.p, w[k], z, d, tm[f][k], stationary[f][k], z_w);
+        trial[f][k] = w[k];
+      }
+      if (f == 1) {
+        EXPECT_EQ(trial[1][0](3), 0.0);
+        EXPECT_EQ(trial[1][1](3), 0.0);
+      }
+    }
+    EXPECT_EQ(verdict[0].unstable, s.unstable) << s.t << " K, " << s.p << " atm";
+    EXPECT_EQ(verdict[1].unstable, s.unstable) << s.t << " K, " << s.p << " atm: tm "
+                                               << verdict[1].tm;
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(stationary[0][k], stationary[1][k]) << s.t << " K, trial " << k;
+      EXPECT_NEAR(tm[1][k], tm[0][k], 1e-10) << s.t << " K, trial " << k;
+      for (int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(trial[1][k](i), trial[0][k](i), 1e-8 * trial[0][k](i)) << s.t << " K";
     }
   }
 }
