@@ -103,7 +103,9 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   tm = 0.0;
   CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
   double& z_w = z_trial;  // Z of the last trial point evaluated
-  auto present = [&z](int i) { return feed_holds(z(i)); };
+  bool held[MAXNC + 1];
+  for (int i = 1; i <= nc; ++i) held[i] = feed_holds(z(i));
+  auto present = [&held](int i) { return held[i]; };
 
   // Start: ln W of the given amounts
   for (int i = 1; i <= nc; ++i) {
