@@ -150,9 +150,9 @@ struct envelope_line_hooks {
   // how: quick tries the line's own phase (the plain line: the Wilson
   // trials only); full also tries the feed for any phase, so that a split
   // to another phase on both sides is seen even where the line's own phase
-  // lies on its boundary; screened as full, but the trials for another
-  // phase only screened (the plain line: the near-pure ones by successive
-  // substitution, which shows a distinct second liquid, not a weak split).
+  // lies on its boundary; screened as full, but the trials only screened
+  // (the plain line: by successive substitution, which shows a distinct
+  // second liquid, not a weak split).
   // A split that quick or screened finds is one full finds too.
   enum class boundary { on, splits, splits_to_other, stable, unknown };
   enum class side_test { quick, screened, full };

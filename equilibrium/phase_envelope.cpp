@@ -329,10 +329,10 @@ void keep_global_extremes(int count, VecView<const double> t_out, VecView<const 
 
 // How the plain line's side test tries the feed: the Wilson trials only
 // (a quick look, which may miss a split), the whole set with each
-// component nearly pure (followed through, or only screened: the
-// near-pure trials by successive substitution), or a guess from the trials
-// that proved the feed unstable on each side at a point tested before
-// (Wilson's where none did).
+// component nearly pure (followed through, or only screened: every trial
+// by successive substitution, which proves a distinct phase but may miss a
+// weak split), or a guess from the trials that proved the feed unstable on
+// each side at a point tested before (Wilson's where none did).
 enum class side_trials { wilson, every, screened, guess };
 
 // Whether stored point j lies off the phase boundary: the feed splits on
@@ -376,7 +376,8 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
       const int near_pure = trials == side_trials::every      ? 0
                             : trials == side_trials::screened ? 3
                                                               : -1;
-      ok = feed_stability(st.nc, z, ts, ps, 0, near_pure, v, true);
+      const int early = trials == side_trials::screened ? 3 : 0;
+      ok = feed_stability(st.nc, z, ts, ps, early, near_pure, v, true);
     }
     if (!ok || !v.unstable) {
       m.stable_side = side;
@@ -622,8 +623,8 @@ struct split_watch {
   // quick look (the Wilson trials) does not see the second liquid. Where
   // nothing else calls for a test there, the test is the screened one: a
   // second liquid from a cold start pressure is a distinct phase, which
-  // the screening of the near-pure trials shows; the ends of a stretch it
-  // finds are then sought by the full test.
+  // the screening shows; the ends of a stretch it finds are then sought by
+  // the full test.
   void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every,
               bool ended_short) {
     using side_test = envelope_line_hooks::side_test;
