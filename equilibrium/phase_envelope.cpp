@@ -329,9 +329,11 @@ void keep_global_extremes(int count, VecView<const double> t_out, VecView<const 
 
 // How the plain line's side test tries the feed: the Wilson trials only
 // (a quick look, which may miss a split), the whole set with each
-// component nearly pure, or a guess from the trials that proved the feed
-// unstable on each side at a point tested before (Wilson's where none did).
-enum class side_trials { wilson, every, guess };
+// component nearly pure (followed through, or only screened: every trial
+// by successive substitution, which proves a distinct phase but may miss a
+// weak split), or a guess from the trials that proved the feed unstable on
+// each side at a point tested before (Wilson's where none did).
+enum class side_trials { wilson, every, screened, guess };
 
 // Whether stored point j lies off the phase boundary: the feed splits on
 // both sides of the line there, a step of kSideStep in (ln T, ln P) across
@@ -371,7 +373,11 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
       if (ok) stability_test(0, stage, unstable, ts, ps, v.trial, z, d, tm);
       v.unstable = ok && unstable == 1;
     } else {
-      ok = feed_stability(st.nc, z, ts, ps, 0, trials == side_trials::every ? 0 : -1, v, true);
+      const int near_pure = trials == side_trials::every      ? 0
+                            : trials == side_trials::screened ? 3
+                                                              : -1;
+      const int early = trials == side_trials::screened ? 3 : 0;
+      ok = feed_stability(st.nc, z, ts, ps, early, near_pure, v, true);
     }
     if (!ok || !v.unstable) {
       m.stable_side = side;
@@ -386,10 +392,11 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
 }  // namespace
 
 envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
-                                                               int j, bool any_phase) const {
-  return splits_on_both_sides(st, *this, j, any_phase ? side_trials::every : side_trials::wilson)
-             ? boundary::splits
-             : boundary::on;
+                                                               int j, side_test how) const {
+  const side_trials trials = how == side_test::quick      ? side_trials::wilson
+                             : how == side_test::screened ? side_trials::screened
+                                                          : side_trials::every;
+  return splits_on_both_sides(st, *this, j, trials) ? boundary::splits : boundary::on;
 }
 
 envelope_line_hooks::boundary envelope_line_hooks::guess_at(const envelope_trace_state& st,
@@ -427,12 +434,12 @@ struct split_watch {
   // The verdicts found so far, by point, and the points stored when each
   // was found: a point's test steps across the chord through its
   // neighbours, so the last point's verdict holds only until the next is
-  // stored. kNotTested where not found; a split found by the quick look is
-  // one the full test finds too.
+  // stored. kNotTested where not found; a split found by the quick look or
+  // the screened test is one the full test finds too.
   static constexpr int kNotTested = -2;
   struct known_verdict {
     int stored = 0;
-    int full = kNotTested, quick = kNotTested;
+    int full = kNotTested, quick = kNotTested, screened = kNotTested;
   };
   std::vector<known_verdict> known;
 
@@ -451,16 +458,17 @@ struct split_watch {
     return b == boundary::unknown ? -1 : 0;
   }
   // Whether stored point j lies where the feed splits on both sides of the
-  // line (any phase); 0 on the boundary or stable on both sides, 1 split,
-  // -1 not known.
+  // line (any phase, by the test how); 0 on the boundary or stable on both
+  // sides, 1 split, -1 not known. The full verdict, where known, answers
+  // every test.
   int verdict(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
-              bool quick = false) {
+              envelope_line_hooks::side_test how = envelope_line_hooks::side_test::full) {
+    using side_test = envelope_line_hooks::side_test;
     known_verdict& k = entry(line, j);
-    if (k.full != kNotTested && (!quick || k.full != 1)) return k.full;
-    if (quick && k.quick != kNotTested) return k.quick;
-    if (!quick && k.quick == 1) return 1;
-    const int v = verdict_of(line.boundary_at(st, j, !quick));
-    (quick ? k.quick : k.full) = v;
+    if (k.full != kNotTested) return k.full;
+    if (k.quick == 1 || k.screened == 1) return 1;
+    int& v = how == side_test::quick ? k.quick : how == side_test::screened ? k.screened : k.full;
+    if (v == kNotTested) v = verdict_of(line.boundary_at(st, j, how));
     return v;
   }
   // The first point after the line's first found on the boundary (or
@@ -478,7 +486,7 @@ struct split_watch {
   int guess(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
     known_verdict& k = entry(line, j);
     if (k.full != kNotTested) return k.full;
-    if (k.quick == 1) return 1;
+    if (k.quick == 1 || k.screened == 1) return 1;
     const envelope_line_hooks::boundary b = line.guess_at(st, j);
     if (b == envelope_line_hooks::boundary::unknown) return verdict(st, line, j);
     return verdict_of(b);
@@ -533,12 +541,14 @@ struct split_watch {
       line.unlabel(j);
     }
   }
-  // Point j tested; the stretch's ends found between it and the last verdict.
-  void decide(const envelope_trace_state& st, envelope_line_hooks& line, int j) {
+  // Point j tested (by the test how); the stretch's ends found between it
+  // and the last verdict.
+  void decide(const envelope_trace_state& st, envelope_line_hooks& line, int j,
+              envelope_line_hooks::side_test how = envelope_line_hooks::side_test::full) {
     const int n = line.stored();
     judged = j;
     judged_first = judged_first || j == 1;
-    const int v = verdict(st, line, j);
+    const int v = verdict(st, line, j, how);
     if (v < 0) {
       if (inside) next_check = n + kSplitStride;
       return;
@@ -608,11 +618,16 @@ struct split_watch {
   // line tested at every turn or on one that ended short (a stretch may run
   // on to it: a line ends on a root that is not its stable one, or where no
   // point converges, inside such a stretch, past turns not tested). Every
-  // line is tested in full at the colder of its two ends: a second liquid's
-  // region may hold it there from its start pressure without a turn, and
-  // the quick look (the Wilson trials) does not see the second liquid.
+  // line is tested at the colder of its two ends: a second liquid's region
+  // may hold it there from its start pressure without a turn, and the
+  // quick look (the Wilson trials) does not see the second liquid. Where
+  // nothing else calls for a test there, the test is the screened one: a
+  // second liquid from a cold start pressure is a distinct phase, which
+  // the screening shows; the ends of a stretch it finds are then sought by
+  // the full test.
   void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every,
               bool ended_short) {
+    using side_test = envelope_line_hooks::side_test;
     const int n = line.stored();
     marks->resize(static_cast<std::size_t>(n) + 1, 0);
     if (n < 2) return;
@@ -620,13 +635,15 @@ struct split_watch {
     line.stored_point(1, t_first, p);
     line.stored_point(n, t_last, p);
     const bool cold_end = t_last <= t_first;
-    if (judged < n && (inside || every || ended_short || cold_end)) decide(st, line, n);
+    const bool called = inside || every || ended_short;
+    if (judged < n && (called || cold_end))
+      decide(st, line, n, called ? side_test::full : side_test::screened);
     if (cold_end || judged_first || (*marks)[1] != 0) return;
     // The stretch from the start ends before the first point on the boundary:
     // the first one found there (the last may lie past another stretch).
     const int limit = first_on(line);
     int bad = 1, good = limit > 0 ? limit : last_on > 1 ? last_on : n;
-    if (verdict(st, line, bad) != 1) return;
+    if (verdict(st, line, bad, every ? side_test::full : side_test::screened) != 1) return;
     if (verdict(st, line, good) == 1) good = n + 1;
     approach(st, line, good, bad);
     mark(line, 1, bad);
