@@ -103,9 +103,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   tm = 0.0;
   CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
   double& z_w = z_trial;  // Z of the last trial point evaluated
-  bool held[MAXNC + 1];
-  for (int i = 1; i <= nc; ++i) held[i] = feed_holds(z(i));
-  auto present = [&held](int i) { return held[i]; };
+  auto present = [&z](int i) { return z(i) > 0.0; };
 
   // Start: ln W of the given amounts
   for (int i = 1; i <= nc; ++i) {

@@ -3,8 +3,8 @@
 // Minimises tm = 1 + sum_i W_i (ln W_i + ln phi_i(W) - d_i - 1) over the
 // trial amounts W (d_i = ln z_i + ln phi_i(z)): successive substitution with
 // extrapolation, then restricted Newton steps in alpha_i = 2 sqrt(W_i).
-// Components the feed does not hold keep W_i = 0. ln phi of the last trial
-// point evaluated is left in fluid.flash_lnphi_y.
+// Components with z_i = 0 keep W_i = 0. ln phi of the last trial point
+// evaluated is left in fluid.flash_lnphi_y.
 #pragma once
 
 #include <vector>
@@ -13,13 +13,6 @@
 #include "thermo/fluid_record.h"
 
 namespace varnok {
-
-// A feed amount at or below this is a component the feed does not hold
-// (the envelope tracer carries such components at 1e-50): the reference
-// takes its ln z_i as -30, and a trial holds none of it, since a trial rich
-// in it would see that floor as a real amount and could run to tm -> -inf.
-inline constexpr double kAbsentFraction = 1e-15;
-inline bool feed_holds(double z_i) { return z_i > kAbsentFraction; }
 
 // early: 0 stops as soon as a first-stage step proves instability
 // (tm < -1e-7) and notes a second-stage point with tm < -0.001; 3 screens:

@@ -13,6 +13,9 @@ namespace varnok {
 namespace {
 
 constexpr double kWilsonConstant = 5.37;
+// ln z of a component the feed does not hold at all; a trace keeps its own
+// ln z, since a floor above it would make the trace look present in earnest
+// (a near-pure trial of it could run to tm -> -inf).
 constexpr double kLnZeroFraction = -30.0;
 constexpr double kTraceShare = 1e-3;  // what a near-pure trial keeps of the others
 
@@ -59,10 +62,10 @@ bool is_named(int i, const named_component& c) {
 void lightest_heaviest(int nc, const CompVec& z, int& light, int& heavy) {
   bool by_mw = true;
   for (int i = 1; i <= nc; ++i)
-    if (feed_holds(z(i)) && !(fluid.mw(i) > 0.0)) by_mw = false;
+    if (z(i) > 0.0 && !(fluid.mw(i) > 0.0)) by_mw = false;
   light = heavy = 0;
   for (int i = 1; i <= nc; ++i) {
-    if (!feed_holds(z(i))) continue;
+    if (!(z(i) > 0.0)) continue;
     const double m = by_mw ? fluid.mw(i) : fluid.tc(i);
     if (light == 0 || m < (by_mw ? fluid.mw(light) : fluid.tc(light))) light = i;
     if (heavy == 0 || m > (by_mw ? fluid.mw(heavy) : fluid.tc(heavy))) heavy = i;
@@ -87,7 +90,7 @@ bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, do
   CompVec lnphi;
   if (!flash_phase_eval(1, 1, t, p, z, z_feed, lnphi)) return false;
   for (int i = 1; i <= nc; ++i)
-    d(i) = (feed_holds(z(i)) ? std::log(z(i)) : kLnZeroFraction) + lnphi(i);
+    d(i) = (z(i) > 0.0 ? std::log(z(i)) : kLnZeroFraction) + lnphi(i);
   return true;
 }
 
@@ -101,7 +104,7 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
   int n = 2;
   for (const named_component& c : kNamed) {
     for (int i = 1; i <= nc; ++i) {
-      if (feed_holds(z(i)) && is_named(i, c)) {
+      if (z(i) > 0.0 && is_named(i, c)) {
         targets[n++] = i;
         break;
       }
@@ -109,7 +112,7 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
   }
   if (every_component)
     for (int i = 1; i <= nc; ++i)
-      if (feed_holds(z(i))) targets[n++] = i;
+      if (z(i) > 0.0) targets[n++] = i;
   for (int k = 0; k < n; ++k) {
     const int j = targets[k];
     if (j == 0) continue;
@@ -169,7 +172,7 @@ bool trial_tm(int nc, const CompVec& z, const CompVec& d, double t, double p, co
   tm = 0.0;
   for (int i = 1; i <= nc; ++i) {
     fluid.flash_lnphi_y(i) = lnphi(i);
-    if (feed_holds(z(i)) && w(i) > 0.0) tm += w(i) * (std::log(w(i)) + lnphi(i) - d(i));
+    if (z(i) > 0.0 && w(i) > 0.0) tm += w(i) * (std::log(w(i)) + lnphi(i) - d(i));
   }
   return std::isfinite(tm);
 }

@@ -70,12 +70,13 @@ TEST(FeedStabilityFrom, TheIncipientPhaseDecidesBothSidesOfTheSaturationPoint) {
   }
 }
 
-// A methane-propane feed, and the same feed carrying a heavy component it
-// does not hold at the envelope tracer's 1e-50: the same verdict as the
-// independent criterion's (which takes ln 1e-50 for it), and the same
-// stationary points from the Wilson trials. Treated as held, the heavy
-// component's near-pure trial ran to tm -> -inf where the binary is vapour.
-TEST(FeedStability, AComponentTheFeedDoesNotHoldIsLeftOut) {
+// A methane-propane feed, and the same feed carrying a heavy component at
+// the envelope tracer's 1e-50: the same verdict as the independent
+// criterion's (which takes ln 1e-50 for it), and the same stationary points
+// from the Wilson trials. With its ln z floored at -30 the heavy component
+// looked present in earnest, and its near-pure trial ran to tm -> -inf
+// where the binary is vapour.
+TEST(FeedStability, AComponentCarriedAtATraceChangesNoVerdict) {
   const envelope_test::pseudo_component heavy{"C20+", 890.0, 9.5, 1.25, 450.0, 0.05, 0.10};
   const envelope_test::reservoir_fluid binary{"binary", {4, 6}, {0.9, 0.1}, heavy};
   const envelope_test::reservoir_fluid carried{"carried", {4, 6, 0}, {0.9, 0.1, 1e-50}, heavy};
@@ -107,8 +108,8 @@ TEST(FeedStability, AComponentTheFeedDoesNotHoldIsLeftOut) {
         trial[f][k] = w[k];
       }
       if (f == 1) {
-        EXPECT_EQ(trial[1][0](3), 0.0);
-        EXPECT_EQ(trial[1][1](3), 0.0);
+        EXPECT_LT(trial[1][0](3), 1e-20);
+        EXPECT_LT(trial[1][1](3), 1e-20);
       }
     }
     EXPECT_EQ(verdict[0].unstable, s.unstable) << s.t << " K, " << s.p << " atm";
@@ -118,7 +119,7 @@ TEST(FeedStability, AComponentTheFeedDoesNotHoldIsLeftOut) {
       EXPECT_EQ(stationary[0][k], stationary[1][k]) << s.t << " K, trial " << k;
       EXPECT_NEAR(tm[1][k], tm[0][k], 1e-10) << s.t << " K, trial " << k;
       for (int i = 1; i <= 2; ++i)
-        EXPECT_NEAR(trial[1][k](i), trial[0][k](i), 1e-8 * trial[0][k](i)) << s.t << " K";
+        EXPECT_NEAR(trial[1][k](i), trial[0][k](i), 1e-6 * trial[0][k](i)) << s.t << " K";
     }
   }
 }

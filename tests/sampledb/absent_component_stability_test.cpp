@@ -1,6 +1,6 @@
 // A component that the feed does not hold, carried at a vanishing amount
-// (as the envelope tracer carries it), is left out of the stability test:
-// the feed is judged as the feed without it.
+// (as the envelope tracer carries it), changes no stability verdict: the
+// feed is judged as the feed without it.
 #include <gtest/gtest.h>
 
 #include <cmath>
