@@ -413,11 +413,13 @@ namespace {
 // says a stretch may begin (at a turn of a kind the line has made before,
 // or at every turn and at its last point where the line asks) and, inside
 // a stretch, every kSplitStride points and at the line's end; the first and the last point
-// of the stretch are then found by bisection over the points stored
-// between two verdicts that differ, steered by the line's cheap guesses
-// and settled by the test at the two neighbours it ends on. A verdict is
-// taken once at a state.
+// of the stretch are then found by stepping out from a point in it and
+// halving between the last two points stepped to, steered by the line's
+// cheap guesses and settled by the test at the two neighbours it ends on.
+// A verdict is taken once at a state.
 constexpr int kSplitStride = 4;
+// How often a stretch's end is sought by guesses before by tests.
+constexpr int kGuidedTries = 2;
 // The stored point's turn bits of a minimum of T ("TMIN") or P ("PMIN").
 constexpr int kMinimumTurns = 2 | 8;
 
@@ -516,22 +518,56 @@ struct split_watch {
       (verdict(st, line, mid) == 1 ? bad : good) = mid;
     }
   }
-  // A stretch's end from its split side: from bad (a point in the stretch)
-  // toward good (a point not in it, or one past the line's ends), points
-  // 1, 2, then kSplitStride away tested until one is not split, then
-  // narrowed between the last two. So each stretch is found from its own
-  // point, and the boundary between two stretches stays boundary.
-  void approach(const envelope_trace_state& st, const envelope_line_hooks& line, int& good,
-                int& bad) {
+  // From bad toward good, points 1, 2, then kSplitStride away judged by
+  // split (1 where split) until one is not split: good and bad become the
+  // last two.
+  template <class Judge>
+  static void step_out(int& good, int& bad, Judge split) {
     const int dir = good > bad ? 1 : -1;
     for (int step = 1; (bad + dir * step - good) * dir < 0;
          step = std::min(2 * step, kSplitStride)) {
       const int probe = bad + dir * step;
-      if (verdict(st, line, probe) != 1) {
+      if (split(probe) != 1) {
         good = probe;
         break;
       }
       bad = probe;
+    }
+  }
+  // A stretch's end from its split side: from bad (a point in the stretch)
+  // toward good (a point not in it, or one past the line's ends), stepped
+  // out to the first point not split, then narrowed between the last two.
+  // So each stretch is found from its own point, and the boundary between
+  // two stretches stays boundary. The steps and the halving go by the
+  // line's guesses and the test settles the two neighbours they end on;
+  // where a point guessed not split is, the guesses go on from it, and
+  // after kGuidedTries such the steps are tested.
+  void approach(const envelope_trace_state& st, const envelope_line_hooks& line, int& good,
+                int& bad) {
+    for (int tries = 0;; ++tries) {
+      if (tries == kGuidedTries) {
+        step_out(good, bad, [&](int j) { return verdict(st, line, j); });
+        break;
+      }
+      int g = good, b = bad;
+      step_out(g, b, [&](int j) { return guess(st, line, j); });
+      while (std::abs(b - g) > 1) {
+        const int mid = (g + b) / 2;
+        (guess(st, line, mid) == 1 ? b : g) = mid;
+      }
+      if (g != good && verdict(st, line, g) == 1) {
+        // Split where guessed not: the guesses from here start from its
+        // trials, which lie nearer the end.
+        bad = g;
+        continue;
+      }
+      if (b != bad && verdict(st, line, b) != 1) {
+        good = b;
+        break;
+      }
+      good = g;
+      bad = b;
+      return;
     }
     narrow(st, line, good, bad);
   }
