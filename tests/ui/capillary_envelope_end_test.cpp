@@ -341,6 +341,16 @@ TEST_F(CapillaryEnvelopeEnd, LineThatEndsShortEndsWithItsReason) {
     EXPECT_NEAR(envelope_result.env_cap_end_t, last.t, 0.01);
     EXPECT_NE(drawn_note().find(without_blanks(lc.reason)), std::string::npos) << drawn_note();
     EXPECT_GE(drawn_points(7), rows.size());
+
+    // The first run came right after the project was opened, before any
+    // task; run again with the switch as that task left it, nothing typed.
+    graphics_clear_frame(main_widgets.tabs.graphics_frame_1);
+    script_set({});
+    run_command(kCmdProcessTask);
+    ASSERT_TRUE(capillary_switch);
+    EXPECT_EQ(envelope_result.env_cap_end_short, lc.end_short);
+    EXPECT_NEAR(envelope_result.env_cap_end_t, last.t, 1e-3);
+    EXPECT_NE(drawn_note().find(without_blanks(lc.reason)), std::string::npos) << drawn_note();
   }
 }
 
