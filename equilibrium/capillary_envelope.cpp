@@ -397,14 +397,13 @@ struct capillary_line final : envelope_line_hooks {
   // the other; off it where that phase is stable on both sides or the feed
   // is unstable to it on both. A trial that leaves it for another phase (a
   // second liquid) says nothing of the line's own boundary: where the feed
-  // splits on both sides only so, the plain line's rule decides. Unless
-  // quick, the feed is also tried with the pore test's full trial set, so
-  // that a split to another phase on both sides is seen there (the pore
-  // test screens nothing: screened is full).
-  boundary boundary_at(const envelope_trace_state& st, int j, side_test how) const override {
+  // splits on both sides only so, the plain line's rule decides. The feed
+  // is also tried with the pore test's full trial set, so that a split to
+  // another phase on both sides is seen there (the pore test screens
+  // nothing: screened is full).
+  boundary boundary_at(const envelope_trace_state& st, int j, side_test /*how*/) const override {
     const boundary own = own_boundary_at(st, j);
-    if (how == side_test::quick || own == boundary::splits || own == boundary::splits_to_other)
-      return own;
+    if (own == boundary::splits || own == boundary::splits_to_other) return own;
     // Any phase: the pore test's full trial set on each side.
     const side_point below = side_point_at(st, j, -1.0), above = side_point_at(st, j, 1.0);
     if (below.t > 0.0 && above.t > 0.0 &&

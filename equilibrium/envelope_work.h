@@ -147,15 +147,13 @@ struct envelope_line_hooks {
   // The plain line's test: off where the feed splits on both sides.
   // splits_to_other: the feed splits on both sides, but on one of them only
   // to another phase than the line's own incipient one (a second liquid).
-  // how: quick tries the line's own phase (the plain line: the Wilson
-  // trials only); full also tries the feed for any phase, so that a split
-  // to another phase on both sides is seen even where the line's own phase
-  // lies on its boundary; screened as full, but the trials only screened
-  // (the plain line: by successive substitution, which shows a distinct
-  // second liquid, not a weak split).
-  // A split that quick or screened finds is one full finds too.
+  // how: full tries the feed for any phase, so that a split to another
+  // phase on both sides is seen even where the line's own phase lies on its
+  // boundary; screened as full, but the trials only screened (the plain
+  // line: by successive substitution, which shows a distinct second liquid,
+  // not a weak split). A split that screened finds is one full finds too.
   enum class boundary { on, splits, splits_to_other, stable, unknown };
-  enum class side_test { quick, screened, full };
+  enum class side_test { screened, full };
   virtual boundary boundary_at(const envelope_trace_state& st, int j, side_test how) const;
   // A cheap guess at boundary_at(st, j, full), which steers the search for
   // the ends of a stretch off the boundary; the search confirms what it

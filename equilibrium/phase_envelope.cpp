@@ -327,13 +327,12 @@ void keep_global_extremes(int count, VecView<const double> t_out, VecView<const 
   }
 }
 
-// How the plain line's side test tries the feed: the Wilson trials only
-// (a quick look, which may miss a split), the whole set with each
+// How the plain line's side test tries the feed: the whole set with each
 // component nearly pure (followed through, or only screened: every trial
 // by successive substitution, which proves a distinct phase but may miss a
 // weak split), or a guess from the trials that proved the feed unstable on
 // each side at a point tested before (Wilson's where none did).
-enum class side_trials { wilson, every, screened, guess };
+enum class side_trials { every, screened, guess };
 
 // Whether stored point j lies off the phase boundary: the feed splits on
 // both sides of the line there, a step of kSideStep in (ln T, ln P) across
@@ -393,9 +392,8 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
 
 envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
                                                                int j, side_test how) const {
-  const side_trials trials = how == side_test::quick      ? side_trials::wilson
-                             : how == side_test::screened ? side_trials::screened
-                                                          : side_trials::every;
+  const side_trials trials =
+      how == side_test::screened ? side_trials::screened : side_trials::every;
   return splits_on_both_sides(st, *this, j, trials) ? boundary::splits : boundary::on;
 }
 
@@ -436,12 +434,12 @@ struct split_watch {
   // The verdicts found so far, by point, and the points stored when each
   // was found: a point's test steps across the chord through its
   // neighbours, so the last point's verdict holds only until the next is
-  // stored. kNotTested where not found; a split found by the quick look or
-  // the screened test is one the full test finds too.
+  // stored. kNotTested where not found; a split found by the screened test
+  // is one the full test finds too.
   static constexpr int kNotTested = -2;
   struct known_verdict {
     int stored = 0;
-    int full = kNotTested, quick = kNotTested, screened = kNotTested;
+    int full = kNotTested, screened = kNotTested;
   };
   std::vector<known_verdict> known;
 
@@ -468,8 +466,8 @@ struct split_watch {
     using side_test = envelope_line_hooks::side_test;
     known_verdict& k = entry(line, j);
     if (k.full != kNotTested) return k.full;
-    if (k.quick == 1 || k.screened == 1) return 1;
-    int& v = how == side_test::quick ? k.quick : how == side_test::screened ? k.screened : k.full;
+    if (k.screened == 1) return 1;
+    int& v = how == side_test::screened ? k.screened : k.full;
     if (v == kNotTested) v = verdict_of(line.boundary_at(st, j, how));
     return v;
   }
@@ -488,7 +486,7 @@ struct split_watch {
   int guess(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
     known_verdict& k = entry(line, j);
     if (k.full != kNotTested) return k.full;
-    if (k.quick == 1 || k.screened == 1) return 1;
+    if (k.screened == 1) return 1;
     const envelope_line_hooks::boundary b = line.guess_at(st, j);
     if (b == envelope_line_hooks::boundary::unknown) return verdict(st, line, j);
     return verdict_of(b);
@@ -656,7 +654,7 @@ struct split_watch {
   // point converges, inside such a stretch, past turns not tested). Every
   // line is tested at the colder of its two ends: a second liquid's region
   // may hold it there from its start pressure without a turn, and the
-  // quick look (the Wilson trials) does not see the second liquid. Where
+  // Wilson trials alone do not see the second liquid. Where
   // nothing else calls for a test there, the test is the screened one: a
   // second liquid from a cold start pressure is a distinct phase, which
   // the screening shows; the ends of a stretch it finds are then sought by
