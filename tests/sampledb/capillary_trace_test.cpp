@@ -672,5 +672,75 @@ TEST_F(CapillaryTrace, TheCriterionsTrialStandsItsCapillaryPressureFromTheFeed) 
   }
 }
 
+// Lines that end where no step converges and no jump off the trivial
+// solution is found, on no stretch marked split: sample 13's gas alone in
+// a 100 nm and a 10 nm pore, near 304.12 K and 72.77 atm. The feed is one
+// component, so no trial composition parts from it: the boundary is where
+// the liquid root at p and the vapour root at p + 2 sigma / r have equal
+// fugacities. A little beyond the last point, along the line's last step
+// in (ln T, ln P), no pressure across the line's continuation holds a
+// vapour of lower fugacity than the liquid, and the last point stands
+// next to the component's critical point: the line loses no boundary.
+TEST_F(CapillaryTrace, LinesEndingWithoutConvergenceLoseNoBoundaryPastTheirEnd) {
+  struct line_case {
+    int fluid;
+    double f;            // gas fraction
+    const char* radius;  // as typed in the dialog, m
+  };
+  const line_case cases[] = {{13, 1.00, "1e-7"}, {13, 1.00, "1e-8"}};
+  for (const line_case& lc : cases) {
+    SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f
+                                      << ", r " << lc.radius);
+    const capillary_trace c = pore_case(lc.fluid, lc.f, 0.0, lc.radius);
+    ASSERT_EQ(c.end.reason, envelope_end::no_convergence);
+    ASSERT_GE(c.n, 10);
+    const int m = c.n;
+    ASSERT_FALSE(c.end.split_at(m));
+    const CompVec zn = testing::normalised(z_);
+    int only = 0;
+    for (int i = 1; i <= nc_; ++i)
+      if (zn(i) > 0.0) only = only == 0 ? i : -1;
+    ASSERT_GT(only, 0);
+    // ln f of the vapour root at p + 2 sigma / r less that of the liquid
+    // root at p. Where either root is missing the other stands in for it,
+    // at the higher pressure of the two on the vapour's side, and the gap
+    // is positive: it falls below 0 only where a vapour apart from the
+    // liquid is the lower in fugacity, past the boundary.
+    const auto gap = [&](double t, double p) {
+      CompVec lnf_l, lnf_v;
+      double rho_l = 0.0, rho_v = 0.0, p_v = p;
+      test::pore_fugacities(nc_, zn, t, p, lnf_l, rho_l, 1);
+      for (int it = 0; it < 200; ++it) {
+        test::pore_fugacities(nc_, zn, t, p_v, lnf_v, rho_v, -1);
+        p_v = p + test::pore_capillary_atm(nc_, zn, rho_l, zn, rho_v, pore_radius);
+      }
+      test::pore_fugacities(nc_, zn, t, p_v, lnf_v, rho_v, -1);
+      return lnf_v(only) - lnf_l(only);
+    };
+    const double dx = std::log(c.t(m) / c.t(m - 1)), dy = std::log(c.p(m) / c.p(m - 1));
+    for (const double s : {0.5, 1.0, 2.0}) {
+      const double t = c.t(m) * std::exp(s * dx), p0 = c.p(m) * std::exp(s * dy);
+      eos_setup(nc_, app_settings.eos_code, t);
+      eos_temp_matrix(t);
+      int below = 0;
+      double lowest = HUGE_VAL;
+      for (int q = 0; q <= 200; ++q) {
+        const double g = gap(t, p0 * std::exp(0.02 * (q - 100) / 100.0));
+        lowest = std::min(lowest, g);
+        if (g < -1e-12) ++below;
+      }
+      EXPECT_EQ(below, 0) << s << " of the last step beyond " << c.t(m) << " K, " << c.p(m)
+                          << " atm: at " << t << " K the gap falls to " << lowest;
+    }
+    // The last point stands next to the component's critical point (the
+    // equation of state meets it at the component's own Tc and Pc), about
+    // 0.08 K and 0.13 atm short of it.
+    EXPECT_LT(std::fabs(std::log(c.t(m) / fluid.tc(only))), 5e-4)
+        << c.t(m) << " K, critical " << fluid.tc(only) << " K";
+    EXPECT_LT(std::fabs(std::log(c.p(m) / fluid.pc(only))), 5e-3)
+        << c.p(m) << " atm, critical " << fluid.pc(only) << " atm";
+  }
+}
+
 }  // namespace
 }  // namespace varnok
