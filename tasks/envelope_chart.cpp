@@ -162,10 +162,23 @@ std::vector<std::string> wrapped_lines(std::string_view text, double width) {
   return lines;
 }
 
+// A note drawn on the chart: its reason, its mark and its block of text
+// (world units).
+struct end_note_place {
+  std::string_view why;
+  double mark_x = 0.0, mark_y = 0.0;
+  double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+};
+
 // Where a line ends short: a mark at its last converged point (K, atm) and
 // the reason the report gives beside it, in lines that stay inside the
-// axes' box (the mark often lies at its right or lower edge).
-void draw_end_note(int end_short, double t_end, double p_end, const envelope_chart_setup& setup) {
+// axes' box (the mark often lies at its right or lower edge). The notes
+// drawn before (placed) are kept clear of: the plain and the capillary line
+// often end next to each other. Where one of them gives the same reason at
+// a mark within a character of this one, it serves both and only the mark
+// is drawn.
+void draw_end_note(int end_short, double t_end, double p_end, const envelope_chart_setup& setup,
+                   std::vector<end_note_place>& placed) {
   const std::string_view why = envelope_end_reason(end_short);
   if (why.empty() || !std::isfinite(t_end) || !std::isfinite(p_end)) return;
   double t = 0.0, p = 0.0;
@@ -184,6 +197,13 @@ void draw_end_note(int end_short, double t_end, double p_end, const envelope_cha
   graph_point_world(t, p, mark_x, mark_y);
   double cw = 0, ch = 0;
   GENQCHARATTRIBS(cw, ch);
+  for (const end_note_place& n : placed) {
+    if (n.why == why && std::fabs(n.mark_x - mark_x) <= cw && std::fabs(n.mark_y - mark_y) <= ch) {
+      GSETLINECOLOUR(1);
+      GSETCHARSIZEPOINT_INT(kChartFontPoints);
+      return;
+    }
+  }
   const std::vector<std::string> lines =
       wrapped_lines(std::string(kEndNotePrefix) + std::string(why), box_x2 - box_x1);
   double block_width = 0.0;
@@ -197,7 +217,19 @@ void draw_end_note(int end_short, double t_end, double p_end, const envelope_cha
   // Below the mark where the lines fit above the x axis, else above it.
   double top = mark_y - 0.5 * ch;
   if (top - block_height < box_y1) top = mark_y + 0.5 * ch + block_height;
-  top = std::max(std::min(top, box_y2), box_y1 + block_height);
+  const auto inside = [&](double t) {
+    return std::max(std::min(t, box_y2), box_y1 + block_height);
+  };
+  top = inside(top);
+  // Clear of the notes drawn before: below the one it meets where the lines
+  // fit above the x axis, else above it.
+  for (const end_note_place& n : placed) {
+    const bool meets = x < n.x2 && n.x1 < x + block_width && top - block_height < n.y2 && n.y1 < top;
+    if (!meets) continue;
+    const double below = n.y1 - 0.25 * ch;
+    top = inside(below - block_height >= box_y1 ? below : n.y2 + 0.25 * ch + block_height);
+  }
+  placed.push_back({why, mark_x, mark_y, x, x + block_width, top - block_height, top});
   for (std::size_t k = 0; k < lines.size(); ++k) {
     GMOVETO2D(x, top - pitch * double(k) - ch);
     GDRAWTEXT(lines[k]);
@@ -373,9 +405,10 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
   }
 
   // The notes of the lines drawn, as the report gives them.
-  if (main_drawn) draw_end_note(e.env_end_short, e.env_end_t, e.env_end_p, setup);
+  std::vector<end_note_place> notes;
+  if (main_drawn) draw_end_note(e.env_end_short, e.env_end_t, e.env_end_p, setup, notes);
   if (capillary_branches && drawn(nq + 2) && !appended(nq + 2) && e.env_npts(nq + 2) >= 2)
-    draw_end_note(e.env_cap_end_short, e.env_cap_end_t, e.env_cap_end_p, setup);
+    draw_end_note(e.env_cap_end_short, e.env_cap_end_t, e.env_cap_end_p, setup, notes);
 
   // A point where the feed splits on both sides is no critical point of the
   // boundary, whatever label it carries.

@@ -995,6 +995,76 @@ TEST_F(EnvelopeChart, NoteOfALineThatEndsShortShowsWhole) {
   }
 }
 
+// The plain and the capillary line end at nearly the same point, each for
+// its own reason: both notes are drawn, whole inside the frame and clear of
+// each other, wherever on the chart that point lies (they were drawn over
+// each other, unreadable).
+TEST_F(EnvelopeChart, NotesOfTwoLinesEndingTogetherStandApart) {
+  set_line(1, kEnvelope);
+  set_line(2, kLiquid);
+  set_line(3, kVapour);
+  envelope_result.env_end_short = 1;
+  envelope_result.env_cap_end_short = 4;
+  const std::vector<std::string> want = {
+      " The line ends here: " + std::string(envelope_end_reason(1)),
+      " The line ends here: " + std::string(envelope_end_reason(4))};
+  const double ends[][2] = {{390.0, 15.0}, {250.0, 10.0}, {360.0, 80.0}, {300.0, 100.0}};
+  envelope_chart_setup setup = current_envelope_chart_setup();
+  setup.capillary = true;
+  for (const auto& end : ends) {
+    SCOPED_TRACE(std::to_string(end[0]) + " K, " + std::to_string(end[1]) + " atm");
+    envelope_result.env_end_t = end[0];
+    envelope_result.env_end_p = end[1];
+    envelope_result.env_cap_end_t = end[0] + 0.05;
+    envelope_result.env_cap_end_p = end[1] * 1.01;
+    plot_phase_envelope(setup);
+    const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+    ASSERT_NE(list, nullptr);
+    // Each note's box in the frame's pixels.
+    struct box {
+      std::string text;
+      double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    };
+    std::vector<box> notes;
+    const double sx = list->width / std::fabs(list->x2 - list->x1);
+    const double sy = list->height / std::fabs(list->y2 - list->y1);
+    bool in_note = false;
+    for (const Primitive& p : list->items) {
+      if (p.kind != Primitive::Kind::text) continue;
+      if (p.text.rfind(" The line ends here:", 0) == 0) {
+        notes.emplace_back();
+        in_note = true;
+      }
+      if (!in_note || p.colour != 2) {
+        in_note = false;
+        continue;
+      }
+      QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+      font.setPixelSize(std::max(1, int(std::lround(p.char_height * sy))));
+      const QFontMetricsF metrics(font);
+      box& b = notes.back();
+      const double left = (p.at.x - list->x1) * sx, base = (list->y2 - p.at.y) * sy;
+      b.text += p.text;
+      b.left = std::min(b.left, left);
+      b.right = std::max(b.right, left + metrics.horizontalAdvance(QString::fromStdString(p.text)));
+      b.top = std::min(b.top, base - metrics.ascent());
+      b.bottom = std::max(b.bottom, base + metrics.descent());
+    }
+    ASSERT_EQ(notes.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(notes[k].text, want[k]);
+      EXPECT_GE(notes[k].left, 0.0);
+      EXPECT_LE(notes[k].right, double(list->width));
+      EXPECT_GE(notes[k].top, 0.0);
+      EXPECT_LE(notes[k].bottom, double(list->height));
+    }
+    const box &a = notes[0], &b = notes[1];
+    EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
+        << a.left << "-" << a.right << " x " << a.top << "-" << a.bottom << " and " << b.left
+        << "-" << b.right << " x " << b.top << "-" << b.bottom << " px";
+  }
+}
+
 // The notes the chart draws, each its lines joined, in drawing order.
 std::vector<std::string> read_notes() {
   std::vector<std::string> notes;

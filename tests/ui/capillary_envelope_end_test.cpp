@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -633,6 +634,70 @@ TEST_F(CapillaryEnvelopeEnd, SingleComponentsPoreLineGoesOnToItsCriticalPoint) {
         << "pore point " << p_l << " / " << p_v << " atm; line ends at " << d.t(d.n) << " K, "
         << d.p(d.n) << " atm";
   }
+}
+
+// The chart's end notes, each its texts joined, in drawing order.
+std::vector<std::string> drawn_notes() {
+  std::vector<std::string> notes;
+  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+  if (list == nullptr) return notes;
+  bool in_note = false;
+  for (const Primitive& p : list->items) {
+    if (p.kind != Primitive::Kind::text) continue;
+    if (p.text.rfind(" The line ends here:", 0) == 0) {
+      notes.emplace_back();
+      in_note = true;
+    }
+    if (!in_note || p.colour != 2) {
+      in_note = false;
+      continue;
+    }
+    notes.back() += p.text;
+  }
+  return notes;
+}
+
+// The marks the chart draws where lines end short (a red stroke of one
+// point).
+std::size_t drawn_end_marks() {
+  std::size_t n = 0;
+  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
+  if (list == nullptr) return n;
+  for (const Primitive& p : list->items)
+    if (p.kind == Primitive::Kind::polyline && p.colour == 2 && p.points.size() == 2 &&
+        p.points[0].x == p.points[1].x && p.points[0].y == p.points[1].y)
+      ++n;
+  return n;
+}
+
+// Sample 12 with 40 % of its swelling gas in a 100 nm pore: the plain dew
+// line and the capillary line both end where a phase would leave its
+// stable root, 0.05 K and 0.17 atm apart. Both were given the same note,
+// drawn a fraction of a pixel over each other. Each line keeps its mark;
+// the one note serves both, live and replayed from the report.
+TEST_F(CapillaryEnvelopeEnd, LinesEndingNextToEachOtherShareTheirNote) {
+  open_window();
+  ASSERT_NO_FATAL_FAILURE(run_task(12, 0.40, false, "1e-7"));
+  const envelope_result_record& e = envelope_result;
+  ASSERT_EQ(e.env_end_short, 4);
+  ASSERT_EQ(e.env_cap_end_short, 4);
+  ASSERT_LT(std::fabs(e.env_end_t - e.env_cap_end_t), 0.1);
+  const std::string note =
+      " The line ends here: beyond it a phase would lie on a root of the equation of state that "
+      "is not its stable one";
+  const auto expect_one_note = [&](const std::string& what) {
+    EXPECT_EQ(drawn_notes(), std::vector<std::string>{note}) << what;
+    EXPECT_EQ(drawn_end_marks(), 2u) << what;
+  };
+  expect_one_note("run");
+  // VARNOK_CHART_COPY names a file to keep the picture in, for a look by eye.
+  if (const char* keep = std::getenv("VARNOK_CHART_COPY")) {
+    EXPECT_EQ(save_frame_png(main_widgets.tabs.graphics_frame_1, keep), 0);
+  }
+  graphics_clear_frame(main_widgets.tabs.graphics_frame_1);
+  replay_envelope_log(1);
+  expect_one_note("replayed");
+  finish();
 }
 
 }  // namespace
