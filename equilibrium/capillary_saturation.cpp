@@ -387,13 +387,26 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
   CompVec lnk;
   wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
   // Trials from the hint (an incipient phase next to the point), the
-  // Wilson estimates and each component nearly pure.
+  // Wilson estimates and each component nearly pure; then, where the
+  // capillary pressure alone held a trial's stationary point stable (tm
+  // below 0 at Pw = p, not at its own pressure), one from a quarter of the
+  // way from that point to the feed. There the feed splits in bulk, and the
+  // bulk descent at p that opens each trial runs to the deepest stationary
+  // point near its start (the vapour, with the largest sigma), past a
+  // shallower one nearer the feed (a second liquid) whose small sigma
+  // leaves it splitting the feed in the pore.
   const int n_starts = (w_hint != nullptr ? 1 : 0) + 2 + nc;
+  const int between = nc + 3;
+  CompVec held;  // the stationary point so held, normalised
+  bool have_held = false;
   pore_known_points known;
-  for (int k = 0; k < n_starts; ++k) {
+  for (int k = 0; k <= n_starts; ++k) {
     CompVec w;
-    int kind = w_hint != nullptr ? k : k + 1;
-    if (kind == 0) {
+    int kind = k == n_starts ? between : w_hint != nullptr ? k : k + 1;
+    if (kind == between) {
+      if (!have_held) break;
+      for (int i = 1; i <= nc; ++i) w(i) = 0.25 * z(i) + 0.75 * held(i);
+    } else if (kind == 0) {
       w = *w_hint;
     } else if (kind <= 2) {
       for (int i = 1; i <= nc; ++i) w(i) = z(i) * std::exp(kind == 1 ? lnk(i) : -lnk(i));
@@ -428,13 +441,18 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       for (int i = 1; i <= nc; ++i) sw += ws(i);
       if (sw > 0.0 && std::isfinite(sw)) w = ws;
     }
+    double tm_at_p = NAN;
     const pore_trial_end end =
-        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known);
+        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p);
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
     if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
       every_stable = false;
       continue;
+    }
+    if (end == pore_trial_end::stable && !have_held && p_w != p && tm_at_p < 0.0) {
+      held = normalised(nc, w);
+      have_held = !coincides(nc, z, held);
     }
     if (end == pore_trial_end::unstable) {
       if (w_found != nullptr) {

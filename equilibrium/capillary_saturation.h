@@ -45,7 +45,9 @@ void capillary_saturation_from(int nc, const CompVec& z, double t, double r, dou
 // between it and the feed has a stationary point (equal fugacities at that
 // pressure) with a negative tangent-plane distance (pore_stability_test of
 // stability_test.h). Trials from w_hint (where given), the Wilson vapour
-// and liquid estimates and each component nearly pure.
+// and liquid estimates and each component nearly pure, then one between
+// the feed and a stationary point that only its capillary pressure held
+// stable (a phase nearer the feed, with a smaller sigma, may split it).
 // w_found, p_found (where given): the normalised trial that proved it and
 // its pressure. all_stable (where given): on false, whether every trial
 // ended on a stationary point with tm >= 0, so that the feed is proved

@@ -398,7 +398,7 @@ bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root,
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known,
-                                   bool verdict_only) {
+                                   bool verdict_only, double* tm_at_p) {
   constexpr int kFollowed = 2;
   CompVec first;  // the first round's stationary point, normalised
   const auto stable_end = [&]() {
@@ -410,6 +410,7 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
   };
   p_w = p;
   tm = 0.0;
+  if (tm_at_p != nullptr) *tm_at_p = NAN;
   // The previous round's pressure and the misfit of its capillary pressure,
   // for the secant step.
   double p_prev = 0.0, g_prev = 0.0;
@@ -438,6 +439,7 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     }
     // A trial that stopped short of its stationary point proves nothing.
     if (!stationary) return pore_trial_end::not_converged;
+    if (round == 1 && tm_at_p != nullptr) *tm_at_p = tm;
     // The trial's own capillary pressure at this point.
     CompVec wn;
     double sw = 0.0;

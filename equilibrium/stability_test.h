@@ -98,6 +98,8 @@ enum class pore_trial_end {
 // a stationary trial whose tm stands above 0 by ten times what the
 // pressure's remaining change can move it ends stable at once. An unstable
 // end is the same either way.
+// tm_at_p (where given): tm of the trial's first stationary point, at Pw =
+// P (NaN where the trial ended before it, or at a known one).
 struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
@@ -105,6 +107,6 @@ struct pore_known_points {
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known = nullptr,
-                                   bool verdict_only = false);
+                                   bool verdict_only = false, double* tm_at_p = nullptr);
 
 }  // namespace varnok

@@ -479,6 +479,14 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
       // Two stretches with boundary between them (a cold start, then a
       // second liquid's region): the boundary between was marked with them.
       {6, 0.55, true, "1e-7"},
+      // Pore lines that pass a second liquid's region next to the three-
+      // phase pocket (12/0.35 about 205-208 K / 50-56 atm, 12/0.40 bubble
+      // 199-203 K): on the stable side of the incipient vapour the feed
+      // splits to a phase between it and the vapour, and the pore test's
+      // trials all ran to the vapour, which its capillary pressure holds
+      // stable. The same mixtures at 10 nm.
+      {12, 0.35, true, "1e-7"},  {12, 0.35, false, "1e-7"}, {12, 0.40, true, "1e-7"},
+      {12, 0.40, true, "1e-8"}, {12, 0.35, true, ""}, {12, 0.40, true, ""},
   };
   open_window();
   for (const auto& lc : cases) {
