@@ -805,25 +805,34 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
   // course at the new point, and stepping on in it would send the line back
   // over itself. The variable held over the step always qualifies. At the
   // first point, and next to the critical state, where the tangent is no
-  // guide to the course, the steepest is taken.
+  // guide to the course, the steepest is taken. The steepest of all is
+  // sought first: where it qualifies it is also the steepest that does (the
+  // tangent is finite), and the course need not be judged.
   const bool held = st.s >= 1 && st.s <= nv;
   const double step_held = held ? st.u(st.s) - c.c3(st.s) : 0.0;
-  bool judged = std::isfinite(step_held) && step_held != 0.0;
-  if (judged) {
-    bool off_critical = false, previous = false;
-    for (int i = 1; i <= nc; ++i)
-      off_critical = off_critical || !(std::fabs(st.u(i)) < kNearCriticalLnK);
-    for (int j = 1; j <= nv; ++j) previous = previous || c.c3(j) != 0.0;
-    judged = off_critical && previous;
-  }
+  const auto against = [&](int j) {
+    return j != st.s && st.w(j) * step_held * (st.u(j) - c.c3(j)) < 0.0;
+  };
   int s_new = 0;
   double wmax = 0.0;
-  for (int j = 1; j <= nv; ++j) {
-    if (judged && j != st.s && st.w(j) * step_held * (st.u(j) - c.c3(j)) < 0.0) continue;
-    if (s_new == 0 || std::fabs(st.w(j)) > wmax) {
-      wmax = std::fabs(st.w(j));
-      s_new = j;
+  const auto steepest = [&](bool judged) {
+    s_new = 0;
+    wmax = 0.0;
+    for (int j = 1; j <= nv; ++j) {
+      if (judged && against(j)) continue;
+      if (s_new == 0 || std::fabs(st.w(j)) > wmax) {
+        wmax = std::fabs(st.w(j));
+        s_new = j;
+      }
     }
+  };
+  steepest(false);
+  if (against(s_new) && std::isfinite(step_held) && step_held != 0.0) {
+    bool off_critical = false, previous = false;
+    for (int i = 1; i <= nc && !off_critical; ++i)
+      off_critical = !(std::fabs(st.u(i)) < kNearCriticalLnK);
+    for (int j = 1; j <= nv && !previous; ++j) previous = c.c3(j) != 0.0;
+    if (off_critical && previous) steepest(true);
   }
   const double q = c.c4(s_new);
   const double h = st.u(s_new) - c.c3(s_new);
@@ -882,15 +891,18 @@ envelope_outcome phase_envelope_line(int nc, VecView<const double> z, double bet
                                      VecView<double> t_out, VecView<double> p_out,
                                      VecView<std::string> labels, MatView<double> k_out) {
   count = 0;
-  envelope_outcome none;
-  none.split.assign(1, 0);
-  if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return none;
+  const auto none = [] {
+    envelope_outcome o;
+    o.split.assign(1, 0);
+    return o;
+  };
+  if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return none();
   // A feed with no amount (or one that is not finite) has no envelope.
   double amount = 0.0;
   for (int i = 1; i <= nc; ++i) amount += z(i);
   if (!std::isfinite(amount) || !(amount > 0.0)) {
     set_message(" Please check your input composition ");
-    return none;
+    return none();
   }
   const int n1 = nc + 1, n2 = nc + 2;
   envelope_trace_state st;
@@ -913,10 +925,10 @@ envelope_outcome phase_envelope_line(int nc, VecView<const double> z, double bet
   double t0 = 0.0;
   CompVec k0;
   envelope_initial_point(nc, st.z.view(), beta, t0, p_start, k0.view());
-  if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return none;
+  if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return none();
   for (int i = 1; i <= nc; ++i) st.u(i) = std::log(k0(i));
   st.u(n1) = std::log(t0);
-  if (!all_finite(st.u, n2)) return none;
+  if (!all_finite(st.u, n2)) return none();
   refresh_envelope_phases(st);
   refine_envelope_start(st);
 
@@ -1160,15 +1172,16 @@ step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope
   st.sel_x *= st.flag_x;
   st.sel_y *= st.flag_y;
   p.outcome = kCorrectorFailed;
-  for (int j = 1; j <= nv; ++j) p.predicted(j) = st.u(j);
-  if (p.jumped)
-    p.outcome = kCorrectorConverged;
-  else
-    attempt(st, p, line, options, p.first ? envelope_attempt::first : envelope_attempt::next);
+  std::copy_n(st.u.data(), nv, p.predicted.data());
   const double first_ds = p.ds;
   int tried = 0;
   Vec<int, kOtherVariables> used;
-  while (p.outcome == kCorrectorAbandon) {
+  // One place attempts, so that its checks are inlined there.
+  envelope_attempt kind = p.first ? envelope_attempt::first : envelope_attempt::next;
+  if (p.jumped) p.outcome = kCorrectorConverged;
+  while (p.outcome != kCorrectorConverged) {
+    attempt(st, p, line, options, kind);
+    if (p.outcome != kCorrectorAbandon) break;
     p.ds *= 0.5;
     if (std::fabs(p.ds) < kMinStep || std::fabs(p.ds / options.max_step) < 1e-15) {
       if (!switch_specified(st, p.c, first_ds, options.max_step, tried, used, p.ds)) {
@@ -1180,7 +1193,7 @@ step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope
     }
     predict(p.c, nv, p.ds, st.u);
     refresh_envelope_phases(st);
-    attempt(st, p, line, options, envelope_attempt::next);
+    kind = envelope_attempt::next;
   }
   p.jumped = false;
   if (p.outcome != kCorrectorConverged || !all_finite(st.u, nv) || !all_finite(st.w, nv))
@@ -1297,7 +1310,7 @@ void accept_point(envelope_trace_state& st, line_progress& p, envelope_line_hook
     for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
     st.has_ahead = true;
   }
-  for (int j = 1; j <= nv; ++j) st.u_last(j) = st.u(j);
+  std::copy_n(st.u.data(), nv, st.u_last.data());
   st.has_last = true;
   p.last_plain = line.plain_like(st);
   p.t_top = std::max(p.t_top, st.t);
@@ -1325,8 +1338,9 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
 // otherwise never end there. A stored point goes to the trail (the line
 // ends where it runs back over itself) and to the watch for stretches off
 // the boundary.
-step_end store_point(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
-                     const envelope_stepping_options& options) {
+[[gnu::always_inline]] inline step_end store_point(envelope_trace_state& st, line_progress& p,
+                                                  envelope_line_hooks& line,
+                                                  const envelope_stepping_options& options) {
   envelope_outcome& out = p.out;
   envelope_end why_end = envelope_end::start_pressure;
   const bool ending = line.ends_here(st, why_end);
@@ -1429,6 +1443,8 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
                                      const envelope_stepping_options& options) {
   line_progress p;
   p.p_top = options.chord_p_scale;
+  // The marks grow with the stored points: room for all of them at once.
+  p.out.split.reserve(static_cast<std::size_t>(kEnvelopeMaxPoints) + 1);
   p.watch.marks = &p.out.split;
   line.sides = envelope_line_hooks::side_memory{};
   line.sides.stable_side = st.beta == 1.0 ? -1.0 : 1.0;
