@@ -813,26 +813,29 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
   const auto against = [&](int j) {
     return j != st.s && st.w(j) * step_held * (st.u(j) - c.c3(j)) < 0.0;
   };
-  int s_new = 0;
-  double wmax = 0.0;
-  const auto steepest = [&](bool judged) {
-    s_new = 0;
-    wmax = 0.0;
-    for (int j = 1; j <= nv; ++j) {
-      if (judged && against(j)) continue;
-      if (s_new == 0 || std::fabs(st.w(j)) > wmax) {
-        wmax = std::fabs(st.w(j));
-        s_new = j;
-      }
+  int s_new = 1;
+  double wmax = std::fabs(st.w(1));
+  for (int j = 2; j <= nv; ++j) {
+    if (std::fabs(st.w(j)) > wmax) {
+      wmax = std::fabs(st.w(j));
+      s_new = j;
     }
-  };
-  steepest(false);
+  }
   if (against(s_new) && std::isfinite(step_held) && step_held != 0.0) {
     bool off_critical = false, previous = false;
     for (int i = 1; i <= nc && !off_critical; ++i)
       off_critical = !(std::fabs(st.u(i)) < kNearCriticalLnK);
     for (int j = 1; j <= nv && !previous; ++j) previous = c.c3(j) != 0.0;
-    if (off_critical && previous) steepest(true);
+    if (off_critical && previous) {
+      s_new = 0;
+      for (int j = 1; j <= nv; ++j) {
+        if (against(j)) continue;
+        if (s_new == 0 || std::fabs(st.w(j)) > wmax) {
+          wmax = std::fabs(st.w(j));
+          s_new = j;
+        }
+      }
+    }
   }
   const double q = c.c4(s_new);
   const double h = st.u(s_new) - c.c3(s_new);
@@ -1084,12 +1087,10 @@ bool bends(const envelope_trace_state& st, const line_progress& p, const envelop
 // ln K of the last point of opposite sign, T and P carried on along the
 // last step as far, solved with the largest ln K specified. st takes it
 // only when it converges across the critical point, ahead of the line.
-bool mirror_jump(envelope_trace_state& st, const line_progress& p, envelope_line_hooks& line,
-                 const envelope_stepping_options& options) {
-  const int nc = st.nc;
-  if (!options.mirror_with_t_or_p || p.first || !p.last_plain || !st.has_ahead || st.s <= nc)
-    return false;
-  const int n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
+[[gnu::noinline]] bool jump_to_mirror(envelope_trace_state& st, const line_progress& p,
+                                      envelope_line_hooks& line,
+                                      const envelope_stepping_options& options) {
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   const EnvVec& last = p.c.c1;
   const int j = largest_lnk(nc, last);
   // A prediction that crosses by itself and lands well beyond is left to
@@ -1119,6 +1120,16 @@ bool mirror_jump(envelope_trace_state& st, const line_progress& p, envelope_line
   if (!(along > 0.0)) return false;
   st = trial;
   return true;
+}
+
+// Only lines that ask for it, and with T or a pressure specified: the jump
+// is left out of the stepping's loop.
+[[gnu::always_inline]] inline bool mirror_jump(envelope_trace_state& st, const line_progress& p,
+                                               envelope_line_hooks& line,
+                                               const envelope_stepping_options& options) {
+  if (!options.mirror_with_t_or_p || p.first || !p.last_plain || !st.has_ahead || st.s <= st.nc)
+    return false;
+  return jump_to_mirror(st, p, line, options);
 }
 
 // Next to the critical state the sign of the largest ln K can flip from
@@ -1254,10 +1265,9 @@ bool above_bound(const envelope_trace_state& st, const envelope_line_hooks& line
 // prediction past it is, so that nothing above the bound is stored. Where
 // that fails, or the last point already lies on the bound, the line ends
 // at its last point.
-step_end resolve_on_bound(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
-  int j = 0;
-  double ln_bound = 0.0;
-  if (p.first || !above_bound(st, line, kOnPressureBound, j, ln_bound)) return std::nullopt;
+// Out of the stepping's loop: a point mostly stays inside the bound.
+[[gnu::noinline]] step_end solve_on_bound(envelope_trace_state& st, line_progress& p,
+                                          envelope_line_hooks& line, int j, double ln_bound) {
   envelope_trace_state trial = st;
   if (!place_on_bound(trial, p.c, j, ln_bound)) return envelope_end::max_pressure;
   const int nv = line_variables(trial);
@@ -1269,14 +1279,21 @@ step_end resolve_on_bound(envelope_trace_state& st, line_progress& p, envelope_l
   return std::nullopt;
 }
 
+[[gnu::always_inline]] inline step_end resolve_on_bound(envelope_trace_state& st, line_progress& p,
+                                                        envelope_line_hooks& line) {
+  int j = 0;
+  double ln_bound = 0.0;
+  if (p.first || !above_bound(st, line, kOnPressureBound, j, ln_bound)) return std::nullopt;
+  return solve_on_bound(st, p, line, j, ln_bound);
+}
+
 // A phase on the root of the cubic that is not its stable one: the point is
 // no phase boundary. The other root continues the line when it converges
 // from the same prediction; else the line ends at its last point on stable
 // roots within the step.
-step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
-  bool x_stable = true, y_stable = true;
-  if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
-  if (x_stable && y_stable) return std::nullopt;
+// Out of the stepping's loop: the phases mostly lie on their stable roots.
+[[gnu::noinline]] step_end other_root(envelope_trace_state& st, line_progress& p,
+                                      envelope_line_hooks& line, bool x_stable, bool y_stable) {
   const int nv = line_variables(st);
   envelope_trace_state trial = st;
   if (!x_stable) trial.sel_x = -trial.sel_x;
@@ -1299,6 +1316,14 @@ step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_l
   st = trial;
   st.flag_x = st.flag_y = 1;
   return std::nullopt;
+}
+
+[[gnu::always_inline]] inline step_end take_stable_root(envelope_trace_state& st, line_progress& p,
+                                                        envelope_line_hooks& line) {
+  bool x_stable = true, y_stable = true;
+  if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
+  if (x_stable && y_stable) return std::nullopt;
+  return other_root(st, p, line, x_stable, y_stable);
 }
 
 // The converged point becomes the line's last one: the step that led to it
