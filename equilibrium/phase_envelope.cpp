@@ -972,6 +972,7 @@ struct line_progress {
   int iterations = 0;              // the corrector's, at the point in hand
   bool crawling = false;           // the point in hand was reached by a crawl
   bool last_plain = false;         // the last converged point is one of the plain line
+  double lnk_last = 0.0;           // largest |ln K| of the last converged point (c.c1)
   // Highest T (K) and P (atm) converged so far (P at least the chart's pressure scale).
   double t_top = 0.0, p_top = 0.0;
   double t_last = 0.0, p_last = 0.0;  // T (K) and P (atm) of the last converged point
@@ -1018,7 +1019,7 @@ bool runs_behind(const envelope_trace_state& st, const line_progress& p,
   if (p.first || p.outcome != kCorrectorConverged) return false;
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   const envelope_cubic& c = p.c;
-  const bool beside = line.plain_like(st) && max_abs_lnk(nc, c.c1) < kNearCriticalLnK;
+  const bool beside = line.plain_like(st) && p.lnk_last < kNearCriticalLnK;
   if (st.has_ahead && (options.back_by_last_step || beside)) {
     double along = 0.0, moved = 0.0;
     for (int j = n1; j <= n2; ++j) {
@@ -1045,7 +1046,7 @@ bool too_far(const envelope_trace_state& st, const line_progress& p,
     return false;
   const int n1 = st.nc + 1, n2 = st.nc + 2;
   const envelope_cubic& c = p.c;
-  const double cap = max_abs_lnk(st.nc, c.c1) < options.beside_critical ? options.critical_move
+  const double cap = p.lnk_last < options.beside_critical ? options.critical_move
                                                                         : options.longest_move;
   return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
 }
@@ -1142,7 +1143,7 @@ bool spurious_flip(const envelope_trace_state& st, const line_progress& p,
     return false;
   const int nc = st.nc;
   const EnvVec& last = p.c.c1;
-  if (!(max_abs_lnk(nc, last) < kNearCriticalLnK)) return false;
+  if (!(p.lnk_last < kNearCriticalLnK)) return false;
   const int j = largest_lnk(nc, last);
   if (!(st.u(j) * last(j) < 0.0)) return false;
   double along = 0.0;
@@ -1351,6 +1352,7 @@ void accept_point(envelope_trace_state& st, line_progress& p, envelope_line_hook
 step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
   p.before_interval = line.stored();
   const envelope_interval iv = envelope_interval_step(st, p.c, p.ds);
+  p.lnk_last = max_abs_lnk(st.nc, p.c.c1);  // st.u's, which c.c1 now holds
   if (!iv.made || !line.interval(st, iv, p.c)) return std::nullopt;
   p.out.t = st.t;
   p.out.p = st.p;
@@ -1389,7 +1391,7 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
     // near-trivial stretch: from it the chord to the last point is rounding
     // noise (next to the critical state a crawl can end on a point of
     // another K-value shape at the same T and P).
-    if (max_abs_lnk(st.nc, st.u) > kJumpOffTrivial && !p.crawling) {
+    if (p.lnk_last > kJumpOffTrivial && !p.crawling) {
       for (int j = 1, nv = line_variables(st); j <= nv; ++j) p.off_trivial(j) = st.u(j);
       p.have_off_trivial = true;
     }
@@ -1406,7 +1408,7 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
 step_end cut_crawl(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
                    const envelope_stepping_options& options) {
   if (p.still <= options.crawl_points &&
-      !(p.still > kNearCriticalCrawl && max_abs_lnk(st.nc, st.u) < kNearCriticalLnK))
+      !(p.still > kNearCriticalCrawl && p.lnk_last < kNearCriticalLnK))
     return std::nullopt;
   if (!jump_off_trivial(st, p, line)) return envelope_end::no_progress;
   p.still = 0;
