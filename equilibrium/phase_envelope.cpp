@@ -805,24 +805,36 @@ envelope_interval envelope_interval_step(envelope_trace_state& st, envelope_cubi
   // course at the new point, and stepping on in it would send the line back
   // over itself. The variable held over the step always qualifies. At the
   // first point, and next to the critical state, where the tangent is no
-  // guide to the course, the steepest is taken.
+  // guide to the course, the steepest is taken. The steepest of all is
+  // sought first: where it qualifies it is also the steepest that does (the
+  // tangent is finite), and the course need not be judged.
   const bool held = st.s >= 1 && st.s <= nv;
   const double step_held = held ? st.u(st.s) - c.c3(st.s) : 0.0;
-  bool judged = std::isfinite(step_held) && step_held != 0.0;
-  if (judged) {
-    bool off_critical = false, previous = false;
-    for (int i = 1; i <= nc; ++i)
-      off_critical = off_critical || !(std::fabs(st.u(i)) < kNearCriticalLnK);
-    for (int j = 1; j <= nv; ++j) previous = previous || c.c3(j) != 0.0;
-    judged = off_critical && previous;
-  }
-  int s_new = 0;
-  double wmax = 0.0;
-  for (int j = 1; j <= nv; ++j) {
-    if (judged && j != st.s && st.w(j) * step_held * (st.u(j) - c.c3(j)) < 0.0) continue;
-    if (s_new == 0 || std::fabs(st.w(j)) > wmax) {
+  const auto against = [&](int j) {
+    return j != st.s && st.w(j) * step_held * (st.u(j) - c.c3(j)) < 0.0;
+  };
+  int s_new = 1;
+  double wmax = std::fabs(st.w(1));
+  for (int j = 2; j <= nv; ++j) {
+    if (std::fabs(st.w(j)) > wmax) {
       wmax = std::fabs(st.w(j));
       s_new = j;
+    }
+  }
+  if (against(s_new) && std::isfinite(step_held) && step_held != 0.0) {
+    bool off_critical = false, previous = false;
+    for (int i = 1; i <= nc && !off_critical; ++i)
+      off_critical = !(std::fabs(st.u(i)) < kNearCriticalLnK);
+    for (int j = 1; j <= nv && !previous; ++j) previous = c.c3(j) != 0.0;
+    if (off_critical && previous) {
+      s_new = 0;
+      for (int j = 1; j <= nv; ++j) {
+        if (against(j)) continue;
+        if (s_new == 0 || std::fabs(st.w(j)) > wmax) {
+          wmax = std::fabs(st.w(j));
+          s_new = j;
+        }
+      }
     }
   }
   const double q = c.c4(s_new);
@@ -882,15 +894,18 @@ envelope_outcome phase_envelope_line(int nc, VecView<const double> z, double bet
                                      VecView<double> t_out, VecView<double> p_out,
                                      VecView<std::string> labels, MatView<double> k_out) {
   count = 0;
-  envelope_outcome none;
-  none.split.assign(1, 0);
-  if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return none;
+  const auto none = [] {
+    envelope_outcome o;
+    o.split.assign(1, 0);
+    return o;
+  };
+  if (nc < 1 || nc > MAXNC || z.size() < nc || k_out.rows() < nc) return none();
   // A feed with no amount (or one that is not finite) has no envelope.
   double amount = 0.0;
   for (int i = 1; i <= nc; ++i) amount += z(i);
   if (!std::isfinite(amount) || !(amount > 0.0)) {
     set_message(" Please check your input composition ");
-    return none;
+    return none();
   }
   const int n1 = nc + 1, n2 = nc + 2;
   envelope_trace_state st;
@@ -913,10 +928,10 @@ envelope_outcome phase_envelope_line(int nc, VecView<const double> z, double bet
   double t0 = 0.0;
   CompVec k0;
   envelope_initial_point(nc, st.z.view(), beta, t0, p_start, k0.view());
-  if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return none;
+  if (!(t0 > 0.0) || !std::isfinite(t0) || !std::isfinite(st.u(n2))) return none();
   for (int i = 1; i <= nc; ++i) st.u(i) = std::log(k0(i));
   st.u(n1) = std::log(t0);
-  if (!all_finite(st.u, n2)) return none;
+  if (!all_finite(st.u, n2)) return none();
   refresh_envelope_phases(st);
   refine_envelope_start(st);
 
@@ -957,6 +972,7 @@ struct line_progress {
   int iterations = 0;              // the corrector's, at the point in hand
   bool crawling = false;           // the point in hand was reached by a crawl
   bool last_plain = false;         // the last converged point is one of the plain line
+  double lnk_last = 0.0;           // largest |ln K| of the last converged point (c.c1)
   // Highest T (K) and P (atm) converged so far (P at least the chart's pressure scale).
   double t_top = 0.0, p_top = 0.0;
   double t_last = 0.0, p_last = 0.0;  // T (K) and P (atm) of the last converged point
@@ -1003,7 +1019,7 @@ bool runs_behind(const envelope_trace_state& st, const line_progress& p,
   if (p.first || p.outcome != kCorrectorConverged) return false;
   const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   const envelope_cubic& c = p.c;
-  const bool beside = line.plain_like(st) && max_abs_lnk(nc, c.c1) < kNearCriticalLnK;
+  const bool beside = line.plain_like(st) && p.lnk_last < kNearCriticalLnK;
   if (st.has_ahead && (options.back_by_last_step || beside)) {
     double along = 0.0, moved = 0.0;
     for (int j = n1; j <= n2; ++j) {
@@ -1030,7 +1046,7 @@ bool too_far(const envelope_trace_state& st, const line_progress& p,
     return false;
   const int n1 = st.nc + 1, n2 = st.nc + 2;
   const envelope_cubic& c = p.c;
-  const double cap = max_abs_lnk(st.nc, c.c1) < options.beside_critical ? options.critical_move
+  const double cap = p.lnk_last < options.beside_critical ? options.critical_move
                                                                         : options.longest_move;
   return std::max(std::fabs(st.u(n1) - c.c1(n1)), std::fabs(st.u(n2) - c.c1(n2))) > cap;
 }
@@ -1072,12 +1088,10 @@ bool bends(const envelope_trace_state& st, const line_progress& p, const envelop
 // ln K of the last point of opposite sign, T and P carried on along the
 // last step as far, solved with the largest ln K specified. st takes it
 // only when it converges across the critical point, ahead of the line.
-bool mirror_jump(envelope_trace_state& st, const line_progress& p, envelope_line_hooks& line,
-                 const envelope_stepping_options& options) {
-  const int nc = st.nc;
-  if (!options.mirror_with_t_or_p || p.first || !p.last_plain || !st.has_ahead || st.s <= nc)
-    return false;
-  const int n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
+[[gnu::noinline]] bool jump_to_mirror(envelope_trace_state& st, const line_progress& p,
+                                      envelope_line_hooks& line,
+                                      const envelope_stepping_options& options) {
+  const int nc = st.nc, n1 = nc + 1, n2 = nc + 2, nv = line_variables(st);
   const EnvVec& last = p.c.c1;
   const int j = largest_lnk(nc, last);
   // A prediction that crosses by itself and lands well beyond is left to
@@ -1109,6 +1123,16 @@ bool mirror_jump(envelope_trace_state& st, const line_progress& p, envelope_line
   return true;
 }
 
+// Only lines that ask for it, and with T or a pressure specified: the jump
+// is left out of the stepping's loop.
+[[gnu::always_inline]] inline bool mirror_jump(envelope_trace_state& st, const line_progress& p,
+                                               envelope_line_hooks& line,
+                                               const envelope_stepping_options& options) {
+  if (!options.mirror_with_t_or_p || p.first || !p.last_plain || !st.has_ahead || st.s <= st.nc)
+    return false;
+  return jump_to_mirror(st, p, line, options);
+}
+
 // Next to the critical state the sign of the largest ln K can flip from
 // point to point without a crossing, and a flip that lands behind the last
 // point sends the line back over itself.
@@ -1119,7 +1143,7 @@ bool spurious_flip(const envelope_trace_state& st, const line_progress& p,
     return false;
   const int nc = st.nc;
   const EnvVec& last = p.c.c1;
-  if (!(max_abs_lnk(nc, last) < kNearCriticalLnK)) return false;
+  if (!(p.lnk_last < kNearCriticalLnK)) return false;
   const int j = largest_lnk(nc, last);
   if (!(st.u(j) * last(j) < 0.0)) return false;
   double along = 0.0;
@@ -1160,15 +1184,16 @@ step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope
   st.sel_x *= st.flag_x;
   st.sel_y *= st.flag_y;
   p.outcome = kCorrectorFailed;
-  for (int j = 1; j <= nv; ++j) p.predicted(j) = st.u(j);
-  if (p.jumped)
-    p.outcome = kCorrectorConverged;
-  else
-    attempt(st, p, line, options, p.first ? envelope_attempt::first : envelope_attempt::next);
+  std::copy_n(st.u.data(), nv, p.predicted.data());
   const double first_ds = p.ds;
   int tried = 0;
   Vec<int, kOtherVariables> used;
-  while (p.outcome == kCorrectorAbandon) {
+  // One place attempts, so that its checks are inlined there.
+  envelope_attempt kind = p.first ? envelope_attempt::first : envelope_attempt::next;
+  if (p.jumped) p.outcome = kCorrectorConverged;
+  while (p.outcome != kCorrectorConverged) {
+    attempt(st, p, line, options, kind);
+    if (p.outcome != kCorrectorAbandon) break;
     p.ds *= 0.5;
     if (std::fabs(p.ds) < kMinStep || std::fabs(p.ds / options.max_step) < 1e-15) {
       if (!switch_specified(st, p.c, first_ds, options.max_step, tried, used, p.ds)) {
@@ -1180,7 +1205,7 @@ step_end correct_prediction(envelope_trace_state& st, line_progress& p, envelope
     }
     predict(p.c, nv, p.ds, st.u);
     refresh_envelope_phases(st);
-    attempt(st, p, line, options, envelope_attempt::next);
+    kind = envelope_attempt::next;
   }
   p.jumped = false;
   if (p.outcome != kCorrectorConverged || !all_finite(st.u, nv) || !all_finite(st.w, nv))
@@ -1241,10 +1266,9 @@ bool above_bound(const envelope_trace_state& st, const envelope_line_hooks& line
 // prediction past it is, so that nothing above the bound is stored. Where
 // that fails, or the last point already lies on the bound, the line ends
 // at its last point.
-step_end resolve_on_bound(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
-  int j = 0;
-  double ln_bound = 0.0;
-  if (p.first || !above_bound(st, line, kOnPressureBound, j, ln_bound)) return std::nullopt;
+// Out of the stepping's loop: a point mostly stays inside the bound.
+[[gnu::noinline]] step_end solve_on_bound(envelope_trace_state& st, line_progress& p,
+                                          envelope_line_hooks& line, int j, double ln_bound) {
   envelope_trace_state trial = st;
   if (!place_on_bound(trial, p.c, j, ln_bound)) return envelope_end::max_pressure;
   const int nv = line_variables(trial);
@@ -1256,14 +1280,21 @@ step_end resolve_on_bound(envelope_trace_state& st, line_progress& p, envelope_l
   return std::nullopt;
 }
 
+[[gnu::always_inline]] inline step_end resolve_on_bound(envelope_trace_state& st, line_progress& p,
+                                                        envelope_line_hooks& line) {
+  int j = 0;
+  double ln_bound = 0.0;
+  if (p.first || !above_bound(st, line, kOnPressureBound, j, ln_bound)) return std::nullopt;
+  return solve_on_bound(st, p, line, j, ln_bound);
+}
+
 // A phase on the root of the cubic that is not its stable one: the point is
 // no phase boundary. The other root continues the line when it converges
 // from the same prediction; else the line ends at its last point on stable
 // roots within the step.
-step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
-  bool x_stable = true, y_stable = true;
-  if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
-  if (x_stable && y_stable) return std::nullopt;
+// Out of the stepping's loop: the phases mostly lie on their stable roots.
+[[gnu::noinline]] step_end other_root(envelope_trace_state& st, line_progress& p,
+                                      envelope_line_hooks& line, bool x_stable, bool y_stable) {
   const int nv = line_variables(st);
   envelope_trace_state trial = st;
   if (!x_stable) trial.sel_x = -trial.sel_x;
@@ -1288,6 +1319,14 @@ step_end take_stable_root(envelope_trace_state& st, line_progress& p, envelope_l
   return std::nullopt;
 }
 
+[[gnu::always_inline]] inline step_end take_stable_root(envelope_trace_state& st, line_progress& p,
+                                                        envelope_line_hooks& line) {
+  bool x_stable = true, y_stable = true;
+  if (line.roots_checked(st)) stable_roots(st, x_stable, y_stable);
+  if (x_stable && y_stable) return std::nullopt;
+  return other_root(st, p, line, x_stable, y_stable);
+}
+
 // The converged point becomes the line's last one: the step that led to it
 // and what the checks of the next point compare with.
 void accept_point(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
@@ -1297,7 +1336,7 @@ void accept_point(envelope_trace_state& st, line_progress& p, envelope_line_hook
     for (int j = 1; j <= nv; ++j) st.ahead(j) = st.u(j) - st.u_last(j);
     st.has_ahead = true;
   }
-  for (int j = 1; j <= nv; ++j) st.u_last(j) = st.u(j);
+  std::copy_n(st.u.data(), nv, st.u_last.data());
   st.has_last = true;
   p.last_plain = line.plain_like(st);
   p.t_top = std::max(p.t_top, st.t);
@@ -1313,6 +1352,7 @@ void accept_point(envelope_trace_state& st, line_progress& p, envelope_line_hook
 step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line) {
   p.before_interval = line.stored();
   const envelope_interval iv = envelope_interval_step(st, p.c, p.ds);
+  p.lnk_last = max_abs_lnk(st.nc, p.c.c1);  // st.u's, which c.c1 now holds
   if (!iv.made || !line.interval(st, iv, p.c)) return std::nullopt;
   p.out.t = st.t;
   p.out.p = st.p;
@@ -1325,8 +1365,9 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
 // otherwise never end there. A stored point goes to the trail (the line
 // ends where it runs back over itself) and to the watch for stretches off
 // the boundary.
-step_end store_point(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
-                     const envelope_stepping_options& options) {
+[[gnu::always_inline]] inline step_end store_point(envelope_trace_state& st, line_progress& p,
+                                                  envelope_line_hooks& line,
+                                                  const envelope_stepping_options& options) {
   envelope_outcome& out = p.out;
   envelope_end why_end = envelope_end::start_pressure;
   const bool ending = line.ends_here(st, why_end);
@@ -1350,7 +1391,7 @@ step_end store_point(envelope_trace_state& st, line_progress& p, envelope_line_h
     // near-trivial stretch: from it the chord to the last point is rounding
     // noise (next to the critical state a crawl can end on a point of
     // another K-value shape at the same T and P).
-    if (max_abs_lnk(st.nc, st.u) > kJumpOffTrivial && !p.crawling) {
+    if (p.lnk_last > kJumpOffTrivial && !p.crawling) {
       for (int j = 1, nv = line_variables(st); j <= nv; ++j) p.off_trivial(j) = st.u(j);
       p.have_off_trivial = true;
     }
@@ -1367,7 +1408,7 @@ step_end store_point(envelope_trace_state& st, line_progress& p, envelope_line_h
 step_end cut_crawl(envelope_trace_state& st, line_progress& p, envelope_line_hooks& line,
                    const envelope_stepping_options& options) {
   if (p.still <= options.crawl_points &&
-      !(p.still > kNearCriticalCrawl && max_abs_lnk(st.nc, st.u) < kNearCriticalLnK))
+      !(p.still > kNearCriticalCrawl && p.lnk_last < kNearCriticalLnK))
     return std::nullopt;
   if (!jump_off_trivial(st, p, line)) return envelope_end::no_progress;
   p.still = 0;
@@ -1429,6 +1470,8 @@ envelope_outcome trace_envelope_line(envelope_trace_state& st, envelope_line_hoo
                                      const envelope_stepping_options& options) {
   line_progress p;
   p.p_top = options.chord_p_scale;
+  // The marks grow with the stored points: room for all of them at once.
+  p.out.split.reserve(static_cast<std::size_t>(kEnvelopeMaxPoints) + 1);
   p.watch.marks = &p.out.split;
   line.sides = envelope_line_hooks::side_memory{};
   line.sides.stable_side = st.beta == 1.0 ? -1.0 : 1.0;

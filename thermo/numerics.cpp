@@ -84,6 +84,23 @@ void lu_solve_columns(int lda, int n, VecView<const int> ipvt, MatView<const dou
                       double* b, std::ptrdiff_t ldb, int nrhs) {
   const double* const m = a.data();
   const std::ptrdiff_t ld = lda;
+  if (nrhs == 1) {
+    // One right-hand side, as the Newton steps solve: the same operations in
+    // the same order, without the loops over columns around them, which
+    // cost several times the arithmetic of a small system.
+    for (int i = 1; i <= n - 1; ++i) std::swap(b[i - 1], b[ipvt(i) - 1]);
+    for (int k = 1; k < n; ++k) {
+      const double* const ck = m + (k - 1) * ld;
+      const double f = b[k - 1];
+      for (int i = k; i < n; ++i) b[i] -= ck[i] * f;
+    }
+    for (int i = n; i >= 1; --i) {
+      double s = b[i - 1];
+      for (int k = i; k < n; ++k) s -= m[(i - 1) + k * ld] * b[k];
+      b[i - 1] = s * m[(i - 1) + (i - 1) * ld];
+    }
+    return;
+  }
   for (int c = 0; c < nrhs; ++c) {
     double* const x = b + c * ldb;
     for (int i = 1; i <= n - 1; ++i) std::swap(x[i - 1], x[ipvt(i) - 1]);
