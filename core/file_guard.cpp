@@ -24,6 +24,7 @@ namespace varnok {
 namespace {
 
 int lock_fault = 0;
+void (*claim_linked_hook)(const std::filesystem::path&) = nullptr;
 
 std::string host_name() {
   char name[256] = {};
@@ -133,6 +134,10 @@ int lock_descriptor(int fd, int operation) {
 
 void set_file_lock_fault(int err) { lock_fault = err; }
 
+void set_claim_linked_hook(void (*hook)(const std::filesystem::path& claim)) {
+  claim_linked_hook = hook;
+}
+
 std::string process_tag() { return std::to_string(::getpid()) + "." + host_hash(); }
 
 bool tagged_process_alive(std::string_view tag) {
@@ -204,18 +209,21 @@ bool FileLock::try_claim(const std::filesystem::path& path) {
     if (fd < 0) return false;
     const bool written =
         ::write(fd, mine.data(), mine.size()) == static_cast<ssize_t>(mine.size());
-    ::close(fd);
     const int linked = written ? ::link(tmp.c_str(), path.c_str()) : -1;
     const int err = written ? errno : EIO;
     ::unlink(tmp.c_str());
     if (linked == 0) {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-      if (fd_ < 0) return false;
+      if (claim_linked_hook != nullptr) claim_linked_hook(path);
+      // The claim's own descriptor: opened again by its name, it could
+      // already have been moved aside by another taker judging the stale
+      // claim before it, and both would go without the lock.
+      fd_ = fd;
       claim_ = true;
       content_ = mine;
       path_ = path;
       return true;
     }
+    ::close(fd);
     if (err != EEXIST) {
       errno = err;
       return false;

@@ -60,6 +60,10 @@ int lock_descriptor(int fd, int operation);
 // without locks (ENOLCK).
 void set_file_lock_fault(int err);
 
+// Test hook: runs right after a claim (no file locks) is given its name,
+// where another taker may move it aside (nullptr: none).
+void set_claim_linked_hook(void (*hook)(const std::filesystem::path& claim));
+
 // This process as a tag that fits in a file name: "<pid>.<host hash>".
 std::string process_tag();
 // False only when tag names a process of this host that has ended; a tag of

@@ -30,6 +30,7 @@ class FileGuard : public ::testing::Test {
   }
   void TearDown() override {
     set_file_lock_fault(0);
+    set_claim_linked_hook(nullptr);
     fs::remove_all(dir_);
   }
   fs::path dir_;
@@ -79,6 +80,40 @@ TEST_F(FileGuard, ALockIsHeldWhileItsProcessRunsAndFreeOnceItIsKilled) {
     EXPECT_FALSE(second.still_held());
     second.release();
   }
+}
+
+// Without file locks, two copies that start together both find a claim of
+// a copy that was killed. The one that takes it over links its own claim,
+// and the other, having judged the old claim, moves whatever stands at the
+// name aside, sees it is not the claim it judged and puts it back. A claim
+// that was being moved aside right after it was linked still holds its
+// lock: the taker opened it again by its name, found nothing and gave up,
+// and the other had already given up too, so neither copy was offered the
+// killed copy's recovery file.
+fs::path moved_aside;
+void move_claim_aside(const fs::path& claim) {
+  moved_aside = claim;
+  moved_aside += ".aside";
+  fs::rename(claim, moved_aside);
+}
+
+TEST_F(FileGuard, AClaimMovedAsideRightAfterItIsLinkedIsStillHeld) {
+  set_file_lock_fault(ENOLCK);
+  const fs::path lock_file = dir_ / ".copy.lock";
+  set_claim_linked_hook(move_claim_aside);
+  FileLock mine;
+  EXPECT_TRUE(mine.try_lock(lock_file));
+  set_claim_linked_hook(nullptr);
+  // The other taker puts it back.
+  ASSERT_TRUE(fs::exists(moved_aside));
+  fs::rename(moved_aside, lock_file);
+  EXPECT_TRUE(mine.held());
+  EXPECT_TRUE(mine.still_held());
+  FileLock other;
+  EXPECT_FALSE(other.try_lock(lock_file));
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  mine.remove();
+  EXPECT_FALSE(fs::exists(lock_file));
 }
 
 // A link at a lock's name is never followed: the lock is refused and the
