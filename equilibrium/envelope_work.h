@@ -163,11 +163,14 @@ struct envelope_line_hooks {
   // What the plain line's test keeps from point to point: the side (1 left
   // of the line's course, -1 right) where it last found the feed stable,
   // tested first, and on each side the last trial that proved the feed
-  // unstable there.
+  // unstable there. lost: the last guess found a side stable only as its
+  // trial fell back onto the feed, the minimum of tm it followed gone; a
+  // deeper one, of another phase, may still hold there.
   struct side_memory {
     double stable_side = 1.0;
     CompVec proved[2];
     bool has_proved[2] = {false, false};
+    bool lost = false;
   };
   mutable side_memory sides;
   // Whether the point just stored ends the line, and why.

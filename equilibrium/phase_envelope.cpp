@@ -365,12 +365,14 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
     bool ok = false;
     if (trials == side_trials::guess && m.has_proved[at]) {
       CompVec d;
-      double z_feed = 0.0, tm = 0.0;
+      double z_feed = 0.0, tm = 0.0, z_trial = 0.0;
       int stage = 0, unstable = 0;
+      bool stationary = false;
       v.trial = m.proved[at];
       ok = feed_reference(st.nc, z, ts, ps, d, z_feed);
-      if (ok) stability_test(0, stage, unstable, ts, ps, v.trial, z, d, tm);
+      if (ok) stability_test(0, stage, unstable, ts, ps, v.trial, z, d, tm, stationary, z_trial);
       v.unstable = ok && unstable == 1;
+      m.lost = ok && !v.unstable && !stationary;
     } else {
       const int near_pure = trials == side_trials::every      ? 0
                             : trials == side_trials::screened ? 3
@@ -399,6 +401,7 @@ envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_tr
 
 envelope_line_hooks::boundary envelope_line_hooks::guess_at(const envelope_trace_state& st,
                                                             int j) const {
+  sides.lost = false;
   return splits_on_both_sides(st, *this, j, side_trials::guess) ? boundary::splits : boundary::on;
 }
 
@@ -430,6 +433,7 @@ struct split_watch {
   int judged = 0;                     // the last point tested
   bool judged_first = false;          // the first point has been tested
   std::array<bool, 5> turned{};       // the kinds of turn the line has made
+  int lost = 0;  // the last point guessed not split where the guess lost its trial, or 0
 
   // The verdicts found so far, by point, and the points stored when each
   // was found: a point's test steps across the chord through its
@@ -485,11 +489,28 @@ struct split_watch {
   // the best guess).
   int guess(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
     known_verdict& k = entry(line, j);
-    if (k.full != kNotTested) return k.full;
-    if (k.screened == 1) return 1;
-    const envelope_line_hooks::boundary b = line.guess_at(st, j);
-    if (b == envelope_line_hooks::boundary::unknown) return verdict(st, line, j);
-    return verdict_of(b);
+    int v = k.full;
+    bool lost_trial = false;
+    if (v == kNotTested && k.screened == 1) v = 1;
+    if (v == kNotTested) {
+      const envelope_line_hooks::boundary b = line.guess_at(st, j);
+      if (b == envelope_line_hooks::boundary::unknown) {
+        v = verdict(st, line, j);
+      } else {
+        v = verdict_of(b);
+        lost_trial = line.sides.lost;
+      }
+    }
+    if (v != 1) lost = lost_trial ? j : 0;
+    return v;
+  }
+  // The test of point j, the last guessed not split: where that guess lost
+  // the trial it followed, the screened test first, which may find the
+  // deeper minimum the trial did not follow; a split it finds stands for
+  // the full test's.
+  int settle(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
+    if (lost == j) verdict(st, line, j, envelope_line_hooks::side_test::screened);
+    return verdict(st, line, j);
   }
   // Narrows good (a point on the boundary, or one past the line's ends)
   // and bad (a point in the stretch), both judged, to neighbours: halving
@@ -502,7 +523,7 @@ struct split_watch {
       const int mid = (g + b) / 2;
       (guess(st, line, mid) == 1 ? b : g) = mid;
     }
-    if (g != good && verdict(st, line, g) == 1) {
+    if (g != good && settle(st, line, g) == 1) {
       bad = g;
     } else if (b != bad && verdict(st, line, b) != 1) {
       good = b;
@@ -553,7 +574,7 @@ struct split_watch {
         const int mid = (g + b) / 2;
         (guess(st, line, mid) == 1 ? b : g) = mid;
       }
-      if (g != good && verdict(st, line, g) == 1) {
+      if (g != good && settle(st, line, g) == 1) {
         // Split where guessed not: the guesses from here start from its
         // trials, which lie nearer the end.
         bad = g;
