@@ -93,7 +93,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
         return true;
       };
       if (known_reach > 0.0) {
-        // sqrt of the normalised trial, against the points' own
+        // sqrt of the normalised trial, against the points' square roots
         for (int i = 1; i <= nc; ++i) rw(i) = std::sqrt(w(i) / sw);
         const double reach2 = known_reach * known_reach;
         for (std::size_t k = 0; k < known->size(); ++k) {

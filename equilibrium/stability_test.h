@@ -28,7 +28,8 @@ namespace varnok {
 // passes, or a screen's first stage ended with nothing settled), 1
 // instability seen on the way (early switch), 2 finished (converged, ended
 // at the feed, at the trivial solution or at a known point). unstable out:
-// 1 unstable, 0 stable. w: trial amounts in, last trial point out. tm: tm of the last accepted point. T in K, P in atm.
+// 1 unstable, 0 stable. w: trial amounts in, last trial point out. tm: tm of
+// the last accepted point. T in K, P in atm.
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm);
 
@@ -51,8 +52,7 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm, bool& stationary,
                     double& z_trial, const std::vector<CompVec>* known = nullptr,
-                    int* known_at = nullptr, double known_reach = 0.0,
-                    bool known_roots = false);
+                    int* known_at = nullptr, double known_reach = 0.0, bool known_roots = false);
 
 // The feed as the pore test sees it at (t, p): d_i = ln z_i + ln phi_i(z) +
 // ln P (0 for z_i = 0) and its volume-shifted densities.

@@ -89,8 +89,19 @@ void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour
 bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, double& z_feed) {
   CompVec lnphi;
   if (!flash_phase_eval(1, 1, t, p, z, z_feed, lnphi)) return false;
-  for (int i = 1; i <= nc; ++i)
-    d(i) = (z(i) > 0.0 ? std::log(z(i)) : kLnZeroFraction) + lnphi(i);
+  // ln z of the last feed: a line or a search tests one feed at many states.
+  static CompVec last_z, last_lnz;
+  static int last_nc = 0;
+  bool same = last_nc == nc;
+  for (int i = 1; i <= nc && same; ++i) same = last_z(i) == z(i);
+  if (!same) {
+    for (int i = 1; i <= nc; ++i) {
+      last_z(i) = z(i);
+      last_lnz(i) = z(i) > 0.0 ? std::log(z(i)) : kLnZeroFraction;
+    }
+    last_nc = nc;
+  }
+  for (int i = 1; i <= nc; ++i) d(i) = last_lnz(i) + lnphi(i);
   return true;
 }
 
@@ -271,8 +282,8 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
     } else {
       bool stationary = false;
       double z_w = 0.0;
-      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, &known,
-                     &known_at, known_reach, true);
+      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, &known, &known_at,
+                     known_reach, true);
     }
     if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
       proved(w, stage, tm, k == 0, true);

@@ -66,8 +66,8 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
 // many-component feed's near-pure trials mostly fall onto the same few
 // points. False when the feed cannot be evaluated.
 bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component = false,
-                    double tm_proof = 0.0, bool learn = false);
+                    stability_verdict& out, bool every_component = false, double tm_proof = 0.0,
+                    bool learn = false);
 
 // How near (in the distance sqrt(sum (sqrt w_i - sqrt x_i)^2)) a trial must
 // come to a known stable stationary point to end there: the distance

@@ -320,8 +320,8 @@ TEST(StabilityTest, AKnownPointStopsATrialWithinItsReachInEitherForm) {
     int stage = -1, unstable = -1;
     double z_trial = 0.0;
     e.w(1) = 0.98, e.w(2) = 0.01, e.w(3) = 0.01;
-    stability_test(2, stage, unstable, 350.0, 100.0, e.w, z, d, e.tm, e.stationary, z_trial,
-                   &known, &e.known_at, reach, roots);
+    stability_test(2, stage, unstable, 350.0, 100.0, e.w, z, d, e.tm, e.stationary, z_trial, &known,
+                   &e.known_at, reach, roots);
     return e;
   };
   // The trial's own stationary point, normalised, with the feed (which it
