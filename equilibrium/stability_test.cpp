@@ -93,14 +93,19 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
         return true;
       };
       if (known_reach > 0.0) {
-        // sqrt of the normalised trial, against the points' square roots
-        for (int i = 1; i <= nc; ++i) rw(i) = std::sqrt(w(i) / sw);
+        // sqrt of the normalised trial, against the points' square roots,
+        // taken as far as a sum needs them
+        int rooted = 0;
         const double reach2 = known_reach * known_reach;
         for (std::size_t k = 0; k < known->size(); ++k) {
           const CompVec& x = (*known)[k];
           // The sum only grows: it is left once it reaches the bound.
           double dist = 0.0;
           for (int i = 1; i <= nc && dist < reach2; ++i) {
+            if (i > rooted) {
+              rw(i) = std::sqrt(w(i) / sw);
+              rooted = i;
+            }
             const double r = rw(i) - (known_roots ? x(i) : std::sqrt(x(i)));
             dist += r * r;
           }
