@@ -377,8 +377,12 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
       const int near_pure = trials == side_trials::every      ? 0
                             : trials == side_trials::screened ? 3
                                                               : -1;
+      // The screened trials learn where those before them settled stable:
+      // a many-component oil's near-pure trials mostly fall onto the same
+      // few points.
       const int early = trials == side_trials::screened ? 3 : 0;
-      ok = feed_stability(st.nc, z, ts, ps, early, near_pure, v, true);
+      ok = feed_stability(st.nc, z, ts, ps, early, near_pure, v, true, 0.0,
+                          trials == side_trials::screened);
     }
     if (!ok || !v.unstable) {
       m.stable_side = side;

@@ -51,6 +51,18 @@ constexpr double kFeedReached = 1e-3;
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
 
+// The first stage's vectors, kept between trials as the Hessian is: a trial
+// sets every entry it reads, and a screen that ends within a few steps
+// would spend much of its time clearing them.
+struct first_stage_vectors {
+  CompVec lnw, next, e, lnphi, lnw_step2, w_step2, rw, ext, kept;
+  // sqrt z_i of the feed rz_of (of rz_nc components), which the trials of
+  // one test share
+  CompVec rz, rz_of;
+  int rz_nc = 0;
+};
+first_stage_vectors stab_first;
+
 // ln phi of w into lnphi and fluid.flash_lnphi_y, its Z into z.
 bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi, double& z) {
   z = 0.0;
@@ -65,33 +77,47 @@ template <bool with_known>
 void run_stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                         const CompVec& z, const CompVec& d, double& tm, bool& stationary,
                         double& z_trial, const std::vector<CompVec>* known, int* known_at,
-                        double known_reach) {
+                        double known_reach, bool known_roots) {
   const int nc = fluid.nc;
   // Whether w has come within kSamePoint of a known stationary point, or
   // within known_reach of it in the distance the feed tests use.
+  CompVec& rw = stab_first.rw;
   const auto reached_known = [&]() {
     if constexpr (with_known) {
       double sw = 0.0;
       for (int i = 1; i <= nc; ++i) sw += w(i);
       if (!(sw > 0.0) || !std::isfinite(sw)) return false;
+      const auto reached = [&](std::size_t k) {
+        *known_at = int(k);
+        stage = 2;
+        return true;
+      };
+      if (known_reach > 0.0) {
+        // sqrt of the normalised trial, against the points' square roots,
+        // taken as far as a sum needs them
+        int rooted = 0;
+        const double reach2 = known_reach * known_reach;
+        for (std::size_t k = 0; k < known->size(); ++k) {
+          const CompVec& x = (*known)[k];
+          // The sum only grows: it is left once it reaches the bound.
+          double dist = 0.0;
+          for (int i = 1; i <= nc && dist < reach2; ++i) {
+            if (i > rooted) {
+              rw(i) = std::sqrt(w(i) / sw);
+              rooted = i;
+            }
+            const double r = rw(i) - (known_roots ? x(i) : std::sqrt(x(i)));
+            dist += r * r;
+          }
+          if (dist < reach2) return reached(k);
+        }
+        return false;
+      }
       for (std::size_t k = 0; k < known->size(); ++k) {
         const CompVec& x = (*known)[k];
         bool same = true;
-        if (known_reach > 0.0) {
-          double dist = 0.0;
-          for (int i = 1; i <= nc; ++i) {
-            const double r = std::sqrt(w(i) / sw) - std::sqrt(x(i));
-            dist += r * r;
-          }
-          same = dist < known_reach * known_reach;
-        } else {
-          for (int i = 1; i <= nc && same; ++i) same = std::fabs(w(i) / sw - x(i)) < kSamePoint;
-        }
-        if (same) {
-          *known_at = int(k);
-          stage = 2;
-          return true;
-        }
+        for (int i = 1; i <= nc && same; ++i) same = std::fabs(w(i) / sw - x(i)) < kSamePoint;
+        if (same) return reached(k);
       }
     }
     return false;
@@ -101,7 +127,13 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   stage = 0;
   unstable = 0;
   tm = 0.0;
-  CompVec lnw, next, e, lnphi, lnw_step2, w_step2;
+  CompVec &lnw = stab_first.lnw, &next = stab_first.next, &e = stab_first.e;
+  CompVec &lnphi = stab_first.lnphi, &lnw_step2 = stab_first.lnw_step2;
+  CompVec& w_step2 = stab_first.w_step2;
+  // Entries past nc are never read: the copies stop at nc.
+  const auto copy = [nc](const CompVec& from, CompVec& to) {
+    for (int i = 1; i <= nc; ++i) to(i) = from(i);
+  };
   double& z_w = z_trial;  // Z of the last trial point evaluated
   auto present = [&z](int i) { return z(i) > 0.0; };
 
@@ -148,11 +180,17 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   if (reach_first && reached_known()) return;
   if (!trial_eval(1, t, p, w, lnphi, z_w)) return;
   residuals(s, emax, tm);
-  lnw = next;
+  copy(next, lnw);
 
   // Substitution cycles with extrapolation
-  CompVec rz;  // sqrt z, for the distance of the trial from the feed
-  for (int i = 1; i <= nc; ++i) rz(i) = std::sqrt(z(i) > 0.0 ? z(i) : 0.0);
+  CompVec& rz = stab_first.rz;  // sqrt z, for the distance of the trial from the feed
+  bool same_feed = stab_first.rz_nc == nc;
+  for (int i = 1; i <= nc && same_feed; ++i) same_feed = stab_first.rz_of(i) == z(i);
+  if (!same_feed) {
+    for (int i = 1; i <= nc; ++i) rz(i) = std::sqrt(z(i) > 0.0 ? z(i) : 0.0);
+    copy(z, stab_first.rz_of);
+    stab_first.rz_nc = nc;
+  }
   bool extrapolation_rejected = false;
   for (int k = 1; k <= kFirstStageCycles && !extrapolation_rejected; ++k) {
     double s_step[3] = {0.0, 0.0, 0.0};
@@ -178,7 +216,8 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
         stationary = true;
         return;
       }
-      if (reached_known()) return;
+      // (Within known_reach the point was tested before it was evaluated.)
+      if (!reach_first && reached_known()) return;
       const double ratio = tm / slope;
       // A screen looks for a phase far from the feed and ends as soon as the
       // trial falls into the feed's quadratic neighbourhood.
@@ -198,10 +237,10 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
         return;
       }
       if (j == 2) {
-        lnw_step2 = lnw;
-        w_step2 = w;
+        copy(lnw, lnw_step2);
+        copy(w, w_step2);
       }
-      lnw = next;
+      copy(next, lnw);
     }
     // A screen's verdict is settled once its last cycle's substitution
     // steps are done: the extrapolation could only move the trial on.
@@ -210,7 +249,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
     double rho = std::sqrt(s_step[2] / s_step[1]);
     if (!(rho >= 0.0) || rho >= 0.95) rho = 0.95;
     const double lambda = rho / (1.0 - rho);
-    CompVec ext;
+    CompVec& ext = stab_first.ext;
     for (int i = 1; i <= nc; ++i) ext(i) = lnw(i) + lambda * e(i);
     // Keep the extrapolated point only when tm does not rise
     const double tm_before = tm;
@@ -218,25 +257,26 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
     bool ok = trial_eval(1, t, p, w, lnphi, z_w);
     double tm_ext = 0.0;
     if (ok) {
-      CompVec lnw_keep = lnw;
-      lnw = ext;
+      CompVec& lnw_keep = stab_first.kept;
+      copy(lnw, lnw_keep);
+      copy(ext, lnw);
       residuals(s, emax, tm_ext);
-      lnw = lnw_keep;
+      copy(lnw_keep, lnw);
     }
     if (!ok || !(tm_ext <= tm_before + 1e-10)) {
-      lnw = lnw_step2;
+      copy(lnw_step2, lnw);
       tm = tm_before;
       extrapolation_rejected = true;
     } else {
       tm = tm_ext;
-      lnw = next;
+      copy(next, lnw);
     }
   }
 
   // A screening trial ends with the first stage: stable unless it proved
-  // the feed unstable on the way.
+  // the feed unstable on the way, and cut off, as nothing settled it.
   if (early == 3) {
-    stage = 2;
+    stage = 0;
     return;
   }
 
@@ -245,7 +285,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
   // After a rejected extrapolation the trial goes back to the second step's
   // point, whose amounts are at hand.
   if (extrapolation_rejected)
-    w = w_step2;
+    copy(w_step2, w);
   else
     set_w(lnw);
   for (int i = 1; i <= nc; ++i) alpha(i) = 2.0 * std::sqrt(w(i));
@@ -352,20 +392,20 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
   bool stationary = false;
   double z_trial = 0.0;
   run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial, nullptr,
-                            nullptr, 0.0);
+                            nullptr, 0.0, false);
 }
 
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm, bool& stationary,
                     double& z_trial, const std::vector<CompVec>* known, int* known_at,
-                    double known_reach) {
+                    double known_reach, bool known_roots) {
   int at = -1;
   if (known != nullptr && !known->empty())
     run_stability_test<true>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial, known,
-                             &at, known_reach);
+                             &at, known_reach, known_roots);
   else
     run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
-                              nullptr, nullptr, 0.0);
+                              nullptr, nullptr, 0.0, false);
   if (known_at != nullptr) *known_at = at;
 }
 

@@ -24,11 +24,12 @@ namespace varnok {
 // tests for a trial running to the trivial solution would end it); 4 as 2,
 // but a first-stage trial within 1e-3 of the feed with tm / slope between
 // 0.8 and 1.25 ends there (not stationary, stage 2); any other value never
-// stops early. stage out: 0 the second stage used all its
-// passes, 1 instability seen on the way (early switch), 2 finished
-// (converged, ended at the trivial solution, or a screening that found
-// nothing). unstable out: 1 unstable, 0 stable. w: trial amounts in, last
-// trial point out. tm: tm of the last accepted point. T in K, P in atm.
+// stops early. stage out: 0 cut off (the second stage used all its
+// passes, or a screen's first stage ended with nothing settled), 1
+// instability seen on the way (early switch), 2 finished (converged, ended
+// at the feed, at the trivial solution or at a known point). unstable out:
+// 1 unstable, 0 stable. w: trial amounts in, last trial point out. tm: tm of
+// the last accepted point. T in K, P in atm.
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm);
 
@@ -45,11 +46,13 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
 // is stable: a trial that near one falls into it, as one near the feed
 // falls onto the feed. That is tested on each point before it is evaluated
 // (the start included): w out is then the point reached, tm that of the
-// point before it (0 at the start).
+// point before it (0 at the start). known_roots: known holds the square
+// roots sqrt x_i of the normalised points instead, which spares taking them
+// at every point.
 void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm, bool& stationary,
                     double& z_trial, const std::vector<CompVec>* known = nullptr,
-                    int* known_at = nullptr, double known_reach = 0.0);
+                    int* known_at = nullptr, double known_reach = 0.0, bool known_roots = false);
 
 // The feed as the pore test sees it at (t, p): d_i = ln z_i + ln phi_i(z) +
 // ln P (0 for z_i = 0) and its volume-shifted densities.

@@ -89,14 +89,43 @@ void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour
 bool feed_reference(int nc, const CompVec& z, double t, double p, CompVec& d, double& z_feed) {
   CompVec lnphi;
   if (!flash_phase_eval(1, 1, t, p, z, z_feed, lnphi)) return false;
-  for (int i = 1; i <= nc; ++i)
-    d(i) = (z(i) > 0.0 ? std::log(z(i)) : kLnZeroFraction) + lnphi(i);
+  // ln z of the last feed: a line or a search tests one feed at many states.
+  static CompVec last_z, last_lnz;
+  static int last_nc = 0;
+  bool same = last_nc == nc;
+  for (int i = 1; i <= nc && same; ++i) same = last_z(i) == z(i);
+  if (!same) {
+    for (int i = 1; i <= nc; ++i) {
+      last_z(i) = z(i);
+      last_lnz(i) = z(i) > 0.0 ? std::log(z(i)) : kLnZeroFraction;
+    }
+    last_nc = nc;
+  }
+  for (int i = 1; i <= nc; ++i) d(i) = last_lnz(i) + lnphi(i);
   return true;
 }
 
+namespace {
+
+// Where trials learn from each other: the end of a trial that settled
+// stable (stage 2, at a stationary point, at the feed or running to the
+// trivial solution, not at a point already known) joins known, as the
+// square roots of its normalised amounts.
+void learn_end(int nc, const CompVec& w, int stage, int unstable, int known_at,
+               std::vector<CompVec>& known) {
+  if (stage != 2 || unstable == 1 || known_at >= 0) return;
+  double sw = 0.0;
+  for (int i = 1; i <= nc; ++i) sw += w(i);
+  if (!(sw > 0.0) || !std::isfinite(sw)) return;
+  CompVec& r = known.emplace_back();
+  for (int i = 1; i <= nc; ++i) r(i) = std::sqrt(w(i) / sw);
+}
+
+}  // namespace
+
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t, double p,
                       int early, stability_verdict& out, bool every_component, double tm_proof,
-                      const std::vector<CompVec>* known, double known_reach) {
+                      std::vector<CompVec>* known, double known_reach, bool learn) {
   out.unstable = false;
   int light = 0, heavy = 0;
   lightest_heaviest(nc, z, light, heavy);
@@ -113,25 +142,27 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
   if (every_component)
     for (int i = 1; i <= nc; ++i)
       if (z(i) > 0.0) targets[n++] = i;
+  bool tried[MAXNC + 1] = {};  // each component once, where it first comes
   for (int k = 0; k < n; ++k) {
     const int j = targets[k];
-    if (j == 0) continue;
-    bool repeated = false;
-    for (int m = 0; m < k; ++m) repeated = repeated || targets[m] == j;
-    if (repeated) continue;
+    if (j == 0 || tried[j]) continue;
+    tried[j] = true;
     CompVec w;
     for (int i = 1; i <= nc; ++i) w(i) = i == j ? 1.0 : kTraceShare * z(i);
-    int stage = 0, unstable = 0;
+    int stage = 0, unstable = 0, known_at = -1;
     double tm = 0.0;
     if (known != nullptr) {
       bool stationary = false;
       double z_w = 0.0;
-      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, known, nullptr,
-                     known_reach);
+      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, known, &known_at,
+                     known_reach, true);
     } else {
       stability_test(early, stage, unstable, t, p, w, z, d, tm);
     }
-    if (unstable != 1 && !(tm_proof > 0.0 && tm < -tm_proof)) continue;
+    if (unstable != 1 && !(tm_proof > 0.0 && tm < -tm_proof)) {
+      if (learn && known != nullptr) learn_end(nc, w, stage, unstable, known_at, *known);
+      continue;
+    }
     // Light or heavy by its compressibility factor against the feed's; the
     // evaluation leaves ln phi of the trial where the flash reads it.
     CompVec lnphi;
@@ -184,12 +215,20 @@ constexpr double kTmProved = 1e-7;  // the stability test's own proof of instabi
 bool run_feed_stability(int nc, const CompVec& z, double t, double p,
                         std::span<const CompVec> starts, std::span<const CompVec> given_known,
                         int early, int near_pure, stability_verdict& out, bool every_component,
-                        double tm_proof, double known_reach) {
+                        double tm_proof, double known_reach, bool learn) {
   out = stability_verdict{};
   CompVec d, lnk, vapour, liquid;
   double z_feed = 0.0;
   if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
-  std::vector<CompVec> known, followed;
+  // known: the square roots of the normalised points, as the trials compare
+  // them; kept between tests, which spares its allocations.
+  static std::vector<CompVec> known;
+  known.clear();
+  std::vector<CompVec> followed;
+  const auto add_known = [&](const CompVec& w) {
+    CompVec& r = known.emplace_back();
+    for (int i = 1; i <= nc; ++i) r(i) = std::sqrt(w(i));
+  };
   const auto known_so_far = [&]() { return known.empty() ? nullptr : &known; };
   const auto proved = [&](const CompVec& w, int stage, double tm, bool vapour_trial, bool wilson) {
     out.unstable = true;
@@ -213,7 +252,7 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
       proved(w, 1, tm, z_w > z_feed, false);
       return true;
     }
-    known.push_back(w);
+    add_known(w);
   }
   followed.insert(followed.end(), starts.begin(), starts.end());
   for (CompVec& w : followed) {
@@ -221,7 +260,7 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
     double tm = 0.0, z_w = 0.0;
     bool stationary = false;
     stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, known_so_far(),
-                   nullptr, known_reach);
+                   nullptr, known_reach, true);
     if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
       proved(w, stage, tm, z_w > z_feed, false);
       return true;
@@ -229,47 +268,48 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
     if (stationary && far_from_feed(w)) {
       double sum = 0.0;
       normalize_comp(nc, w.view(), sum);
-      known.push_back(w);
+      add_known(w);
     }
   }
   wilson_lnk(nc, t, p, lnk);
   wilson_trials(nc, d, lnk, vapour, liquid);
   for (int k = 0; k < 2; ++k) {
     CompVec& w = k == 0 ? vapour : liquid;
-    int stage = 0, unstable = 0;
+    int stage = 0, unstable = 0, known_at = -1;
     double tm = 0.0;
     if (known.empty()) {
       stability_test(early, stage, unstable, t, p, w, z, d, tm);
     } else {
       bool stationary = false;
       double z_w = 0.0;
-      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, &known, nullptr,
-                     known_reach);
+      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, &known, &known_at,
+                     known_reach, true);
     }
     if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
       proved(w, stage, tm, k == 0, true);
       return true;
     }
+    if (learn) learn_end(nc, w, stage, unstable, known_at, known);
   }
   if (near_pure >= 0)
     near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component, tm_proof,
-                     known_so_far(), known_reach);
+                     learn ? &known : known_so_far(), known_reach, learn);
   return true;
 }
 
 }  // namespace
 
 bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component, double tm_proof) {
+                    stability_verdict& out, bool every_component, double tm_proof, bool learn) {
   return run_feed_stability(nc, z, t, p, {}, {}, early, near_pure, out, every_component, tm_proof,
-                            0.0);
+                            learn ? kKnownReach : 0.0, learn);
 }
 
 bool feed_stability_from(int nc, const CompVec& z, double t, double p,
                          std::span<const CompVec> starts, std::span<const CompVec> known, int early,
                          int near_pure, stability_verdict& out, double known_reach) {
   return run_feed_stability(nc, z, t, p, starts, known, early, near_pure, out, false, 0.0,
-                            known_reach);
+                            known_reach, false);
 }
 
 }  // namespace varnok

@@ -46,20 +46,28 @@ void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour
 // tm_proof > 0: a trial that ends with tm below -tm_proof also proves
 // instability (next to the critical point the stationary tm is that small).
 // known (where given): stationary points of the feed at (t, p) at which it
-// is stable, minima of tm, normalised: a trial that comes within
-// known_reach of one ends there as stable (stability_test's known points).
+// is stable, minima of tm, as the square roots of their normalised amounts:
+// a trial that comes within known_reach of one ends there as stable
+// (stability_test's known points). learn (known given): the end of each
+// trial that settles stable where its place decides (at a stationary
+// point, at the feed or running to the trivial solution; not one a screen
+// cut off) joins known for the trials after it, as a trial that comes that
+// near it could only fall the same way.
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t, double p,
                       int early, stability_verdict& out, bool every_component = false,
-                      double tm_proof = 0.0, const std::vector<CompVec>* known = nullptr,
-                      double known_reach = 0.0);
+                      double tm_proof = 0.0, std::vector<CompVec>* known = nullptr,
+                      double known_reach = 0.0, bool learn = false);
 
 // The whole set at (t, p): the Wilson vapour and liquid trials with early
 // switch early, then the near-pure ones with early switch near_pure (none
 // when it is negative; every_component and tm_proof as for
-// near_pure_trials). False when the feed cannot be evaluated.
+// near_pure_trials). learn: each trial learns the settled stable ends of
+// the trials before it, within kKnownReach (near_pure_trials' learn); a
+// many-component feed's near-pure trials mostly fall onto the same few
+// points. False when the feed cannot be evaluated.
 bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component = false,
-                    double tm_proof = 0.0);
+                    stability_verdict& out, bool every_component = false, double tm_proof = 0.0,
+                    bool learn = false);
 
 // How near (in the distance sqrt(sum (sqrt w_i - sqrt x_i)^2)) a trial must
 // come to a known stable stationary point to end there: the distance

@@ -298,6 +298,68 @@ TEST(StabilityTest, ATrialEndsAtAKnownStationaryPointOnlyWhereItRunsIntoIt) {
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(w(i), point(i), 1e-5) << i;
 }
 
+// Within a reach of a known point a trial ends before it is evaluated
+// there: the point given by its mole fractions or by their square roots
+// stops it at the same place, and a point beyond the reach lets it run on
+// to its own end.
+TEST(StabilityTest, AKnownPointStopsATrialWithinItsReachInEitherForm) {
+  const auto tf = flash_test::ternary();
+  setup(tf, 1, 350.0);
+  const CompVec z = feed_of(tf);
+  CompVec lnphi, d;
+  lnphi_of(350.0, 100.0, z, lnphi);
+  for (int i = 1; i <= 3; ++i) d(i) = std::log(z(i)) + lnphi(i);
+  struct end {
+    CompVec w;
+    double tm = 0.0;
+    bool stationary = false;
+    int known_at = -2;
+  };
+  const auto run = [&](const std::vector<CompVec>& known, double reach, bool roots) {
+    end e;
+    int stage = -1, unstable = -1;
+    double z_trial = 0.0;
+    e.w(1) = 0.98, e.w(2) = 0.01, e.w(3) = 0.01;
+    stability_test(2, stage, unstable, 350.0, 100.0, e.w, z, d, e.tm, e.stationary, z_trial, &known,
+                   &e.known_at, reach, roots);
+    return e;
+  };
+  // The trial's own stationary point, normalised, with the feed (which it
+  // does not go to) known.
+  end own = run({z}, 0.0, false);
+  ASSERT_TRUE(own.stationary);
+  CompVec point = own.w, root;
+  double sum = 0.0;
+  for (int i = 1; i <= 3; ++i) sum += point(i);
+  for (int i = 1; i <= 3; ++i) {
+    point(i) /= sum;
+    root(i) = std::sqrt(point(i));
+  }
+  const end by_fraction = run({point}, 0.1, false), by_root = run({root}, 0.1, true);
+  EXPECT_FALSE(by_fraction.stationary);
+  EXPECT_EQ(by_fraction.known_at, 0);
+  EXPECT_EQ(by_root.known_at, 0);
+  EXPECT_EQ(by_root.tm, by_fraction.tm);
+  double dist = 0.0;
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(by_root.w(i), by_fraction.w(i)) << i;
+    sum = by_fraction.w(1) + by_fraction.w(2) + by_fraction.w(3);
+    const double r = std::sqrt(by_fraction.w(i) / sum) - root(i);
+    dist += r * r;
+  }
+  EXPECT_LT(std::sqrt(dist), 0.1);
+  // Its start lies further than that from the point: stopped on the way,
+  // not at once; and the feed, which the trial never nears, given as roots,
+  // lets it run to its own end.
+  EXPECT_NE(by_fraction.w(1), 0.98);
+  CompVec feed_root;
+  for (int i = 1; i <= 3; ++i) feed_root(i) = std::sqrt(z(i));
+  const end past = run({feed_root}, 0.1, true);
+  EXPECT_EQ(past.known_at, -1);
+  EXPECT_TRUE(past.stationary);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(past.w(i), own.w(i)) << i;
+}
+
 TEST(StabilityTest, AbsentComponentKeepsZeroTrialAmount) {
   const auto tf = flash_test::gas4();
   setup(tf, 1, 250.0);

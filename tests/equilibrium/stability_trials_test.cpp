@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "equilibrium/saturation_pressure.h"
 #include "equilibrium/stability_test.h"
@@ -122,6 +123,43 @@ TEST(FeedStability, AComponentCarriedAtATraceChangesNoVerdict) {
         EXPECT_NEAR(trial[1][k](i), trial[0][k](i), 1e-6 * trial[0][k](i)) << s.t << " K";
     }
   }
+}
+
+// The screen with trials that learn where the trials before them settled
+// stable (the envelope's colder-end test) against the same screen without:
+// the same verdict at every state of a grid over the cold, low-pressure
+// corner where lines end and above, stable and unstable, with the same
+// proving trial; and every split it finds the full set finds too.
+TEST(FeedStability, TrialsThatLearnFromEachOtherKeepTheScreensVerdict) {
+  envelope_test::reservoir_fluid swollen = envelope_test::oil15();
+  swollen.name = "oil15 + CO2";
+  swollen.z[1] = 1.0;  // about half CO2
+  int counted[2] = {0, 0};
+  for (const envelope_test::reservoir_fluid& rf :
+       {envelope_test::oil15(), swollen, envelope_test::lean_condensate(), envelope_test::gas4()}) {
+    for (double t = 70.0; t <= 330.0; t += 10.0) {
+      CompVec z = envelope_test::load(rf, 1, t);
+      const int nc = fluid.nc;
+      double sum = 0.0;
+      for (int i = 1; i <= nc; ++i) sum += z(i);
+      for (int i = 1; i <= nc; ++i) z(i) /= sum;
+      for (double p : {0.03, 0.1, 0.3, 1.0, 3.0, 10.0, 30.0, 100.0, 300.0}) {
+        stability_verdict alone, learning, full;
+        ASSERT_TRUE(feed_stability(nc, z, t, p, 3, 3, alone, true));
+        ASSERT_TRUE(feed_stability(nc, z, t, p, 3, 3, learning, true, 0.0, true));
+        ++counted[alone.unstable ? 1 : 0];
+        const std::string at = rf.name + " at " + std::to_string(t) + " K, " + std::to_string(p);
+        ASSERT_EQ(learning.unstable, alone.unstable) << at;
+        if (!learning.unstable) continue;
+        EXPECT_EQ(learning.tm, alone.tm) << at;
+        for (int i = 1; i <= nc; ++i) EXPECT_EQ(learning.trial(i), alone.trial(i)) << at;
+        ASSERT_TRUE(feed_stability(nc, z, t, p, 0, 0, full, true));
+        EXPECT_TRUE(full.unstable) << at;
+      }
+    }
+  }
+  EXPECT_GT(counted[0], 100);
+  EXPECT_GT(counted[1], 100);
 }
 
 }  // namespace
