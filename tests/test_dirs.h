@@ -12,7 +12,7 @@
 namespace varnok::test {
 
 inline std::filesystem::path unique_test_dir(std::string_view prefix) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name(prefix);
   name.append("_").append(std::to_string(::getpid()));
   if (info) name.append("_").append(info->test_suite_name()).append("_").append(info->name());

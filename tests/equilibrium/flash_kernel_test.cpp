@@ -223,13 +223,20 @@ TEST(FlashNewton, ZeroFeedComponentIsRefused) {
   EXPECT_EQ(count, 0);
 }
 
-TEST(StabilityTest, FeedAsTrialIsStableAndSplitStateIsUnstable) {
+// The ternary feed at 350 K and p (atm), its equation of state set up, and
+// its tangent-plane reference d_i = ln z_i + ln phi_i(z).
+void ternary_reference(double p, CompVec& z, CompVec& d) {
   const auto tf = flash_test::ternary();
   setup(tf, 1, 350.0);
-  const CompVec z = feed_of(tf);
-  CompVec lnphi, d;
-  lnphi_of(350.0, 50.0, z, lnphi);
+  z = feed_of(tf);
+  CompVec lnphi;
+  lnphi_of(350.0, p, z, lnphi);
   for (int i = 1; i <= 3; ++i) d(i) = std::log(z(i)) + lnphi(i);
+}
+
+TEST(StabilityTest, FeedAsTrialIsStableAndSplitStateIsUnstable) {
+  CompVec z, d;
+  ternary_reference(50.0, z, d);
   int stage = -1, unstable = -1;
   double tm = 1.0;
   CompVec w = z;
@@ -258,12 +265,8 @@ TEST(StabilityTest, FeedAsTrialIsStableAndSplitStateIsUnstable) {
 // runs into one of them, and only then: a point it does not go to leaves
 // it to run to its own stationary point.
 TEST(StabilityTest, ATrialEndsAtAKnownStationaryPointOnlyWhereItRunsIntoIt) {
-  const auto tf = flash_test::ternary();
-  setup(tf, 1, 350.0);
-  const CompVec z = feed_of(tf);
-  CompVec lnphi, d;
-  lnphi_of(350.0, 100.0, z, lnphi);
-  for (int i = 1; i <= 3; ++i) d(i) = std::log(z(i)) + lnphi(i);
+  CompVec z, d;
+  ternary_reference(100.0, z, d);
   // From nearly pure methane: normalised end, whether stationary, and the
   // known point it stopped at.
   const auto run = [&](const std::vector<CompVec>& known, CompVec& w, bool& stationary,
@@ -303,12 +306,8 @@ TEST(StabilityTest, ATrialEndsAtAKnownStationaryPointOnlyWhereItRunsIntoIt) {
 // stops it at the same place, and a point beyond the reach lets it run on
 // to its own end.
 TEST(StabilityTest, AKnownPointStopsATrialWithinItsReachInEitherForm) {
-  const auto tf = flash_test::ternary();
-  setup(tf, 1, 350.0);
-  const CompVec z = feed_of(tf);
-  CompVec lnphi, d;
-  lnphi_of(350.0, 100.0, z, lnphi);
-  for (int i = 1; i <= 3; ++i) d(i) = std::log(z(i)) + lnphi(i);
+  CompVec z, d;
+  ternary_reference(100.0, z, d);
   struct end {
     CompVec w;
     double tm = 0.0;

@@ -27,6 +27,7 @@
 #include "tasks/report_writer.h"
 #include "tasks/result_chart.h"
 #include "tasks/results_log.h"
+#include "tests/chart_notes.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/mission.h"
@@ -879,27 +880,10 @@ TEST_F(EnvelopeChart, PictureOfA15ComponentOil) {
 namespace varnok {
 namespace {
 
-// The note of a line that ends short, as the chart's red texts after the
-// mark give it, its lines joined; empty when there is none.
-struct DrawnNote {
-  std::string text;
-  std::vector<const Primitive*> lines;
-};
-
-DrawnNote read_note() {
-  DrawnNote note;
-  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
-  if (!list) return note;
-  bool in_note = false;
-  for (const Primitive& p : list->items) {
-    if (p.kind != Primitive::Kind::text) continue;
-    if (p.text.rfind(" The line ends here:", 0) == 0) in_note = true;
-    if (!in_note) continue;
-    if (p.colour != 2) break;
-    note.text += p.text;
-    note.lines.push_back(&p);
-  }
-  return note;
+// The first note of a line that ends short; empty when there is none.
+testing::drawn_end_note read_note() {
+  const std::vector<testing::drawn_end_note> notes = testing::drawn_end_notes();
+  return notes.empty() ? testing::drawn_end_note{} : notes.front();
 }
 
 // A main line that could not be continued: the chart marks its last point
@@ -974,7 +958,7 @@ TEST_F(EnvelopeChart, NoteOfALineThatEndsShortShowsWhole) {
     plot_phase_envelope();
     const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
     ASSERT_NE(list, nullptr);
-    const DrawnNote drawn = read_note();
+    const testing::drawn_end_note drawn = read_note();
     EXPECT_EQ(drawn.text, note);
     ASSERT_GE(drawn.lines.size(), 1u);
     const double sx = list->width / std::fabs(list->x2 - list->x1);
@@ -1028,27 +1012,20 @@ TEST_F(EnvelopeChart, NotesOfTwoLinesEndingTogetherStandApart) {
     std::vector<box> notes;
     const double sx = list->width / std::fabs(list->x2 - list->x1);
     const double sy = list->height / std::fabs(list->y2 - list->y1);
-    bool in_note = false;
-    for (const Primitive& p : list->items) {
-      if (p.kind != Primitive::Kind::text) continue;
-      if (p.text.rfind(" The line ends here:", 0) == 0) {
-        notes.emplace_back();
-        in_note = true;
+    for (const testing::drawn_end_note& n : testing::drawn_end_notes()) {
+      box& b = notes.emplace_back();
+      b.text = n.text;
+      for (const Primitive* p : n.lines) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setPixelSize(std::max(1, int(std::lround(p->char_height * sy))));
+        const QFontMetricsF metrics(font);
+        const double left = (p->at.x - list->x1) * sx, base = (list->y2 - p->at.y) * sy;
+        b.left = std::min(b.left, left);
+        b.right =
+            std::max(b.right, left + metrics.horizontalAdvance(QString::fromStdString(p->text)));
+        b.top = std::min(b.top, base - metrics.ascent());
+        b.bottom = std::max(b.bottom, base + metrics.descent());
       }
-      if (!in_note || p.colour != 2) {
-        in_note = false;
-        continue;
-      }
-      QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-      font.setPixelSize(std::max(1, int(std::lround(p.char_height * sy))));
-      const QFontMetricsF metrics(font);
-      box& b = notes.back();
-      const double left = (p.at.x - list->x1) * sx, base = (list->y2 - p.at.y) * sy;
-      b.text += p.text;
-      b.left = std::min(b.left, left);
-      b.right = std::max(b.right, left + metrics.horizontalAdvance(QString::fromStdString(p.text)));
-      b.top = std::min(b.top, base - metrics.ascent());
-      b.bottom = std::max(b.bottom, base + metrics.descent());
     }
     ASSERT_EQ(notes.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -1068,21 +1045,7 @@ TEST_F(EnvelopeChart, NotesOfTwoLinesEndingTogetherStandApart) {
 // The notes the chart draws, each its lines joined, in drawing order.
 std::vector<std::string> read_notes() {
   std::vector<std::string> notes;
-  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
-  if (!list) return notes;
-  bool in_note = false;
-  for (const Primitive& p : list->items) {
-    if (p.kind != Primitive::Kind::text) continue;
-    if (p.text.rfind(" The line ends here:", 0) == 0) {
-      notes.emplace_back();
-      in_note = true;
-    }
-    if (!in_note || p.colour != 2) {
-      in_note = false;
-      continue;
-    }
-    notes.back() += p.text;
-  }
+  for (const testing::drawn_end_note& n : testing::drawn_end_notes()) notes.push_back(n.text);
   return notes;
 }
 

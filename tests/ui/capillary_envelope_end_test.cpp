@@ -25,6 +25,7 @@
 #include "tasks/envelope_chart.h"
 #include "tasks/report_writer.h"
 #include "tasks/task_runner.h"
+#include "tests/chart_notes.h"
 #include "tests/sampledb/pore_reference.h"
 #include "tests/sampledb/sample_saturation.h"
 #include "tests/sampledb/stability_reference.h"
@@ -75,15 +76,8 @@ double segment_distance(const cap_row& q, const cap_row& a, const cap_row& b) {
 // The note the chart draws in red after " The line ends here:", its
 // wrapped texts joined, blanks left out.
 std::string drawn_note() {
-  std::string note;
-  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
-  if (list == nullptr) return note;
-  const auto& items = list->items;
-  auto it = std::find_if(items.begin(), items.end(), [](const Primitive& p) {
-    return p.kind == Primitive::Kind::text && p.text.rfind(" The line ends here:", 0) == 0;
-  });
-  for (; it != items.end() && (it->kind != Primitive::Kind::text || it->colour == 2); ++it)
-    if (it->kind == Primitive::Kind::text) note += it->text;
+  const std::vector<testing::drawn_end_note> notes = testing::drawn_end_notes();
+  std::string note = notes.empty() ? std::string() : notes.front().text;
   std::erase(note, ' ');
   return note;
 }
@@ -647,21 +641,7 @@ TEST_F(CapillaryEnvelopeEnd, SingleComponentsPoreLineGoesOnToItsCriticalPoint) {
 // The chart's end notes, each its texts joined, in drawing order.
 std::vector<std::string> drawn_notes() {
   std::vector<std::string> notes;
-  const DisplayList* list = display_list(main_widgets.tabs.graphics_frame_1);
-  if (list == nullptr) return notes;
-  bool in_note = false;
-  for (const Primitive& p : list->items) {
-    if (p.kind != Primitive::Kind::text) continue;
-    if (p.text.rfind(" The line ends here:", 0) == 0) {
-      notes.emplace_back();
-      in_note = true;
-    }
-    if (!in_note || p.colour != 2) {
-      in_note = false;
-      continue;
-    }
-    notes.back() += p.text;
-  }
+  for (const testing::drawn_end_note& n : testing::drawn_end_notes()) notes.push_back(n.text);
   return notes;
 }
 
