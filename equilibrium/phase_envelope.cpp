@@ -434,6 +434,9 @@ struct split_watch {
   bool judged_first = false;          // the first point has been tested
   std::array<bool, 5> turned{};       // the kinds of turn the line has made
   int lost = 0;  // the last point guessed not split where the guess lost its trial, or 0
+  int signed_to = 0;     // the last point whose sign (may_split) is known
+  bool sign_on = false;  // the sign at that point, or inside a stretch
+  int sign_due = 0;      // while the sign holds outside a stretch, the point tested next
 
   // The verdicts found so far, by point, and the points stored when each
   // was found: a point's test steps across the chord through its
@@ -641,7 +644,8 @@ struct split_watch {
   // turns at a maximum of each; a minimum on the way is a fold, where the
   // line may have run on past the place another phase takes the boundary
   // over (the loop of a swallowtail).
-  void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every) {
+  void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every,
+             bool signed_line) {
     const int n = line.stored();
     marks->resize(static_cast<std::size_t>(n) + 1, 0);
     if (n == 0) return;
@@ -664,10 +668,30 @@ struct split_watch {
         at = j;
       }
     }
-    if (inside && (turn || n >= next_check))
-      decide(st, line, n);
-    else if (turn && at > judged)
-      decide(st, line, at);
+    if (inside) {
+      sign_on = true;
+      signed_to = n;
+      sign_due = n + kSplitStride;
+      if (turn || n >= next_check) decide(st, line, n);
+      return;
+    }
+    // Where the line's own sign that the feed may split rises, the point
+    // is tested as at a turn (a turn before it first), and while the sign
+    // holds and the test finds no stretch, every kSplitStride points: the
+    // sign may rise a little before the stretch begins. A stretch from the
+    // line's first point is found at its end.
+    int due = 0;
+    for (int j = signed_line ? signed_to + 1 : n + 1; j <= n; ++j) {
+      const bool on = line.may_split(st, j);
+      if (on && !sign_on) sign_due = std::max(j, 2);
+      if (on && due == 0 && j >= sign_due) due = j;
+      sign_on = on;
+    }
+    signed_to = n;
+    if (turn && at > judged && (due == 0 || at < due)) decide(st, line, at);
+    if (inside || due <= judged) return;
+    decide(st, line, due);
+    sign_due = due + kSplitStride;
   }
   // At the line's end its last point is tested, inside a stretch, on a
   // line tested at every turn or on one that ended short (a stretch may run
@@ -1407,7 +1431,8 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
     // the points of such a stretch are marked. A quality line lies inside
     // the two-phase region and is not judged.
     if (st.beta == 0.0 || st.beta == 1.0)
-      p.watch.judge(st, line, p.before_interval, options.boundary_at_every_turn);
+      p.watch.judge(st, line, p.before_interval, options.boundary_at_every_turn,
+                    options.split_sign);
     // A point the line crawled to is no guide for a jump across the
     // near-trivial stretch: from it the chord to the last point is rounding
     // noise (next to the critical state a crawl can end on a point of
