@@ -637,6 +637,10 @@ struct split_watch {
     mark(line, last_split + 1, bad);
     inside = false;
     last_on = j;
+    // The sign, not asked inside the stretch, is taken to hold to here.
+    sign_on = true;
+    signed_to = n;
+    sign_due = n + kSplitStride;
   }
   // After the points stored since `before`: tested where the line turns
   // (a turn of a kind made before, a minimum of T or P, or every turn), or,
@@ -668,27 +672,30 @@ struct split_watch {
         at = j;
       }
     }
-    if (inside) {
-      sign_on = true;
-      signed_to = n;
-      sign_due = n + kSplitStride;
-      if (turn || n >= next_check) decide(st, line, n);
-      return;
-    }
-    // Where the line's own sign that the feed may split rises, the point
-    // is tested as at a turn (a turn before it first), and while the sign
-    // holds and the test finds no stretch, every kSplitStride points: the
-    // sign may rise a little before the stretch begins. A stretch from the
-    // line's first point is found at its end.
+    if (inside && (turn || n >= next_check))
+      decide(st, line, n);
+    else if (!inside && signed_line)
+      judge_by_sign(st, line, turn ? at : 0);
+    else if (turn && at > judged)
+      decide(st, line, at);
+  }
+  // Outside a stretch, on a line with a sign that the feed may split:
+  // where the sign rises, the point is tested as at a turn (the turn at,
+  // where before it, first), and while it holds and the test finds no
+  // stretch, every kSplitStride points: the sign may rise a little before
+  // the stretch begins. A stretch from the line's first point is found at
+  // its end.
+  void judge_by_sign(const envelope_trace_state& st, envelope_line_hooks& line, int at) {
+    const int n = line.stored();
     int due = 0;
-    for (int j = signed_line ? signed_to + 1 : n + 1; j <= n; ++j) {
+    for (int j = signed_to + 1; j <= n; ++j) {
       const bool on = line.may_split(st, j);
       if (on && !sign_on) sign_due = std::max(j, 2);
       if (on && due == 0 && j >= sign_due) due = j;
       sign_on = on;
     }
     signed_to = n;
-    if (turn && at > judged && (due == 0 || at < due)) decide(st, line, at);
+    if (at > judged && (due == 0 || at < due)) decide(st, line, at);
     if (inside || due <= judged) return;
     decide(st, line, due);
     sign_due = due + kSplitStride;
