@@ -412,7 +412,8 @@ namespace {
 // region), the line is traced on and the points of that stretch are marked
 // and keep no label. The feed is tested only where the line's own course
 // says a stretch may begin (at a turn of a kind the line has made before,
-// or at every turn and at its last point where the line asks) and, inside
+// or at every turn and at its last point where the line asks, or where a
+// line's own sign that the feed may split rises) and, inside
 // a stretch, every kSplitStride points and at the line's end; the first and the last point
 // of the stretch are then found by stepping out from a point in it and
 // halving between the last two points stepped to, steered by the line's
