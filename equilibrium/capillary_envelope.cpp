@@ -46,7 +46,8 @@ constexpr envelope_stepping_options kCapillaryStepping{.max_step = 0.75,
                                                       .mirror_with_t_or_p = true,
                                                       .crawl_points = 20,
                                                       .jump_on_flip = true,
-                                                      .boundary_at_every_turn = true};
+                                                      .boundary_at_every_turn = true,
+                                                      .split_sign = true};
 // Step across the line, in (ln T, ln P) of the feed, at which the pore test
 // judges on each side whether a point lies on the boundary. Next to the
 // critical state (every |ln K| below kBoundaryNearCritical) the incipient
@@ -411,6 +412,14 @@ struct capillary_line final : envelope_line_hooks {
         pore_feed_unstable(st.nc, st.z, above.t, above.p, r, &above.incipient))
       return boundary::splits_to_other;
     return own;
+  }
+  // The feed not a local minimum of tm at point j (at its own pressure):
+  // it splits there in the pore too, on both sides of the line.
+  bool may_split(const envelope_trace_state& st, int j) const override {
+    const trace_history& h = *history;
+    const bool feed_x = st.beta < 0.5;
+    const double p = h.table(j, feed_x == (h.roles(j) == 0) ? 2 : 3);
+    return !feed_locally_stable(st.nc, st.z, h.table(j, 1), p);
   }
   // No cheap guess: the search for a stretch's ends tests each point.
   boundary guess_at(const envelope_trace_state& /*st*/, int /*j*/) const override {

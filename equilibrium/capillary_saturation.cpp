@@ -333,42 +333,6 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
   return std::sqrt(dist) < kScreenNearFeed;
 }
 
-// Whether the feed at (t, p) is a local minimum of tm: its Hessian in
-// alpha = 2 sqrt(W), I + sqrt(z_i z_j) d ln phi_i / d n_j, positive
-// definite (a Cholesky factorisation with every pivot above 0). Where it is
-// not, tm falls below 0 next to the feed along the soft direction, where
-// the capillary pressure vanishes (with the fourth power of the distance,
-// tm with the square): a stationary point close to the feed can split it.
-bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
-  CompVec lnphi, dt, dp, aux;
-  static CompMat dn, h;  // h: the factor, in place; both kept off the stack
-  double zz = 0.0;
-  int flag = 0;
-  fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
-  if (!(zz > 0.0) || !std::isfinite(zz)) return true;  // the trials decide
-  for (int j = 1; j <= nc; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    for (int i = j; i <= nc; ++i)
-      if (z(i) > 0.0) h(i, j) = (i == j ? 1.0 : 0.0) + std::sqrt(z(i) * z(j)) * dn(i, j);
-  }
-  for (int j = 1; j <= nc; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    double pivot = h(j, j);
-    for (int k = 1; k < j; ++k)
-      if (z(k) > 0.0) pivot -= h(j, k) * h(j, k);
-    if (!(pivot > 0.0)) return !std::isfinite(pivot);
-    const double l = std::sqrt(pivot);
-    h(j, j) = l;
-    for (int i = j + 1; i <= nc; ++i) {
-      if (!(z(i) > 0.0)) continue;
-      double v = h(i, j);
-      for (int k = 1; k < j; ++k)
-        if (z(k) > 0.0) v -= h(i, k) * h(j, k);
-      h(i, j) = v / l;
-    }
-  }
-  return true;
-}
 
 // pore_feed_unstable; with screened, each trial but the hint first runs as
 // the bulk screen at p, and one that the screen sends next to the feed
@@ -497,6 +461,43 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
 }
 
 }  // namespace
+
+// Whether the feed at (t, p) is a local minimum of tm: its Hessian in
+// alpha = 2 sqrt(W), I + sqrt(z_i z_j) d ln phi_i / d n_j, positive
+// definite (a Cholesky factorisation with every pivot above 0). Where it is
+// not, tm falls below 0 next to the feed along the soft direction, where
+// the capillary pressure vanishes (with the fourth power of the distance,
+// tm with the square): a stationary point close to the feed can split it.
+bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
+  CompVec lnphi, dt, dp, aux;
+  static CompMat dn, h;  // h: the factor, in place; both kept off the stack
+  double zz = 0.0;
+  int flag = 0;
+  fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
+  if (!(zz > 0.0) || !std::isfinite(zz)) return true;  // the trials decide
+  for (int j = 1; j <= nc; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    for (int i = j; i <= nc; ++i)
+      if (z(i) > 0.0) h(i, j) = (i == j ? 1.0 : 0.0) + std::sqrt(z(i) * z(j)) * dn(i, j);
+  }
+  for (int j = 1; j <= nc; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    double pivot = h(j, j);
+    for (int k = 1; k < j; ++k)
+      if (z(k) > 0.0) pivot -= h(j, k) * h(j, k);
+    if (!(pivot > 0.0)) return !std::isfinite(pivot);
+    const double l = std::sqrt(pivot);
+    h(j, j) = l;
+    for (int i = j + 1; i <= nc; ++i) {
+      if (!(z(i) > 0.0)) continue;
+      double v = h(i, j);
+      for (int k = 1; k < j; ++k)
+        if (z(k) > 0.0) v -= h(i, k) * h(j, k);
+      h(i, j) = v / l;
+    }
+  }
+  return true;
+}
 
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         const CompVec* w_hint, CompVec* w_found, double* p_found,

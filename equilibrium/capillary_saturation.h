@@ -56,6 +56,14 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         const CompVec* w_hint, CompVec* w_found = nullptr,
                         double* p_found = nullptr, bool* all_stable = nullptr);
 
+// Whether the feed at (t, p) is a local minimum of tm (its Hessian in
+// alpha = 2 sqrt(W) positive definite). Where it is not, the feed splits in
+// any pore as in the bulk: next to it a trial's capillary pressure vanishes
+// with the fourth power of its distance from the feed, tm with the square.
+// One evaluation of the fugacity derivatives: the capillary envelope's
+// cheap sign of where its feed may split on both sides of the line.
+bool feed_locally_stable(int nc, const CompVec& z, double t, double p);
+
 // The same point found by a scan of the pore test from p_high down (ratio
 // 0.5, to above p_low, then three passes at the middles of the last one's
 // steps above the highest unstable pressure found): the bracket of the

@@ -173,6 +173,10 @@ struct envelope_line_hooks {
     bool lost = false;
   };
   mutable side_memory sides;
+  // The line's own cheap sign that stored point j may lie where the feed
+  // splits on both sides of the line; where it rises, the point is tested
+  // as at a turn. The plain line has none.
+  virtual bool may_split(const envelope_trace_state& /*st*/, int /*j*/) const { return false; }
   // Whether the point just stored ends the line, and why.
   virtual bool ends_here(const envelope_trace_state& /*st*/, envelope_end& /*why*/) const {
     return false;
@@ -219,6 +223,9 @@ struct envelope_stepping_options {
   // The line is tested against the phase boundary at every turn, not only
   // at a turn of a kind it has made before, and at its last point.
   bool boundary_at_every_turn = false;
+  // The line has a cheap sign of where the feed may split on both sides
+  // (envelope_line_hooks::may_split), asked at each point it stores.
+  bool split_sign = false;
   // A step is refused and shortened where the line bends away from the
   // straight segment a chart draws between its two points, half-way along,
   // by more than chord_bend of the scale: the highest T so far, and for P

@@ -416,7 +416,8 @@ namespace {
 // region), the line is traced on and the points of that stretch are marked
 // and keep no label. The feed is tested only where the line's own course
 // says a stretch may begin (at a turn of a kind the line has made before,
-// or at every turn and at its last point where the line asks) and, inside
+// or at every turn and at its last point where the line asks, or where a
+// line's own sign that the feed may split rises) and, inside
 // a stretch, every kSplitStride points and at the line's end; the first and the last point
 // of the stretch are then found by stepping out from a point in it and
 // halving between the last two points stepped to, steered by the line's
@@ -438,6 +439,9 @@ struct split_watch {
   bool judged_first = false;          // the first point has been tested
   std::array<bool, 5> turned{};       // the kinds of turn the line has made
   int lost = 0;  // the last point guessed not split where the guess lost its trial, or 0
+  int signed_to = 0;     // the last point whose sign (may_split) is known
+  bool sign_on = false;  // the sign at that point, or inside a stretch
+  int sign_due = 0;      // while the sign holds outside a stretch, the point tested next
 
   // The verdicts found so far, by point, and the points stored when each
   // was found: a point's test steps across the chord through its
@@ -638,6 +642,10 @@ struct split_watch {
     mark(line, last_split + 1, bad);
     inside = false;
     last_on = j;
+    // The sign, not asked inside the stretch, is taken to hold to here.
+    sign_on = true;
+    signed_to = n;
+    sign_due = n + kSplitStride;
   }
   // After the points stored since `before`: tested where the line turns
   // (a turn of a kind made before, a minimum of T or P, or every turn), or,
@@ -645,7 +653,8 @@ struct split_watch {
   // turns at a maximum of each; a minimum on the way is a fold, where the
   // line may have run on past the place another phase takes the boundary
   // over (the loop of a swallowtail).
-  void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every) {
+  void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every,
+             bool signed_line) {
     const int n = line.stored();
     marks->resize(static_cast<std::size_t>(n) + 1, 0);
     if (n == 0) return;
@@ -670,8 +679,31 @@ struct split_watch {
     }
     if (inside && (turn || n >= next_check))
       decide(st, line, n);
+    else if (!inside && signed_line)
+      judge_by_sign(st, line, turn ? at : 0);
     else if (turn && at > judged)
       decide(st, line, at);
+  }
+  // Outside a stretch, on a line with a sign that the feed may split:
+  // where the sign rises, the point is tested as at a turn (the turn at,
+  // where before it, first), and while it holds and the test finds no
+  // stretch, every kSplitStride points: the sign may rise a little before
+  // the stretch begins. A stretch from the line's first point is found at
+  // its end.
+  void judge_by_sign(const envelope_trace_state& st, envelope_line_hooks& line, int at) {
+    const int n = line.stored();
+    int due = 0;
+    for (int j = signed_to + 1; j <= n; ++j) {
+      const bool on = line.may_split(st, j);
+      if (on && !sign_on) sign_due = std::max(j, 2);
+      if (on && due == 0 && j >= sign_due) due = j;
+      sign_on = on;
+    }
+    signed_to = n;
+    if (at > judged && (due == 0 || at < due)) decide(st, line, at);
+    if (inside || due <= judged) return;
+    decide(st, line, due);
+    sign_due = due + kSplitStride;
   }
   // At the line's end its last point is tested, inside a stretch, on a
   // line tested at every turn or on one that ended short (a stretch may run
@@ -1411,7 +1443,8 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
     // the points of such a stretch are marked. A quality line lies inside
     // the two-phase region and is not judged.
     if (st.beta == 0.0 || st.beta == 1.0)
-      p.watch.judge(st, line, p.before_interval, options.boundary_at_every_turn);
+      p.watch.judge(st, line, p.before_interval, options.boundary_at_every_turn,
+                    options.split_sign);
     // A point the line crawled to is no guide for a jump across the
     // near-trivial stretch: from it the chord to the last point is rounding
     // noise (next to the critical state a crawl can end on a point of

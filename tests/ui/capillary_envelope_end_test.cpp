@@ -210,6 +210,63 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     return r_ > 0.0 ? test::reference_pore_unstable(nc_, z_, t, p, r_)
                     : test::reference_stability(nc_, z_, t, p).unstable;
   }
+  // Whether the feed at (t, p) splits in the pore next to itself, where the
+  // cold start can miss it: where tm's Hessian at the feed in alpha =
+  // 2 sqrt(W) (by central differences of ln f) has a negative eigenvalue,
+  // substitution started a little along its eigenvector, which next to the
+  // feed lowers tm faster than the capillary pressure raises it.
+  bool splits_next_to_feed(double t, double p) const {
+    eos_setup(nc_, app_settings.eos_code, t);
+    const int nc = nc_;
+    CompMat h;
+    for (int j = 1; j <= nc; ++j) {
+      CompVec up = z_, down = z_, lnf_up, lnf_down;
+      const double step = 1e-5;
+      if (!(z_(j) > 2.0 * step)) return false;
+      up(j) += step;
+      down(j) -= step;
+      double rho = 0.0;
+      test::pore_fugacities(nc, testing::normalised(up), t, p, lnf_up, rho);
+      test::pore_fugacities(nc, testing::normalised(down), t, p, lnf_down, rho);
+      for (int i = 1; i <= nc; ++i)
+        h(i, j) = std::sqrt(z_(i) * z_(j)) * (lnf_up(i) - lnf_down(i)) / (2.0 * step) +
+                  std::sqrt(z_(i) * z_(j));
+    }
+    // The lowest eigenvalue's vector by power iteration on c I - H.
+    double c = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      double row = 0.0;
+      for (int j = 1; j <= nc; ++j) row += std::fabs(0.5 * (h(i, j) + h(j, i)));
+      c = std::max(c, row);
+    }
+    CompVec v;
+    for (int i = 1; i <= nc; ++i) v(i) = 1.0 + 0.1 * i;
+    double lambda = 0.0;
+    for (int it = 0; it < 2000; ++it) {
+      CompVec w;
+      double norm = 0.0;
+      for (int i = 1; i <= nc; ++i) {
+        w(i) = c * v(i);
+        for (int j = 1; j <= nc; ++j) w(i) -= 0.5 * (h(i, j) + h(j, i)) * v(j);
+        norm += w(i) * w(i);
+      }
+      norm = std::sqrt(norm);
+      for (int i = 1; i <= nc; ++i) v(i) = w(i) / norm;
+      lambda = c - norm;
+    }
+    if (!(lambda < 0.0)) return false;
+    for (const double eps : {1e-2, -1e-2, 3e-2, -3e-2}) {
+      CompVec w;
+      for (int i = 1; i <= nc; ++i) {
+        const double alpha = std::max(std::sqrt(z_(i)) + 0.5 * eps * v(i), 0.0);
+        w(i) = alpha * alpha;
+      }
+      w = testing::normalised(w);
+      if (test::reference_pore_unstable(nc, z_, t, p, r_, &w, true, nullptr, nullptr, 200000))
+        return true;
+    }
+    return false;
+  }
   // The boundary at temperature t between p_a and p_b (the feed splits at
   // one and not at the other), by bisection in P.
   double boundary_pressure(double t, double p_a, double p_b) const {
@@ -238,16 +295,19 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
   }
   // Point j drawn as boundary although the feed splits on both sides of it,
   // 1e-3 across the chord through its neighbours in (ln T, ln P).
-  bool splits_on_both_sides(const drawn_line& d, int j) const {
+  // near: in the pore, also where it splits next to the feed.
+  bool splits_on_both_sides(const drawn_line& d, int j, bool near = false) const {
     const int a = std::max(j - 1, 1), b = std::min(j + 1, d.n);
     double dt = std::log(d.t[b] / d.t[a]), dp = std::log(d.p[b] / d.p[a]);
     const double len = std::hypot(dt, dp);
     if (!(len > 0.0)) return false;
     dt /= len;
     dp /= len;
-    for (const double side : {1.0, -1.0})
-      if (!unstable(d.t[j] * std::exp(-side * 1e-3 * dp), d.p[j] * std::exp(side * 1e-3 * dt)))
-        return false;
+    for (const double side : {1.0, -1.0}) {
+      const double t = d.t[j] * std::exp(-side * 1e-3 * dp);
+      const double p = d.p[j] * std::exp(side * 1e-3 * dt);
+      if (!unstable(t, p) && !(near && r_ > 0.0 && splits_next_to_feed(t, p))) return false;
+    }
     return true;
   }
 
@@ -481,6 +541,10 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
       // stable. The same mixtures at 10 nm.
       {12, 0.35, true, "1e-7"},  {12, 0.35, false, "1e-7"}, {12, 0.40, true, "1e-7"},
       {12, 0.40, true, "1e-8"}, {12, 0.35, true, ""}, {12, 0.40, true, ""},
+      // Pore lines through a stretch without a turn, where the feed itself
+      // is not a local minimum of tm (10 nm: the bubble-start line's points
+      // about 5-38, the dew-start line's 59-91).
+      {6, 0.50, true, "1e-8"},  {6, 0.50, false, "1e-8"},
   };
   open_window();
   for (const auto& lc : cases) {
@@ -496,9 +560,10 @@ TEST_F(CapillaryEnvelopeEnd, PointsWhereTheFeedSplitsOnBothSidesAreMarked) {
         ++marked;
         EXPECT_EQ(d.label[j], "") << "point " << j;
         // The first and last point of a stretch lie at its edge, where the
-        // verdict 1e-3 to either side may go either way.
+        // verdict 1e-3 to either side may go either way. A split next to
+        // the feed, which the reference's cold start can miss, counts.
         const bool edge = j == 1 || j == d.n || d.split[j - 1] == 0 || d.split[j + 1] == 0;
-        if (!both && !edge && ++hidden <= 3)
+        if (!both && !edge && !splits_on_both_sides(d, j, true) && ++hidden <= 3)
           ADD_FAILURE() << "point " << j << " at " << d.t[j] << " K, " << d.p[j]
                         << " atm is marked; the feed is stable on one side";
         continue;
