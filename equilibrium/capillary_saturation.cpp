@@ -364,6 +364,12 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
   CompVec held;  // the stationary point so held, normalised
   bool have_held = false;
   pore_known_points known;
+  // The screen's bulk reference at p, the same for every trial.
+  CompVec d_screen;
+  if (screened) {
+    const double lnp = std::log(p);
+    for (int i = 1; i <= nc; ++i) d_screen(i) = z(i) > 0.0 ? feed.d(i) - lnp : 0.0;
+  }
   for (int k = 0; k <= n_starts; ++k) {
     CompVec w;
     int kind = k == n_starts ? between : w_hint != nullptr ? k : k + 1;
@@ -381,16 +387,14 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     }
     double p_w = 0.0, tm = 0.0;
     if (screened && kind > 0) {
-      CompVec d, ws = w;
-      const double lnp = std::log(p);
-      for (int i = 1; i <= nc; ++i) d(i) = z(i) > 0.0 ? feed.d(i) - lnp : 0.0;
+      CompVec ws = w;
       int stage = 0, unstable = 0, known_at = -1;
       bool stationary = false;
       double z_trial = 0.0;
       // The screen is the pore test's first round: a trial that nears the
       // first stationary point of an earlier one that ended stable falls
       // into it and ends as that one did.
-      stability_test(kScreen, stage, unstable, t, p, ws, z, d, tm, stationary, z_trial,
+      stability_test(kScreen, stage, unstable, t, p, ws, z, d_screen, tm, stationary, z_trial,
                      &known.first, &known_at, kKnownReach);
       if (known_at >= 0) continue;
       // Fallen onto the feed only where the feed is a local minimum of tm;
