@@ -7,6 +7,7 @@
 
 #include "equilibrium/phase_envelope.h"
 #include "tests/equilibrium/envelope_fluids.h"
+#include "tests/sampledb/task_line.h"
 
 namespace {
 
@@ -14,19 +15,13 @@ using namespace varnok;
 
 void full_line(benchmark::State& state, const envelope_test::reservoir_fluid& rf, double beta) {
   const CompVec z = envelope_test::load(rf, 1);
-  DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
-  DynVec<std::string> labels(kEnvelopeMaxPoints);
-  DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
-  Vec<double, 20> t_list, p_list;
-  t_list(1) = 350.0;
-  int n = 0;
+  test::task_line line;
   for (auto _ : state) {
-    phase_envelope(rf.nc(), z.view(), beta, 1.0, 1000.0, 1.75, 1, t_list.view(), -1, p_list.view(),
-                   n, t.view(), p.view(), labels.view(), k.view());
-    benchmark::DoNotOptimize(n);
+    test::trace_line_into(line, rf.nc(), z, beta, 1.0, 1000.0, 350.0, -1);
+    benchmark::DoNotOptimize(line.n);
   }
-  state.counters["points"] = n;
-  if (n < 10) state.SkipWithError("line not traced");
+  state.counters["points"] = line.n;
+  if (line.n < 10) state.SkipWithError("line not traced");
 }
 
 void BM_EnvelopeGas4Dew(benchmark::State& s) { full_line(s, envelope_test::gas4(), 1.0); }

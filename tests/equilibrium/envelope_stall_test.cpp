@@ -13,6 +13,7 @@
 #include "equilibrium/phase_envelope.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/equilibrium/envelope_fugacity_gap.h"
+#include "tests/sampledb/task_line.h"
 
 namespace varnok {
 namespace {
@@ -31,15 +32,13 @@ TEST(EnvelopeStall, OilWithMethaneLinesHoldEqualFugacitiesAndNeverRepeat) {
     for (double& v : rf.z) v /= sum;
     const CompVec z = envelope_test::load(rf, 3);
     const int nc = rf.nc();
-    DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
-    DynVec<std::string> labels(kEnvelopeMaxPoints);
-    DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
-    Vec<double, 20> t_list, p_list;
-    t_list(1) = 350.0;
-    int n = 0;
-    const envelope_outcome end =
-        phase_envelope_line(nc, z.view(), m.beta, 1.0, 1000.0, 1.75, 1, t_list.view(), 0,
-                            p_list.view(), n, t.view(), p.view(), labels.view(), k.view());
+    test::task_line line;
+    test::trace_line_into(line, nc, z, m.beta, 1.0, 1000.0, 350.0, 0);
+    const envelope_outcome& end = line.end;
+    const int n = line.n;
+    const DynVec<double>&t = line.t, &p = line.p;
+    const DynVec<std::string>& labels = line.labels;
+    const DynMat<double>& k = line.k;
     ASSERT_GE(n, 20);
     int repeats = 0, off = 0;
     for (int j = 1; j <= n; ++j) {

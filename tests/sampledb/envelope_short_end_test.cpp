@@ -36,6 +36,16 @@ class EnvelopeShortEnd : public testing::UiTest {
     const bool below = test::reference_stability(nc, z, t, p / 1.005).unstable;
     return above && below ? 1 : above != below ? 0 : -1;
   }
+  // Sample `fluid` opened as a new project with fraction f of its first
+  // swelling gas in the feed z, and the bubble line the envelope task traces.
+  void bubble_line(int fluid, double f, CompVec& z, test::task_line& line) {
+    open_window();
+    int gas = 0;
+    double t_swell = 0.0;
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(fluid, gas, t_swell));
+    z = testing::typed_mixture(gas, f);
+    line = test::trace_task_line(app_settings.ncomp, z, 0.0, t_swell);
+  }
 };
 
 // Sample 12 with 40 % of its gas runs on its boundary up to about 198 K and
@@ -53,13 +63,9 @@ TEST_F(EnvelopeShortEnd, StretchRunningToAShortEndIsNotDrawnAsBoundary) {
   const line_case cases[] = {{12, 0.40, 30}, {4, 0.90, 0}, {8, 0.75, 0}};
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f);
-    open_window();
-    int gas = 0;
-    double t_swell = 0.0;
-    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(lc.fluid, gas, t_swell));
-    const int nc = app_settings.ncomp;
-    const CompVec z = testing::typed_mixture(gas, lc.f);
-    const test::task_line line = test::trace_task_line(nc, z, 0.0, t_swell);
+    CompVec z;
+    test::task_line line;
+    ASSERT_NO_FATAL_FAILURE(bubble_line(lc.fluid, lc.f, z, line));
     ASSERT_TRUE(line.end.reason == envelope_end::metastable_root ||
                 line.end.reason == envelope_end::no_convergence)
         << static_cast<int>(line.end.reason);
@@ -108,13 +114,9 @@ TEST_F(EnvelopeShortEnd, StretchesPastTheOneFromTheStartAreMarkedAndNoMore) {
                              {10, 0.90, 40, 25}, {10, 0.95, 40, 30}};
   for (const line_case& lc : cases) {
     SCOPED_TRACE(::testing::Message() << "fluid " << lc.fluid << ", gas fraction " << lc.f);
-    open_window();
-    int gas = 0;
-    double t_swell = 0.0;
-    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(lc.fluid, gas, t_swell));
-    const int nc = app_settings.ncomp;
-    const CompVec z = testing::typed_mixture(gas, lc.f);
-    const test::task_line line = test::trace_task_line(nc, z, 0.0, t_swell);
+    CompVec z;
+    test::task_line line;
+    ASSERT_NO_FATAL_FAILURE(bubble_line(lc.fluid, lc.f, z, line));
     ASSERT_GE(line.n, 60);
     std::vector<int> v(static_cast<std::size_t>(line.n) + 2, 2);
     for (int j = 1; j <= line.n; ++j) v[j] = sides(z, line.t(j), line.p(j));

@@ -87,19 +87,13 @@ TEST_F(EnvelopeWatchSweep, DISABLED_Dump) {
       const envelope_test::reservoir_fluid rf =
           which == 0 ? envelope_test::gas4() : envelope_test::oil15();
       const CompVec z = envelope_test::load(rf, 1);
-      DynVec<double> t(kEnvelopeMaxPoints), p(kEnvelopeMaxPoints);
-      DynVec<std::string> labels(kEnvelopeMaxPoints);
-      DynMat<double> k(MAXNC, kEnvelopeMaxPoints);
-      Vec<double, 20> t_list, p_list;
-      t_list(1) = 350.0;
-      int n = 0;
-      const envelope_outcome e =
-          phase_envelope_line(rf.nc(), z.view(), beta, 1.0, 1000.0, 1.75, 1, t_list.view(), -1,
-                              p_list.view(), n, t.view(), p.view(), labels.view(), k.view());
+      test::task_line line;
+      test::trace_line_into(line, rf.nc(), z, beta, 1.0, 1000.0, 350.0, -1);
+      const envelope_outcome& e = line.end;
       std::fprintf(f, "LINE bench=%s beta=%g", rf.name.c_str(), beta);
-      dump_end(f, e, n);
-      for (int j = 1; j <= n; ++j)
-        std::fprintf(f, "%d %.17g %.17g %s %d\n", j, t(j), p(j), labels(j).c_str(),
+      dump_end(f, e, line.n);
+      for (int j = 1; j <= line.n; ++j)
+        std::fprintf(f, "%d %.17g %.17g %s %d\n", j, line.t(j), line.p(j), line.labels(j).c_str(),
                      e.split_at(j) ? 1 : 0);
     }
   }

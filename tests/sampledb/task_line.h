@@ -29,16 +29,23 @@ struct task_line {
   }
 };
 
+// The line traced into `line` from p_start to p_max (atm) at step 1.75, the
+// temperature t_listed (K) listed and n_p pressures (0 none, -1 the task's
+// none); beta 0 the bubble line, 1 the dew line.
+inline void trace_line_into(task_line& line, int nc, const CompVec& z, double beta,
+                            double p_start, double p_max, double t_listed, int n_p) {
+  Vec<double, 1> t_list, p_list;
+  t_list(1) = t_listed;
+  line.end = phase_envelope_line(nc, z.head(nc), beta, p_start, p_max, 1.75, 1, t_list.view(), n_p,
+                                 p_list.view(), line.n, line.t.view(), line.p.view(),
+                                 line.labels.view(), line.k.view());
+}
+
 // beta 0 the bubble line, 1 the dew line; t_listed in K.
 inline task_line trace_task_line(int nc, const CompVec& z, double beta, double t_listed) {
   eos_setup(nc, app_settings.eos_code, t_listed);
   task_line line;
-  Vec<double, 1> t_list, p_list;
-  t_list(1) = t_listed;
-  line.end =
-      phase_envelope_line(nc, z.head(nc), beta, app_settings.env_p_start, app_settings.env_p_max,
-                          1.75, 1, t_list.view(), 0, p_list.view(), line.n, line.t.view(),
-                          line.p.view(), line.labels.view(), line.k.view());
+  trace_line_into(line, nc, z, beta, app_settings.env_p_start, app_settings.env_p_max, t_listed, 0);
   return line;
 }
 
