@@ -13,7 +13,9 @@
 #include "equilibrium/phase_envelope.h"
 #include "tests/equilibrium/envelope_fluids.h"
 #include "tests/equilibrium/envelope_fugacity_gap.h"
+#include "tests/sampledb/stability_reference.h"
 #include "tests/sampledb/task_line.h"
+#include "thermo/eos_setup.h"
 
 namespace varnok {
 namespace {
@@ -68,6 +70,45 @@ TEST(EnvelopeStall, OilWithMethaneLinesHoldEqualFugacitiesAndNeverRepeat) {
                   end.reason == envelope_end::max_pressure)
           << static_cast<int>(end.reason);
     }
+  }
+}
+
+// Bubble lines whose first point would hold the incipient vapour on a root
+// that is not its stable one, and whose other root does not converge, have
+// no first point. Nothing is lost there: at the start pressure the feed
+// splits at every temperature from the tracer's floor up to its dew point
+// (a tangent-plane scan every 2 K), so there is no bubble point to start
+// from.
+TEST(EnvelopeStart, BubbleLineWithNoFirstPointHasNoBubblePointAtItsStartPressure) {
+  struct mix {
+    envelope_test::reservoir_fluid rf;
+    int code;  // equation of state
+  };
+  mix cases[] = {{envelope_test::lean_condensate(), 3}, {envelope_test::oil15(), 2}};
+  cases[0].rf.z = {0.4649, 0.000946, 0.08772, 0, 0.01371, 0, 0, 0, 0, 0, 0, 0.346, 0.08672};
+  cases[1].rf.z = {0.3169, 0,      0.01755, 0.00217, 0.007829, 0,      0,     0.03364,
+                   0,      0.1434, 0,       0.002867, 0.1877,  0.07917, 0.2088};
+  for (mix& m : cases) {
+    SCOPED_TRACE(m.rf.name);
+    double sum = 0.0;
+    for (double v : m.rf.z) sum += v;
+    for (double& v : m.rf.z) v /= sum;
+    const CompVec z = envelope_test::load(m.rf, m.code);
+    const int nc = m.rf.nc();
+    test::task_line line;
+    test::trace_line_into(line, nc, z, 0.0, 1.0, 1000.0, 350.0, -1);
+    ASSERT_EQ(line.end.reason, envelope_end::no_first_point);
+    EXPECT_EQ(line.n, 0);
+    bool split_below = true, dew_seen = false;
+    for (double t = 50.0; t <= 900.0; t += 2.0) {
+      eos_setup(nc, m.code, t);
+      eos_temp_matrix(t);
+      const bool split = test::reference_stability(nc, z, t, 1.0).unstable;
+      EXPECT_FALSE(split && !split_below) << "a bubble point at 1 atm below " << t << " K";
+      dew_seen = dew_seen || (split_below && !split);
+      split_below = split;
+    }
+    EXPECT_TRUE(dew_seen);
   }
 }
 

@@ -293,22 +293,27 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     }
     return best;
   }
-  // Point j drawn as boundary although the feed splits on both sides of it,
-  // 1e-3 across the chord through its neighbours in (ln T, ln P).
+  // On how many sides of point j the feed splits, 1e-3 across the chord
+  // through its neighbours in (ln T, ln P) (-1 where there is no chord);
   // near: in the pore, also where it splits next to the feed.
-  bool splits_on_both_sides(const drawn_line& d, int j, bool near = false) const {
+  int unstable_sides(const drawn_line& d, int j, bool near = false) const {
     const int a = std::max(j - 1, 1), b = std::min(j + 1, d.n);
     double dt = std::log(d.t[b] / d.t[a]), dp = std::log(d.p[b] / d.p[a]);
     const double len = std::hypot(dt, dp);
-    if (!(len > 0.0)) return false;
+    if (!(len > 0.0)) return -1;
     dt /= len;
     dp /= len;
+    int sides = 0;
     for (const double side : {1.0, -1.0}) {
       const double t = d.t[j] * std::exp(-side * 1e-3 * dp);
       const double p = d.p[j] * std::exp(side * 1e-3 * dt);
-      if (!unstable(t, p) && !(near && r_ > 0.0 && splits_next_to_feed(t, p))) return false;
+      sides += unstable(t, p) || (near && r_ > 0.0 && splits_next_to_feed(t, p));
     }
-    return true;
+    return sides;
+  }
+  // Point j drawn as boundary although the feed splits on both sides of it.
+  bool splits_on_both_sides(const drawn_line& d, int j, bool near = false) const {
+    return unstable_sides(d, j, near) == 2;
   }
 
   int nc_ = 0;
@@ -609,12 +614,16 @@ TEST_F(CapillaryEnvelopeEnd, PoreLineEndsAtItsUpperBound) {
       top = std::max(top, last);
     }
     const int end_short = e.env_cap_end_short;
+    const drawn_line d = drawn();
     finish();
     ASSERT_GE(n, 10);
     EXPECT_EQ(end_short, 0);
     EXPECT_NEAR(plain_top / bound, 1.0, 1e-9);
     EXPECT_LE(top, bound * (1.0 + 1e-9)) << top - bound << " above the bound";
     EXPECT_NEAR(last / bound, 1.0, 1e-6);
+    // The point solved on the bound is one of the pore boundary's: the line
+    // lost nothing between its last step and the bound.
+    EXPECT_EQ(unstable_sides(d, d.n), 1) << "last point " << d.t[d.n] << " K, " << d.p[d.n] << " atm";
   }
 }
 
