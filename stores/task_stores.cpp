@@ -2,6 +2,7 @@
 #include "stores/task_stores.h"
 
 #include <new>
+#include <utility>
 
 #include "stores/command_codes.h"
 
@@ -85,7 +86,19 @@ void allocate_task(int code) {
   try {
     switch (code) {
       case kTaskEnvelope: {
+        // Every scalar back to its default in one place; the arrays keep
+        // their memory (the counts and the hydrate curve are not set).
         envelope_result_record& e = envelope_result;
+        envelope_result_record fresh;
+        fresh.env_npts = std::move(e.env_npts);
+        fresh.env_t = std::move(e.env_t);
+        fresh.env_p = std::move(e.env_p);
+        fresh.env_label = std::move(e.env_label);
+        fresh.env_split = std::move(e.env_split);
+        fresh.env_comp = std::move(e.env_comp);
+        fresh.hyd_t = std::move(e.hyd_t);
+        fresh.hyd_p = std::move(e.hyd_p);
+        e = std::move(fresh);
         take(e.env_npts, kEnvelopeLines, 0, false);
         take(e.env_t, kTaskPoints, kEnvelopeLines, 0.0);
         take(e.env_p, kTaskPoints, kEnvelopeLines, 0.0);
@@ -94,12 +107,6 @@ void allocate_task(int code) {
         take(e.env_comp, MAXNC, kTaskPoints, 0.0);
         take(e.hyd_t, kTaskPoints, 0.0, false);
         take(e.hyd_p, kTaskPoints, 0.0, false);
-        e.hyd_status = 0;
-        e.hyd_note = 0;
-        e.hyd_failed_p = 0.0;
-        e.hyd_ice_end = false;
-        e.env_single = false;
-        e.env_end_short = 0;
         break;
       }
       case kTaskBubblePoint:

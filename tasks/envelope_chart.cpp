@@ -567,12 +567,7 @@ envelope_chart_setup parse_envelope_text(std::string_view text) {
 
 void replay_envelope_log(int entry) {
   allocate_task(kTaskEnvelope);
-  envelope_result_record& e = envelope_result;
-  e.env_crit_index = 0;
-  for (int k = 1; k <= kLines; ++k) e.env_npts(k) = 0;
-  e.env_t.fill(0.0);
-  e.env_p.fill(0.0);
-  e.env_split.fill(0);
+  envelope_result.env_npts.fill(0);  // not set by the allocation
 
   if (!log_entry_text(kEnvelopeCategory, entry, text_buffer)) text_buffer.clear();
   const envelope_chart_setup setup = parse_envelope_text(text_buffer);

@@ -133,13 +133,7 @@ void run_envelope(run_inputs& in, int& status) {
   t_list(1) = in.t;
   double sum = 0.0;
   normalize_comp(nc, in.feed.view(), sum);
-
-  e.env_npts.fill(0);
-  e.env_t.fill(0.0);
-  e.env_p.fill(0.0);
-  e.env_label.fill(std::string());
-  e.env_split.fill(0);
-  e.env_comp.fill(0.0);
+  e.env_npts.fill(0);  // not set by the allocation
 
   // The points of a line that lie where the feed splits on both sides of it.
   auto mark_split = [&](int line, int n, const envelope_outcome& out) {
@@ -168,7 +162,6 @@ void run_envelope(run_inputs& in, int& status) {
   e.env_single = present == 1;
   if (e.env_single) fluid.eos_error = 0;
 
-  e.env_cap_end_short = 0;
   if (capillary_switch && !hydrate_option) {
     const int line = nq + 2;
     status = 0;
@@ -201,7 +194,6 @@ void run_envelope(run_inputs& in, int& status) {
     mark_split(line + 1, n, cap);
   }
 
-  e.env_crit_index = 0;
   for (int i = 1; i <= e.env_npts(1); ++i) {
     if (e.env_label(i, 1) == "CRIT") {
       e.env_crit_index = i;
@@ -211,9 +203,6 @@ void run_envelope(run_inputs& in, int& status) {
 
   if (hydrate_option) {
     e.hyd_structure = hydrate_type;
-    e.hyd_npts = 0;
-    e.hyd_failed_p = 0.0;
-    e.hyd_ice_end = false;
     if (app_settings.eos_code >= 4) {
       CompVec z = in.feed;
       for (int i = 1; i <= nc; ++i) z(i) += 1e-30;
@@ -223,7 +212,6 @@ void run_envelope(run_inputs& in, int& status) {
       e.hyd_failed_p = hydrate_work.failed_p;
       e.hyd_ice_end = hydrate_work.ice_end;
     } else {
-      // No stale curve of an earlier run is reported for a cubic model.
       e.hyd_status = kHydrateNoModel;
       e.hyd_note = kHydrateNoteNeedsScpa;
     }

@@ -17,6 +17,7 @@
 #include "stores/main_widgets.h"
 #include "stores/scratch_text.h"
 #include "stores/task_stores.h"
+#include "thermo/fluid_record.h"
 #include "tasks/report_writer.h"
 #include "ui/program_start.h"
 
@@ -41,6 +42,9 @@ class ReportTexts : public ::testing::Test {
  protected:
   void SetUp() override {
     init_program();  // unit letters and names
+    // No critical data: the flash's own phase names stand, whatever fluid
+    // a test before this one left.
+    fluid = fluid_record{};
     app_settings_record& s = app_settings;
     s.ncomp = 3;
     s.task_t = 375.0;

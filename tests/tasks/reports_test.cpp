@@ -136,6 +136,13 @@ TEST_F(ReportsTest, GoldenTextsInThreeUnitSets) {
     use_units(u);
     fill_envelope();
     expect_golden("envelope_" + units, body(1));
+    // The ends of an earlier run are not carried into the next.
+    envelope_result.env_end_short = 3;
+    envelope_result.env_cap_end_short = 7;
+    envelope_result.env_cap_end_t = 345.0;
+    envelope_result.env_cap_end_p = 66.0;
+    envelope_result.env_crit_index = 2;
+    envelope_result.hyd_npts = 9;
     fill_envelope();
     capillary_switch = true;
     hydrate_option = true;
