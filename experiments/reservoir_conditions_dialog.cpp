@@ -69,9 +69,9 @@ bool store_fields(DialogRecord& d) {
   const app_settings_record& s = app_settings;
   res_specs_record& r = res_specs;
   double psat = 0.0, t = 0.0, p = 0.0;
-  if (!field_value(d, kResPsatEdit, "(Saturation pressure)", "Invalid saturation pressure", psat) ||
+  if (!field_value(d, kResPsatEdit, "(Saturation pressure)", "Invalid pressure", psat) ||
       !field_value(d, kResTempEdit, "(Temperature)", "Invalid temperature", t) ||
-      !field_value(d, kResPresEdit, "(Reservoir pressure)", "Invalid reservoir pressure", p))
+      !field_value(d, kResPresEdit, "(Reservoir pressure)", "Invalid pressure", p))
     return false;
   p_from_disp(s.p_unit, psat, r.psat_exp);
   temp_from_disp(s.t_unit, t, r.t_res);

@@ -16,8 +16,8 @@ inline constexpr int kResPresUnit = 1035;
 
 // Nothing while no project is open. OK stores the fields in the order
 // saturation pressure, temperature, reservoir pressure, each as soon as it
-// is valid; an invalid one ("Invalid saturation pressure", "Invalid
-// temperature", "Invalid reservoir pressure" in a box titled "Error") shows
+// is valid; an invalid one ("Invalid pressure" or "Invalid temperature" in
+// a box titled "Error") shows
 // the dialog again with what was typed and the cursor in that field. Cancel
 // keeps what was stored before.
 void res_temp_psat_dialog();

@@ -170,9 +170,8 @@ void report_dispersion() {
   report_line(blanks(15) + "Oil composition" + blanks(4) + "Injection gas" + "|");
   report_line(blanks(21) + "x" + blanks(17) + "y" + "|");
   composition_rows(d.disp_oil, d.disp_gas);
-  // A distance in composition space: its unit is the mole fraction.
   report_line("||" + std::string(" Dispersive distance  =  ") + rep_f(d.disp_distance, 12, 4) +
-              " (mole fraction)|");
+              "|");
 }
 
 void report_slimtube() {

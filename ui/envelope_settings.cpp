@@ -22,13 +22,6 @@ std::string envelope_pressure_text(double p_atm) {
 
 std::string pore_radius_text(double r) { return fmt_e(r, 12, 4); }
 
-std::string pore_radius_refusal_text(std::string_view first_line) {
-  return std::string(first_line) +
-         "||The pore radius must be at least 5e-9 m (5 nm); a radius above 0.1 m means no "
-         "capillary pressure.|The pore radius stays " +
-         std::string(trim(pore_radius_text(pore_radius))) + " m.";
-}
-
 namespace {
 
 void show_quality_edits(DialogRecord& dialog, int n) {
@@ -59,13 +52,24 @@ void load_envelope_dialog(DialogRecord& dialog) {
   show_quality_edits(dialog, q.n_quality_lines);
 }
 
+// A typed number without a box of its own: blank, one number, or not one.
+typed_number silent_number(DialogRecord& dialog, int control, double& value) {
+  std::string text;
+  dialog_get_text(dialog, control, text);
+  if (text.find_first_not_of(" \t") == std::string::npos) return typed_number::blank;
+  return read_number(text, value) ? typed_number::ok : typed_number::bad;
+}
+
 // A typed pressure in atm; a blank text keeps the value shown. False after
-// the box that names a text that is not one number.
-bool typed_pressure(DialogRecord& dialog, int control, std::string_view where, double stored_atm,
-                    double& p_atm) {
+// the box for a text that is not one number.
+bool typed_pressure(DialogRecord& dialog, int control, double stored_atm, double& p_atm) {
   double shown = 0.0;
   p_to_disp(app_settings.p_unit, stored_atm, shown);
-  if (read_typed_real(dialog, control, where, shown) == typed_number::bad) return false;
+  if (silent_number(dialog, control, shown) == typed_number::bad) {
+    GMDISPLAYINFOBOX("Error", "Somethings wrong!");
+    dialog_set_focus(dialog, control);
+    return false;
+  }
   p_from_disp(app_settings.p_unit, shown, p_atm);
   return true;
 }
@@ -84,8 +88,8 @@ bool accept_envelope_entries(DialogRecord& dialog) {
   bool from_bubble = s.env_from_bubble;
   dialog_get_logical(dialog, kEnvFromBubble, from_bubble);
   double p_start = 0.0, p_max = 0.0;
-  if (!typed_pressure(dialog, kEnvStartEdit, "(Start pressure)", s.env_p_start, p_start) ||
-      !typed_pressure(dialog, kEnvMaxEdit, "(Maximum pressure)", s.env_p_max, p_max))
+  if (!typed_pressure(dialog, kEnvStartEdit, s.env_p_start, p_start) ||
+      !typed_pressure(dialog, kEnvMaxEdit, s.env_p_max, p_max))
     return false;
   if (!(p_start >= 0.001))
     return refuse(dialog, kEnvStartEdit, "Error", "Invalid initial pressure value");
@@ -175,14 +179,13 @@ void pore_radius_dialog() {
     const int result = dialog_modal(dialog);
     if (result == 2 || result < 0) break;
     double r = 0.0;
-    const typed_number typed = read_typed_real(dialog, kPoreRadiusEdit, "(Pore radius)", r);
-    if (typed == typed_number::bad) continue;
-    if (typed == typed_number::blank) {
-      GMDISPLAYINFOBOX("Error", pore_radius_refusal_text("Invalid pore radius format"));
+    if (silent_number(dialog, kPoreRadiusEdit, r) != typed_number::ok) {
+      GMDISPLAYINFOBOX("Error", "Invalid pore radius format");
+      dialog_set_focus(dialog, kPoreRadiusEdit);
       continue;
     }
     if (!(r >= kMinPoreRadius)) {
-      GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
+      GMDISPLAYINFOBOX("Error", kPoreRadiusBelowLimit);
       continue;
     }
     set_pore_radius(r);
@@ -198,15 +201,14 @@ void pore_radius_field_entered() {
   std::string typed;
   double value = 0.0;
   if (GMENQBADENTRY(entry, typed)) {
-    GMDISPLAYINFOBOX("Error",
-                     pore_radius_refusal_text(bad_number_message("(Pore radius (m))", typed)));
+    GMDISPLAYINFOBOX("Error", bad_number_message("(Pore radius (m))", typed));
   } else {
     GMENQVALUESETTING(entry, value);
     if (value >= kMinPoreRadius && std::isfinite(value)) {
       set_pore_radius(value);
       return;
     }
-    GMDISPLAYINFOBOX("Error", pore_radius_refusal_text(kPoreRadiusBelowLimit));
+    GMDISPLAYINFOBOX("Error", kPoreRadiusBelowLimit);
   }
   GMSETVALUESETTING(entry, pore_radius);
 }

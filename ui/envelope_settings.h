@@ -35,9 +35,6 @@ inline constexpr double kMinPoreRadius = 5e-9;  // m
 // blanks cut) and the pore radius (E12.4).
 std::string envelope_pressure_text(double p_atm);
 std::string pore_radius_text(double r);
-// The box for a refused pore radius: what is allowed, what means no
-// capillary pressure, and the radius kept in its place.
-std::string pore_radius_refusal_text(std::string_view first_line);
 inline constexpr std::string_view kPoreRadiusBelowLimit =
     "rpore must be greater than 5nm (Software not tested below 5nm)";
 

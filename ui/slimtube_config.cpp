@@ -100,10 +100,8 @@ bool accept_slimtube_entries(DialogRecord& dialog) {
   double pvi = c.pvi;
   const typed_number r = read_typed_real(dialog, kSlimPviEdit, "(Pore volumes to inject)", pvi);
   if (r == typed_number::bad) return false;
-  // A blank keeps the value shown, which must be one a run can finish with too.
-  if (pvi < 0.001 || pvi > kMaxSlimtubePvi)
-    return refuse(dialog, kSlimPviEdit,
-                  "Invalid value of PVI|Pore volumes to inject must be from 0.001 to 10.");
+  // A blank keeps the value shown, which must be one a run can start with too.
+  if (!(pvi >= 0.001)) return refuse(dialog, kSlimPviEdit, "Invalid value of PVI");
   c.pvi = pvi;
   double vmax = c.vmax;
   const typed_number rv = read_typed_real(dialog, kSlimVmaxEdit, "(Maximum wave speed)", vmax);

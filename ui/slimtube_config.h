@@ -24,13 +24,6 @@ inline constexpr int kSlimSorEdit = 1008;
 inline constexpr int kSlimKrgeEdit = 1009;
 inline constexpr int kSlimKroeEdit = 1010;
 
-// Each step of a run moves the front by at most 0.9 of a cell at the
-// maximum wave speed, so a run takes cells * vmax / 0.9 steps per pore
-// volume injected. Recovery levels off within two or three pore volumes;
-// beyond this bound a run only adds hours (or, far beyond, the injected
-// volume stops growing and the run never ends).
-inline constexpr double kMaxSlimtubePvi = 10.0;
-
 // Returns at once without an open project; writes app_settings.slimtube_cfg
 // and slimtube_p_range on a valid OK.
 // A sweep pressure as the dialog shows it: display unit, F12.3.

@@ -85,17 +85,17 @@ TEST_F(ReservoirDialog, InvalidFieldsAreRefusedInTheirOrderAndNothingIsStored) {
     int field;
   };
   const refusal cases[] = {
-      {"empty psat", 1, "", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"empty psat", 1, "", "350", "300", "Error | Invalid pressure", kResPsatEdit},
       {"text psat", 1, "abc", "350", "300",
        "Input error | Error in input data (Saturation pressure)|\"abc\" is not one "
        "number|Please correct and retry",
        kResPsatEdit},
-      {"zero psat", 1, "0", "350", "300", "Error | Invalid saturation pressure", kResPsatEdit},
+      {"zero psat", 1, "0", "350", "300", "Error | Invalid pressure", kResPsatEdit},
       {"negative t", 1, "200", "-3", "300", "Error | Invalid temperature", kResTempEdit},
       {"0 degC", 3, "200", "0", "300", "Error | Invalid temperature", kResTempEdit},
       {"-10 degF", 2, "200", "-10", "300", "Error | Invalid temperature", kResTempEdit},
-      {"empty pres", 1, "200", "350", "", "Error | Invalid reservoir pressure", kResPresEdit},
-      {"negative pres", 1, "200", "350", "-1", "Error | Invalid reservoir pressure", kResPresEdit},
+      {"empty pres", 1, "200", "350", "", "Error | Invalid pressure", kResPresEdit},
+      {"negative pres", 1, "200", "350", "-1", "Error | Invalid pressure", kResPresEdit},
   };
   for (const refusal& c : cases) {
     res_specs = res_specs_record{};

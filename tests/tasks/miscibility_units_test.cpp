@@ -18,13 +18,13 @@ namespace {
 
 class DispersionReport : public test::ReportTexts {};
 
-TEST_F(DispersionReport, TheDistanceCarriesItsUnit) {
+TEST_F(DispersionReport, TheDistanceStandsAlone) {
   for (const test::unit_set& u : test::kUnits) {
     SCOPED_TRACE(u.name);
     use_units(u);
     dispersion_result.disp_distance = 0.012345;
     const std::string text = shown(9);
-    EXPECT_NE(text.find("| Dispersive distance  =        0.0123 (mole fraction)|"),
+    EXPECT_NE(text.find("| Dispersive distance  =        0.0123|"),
               std::string::npos)
         << text;
   }

@@ -200,13 +200,11 @@ TEST_F(MasterWindow, StartUpLayoutAndStates) {
 
 // A radius typed into the icon bar reaches the main loop's check: a refused
 // one leaves the radius in use (here 0.02 m, with capillary pressure) and
-// the field shows it again; the box says what is allowed and what is kept.
+// the field shows it again.
 TEST_F(MasterWindow, RefusedPoreRadiusKeepsTheOneBefore) {
   open_window();
   const std::string box =
-      "info: Error | rpore must be greater than 5nm (Software not tested below 5nm)||The pore "
-      "radius must be at least 5e-9 m (5 nm); a radius above 0.1 m means no capillary "
-      "pressure.|The pore radius stays 0.2000E-01 m.";
+      "info: Error | rpore must be greater than 5nm (Software not tested below 5nm)";
   const struct {
     const char* typed;
     double stored;

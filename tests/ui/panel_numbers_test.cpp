@@ -202,8 +202,7 @@ TEST_F(PanelNumbers, ThePoreRadiusFieldRefusesATextThatIsNotOneNumber) {
     script_set({reply(4)});
     run_command(2350);
     EXPECT_EQ(boxes(),
-              std::vector<std::string>{"Error | " + pore_radius_refusal_text(bad_number_message(
-                                                        "(Pore radius (m))", typed))});
+              std::vector<std::string>{"Error | " + bad_number_message("(Pore radius (m))", typed)});
     EXPECT_DOUBLE_EQ(pore_radius, 1.0);
     EXPECT_EQ(shown(entry), in_use);
   }
@@ -211,7 +210,7 @@ TEST_F(PanelNumbers, ThePoreRadiusFieldRefusesATextThatIsNotOneNumber) {
   script_clear();
   run({action(2350, typing(entry, "-0.5")), reply(4)});
   EXPECT_EQ(boxes(),
-            std::vector<std::string>{"Error | " + pore_radius_refusal_text(kPoreRadiusBelowLimit)});
+            std::vector<std::string>{"Error | " + std::string(kPoreRadiusBelowLimit)});
   script_clear();
   run({action(2350, typing(entry, "2e-6"))});
   EXPECT_TRUE(boxes().empty());
