@@ -100,10 +100,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' |
 // Relative difference of VCRIT's and ZCRIT's Z-factors that the rounding of
 // written values explains.
 constexpr double kZcritAgreement = 1e-3;
-// The parachors' last written digit, and the relative change of the
-// correlation that the rounding of Tc, Pc, Mw and Zc explains.
-constexpr double kParachorRounding = 5e-5;
-constexpr double kParachorAgreement = 3e-3;
 
 std::string default_name(int i) {
   char buf[16];
@@ -404,12 +400,6 @@ void read_e300_sshift(const e300_deck& deck, e300_fluid& rec, int& status) {
            s, rec.vshift, rec.has_vshift, status);
 }
 
-void read_e300_parachor(const e300_deck& deck, e300_fluid& rec, int& status) {
-  DynVec<double> p;
-  store_if(read_family(deck, {"PARACHOR", "Parachor", "parachor"}, rec, "parachors", false, p), p,
-           rec.parachor, rec.has_parachor, status);
-}
-
 void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status) {
   status = -1;
   const e300_keyword* kw = lookup(deck, {"BIC"}, rec);
@@ -488,32 +478,6 @@ void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status) {
 }
 
 namespace {
-
-// Whether the file's parachors are the correlation's for the fluid read, to
-// the rounding of the export's four decimals and of the critical data the
-// correlation is formed from.
-bool parachors_of_correlation(const e300_fluid& rec) {
-  const int n = rec.ncomp;
-  // The correlation works on the current fluid; its fields are put back.
-  const CompVec tc = fluid.tc, pc = fluid.pc, mw = fluid.mw, zcrit = fluid.zcrit,
-                parachor = fluid.parachor;
-  const int ncomp = app_settings.ncomp;
-  app_settings.ncomp = n;
-  for (int i = 1; i <= n; ++i) {
-    fluid.tc(i) = rec.tc(i);
-    fluid.pc(i) = rec.pc(i);
-    fluid.mw(i) = rec.mw(i);
-    fluid.zcrit(i) = rec.zcrit(i);
-  }
-  estimate_parachors();
-  bool same = true;
-  for (int i = 1; i <= n && same; ++i)
-    same = std::fabs(rec.parachor(i) - fluid.parachor(i)) <=
-           kParachorRounding + kParachorAgreement * std::fabs(fluid.parachor(i));
-  fluid.tc = tc, fluid.pc = pc, fluid.mw = mw, fluid.zcrit = zcrit, fluid.parachor = parachor;
-  app_settings.ncomp = ncomp;
-  return same;
-}
 
 // The component count of NCOMPS or COMPS: 0 with n, 1 when the keyword is
 // not given, or -1 with reason.
@@ -665,7 +629,6 @@ void set_defaults(e300_fluid& rec) {
   rec.mw.resize(nc, 0.0);
   rec.zcrit.resize(nc, 0.0);
   rec.vshift.resize(nc, 0.0);
-  rec.parachor.resize(nc, 0.0);
   rec.bic.resize(nc, nc, 0.0);
   rec.z_oil.resize(nc, 1.0 / nc);
   rec.z_gas.resize(nc, 0.0);
@@ -674,16 +637,13 @@ void set_defaults(e300_fluid& rec) {
   rec.t_res = kE300DefaultTres;
 }
 
-// RTEMP, or a TEMPI that is the same in every cell. A keyword that is
-// present but cannot be read refuses the import; an absent one keeps its
-// default and is named in the notice.
+// RTEMP. A keyword that is present but cannot be read refuses the import;
+// an absent one keeps its default and is named in the notice.
 bool read_temperature(deck_import& im) {
   e300_fluid& rec = im.rec;
   const e300_keyword* rtemp = lookup(im.deck, {"RTEMP"}, rec);
   if (rtemp == nullptr) {
-    int rc = 0;
-    read_e300_tempi(im.deck, rec, rc);
-    if (rc != 0) im.note_absent("RTEMP");
+    im.note_absent("RTEMP");
     return true;
   }
   const e300_item* item = nullptr;
@@ -758,7 +718,6 @@ bool read_properties(deck_import& im) {
        "VCRIT/ZCRIT",
        {"VCRIT", "Vcrit", "vcrit", "ZCRIT", "Zcrit", "zcrit"}},
       {read_e300_sshift, "SSHIFT", {"SSHIFT", "Sshift", "sshift", "SSH", "Ssh", "ssh"}},
-      {read_e300_parachor, "PARACHOR", {"PARACHOR", "Parachor", "parachor"}},
       {read_e300_bic, "BIC", {"BIC"}},
       {read_e300_composition,
        "the composition",
@@ -836,21 +795,13 @@ void compose_notice(deck_import& im) {
   if (!rec.z_oil_note.empty()) notice.push_back(rec.z_oil_note);
   if (!rec.has_zcrit)
     for (int i = 1; i <= rec.ncomp; ++i) rec.zcrit(i) = zc_from_acentric(rec.omega(i));
-  // The export writes the correlation's parachors, not a fluid's own: a file
-  // whose parachors are those is told, since the fluid exported may have had
-  // others.
-  if (rec.has_parachor && parachors_of_correlation(rec))
-    notice.push_back(
-        "The file's parachors (PARACHOR) are those of the parachor correlation, as the E300 "
-        "export writes them; parachors of the fluid's own, where it had others, are not in the "
-        "file.");
   for (const std::string& line : notice) rec.notice += (rec.notice.empty() ? "" : "|") + line;
 }
 
 bool all_values_finite(deck_import& im) {
   const e300_fluid& rec = im.rec;
   for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit, &rec.vshift,
-                                  &rec.parachor, &rec.z_oil, &rec.z_gas}) {
+                                  &rec.z_oil, &rec.z_gas}) {
     if (!all_finite(*v)) {
       im.reason = "The file holds a value that is not a finite number.";
       return false;

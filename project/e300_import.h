@@ -1,7 +1,6 @@
 // Reading an E300 fluid file (keyword deck of a compositional simulator) into
-// a work record. Nothing here changes the shared stores (the parachor
-// correlation, which works on the current fluid, is run there and undone):
-// the caller installs the record only when the whole file was read.
+// a work record. Nothing here changes the shared stores: the caller
+// installs the record only when the whole file was read.
 //
 // A keyword is one of its listed variants exactly, never a piece of a longer
 // word: "MWS", "VCRITVIS", "PROPS" and a title holding "LAB" are not keywords
@@ -24,7 +23,7 @@ namespace varnok {
 enum e300_unit_set : int { e300_metric = 1, e300_lab = 2, e300_field = 3, e300_pvt = 4 };
 
 inline constexpr long long kE300MaxCells = 100000000;  // largest DIMENS grid accepted
-inline constexpr double kE300DefaultTres = 375.0;      // K, without RTEMP or a uniform TEMPI
+inline constexpr double kE300DefaultTres = 375.0;      // K, without RTEMP
 inline constexpr int kE300NameWidth = 20;              // characters of a component name
 
 // Reader status beyond 0 (stored) and -1 (not given): a value that is NaN,
@@ -47,7 +46,6 @@ struct e300_fluid {
   DynVec<double> mw;                // molar mass, g/mol
   DynVec<double> zcrit;             // critical compressibility factor
   DynVec<double> vshift;            // volume-shift parameter
-  DynVec<double> parachor;          // parachor, only meaningful when has_parachor
   DynMat<double> bic;               // binary interaction coefficients, symmetric, zero diagonal
   DynVec<double> z_oil;             // oil composition, mole fractions
   DynVec<double> z_gas;             // injection gas composition, mole fractions
@@ -56,7 +54,7 @@ struct e300_fluid {
   // Which properties the file gave (the others hold their defaults).
   bool has_t_res = false, has_eos = false, has_names = false, has_tc = false, has_pc = false,
        has_omega = false, has_mw = false, has_zcrit = false, has_vshift = false,
-       has_parachor = false, has_bic = false, has_z_oil = false, has_z_gas = false, has_lbc = false;
+       has_bic = false, has_z_oil = false, has_z_gas = false, has_lbc = false;
   // The keywords that gave zcrit and z_oil (for messages).
   std::string zcrit_keyword, z_oil_keyword;
   // What the user should know of the file's data beyond what was taken (a
@@ -105,8 +103,8 @@ std::vector<std::string> e300_component_names(const std::vector<std::string>& na
 // so; it also names what the file gives and the fluid does not take (the
 // vapour's YMF beside an oil, ZCRIT beside VCRIT where they disagree, the
 // cells after the first of a grid composition, WELLSTRE streams after the
-// first, names cut or made distinct) and parachors that are the
-// correlation's. status 0, or -1 with reason saying why (the record is
+// first, names cut or made distinct, a temperature of TEMPI). PARACHOR is
+// not read: the fluid takes the parachor correlation's. status 0, or -1 with reason saying why (the record is
 // then of no use); whatever fails inside, memory included, is such a
 // refusal ("The file ... could not be read: ..."), never an exception.
 void parse_e300(const e300_lines& lines, e300_fluid& rec, std::string& reason, int& status);
@@ -128,7 +126,7 @@ bool check_e300_fluid(const e300_fluid& rec, std::string& reason);
 // rec.units; vcrit_zcrit needs tc and pc, composition needs cells.
 // A table with more values than its components take is refused; one with
 // fewer is refused where the property has no default (critical data,
-// acentric factors, molar masses, parachors, compositions) and otherwise
+// acentric factors, molar masses, compositions) and otherwise
 // completed by its default, named in rec.notes (names, shifts and
 // interaction coefficients; a WELLSTRE stream closed by its slash before its
 // last fractions, whose rest are 0). COMPVD rows end with the phase flag (1 liquid,
@@ -143,16 +141,11 @@ void read_e300_acf(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_mw(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_vcrit_zcrit(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_sshift(const e300_deck& deck, e300_fluid& rec, int& status);
-void read_e300_parachor(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_bic(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_composition(const e300_deck& deck, e300_fluid& rec, int& status);
 void read_e300_wellstre(const e300_deck& deck, e300_fluid& rec, int& status);
 // LBCCOEF: the LBC viscosity coefficients a1 to a5 into rec.lbc, those it
 // leaves out the correlation's own; more than five are refused.
 void read_e300_lbccoef(const e300_deck& deck, e300_fluid& rec, int& status);
-// TEMPI, a temperature for each grid cell, is the reservoir temperature
-// where it is the same in every cell (status 0, said in rec.notes);
-// otherwise status -1 and rec is not changed.
-void read_e300_tempi(const e300_deck& deck, e300_fluid& rec, int& status);
 
 }  // namespace varnok

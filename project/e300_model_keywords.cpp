@@ -139,30 +139,4 @@ void read_e300_lbccoef(const e300_deck& deck, e300_fluid& rec, int& status) {
   rec.has_lbc = true;
 }
 
-void read_e300_tempi(const e300_deck& deck, e300_fluid& rec, int& status) {
-  status = -1;
-  const e300_keyword* kw = e300_find_keyword(deck, {"TEMPI"});
-  if (kw == nullptr || kw->records.size() != 1) return;
-  const e300_record& r = kw->records.front();
-  // One value for every cell: the whole grid, where DIMENS gives it.
-  if (!r.closed || r.bad || r.nulls > 0 || r.count < 1 || (rec.cells > 0 && r.count != rec.cells))
-    return;
-  double t = 0.0;
-  for (const e300_item& item : r.items) {
-    double x = 0.0;
-    if (to_real(item.text, x) != 0) return;
-    if (&item != &r.items.front() && x != t) return;
-    t = x;
-  }
-  double t_k = 0.0;
-  temp_from_disp(rec.units == e300_field ? 2 : 3, t, t_k);
-  if (!(t_k > 0.0)) return;
-  rec.t_res = t_k;
-  rec.has_t_res = true;
-  rec.notes.push_back("The file gives no RTEMP; the reservoir temperature is " + kw->name + "'s, " +
-                      number_text("%g", t) + (rec.units == e300_field ? " degF" : " degC") +
-                      " in every grid cell (" + number_text("%.2f", t_k) + " K).");
-  status = 0;
-}
-
 }  // namespace varnok

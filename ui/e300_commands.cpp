@@ -72,8 +72,9 @@ void store_imported_fluid(const e300_fluid& rec) {
     f.mw(k) = rec.mw(k);
     f.zcrit(k) = rec.zcrit(k);
     f.vshift(k) = rec.vshift(k);
-    // Without parachors in the file the grid takes the correlation's.
-    f.parachor(k) = rec.has_parachor ? rec.parachor(k) : 0.0;
+    // The file's parachors are not taken: the grid takes the correlation's,
+    // not the last fluid's.
+    f.parachor(k) = 0.0;
     for (int i = 1; i <= n; ++i) f.kij(i, k) = rec.bic(i, k);
   }
   fluid_shown = fluid;

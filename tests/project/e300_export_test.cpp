@@ -222,7 +222,6 @@ TEST(E300Export, ExportThenImportGivesTheFluidBack) {
           EXPECT_NEAR(rec.mw(i), own.mw(i), 5e-4 + 1e-12);
           EXPECT_NEAR(rec.zcrit(i), own.zcrit(i), 5e-5 + 1e-12);
           EXPECT_NEAR(rec.vshift(i), own.vshift(i), 5e-5 + 1e-12);
-          EXPECT_NEAR(rec.parachor(i), fluid.parachor(i), 5e-5 + 1e-9);
           EXPECT_EQ(own.parachor(i), 1000.0 + i);  // the export left them
           EXPECT_NEAR(rec.z_oil(i), feed_tables.oil_compositions(i, 1), 5e-5 + 1e-12);
           EXPECT_NEAR(rec.z_gas(i), feed_tables.gas_compositions(i, 1), 5e-5 + 1e-12);

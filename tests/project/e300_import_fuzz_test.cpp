@@ -91,7 +91,7 @@ TEST(E300ImportFuzz, MutatedFilesNeverBreakTheReader) {
       ASSERT_EQ(rec.names.size(), n);
       for (const std::string& name : rec.names) ASSERT_LE(name.size(), 20u);
       for (const DynVec<double>* v : {&rec.tc, &rec.pc, &rec.omega, &rec.mw, &rec.zcrit,
-                                      &rec.vshift, &rec.parachor, &rec.z_oil, &rec.z_gas})
+                                      &rec.vshift, &rec.z_oil, &rec.z_gas})
         ASSERT_TRUE(finite_list(*v, n)) << base << " run " << run;
       ASSERT_EQ(rec.bic.rows(), n);
       ASSERT_EQ(rec.bic.cols(), n);
@@ -189,7 +189,7 @@ bool same_fluid(const e300_fluid& a, const e300_fluid& b) {
   for (int i = 1; i <= n; ++i) {
     if (a.names(i) != b.names(i) || a.tc(i) != b.tc(i) || a.pc(i) != b.pc(i) ||
         a.omega(i) != b.omega(i) || a.mw(i) != b.mw(i) || a.zcrit(i) != b.zcrit(i) ||
-        a.vshift(i) != b.vshift(i) || a.parachor(i) != b.parachor(i) || a.z_oil(i) != b.z_oil(i) ||
+        a.vshift(i) != b.vshift(i) || a.z_oil(i) != b.z_oil(i) ||
         a.z_gas(i) != b.z_gas(i))
       return false;
     for (int j = 1; j <= n; ++j)

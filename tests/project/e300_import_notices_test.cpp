@@ -302,9 +302,9 @@ std::vector<std::string> set_two_gas_fluid() {
   return {"C1", "CO2", "C7-10", "C11+"};
 }
 
-// Re-importing the export: one stream read and the others named, and the
-// parachors said to be the correlation's (the file holds no others).
-TEST(E300ImportNotices, OwnExportNamesTheStreamsNotReadAndTheCorrelationParachors) {
+// Re-importing the export: one stream read and the others named; the
+// parachors the export writes are not read back.
+TEST(E300ImportNotices, OwnExportNamesTheStreamsNotRead) {
   for (int unit_set = 1; unit_set <= 4; ++unit_set) {
     SCOPED_TRACE("unit set " + std::to_string(unit_set));
     const std::vector<std::string> names = set_two_gas_fluid();
@@ -314,9 +314,6 @@ TEST(E300ImportNotices, OwnExportNamesTheStreamsNotReadAndTheCorrelationParachor
     ASSERT_EQ(status, 0);
     EXPECT_EQ(fluid.parachor(3), 429.78);  // the export keeps the fluid's own
     const fluid_record own = fluid;
-    estimate_parachors();
-    const fluid_record correlation = fluid;
-    fluid = own;
 
     e300_fluid rec;
     std::string reason;
@@ -330,31 +327,18 @@ TEST(E300ImportNotices, OwnExportNamesTheStreamsNotReadAndTheCorrelationParachor
                       "WELLSTRE gives 2 streams; the injection gas is the first, Gas1; Gas2 is "
                       "not read."))
         << rec.notice;
-    // The file's parachors are the correlation's, to the written digits.
-    ASSERT_TRUE(rec.has_parachor);
-    for (int i = 1; i <= 4; ++i) EXPECT_NEAR(rec.parachor(i), correlation.parachor(i), 5e-5);
-    EXPECT_NEAR(rec.parachor(3), correlation.parachor(3), 5e-5);
-    EXPECT_GT(std::fabs(rec.parachor(3) - 429.78), 1.0);
-    EXPECT_TRUE(holds(rec.notice,
-                      "The file's parachors (PARACHOR) are those of the parachor correlation, as "
-                      "the E300 export writes them; parachors of the fluid's own, where it had "
-                      "others, are not in the file."))
-        << rec.notice;
+    // The file's parachors are not read, and not named.
+    EXPECT_FALSE(holds(rec.notice, "PARACHOR")) << rec.notice;
     // The import itself leaves the fluid as it was.
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(fluid.parachor(i), own.parachor(i));
     EXPECT_EQ(app_settings.ncomp, 4);
 
-    // A file whose parachors are its own says nothing of the correlation,
-    // and three streams name the two not read.
+    // Three streams name the two not read.
     std::string text = joined(records);
-    const std::size_t at = text.find("PARACHOR\n") + 9;
-    text.replace(at, text.find('\n', at) - at, "   77.0000   78.0000  429.7800  720.0000");
     text.replace(text.find(" Gas2"), 5, " Gas2 0.0 1.0 0.0 0.0 /\n LeanGas");
     e300_fluid mine;
     parse_e300(e300_working_copy(text), mine, reason, status);
     ASSERT_EQ(status, 0) << reason;
-    EXPECT_DOUBLE_EQ(mine.parachor(3), 429.78);
-    EXPECT_FALSE(holds(mine.notice, "correlation")) << mine.notice;
     EXPECT_TRUE(holds(mine.notice,
                       "WELLSTRE gives 3 streams; the injection gas is the first, Gas1; Gas2 and "
                       "LeanGas are not read."))

@@ -86,8 +86,6 @@ TEST(E300Import, EveryUnitSetGivesTheSameFluid) {
       EXPECT_NEAR(rec.mw(i), c.mw, 1e-12);
       EXPECT_NEAR(rec.zcrit(i), c.vc * c.pc / R / c.tc, 1e-5);
       EXPECT_NEAR(rec.vshift(i), c.shift, 1e-12);
-      EXPECT_TRUE(rec.has_parachor);
-      EXPECT_NEAR(rec.parachor(i), c.parachor, 1e-12);
     }
     EXPECT_DOUBLE_EQ(rec.bic(2, 1), 0.1);
     EXPECT_DOUBLE_EQ(rec.bic(1, 3), 0.042);
@@ -134,7 +132,6 @@ TEST(E300Import, SurfaceEosCommentsAndUnknownKeywordsLeaveTheReservoirFluid) {
   EXPECT_DOUBLE_EQ(rec.z_oil(2), 0.6);
   EXPECT_DOUBLE_EQ(rec.z_gas(2), 0.9);
   EXPECT_DOUBLE_EQ(rec.z_gas(4), 0.0);
-  EXPECT_FALSE(rec.has_parachor);
 }
 
 // Decks of one rule each; head holds the unit set and the count.
@@ -307,7 +304,7 @@ TEST(E300Import, InjectionStream) {
 TEST(E300Import, AbsentOptionalKeywordsAreNamedInTheNotice) {
   EXPECT_EQ(
       parse_ok(kHead + "TCRIT\n 1 2 3 /\nPCRIT\n 1 2 3 /\nMW\n 1 2 3 /\nACF\n 0 0 0 /\n").notice,
-      "The file gives no RTEMP, CNAMES, VCRIT/ZCRIT, SSHIFT, PARACHOR, BIC, ZMF, WELLSTRE; "
+      "The file gives no RTEMP, CNAMES, VCRIT/ZCRIT, SSHIFT, BIC, ZMF, WELLSTRE; "
       "their defaults are used.|The file gives no EOS: the equation of state is Peng-Robinson "
       "(PR76), the format's default.");
   e300_fluid rec;
@@ -372,7 +369,6 @@ TEST(E300Import, FailuresNameTheirReason) {
        "The keyword ZMF is present but cannot be read."},  // no DIMENS
       {kHead + "ZI\n 0.5 0,2x 0.3 /\n", "The keyword ZI is present but cannot be read."},
       {kHead + "SSHIFT\n 0.1 - 0.3 /\n", "The keyword SSHIFT is present but cannot be read."},
-      {kHead + "PARACHOR\n 70 80 9O /\n", "The keyword PARACHOR is present but cannot be read."},
       {kHead + "RTEMP\n 1OO /\n", "The keyword RTEMP is present but cannot be read."},
       {kHead + "CNAMES\n C1 C2 C3 /\nACF\n 0.1 0.2\n",
        "The keyword ACF is present but cannot be read."},
@@ -758,7 +754,6 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
   e300_fluid whole;
   ASSERT_EQ(import_text(kDeck3, reason, &whole), 0) << reason;
   EXPECT_EQ(whole.notice, "") << whole.notice;
-  EXPECT_DOUBLE_EQ(whole.parachor(3), 433.5);
 
   // One value too many in each per-component table.
   const struct {
@@ -766,8 +761,7 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
     const char* values;
   } tables[] = {{"TCRIT", " 190.56 304.12 617.7 /"}, {"PCRIT", " 45.39 72.8 20.82 /"},
                 {"ACF", " 0.0110 0.2250 0.4923 /"},  {"MW", " 16.043 44.01 142.285 /"},
-                {"ZCRIT", " 0.286 0.274 0.256 /"},   {"SSHIFT", " -0.154 -0.082 0.085 /"},
-                {"PARACHOR", " 77 78\n 433.5 /"}};
+                {"ZCRIT", " 0.286 0.274 0.256 /"},   {"SSHIFT", " -0.154 -0.082 0.085 /"}};
   for (const auto& t : tables) {
     SCOPED_TRACE(t.keyword);
     std::string values = t.values;
@@ -803,12 +797,9 @@ TEST(E300Import, EveryTableHoldsTheCountItsKeywordTakes) {
        "ACF gives 2 values for 3 components; acentric factors have no default.", ""},
       {"molar masses left to default", edited("16.043 44.01 142.285", "2* 142.285"),
        "MW gives 1 value for 3 components (2 left to default); molar masses have no default.", ""},
-      {"the parachors' slash moved up a line", edited(" 77 78\n 433.5 /", " 77 78 /\n 433.5\n"),
-       "Values follow the closing / of PARACHOR: its record ends too early or holds too few "
-       "values.",
-       ""},
-      {"parachors short", edited(" 77 78\n 433.5 /", " 77 78 /"),
-       "PARACHOR gives 2 values for 3 components; parachors have no default.", ""},
+      // PARACHOR is not read: a short or damaged table refuses nothing.
+      {"parachors short", edited(" 77 78\n 433.5 /", " 77 78 /"), "", ""},
+      {"a parachor that is no number", edited(" 77 78\n 433.5 /", " 77 7B\n 433.5 /"), "", ""},
       {"a critical temperature short",
        edited("304.12  617.7", "304.12", edited("190.56 304.12 617.7", "190.56 304.12  617.7")),
        "TCRIT gives 2 values for 3 components; critical temperatures have no default.", ""},

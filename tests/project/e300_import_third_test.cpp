@@ -1,7 +1,7 @@
 // Decks of other simulators, third set: what the import does with the
 // per-component Omega constants, the LBC viscosity coefficients, an
-// injection stream closed early, a deck without EOS and a TEMPI that is the
-// same in every cell. Expected values come from the decks' own text.
+// injection stream closed early, a deck without EOS and a TEMPI, which is not
+// the fluid's temperature. Expected values come from the decks' own text.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -271,13 +271,11 @@ TEST(E300ImportThird, ADeckWithoutEosIsPengRobinsonWhateverTheCurrentEquation) {
   }
 }
 
-TEST(E300ImportThird, ATempiTheSameInEveryCellIsTheTemperatureWithoutRtemp) {
+// TEMPI, a temperature for each grid cell, is not the fluid's: without RTEMP
+// the reservoir temperature is not given (the default stands), even where
+// every cell holds the same value, and the notice says so.
+TEST(E300ImportThird, TempiIsNotTheReservoirTemperature) {
   // kHead's grid is 5 x 3 x 2 = 30 cells, METRIC (degC).
-  const std::string field = [] {
-    std::string d = kHead;
-    d.replace(d.find("METRIC"), 6, "FIELD");
-    return d;
-  }();
   const std::string not_read =
       "The file's TEMPI (a temperature for each grid cell) is not read as the fluid's temperature.";
   const struct {
@@ -286,16 +284,8 @@ TEST(E300ImportThird, ATempiTheSameInEveryCellIsTheTemperatureWithoutRtemp) {
     double t_res;        // K
     std::string notice;  // a line of the notice
   } cases[] = {
-      {"30*150 degC", kHead + "SOLUTION\nTEMPI\n 30*150 /\n", 150.0 + 273.15,
-       "The file gives no RTEMP; the reservoir temperature is TEMPI's, 150 degC in every grid cell "
-       "(423.15 K)."},
-      {"written in pieces", kHead + "SOLUTION\nTEMPI\n 2*150 150\n 27*150.0 /\n", 423.15,
-       "The file gives no RTEMP; the reservoir temperature is TEMPI's, 150 degC"},
-      {"30*200 degF", field + "SOLUTION\nTEMPI\n 30*200 /\n", (200.0 - 32.0) * 5.0 / 9.0 + 273.15,
-       "The file gives no RTEMP; the reservoir temperature is TEMPI's, 200 degF in every grid cell "
-       "(366.48 K)."},
-      {"one cell warmer", kHead + "SOLUTION\nTEMPI\n 29*150 151 /\n", 375.0, not_read},
-      {"fewer values than cells", kHead + "SOLUTION\nTEMPI\n 20*150 /\n", 375.0, not_read},
+      {"30*150 degC", kHead + "SOLUTION\nTEMPI\n 30*150 /\n", kE300DefaultTres, not_read},
+      {"one cell warmer", kHead + "SOLUTION\nTEMPI\n 29*150 151 /\n", kE300DefaultTres, not_read},
       {"RTEMP stands beside it", kHead + "RTEMP\n 90 /\nSOLUTION\nTEMPI\n 30*150 /\n", 363.15, ""},
   };
   for (const auto& c : cases) {
@@ -311,9 +301,9 @@ TEST(E300ImportThird, ATempiTheSameInEveryCellIsTheTemperatureWithoutRtemp) {
         EXPECT_FALSE(holds(rec.notice, "TEMPI")) << rec.notice;
         continue;
       }
+      EXPECT_FALSE(rec.has_t_res);
       EXPECT_TRUE(holds(rec.notice, c.notice)) << rec.notice;
-      // RTEMP is named as absent only where nothing stands in for it.
-      EXPECT_EQ(holds(rec.notice, "The file gives no RTEMP,"), c.t_res == 375.0) << rec.notice;
+      EXPECT_TRUE(holds(rec.notice, "The file gives no RTEMP,")) << rec.notice;
     }
   }
 }

@@ -132,7 +132,6 @@ TEST(E300OutsideFluid, EndInsideATableThatIsNotRead) {
     // What stands before the END is the file's; the rest is defaulted.
     for (int i = 1; i <= 3; ++i) {
       EXPECT_EQ(o.rec.tc(i), whole.rec.tc(i));
-      EXPECT_EQ(o.rec.parachor(i), whole.rec.parachor(i));
       EXPECT_DOUBLE_EQ(o.rec.z_oil(i), 1.0 / 3.0);
     }
     EXPECT_EQ(o.rec.t_res, kE300DefaultTres);

@@ -20,6 +20,7 @@
 #include "sampledb/sample_chooser.h"
 #include "stores/main_widgets.h"
 #include "tasks/results_log.h"
+#include "thermo/phase_properties.h"
 #include "tests/script_items.h"
 #include "thermo/fluid_record.h"
 #include "thermo/lbc_coefficients.h"
@@ -77,6 +78,7 @@ TEST_F(E300Commands, PsiDeckBecomesTheOpenNewProject) {
   app_settings.t_unit = 3;
   app_settings.task_index = 5;
   feed_tables.n_gas = 3;
+  for (int i = 1; i <= MAXNC; ++i) fluid.parachor(i) = 1000.0 + i;  // the fluid before
   import_deck("field.data");
   const app_settings_record& s = app_settings;
   EXPECT_EQ(s.ncomp, 3);
@@ -92,7 +94,16 @@ TEST_F(E300Commands, PsiDeckBecomesTheOpenNewProject) {
   EXPECT_NEAR(fluid.pc(2), 72.8, 1e-5);
   EXPECT_EQ(fluid.comp_names[2], "NC10");
   EXPECT_DOUBLE_EQ(fluid.kij(3, 2), 0.115);
-  EXPECT_DOUBLE_EQ(fluid.parachor(3), 433.5);
+  // The file's PARACHOR (433.5 for NC10) is not taken, nor are the last
+  // fluid's parachors kept: the fluid holds the correlation's.
+  const CompVec installed = fluid.parachor;
+  estimate_parachors();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_GT(installed(i), 0.0);
+    EXPECT_EQ(installed(i), fluid.parachor(i)) << i;
+    EXPECT_NE(installed(i), 1000.0 + i) << i;
+  }
+  EXPECT_NE(installed(3), 433.5);
   // Gas 1 from WELLSTRE; the number of gases stays.
   EXPECT_EQ(feed_tables.n_gas, 3);
   EXPECT_DOUBLE_EQ(feed_tables.gas_compositions(1, 1), 0.95);
@@ -343,6 +354,7 @@ TEST_F(E300Commands, ExportWritesTheTemperatureThePanelShows) {
 TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {
   open_window();
   import_deck("field.data");
+  const double own_parachor = fluid.parachor(3);
   const std::filesystem::path out = dir_ / "out.data";
   script_set({test::showing(kE300ExportDialog, {test::toggled(1086, true)}, 1),
               file_answer(out.string()), test::ok_reply()});
@@ -361,7 +373,7 @@ TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {
   EXPECT_NE(text.find("\nFIELD   \n"), std::string::npos);
   EXPECT_NE(text.find("\n   212.000/\n"), std::string::npos);  // 373.15 K in degF
   EXPECT_NE(text.find("\nC1  CO2  NC10\n"), std::string::npos);
-  EXPECT_DOUBLE_EQ(fluid.parachor(3), 433.5);  // the fluid's own stay
+  EXPECT_DOUBLE_EQ(fluid.parachor(3), own_parachor);  // the fluid's own stay
   // Export, then import: the same critical data.
   const double tc3 = fluid.tc(3);
   script_set({testing::reply(7), file_answer(out.string())});
