@@ -313,7 +313,6 @@ void viscosity_dialog(const int& /*parent*/) {
     if (status != 0) return;
   }
   if (!find_dialog_template(kViscosityDialogId)) register_viscosity_templates();
-  const viscosity_input_record before = v;
   DialogRecord d;
   if (!dialog_init(kViscosityDialogId, d)) return;
 
@@ -341,18 +340,9 @@ void viscosity_dialog(const int& /*parent*/) {
                  kViscCancel})
     dialog_set_callback(d, id, &on_action);
 
-  const int result = dialog_modal(d);
-  if (result != 1) {
-    // Cancel or the window's close: the input is as it was before the
-    // dialog, but for the model and its Kc, which their own dialogs
-    // confirmed; a new model starts its regression choice afresh.
-    const int model = v.model;
-    const double kc = v.ft_kc;
-    v = before;
-    v.model = model;
-    v.ft_kc = kc;
-    if (model != before.model) v.regress_exp = false;
-  }
+  // Cancel and the window's close keep what the toggles and the grid have
+  // stored, and the flag of a refused OK.
+  dialog_modal(d);
   if (!v.compare_exp) v.regress_exp = false;
   dialog_uninit(d);
 }

@@ -118,9 +118,9 @@ TEST_F(ViscosityDialog, OkChecksThePressures) {
     run(items);
     EXPECT_EQ(viscosity_input.defined, c.passes) << c.what;
     EXPECT_EQ(error_boxes(), c.passes ? 0 : 1) << c.what;
-    // Cancel after a refused OK leaves the input as it was before.
-    EXPECT_EQ(viscosity_input.npts, c.passes ? static_cast<int>(c.p.size()) : 0) << c.what;
-    EXPECT_EQ(viscosity_input.p(1), c.passes ? c.p[0] : 0.0) << c.what;
+    // Cancel after a refused OK keeps what the grid stored, not defined.
+    EXPECT_EQ(viscosity_input.npts, static_cast<int>(c.p.size())) << c.what;
+    EXPECT_EQ(viscosity_input.p(1), c.p[0]) << c.what;
     if (c.passes) {
       EXPECT_EQ(viscosity_input.p_unit, 1) << c.what;
     }
@@ -157,14 +157,38 @@ TEST_F(ViscosityDialog, ErrorBoxTextAndCancelAfterFailedOk) {
              "Please check your input:|Pressures must be in decreasing order |Temperatures must be "
              "> 0";
   EXPECT_TRUE(seen);
-  // Cancel leaves the complete input as it was.
-  EXPECT_TRUE(viscosity_input.defined);
-  EXPECT_EQ(viscosity_input.npts, 1);
-  EXPECT_EQ(viscosity_input.p(1), 50.0);
+  // Cancel after the failed OK leaves the input not defined (the task will
+  // not run) and keeps what the grid stored.
+  EXPECT_FALSE(viscosity_input.defined);
+  EXPECT_EQ(viscosity_input.npts, 3);
+  EXPECT_EQ(viscosity_input.p(1), 200.0);
+  EXPECT_EQ(viscosity_input.p(3), 150.0);
+}
+
+// Cancel, and the window's close, keep the flags the toggles changed and the
+// values typed into the grid.
+TEST_F(ViscosityDialog, CancelKeepsTheChangedTogglesAndTheGrid) {
+  for (bool plot : {true, false}) {
+    SCOPED_TRACE(plot ? "plot on" : "plot off");
+    reset_viscosity_input();
+    viscosity_input.plot_results = !plot;
+    script_clear();
+    run({showing(std::vector{toggled(kViscCompare, true)} + pressures({300, 200}, {0.9, 0.7}) +
+                     std::vector{toggled(kViscPlot, plot), toggled(kViscDde, true)},
+                 kViscCancel)});
+    EXPECT_FALSE(script_failed()) << script_diagnostic();
+    EXPECT_EQ(viscosity_input.plot_results, plot);
+    EXPECT_TRUE(viscosity_input.dde_mode);
+    EXPECT_TRUE(viscosity_input.compare_exp);
+    EXPECT_FALSE(viscosity_input.defined);
+    EXPECT_EQ(viscosity_input.p(1), 300.0);
+    EXPECT_EQ(viscosity_input.p(2), 200.0);
+    EXPECT_EQ(viscosity_input.mu_exp(2), 0.7);
+  }
 }
 
 // A cell or count that is not one number is named where it stands; OK
-// again meets the same text; Cancel then leaves the input as it was.
+// again meets the same text; Cancel then leaves the input not defined.
 TEST_F(ViscosityDialog, ATextThatIsNotOneNumberIsNamedWhereItStands) {
   struct text_case {
     int control;
@@ -203,10 +227,7 @@ TEST_F(ViscosityDialog, ATextThatIsNotOneNumberIsNamedWhereItStands) {
                                           c.fault + "|Please correct and retry"
                                     : bad_number_message(c.where, c.text));
     EXPECT_EQ(texts, (std::vector<std::string>{box, box}));
-    EXPECT_TRUE(viscosity_input.defined);
-    EXPECT_EQ(viscosity_input.npts, 1);
-    EXPECT_EQ(viscosity_input.p(1), 50.0);
-    EXPECT_EQ(viscosity_input.p(2), 0.0);
+    EXPECT_FALSE(viscosity_input.defined);
   }
 }
 
@@ -304,22 +325,23 @@ TEST_F(ViscosityDialog, TogglesShowTheStoredFlags) {
   EXPECT_TRUE(dde);
   EXPECT_FALSE(compare);
   EXPECT_EQ(model, "Lohrenz-Bray-Clark");
-  // Cancel leaves the flags as they were; the model its own dialog chose stays.
-  EXPECT_TRUE(viscosity_input.plot_results);
+  // Cancel keeps the flag the toggle changed; the model its own dialog chose stays.
+  EXPECT_FALSE(viscosity_input.plot_results);
   EXPECT_TRUE(viscosity_input.dde_mode);
   EXPECT_EQ(viscosity_input.model, 1);
   EXPECT_FALSE(viscosity_input.defined);
 }
 
-TEST_F(ViscosityDialog, CancelLeavesAStoredInputAsItWas) {
-  // Pressures typed into a complete input and then cancelled change nothing.
+TEST_F(ViscosityDialog, CancelKeepsWhatTheGridStoredInACompleteInput) {
+  // Pressures typed into a complete input are stored as typed; Cancel keeps
+  // them and leaves the input defined (no OK was refused).
   viscosity_input.defined = true;
   viscosity_input.npts = 2;
   viscosity_input.p(1) = 300.0;
   viscosity_input.p(2) = 100.0;
   run({showing({typed(kViscPressureCell + 2, "400"), typed(kViscCount, "3")}, kViscCancel)});
-  EXPECT_EQ(viscosity_input.p(2), 100.0);
-  EXPECT_EQ(viscosity_input.npts, 2);
+  EXPECT_EQ(viscosity_input.p(2), 400.0);
+  EXPECT_EQ(viscosity_input.npts, 3);
   EXPECT_TRUE(viscosity_input.defined);
 }
 
