@@ -21,14 +21,6 @@ constexpr const char* kLumpedText = "Parameters are adjusted per column (lumped 
 constexpr const char* kKindTitles[] = {"Tc", "Pc", "Omega", "Mw", "Zc", "Si"};
 constexpr int kKindTitleX[] = {6, 9, 11, 15, 18, 21};
 
-// The selection as the dialogue found it: "Clear All" acts on the store at
-// once, and Cancel or the window's close give the selection back.
-struct selection_copy {
-  decltype(regression_setup_record::reg_param_sel) params;
-  decltype(regression_setup_record::reg_kij_sel) pairs;
-};
-selection_copy selection_before;
-
 std::string component_name(int i) {
   if (!crit_grid_link) return {};
   return (*crit_grid_link)(i, 1).substr(0, 30);
@@ -129,7 +121,6 @@ void clear_page(int nc) {
 }  // namespace
 
 void open_regr_params_dialogue(int nc) {
-  selection_before = {regression_setup.reg_param_sel, regression_setup.reg_kij_sel};
   build_dialogue(std::clamp(nc, 0, MAXNC));
   GMDRAWWINDOW(regr_params_form.box);
   WidgetInfo front;
@@ -156,10 +147,8 @@ bool regr_params_act(int code) {
     GMENQACTIONSTATE(state);
     closed = state.reason == 2;
   }
-  if (closed && code != kRegrParamsOk) {
-    regression_setup.reg_param_sel = selection_before.params;
-    regression_setup.reg_kij_sel = selection_before.pairs;
-  }
+  // "Clear All" has acted on the store at once: Cancel and the window's
+  // close keep it, and leave the other ticks unstored.
   if (closed) close_regr_params_dialogue();
   return closed;
 }

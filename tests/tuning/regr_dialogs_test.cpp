@@ -125,9 +125,9 @@ TEST_F(RegrDialogs, OkStoresTheTicksOfTheComponentsShown) {
   EXPECT_EQ(s.reg_kij_sel(1, 5), 0);
 }
 
-// "Clear All" empties the page on show; Cancel and the window's close give
-// back the selection the dialogue found, OK keeps the clearing.
-TEST_F(RegrDialogs, ClearAllActsOnThePageOnShowAndCancelGivesItBack) {
+// "Clear All" empties the page on show and is stored at once: Cancel, the
+// window's close and OK all keep the clearing.
+TEST_F(RegrDialogs, ClearAllEmptiesThePageOnShowAtOnce) {
   regression_setup.reg_param_sel(1, kRegrTc) = 1;
   regression_setup.reg_kij_sel(3, 1) = 1;
   open_regr_params_dialogue(5);
@@ -136,8 +136,9 @@ TEST_F(RegrDialogs, ClearAllActsOnThePageOnShowAndCancelGivesItBack) {
   GMENQTOGGLESWITCH(regr_params_form.prop_toggles(1, kRegrTc), on);
   EXPECT_EQ(on, 0);
   EXPECT_TRUE(regr_params_act(-1));
-  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 1) << "given back by Cancel";
-  EXPECT_EQ(regression_setup.reg_kij_sel(3, 1), 1);
+  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 0) << "kept by Cancel";
+  EXPECT_EQ(regression_setup.reg_kij_sel(3, 1), 1) << "the other page's selection stays";
+  regression_setup.reg_param_sel(1, kRegrTc) = 1;
   open_regr_params_dialogue(5);
   EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
   ScriptItem close;
@@ -147,7 +148,8 @@ TEST_F(RegrDialogs, ClearAllActsOnThePageOnShowAndCancelGivesItBack) {
   close.change.widget = regr_params_form.box;
   script_set({close});
   EXPECT_TRUE(regr_params_act(GMACTION()));
-  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 1) << "given back by the window's close";
+  EXPECT_EQ(regression_setup.reg_param_sel(1, kRegrTc), 0) << "kept by the window's close";
+  regression_setup.reg_param_sel(1, kRegrTc) = 1;
   open_regr_params_dialogue(5);
   EXPECT_FALSE(regr_params_act(kRegrParamsClearAll));
   EXPECT_TRUE(regr_params_act(kRegrParamsOk));
