@@ -238,12 +238,11 @@ void feed_start(Outputs& out) {
 }
 
 // One run of the engine: the call as its arguments ask for it.
-void run_engine(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial,
-                const double& t, const double& p, const Vec<double, MAXNC>& z, int& np,
-                Vec<double, MP_MAXPH>& beta, int& vapour_index, const int& max_phases,
-                double& vapour_amount, Mat<double, MAXNC, MP_MAXPH>& x,
-                Vec<double, MP_MAXPH>& zfac, Vec<int, MP_MAXPH>& phase_flags, int& status,
-                DynVec<double>& work) {
+void run_engine(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial, const double& t,
+                const double& p, const Vec<double, MAXNC>& z, int& np, Vec<double, MP_MAXPH>& beta,
+                int& vapour_index, const int& max_phases, double& vapour_amount,
+                Mat<double, MAXNC, MP_MAXPH>& x, Vec<double, MP_MAXPH>& zfac,
+                Vec<int, MP_MAXPH>& phase_flags, int& status, DynVec<double>& work) {
   multiphase_state_record& st = multiphase_state;
   Outputs out{beta, vapour_index, vapour_amount, x, zfac, phase_flags};
 
@@ -421,9 +420,8 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
   if (np >= 2 && !(g_feed > g_pt + kGibbsMargin)) return;
 
   // The start from the feed missed that split: start from it as from two
-  // given phases, and keep whichever answer has the lower Gibbs energy.
-  // Of the answer from the feed, what the second run writes into the
-  // arguments in place.
+  // given phases, and keep whichever answer has the lower Gibbs energy. Of
+  // the answer from the feed, kept here what the second run writes over.
   struct Answer {
     int np, vapour_index, status;
     MpPhaseVec zfac;
@@ -437,8 +435,8 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
   Vec<int, MP_MAXPH> selectors;
   selectors(1) = selectors(2) = 0;
   int split_status = 0;
-  run_engine(1, nc, pure_trial, t, p, z, given, given_beta, vapour_index, max_phases,
-             vapour_amount, given_x, zfac, selectors, split_status, work);
+  run_engine(1, nc, pure_trial, t, p, z, given, given_beta, vapour_index, max_phases, vapour_amount,
+             given_x, zfac, selectors, split_status, work);
   if (given >= 1 && given <= MP_MAXPH &&
       phase_set_gibbs(nc, given, given_beta, s, given_x) < g_feed) {
     np = given;

@@ -15,13 +15,14 @@
 namespace varnok {
 
 // What a caller asks of the start beside the mode.
-// two_phase_start: in mode 0, where the two-phase flash (pt_flash) splits the
-//   feed, start from its split as from two given phases (mode 1) instead of
-//   from the feed alone; the stepwise loop then tests that split as it tests
-//   every phase set. So the result never has fewer phases, or a higher Gibbs
-//   energy, than the two-phase flash's: from the feed alone, a split whose
-//   trial reaches only tm > -0.01, or one the split settles at a higher
-//   Gibbs energy, is missed.
+// two_phase_start: in mode 0, the feed is also flashed by the two-phase
+//   flash (pt_flash); where it splits the feed and the start from the feed
+//   ends with one phase or a higher Gibbs energy than that split, the engine
+//   runs again from the split as from two given phases (mode 1), and the
+//   answer of lower Gibbs energy is returned. The start from the feed alone
+//   misses a split whose trial reaches only tm > -0.01, and may settle on a
+//   pair of phases of higher Gibbs energy; from the split the stepwise loop
+//   goes on as from any phase set, so a third phase is still found.
 struct multiphase_options {
   bool two_phase_start = false;
 };

@@ -55,13 +55,14 @@ double phase_gibbs(int nc, const CompVec& x, double t, double p, CompVec& lnf) {
 double set_gibbs(int nc, const phase_set& s, double t, double p) {
   double g = 0.0;
   CompVec lnf;
-  for (int j = 0; j < s.np; ++j) g += s.beta[static_cast<std::size_t>(j)] *
-                                      phase_gibbs(nc, s.x[static_cast<std::size_t>(j)], t, p, lnf);
+  for (int j = 0; j < s.np; ++j)
+    g += s.beta[static_cast<std::size_t>(j)] *
+         phase_gibbs(nc, s.x[static_cast<std::size_t>(j)], t, p, lnf);
   return g;
 }
 
 // The two-phase flash of z, as the PT flash task runs it.
-phase_set two_phase(int nc, const CompVec& z, double t, double p) {
+phase_set two_phase(const CompVec& z, double t, double p) {
   CompVec x, y;
   double beta = 0.0, zx = 0.0, zy = 0.0;
   int flag = 0, start = 0;
@@ -76,7 +77,6 @@ phase_set two_phase(int nc, const CompVec& z, double t, double p) {
     s.beta = {1.0};
     s.x = {z};
   }
-  (void)nc;
   return s;
 }
 
@@ -135,7 +135,7 @@ class MultiphaseTask : public testing::UiTest {
   bool check(double t, double p, const phase_set& got, phase_set& pt, bool strict = true) {
     const int nc = nc_;
     eos_setup(nc, app_settings.eos_code, t);
-    pt = two_phase(nc, z_, t, p);
+    pt = two_phase(z_, t, p);
     if (got.np < 1) return false;
     // Material balance and equal fugacities.
     CompVec lnf_first, lnf;
@@ -205,22 +205,22 @@ TEST_F(MultiphaseTask, NamedStatesSplitAsTheTwoPhaseFlashDoes) {
   }
 }
 
-// The oils and their mixtures with 40 % of their first gas at the
+// The oils and their mixtures with 40 and 80 % of their first gas at the
 // temperature of that gas's swelling test (350 K without one), 0.1 to 3 %
 // below the saturation point.
 TEST_F(MultiphaseTask, JustInsideTheEnvelopeNoSplitIsMissed) {
   open_window();
   int states = 0, missed = 0;
   for (int sample = 1; sample <= 13; ++sample) {
-    for (const double f : {0.0, 0.4}) {
+    for (const double f : {0.0, 0.4, 0.8}) {
       ASSERT_NO_FATAL_FAILURE(open(sample, f));
       const double t = t_swell_ > 0.0 ? t_swell_ : 350.0;
       const test::sat_out sat = test::program_saturation(z_, t);
       if (sat.status != 0 || !(sat.p_sat > 1.0)) continue;
       for (const double below : {0.001, 0.01, 0.03}) {
         const double p = sat.p_sat * (1.0 - below);
-        SCOPED_TRACE(::testing::Message() << "sample " << sample << " + " << f * 100
-                                          << " % gas, " << t << " K, " << p << " atm");
+        SCOPED_TRACE(::testing::Message() << "sample " << sample << " + " << f * 100 << " % gas, "
+                                          << t << " K, " << p << " atm");
         eos_setup(nc_, app_settings.eos_code, t);
         eos_temp_matrix(t);
         if (!test::reference_stability(nc_, z_, t, p).unstable) continue;
