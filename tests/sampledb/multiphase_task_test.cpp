@@ -171,35 +171,39 @@ class MultiphaseTask : public testing::UiTest {
   CompVec z_;
 };
 
-// Sample 5 with 40 % of its first gas at 230 K, 130 to 150 bar, and sample
-// 1's oil at 374.85 K and 98 bar, just below its saturation point: the
-// two-phase flash splits each feed, and the task answered one phase.
+// Sample 5 with 40 % of its first gas at 230 K, 130 to 150 bar, sample 1's
+// oil at 374.85 K and 98 bar, just below its saturation point, and at 670 K
+// and 100 atm, next to its critical point: the two-phase flash splits each
+// feed, and the task answered one phase. Sample 8's oil at 110 K and 800
+// atm: one phase too. Sample 9 with 40 % of its gas at 250 K and 150 atm:
+// the task answered a pair of higher Gibbs energy than the two-phase
+// flash's, whose phase lies at tm -0.004 against that pair.
 TEST_F(MultiphaseTask, NamedStatesSplitAsTheTwoPhaseFlashDoes) {
   open_window();
-  // strict false: at 140 and 145 bar a second pair of phases, of lower
-  // Gibbs energy (by 3e-6 and 1.2e-5 per mole of feed) than the two-phase
-  // flash's, lies at a trial of tm -6e-5 and -4e-4 against that flash's
-  // split; the engine adds a phase for tm <= -0.01 only.
+  // strict false: a lower state than the two-phase flash's split lies at a
+  // trial of tm -6e-5 (140 bar: three phases, 4e-6 lower per mole of feed),
+  // -4e-4 (145 bar: another pair, 1.2e-5 lower) and -9e-5 (sample 9: three
+  // phases, 2.7e-4 lower) against that split; the engine adds a phase for
+  // tm <= -0.01 only.
+  constexpr double bar = 1.0 / 1.01325;  // atm
   struct State {
     int sample;
-    double f, t, p_bar;
+    double f, t, p;  // gas fraction, K, atm
     bool strict;
   };
-  const State states[] = {{5, 0.4, 230.0, 130.0, true},
-                          {5, 0.4, 230.0, 140.0, false},
-                          {5, 0.4, 230.0, 145.0, false},
-                          {5, 0.4, 230.0, 150.0, true},
-                          {1, 0.0, 374.85, 98.0, true}};
+  const State states[] = {{5, 0.4, 230.0, 130.0 * bar, true},  {5, 0.4, 230.0, 140.0 * bar, false},
+                          {5, 0.4, 230.0, 145.0 * bar, false}, {5, 0.4, 230.0, 150.0 * bar, true},
+                          {1, 0.0, 374.85, 98.0 * bar, true},  {1, 0.0, 670.0, 100.0, true},
+                          {8, 0.0, 110.0, 800.0, true},        {9, 0.4, 250.0, 150.0, false}};
   for (const State& s : states) {
     SCOPED_TRACE(::testing::Message() << "sample " << s.sample << " + " << s.f * 100 << " % gas, "
-                                      << s.t << " K, " << s.p_bar << " bar");
+                                      << s.t << " K, " << s.p << " atm");
     ASSERT_NO_FATAL_FAILURE(open(s.sample, s.f));
-    const double p = s.p_bar / 1.01325;
     eos_setup(nc_, app_settings.eos_code, s.t);
-    ASSERT_TRUE(test::reference_stability(nc_, z_, s.t, p).unstable);
-    const phase_set got = run_task(s.t, p);
+    ASSERT_TRUE(test::reference_stability(nc_, z_, s.t, s.p).unstable);
+    const phase_set got = run_task(s.t, s.p);
     phase_set pt;
-    check(s.t, p, got, pt, s.strict);
+    check(s.t, s.p, got, pt, s.strict);
     ASSERT_EQ(pt.np, 2);
     EXPECT_EQ(got.np, 2);
   }
