@@ -1,6 +1,8 @@
-// Multiphase flash engine: a three-phase water / methane / n-decane split and
-// a two-phase 15-component oil through the engine, beside the two-phase flash
-// on the same oil.
+// Multiphase flash engine: a three-phase water / methane / n-decane split, a
+// two-phase and a one-phase 15-component oil through the engine, from the
+// feed alone and as the multiphase flash task calls it (with the two-phase
+// flash's split where the start from the feed misses it), beside the
+// two-phase flash on the same oil.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -60,7 +62,9 @@ CompVec oil15_feed() {
 }
 
 void run_engine(benchmark::State& state, int nc, double t, double p, const CompVec& z,
-                int expect_np) {
+                int expect_np, bool task = false) {
+  multiphase_options options;
+  options.two_phase_start = task;
   Vec<bool, MAXNC> trials;
   for (int i = 1; i <= nc; ++i) trials(i) = true;
   DynVec<double> work(40000);
@@ -71,7 +75,7 @@ void run_engine(benchmark::State& state, int nc, double t, double p, const CompV
   double vap_amount = 0.0;
   for (auto _ : state) {
     multiphase_flash(0, nc, trials, t, p, z, np, beta, vap, 5, vap_amount, x, zfac, flags, status,
-                     work);
+                     work, options);
     benchmark::DoNotOptimize(beta);
   }
   if (np != expect_np) state.SkipWithError("unexpected number of phases");
@@ -94,6 +98,39 @@ void BM_MultiphaseTwoPhaseOil15(benchmark::State& state) {
   run_engine(state, 15, 360.0, 80.0, oil15_feed(), 2);
 }
 BENCHMARK(BM_MultiphaseTwoPhaseOil15);
+
+void BM_MultiphaseTaskThreePhase(benchmark::State& state) {
+  load_water_methane_decane();
+  eos_setup(3, 1, 350.0);
+  CompVec z;
+  z(1) = 0.5;
+  z(2) = 0.3;
+  z(3) = 0.2;
+  run_engine(state, 3, 350.0, 50.0, z, 3, true);
+}
+BENCHMARK(BM_MultiphaseTaskThreePhase);
+
+void BM_MultiphaseTaskTwoPhaseOil15(benchmark::State& state) {
+  load_oil15();
+  eos_setup(15, 1, 360.0);
+  run_engine(state, 15, 360.0, 80.0, oil15_feed(), 2, true);
+}
+BENCHMARK(BM_MultiphaseTaskTwoPhaseOil15);
+
+// The same oil compressed to one phase.
+void BM_MultiphaseOnePhaseOil15(benchmark::State& state) {
+  load_oil15();
+  eos_setup(15, 1, 360.0);
+  run_engine(state, 15, 360.0, 400.0, oil15_feed(), 1);
+}
+BENCHMARK(BM_MultiphaseOnePhaseOil15);
+
+void BM_MultiphaseTaskOnePhaseOil15(benchmark::State& state) {
+  load_oil15();
+  eos_setup(15, 1, 360.0);
+  run_engine(state, 15, 360.0, 400.0, oil15_feed(), 1, true);
+}
+BENCHMARK(BM_MultiphaseTaskOnePhaseOil15);
 
 void BM_PtFlashTwoPhaseOil15(benchmark::State& state) {
   load_oil15();

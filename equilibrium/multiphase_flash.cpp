@@ -237,14 +237,12 @@ void feed_start(Outputs& out) {
   }
 }
 
-}  // namespace
-
-void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial,
-                      const double& t, const double& p, const Vec<double, MAXNC>& z, int& np,
-                      Vec<double, MP_MAXPH>& beta, int& vapour_index, const int& max_phases,
-                      double& vapour_amount, Mat<double, MAXNC, MP_MAXPH>& x,
-                      Vec<double, MP_MAXPH>& zfac, Vec<int, MP_MAXPH>& phase_flags, int& status,
-                      DynVec<double>& work) {
+// One run of the engine: the call as its arguments ask for it.
+void run_engine(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial, const double& t,
+                const double& p, const Vec<double, MAXNC>& z, int& np, Vec<double, MP_MAXPH>& beta,
+                int& vapour_index, const int& max_phases, double& vapour_amount,
+                Mat<double, MAXNC, MP_MAXPH>& x, Vec<double, MP_MAXPH>& zfac,
+                Vec<int, MP_MAXPH>& phase_flags, int& status, DynVec<double>& work) {
   multiphase_state_record& st = multiphase_state;
   Outputs out{beta, vapour_index, vapour_amount, x, zfac, phase_flags};
 
@@ -355,6 +353,107 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
 
   for (int j = 1; j <= st.np; ++j) beta(j) *= s;
   np = st.np;
+}
+
+// Reduced Gibbs energy per mole of feed of phases 1..np with amounts
+// beta(j) / s, each at its root of lowest Gibbs energy.
+double phase_set_gibbs(int nc, int np, const MpPhaseVec& beta, double s, const MpPhaseMat& x) {
+  double g = 0.0;
+  for (int j = 1; j <= np; ++j) {
+    double sum = 0.0;
+    for (int i = 1; i <= nc; ++i) sum += x(i, j);
+    for (int i = 1; i <= nc; ++i) column(i) = x(i, j) / sum;
+    for (int i = nc + 1; i <= MAXNC; ++i) column(i) = 0.0;
+    mp_detail::evaluate_phase(1, 0, column, drv_eval);
+    double gj = 0.0;
+    for (int i = 1; i <= nc; ++i)
+      if (column(i) > 1e-15) gj += column(i) * (std::log(column(i)) + drv_eval.lnphi(i));
+    g += beta(j) / s * gj;
+  }
+  return g;
+}
+
+// A split counts as lower only by more than rounding of the reduced Gibbs
+// energy (of order 10 per mole of feed).
+constexpr double kGibbsMargin = 1e-10;
+
+}  // namespace
+
+void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial,
+                      const double& t, const double& p, const Vec<double, MAXNC>& z, int& np,
+                      Vec<double, MP_MAXPH>& beta, int& vapour_index, const int& max_phases,
+                      double& vapour_amount, Mat<double, MAXNC, MP_MAXPH>& x,
+                      Vec<double, MP_MAXPH>& zfac, Vec<int, MP_MAXPH>& phase_flags, int& status,
+                      DynVec<double>& work) {
+  run_engine(mode, nc, pure_trial, t, p, z, np, beta, vapour_index, max_phases, vapour_amount, x,
+             zfac, phase_flags, status, work);
+}
+
+void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial,
+                      const double& t, const double& p, const Vec<double, MAXNC>& z, int& np,
+                      Vec<double, MP_MAXPH>& beta, int& vapour_index, const int& max_phases,
+                      double& vapour_amount, Mat<double, MAXNC, MP_MAXPH>& x,
+                      Vec<double, MP_MAXPH>& zfac, Vec<int, MP_MAXPH>& phase_flags, int& status,
+                      DynVec<double>& work, const multiphase_options& options) {
+  run_engine(mode, nc, pure_trial, t, p, z, np, beta, vapour_index, max_phases, vapour_amount, x,
+             zfac, phase_flags, status, work);
+  if (!options.two_phase_start || mode > 0 || status == 2 || nc != fluid.nc || np > MP_MAXPH)
+    return;
+  // The two-phase flash's split, where it finds one.
+  CompVec liquid, vapour;
+  double split = 0.0, z_liquid = 0.0, z_vapour = 0.0;
+  int flag = 0, start = 0;
+  pt_flash(t, p, z, liquid, vapour, split, z_liquid, z_vapour, flag, start);
+  if (flag != 1 || !(split > 0.0 && split < 1.0)) return;
+  multiphase_state_record& st = multiphase_state;
+  const double s = st.s;
+  MpPhaseVec pt_beta;
+  MpPhaseMat pt_x;
+  pt_beta(1) = (1.0 - split) * s;
+  pt_beta(2) = split * s;
+  for (int i = 1; i <= nc; ++i) {
+    pt_x(i, 1) = liquid(i);
+    pt_x(i, 2) = vapour(i);
+  }
+  const double g_pt = phase_set_gibbs(nc, 2, pt_beta, s, pt_x);
+  const double g_feed = phase_set_gibbs(nc, np, beta, s, x);
+  if (np >= 2 && !(g_feed > g_pt + kGibbsMargin)) return;
+
+  // The start from the feed missed that split: start from it as from two
+  // given phases, and keep whichever answer has the lower Gibbs energy. Of
+  // the answer from the feed, kept here what the second run writes over.
+  struct Answer {
+    int np, vapour_index, status;
+    MpPhaseVec zfac;
+    double vapour_amount;
+  };
+  const Answer from_feed{np, vapour_index, status, zfac, vapour_amount};
+  const multiphase_state_record state_from_feed = st;
+  int given = 2;
+  MpPhaseVec given_beta = pt_beta;
+  MpPhaseMat given_x = pt_x;
+  Vec<int, MP_MAXPH> selectors;
+  selectors(1) = selectors(2) = 0;
+  int split_status = 0;
+  run_engine(1, nc, pure_trial, t, p, z, given, given_beta, vapour_index, max_phases, vapour_amount,
+             given_x, zfac, selectors, split_status, work);
+  if (given >= 1 && given <= MP_MAXPH &&
+      phase_set_gibbs(nc, given, given_beta, s, given_x) < g_feed) {
+    np = given;
+    status = split_status;
+    for (int j = 1; j <= np; ++j) {
+      beta(j) = given_beta(j);
+      phase_flags(j) = selectors(j);
+      for (int i = 1; i <= MAXNC; ++i) x(i, j) = given_x(i, j);
+    }
+    return;
+  }
+  st = state_from_feed;
+  np = from_feed.np;
+  vapour_index = from_feed.vapour_index;
+  status = from_feed.status;
+  zfac = from_feed.zfac;
+  vapour_amount = from_feed.vapour_amount;
 }
 
 }  // namespace varnok

@@ -14,6 +14,19 @@
 
 namespace varnok {
 
+// What a caller asks of the start beside the mode.
+// two_phase_start: in mode 0, the feed is also flashed by the two-phase
+//   flash (pt_flash); where it splits the feed and the start from the feed
+//   ends with one phase or a higher Gibbs energy than that split, the engine
+//   runs again from the split as from two given phases (mode 1), and the
+//   answer of lower Gibbs energy is returned. The start from the feed alone
+//   misses a split whose trial reaches only tm > -0.01, and may settle on a
+//   pair of phases of higher Gibbs energy; from the split the stepwise loop
+//   goes on as from any phase set, so a third phase is still found.
+struct multiphase_options {
+  bool two_phase_start = false;
+};
+
 // mode: 0 start from the feed; 1 start from the np phases given in beta, x
 //   and phase_flags (root selectors for their first evaluation); 2 split the
 //   given phases (np, beta, x as the previous call returned them) again at
@@ -41,5 +54,12 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
                       double& vapour_amount, Mat<double, MAXNC, MP_MAXPH>& x,
                       Vec<double, MP_MAXPH>& zfac, Vec<int, MP_MAXPH>& phase_flags, int& status,
                       DynVec<double>& work);
+// The same with the caller's options.
+void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial,
+                      const double& t, const double& p, const Vec<double, MAXNC>& z, int& np,
+                      Vec<double, MP_MAXPH>& beta, int& vapour_index, const int& max_phases,
+                      double& vapour_amount, Mat<double, MAXNC, MP_MAXPH>& x,
+                      Vec<double, MP_MAXPH>& zfac, Vec<int, MP_MAXPH>& phase_flags, int& status,
+                      DynVec<double>& work, const multiphase_options& options);
 
 }  // namespace varnok

@@ -298,8 +298,12 @@ void run_multiphase(run_inputs& in, int& status) {
   Vec<double, MP_MAXPH> beta, zfac;
   Vec<int, MP_MAXPH> flags;
   Mat<double, MAXNC, MP_MAXPH> x;
+  // Never fewer phases, nor a higher Gibbs energy, than the PT flash task
+  // finds at the same state.
+  multiphase_options options;
+  options.two_phase_start = true;
   multiphase_flash(mode, nc, pure_trial, t, p, in.feed, np, beta, vapour_index, max_phases,
-                   vapour_amount, x, zfac, flags, flash_status, multiphase_work);
+                   vapour_amount, x, zfac, flags, flash_status, multiphase_work, options);
   multiphase_work.clear();
   np = std::min(np, kMaxPhases);
   f.flash_p = p;

@@ -94,12 +94,20 @@ inline CompVec feed(std::initializer_list<double> values) {
 }
 
 inline FlashResult run_flash(int mode, int nc, const Vec<bool, MAXNC>& trials, double t, double p,
-                             const CompVec& z, int max_phases = 5, FlashResult start = {}) {
+                             const CompVec& z, int max_phases = 5, FlashResult start = {},
+                             const multiphase_options& options = {}) {
   static DynVec<double> work(40000);
   FlashResult r = start;
   multiphase_flash(mode, nc, trials, t, p, z, r.np, r.beta, r.vapour_index, max_phases,
-                   r.vapour_amount, r.x, r.zfac, r.flags, r.status, work);
+                   r.vapour_amount, r.x, r.zfac, r.flags, r.status, work, options);
   return r;
+}
+
+// The flash as the multiphase flash task calls it.
+inline FlashResult run_task_flash(int nc, double t, double p, const CompVec& z) {
+  multiphase_options options;
+  options.two_phase_start = true;
+  return run_flash(0, nc, all_trials(nc), t, p, z, 5, {}, options);
 }
 
 // Largest |ln f_i(phase j) - ln f_i(phase 1)| over the components present in

@@ -32,28 +32,42 @@ double split_gain(int nc, double t, double p, const CompVec& z, const CompVec& x
          reduced_g(nc, t, p, zn);
 }
 
-// Compares the engine with the two-phase flash on a feed; returns the number
-// of phases the engine found.
+// Reduced Gibbs energy of the engine's phases minus that of the feed.
+double engine_gain(int nc, double t, double p, const CompVec& z, const FlashResult& r) {
+  CompVec zn = z;
+  double s = 0.0, g = 0.0;
+  for (int i = 1; i <= nc; ++i) s += z(i);
+  for (int i = 1; i <= nc; ++i) zn(i) /= s;
+  for (int j = 1; j <= r.np; ++j) {
+    CompVec c;
+    for (int i = 1; i <= nc; ++i) c(i) = r.x(i, j);
+    g += r.beta(j) / s * reduced_g(nc, t, p, c);
+  }
+  return g - reduced_g(nc, t, p, zn);
+}
+
+// Compares the flash as the multiphase task calls it with the two-phase
+// flash on a feed: never fewer phases nor a higher Gibbs energy, and where
+// both find the same two phases, the same split. Returns the number of
+// phases the engine found.
 int compare_with_pt_flash(const std::string& name, int nc, double t, double p, const CompVec& z) {
   eos_setup(nc, 1, t);
-  const FlashResult r = run_flash(0, nc, all_trials(nc), t, p, z);
+  const FlashResult r = run_task_flash(nc, t, p, z);
   CompVec x, y;
   double beta = 0.0, zx = 0.0, zy = 0.0;
   int flag = -1, start = 0;
   pt_flash(t, p, z, x, y, beta, zx, zy, flag, start);
   const std::string where =
       name + " T=" + std::to_string(t) + " P=" + std::to_string(p) + "\n" + describe(nc, r);
-  if (r.np > 2) return r.np;  // a third phase: the two-phase flash cannot follow
-  if (flag == 1 && r.np == 1) {
-    // The engine adds a phase only for a trial with tm <= -0.01; a split
-    // that lowers G by less than that per mole of its minor phase is below
-    // its resolution.
-    const double gain = split_gain(nc, t, p, z, x, y, beta) / std::fmin(beta, 1.0 - beta);
-    EXPECT_GT(gain, -0.01) << where;
-    return 1;
-  }
-  EXPECT_EQ(r.np, flag == 1 ? 2 : 1) << where;
-  if (r.np != 2 || flag != 1) return r.np;
+  EXPECT_GE(r.np, flag == 1 ? 2 : 1) << where;
+  EXPECT_LT(max_fugacity_gap(nc, t, p, r), 1e-8) << where;
+  if (flag != 1) return r.np;
+  const double pt_gain = split_gain(nc, t, p, z, x, y, beta);
+  const double gain = engine_gain(nc, t, p, z, r);
+  EXPECT_LE(gain, pt_gain + 1e-10) << where;
+  // A lower split than the two-phase flash's (a third phase, or another
+  // pair) cannot be compared phase by phase.
+  if (r.np != 2 || gain < pt_gain - 1e-10) return r.np;
   double s = 0.0;
   for (int i = 1; i <= nc; ++i) s += z(i);
   // The engine's vapour-like phase is the one of larger Z.
@@ -93,6 +107,27 @@ TEST(MultiphaseVersusPtFlash, TwoPhaseFeedsAgree) {
     if (compare_with_pt_flash("random oil " + std::to_string(c), 15, t, p, z) == 2) ++split;
   }
   EXPECT_GT(split, 10);
+}
+
+// Water, methane and n-decane: the two-phase flash splits off the vapour,
+// and the task's flash, started from that split, still finds the aqueous
+// liquid beside the hydrocarbon liquid.
+TEST(MultiphaseVersusPtFlash, ThreePhasesStayThreeFromTheTwoPhaseSplit) {
+  load_water_methane_decane();
+  const CompVec z = feed({0.5, 0.3, 0.2});
+  eos_setup(3, 1, 350.0);
+  const FlashResult from_feed = run_flash(0, 3, all_trials(3), 350.0, 50.0, z);
+  const FlashResult task = run_task_flash(3, 350.0, 50.0, z);
+  EXPECT_EQ(from_feed.np, 3) << describe(3, from_feed);
+  ASSERT_EQ(task.np, 3) << describe(3, task);
+  EXPECT_LT(max_fugacity_gap(3, 350.0, 50.0, task), 1e-8);
+  for (int i = 1; i <= 3; ++i) {
+    double held = 0.0;
+    for (int j = 1; j <= 3; ++j) held += task.beta(j) * task.x(i, j);
+    EXPECT_NEAR(held, z(i), 1e-12) << "component " << i;
+  }
+  EXPECT_NEAR(engine_gain(3, 350.0, 50.0, z, task), engine_gain(3, 350.0, 50.0, z, from_feed),
+              1e-10);
 }
 
 }  // namespace
