@@ -20,7 +20,8 @@ void flash_with_props(int nc, int& start_mode, double t, double p, double& p_sec
   double z_x = 0.0, z_y = 0.0, p_x = p;
   if (capillary_switch && p > 1.1) {
     int status = 0;
-    pore_flash(nc, t, p, feed, pore_radius, x, y, z_x, z_y, p_x, p_second, beta, flag, status);
+    pore_flash(nc, t, p, feed, pore_radius, x, y, z_x, z_y, p_x, p_second, beta, flag, status,
+               options.pore_vapour_held ? pore_held::vapour : pore_held::liquid);
   } else {
     pt_flash(t, p, feed.view(), x.view(), y.view(), beta, z_x, z_y, flag, start_mode, options);
     p_x = p_second = p;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "equilibrium/capillary_saturation.h"
 #include "equilibrium/phase_basics.h"
 #include "equilibrium/pt_flash.h"
 #include "equilibrium/stability_test.h"
@@ -918,13 +919,73 @@ void hold_liquid_at_feed_pressure(int nc, double t, double p, const CompVec& z, 
   x = xs, y = ys, z_x = zxs, z_y = zys, p_x = pxs, p_y = pys, beta = bs;
 }
 
+// A split moved onto its vapour at P, both pressures shifted by the
+// vapour's offset (which keeps the capillary pressure) and solved again
+// with the vapour held. True with the moved split in the arguments, which
+// are left as they were otherwise.
+bool move_vapour_to(int nc, double t, double p, const CompVec& z, double r, CompVec& x, CompVec& y,
+                    double& z_x, double& z_y, double& p_x, double& p_y, double& beta) {
+  CompVec xs = x, ys = y;
+  double zxs = z_x, zys = z_y, pxs = p_x - (p_y - p), pys = p, bs = beta;
+  if (!(pxs > 0.0)) return false;
+  int fl = 0, st = 0;
+  pore_flash_newton(nc, t, p, z, r, xs, ys, zxs, zys, pxs, pys, bs, 0, fl, st);
+  if (st != 0 || fl != 1) return false;
+  x = xs, y = ys, z_x = zxs, z_y = zys, p_x = pxs, p_y = pys, beta = bs;
+  return true;
+}
+
+// A gas in a cell at P stands at P itself, its liquid 2 sigma / r below.
+// The split the stages found is moved onto the vapour at P. Where they
+// found none, or it does not move, the feed at P is put to the pore test of
+// the saturation search (a single Wilson trial misses a liquid that only
+// the capillary pressure condenses): one phase where it is stable; else the
+// split from its trial, or, where that does not converge, the split at the
+// trial's pressure (its vapour next to P), moved onto the vapour at P.
+void hold_vapour_at_feed_pressure(int nc, double t, double p, const CompVec& z, double r,
+                                  CompVec& x, CompVec& y, double& z_x, double& z_y, double& p_x,
+                                  double& p_y, double& beta, int& flag, int& status) {
+  constexpr double kHeldPressure = 1e-10;  // relative: the rounding of exp(ln P)
+  if (!usable_radius(r)) return;
+  if (flag == 1 && status == 0 && std::abs(p_y - p) <= kHeldPressure * p) return;
+  if (flag == 1 && move_vapour_to(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta)) {
+    status = 0;
+    return;
+  }
+  one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+  status = 0;
+  CompVec trial;
+  double p_trial = p;
+  if (!pore_feed_unstable(nc, z, t, p, r, nullptr, &trial, &p_trial)) return;
+  const bool vapour_trial = p_trial > p;
+  CompVec xs, ys;
+  double zxs = 0.0, zys = 0.0, pxs = 0.0, pys = 0.0, bs = 0.0;
+  int fl = 0, st = 0;
+  bool found = split_unstable_feed(nc, t, p, z, r, vapour_trial ? 1 : 0, vapour_trial, trial,
+                                   vapour_trial ? p : p_trial, vapour_trial ? p_trial : p, xs, ys,
+                                   zxs, zys, pxs, pys, bs, fl);
+  if (!found) {
+    CompVec zc = z;
+    pore_flash_stages(nc, t, p_trial, zc, r, xs, ys, zxs, zys, pxs, pys, bs, fl, st);
+    found = fl == 1 && st == 0;
+  }
+  if (!found) return;
+  if (std::abs(pys - p) > kHeldPressure * p &&
+      !move_vapour_to(nc, t, p, z, r, xs, ys, zxs, zys, pxs, pys, bs))
+    return;
+  x = xs, y = ys, z_x = zxs, z_y = zys, p_x = pxs, p_y = pys, beta = bs, flag = 1;
+}
+
 }  // namespace
 
 void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
                 double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
-                int& status) {
+                int& status, pore_held held) {
   pore_flash_stages(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
-  hold_liquid_at_feed_pressure(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
+  if (held == pore_held::vapour)
+    hold_vapour_at_feed_pressure(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
+  else
+    hold_liquid_at_feed_pressure(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
 }
 
 }  // namespace varnok

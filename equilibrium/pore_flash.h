@@ -14,16 +14,21 @@ namespace varnok {
 // vapour fraction, flag 1 two phases, 0 one phase.
 // A split has its liquid at P, except where the liquid-like stability trial
 // found it with its vapour held at P, or no split with the liquid at P
-// converges.
+// converges (held liquid, the default).
 // status: 0 result found (one phase: x = y = z, beta 0, Px = Py = P);
 // -1 the stability test found the feed unstable but no split was found (the
 // last substitution ended on identical phases or on the feed itself); -2 the
 // last substitution reached its pass limit (both with flag 0, Px = Py = P);
 // 1 the radius is zero, negative or not finite: the result is the plain
 // flash at P with Px = Py = P.
+// held: the phase that stands at P. vapour: a gas in a cell at P, its
+// liquid 2 sigma / r below; one phase where the feed at P passes the pore
+// test of the saturation search (pore_feed_unstable) or no split with the
+// vapour at P converges.
+enum class pore_held { liquid, vapour };
 void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
                 double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
-                int& status);
+                int& status, pore_held held = pore_held::liquid);
 
 // Tangent-plane test of the feed against a trial phase standing at P plus
 // (vapour trial) or minus (liquid trial) the capillary pressure. flag 1

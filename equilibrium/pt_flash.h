@@ -26,6 +26,8 @@ namespace varnok {
 // after the Wilson trials the flash takes it as one phase.
 struct flash_options {
   bool near_pure_screens = true;
+  // In a pore (flash_with_props): the vapour, not the liquid, at P.
+  bool pore_vapour_held = false;
 };
 
 // t: temperature, K; p: pressure, atm; z: feed over 1..fluid.nc (mole

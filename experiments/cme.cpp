@@ -24,7 +24,7 @@ int row_count(int n) { return std::clamp(n, 0, kExpRows); }
 // near-pure screens.
 void flash_rows(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpVec& p_phase,
                 ExpIntVec& phases, ExpTable& x_rows, ExpTable& y_rows, ExpVec& beta,
-                ExpTable& table, double p_stable = 0.0) {
+                ExpTable& table, double p_stable = 0.0, bool vapour_held = false) {
   experiment_work_record& w = experiment_work;
   int start_mode = 0;
   for (int i = 1; i <= n; ++i) {
@@ -32,6 +32,7 @@ void flash_rows(int nc, const CompVec& z, double t, int n, const ExpVec& p, ExpV
     flash_options options;
     options.near_pure_screens =
         !(p_stable > 0.0 && p(i) > p_stable && p(i) <= app_settings.env_p_max);
+    options.pore_vapour_held = vapour_held;
     flash_with_props(nc, start_mode, t, p(i), p_phase(i), z, w.x, w.y, beta(i), flag, 0, w.props,
                      options);
     phases(i) = flag;
@@ -59,15 +60,17 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   // knowing the feed stable there; the rows take the feed as given.
   const CompVec feed = z;
   const bool found = experiment_saturation(nc, z, t);
+  // One convention for every row: the feed's phase at the cell pressure.
   flash_rows(nc, feed, t, n, p, p_phase, phases, x_rows, y_rows, beta, table,
-             found && !capillary_switch ? w.p_sat : 0.0);
+             found && !capillary_switch ? w.p_sat : 0.0, found && cell_holds_vapour());
   // The feed's molar volume at the first pressure; nothing to measure
   // without a pressure.
   const double v_first = n >= 1 ? beta(1) * table(1, 6) + (1.0 - beta(1)) * table(1, 5) : 0.0;
 
   status = 0;
   if (found) {
-    p_sat = w.p_sat;
+    // Where the feed itself stands at saturation, as the rows hold it.
+    p_sat = feed_saturation_pressure();
     // The feed's own volume: at a dew point the denser phase is only the
     // first drop.
     v_ref = w.v_feed;

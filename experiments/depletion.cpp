@@ -20,12 +20,14 @@ constexpr double kAboveSat = 0.1;      // atm above p_sat where it is taken
 // two-phase flag, spreads a one-phase record. above_sat: z is the feed of
 // the saturation search just made and p lies above the point it found, up
 // to the search's maximum, so the flash needs no near-pure screens.
+// vapour_held: in a pore the vapour stands at p, not the liquid.
 int stage_flash(int nc, double t, double p, double& p_phase, const CompVec& z, double& beta,
-                bool above_sat = false) {
+                bool above_sat = false, bool vapour_held = false) {
   experiment_work_record& w = experiment_work;
   int start_mode = 0, flag = 0;
   flash_options options;
   options.near_pure_screens = !above_sat;
+  options.pore_vapour_held = vapour_held;
   flash_with_props(nc, start_mode, t, p, p_phase, z, w.x, w.y, beta, flag, 0, w.props, options);
   if (flag == 0) spread_one_phase(w.props);
   return flag;
@@ -167,7 +169,9 @@ void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   status = found ? 0 : w.sat_status;
   // The dew point's own gas fills the cell, not its first drop.
   v_sat = w.v_feed;
-  pvt_results.cvd.p_sat = w.p_sat;
+  // The gas's own pressure, at which every stage holds the cell's gas.
+  pvt_results.cvd.p_sat = feed_saturation_pressure();
+  const bool vapour_held = cell_holds_vapour();
   pvt_results.cvd.v_sat = v_sat;
 
   // Liquid dropout in % of the saturation volume; 100 for one liquid-like
@@ -182,7 +186,7 @@ void simulate_cvd(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
   double n_cell = 1.0;  // moles in the cell per mole charged
   for (int i = 1; i <= n; ++i) {
     double beta = 0.0;
-    const int flag = stage_flash(nc, t, p(i), p_phase(i), z, beta);
+    const int flag = stage_flash(nc, t, p(i), p_phase(i), z, beta, false, vapour_held);
     table(i, 15) = beta;
     if (flag == 0) beta = 1.0;  // one phase: the cell counts as all vapour
     phases(i) = flag;

@@ -25,6 +25,16 @@ bool experiment_saturation(int nc, CompVec& z, double t) {
   return false;
 }
 
+double feed_saturation_pressure() {
+  const experiment_work_record& w = experiment_work;
+  return w.incipient_dense == 1 ? w.p_other : w.p_sat;
+}
+
+bool cell_holds_vapour() {
+  const experiment_work_record& w = experiment_work;
+  return capillary_switch && w.sat_status == 0 && w.incipient_dense == 1;
+}
+
 bool experiment_input_usable(int nc, const CompVec& z, double t, int n, const ExpVec& p,
                              int& status) {
   double sum = 0.0;

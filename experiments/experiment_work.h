@@ -32,6 +32,13 @@ extern experiment_work_record experiment_work;
 // normalised in place.
 bool experiment_saturation(int nc, CompVec& z, double t);
 
+// Of the saturation point in the work record: the pressure the feed itself
+// stands at (in a pore a dew point's gas stands 2 sigma / r above its first
+// drop), and whether a cell of that feed holds its vapour at the cell
+// pressure (a dew point in a pore) rather than its liquid.
+double feed_saturation_pressure();
+bool cell_holds_vapour();
+
 // The shared message texts of a refused experiment input.
 inline constexpr char kCompositionText[] = " Please check your input composition ";
 inline constexpr char kTemperatureText[] = "Invalid temperature";
