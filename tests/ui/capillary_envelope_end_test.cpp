@@ -811,14 +811,12 @@ double lighter_above_miss(int nc, const CompVec& z, double beta, double t, doubl
 // 0.05 x 19 of gas, the line kept the phases' roles there: it drew 233.7 to
 // 179.8 K as boundary with the lighter phase 2 sigma / r below the denser,
 // where the feed is stable on both sides, and ended without convergence at
-// 179.8 K; so did typed feeds of 0.94983, 0.94991 and 0.94999. Other feeds
-// a bit apart missed the crossing there, where the cubic predictor throws
-// T kelvins off, and crawled over points next to the trivial solution:
-// 0.9496 ended for want of progress at 225.2 K, 0.94953 jumped back onto
-// the stretch it came along and ended turned back at 265.8 K, and 0.95001
-// (mixed so) ran back down to its own start at 633.8 K as if complete. Each
-// point drawn holds the pore's equations with the lighter phase above; no point
-// drawn as boundary has the feed stable on both sides (the criterion from
+// 179.8 K; so did typed feeds of 0.94983, 0.94991 and 0.94999. Others a
+// bit apart missed the crossing there, where the cubic predictor throws T
+// kelvins off, and crawled over points next to the trivial solution: 0.9496
+// ended for want of progress at 225.2 K. Each point drawn holds the pore's
+// equations with the lighter phase above; no point drawn as boundary has
+// the feed stable on both sides (the criterion from
 // every start; next to the critical state, |ln K| below 0.1, rounding
 // decides); and the lines of these feeds agree with the typed 0.95 line, at
 // 100 nm, 10 nm and in bulk.
