@@ -141,20 +141,68 @@ struct capillary_line final : envelope_line_hooks {
   void correct(envelope_trace_state& line_state, envelope_attempt attempt,
                int& outcome) override {
     envelope_trace_state st = line_state;
-    const int nc = st.nc, nv = nc + 3;
-    const bool first = attempt == envelope_attempt::first;
-    VarVec u_in, u_new, t_new;
-    for (int j = 1; j <= nv; ++j) u_in(j) = st.u(j);
+    const int nc = st.nc;
+    outcome = attempt == envelope_attempt::next ? kCorrectorAbandon : kCorrectorFailed;
     // The phases exchange their roles (and pressures) only where the line
     // crosses its critical point, ln K_s changing sign from the last point.
     // A phase whose cubic has a single root keeps its role: in a pore the
     // capillary pressure holds the phases apart there, and the exchange
     // would throw the line back onto itself.
-    outcome = attempt == envelope_attempt::next ? kCorrectorAbandon : kCorrectorFailed;
     int q_new = q;
     if (attempt == envelope_attempt::next && st.s <= nc && st.has_last &&
-        u_in(st.s) * st.u_last(st.s) < 0.0)
+        st.u(st.s) * st.u_last(st.s) < 0.0)
       q_new = 1 - q_new;
+    solved_point found;
+    if (!solve(st, attempt, q_new, true, found)) {
+      // Across a near-trivial pinch the cubic through the last two points,
+      // whose tangents there are rounding noise, can throw T kelvins off the
+      // line: the crossing from beside the critical state is tried again
+      // from the last point's T and pressures, its ln K scaled to the value
+      // specified, and taken only next to the last point.
+      if (q_new == q || !(std::fabs(st.u_last(st.s)) < kNearCriticalLnK)) return;
+      envelope_trace_state from_last = st;
+      const double scale = st.u(st.s) / st.u_last(st.s);
+      for (int i = 1; i <= nc; ++i) from_last.u(i) = st.u_last(i) * scale;
+      for (int j = nc + 1; j <= nc + 3; ++j) from_last.u(j) = st.u_last(j);
+      refresh_envelope_phases(from_last);
+      if (!solve(from_last, attempt, q_new, true, found)) return;
+      for (int j = nc + 1; j <= nc + 3; ++j)
+        if (!(std::fabs(found.u(j) - st.u_last(j)) <= kCapillaryStepping.critical_move)) return;
+    }
+    // The roles change with each passage of the line through a near-trivial
+    // stretch (every ln K reversed from the last point off the trivial
+    // solution), whatever variable was specified: where the line passes a
+    // pinch with T or a pressure held, or jumps across it, the incipient
+    // phase comes out the lighter one with no ln K_s changing sign, and the
+    // roles kept would hold the lighter phase below the denser. Such a point
+    // is solved again in the roles of the passage, and is not taken unless
+    // it converges so.
+    if (attempt != envelope_attempt::first && have_off_trivial && off_trivial(st, found.u)) {
+      double along = 0.0;
+      for (int i = 1; i <= nc; ++i)
+        if (st.z(i) > 0.0) along += found.u(i) * lnk_off_trivial(i);
+      const int q_passed = along < 0.0 ? 1 - q_off_trivial : q_off_trivial;
+      if (found.q != q_passed && !solve(st, attempt, q_passed, false, found)) return;
+    }
+    take(st, found);
+    line_state = st;
+    outcome = kCorrectorConverged;
+  }
+  // A point the correction converged, before the line's state takes it.
+  struct solved_point {
+    VarVec u, t;
+    int q = 0, status = 0;
+    capillary_roots roots;
+    bool from_plain = false, lifted = false, felt = false;
+  };
+  // The point from the prediction st holds in phase roles q_new; crossing:
+  // the roles may still change where a jump crosses a near-trivial stretch.
+  bool solve(const envelope_trace_state& st, envelope_attempt attempt, int q_new, bool crossing,
+             solved_point& out) {
+    const int nc = st.nc, nv = nc + 3;
+    const bool first = attempt == envelope_attempt::first;
+    VarVec u_in, u_new, t_new;
+    for (int j = 1; j <= nv; ++j) u_in(j) = st.u(j);
     // Where the capillary pressure is felt, the roles decide the roots: the
     // liquid below the vapour. Where it is not, the point is one of the plain
     // line, and each phase stays on the root the stepping follows (the kind
@@ -184,10 +232,10 @@ struct capillary_line final : envelope_line_hooks {
         ++capillary_continuation_solves;
         capillary_envelope_newton(nc, q_new, roots, u_in.view(), r_run, st.s, spec, st.z.view(),
                                   st.beta, u_new.view(), t_new.view(), err, status, 0);
-        if (status < 0) return;
+        if (status < 0) return false;
         u_in = u_new;
       }
-      if (!holds(st, q_new, roots, u_new, spec)) return;
+      if (!holds(st, q_new, roots, u_new, spec)) return false;
     } else {
       // Where the capillary pressure is not felt the point is one of the
       // plain line: the plain corrector, with its analytic Jacobian, finds it
@@ -208,7 +256,7 @@ struct capillary_line final : envelope_line_hooks {
       }
       // Across a near-trivial stretch the roles change where the largest
       // ln K changed sign from the last point.
-      if (attempt == envelope_attempt::jump && from_plain && st.has_last) {
+      if (crossing && attempt == envelope_attempt::jump && from_plain && st.has_last) {
         int j = 1;
         for (int i = 2; i <= nc; ++i)
           if (std::fabs(u_start(i)) > std::fabs(u_start(j))) j = i;
@@ -222,49 +270,80 @@ struct capillary_line final : envelope_line_hooks {
         from_plain = false;
         settled = settle(st, q_new, roots, u_in, spec, u_new, t_new, status);
       }
-      if (!settled) return;
+      if (!settled) return false;
     }
     const double p_x = std::exp(u_new(nc + 2)), p_y = std::exp(u_new(nc + 3));
-    const bool felt_new = std::fabs(p_y - p_x) > kNoCapillaryPressure * std::max(p_x, p_y);
+    out.u = u_new;
+    out.t = t_new;
+    out.q = q_new;
+    out.status = status;
+    out.roots = roots;
+    out.from_plain = from_plain;
+    out.lifted = lifted;
+    out.felt = std::fabs(p_y - p_x) > kNoCapillaryPressure * std::max(p_x, p_y);
+    return true;
+  }
+  // The line's state st takes the point found.
+  void take(envelope_trace_state& st, const solved_point& found) {
+    const int nv = st.nc + 3;
+    const capillary_roots& roots = found.roots;
+    int status = found.status;
+    VarVec t_new = found.t;
     // The plain point's tangent, from the analytic derivatives, where the
     // capillary pressure is not felt. The step follows the iterations of the
     // corrector that found the point: the plain corrector's where the point
     // is its own, the pore's where the pore's equations were solved from it
     // (the plain corrector, started from the pore line, takes as many
     // iterations at any step, and its count would shorten the step for ever).
-    if (from_plain && !felt_new) {
+    if (found.from_plain && !found.felt) {
       for (int j = 1; j <= nv; ++j) t_new(j) = plain_tangent(j);
-      if (lifted) status = plain_iterations;
+      if (found.lifted) status = plain_iterations;
     }
     // Where the point is the plain corrector's, its last evaluation judged
     // the roots; else the stepping judges them.
-    st.roots_judged = lifted && plain_judged.roots_judged;
+    st.roots_judged = found.lifted && plain_judged.roots_judged;
     st.stable_x = plain_judged.stable_x;
     st.stable_y = plain_judged.stable_y;
     // A phase the pore's equations held on its liquid root was judged there.
-    if (!lifted && (roots.held_x || roots.held_y)) {
+    if (!found.lifted && (roots.held_x || roots.held_y)) {
       st.roots_judged = true;
       st.stable_x = roots.stable_x;
       st.stable_y = roots.stable_y;
     }
     st.sel_x = roots.sel_x;
     st.sel_y = roots.sel_y;
-    st.flag_x = felt_new ? 1 : roots.flag_x;
-    st.flag_y = felt_new ? 1 : roots.flag_y;
+    st.flag_x = found.felt ? 1 : roots.flag_x;
+    st.flag_y = found.felt ? 1 : roots.flag_y;
     for (int j = 1; j <= nv; ++j) {
-      st.u(j) = u_new(j);
+      st.u(j) = found.u(j);
       st.w(j) = t_new(j);
     }
     st.iterations = status;
     refresh_envelope_phases(st);
-    line_state = st;
-    q_pending = q_new;
+    q_pending = found.q;
     z_pending_x = roots.z_liquid_x;
     z_pending_y = roots.z_liquid_y;
-    outcome = kCorrectorConverged;
   }
+  // Some ln K of a component of the feed off the trivial solution's.
+  static bool off_trivial(const envelope_trace_state& st, const VarVec& u) {
+    for (int i = 1; i <= st.nc; ++i)
+      if (st.z(i) > 0.0 && std::fabs(u(i)) > kTrivialLnK) return true;
+    return false;
+  }
+  // ln K and phase roles of the last point the stepping took off the
+  // trivial solution.
+  VarVec lnk_off_trivial;
+  int q_off_trivial = 0;
+  bool have_off_trivial = false;
   // The line's roles move on to the point the stepping took.
   void accept(const envelope_trace_state& st) override {
+    VarVec u;
+    for (int i = 1; i <= st.nc; ++i) u(i) = st.u(i);
+    if (off_trivial(st, u)) {
+      lnk_off_trivial = u;
+      q_off_trivial = q_pending;
+      have_off_trivial = true;
+    }
     q = q_pending;
     z_last_x = z_pending_x;
     z_last_y = z_pending_y;

@@ -742,5 +742,40 @@ TEST_F(CapillaryTrace, LinesEndingWithoutConvergenceLoseNoBoundaryPastTheirEnd) 
   }
 }
 
+// Sample 10 with 95 % of its first swelling gas, dew line in a 100 nm pore,
+// traced at the swelling test's temperature: feeds a bit apart missed the
+// crossing of a near-trivial pinch at 223.9 K / 50.1 atm and crawled there,
+// ending for want of progress at 225.2 K (typed 0.9496), turning back at
+// 265.8 K (typed 0.94953) or running back down to their own start as if
+// complete (0.95001 mixed from oil and gas each normalised first), or kept
+// the phases' roles past it and ended without convergence at 179.8 K (0.05 x
+// 19 so mixed). Each runs on to its start pressure at one temperature, on
+// the pore's equations, without running back to where it began.
+TEST_F(CapillaryTrace, LinesOfFeedsABitApartCrossTheirPinchAlike) {
+  const struct {
+    double f;
+    bool normalised;
+  } feeds[] = {
+      {0.95, false}, {0.9496, false}, {0.94953, false}, {0.95001, true}, {0.05 * 19, true}};
+  double t_end = 0.0;
+  for (const auto& feed : feeds) {
+    SCOPED_TRACE(::testing::Message()
+                 << "gas fraction " << feed.f << (feed.normalised ? " (normalised)" : ""));
+    load_once(10);
+    testing::type_pore_radius("1e-7");
+    z_ = feed.normalised ? testing::normalised_mixture(gas_, feed.f)
+                         : testing::typed_mixture(gas_, feed.f);
+    const capillary_trace c = trace(1.0, pore_radius);
+    ASSERT_EQ(c.status, 0);
+    ASSERT_GE(c.n, 10);
+    EXPECT_EQ(c.end.reason, envelope_end::start_pressure) << static_cast<int>(c.end.reason);
+    EXPECT_GT(std::hypot(std::log(c.t(c.n) / c.t(1)), std::log(c.p(c.n) / c.p(1))), 0.05)
+        << "ends at " << c.t(c.n) << " K, " << c.p(c.n) << " atm, where it began";
+    if (t_end == 0.0) t_end = c.t(c.n);
+    EXPECT_LT(std::fabs(std::log(c.t(c.n) / t_end)), 1e-2) << c.t(c.n) << " K against " << t_end;
+    expect_pore_line(nc_, z_, 1.0, pore_radius, c);
+  }
+}
+
 }  // namespace
 }  // namespace varnok

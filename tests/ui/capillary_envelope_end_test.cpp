@@ -123,7 +123,7 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
     int gas = 0;
     testing::first_swelling_gas(gas, t_swell_);
     ASSERT_GT(gas, 0);
-    z_ = testing::typed_mixture(gas, f);
+    z_ = mixed_normalised_ ? testing::normalised_mixture(gas, f) : testing::typed_mixture(gas, f);
     // The mixture is the feed whichever kind of feed the panel takes.
     for (int i = 1; i <= nc_; ++i)
       feed_tables.oil_compositions(i, feed_tables.sel_oil) =
@@ -319,6 +319,9 @@ class CapillaryEnvelopeEnd : public testing::UiTest {
   int nc_ = 0;
   double t_swell_ = 0.0, beta_ = 1.0, r_ = 0.0;
   CompVec z_;
+  // The feed mixed from oil and gas each normalised first (else each
+  // component's share divided by its column's sum in one expression).
+  bool mixed_normalised_ = false;
 };
 
 // Sample 12 with 40 % of its swelling gas, dew line in a 100 nm pore, ends
@@ -760,6 +763,187 @@ TEST_F(CapillaryEnvelopeEnd, LinesEndingNextToEachOtherShareTheirNote) {
   replay_envelope_log(1);
   expect_one_note("replayed");
   finish();
+}
+
+// How far point (t, p_liq, p_vap, K) of a pore line misses the pore's
+// equations with the lighter phase (by mass density at its own pressure) at
+// the higher pressure, p_vap: equal fugacities and p_vap - p_liq = 2 sigma / r.
+// The phase at p_liq is on its liquid root, the one at p_vap on its vapour
+// root or its root of lowest Gibbs energy; HUGE_VAL where no such roles
+// hold the lighter phase above.
+double lighter_above_miss(int nc, const CompVec& z, double beta, double t, double p_liq,
+                          double p_vap, const CompVec& k, double r) {
+  CompVec x, y;
+  double sx = 0.0, sy = 0.0;
+  test::phases_from_k(nc, z, beta, k, x, y, sx, sy);
+  for (int i = 1; i <= nc; ++i) {
+    x(i) /= sx;
+    y(i) /= sy;
+  }
+  double best = HUGE_VAL;
+  for (const bool x_below : {true, false}) {
+    const CompVec& below = x_below ? x : y;
+    const CompVec& above = x_below ? y : x;
+    double m_below = 0.0, m_above = 0.0;
+    for (int i = 1; i <= nc; ++i) {
+      m_below += below(i) * fluid.mw(i);
+      m_above += above(i) * fluid.mw(i);
+    }
+    for (const int sel : {-1, 0}) {
+      CompVec lnf_b, lnf_a;
+      double rho_b = 0.0, rho_a = 0.0;
+      test::pore_fugacities(nc, below, t, p_liq, lnf_b, rho_b, 1);
+      test::pore_fugacities(nc, above, t, p_vap, lnf_a, rho_a, sel);
+      if (rho_a * m_above > rho_b * m_below * (1.0 + 1e-9)) continue;
+      double miss = std::max(std::fabs(sx - 1.0), std::fabs(sy - 1.0));
+      for (int i = 1; i <= nc; ++i) miss = std::max(miss, std::fabs(lnf_a(i) - lnf_b(i)));
+      const double pcap = test::pore_capillary_atm(nc, below, rho_b, above, rho_a, r);
+      best = std::min(best, std::max(miss, std::fabs(p_vap - p_liq - pcap) / p_vap));
+    }
+  }
+  return best;
+}
+
+// Sample 10 with 95 % of its first swelling gas, the task's default dew
+// line. At 100 nm it passes a near-trivial pinch at 223.88 K / 50.14 atm
+// (the incipient phase the feed itself), past which the incipient phase is
+// the lighter. With the feed mixed from oil and gas each normalised first,
+// 0.05 x 19 of gas, the line kept the phases' roles there: it drew 233.7 to
+// 179.8 K as boundary with the lighter phase 2 sigma / r below the denser,
+// where the feed is stable on both sides, and ended without convergence at
+// 179.8 K; so did typed feeds of 0.94983, 0.94991 and 0.94999. Others a
+// bit apart missed the crossing there, where the cubic predictor throws T
+// kelvins off, and crawled over points next to the trivial solution: 0.9496
+// ended for want of progress at 225.2 K. Each point drawn holds the pore's
+// equations with the lighter phase above; no point drawn as boundary has
+// the feed stable on both sides (the criterion from
+// every start; next to the critical state, |ln K| below 0.1, rounding
+// decides); and the lines of these feeds agree with the typed 0.95 line, at
+// 100 nm, 10 nm and in bulk.
+TEST_F(CapillaryEnvelopeEnd, PoreLineKeepsTheLighterPhaseAboveThroughANearTrivialPinch) {
+  const struct {
+    double f;
+    bool normalised;
+  } feeds[] = {{0.95, false},    {0.05 * 19, true}, {0.94983, false},
+               {0.94991, false}, {0.94999, false},  {0.9496, false},
+               {0.94953, false}, {0.95001, true},   {0.95, true}};
+  open_window();
+  for (const char* radius : {"1e-7", "1e-8", ""}) {
+    drawn_line first;
+    int first_end = 0;
+    for (const auto& feed : feeds) {
+      SCOPED_TRACE(::testing::Message()
+                   << "gas fraction " << feed.f << (feed.normalised ? " (normalised)" : "")
+                   << ", r '" << radius << "'");
+      mixed_normalised_ = feed.normalised;
+      ASSERT_NO_FATAL_FAILURE(run_task(10, feed.f, false, radius));
+      const envelope_result_record& e = envelope_result;
+      const int line = r_ > 0.0 ? envelope_quality_lines.n_quality_lines + 2 : 1;
+      const int n = e.env_npts(line);
+      int off = 0;
+      for (int j = 1; j <= n && r_ > 0.0; ++j) {
+        const double t = kelvin(e.env_t(j, line));
+        const double p_liq = atm(e.env_p(j, line)), p_vap = atm(e.env_p(j, line + 1));
+        CompVec k;
+        for (int i = 1; i <= nc_; ++i) k(i) = e.env_comp(i, j);
+        eos_setup(nc_, app_settings.eos_code, t);
+        const double miss = lighter_above_miss(nc_, z_, beta_, t, p_liq, p_vap, k, r_);
+        if (!(miss <= 1e-8) && ++off <= 3)
+          ADD_FAILURE() << "point " << j << " at " << t << " K, " << p_liq << " / " << p_vap
+                        << " atm misses the pore's equations, the lighter phase above, by " << miss;
+      }
+      EXPECT_EQ(off, 0);
+      const int end = r_ > 0.0 ? e.env_cap_end_short : e.env_end_short;
+      const drawn_line d = drawn();
+      std::vector<double> lnk(d.n + 1, 0.0), p_low(d.n + 1, 0.0);
+      for (int j = 1; j <= d.n; ++j) {
+        for (int i = 1; i <= nc_; ++i)
+          lnk[j] = std::max(lnk[j], std::fabs(std::log(e.env_comp(i, j))));
+        p_low[j] = r_ > 0.0 ? std::min(atm(e.env_p(j, line)), atm(e.env_p(j, line + 1))) : d.p[j];
+      }
+      finish();
+      ASSERT_GE(d.n, 10);
+      EXPECT_EQ(end, 0) << "line ends short at " << d.t[d.n] << " K, " << d.p[d.n] << " atm";
+      int stable = 0;
+      for (int j = 1; j <= d.n; ++j) {
+        // The criterion's trial stands 2 sigma / r below a vapour-like feed:
+        // where that falls below the line's lower bound it proves nothing.
+        if (d.split[j] != 0 || (r_ > 0.0 && (lnk[j] < 0.1 || p_low[j] < 3.0))) continue;
+        if (unstable_sides(d, j) == 0 && unstable_sides(d, j, true) == 0 && ++stable <= 3)
+          ADD_FAILURE() << "point " << j << " at " << d.t[j] << " K, " << d.p[j]
+                        << " atm is drawn as boundary; the feed is stable on both sides";
+      }
+      EXPECT_EQ(stable, 0);
+      if (first.n == 0) {
+        first = d;
+        first_end = end;
+        continue;
+      }
+      // The same line: the same end, every point drawn as boundary on the
+      // first feed's line (to its chords' bend over the tracer's long
+      // steps) and the ends at one temperature (on the lower bound one
+      // phase's pressure or the other's, by the step before).
+      EXPECT_EQ(end, first_end);
+      int apart = 0;
+      for (int j = 1; j < d.n; ++j) {
+        if (d.split[j] != 0) continue;
+        double off_line = 1e300;
+        for (int m = 1; m < first.n; ++m) {
+          const double ax = std::log(first.t[m] / d.t[j]), ay = std::log(first.p[m] / d.p[j]);
+          const double dx = std::log(first.t[m + 1] / d.t[j]) - ax;
+          const double dy = std::log(first.p[m + 1] / d.p[j]) - ay;
+          const double l2 = dx * dx + dy * dy;
+          const double w = l2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / l2, 0.0, 1.0) : 0.0;
+          off_line = std::min(off_line, std::hypot(ax + w * dx, ay + w * dy));
+        }
+        if (!(off_line < 5e-3) && ++apart <= 3)
+          ADD_FAILURE() << "point " << j << " at " << d.t[j] << " K, " << d.p[j] << " atm lies "
+                        << off_line << " off the first feed's line";
+      }
+      EXPECT_EQ(apart, 0);
+      EXPECT_LT(std::fabs(std::log(d.t[d.n] / first.t[first.n])), 1e-2)
+          << "ends at " << d.t[d.n] << " K, the first feed's line at " << first.t[first.n] << " K";
+    }
+  }
+  mixed_normalised_ = false;
+}
+
+// Dew lines of gas-rich mixtures of samples 3 and 6 pass their critical
+// point, every ln K reversed, within a step with T or a pressure held
+// (sample 6 with 95 % of its gas between 162.6 K / 340.6 atm and 135.0 K /
+// 372.8 atm at 100 nm): the roles stayed, and from there up to 1000 atm the
+// denser phase stood 2 sigma / r above the lighter. Every point holds the
+// pore's equations with the lighter phase above.
+TEST_F(CapillaryEnvelopeEnd, PoreLinePassingItsCriticalPointWithinAStepExchangesTheRoles) {
+  const struct {
+    int fluid;
+    double f;
+    const char* radius;
+  } cases[] = {{6, 0.95, "1e-7"}, {6, 0.90, "1e-8"}, {3, 0.95, "1e-8"}};
+  open_window();
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "fluid " << lc.fluid << ", gas fraction " << lc.f << ", r " << lc.radius);
+    ASSERT_NO_FATAL_FAILURE(run_task(lc.fluid, lc.f, false, lc.radius));
+    const envelope_result_record& e = envelope_result;
+    const int line = envelope_quality_lines.n_quality_lines + 2;
+    const int n = e.env_npts(line);
+    int off = 0;
+    for (int j = 1; j <= n; ++j) {
+      const double t = kelvin(e.env_t(j, line));
+      const double p_liq = atm(e.env_p(j, line)), p_vap = atm(e.env_p(j, line + 1));
+      CompVec k;
+      for (int i = 1; i <= nc_; ++i) k(i) = e.env_comp(i, j);
+      eos_setup(nc_, app_settings.eos_code, t);
+      const double miss = lighter_above_miss(nc_, z_, beta_, t, p_liq, p_vap, k, r_);
+      if (!(miss <= 1e-8) && ++off <= 3)
+        ADD_FAILURE() << "point " << j << " of " << n << " at " << t << " K, " << p_liq << " / "
+                      << p_vap << " atm misses the pore's equations, the lighter phase above, by "
+                      << miss;
+    }
+    finish();
+    EXPECT_EQ(off, 0);
+  }
 }
 
 }  // namespace
