@@ -436,8 +436,13 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       if (sw > 0.0 && std::isfinite(sw)) w = ws;
     }
     double tm_at_p = NAN;
+    // Screened, the pore test's first round keeps the screen's reach of the
+    // known points: a trial that comes that near an earlier one's stable
+    // first point falls into it and ends with its verdict, where it could
+    // run out of passes and leave the verdict to a pore flash.
     const pore_trial_end end =
-        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p);
+        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p,
+                            screened ? kKnownReach : 0.0);
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
     if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
