@@ -73,6 +73,8 @@ void BM_PoreSaturationSample8Gas60(benchmark::State& s) { run(s, 8, 0.6, 620.0);
 // stopped without a verdict ran a pore flash.
 void BM_PoreSaturationSample8Gas15At453(benchmark::State& s) { run(s, 8, 0.15, 453.15); }
 void BM_PoreSaturationSample6Gas2At443(benchmark::State& s) { run(s, 6, 0.15, 443.15, 2); }
+void BM_PoreSaturationSample8Gas95At403(benchmark::State& s) { run(s, 8, 0.95, 403.15); }
+void BM_PoreSaturationSample8Gas50At353(benchmark::State& s) { run(s, 8, 0.50, 353.15); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreSaturationSample1Oil280) RADII;
@@ -83,6 +85,8 @@ BENCHMARK(BM_PoreSaturationSample10Gas95) RADII;
 BENCHMARK(BM_PoreSaturationSample8Gas60) RADII;
 BENCHMARK(BM_PoreSaturationSample8Gas15At453) RADII;
 BENCHMARK(BM_PoreSaturationSample6Gas2At443) RADII;
+BENCHMARK(BM_PoreSaturationSample8Gas95At403) RADII;
+BENCHMARK(BM_PoreSaturationSample8Gas50At353) RADII;
 
 }  // namespace
 }  // namespace varnok
