@@ -43,14 +43,16 @@ struct line_point {
 class PoreColdLiquid : public testing::UiTest {
  protected:
   static int nc() { return app_settings.ncomp; }
-  static CompVec gas_feed() {
+  // Gas g, chosen in the panel's list as the feed, normalised.
+  static CompVec gas_feed(int g) {
+    GMSETLISTENTRY(main_widgets.gas_a_list, 2, g);
     CompVec z;
     double s = 0.0;
-    for (int i = 1; i <= nc(); ++i) s += feed_tables.gas_compositions(i, 1);
-    for (int i = 1; i <= nc(); ++i) z(i) = feed_tables.gas_compositions(i, 1) / s;
+    for (int i = 1; i <= nc(); ++i) s += feed_tables.gas_compositions(i, g);
+    for (int i = 1; i <= nc(); ++i) z(i) = feed_tables.gas_compositions(i, g) / s;
     return z;
   }
-  // "Process task" for "Bubble point P" at t (K), Gas 1 the feed.
+  // "Process task" for "Bubble point P" at t (K), the chosen gas the feed.
   static task_point bubble_task(double t) {
     GMSETTOGGLESWITCH(main_widgets.oil_toggle, 0);
     GMSETTOGGLESWITCH(main_widgets.gas_toggle, 1);
@@ -153,9 +155,9 @@ TEST_F(PoreColdLiquid, ALightLiquidBelowItsVapourRootsPressureHasItsPoint) {
   testing::type_pore_radius("1e-8");
   ASSERT_TRUE(capillary_switch);
   const double t = 170.0;
+  const CompVec z = gas_feed(1);
   const task_point o = bubble_task(t);
   ASSERT_TRUE(o.found) << o.page;
-  const CompVec z = gas_feed();
   const line_point l = capillary_line(z, t);
   ASSERT_TRUE(l.passes);
   EXPECT_NEAR(o.p_l, l.p_l, 1e-5 * l.p_l);
@@ -171,7 +173,7 @@ TEST_F(PoreColdLiquid, ALightLiquidBelowItsVapourRootsPressureHasItsPoint) {
   EXPECT_LT(bubble_result.bub_z_liq, 0.1);
 }
 
-// Every sample's Gas 1 at 130-200 K in 100 nm and 10 nm pores: where the
+// Every sample gas at 130-200 K in 100 nm and 10 nm pores: where the
 // capillary bubble line passes the temperature the task finds its point,
 // unless the feed still splits in the pore at the envelope settings'
 // maximum pressure (a second liquid next to the feed: no saturation point
@@ -181,28 +183,30 @@ TEST_F(PoreColdLiquid, WhereTheCapillaryLinePassesTheTaskFindsItsPoint) {
   int passed = 0;
   for (int sample = 1; sample <= 13; ++sample) {
     ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(sample));
-    const CompVec z = gas_feed();
-    for (const char* radius : {"1e-7", "1e-8"}) {
-      testing::type_pore_radius(radius);
-      ASSERT_EQ(pore_radius, std::stod(radius));
-      ASSERT_TRUE(capillary_switch);
-      for (double t = 130.0; t <= 200.0; t += 10.0) {
-        SCOPED_TRACE(::testing::Message()
-                     << "sample " << sample << " Gas 1, r " << radius << ", " << t << " K");
-        const line_point l = capillary_line(z, t);
-        if (!l.passes) continue;
-        const task_point o = bubble_task(t);
-        if (!o.found) {
-          eos_setup(nc(), app_settings.eos_code, t);
-          EXPECT_TRUE(
-              test::reference_pore_unstable(nc(), z, t, app_settings.env_p_max, pore_radius))
-              << o.page << "\nline at " << l.p_l << " / " << l.p_v << " atm";
-          continue;
+    for (int gas = 1; gas <= feed_tables.n_gas; ++gas) {
+      const CompVec z = gas_feed(gas);
+      for (const char* radius : {"1e-7", "1e-8"}) {
+        testing::type_pore_radius(radius);
+        ASSERT_EQ(pore_radius, std::stod(radius));
+        ASSERT_TRUE(capillary_switch);
+        for (double t = 130.0; t <= 200.0; t += 10.0) {
+          SCOPED_TRACE(::testing::Message() << "sample " << sample << " Gas " << gas << ", r "
+                                            << radius << ", " << t << " K");
+          const line_point l = capillary_line(z, t);
+          if (!l.passes) continue;
+          const task_point o = bubble_task(t);
+          if (!o.found) {
+            eos_setup(nc(), app_settings.eos_code, t);
+            EXPECT_TRUE(
+                test::reference_pore_unstable(nc(), z, t, app_settings.env_p_max, pore_radius))
+                << o.page << "\nline at " << l.p_l << " / " << l.p_v << " atm";
+            continue;
+          }
+          ++passed;
+          EXPECT_NEAR(o.p_l, l.p_l, 1e-5 * l.p_l);
+          EXPECT_NEAR(o.p_v, l.p_v, 1e-5 * l.p_v);
+          ASSERT_NO_FATAL_FAILURE(expect_pore_bubble_point(o, z, t, pore_radius));
         }
-        ++passed;
-        EXPECT_NEAR(o.p_l, l.p_l, 1e-5 * l.p_l);
-        EXPECT_NEAR(o.p_v, l.p_v, 1e-5 * l.p_v);
-        ASSERT_NO_FATAL_FAILURE(expect_pore_bubble_point(o, z, t, pore_radius));
       }
     }
   }
