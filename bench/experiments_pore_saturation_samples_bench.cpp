@@ -32,9 +32,9 @@ CompVec normalised(int nc, CompVec z) {
   return z;
 }
 
-// The oil with a fraction f of the gas of its first swelling experiment.
-bool oil_with_gas(int nc, double f, CompVec& z) {
-  int gas = 0;
+// The oil with a fraction f of gas column `gas`, or (gas 0) of the gas of
+// its first swelling experiment.
+bool oil_with_gas(int nc, double f, CompVec& z, int gas = 0) {
   for (int a = 1; a <= exp_count && gas == 0; ++a)
     if (exp_records(a).type == 4 && !exp_records(a).is_mixture) gas = exp_records(a).gas;
   if (gas == 0 && f > 0.0) return false;
@@ -50,9 +50,9 @@ bool oil_with_gas(int nc, double f, CompVec& z) {
 }
 
 // The argument is the pore radius in nm, 0 the bulk (the default 1 m).
-void run(benchmark::State& state, int entry, double fraction, double t) {
+void run(benchmark::State& state, int entry, double fraction, double t, int gas = 0) {
   CompVec z0;
-  if (!bench::load_sample(entry) || !oil_with_gas(app_settings.ncomp, fraction, z0)) {
+  if (!bench::load_sample(entry) || !oil_with_gas(app_settings.ncomp, fraction, z0, gas)) {
     state.SkipWithError("sample not loaded");
     return;
   }
@@ -69,6 +69,12 @@ void BM_PoreSaturationSample9Gas40At400(benchmark::State& s) { run(s, 9, 0.4, 40
 void BM_PoreSaturationSample9Gas60(benchmark::State& s) { run(s, 9, 0.6, 300.0); }
 void BM_PoreSaturationSample10Gas95(benchmark::State& s) { run(s, 10, 0.95, 450.0); }
 void BM_PoreSaturationSample8Gas60(benchmark::State& s) { run(s, 8, 0.6, 620.0); }
+// The sweep's worst against the bulk call at 10 nm, and one whose trial
+// stopped without a verdict ran a pore flash.
+void BM_PoreSaturationSample8Gas15At453(benchmark::State& s) { run(s, 8, 0.15, 453.15); }
+void BM_PoreSaturationSample6Gas2At443(benchmark::State& s) { run(s, 6, 0.15, 443.15, 2); }
+void BM_PoreSaturationSample8Gas95At403(benchmark::State& s) { run(s, 8, 0.95, 403.15); }
+void BM_PoreSaturationSample8Gas50At353(benchmark::State& s) { run(s, 8, 0.50, 353.15); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreSaturationSample1Oil280) RADII;
@@ -77,6 +83,10 @@ BENCHMARK(BM_PoreSaturationSample9Gas40At400) RADII;
 BENCHMARK(BM_PoreSaturationSample9Gas60) RADII;
 BENCHMARK(BM_PoreSaturationSample10Gas95) RADII;
 BENCHMARK(BM_PoreSaturationSample8Gas60) RADII;
+BENCHMARK(BM_PoreSaturationSample8Gas15At453) RADII;
+BENCHMARK(BM_PoreSaturationSample6Gas2At443) RADII;
+BENCHMARK(BM_PoreSaturationSample8Gas95At403) RADII;
+BENCHMARK(BM_PoreSaturationSample8Gas50At353) RADII;
 
 }  // namespace
 }  // namespace varnok

@@ -89,17 +89,30 @@ double mass_density(int nc, const CompVec& x, double z_factor, double t, double 
   return st == 0 ? density : 0.0;
 }
 
-// Z of lowest Gibbs energy of x at (t, p); 0 when it cannot be evaluated.
-double z_factor(int nc, const CompVec& x, double t, double p, CompVec& lnphi) {
+// Z of x at (t, p) on root selector root (0 lowest Gibbs energy, 1 the
+// liquid root); 0 when it cannot be evaluated.
+double z_factor(int nc, const CompVec& x, double t, double p, CompVec& lnphi, int root = 0) {
   CompVec dt, dp, aux;
   static CompMat dn;  // not filled at level 1
   int flag = 0;
   double z = 0.0;
-  fugacity_dispatch(nc, 1, 0, flag, t, p, z, x, lnphi, dt, dp, dn, aux);
+  fugacity_dispatch(nc, 1, root, flag, t, p, z, x, lnphi, dt, dp, dn, aux);
   return (z > 0.0 && std::isfinite(z)) ? z : 0.0;
 }
 
 SatMat jac;  // kept off the stack: 41 x 41 doubles
+
+// Whether a phase whose root of lowest Gibbs energy at p is z (the other
+// root and the gap as the fugacity routine's aux 1 and 2) keeps its liquid
+// root in the pore, held below the other phase's pressure p_other: a cold
+// light liquid below its incipient vapour, whose vapour root at p lies
+// lower by less than the pore's allowance.
+bool liquid_root_held(double z, const CompVec& aux, double p, double p_other) {
+  const double z_other = aux(1);
+  if (!(z_other > 0.0) || !(z > z_other) || !(p_other > p)) return false;
+  return !(aux(2) > pore_root_allowance(z, std::log(p_other / p)));
+}
+
 
 // The point of the feed z at fixed 1/r: unknowns u = (ln K, ln P) with the
 // incipient phase w = z K at P + sign Pcap. F_i = ln K_i + ln phi_i(w, Pw)
@@ -140,6 +153,10 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
                          aux_w);
     fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), false, lnphi_z, dt_z, dp_z, dn_z,
                          aux_z);
+    // A liquid feed below its incipient vapour may keep its liquid root.
+    if (sign > 0.0 && liquid_root_held(zz, aux_z, p, p_w))
+      fugacity_dispatch_dp(nc, 1, flag, t, p, zz, z.head(nc), false, lnphi_z, dt_z, dp_z, dn_z,
+                           aux_z);
     if (!(zw > 0.0) || !(zz > 0.0) || !std::isfinite(zw) || !std::isfinite(zz)) return false;
 
     CompVec wn;
@@ -151,6 +168,14 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (!std::isfinite(pcap_new)) return false;
 
     saturation_system(nc, u, w, sw, p, p_w, {lnphi_w, dp_w, &dn_w}, {lnphi_z, dp_z}, jac, f);
+    // An absent component takes no part: its K moves no other unknown
+    // (its column is a unit one), but its equation's step, far off at
+    // infinite dilution, would cap and count in every step of the rest.
+    for (int i = 1; i <= nc; ++i) {
+      if (z(i) > 0.0) continue;
+      for (int j = 1; j <= n1; ++j) jac(i, j) = i == j ? 1.0 : 0.0;
+      f(i) = 0.0;
+    }
     double norm = 0.0, scale = 1.0;
     if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
     // The capillary pressure, taken from the last iterate, converges
@@ -285,10 +310,10 @@ bool coincides(int nc, const CompVec& z, const CompVec& w) {
 
 // +1 when the incipient phase w is the lighter (it stands above the feed),
 // -1 when it is the denser; 0 when either cannot be evaluated.
-double incipient_side(int nc, const CompVec& z, const CompVec& w, double t, double p_z,
-                      double p_w) {
+double incipient_side(int nc, const CompVec& z, const CompVec& w, double t, double p_z, double p_w,
+                      int feed_root = 0) {
   CompVec lnphi;
-  const double zz = z_factor(nc, z, t, p_z, lnphi);
+  const double zz = z_factor(nc, z, t, p_z, lnphi, feed_root);
   const double zw = z_factor(nc, w, t, p_w, lnphi);
   if (zz == 0.0 || zw == 0.0) return 0.0;
   return mass_density(nc, w, zw, t, p_w) < mass_density(nc, z, zz, t, p_z) ? 1.0 : -1.0;
@@ -342,10 +367,11 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
 // is expected stable (just above a point):
 // the check costs a fraction of following each such trial to the feed.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
-                   CompVec* w_found, double* p_found, bool* all_stable, bool screened) {
+                   CompVec* w_found, double* p_found, bool* all_stable, bool screened,
+                   int root = 0) {
   if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
-  if (!pore_feed_reference(nc, z, t, p, 0, feed)) return false;
+  if (!pore_feed_reference(nc, z, t, p, root, feed)) return false;
   bool every_stable = true;
   int local_minimum = -1;  // whether the feed is a local minimum of tm, once asked
   CompVec lnk;
@@ -401,7 +427,7 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       // where it is not, a stationary point next to it can split it, and
       // the pore test follows the trial on.
       if (unstable == 0 && next_to_feed(nc, z, ws)) {
-        if (local_minimum < 0) local_minimum = feed_locally_stable(nc, z, t, p) ? 1 : 0;
+        if (local_minimum < 0) local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
         if (local_minimum == 1) continue;
       }
       // The pore test goes on from where the screen's descent got to.
@@ -410,8 +436,13 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       if (sw > 0.0 && std::isfinite(sw)) w = ws;
     }
     double tm_at_p = NAN;
+    // Screened, the pore test's first round keeps the screen's reach of the
+    // known points: a trial that comes that near an earlier one's stable
+    // first point falls into it and ends with its verdict, where it could
+    // run out of passes and leave the verdict to a pore flash.
     const pore_trial_end end =
-        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p);
+        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p,
+                            screened ? kKnownReach : 0.0);
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
     if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
@@ -445,11 +476,13 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
                  double p_inc, const CompVec& w, bool below, double p_stable = 0.0) {
   if (!(p_feed > 0.0) || !(p_inc > 0.0) || !std::isfinite(p_feed) || !std::isfinite(p_inc))
     return false;
-  if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc) != sign) return false;
+  // The feed on the root it holds beside the incipient phase, as solved.
+  const int root = pore_feed_root(nc, z, t, p_feed, p_inc);
+  if (coincides(nc, z, w) || incipient_side(nc, z, w, t, p_feed, p_inc, root) != sign) return false;
   const double p_above = p_stable > 0.0 ? p_stable : p_feed * (1.0 + kAboveRoot);
   bool proved_stable = false;
   if (!(p_stable > 0.0) &&
-      feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true))
+      feed_unstable(nc, z, t, p_above, r, &w, nullptr, nullptr, &proved_stable, true, root))
     return false;
   // Where a trial stopped without a verdict, the pore flash decides; where
   // every trial is stationary at tm >= 0 the flash could only find the one
@@ -461,7 +494,8 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
     pore_flash(nc, t, p_above, zc, r, x, y, zx, zy, px, py, beta, flag, st);
     if (flag == 1) return false;
   }
-  return !below || pore_feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w);
+  return !below || feed_unstable(nc, z, t, p_feed * (1.0 - kAboveRoot), r, &w, nullptr, nullptr,
+                                 nullptr, false, root);
 }
 
 }  // namespace
@@ -472,12 +506,12 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
 // not, tm falls below 0 next to the feed along the soft direction, where
 // the capillary pressure vanishes (with the fourth power of the distance,
 // tm with the square): a stationary point close to the feed can split it.
-bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
+bool feed_locally_stable(int nc, const CompVec& z, double t, double p, int root) {
   CompVec lnphi, dt, dp, aux;
   static CompMat dn, h;  // h: the factor, in place; both kept off the stack
   double zz = 0.0;
   int flag = 0;
-  fugacity_dispatch_dp(nc, 0, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
+  fugacity_dispatch_dp(nc, root, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
   if (!(zz > 0.0) || !std::isfinite(zz)) return true;  // the trials decide
   for (int j = 1; j <= nc; ++j) {
     if (!(z(j) > 0.0)) continue;
@@ -501,6 +535,16 @@ bool feed_locally_stable(int nc, const CompVec& z, double t, double p) {
     }
   }
   return true;
+}
+
+int pore_feed_root(int nc, const CompVec& z, double t, double p, double p_w) {
+  if (!(p_w > p)) return 0;
+  CompVec lnphi, dt, dp, aux;
+  static CompMat dn;  // not filled at level 0
+  int flag = 0;
+  double zz = 0.0;
+  fugacity_dispatch(nc, 0, 0, flag, t, p, zz, z, lnphi, dt, dp, dn, aux);
+  return liquid_root_held(zz, aux, p, p_w) ? 1 : 0;
 }
 
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,

@@ -40,6 +40,12 @@ void capillary_saturation_from(int nc, const CompVec& z, double t, double r, dou
                                const CompVec& w_start, double& p_feed, double& p_inc, CompVec& w,
                                int& status, double pcap_start = 0.0);
 
+// The feed's root selector in the pore at p beside its incipient phase at
+// p_w (atm): 1 (the liquid root) where a liquid feed below its incipient
+// vapour keeps its liquid root though its vapour root's Gibbs energy is
+// lower by less than pore_root_allowance; else 0 (lowest Gibbs energy).
+int pore_feed_root(int nc, const CompVec& z, double t, double p, double p_w);
+
 // Whether the feed at p stands unstable in the pore: a trial phase at p
 // plus (lighter than the feed) or minus (denser) the capillary pressure
 // between it and the feed has a stationary point (equal fugacities at that
@@ -62,7 +68,8 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
 // with the fourth power of its distance from the feed, tm with the square.
 // One evaluation of the fugacity derivatives: the capillary envelope's
 // cheap sign of where its feed may split on both sides of the line.
-bool feed_locally_stable(int nc, const CompVec& z, double t, double p);
+// root: the feed's root selector (0 lowest Gibbs energy, 1 the liquid root).
+bool feed_locally_stable(int nc, const CompVec& z, double t, double p, int root = 0);
 
 // The same point found by a scan of the pore test from p_high down (ratio
 // 0.5, to above p_low, then three passes at the middles of the last one's

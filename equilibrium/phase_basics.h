@@ -46,6 +46,15 @@ inline double capillary_pressure_atm(double sigma, double r) {
   return 2.0 * sigma * 0.001 / r / 101325.0;
 }
 
+// A phase held in a pore below the other phase's pressure, ln_above = ln(p_other / p) > 0,
+// may stand on its liquid root where its vapour root's reduced Gibbs energy at p is lower:
+// as a vapour it would stand beside the other phase at p_other, which costs the vapour root
+// the work of that difference, int v dP / RT, about its Z (z_vapour, at p) times ln_above.
+// The liquid root is its own while the Gibbs-energy gap stays below this.
+inline double pore_root_allowance(double z_vapour, double ln_above) {
+  return ln_above > 0.0 ? z_vapour * ln_above : 0.0;
+}
+
 // Whether v(1..n) are all finite.
 template <class V>
 bool all_finite(const V& v, int n) {

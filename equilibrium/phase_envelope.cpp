@@ -209,7 +209,7 @@ bool on_stable_root(int nc, int sel, double t, double p, const CompVec& w, doubl
   // Z ln(p_other / p): that root is its own in the pore (a single
   // component's liquid, which beside its critical point, where the
   // capillary pressure fades, stands that little below its vapour).
-  const double tie = kGibbsTie + below * std::max(z, aux(1));
+  const double tie = kGibbsTie + pore_root_allowance(std::max(z, aux(1)), below);
   if (!(z > 0.0) || aux(1) == 0.0 || !(aux(2) > tie)) return true;
   return sel > 0 ? z <= aux(1) : z >= aux(1);
 }

@@ -438,7 +438,7 @@ bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root,
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known,
-                                   bool verdict_only, double* tm_at_p) {
+                                   bool verdict_only, double* tm_at_p, double known_reach) {
   constexpr int kFollowed = 2;
   CompVec first;  // the first round's stationary point, normalised
   const auto stable_end = [&]() {
@@ -471,7 +471,7 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     const bool to_feed = verdict_only && round == 1 && known == nullptr;
     stability_test(to_feed ? kFollowedToFeed : kFollowed, stage, unstable, t, p_w, w, z, d, tm,
                    stationary, z_w, round == 1 && known != nullptr ? &known->first : nullptr,
-                   &known_at);
+                   &known_at, round == 1 ? known_reach : 0.0);
     if (to_feed && !stationary && stage == 2) return pore_trial_end::stable;
     if (known_at >= 0) {
       tm = known->tm[std::size_t(known_at)];

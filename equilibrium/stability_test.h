@@ -103,6 +103,8 @@ enum class pore_trial_end {
 // end is the same either way.
 // tm_at_p (where given): tm of the trial's first stationary point, at Pw =
 // P (NaN where the trial ended before it, or at a known one).
+// known_reach: the first round's reach of the known points, as the bulk
+// test's (0: only a trial that runs into one ends there).
 struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
@@ -110,6 +112,7 @@ struct pore_known_points {
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known = nullptr,
-                                   bool verdict_only = false, double* tm_at_p = nullptr);
+                                   bool verdict_only = false, double* tm_at_p = nullptr,
+                                   double known_reach = 0.0);
 
 }  // namespace varnok

@@ -31,17 +31,17 @@ constexpr double kTolerance = 0.1;  // K
 constexpr double kCrossingTolerance = 1e-12;
 
 struct phase_state {
-  double z = 0.0;  // compressibility factor of lowest Gibbs energy
+  double z = 0.0;  // compressibility factor, of lowest Gibbs energy unless held
   double v = 0.0;  // shifted molar volume, cm3/mol
   double rho = 0.0;  // kg/m3
 };
 
-phase_state evaluate(int nc, const CompVec& x, double t, double p) {
+phase_state evaluate(int nc, const CompVec& x, double t, double p, int root = 0) {
   CompVec lnphi, dt, dp, aux;
   static CompMat dn;  // not filled at level 0; kept off the stack
   phase_state s;
   int flag = 0, status = 0;
-  fugacity_dispatch(nc, 0, 0, flag, t, p, s.z, x, lnphi, dt, dp, dn, aux);
+  fugacity_dispatch(nc, 0, root, flag, t, p, s.z, x, lnphi, dt, dp, dn, aux);
   double z_factor = s.z, mw = 0.0;
   volume_translated_density(nc, x.head(nc), z_factor, t, p, s.rho, mw, s.v, status);
   return s;
@@ -137,7 +137,7 @@ void report_phases(int nc, const CompVec& z, const CompVec& inc, double t, doubl
 void report_pore_phases(int nc, const CompVec& z, const CompVec& inc, double t, double p_feed,
                         double p_inc, double& p_sat, double& p_other, double& v_dense,
                         double& v_feed, CompVec& x_dense, CompVec& y_light, int& incipient_dense) {
-  const phase_state feed = evaluate(nc, z, t, p_feed);
+  const phase_state feed = evaluate(nc, z, t, p_feed, pore_feed_root(nc, z, t, p_feed, p_inc));
   const phase_state incipient = evaluate(nc, inc, t, p_inc);
   v_feed = feed.v;
   if (!(feed.rho >= incipient.rho)) {

@@ -10,6 +10,7 @@
 
 #include "core/text_buffers.h"
 #include "equilibrium/capillary_envelope.h"
+#include "equilibrium/capillary_saturation.h"
 #include "equilibrium/hydrate_curve.h"
 #include "equilibrium/multiphase_flash.h"
 #include "equilibrium/phase_envelope.h"
@@ -105,12 +106,13 @@ double phase_viscosity_at(bool lbc, int nc, const CompVec& x, double z_eos, doub
   return mu;
 }
 
-double gibbs_root_z(int nc, const CompVec& x, double t, double p) {
+// root: the fugacity routine's root selector (0 lowest Gibbs energy, 1 the liquid root).
+double gibbs_root_z(int nc, const CompVec& x, double t, double p, int root = 0) {
   CompVec lnphi, dt, dp, aux;
   static CompMat dn;  // not filled without derivatives
   int flag = 0;
   double z = 0.0;
-  fugacity_dispatch(nc, 0, 0, flag, t, p, z, x, lnphi, dt, dp, dn, aux);
+  fugacity_dispatch(nc, 0, root, flag, t, p, z, x, lnphi, dt, dp, dn, aux);
   return z;
 }
 
@@ -383,7 +385,9 @@ void run_saturation(int task, run_inputs& in, int& status) {
   const double p_inc = bubble ? p_other : p_sat;
   CompVec inc = bubble ? y_light : x_dense;
   normalize_comp(nc, inc.view(), sum);
-  double z_feed = gibbs_root_z(nc, in.feed, t, p_feed);
+  // A liquid feed in a pore below its incipient vapour may hold its liquid root.
+  const int feed_root = pore_feed_root(nc, in.feed, t, p_feed, p_inc);
+  double z_feed = gibbs_root_z(nc, in.feed, t, p_feed, feed_root);
   double z_inc = gibbs_root_z(nc, inc, t, p_inc);
   double d_feed = 0.0, mw_feed = 0.0, v_feed = 0.0, d_inc = 0.0, mw_inc = 0.0, v_inc = 0.0;
   volume_translated_density(nc, in.feed.head(nc), z_feed, t, p_feed, d_feed, mw_feed, v_feed);

@@ -54,13 +54,15 @@ inline double pore_capillary_atm(int nc, const CompVec& x, double rho_x, const C
 // reached_p its pressure; both are left as they were where none converged.
 // passes: substitution steps per trial; next to a critical point, where the
 // incipient phase is close to the feed, plain substitution needs many more.
+// feed_sel: the feed's root as pore_fugacities takes it (1 a liquid held
+// below its incipient vapour on its liquid root).
 inline bool reference_pore_unstable(int nc, const CompVec& z, double t, double p, double r,
                                     const CompVec* warm = nullptr, bool warm_only = false,
                                     CompVec* reached = nullptr, double* reached_p = nullptr,
-                                    int passes = 4000) {
+                                    int passes = 4000, int feed_sel = 0) {
   CompVec lnf_z;
   double rho_z = 0.0;
-  pore_fugacities(nc, z, t, p, lnf_z, rho_z);
+  pore_fugacities(nc, z, t, p, lnf_z, rho_z, feed_sel);
   double mz = 0.0;
   for (int i = 1; i <= nc; ++i) mz += z(i) * fluid.mw(i);
   std::vector<CompVec> starts;
