@@ -108,6 +108,70 @@ void qrsolv(int n, MatView<double> r, VecView<const int> ipvt, VecView<const dou
   for (int j = 1; j <= n; ++j) x(ipvt(j)) = wa(j);
 }
 
+
+// Bounds, when given, hold n limits each with lower <= upper.
+bool bounds_proper(const lm_bounds* bounds, int n) {
+  if (!bounds) return true;
+  if (bounds->lower.size() < n || bounds->upper.size() < n) return false;
+  for (int j = 1; j <= n; ++j)
+    if (!(bounds->lower(j) <= bounds->upper(j))) return false;
+  return true;
+}
+
+// A parameter on a limit whose gradient J'f points out of the box can only
+// leave it: its column is left out of the iteration (zeroed), so that the
+// step, the gradient test and the step bound are those of the others.
+void hold_columns(int m, int n, const lm_bounds& bounds, const DynVec<double>& x,
+                  const DynVec<double>& fvec, DynMat<double>& fjac, DynVec<int>& held) {
+  for (int j = 1; j <= n; ++j) {
+    held(j) = 0;
+    const bool at_lower = x(j) <= bounds.lower(j), at_upper = x(j) >= bounds.upper(j);
+    if (!at_lower && !at_upper) continue;
+    double g = 0.0;
+    for (int i = 1; i <= m; ++i) g += fjac(i, j) * fvec(i);
+    if ((at_lower && g > 0.0) || (at_upper && g < 0.0)) {
+      held(j) = 1;
+      for (int i = 1; i <= m; ++i) fjac(i, j) = 0.0;
+    }
+  }
+}
+
+// Keeps the step p from x inside the box: no move of a held parameter or
+// out of a limit it is on, and a step that would cross a limit shortened to
+// it (the parameter that meets it lands on it exactly). trial := x + p.
+// Returns whether the step was changed.
+bool keep_step_inside(int n, const lm_bounds& bounds, const DynVec<int>& held,
+                      const DynVec<double>& x, DynVec<double>& p, DynVec<double>& trial) {
+  bool cut = false;
+  for (int j = 1; j <= n; ++j) {
+    const bool out = (x(j) >= bounds.upper(j) && p(j) > 0.0) ||
+                     (x(j) <= bounds.lower(j) && p(j) < 0.0);
+    if ((held(j) == 1 || out) && p(j) != 0.0) {
+      p(j) = 0.0;
+      cut = true;
+    }
+  }
+  double alpha = 1.0;
+  int meets = 0;
+  for (int j = 1; j <= n; ++j) {
+    double a = 1.0;
+    if (p(j) > 0.0 && x(j) + p(j) > bounds.upper(j)) a = (bounds.upper(j) - x(j)) / p(j);
+    if (p(j) < 0.0 && x(j) + p(j) < bounds.lower(j)) a = (bounds.lower(j) - x(j)) / p(j);
+    if (a < alpha) {
+      alpha = a;
+      meets = j;
+    }
+  }
+  if (meets > 0) cut = true;
+  for (int j = 1; j <= n; ++j) {
+    if (meets > 0) p(j) *= alpha;
+    trial(j) = std::clamp(x(j) + p(j), bounds.lower(j), bounds.upper(j));
+  }
+  if (meets > 0) trial(meets) = p(meets) > 0.0 ? bounds.upper(meets) : bounds.lower(meets);
+  if (cut)
+    for (int j = 1; j <= n; ++j) p(j) = trial(j) - x(j);
+  return cut;
+}
 }  // namespace
 
 void set_lm_iteration_report(lm_iteration_report hook) { iteration_report = std::move(hook); }
@@ -251,17 +315,20 @@ void lm_lmpar(int n, MatView<double> r, VecView<const int> ipvt, VecView<const d
 void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec<double>& fvec,
                  double ftol, double xtol, double gtol, int maxfev, double epsfcn, int mode,
                  double factor, int nprint, int& info, int& nfev, int& njev, DynMat<double>& fjac,
-                 DynVec<int>& ipvt) {
+                 DynVec<int>& ipvt, const lm_bounds* bounds) {
   info = 0;
   nfev = 0;
   njev = 0;
   int iflag = 0;
   const bool proper = n >= 1 && m >= n && x.size() >= n && ftol >= 0.0 && xtol >= 0.0 &&
-                      gtol >= 0.0 && maxfev > 0 && factor > 0.0 && mode != 2;
+                      gtol >= 0.0 && maxfev > 0 && factor > 0.0 && mode != 2 &&
+                      bounds_proper(bounds, n);
   if (proper) {
     fvec.resize(m);
     fjac.resize(m, n);
     ipvt.resize(n);
+    if (bounds)
+      for (int j = 1; j <= n; ++j) x(j) = std::clamp(x(j), bounds->lower(j), bounds->upper(j));
   }
   auto xv = [&]() { return VecView<const double>(x.data(), n); };
   auto call = [&](VecView<const double> at, VecView<double> out) {
@@ -274,6 +341,7 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
 
   if (proper) {
     DynVec<double> diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m), wpert(m);
+    DynVec<int> held(n);  // 1: on a limit, its column left out of this iteration
     double par = 0.0, delta = 0.0, xnorm = 0.0;
     // Start point.
     iflag = 1;
@@ -293,6 +361,9 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
           const double temp = x(j);
           double h = eps * std::fabs(temp);
           if (h == 0.0) h = eps;
+          // At an upper limit the difference is taken into the box: a point
+          // past it reads the limit's residuals again.
+          if (bounds && temp + h > bounds->upper(j)) h = -h;
           x(j) = temp + h;
           call(xv(), wpert.view());
           if (iflag < 0) break;
@@ -302,6 +373,7 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
         nfev += n;
         ++njev;
         if (iflag < 0) break;
+        if (bounds) hold_columns(m, n, *bounds, x, fvec, fjac, held);
         // QR with pivoting.
         lm_qrfac(m, n, fjac.view(), true, ipvt.view(), wa1.view(), wa2.view());
         // Scaling and step bound on the first iteration.
@@ -349,6 +421,9 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
             wa2(j) = x(j) + wa1(j);
             wa3(j) = diag(j) * wa1(j);
           }
+          const bool cut = bounds && keep_step_inside(n, *bounds, held, x, wa1, wa2);
+          if (cut)
+            for (int j = 1; j <= n; ++j) wa3(j) = diag(j) * wa1(j);
           const double pnorm = enorm_raw(n, wa3.data());
           if (iter == 1) delta = std::min(delta, pnorm);
           iflag = 1;
@@ -371,9 +446,20 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
           }
           const double temp1 = enorm_raw(n, wa3.data()) / fnorm;
           const double temp2 = (std::sqrt(par) * pnorm) / fnorm;
-          const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
-          const double dirder = -(temp1 * temp1 + temp2 * temp2);
-          const double ratio = prered != 0.0 ? actred / prered : 0.0;
+          double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
+          double dirder = -(temp1 * temp1 + temp2 * temp2);
+          if (cut) {
+            // A cut step is no Levenberg-Marquardt step: the reduction the
+            // linear model predicts, |f|^2 - |f + J p|^2, from Q'f and R P'p.
+            double dot = 0.0;
+            for (int i = 1; i <= n; ++i) dot += (qtf(i) / fnorm) * wa3(i);
+            dot /= fnorm;
+            dirder = dot;
+            prered = -(2.0 * dot + temp1 * temp1);
+          }
+          // A cut step the model does not see going down is refused.
+          const double ratio =
+              prered != 0.0 && !(cut && prered < 0.0) ? actred / prered : 0.0;
           if (ratio <= 0.25) {
             double temp = actred >= 0.0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
             if (0.1 * fnorm1 >= fnorm || temp < 0.1) temp = 0.1;
