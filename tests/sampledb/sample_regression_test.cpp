@@ -287,8 +287,8 @@ box_minimum search_box(const std::function<double(const DynVec<double>&)>& ssq_a
     box_minimum here = nodes[k];
     for (double h = 0.0125; h >= 1e-4;) {
       bool moved = false;
-      for (const auto& [d1, d2] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1},
-                                   {1, -1}, {-1, 1}}) {
+      for (const auto& [d1, d2] :
+           {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}}) {
         const double x1 = std::clamp(here.x1 + d1 * h, 0.9, 1.1);
         const double x2 = std::clamp(here.x2 + d2 * h, 0.9, 1.1);
         if (x1 == here.x1 && x2 == here.x2) continue;
@@ -307,11 +307,13 @@ box_minimum search_box(const std::function<double(const DynVec<double>&)>& ssq_a
 
 struct box_case {
   int fluid;
-  int first;  // the kind selected beside Omega
+  int first;           // the kind selected beside Omega
+  const char* radius;  // typed in the pore-radius dialog, m
 };
 
 void PrintTo(const box_case& c, std::ostream* os) {
-  *os << "fluid " << c.fluid << (c.first == kRegrPc ? " Pc" : " Tc") << " and Omega";
+  *os << "fluid " << c.fluid << (c.first == kRegrPc ? " Pc" : " Tc") << " and Omega, pore "
+      << c.radius << " m";
 }
 
 class SampleBoxFit : public SampleRegression, public ::testing::WithParamInterface<box_case> {};
@@ -323,15 +325,14 @@ class SampleBoxFit : public SampleRegression, public ::testing::WithParamInterfa
 TEST_P(SampleBoxFit, EndsNearTheLowestSumOfSquaresInsideTheLimits) {
   const box_case c = GetParam();
   load(c.fluid, c.first);
-  testing::type_pore_radius("1e-8");
-  ASSERT_DOUBLE_EQ(pore_radius, 1e-8);
+  testing::type_pore_radius(c.radius);
+  ASSERT_DOUBLE_EQ(pore_radius, std::strtod(c.radius, nullptr));
   int m = 0, n = 0;
   prepare_objective(m, n);
   ASSERT_EQ(n, 2);
   const fluid_record loaded = fluid;
-  const box_minimum ref = search_box([&](const DynVec<double>& x) {
-    return sum_of_squares(residuals_at(m, x));
-  });
+  const box_minimum ref =
+      search_box([&](const DynVec<double>& x) { return sum_of_squares(residuals_at(m, x)); });
   fluid = loaded;
   fluid_saved = loaded;
 
@@ -346,8 +347,8 @@ TEST_P(SampleBoxFit, EndsNearTheLowestSumOfSquaresInsideTheLimits) {
   const std::vector<double> x = last_modifiers(text_buffer, 2);
   ASSERT_EQ(x.size(), 2u) << text_buffer;
   // F12.6 in the report; the accepted fluid is the one the grids show.
-  const double first = c.first == kRegrPc ? fluid.pc(11) / loaded.pc(11)
-                                          : fluid.tc(11) / loaded.tc(11);
+  const double first =
+      c.first == kRegrPc ? fluid.pc(11) / loaded.pc(11) : fluid.tc(11) / loaded.tc(11);
   EXPECT_NEAR(x[0], first, 5.1e-7) << text_buffer;
   EXPECT_NEAR(x[1], fluid.omega(11) / loaded.omega(11), 5.1e-7) << text_buffer;
   for (const double v : x) {
@@ -357,8 +358,9 @@ TEST_P(SampleBoxFit, EndsNearTheLowestSumOfSquaresInsideTheLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pore10nm, SampleBoxFit,
-                         ::testing::Values(box_case{1, kRegrPc}, box_case{3, kRegrPc},
-                                           box_case{3, kRegrTc}),
+                         ::testing::Values(box_case{1, kRegrPc, "1e-8"},
+                                           box_case{3, kRegrPc, "1e-8"},
+                                           box_case{3, kRegrTc, "1e-8"}),
                          [](const auto& info) {
                            return "Fluid" + std::to_string(info.param.fluid) +
                                   (info.param.first == kRegrPc ? "PcOmega" : "TcOmega");
