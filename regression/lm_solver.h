@@ -5,7 +5,8 @@
 // Levenberg-Marquardt parameter restarts from 10 at every outer iteration,
 // a run ends with info 5 when its iteration counter reaches 100, the print
 // call (iflag 0) is made once at the end when nprint > 0, and an optional
-// iteration report hook is called at the head of each outer iteration.
+// iteration report hook is called at the head of each outer iteration, and
+// a run may be given limits that its points keep inside (lm_bounds).
 // Scaling is always taken from the Jacobian's column norms (mode 2 refused).
 #pragma once
 
@@ -32,8 +33,10 @@ void set_lm_iteration_report(lm_iteration_report hook);
 // parameters itself (a multiplier held to 0.9 .. 1.1) passes its limits, so
 // that no step leaves them: a step that would is shortened to the limit, a
 // difference is taken into the box, and a parameter on a limit whose
-// gradient points out of the box has its column left out, so the fit goes on
-// along the others (every parameter so held: info 4).
+// gradient or step points out of the box has its column left out, so the fit
+// goes on along the others (every parameter so held: info 4). The caller
+// passes them (the regression of selected data); a run without them is the
+// published one.
 struct lm_bounds {
   DynVec<double> lower, upper;  // n each
 };
