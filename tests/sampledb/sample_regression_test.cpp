@@ -366,5 +366,14 @@ INSTANTIATE_TEST_SUITE_P(Pore10nm, SampleBoxFit,
                                   (info.param.first == kRegrPc ? "PcOmega" : "TcOmega");
                          });
 
+// The same fit of fluid 3 in the bulk and in a 100 nm pore, where it also
+// ends with the acentric factor on its limit.
+INSTANTIATE_TEST_SUITE_P(OtherPores, SampleBoxFit,
+                         ::testing::Values(box_case{3, kRegrPc, "1"}, box_case{3, kRegrPc, "1e-7"}),
+                         [](const auto& info) {
+                           return std::string("Fluid3PcOmega") +
+                                  (std::string(info.param.radius) == "1" ? "Bulk" : "100nm");
+                         });
+
 }  // namespace
 }  // namespace varnok
