@@ -184,6 +184,7 @@ TEST_F(RegressSelected, FitEndingWithEveryModifierOnItsLimitSaysSo) {
         answered = true;
         b->click();
       }
+    if (!answered) d->reject();  // never left waiting for a person
   });
   poll.start();
   int status = 77;
