@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "bench/sample_start.h"
 #include "core/app_settings.h"
@@ -48,14 +49,17 @@ struct fit_run {
   int info = 0, evaluations = 0, m = 0, n = 0, experiments = 0;
 };
 
-// One fit of the loaded fluid's selected data from unit multipliers, the
-// clock running from the solver's start to its end.
+// One fit of the loaded fluid's selected data from unit multipliers inside
+// the multipliers' limits, as the command runs it, the clock running from the
+// solver's start to its end.
 void timed_fit(benchmark::State& state, bool run, fit_run& out) {
   fluid_saved = fluid;
   regression_setup.reg_obj_calls = 0;
   const int nc = app_settings.ncomp;
   out.m = regr_data_points();
-  out.n = int(regr_parameter_layout(nc).size());
+  const std::vector<regr_parameter> layout = regr_parameter_layout(nc);
+  out.n = int(layout.size());
+  const lm_bounds bounds = regr_parameter_bounds(layout);
   seed_regr_kij(nc);
   DynVec<double> x(out.n);
   x.fill(1.0);
@@ -65,7 +69,7 @@ void timed_fit(benchmark::State& state, bool run, fit_run& out) {
   set_text_window("", 0, 0);  // the log's field made before the clock runs
   regression_active = true;
   state.ResumeTiming();
-  if (run) regression_driver(out.m, out.n, x.view(), out.info);
+  if (run) regression_driver(out.m, out.n, x.view(), out.info, &bounds);
   state.PauseTiming();
   out.evaluations = regression_setup.reg_obj_calls;
   close_scratch(kRegressionLogChannel);

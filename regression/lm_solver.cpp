@@ -108,6 +108,84 @@ void qrsolv(int n, MatView<double> r, VecView<const int> ipvt, VecView<const dou
   for (int j = 1; j <= n; ++j) x(ipvt(j)) = wa(j);
 }
 
+// Bounds, when given, hold n limits each with lower <= upper.
+bool bounds_proper(const lm_bounds* bounds, int n) {
+  if (!bounds) return true;
+  if (bounds->lower.size() < n || bounds->upper.size() < n) return false;
+  for (int j = 1; j <= n; ++j)
+    if (!(bounds->lower(j) <= bounds->upper(j))) return false;
+  return true;
+}
+
+// A parameter on a limit whose gradient J'f points out of the box can only
+// leave it: its column is left out of the iteration (zeroed), so that the
+// step, the gradient test and the step bound are those of the others.
+void hold_columns(int m, int n, const lm_bounds& bounds, const DynVec<double>& x,
+                  const DynVec<double>& fvec, DynMat<double>& fjac, DynVec<int>& held) {
+  for (int j = 1; j <= n; ++j) {
+    held(j) = 0;
+    const bool at_lower = x(j) <= bounds.lower(j), at_upper = x(j) >= bounds.upper(j);
+    if (!at_lower && !at_upper) continue;
+    double g = 0.0;
+    for (int i = 1; i <= m; ++i) g += fjac(i, j) * fvec(i);
+    if ((at_lower && g > 0.0) || (at_upper && g < 0.0)) {
+      held(j) = 1;
+      for (int i = 1; i <= m; ++i) fjac(i, j) = 0.0;
+    }
+  }
+}
+
+// Holds every parameter on a limit that the step p would take out of the
+// box; returns whether one was newly held.
+bool hold_outward(int n, const lm_bounds& bounds, const DynVec<double>& x, const DynVec<double>& p,
+                  DynVec<int>& held) {
+  bool any = false;
+  for (int j = 1; j <= n; ++j) {
+    if (held(j) == 1) continue;
+    if ((x(j) >= bounds.upper(j) && p(j) > 0.0) || (x(j) <= bounds.lower(j) && p(j) < 0.0)) {
+      held(j) = 1;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// Keeps the step p from x inside the box: no move of a held parameter or
+// out of a limit it is on, and a step that would cross a limit shortened to
+// it (the parameter that meets it lands on it exactly). trial := x + p.
+// Returns whether the step was changed.
+bool keep_step_inside(int n, const lm_bounds& bounds, const DynVec<int>& held,
+                      const DynVec<double>& x, DynVec<double>& p, DynVec<double>& trial) {
+  bool cut = false;
+  for (int j = 1; j <= n; ++j) {
+    const bool out =
+        (x(j) >= bounds.upper(j) && p(j) > 0.0) || (x(j) <= bounds.lower(j) && p(j) < 0.0);
+    if ((held(j) == 1 || out) && p(j) != 0.0) {
+      p(j) = 0.0;
+      cut = true;
+    }
+  }
+  double alpha = 1.0;
+  int meets = 0;
+  for (int j = 1; j <= n; ++j) {
+    double a = 1.0;
+    if (p(j) > 0.0 && x(j) + p(j) > bounds.upper(j)) a = (bounds.upper(j) - x(j)) / p(j);
+    if (p(j) < 0.0 && x(j) + p(j) < bounds.lower(j)) a = (bounds.lower(j) - x(j)) / p(j);
+    if (a < alpha) {
+      alpha = a;
+      meets = j;
+    }
+  }
+  if (meets > 0) cut = true;
+  for (int j = 1; j <= n; ++j) {
+    if (meets > 0) p(j) *= alpha;
+    trial(j) = std::clamp(x(j) + p(j), bounds.lower(j), bounds.upper(j));
+  }
+  if (meets > 0) trial(meets) = p(meets) > 0.0 ? bounds.upper(meets) : bounds.lower(meets);
+  if (cut)
+    for (int j = 1; j <= n; ++j) p(j) = trial(j) - x(j);
+  return cut;
+}
 }  // namespace
 
 void set_lm_iteration_report(lm_iteration_report hook) { iteration_report = std::move(hook); }
@@ -251,17 +329,20 @@ void lm_lmpar(int n, MatView<double> r, VecView<const int> ipvt, VecView<const d
 void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec<double>& fvec,
                  double ftol, double xtol, double gtol, int maxfev, double epsfcn, int mode,
                  double factor, int nprint, int& info, int& nfev, int& njev, DynMat<double>& fjac,
-                 DynVec<int>& ipvt) {
+                 DynVec<int>& ipvt, const lm_bounds* bounds) {
   info = 0;
   nfev = 0;
   njev = 0;
   int iflag = 0;
   const bool proper = n >= 1 && m >= n && x.size() >= n && ftol >= 0.0 && xtol >= 0.0 &&
-                      gtol >= 0.0 && maxfev > 0 && factor > 0.0 && mode != 2;
+                      gtol >= 0.0 && maxfev > 0 && factor > 0.0 && mode != 2 &&
+                      bounds_proper(bounds, n);
   if (proper) {
     fvec.resize(m);
     fjac.resize(m, n);
     ipvt.resize(n);
+    if (bounds)
+      for (int j = 1; j <= n; ++j) x(j) = std::clamp(x(j), bounds->lower(j), bounds->upper(j));
   }
   auto xv = [&]() { return VecView<const double>(x.data(), n); };
   auto call = [&](VecView<const double> at, VecView<double> out) {
@@ -274,6 +355,8 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
 
   if (proper) {
     DynVec<double> diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m), wpert(m);
+    DynVec<int> held(n);      // 1: on a limit, its column left out of this iteration
+    DynMat<double> jac_kept;  // the Jacobian with the held columns of the gradient test
     double par = 0.0, delta = 0.0, xnorm = 0.0;
     // Start point.
     iflag = 1;
@@ -293,6 +376,9 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
           const double temp = x(j);
           double h = eps * std::fabs(temp);
           if (h == 0.0) h = eps;
+          // At an upper limit the difference is taken into the box: a point
+          // past it reads the limit's residuals again.
+          if (bounds && temp + h > bounds->upper(j)) h = -h;
           x(j) = temp + h;
           call(xv(), wpert.view());
           if (iflag < 0) break;
@@ -302,116 +388,153 @@ void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec
         nfev += n;
         ++njev;
         if (iflag < 0) break;
-        // QR with pivoting.
-        lm_qrfac(m, n, fjac.view(), true, ipvt.view(), wa1.view(), wa2.view());
-        // Scaling and step bound on the first iteration.
-        if (iter == 1) {
-          for (int j = 1; j <= n; ++j) diag(j) = wa2(j) == 0.0 ? 1.0 : wa2(j);
-          for (int j = 1; j <= n; ++j) wa3(j) = diag(j) * x(j);
-          xnorm = enorm_raw(n, wa3.data());
-          delta = factor * xnorm;
-          if (delta == 0.0) delta = factor;
+        if (bounds) {
+          hold_columns(m, n, *bounds, x, fvec, fjac, held);
+          jac_kept = fjac;
         }
-        // Q' fvec, scaled gradient norm.
-        for (int i = 1; i <= m; ++i) wa4(i) = fvec(i);
-        for (int j = 1; j <= n; ++j) {
-          if (fjac(j, j) != 0.0) {
-            double sum = 0.0;
-            for (int i = j; i <= m; ++i) sum += fjac(i, j) * wa4(i);
-            const double temp = -sum / fjac(j, j);
-            for (int i = j; i <= m; ++i) wa4(i) += fjac(i, j) * temp;
+        // A parameter on a limit that the step would take out of the box is
+        // held too, and the step made again without it.
+        bool first_factor = true;
+        for (bool factor_again = true; factor_again && !done;) {
+          factor_again = false;
+          if (!first_factor) {
+            fjac = jac_kept;
+            for (int j = 1; j <= n; ++j)
+              if (held(j) == 1)
+                for (int i = 1; i <= m; ++i) fjac(i, j) = 0.0;
           }
-          fjac(j, j) = wa1(j);
-          qtf(j) = wa4(j);
-        }
-        double gnorm = 0.0;
-        if (fnorm != 0.0) {
+          // QR with pivoting.
+          lm_qrfac(m, n, fjac.view(), true, ipvt.view(), wa1.view(), wa2.view());
+          // Scaling and step bound on the first iteration.
+          if (iter == 1 && first_factor) {
+            for (int j = 1; j <= n; ++j) diag(j) = wa2(j) == 0.0 ? 1.0 : wa2(j);
+            for (int j = 1; j <= n; ++j) wa3(j) = diag(j) * x(j);
+            xnorm = enorm_raw(n, wa3.data());
+            delta = factor * xnorm;
+            if (delta == 0.0) delta = factor;
+          }
+          first_factor = false;
+          // Q' fvec, scaled gradient norm.
+          for (int i = 1; i <= m; ++i) wa4(i) = fvec(i);
           for (int j = 1; j <= n; ++j) {
-            const int l = ipvt(j);
-            if (wa2(l) != 0.0) {
+            if (fjac(j, j) != 0.0) {
               double sum = 0.0;
-              for (int i = 1; i <= j; ++i) sum += fjac(i, j) * (qtf(i) / fnorm);
-              gnorm = std::max(gnorm, std::fabs(sum / wa2(l)));
+              for (int i = j; i <= m; ++i) sum += fjac(i, j) * wa4(i);
+              const double temp = -sum / fjac(j, j);
+              for (int i = j; i <= m; ++i) wa4(i) += fjac(i, j) * temp;
             }
+            fjac(j, j) = wa1(j);
+            qtf(j) = wa4(j);
           }
-        }
-        if (gnorm <= gtol) info = 4;
-        if (info != 0) break;
-        // Rescale; restart the parameter.
-        for (int j = 1; j <= n; ++j) diag(j) = std::max(diag(j), wa2(j));
-        par = 10.0;
-        // Inner iteration until a step is accepted.
-        for (;;) {
-          lm_lmpar(n, fjac.view(), ipvt.view(), diag.view(), qtf.view(), delta, par, wa1.view(),
-                   wa2.view());
-          for (int j = 1; j <= n; ++j) {
-            wa1(j) = -wa1(j);
-            wa2(j) = x(j) + wa1(j);
-            wa3(j) = diag(j) * wa1(j);
-          }
-          const double pnorm = enorm_raw(n, wa3.data());
-          if (iter == 1) delta = std::min(delta, pnorm);
-          iflag = 1;
-          call(VecView<const double>(wa2.data(), n), wa4.view());
-          ++nfev;
-          if (iflag < 0) {
-            done = true;
-            break;
-          }
-          const double fnorm1 = enorm_raw(m, wa4.data());
-          double actred = -1.0;
-          if (0.1 * fnorm1 < fnorm) {
-            const double r = fnorm1 / fnorm;
-            actred = 1.0 - r * r;
-          }
-          for (int j = 1; j <= n; ++j) {
-            wa3(j) = 0.0;
-            const double temp = wa1(ipvt(j));
-            for (int i = 1; i <= j; ++i) wa3(i) += fjac(i, j) * temp;
-          }
-          const double temp1 = enorm_raw(n, wa3.data()) / fnorm;
-          const double temp2 = (std::sqrt(par) * pnorm) / fnorm;
-          const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
-          const double dirder = -(temp1 * temp1 + temp2 * temp2);
-          const double ratio = prered != 0.0 ? actred / prered : 0.0;
-          if (ratio <= 0.25) {
-            double temp = actred >= 0.0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
-            if (0.1 * fnorm1 >= fnorm || temp < 0.1) temp = 0.1;
-            delta = temp * std::min(delta, pnorm / 0.1);
-            par = par / temp;
-          } else if (par == 0.0 || ratio >= 0.75) {
-            delta = pnorm / 0.5;
-            par = 0.5 * par;
-          }
-          const bool rejected = ratio < 1e-4;  // NaN counts as accepted
-          if (!rejected) {
+          double gnorm = 0.0;
+          if (fnorm != 0.0) {
             for (int j = 1; j <= n; ++j) {
-              x(j) = wa2(j);
-              wa2(j) = diag(j) * x(j);
+              const int l = ipvt(j);
+              if (wa2(l) != 0.0) {
+                double sum = 0.0;
+                for (int i = 1; i <= j; ++i) sum += fjac(i, j) * (qtf(i) / fnorm);
+                gnorm = std::max(gnorm, std::fabs(sum / wa2(l)));
+              }
             }
-            for (int i = 1; i <= m; ++i) fvec(i) = wa4(i);
-            xnorm = enorm_raw(n, wa2.data());
-            fnorm = fnorm1;
-            ++iter;
           }
-          if (std::fabs(actred) <= ftol && prered <= ftol && 0.5 * ratio <= 1.0) info = 1;
-          if (delta <= xtol * xnorm) info = 2;
-          if (std::fabs(actred) <= ftol && prered <= ftol && 0.5 * ratio <= 1.0 && info == 2)
-            info = 3;
+          if (gnorm <= gtol) info = 4;
           if (info != 0) {
             done = true;
             break;
           }
-          if (iter >= 100) info = 5;
-          if (nfev >= maxfev) info = 5;
-          if (std::fabs(actred) <= kEpsMch && prered <= kEpsMch && 0.5 * ratio <= 1.0) info = 6;
-          if (delta <= kEpsMch * xnorm) info = 7;
-          if (gnorm <= kEpsMch) info = 8;
-          if (info != 0) {
-            done = true;
-            break;
+          // Rescale; restart the parameter.
+          for (int j = 1; j <= n; ++j) diag(j) = std::max(diag(j), wa2(j));
+          par = 10.0;
+          // Inner iteration until a step is accepted.
+          for (;;) {
+            lm_lmpar(n, fjac.view(), ipvt.view(), diag.view(), qtf.view(), delta, par, wa1.view(),
+                     wa2.view());
+            for (int j = 1; j <= n; ++j) {
+              wa1(j) = -wa1(j);
+              wa2(j) = x(j) + wa1(j);
+              wa3(j) = diag(j) * wa1(j);
+            }
+            if (bounds && hold_outward(n, *bounds, x, wa1, held)) {
+              factor_again = true;
+              break;
+            }
+            const bool cut = bounds && keep_step_inside(n, *bounds, held, x, wa1, wa2);
+            if (cut)
+              for (int j = 1; j <= n; ++j) wa3(j) = diag(j) * wa1(j);
+            const double pnorm = enorm_raw(n, wa3.data());
+            if (iter == 1) delta = std::min(delta, pnorm);
+            iflag = 1;
+            call(VecView<const double>(wa2.data(), n), wa4.view());
+            ++nfev;
+            if (iflag < 0) {
+              done = true;
+              break;
+            }
+            const double fnorm1 = enorm_raw(m, wa4.data());
+            double actred = -1.0;
+            if (0.1 * fnorm1 < fnorm) {
+              const double r = fnorm1 / fnorm;
+              actred = 1.0 - r * r;
+            }
+            for (int j = 1; j <= n; ++j) {
+              wa3(j) = 0.0;
+              const double temp = wa1(ipvt(j));
+              for (int i = 1; i <= j; ++i) wa3(i) += fjac(i, j) * temp;
+            }
+            const double temp1 = enorm_raw(n, wa3.data()) / fnorm;
+            const double temp2 = (std::sqrt(par) * pnorm) / fnorm;
+            double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
+            double dirder = -(temp1 * temp1 + temp2 * temp2);
+            if (cut) {
+              // A cut step is no Levenberg-Marquardt step: the reduction the
+              // linear model predicts, |f|^2 - |f + J p|^2, from Q'f and R P'p.
+              double dot = 0.0;
+              for (int i = 1; i <= n; ++i) dot += (qtf(i) / fnorm) * wa3(i);
+              dot /= fnorm;
+              dirder = dot;
+              prered = -(2.0 * dot + temp1 * temp1);
+            }
+            // A cut step the model does not see going down is refused.
+            const double ratio = prered != 0.0 && !(cut && prered < 0.0) ? actred / prered : 0.0;
+            if (ratio <= 0.25) {
+              double temp = actred >= 0.0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
+              if (0.1 * fnorm1 >= fnorm || temp < 0.1) temp = 0.1;
+              delta = temp * std::min(delta, pnorm / 0.1);
+              par = par / temp;
+            } else if (par == 0.0 || ratio >= 0.75) {
+              delta = pnorm / 0.5;
+              par = 0.5 * par;
+            }
+            const bool rejected = ratio < 1e-4;  // NaN counts as accepted
+            if (!rejected) {
+              for (int j = 1; j <= n; ++j) {
+                x(j) = wa2(j);
+                wa2(j) = diag(j) * x(j);
+              }
+              for (int i = 1; i <= m; ++i) fvec(i) = wa4(i);
+              xnorm = enorm_raw(n, wa2.data());
+              fnorm = fnorm1;
+              ++iter;
+            }
+            if (std::fabs(actred) <= ftol && prered <= ftol && 0.5 * ratio <= 1.0) info = 1;
+            if (delta <= xtol * xnorm) info = 2;
+            if (std::fabs(actred) <= ftol && prered <= ftol && 0.5 * ratio <= 1.0 && info == 2)
+              info = 3;
+            if (info != 0) {
+              done = true;
+              break;
+            }
+            if (iter >= 100) info = 5;
+            if (nfev >= maxfev) info = 5;
+            if (std::fabs(actred) <= kEpsMch && prered <= kEpsMch && 0.5 * ratio <= 1.0) info = 6;
+            if (delta <= kEpsMch * xnorm) info = 7;
+            if (gnorm <= kEpsMch) info = 8;
+            if (info != 0) {
+              done = true;
+              break;
+            }
+            if (!rejected) break;
           }
-          if (!rejected) break;
         }
       }
     }

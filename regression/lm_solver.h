@@ -5,7 +5,8 @@
 // Levenberg-Marquardt parameter restarts from 10 at every outer iteration,
 // a run ends with info 5 when its iteration counter reaches 100, the print
 // call (iflag 0) is made once at the end when nprint > 0, and an optional
-// iteration report hook is called at the head of each outer iteration.
+// iteration report hook is called at the head of each outer iteration, and
+// a run may be given limits that its points keep inside (lm_bounds).
 // Scaling is always taken from the Jacobian's column norms (mode 2 refused).
 #pragma once
 
@@ -27,15 +28,29 @@ using lm_residual =
 using lm_iteration_report = std::function<void(int iter, double fnorm, VecView<const double> x)>;
 void set_lm_iteration_report(lm_iteration_report hook);
 
+// Limits a run keeps its parameters inside: lower(j) <= x(j) <= upper(j),
+// an infinite limit being none. A residual function that limits its
+// parameters itself (a multiplier held to 0.9 .. 1.1) passes its limits, so
+// that no step leaves them: a step that would is shortened to the limit, a
+// difference is taken into the box, and a parameter on a limit whose
+// gradient or step points out of the box has its column left out, so the fit
+// goes on along the others (every parameter so held: info 4). The caller
+// passes them (the regression of selected data); a run without them is the
+// published one.
+struct lm_bounds {
+  DynVec<double> lower, upper;  // n each
+};
+
 // One solver run. x: start in, last accepted point out (its first n
 // elements are used; a shorter x is improper input). fvec, fjac and ipvt
 // are sized by the run: m, m x n (the QR data of the last Jacobian), n.
 // info: 0 improper input, 1..8 as MINPACK (5 also for 100 iterations),
-// negative when the residual function stopped the run.
+// negative when the residual function stopped the run. bounds: none when
+// null (a start outside given bounds is moved onto them).
 void lm_minimize(const lm_residual& fcn, int m, int n, DynVec<double>& x, DynVec<double>& fvec,
                  double ftol, double xtol, double gtol, int maxfev, double epsfcn, int mode,
                  double factor, int nprint, int& info, int& nfev, int& njev, DynMat<double>& fjac,
-                 DynVec<int>& ipvt);
+                 DynVec<int>& ipvt, const lm_bounds* bounds = nullptr);
 
 // Short driver: ftol = xtol = tol, gtol = 0, epsfcn = 0, maxfev 200 (n + 1),
 // mode 1, factor 100, no print call; info 8 is reported as 4.

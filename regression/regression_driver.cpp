@@ -25,8 +25,10 @@ constexpr const char* kLineEnd = "|  ";
 // The gamma fit keeps the finest step.
 constexpr double kSelectedDataEpsfcn = 1e-8;
 
-// Whether the last run accepted a step.
+// Whether the last run accepted a step, and ended with every parameter on a
+// limit.
 bool last_run_moved = false;
+bool last_run_on_limits = false;
 
 // F12.6, or twelve asterisks for a value that is not a finite number.
 std::string report_f(double v) {
@@ -63,6 +65,8 @@ struct driver_exit {
 
 bool regression_moved() { return last_run_moved; }
 
+bool regression_on_limits() { return last_run_on_limits; }
+
 std::vector<std::string> regression_report_lines(int iter, double fnorm, VecView<const double> x) {
   std::vector<std::string> lines;
   lines.push_back("Iteration #      = " + fmt_i(iter, 4) + kLineEnd);
@@ -75,10 +79,12 @@ std::vector<std::string> regression_report_lines(int iter, double fnorm, VecView
   return lines;
 }
 
-void regression_driver(int m, int n, VecView<const double> x, int& info) {
+void regression_driver(int m, int n, VecView<const double> x, int& info,
+                       const lm_bounds* bounds) {
   const driver_exit on_return;
   info = 0;
   last_run_moved = false;
+  last_run_on_limits = false;
   const lm_residual& fcn =
       regression_active ? regression_residuals.objective : regression_residuals.gamma_fit;
   if (!fcn || n < 1 || n > m || x.size() < n) return;
@@ -93,8 +99,13 @@ void regression_driver(int m, int n, VecView<const double> x, int& info) {
   int nfev = 0, njev = 0;
   const double epsfcn = regression_active ? kSelectedDataEpsfcn : 0.0;
   lm_minimize(fcn, m, n, xw, fvec, 0.0001, 0.0001, 0.0, 200 * (n + 1), epsfcn, 1, 100.0, 0, info,
-              nfev, njev, fjac, ipvt);
+              nfev, njev, fjac, ipvt, bounds);
   if (info == 8) info = 4;
+  if (bounds && info > 0) {
+    last_run_on_limits = true;
+    for (int j = 1; j <= n && last_run_on_limits; ++j)
+      last_run_on_limits = xw(j) <= bounds->lower(j) || xw(j) >= bounds->upper(j);
+  }
   // Every trial point rejected leaves the start in place, bit for bit.
   for (int j = 1; j <= n && !last_run_moved; ++j) last_run_moved = xw(j) != x(j);
   if (info <= 0) return;

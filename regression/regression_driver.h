@@ -33,12 +33,19 @@ extern regression_residuals_record regression_residuals;
 // effects (the fitted fluid, the fit's stores) belong to it.
 // regression_active is false on every return. The regression of selected
 // data takes difference steps of 1e-4 of each parameter (epsfcn 1e-8), the
-// gamma fit the solver's finest (epsfcn 0).
-void regression_driver(int m, int n, VecView<const double> x, int& info);
+// gamma fit the solver's finest (epsfcn 0). bounds: the limits the residual
+// function holds its parameters to (none when null); the solver keeps its
+// points inside them, so the solution is what the residual function applies.
+void regression_driver(int m, int n, VecView<const double> x, int& info,
+                       const lm_bounds* bounds = nullptr);
 
 // Whether the driver's last run accepted a step; false when it returned
 // without running or accepted none (its solution is then the start).
 bool regression_moved();
+
+// Whether the last run's solution has every parameter on one of the limits
+// it was given; false for a run without limits.
+bool regression_on_limits();
 
 // The report of one outer iteration as the regression log holds it: 4 + n
 // records and an empty one, each ending in "|" and two blanks.

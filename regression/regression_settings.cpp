@@ -1,6 +1,7 @@
 #include "regression/regression_settings.h"
 
 #include <cmath>
+#include <limits>
 
 namespace varnok {
 
@@ -77,10 +78,32 @@ void seed_regr_kij(int ncomp) {
   }
 }
 
+void regr_multiplier_limits(int kind, double& lower, double& upper) {
+  if (kind == 0) {
+    lower = -10.0;
+    upper = 10.0;
+  } else if (kind == kRegrSi) {
+    lower = -std::numeric_limits<double>::infinity();
+    upper = std::numeric_limits<double>::infinity();
+  } else {
+    lower = 0.9;
+    upper = 1.1;
+  }
+}
+
 double regr_multiplier(int kind, double x) {
-  if (kind == 0) return limited(x, -10.0, 10.0);
   if (kind == kRegrSi) return x;
-  return limited(x, 0.9, 1.1);
+  double lower = 0.0, upper = 0.0;
+  regr_multiplier_limits(kind, lower, upper);
+  return limited(x, lower, upper);
+}
+
+lm_bounds regr_parameter_bounds(const std::vector<regr_parameter>& layout) {
+  const auto n = static_cast<std::ptrdiff_t>(layout.size());
+  lm_bounds bounds{DynVec<double>(n), DynVec<double>(n)};
+  for (std::ptrdiff_t j = 1; j <= n; ++j)
+    regr_multiplier_limits(layout[std::size_t(j - 1)].kind, bounds.lower(j), bounds.upper(j));
+  return bounds;
 }
 
 void apply_regr_parameters(int ncomp, VecView<const double> x, bool& rejected) {

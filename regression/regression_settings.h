@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/arrays.h"
+#include "regression/lm_solver.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -54,6 +55,12 @@ void seed_regr_kij(int ncomp);
 
 // A multiplier of the kind, limited as the kind's rule gives (kij: kind 0).
 double regr_multiplier(int kind, double x);
+
+// The limits regr_multiplier holds a kind's element to (infinite: none).
+void regr_multiplier_limits(int kind, double& lower, double& upper);
+
+// The limits of the parameter vector's elements, in the layout's order.
+lm_bounds regr_parameter_bounds(const std::vector<regr_parameter>& layout);
 
 // Replaces fluid by fluid_saved and applies the multipliers x(1..n) in the
 // order of regr_parameter_layout. rejected: a free-strategy rule refused the

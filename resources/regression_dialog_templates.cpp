@@ -61,12 +61,14 @@ DialogTemplate regression_weights() {
   return t;
 }
 
-// "Regression completed" (241): the regression relabels its buttons.
+// "Regression completed" (241): the regression relabels its buttons and
+// fills the note (3) when the fit ended with every modifier on a limit.
 DialogTemplate regression_completed() {
   DialogTemplate t = make_dialog(241, "Regression completed", 187, 42);
   auto& c = t.controls;
   c.push_back(make_control(1, K::default_button, "OK", 39, 16, 50, 14));
   c.push_back(make_control(2, K::push_button, "Cancel", 97, 16, 50, 14));
+  c.push_back(make_control(3, K::label, "", 8, 5, 171, 9));
   c.push_back(make_control(-1, K::group_box, "", 1, 0, 185, 40));
   return t;
 }

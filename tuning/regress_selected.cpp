@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -30,12 +31,14 @@ void show_log() {
 }
 
 // "Regression completed" with Accept and Reject: 1, 2, or another result.
-int ask_accept() {
+// on_limits: the note that every modifier ended on a limit.
+int ask_accept(bool on_limits) {
   DialogRecord dialog;
   int result = 0;
   if (dialog_init(kRegressionDoneDialogId, dialog)) {
     dialog_set_text(dialog, 1, "Accept");
     dialog_set_text(dialog, 2, "Reject");
+    if (on_limits) dialog_set_text(dialog, kRegressionDoneNote, kOnLimitsLine);
     result = dialog_modal(dialog);
     dialog_uninit(dialog);
   }
@@ -75,7 +78,8 @@ void regress_selected_data(int& status) {
 
   const int m = regr_data_points();
   const int nc = std::clamp(app_settings.ncomp, 0, MAXNC);
-  const int n = static_cast<int>(regr_parameter_layout(nc).size());
+  const std::vector<regr_parameter> layout = regr_parameter_layout(nc);
+  const int n = static_cast<int>(layout.size());
   seed_regr_kij(nc);
   if (n == 0) {
     regr_params_dialog();
@@ -102,7 +106,9 @@ void regress_selected_data(int& status) {
   GMSETGUICURSOR(-1, -1);
   {
     const work_progress_scope progress("Regression: evaluation 1", 0);
-    regression_driver(m, n, x.view(), status);
+    // The solver keeps to the limits the objective holds the multipliers to.
+    const lm_bounds bounds = regr_parameter_bounds(layout);
+    regression_driver(m, n, x.view(), status, &bounds);
   }
   GMSETGUICURSOR(-1, 0);
 
@@ -125,10 +131,12 @@ void regress_selected_data(int& status) {
     show_fluid_grids(false);
     return;
   }
+  const bool on_limits = regression_on_limits();
+  if (on_limits) write_scratch(kRegressionLogChannel, std::string(kOnLimitsLine) + " ");
   write_scratch(kRegressionLogChannel, "Regression completed ");
   show_log();
   // Only Accept keeps the fitted fluid; a dialog closed any other way rejects.
-  if (ask_accept() == 1)
+  if (ask_accept(on_limits) == 1)
     fluid_saved = fluid;
   else
     fluid = fluid_saved;

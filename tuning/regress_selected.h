@@ -9,6 +9,11 @@
 namespace varnok {
 
 inline constexpr int kRegressionDoneDialogId = 241;  // "Regression completed"
+inline constexpr int kRegressionDoneNote = 3;        // its note above the buttons
+
+// The log's line before "Regression completed" and the dialog's note when
+// the fit ended with every modifier on one of its limits.
+inline constexpr const char* kOnLimitsLine = "Every modifier is at one of its limits";
 
 // The closing line of the log and the message of a run that accepted no
 // step.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -348,6 +351,101 @@ TEST(LmSolver, EnormAvoidsUnderflowAndOverflow) {
   EXPECT_NEAR(lm_enorm(2, VecView<const double>(huge, 2)) / 5e200, 1.0, 1e-14);
   EXPECT_DOUBLE_EQ(lm_enorm(2, VecView<const double>(mixed, 2)), 5.0);
   EXPECT_EQ(lm_enorm(0, VecView<const double>(mixed, 2)), 0.0);
+}
+
+// Bounded runs whose residual function, like the regression objective,
+// holds its parameters to the box itself (a point past a limit reads the
+// limit's residuals). Every point evaluated lies inside the box; the
+// solution is the box's minimum, found here by its own conditions: a
+// parameter inside the box has a zero gradient, one on a limit a gradient
+// pointing out of it.
+struct bounded_case {
+  std::string name;
+  std::vector<double> start, lower, upper;
+  std::function<void(const double* x, double* f)> body;  // m = 2
+  std::vector<double> solution;
+  bool all_on_limits;
+};
+
+std::vector<bounded_case> bounded_cases() {
+  const double inf = std::numeric_limits<double>::infinity();
+  return {
+      // The full step leaves the box on both parameters; the minimum has
+      // one on its limit and the other inside.
+      {"one on a limit",
+       {1.0, 1.0},
+       {0.9, 0.9},
+       {1.1, 1.1},
+       [](const double* x, double* f) {
+         f[0] = x[0] - 0.6;
+         f[1] = 3.0 * (x[1] - 1.02) + 0.5 * (x[0] - 0.9);
+       },
+       {0.9, 1.02},
+       false},
+      // Both at a corner: the fit stops there and says so.
+      {"corner",
+       {1.0, 1.0},
+       {0.9, 0.9},
+       {1.1, 1.1},
+       [](const double* x, double* f) {
+         f[0] = x[0] - 1.5;
+         f[1] = 2.0 * (x[1] - 0.3);
+       },
+       {1.1, 0.9},
+       true},
+      // Rosenbrock's valley cut at x1 = 0.5 (x2 unbounded): the valley's
+      // floor at the limit, x2 = x1^2.
+      {"Rosenbrock cut",
+       {-1.2, 1.0},
+       {-2.0, -inf},
+       {0.5, inf},
+       [](const double* x, double* f) {
+         f[0] = 10.0 * (x[1] - x[0] * x[0]);
+         f[1] = 1.0 - x[0];
+       },
+       {0.5, 0.25},
+       false},
+  };
+}
+
+TEST(LmSolver, BoundedRunsKeepInsideTheBoxAndReachItsMinimum) {
+  for (const bounded_case& c : bounded_cases()) {
+    SCOPED_TRACE(c.name);
+    const int m = 2, n = 2;
+    lm_bounds bounds{DynVec<double>(n), DynVec<double>(n)};
+    for (int j = 1; j <= n; ++j) {
+      bounds.lower(j) = c.lower[std::size_t(j - 1)];
+      bounds.upper(j) = c.upper[std::size_t(j - 1)];
+    }
+    bool outside = false;
+    const lm_residual fcn = [&](int, int, VecView<const double> x, VecView<double> f, int&) {
+      double held[2];
+      for (int j = 1; j <= n; ++j) {
+        outside = outside || x(j) < bounds.lower(j) || x(j) > bounds.upper(j);
+        held[j - 1] = std::clamp(x(j), bounds.lower(j), bounds.upper(j));
+      }
+      c.body(held, f.data());
+    };
+    DynVec<double> x(n), fvec(m);
+    for (int j = 1; j <= n; ++j) x(j) = c.start[std::size_t(j - 1)];
+    DynMat<double> fjac(m, n);
+    DynVec<int> ipvt(n);
+    int info = 0, nfev = 0, njev = 0;
+    lm_minimize(fcn, m, n, x, fvec, 1e-10, 1e-10, 0.0, 2000, 0.0, 1, 100.0, 0, info, nfev, njev,
+                fjac, ipvt, &bounds);
+    EXPECT_GE(info, 1);
+    EXPECT_LE(info, 4);
+    EXPECT_FALSE(outside) << "a point outside the box was evaluated";
+    bool on_limits = true;
+    for (int j = 1; j <= n; ++j) {
+      EXPECT_NEAR(x(j), c.solution[std::size_t(j - 1)], 1e-6) << "parameter " << j;
+      on_limits = on_limits && (x(j) == bounds.lower(j) || x(j) == bounds.upper(j));
+    }
+    EXPECT_EQ(on_limits, c.all_on_limits);
+    if (c.all_on_limits) {
+      EXPECT_EQ(info, 4);
+    }
+  }
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/text_buffers.h"
@@ -21,6 +24,7 @@
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
 #include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/fluid_record.h"
 #include "tuning/regr_objective.h"
@@ -40,9 +44,10 @@ class SampleRegression : public testing::UiTest {
     UiTest::TearDown();
   }
 
-  // Sample fluid `entry` opened through "Create a new project", with Tc and
-  // Omega of components 11 to 15 selected under the lumped strategy.
-  void load(int entry) {
+  // Sample fluid `entry` opened through "Create a new project", with `first`
+  // (Tc unless told) and Omega of components 11 to 15 selected under the
+  // lumped strategy, as the selection dialog stores its ticks.
+  void load(int entry, int first = kRegrTc) {
     open_window();
     script_set({test::showing(kNewProjectDialog, {test::toggled(kSampleChoice, true)}, 1),
                 test::showing(kFluidDatabaseDialog, {test::chosen(kSampleListControl, entry)}, 1)});
@@ -53,7 +58,7 @@ class SampleRegression : public testing::UiTest {
     regression_setup = regression_setup_record{};
     regression_setup.reg_strategy = 1;
     for (int i = 11; i <= 15; ++i) {
-      regression_setup.reg_param_sel(i, kRegrTc) = 1;
+      regression_setup.reg_param_sel(i, first) = 1;
       regression_setup.reg_param_sel(i, kRegrOmega) = 1;
     }
   }
@@ -240,6 +245,135 @@ TEST_F(SampleRegression, MmpResidualIsSmoothAtTheRegressionStep) {
   }
   fluid = fluid_saved;
 }
+
+// The lowest sum of squares of the objective over the multipliers' box
+// 0.9 .. 1.1 of two parameters: a 9 x 9 grid, then a pattern search in eight
+// directions from each of its three best nodes, halving the step down to
+// 1e-4.
+struct box_minimum {
+  double ssq = 0.0;
+  double x1 = 1.0, x2 = 1.0;
+};
+
+// The modifiers of the log's last report.
+std::vector<double> last_modifiers(const std::string& log, int n) {
+  std::vector<double> x;
+  const std::size_t at = log.rfind("Modifiers");
+  if (at == std::string::npos) return x;
+  const char* p = log.c_str() + log.find('|', at) + 1;
+  for (int j = 0; j < n; ++j) {
+    while (*p == ' ' || *p == '|') ++p;
+    char* end = nullptr;
+    x.push_back(std::strtod(p, &end));
+    p = end;
+  }
+  return x;
+}
+
+box_minimum search_box(const std::function<double(const DynVec<double>&)>& ssq_at) {
+  DynVec<double> x(2);
+  auto at = [&](double x1, double x2) {
+    x(1) = std::clamp(x1, 0.9, 1.1);
+    x(2) = std::clamp(x2, 0.9, 1.1);
+    return box_minimum{ssq_at(x), x(1), x(2)};
+  };
+  std::vector<box_minimum> nodes;
+  for (int a = 0; a <= 8; ++a)
+    for (int b = 0; b <= 8; ++b) nodes.push_back(at(0.9 + 0.025 * a, 0.9 + 0.025 * b));
+  std::sort(nodes.begin(), nodes.end(),
+            [](const box_minimum& l, const box_minimum& r) { return l.ssq < r.ssq; });
+  box_minimum best = nodes.front();
+  for (std::size_t k = 0; k < 3; ++k) {
+    box_minimum here = nodes[k];
+    for (double h = 0.0125; h >= 1e-4;) {
+      bool moved = false;
+      for (const auto& [d1, d2] :
+           {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}}) {
+        const double x1 = std::clamp(here.x1 + d1 * h, 0.9, 1.1);
+        const double x2 = std::clamp(here.x2 + d2 * h, 0.9, 1.1);
+        if (x1 == here.x1 && x2 == here.x2) continue;
+        const box_minimum trial = at(x1, x2);
+        if (trial.ssq < here.ssq) {
+          here = trial;
+          moved = true;
+        }
+      }
+      if (!moved) h *= 0.5;
+    }
+    if (here.ssq < best.ssq) best = here;
+  }
+  return best;
+}
+
+struct box_case {
+  int fluid;
+  int first;           // the kind selected beside Omega
+  const char* radius;  // typed in the pore-radius dialog, m
+};
+
+void PrintTo(const box_case& c, std::ostream* os) {
+  *os << "fluid " << c.fluid << (c.first == kRegrPc ? " Pc" : " Tc") << " and Omega, pore "
+      << c.radius << " m";
+}
+
+class SampleBoxFit : public SampleRegression, public ::testing::WithParamInterface<box_case> {};
+
+// In a 10 nm pore typed in its dialog the first Gauss-Newton steps of these
+// fits leave the multipliers' box 0.9 .. 1.1. The fit keeps inside it and
+// ends within 5 % of the lowest sum of squares a search over the box finds;
+// the log's last modifiers are the multipliers the accepted fluid holds.
+TEST_P(SampleBoxFit, EndsNearTheLowestSumOfSquaresInsideTheLimits) {
+  const box_case c = GetParam();
+  load(c.fluid, c.first);
+  testing::type_pore_radius(c.radius);
+  ASSERT_DOUBLE_EQ(pore_radius, std::strtod(c.radius, nullptr));
+  int m = 0, n = 0;
+  prepare_objective(m, n);
+  ASSERT_EQ(n, 2);
+  const fluid_record loaded = fluid;
+  const box_minimum ref =
+      search_box([&](const DynVec<double>& x) { return sum_of_squares(residuals_at(m, x)); });
+  fluid = loaded;
+  fluid_saved = loaded;
+
+  script_set({test::showing(kRegressionDoneDialogId, {}, 1)});  // Accept
+  int status = 0;
+  regress_selected_data(status);
+  ASSERT_FALSE(script_failed()) << script_diagnostic();
+  EXPECT_GT(status, 0);
+  const double end = reported_ssq(text_buffer, true);
+  EXPECT_LE(end, 1.05 * ref.ssq) << "box minimum at " << ref.x1 << ", " << ref.x2 << "\n"
+                                 << text_buffer;
+  const std::vector<double> x = last_modifiers(text_buffer, 2);
+  ASSERT_EQ(x.size(), 2u) << text_buffer;
+  // F12.6 in the report; the accepted fluid is the one the grids show.
+  const double first =
+      c.first == kRegrPc ? fluid.pc(11) / loaded.pc(11) : fluid.tc(11) / loaded.tc(11);
+  EXPECT_NEAR(x[0], first, 5.1e-7) << text_buffer;
+  EXPECT_NEAR(x[1], fluid.omega(11) / loaded.omega(11), 5.1e-7) << text_buffer;
+  for (const double v : x) {
+    EXPECT_GE(v, 0.9);
+    EXPECT_LE(v, 1.1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pore10nm, SampleBoxFit,
+                         ::testing::Values(box_case{1, kRegrPc, "1e-8"},
+                                           box_case{3, kRegrPc, "1e-8"},
+                                           box_case{3, kRegrTc, "1e-8"}),
+                         [](const auto& info) {
+                           return "Fluid" + std::to_string(info.param.fluid) +
+                                  (info.param.first == kRegrPc ? "PcOmega" : "TcOmega");
+                         });
+
+// The same fit of fluid 3 in the bulk and in a 100 nm pore, where it also
+// ends with the acentric factor on its limit.
+INSTANTIATE_TEST_SUITE_P(OtherPores, SampleBoxFit,
+                         ::testing::Values(box_case{3, kRegrPc, "1"}, box_case{3, kRegrPc, "1e-7"}),
+                         [](const auto& info) {
+                           return std::string("Fluid3PcOmega") +
+                                  (std::string(info.param.radius) == "1" ? "Bulk" : "100nm");
+                         });
 
 }  // namespace
 }  // namespace varnok

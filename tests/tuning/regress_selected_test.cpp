@@ -1,5 +1,11 @@
 #include "tuning/regress_selected.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +90,7 @@ TEST_F(RegressSelected, LumpedFitRecoversTheCriticalTemperatureOfThePseudoCompon
   EXPECT_EQ(fluid_saved.tc(2), fluid.tc(2)) << "Accept keeps the fitted fluid";
   EXPECT_NE(text_buffer.find("Iteration #      =    1"), std::string::npos);
   EXPECT_NE(text_buffer.find("Regression completed"), std::string::npos);
+  EXPECT_EQ(text_buffer.find(kOnLimitsLine), std::string::npos) << "ended inside the limits";
   EXPECT_FALSE(regression_active);
   // The progress window showed while the fit ran, before the verdict.
   const std::vector<std::string> seen = transcript_lines();
@@ -140,6 +147,61 @@ TEST_F(RegressSelected, AcceptedFluidIsTheReportedSolution) {
   run({test::showing(kRegressionDoneDialogId, {}, 3)});
   EXPECT_TRUE(same_definition(fluid, start, 3)) << "closed without Accept: rejected";
   EXPECT_TRUE(same_definition(fluid_saved, start, 3));
+}
+
+// The shown dialog of that title, as a person sees it.
+QDialog* shown_dialog(const char* title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == title)
+      return d;
+  return nullptr;
+}
+
+// Measurements of a fluid whose heavy components have Tc x 1.3, past the
+// limit 1.1 of the multiplier: the fit ends with it on the limit, and the
+// log and the completion box say so; the log's modifier is the one the fluid
+// holds. Run as a person runs it, the box read and Accept clicked.
+TEST_F(RegressSelected, FitEndingWithEveryModifierOnItsLimitSaysSo) {
+  fluid.tc(2) *= 1.3;
+  fluid.tc(3) *= 1.3;
+  measured_store();
+  fluid = base;
+  regression_setup.reg_strategy = 1;
+  regression_setup.reg_param_sel(2, kRegrTc) = 1;
+  regression_setup.reg_param_sel(3, kRegrTc) = 1;
+  script_clear();
+  std::vector<std::string> notes;
+  bool answered = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QDialog* d = shown_dialog("Regression completed");
+    if (!d || answered) return;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (!l->text().isEmpty()) notes.push_back(l->text().toStdString());
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "Accept") {
+        answered = true;
+        b->click();
+      }
+    if (!answered) d->reject();  // never left waiting for a person
+  });
+  poll.start();
+  int status = 77;
+  regress_selected_data(status);
+  poll.stop();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(status, 4);
+  EXPECT_EQ(notes, std::vector<std::string>{kOnLimitsLine});
+  const std::size_t note = text_buffer.rfind(kOnLimitsLine);
+  ASSERT_NE(note, std::string::npos) << text_buffer;
+  EXPECT_LT(note, text_buffer.rfind("Regression completed"));
+  EXPECT_LT(text_buffer.rfind("Modifiers"), note);
+  const std::vector<double> x = last_modifiers(text_buffer, 1);
+  ASSERT_EQ(x.size(), 1u) << text_buffer;
+  EXPECT_EQ(x[0], 1.1) << text_buffer;
+  EXPECT_EQ(fluid.tc(2), base.tc(2) * 1.1);
+  EXPECT_EQ(fluid_saved.tc(3), base.tc(3) * 1.1) << "Accept keeps the fitted fluid";
 }
 
 // Calls of the grid links: read-backs and rebuilds (with their mode).
