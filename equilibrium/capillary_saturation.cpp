@@ -394,8 +394,8 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       // The screen is the pore test's first round: a trial that nears the
       // first stationary point of an earlier one that ended stable falls
       // into it and ends as that one did.
-      stability_test(kScreen, stage, unstable, t, p, ws, z, d_screen, tm, stationary, z_trial,
-                     &known.first, &known_at, kKnownReach);
+      stability_test({stability_mode::screen, &known.first, kKnownReach}, stage, unstable, t, p, ws,
+                     z, d_screen, tm, stationary, z_trial, &known_at);
       if (known_at >= 0) continue;
       // Fallen onto the feed only where the feed is a local minimum of tm;
       // where it is not, a stationary point next to it can split it, and

@@ -370,17 +370,21 @@ bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_ho
       bool stationary = false;
       v.trial = m.proved[at];
       ok = feed_reference(st.nc, z, ts, ps, d, z_feed);
-      if (ok) stability_test(0, stage, unstable, ts, ps, v.trial, z, d, tm, stationary, z_trial);
+      if (ok)
+        stability_test(stability_options{}, stage, unstable, ts, ps, v.trial, z, d, tm, stationary,
+                       z_trial);
       v.unstable = ok && unstable == 1;
       m.lost = ok && !v.unstable && !stationary;
     } else {
-      const int near_pure = trials == side_trials::every      ? 0
-                            : trials == side_trials::screened ? 3
-                                                              : -1;
+      const std::optional<stability_mode> near_pure =
+          trials == side_trials::every      ? std::optional(stability_mode::stop_at_proof)
+          : trials == side_trials::screened ? std::optional(stability_mode::screen)
+                                            : kNoNearPure;
       // The screened trials learn where those before them settled stable:
       // a many-component oil's near-pure trials mostly fall onto the same
       // few points.
-      const int early = trials == side_trials::screened ? 3 : 0;
+      const stability_mode early =
+          trials == side_trials::screened ? stability_mode::screen : stability_mode::stop_at_proof;
       ok = feed_stability(st.nc, z, ts, ps, early, near_pure, v, true, 0.0,
                           trials == side_trials::screened);
     }

@@ -118,8 +118,8 @@ Next stability(FlashCall& c) {
   for (int k = 1; k <= 2; ++k) {
     const bool vapour = (k == 1) == vapour_first;
     int stage = 0, unstable = 0;
-    stability_test(0, stage, unstable, c.t, c.p, vapour ? c.y : c.x, c.feed, c.tpd_ref,
-                   vapour ? c.tm_y : c.tm_x);
+    stability_test(stability_mode::stop_at_proof, stage, unstable, c.t, c.p, vapour ? c.y : c.x,
+                   c.feed, c.tpd_ref, vapour ? c.tm_y : c.tm_x);
     if (unstable == 1) {
       c.phase_flag = 1;
       c.trial = vapour ? c.y : c.x;
@@ -136,7 +136,8 @@ Next stability(FlashCall& c) {
   if (liquid_trial_on_feed(c)) {
     for (int i = 1; i <= nc; ++i) c.x(i) = std::exp(c.tpd_ref(i) - 2.0 * c.lnk_save(i));
     int stage = 0, unstable = 0;
-    stability_test(0, stage, unstable, c.t, c.p, c.x, c.feed, c.tpd_ref, c.tm_x);
+    stability_test(stability_mode::stop_at_proof, stage, unstable, c.t, c.p, c.x, c.feed, c.tpd_ref,
+                   c.tm_x);
     if (unstable == 1) {
       c.phase_flag = 1;
       c.tm_y = 0.0;
@@ -151,7 +152,7 @@ Next stability(FlashCall& c) {
   // only a trial near one pure component finds.
   if (!c.near_pure_screens) return Next::ending;
   stability_verdict v;
-  near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, 3, v);
+  near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, stability_mode::screen, v);
   if (!v.unstable) return Next::ending;
   c.phase_flag = 1;
   c.trial = v.trial;
@@ -186,7 +187,7 @@ bool converge_trial(FlashCall& c) {
   int stage = 0, unstable = 0;
   double tm = 0.0;
   CompVec w = c.trial;
-  stability_test(1, stage, unstable, c.t, c.p, w, c.feed, c.tpd_ref, tm);
+  stability_test(stability_mode::to_end, stage, unstable, c.t, c.p, w, c.feed, c.tpd_ref, tm);
   if (unstable != 1) return false;
   c.trial = w;
   c.tm_x = c.trial_vapour ? 0.0 : tm;

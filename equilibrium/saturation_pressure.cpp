@@ -24,9 +24,10 @@ constexpr double kAboveRoot = 1e-6;        // relative step above a root that mu
 constexpr double kBoundaryTolerance = 1e-6;  // relative width of the bisected boundary
 constexpr double kPolishWindow = 1e-3;  // how far above it a root may lie
 constexpr double kTmProof = 1e-12;      // tm below which a trial point proves instability
-// How test_at runs the near-pure trials: not at all, as screens, or each
-// followed to its end (stability_test's early switch).
-constexpr int kNoNearPure = -1, kScreen = 3, kFollowed = 0;
+// How test_at runs the near-pure trials: not at all (kNoNearPure), as
+// screens, or each followed to its end.
+constexpr stability_mode kScreen = stability_mode::screen;
+constexpr stability_mode kToProof = stability_mode::stop_at_proof;
 constexpr int kNewtonIterations = 40;
 constexpr double kConverged = 1e-10;   // step 2-norm of the last iteration
 // Near the critical point the Jacobian is nearly singular and the steps
@@ -63,7 +64,7 @@ struct scan_point {
 // Wilson trials and every component nearly pure, each followed to its end. False when the
 // feed cannot be evaluated.
 bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, scan_point& s,
-             bool close = false, int near_pure = kScreen) {
+             bool close = false, std::optional<stability_mode> near_pure = kScreen) {
   s.p = p;
   s.unstable = false;
   if (warm != nullptr) {
@@ -73,7 +74,7 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
     CompVec w = *warm;
     int stage = 0, unstable = 0;
     double tm = 0.0;
-    stability_test(close ? 2 : 0, stage, unstable, t, p, w, z, d, tm);
+    stability_test(close ? stability_mode::followed : kToProof, stage, unstable, t, p, w, z, d, tm);
     if (unstable == 1 || (close && tm < -kTmProof)) {
       s.unstable = true;
       s.trial = w;
@@ -81,8 +82,8 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
     }
   }
   stability_verdict v;
-  if (!feed_stability(nc, z, t, p, close ? 2 : 0, close ? kFollowed : near_pure, v, close,
-                      close ? kTmProof : 0.0))
+  if (!feed_stability(nc, z, t, p, close ? stability_mode::followed : kToProof,
+                      close ? kToProof : near_pure, v, close, close ? kTmProof : 0.0))
     return false;
   s.unstable = v.unstable;
   s.vapour = v.vapour;
@@ -100,7 +101,7 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
 bool stable_above(int nc, const CompVec& z, double t, double p, const CompVec& inc) {
   stability_verdict v;
   const CompVec known[1] = {inc};
-  return feed_stability_from(nc, z, t, p, {}, known, kFollowed, kScreen, v) && !v.unstable;
+  return feed_stability_from(nc, z, t, p, {}, known, kToProof, kScreen, v) && !v.unstable;
 }
 
 // The trial w at p followed to its stationary point, as the start of the
@@ -109,7 +110,7 @@ bool stable_above(int nc, const CompVec& z, double t, double p, const CompVec& i
 bool converge_trial(const CompVec& z, double t, double p, const CompVec& d, CompVec& w) {
   int stage = 0, unstable = 0;
   double tm = 0.0;
-  stability_test(1, stage, unstable, t, p, w, z, d, tm);
+  stability_test(stability_mode::to_end, stage, unstable, t, p, w, z, d, tm);
   return unstable == 1;
 }
 
@@ -287,7 +288,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     while (upper.p / lower.p > kBracketRatio) {
       scan_point mid;
       if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), nullptr, mid, false,
-                   whole_set ? kFollowed : kNoNearPure))
+                   whole_set ? std::optional(kToProof) : kNoNearPure))
         break;
       (mid.unstable ? lower : upper) = mid;
     }
@@ -302,7 +303,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     }
     scan_point above;
     if (solved) {
-      if (!test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above, false, kFollowed) ||
+      if (!test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above, false, kToProof) ||
           !above.unstable)
         break;
       if (!(above.p < upper.p)) break;
@@ -312,7 +313,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     if (whole_set) break;
     whole_set = true;
     if (upper.p < verified.p) {
-      if (!test_at(nc, z, t, upper.p, nullptr, above, false, kFollowed)) break;
+      if (!test_at(nc, z, t, upper.p, nullptr, above, false, kToProof)) break;
       if (above.unstable) {
         lower = above;
         upper = verified;
@@ -326,7 +327,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     double z_feed = 0.0;
     stability_verdict v;
     if (!feed_reference(nc, z, t, lower.p, d, z_feed)) break;
-    near_pure_trials(nc, z, d, z_feed, t, lower.p, kFollowed, v, true);
+    near_pure_trials(nc, z, d, z_feed, t, lower.p, kToProof, v, true);
     if (!v.unstable) break;
     lower.trial = v.trial;
     lower.vapour = v.vapour;
@@ -341,7 +342,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   while (true) {
     while (upper.p < verified.p) {
       scan_point again;
-      if (!test_at(nc, z, t, upper.p, &lower.trial, again, true, kFollowed) || !again.unstable)
+      if (!test_at(nc, z, t, upper.p, &lower.trial, again, true, kToProof) || !again.unstable)
         break;
       lower = again;
       upper.p = std::fmin(verified.p, upper.p * kBracketRatio);
@@ -351,7 +352,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     // towards the scan point above it.
     if (upper.p < verified.p || !(verified.p < p_high)) break;
     scan_point again;
-    if (!test_at(nc, z, t, verified.p, &lower.trial, again, true, kFollowed) || !again.unstable)
+    if (!test_at(nc, z, t, verified.p, &lower.trial, again, true, kToProof) || !again.unstable)
       break;
     lower = again;
     verified.p = std::fmin(p_high, verified.p / kScanRatio);
@@ -359,12 +360,11 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   }
   while (upper.p / lower.p - 1.0 > kBoundaryTolerance) {
     scan_point mid;
-    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true, kFollowed))
-      break;
+    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true, kToProof)) break;
     (mid.unstable ? lower : upper) = mid;
   }
   // Newton once more from next to the boundary, where its start is close:
-  // the verdict itself sees a weak instability only from tm < -1e-7 on, so
+  // the verdict itself sees a weak instability only from tm < -kUnstableTm on, so
   // the root may lie a little above the bisected boundary.
   double ps = 0.0;
   CompVec inc;
