@@ -36,7 +36,7 @@ constexpr int kOtherVariables = 3;  // other specified variables tried at one po
 // A converged point that has moved less than this (relative, in both T and
 // P) from the last one stored is not stored again; this many in a row end
 // the line.
-constexpr double kSamePoint = 1e-5;
+constexpr double kUnmovedPoint = 1e-5;
 constexpr double kSamePressure = 1e-3;  // atm: the least pressure change that counts
 // Step across the line, in (ln T, ln P), at which the feed is tested on
 // each side at a turn of the line.
@@ -50,8 +50,6 @@ constexpr double kSameExtreme = 1e-6;
 // Halvings of the step by which a line that passes onto a root not its
 // stable one finds its last point before the passage.
 constexpr int kRootSwitchHalvings = 8;
-// Reduced Gibbs energies of two roots closer than this count as equal.
-constexpr double kGibbsTie = 1e-10;
 // A line that has turned runs back over itself when, within kRetraceWatch
 // points of the turn, this many stored points in a row each lie close to a
 // stretch traced before the last kRetraceSkip points, moving against it:
@@ -301,7 +299,7 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
       if (outcome != kCorrectorConverged || !all_finite(trial.u, n2) ||
           !all_finite(trial.w, n2))
         continue;
-      if (reached > kTrivialLnK && (trial.u(n1) - u(n1)) * dir > 0.0) {
+      if (reached > kEnvelopeTrivialLnK && (trial.u(n1) - u(n1)) * dir > 0.0) {
         st = trial;
         return true;
       }
@@ -1432,8 +1430,8 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
   envelope_outcome& out = p.out;
   envelope_end why_end = envelope_end::start_pressure;
   const bool ending = line.ends_here(st, why_end);
-  const bool moved = p.first || ending || std::fabs(st.t - out.t) > kSamePoint * out.t ||
-                     std::fabs(st.p - out.p) > std::max(kSamePoint * out.p, kSamePressure);
+  const bool moved = p.first || ending || std::fabs(st.t - out.t) > kUnmovedPoint * out.t ||
+                     std::fabs(st.p - out.p) > std::max(kUnmovedPoint * out.p, kSamePressure);
   if (moved) {
     if (line.full()) return envelope_end::point_limit;
     line.store(st);

@@ -5,6 +5,7 @@
 
 #include "equilibrium/flash_kernel.h"
 #include "equilibrium/flash_second_order.h"
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
@@ -13,13 +14,6 @@
 namespace varnok {
 
 namespace {
-
-constexpr double kWilsonConstant = 5.37;
-constexpr double kLnZeroFraction = -30.0;  // ln z_i taken for z_i <= 1e-15
-// Largest ln-fugacity residual of a converged substitution. Returned phases
-// carry about the residual times the contraction rate of the iteration, so
-// this keeps the fugacities of the phases equal to well within 1e-8.
-constexpr double kConverged = 1e-9;
 
 // Work of one call. Everything a stage reads is set earlier in the same
 // call, so no call sees what another left behind.
@@ -228,7 +222,7 @@ void accelerate(FlashCall& c) {
     bool fifth = false;
     for (int step = 1; step <= 5; ++step) {
       if (!c.ss_step()) c.lnk = c.lnk_ss;
-      if (c.rmax < kConverged) break;
+      if (c.rmax < kSplitConverged) break;
       if (step == 4) s4 = c.s;
       if (step == 5) {
         s5 = c.s;
@@ -270,7 +264,7 @@ void normalise_split(FlashCall& c) {
 // Split for the final K-values and its classification.
 void final_split(FlashCall& c) {
   flash_split(c.nc, c.x, c.y, c.feed, c.lnk, c.beta);
-  if (c.rmax < kConverged) {
+  if (c.rmax < kSplitConverged) {
     c.phase_flag = 1;
     normalise_split(c);
   } else if (1.0 - c.beta < 1e-12 || c.beta < 1e-12) {
@@ -366,7 +360,7 @@ void run_flash(FlashCall& c, int& start_mode) {
   for (int i = 1; i <= nc; ++i) {
     const double lnz = (c.feed(i) <= 1e-15) ? kLnZeroFraction : std::log(c.feed(i));
     c.tpd_ref(i) = lnz + c.lnphi_feed(i);
-    c.lnk(i) = std::log(f.pc(i) / c.p) + kWilsonConstant * (1.0 + f.omega(i)) * (1.0 - f.tc(i) / c.t);
+    c.lnk(i) = std::log(f.pc(i) / c.p) + kWilsonFlash * (1.0 + f.omega(i)) * (1.0 - f.tc(i) / c.t);
   }
   c.lnk_save = c.lnk;
   c.beta = 0.5;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "equilibrium/flash_kernel.h"
+#include "equilibrium/saturation_search.h"
 #include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
 #include "thermo/fugacity.h"
@@ -12,28 +13,17 @@ namespace varnok {
 
 namespace {
 
-
-constexpr double kScanRatio = 0.5;     // pressure ratio between scan points
 // Just below the cricondentherm the feed is unstable only in a narrow
 // pressure window that the coarse scan can step over: where it finds no
 // unstable pressure, a scan at this ratio looks again.
 constexpr double kFineScanRatio = 0.97;
-constexpr double kBracketRatio = 1.1;  // the bracket is narrowed to this ratio
 constexpr int kSolveRounds = 8;
-constexpr double kAboveRoot = 1e-6;        // relative step above a root that must be stable
-constexpr double kBoundaryTolerance = 1e-6;  // relative width of the bisected boundary
 constexpr double kPolishWindow = 1e-3;  // how far above it a root may lie
 constexpr double kTmProof = 1e-12;      // tm below which a trial point proves instability
 // How test_at runs the near-pure trials: not at all (kNoNearPure), as
 // screens, or each followed to its end.
 constexpr stability_mode kScreen = stability_mode::screen;
 constexpr stability_mode kToProof = stability_mode::stop_at_proof;
-constexpr int kNewtonIterations = 40;
-constexpr double kConverged = 1e-10;   // step 2-norm of the last iteration
-// Near the critical point the Jacobian is nearly singular and the steps
-// stall at the rounding floor: a step below this that no longer halves ends
-// the iteration as converged.
-constexpr double kRoundingFloor = 1e-7;
 // Steps below which Newton converges quadratically: the last one below
 // kQuadraticStart, this one below kQuadraticWindow.
 constexpr double kQuadraticStart = 0.05;
@@ -41,7 +31,6 @@ constexpr double kQuadraticWindow = 1e-4;
 // A point whose |ln K| reaches this for some component is clear of the
 // critical point.
 constexpr double kClearOfCritical = 1.0;
-constexpr double kTrivial = 1e-5;      // max |ln K| of a trivial solution
 constexpr double kMaxLnpStep = 0.3;
 constexpr double kMaxLnkStep = 2.0;
 
@@ -139,7 +128,7 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
   SatVec f;
   double last_norm = HUGE_VAL;
   bool last_full = false;  // the last step was not capped
-  for (int it = 1; it <= kNewtonIterations; ++it) {
+  for (int it = 1; it <= kSaturationNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
     double sw = 0.0;
     for (int i = 1; i <= nc; ++i) {
@@ -160,13 +149,14 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
     saturation_system(nc, u, w, sw, p, p, {lnphi_w, dp_w, &dn_w}, {lnphi_z, dp_z}, jac, f);
     double norm = 0.0, scale = 1.0;
     if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
-    if (scale == 1.0 && norm < kConverged) return true;
+    if (scale == 1.0 && norm < kSaturationStepConverged) return true;
     if (scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm) return true;
     // Away from the critical point Newton converges quadratically: after a
     // full step the next would be about norm^3 / last_norm^2, and below
-    // kConverged this point is as good.
+    // kSaturationStepConverged this point is as good.
     if (scale == 1.0 && last_full && last_norm < kQuadraticStart && norm < kQuadraticWindow &&
-        norm * norm * norm < kConverged * last_norm * last_norm && far_from_critical(nc, z, u))
+        norm * norm * norm < kSaturationStepConverged * last_norm * last_norm &&
+        far_from_critical(nc, z, u))
       return true;
     last_full = scale == 1.0;
     last_norm = norm;
@@ -409,7 +399,7 @@ bool saturation_newton_update(int nc, const CompVec& z, SatMat& jac, SatVec& f, 
   norm = std::sqrt(norm);
   for (int i = 1; i <= nc; ++i)
     if (z(i) > 0.0) umax = std::fmax(umax, std::fabs(u(i)));
-  return umax >= kTrivial;
+  return umax >= kSaturationTrivialLnK;
 }
 
 }  // namespace varnok

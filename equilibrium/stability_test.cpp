@@ -22,7 +22,6 @@ constexpr double kNearFeed = 0.1;
 constexpr double kAtFeedRatio = 0.8;
 constexpr double kTrivialRatio = 5.0;
 constexpr int kSecondStagePasses = 20;
-constexpr int kStepRejections = 40;  // the radius shrinks to 0.33 of the step each time
 // The pore test: rounds of the trial pressure, the relative change of it
 // that ends them, and the tm below which a stationary trial proves
 // instability (at a stationary point tm is exact to rounding).

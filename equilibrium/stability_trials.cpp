@@ -12,11 +12,9 @@ namespace varnok {
 
 namespace {
 
-constexpr double kWilsonConstant = 5.37;
-// ln z of a component the feed does not hold at all; a trace keeps its own
-// ln z, since a floor above it would make the trace look present in earnest
-// (a near-pure trial of it could run to tm -> -inf).
-constexpr double kLnZeroFraction = -30.0;
+// ln z of a component the feed does not hold at all is kLnZeroFraction; a
+// trace keeps its own ln z, since a floor above it would make the trace
+// look present in earnest (a near-pure trial of it could run to tm -> -inf).
 constexpr double kTraceShare = 1e-3;  // what a near-pure trial keeps of the others
 
 // Nitrogen, CO2 and H2S by their place in the component library, by name
@@ -75,7 +73,7 @@ void lightest_heaviest(int nc, const CompVec& z, int& light, int& heavy) {
 }  // namespace
 
 void wilson_lnk(int nc, double t, double p, CompVec& lnk) {
-  wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
+  wilson_ln_k(nc, t, p, kWilsonFlash, lnk);
 }
 
 void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour,

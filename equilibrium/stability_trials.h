@@ -25,7 +25,7 @@ struct stability_verdict {
   CompVec trial;        // its amounts, the last trial point
 };
 
-// Wilson ln K_i = ln(Pc_i / P) + 5.37 (1 + omega_i)(1 - Tc_i / T); T in K,
+// Wilson ln K_i = ln(Pc_i / P) + kWilsonFlash (1 + omega_i)(1 - Tc_i / T); T in K,
 // P in atm.
 void wilson_lnk(int nc, double t, double p, CompVec& lnk);
 
