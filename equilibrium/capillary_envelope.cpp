@@ -25,9 +25,8 @@ constexpr int kMaxPoints = 1000;
 constexpr double kPressureLow = 1.01;       // atm
 constexpr double kPressureHigh = 1000.0;    // atm
 constexpr double kContinuationStart = 2.0;  // m
-// Largest residual of a converged point (ln f difference, phase balance;
-// the pressure balance relative to the higher pressure).
-constexpr double kSettledResidual = 1e-8;
+// A converged point's residuals are below kSettledResidual (the pressure
+// balance relative to the higher pressure).
 // Relative difference of the phase pressures below which the pore is as bulk.
 constexpr double kNoCapillaryPressure = 1e-6;
 // The capillary line's settings of the shared stepping. Where it follows
@@ -327,7 +326,7 @@ struct capillary_line final : envelope_line_hooks {
   // Some ln K of a component of the feed off the trivial solution's.
   static bool off_trivial(const envelope_trace_state& st, const VarVec& u) {
     for (int i = 1; i <= st.nc; ++i)
-      if (st.z(i) > 0.0 && std::fabs(u(i)) > kTrivialLnK) return true;
+      if (st.z(i) > 0.0 && std::fabs(u(i)) > kEnvelopeTrivialLnK) return true;
     return false;
   }
   // ln K and phase roles of the last point the stepping took off the

@@ -13,9 +13,6 @@ namespace varnok {
 namespace {
 
 constexpr int kMaxVar = MAXNC + 3;
-constexpr double kWilsonConstant = 5.373;
-// Reduced Gibbs-energy difference below which two roots are taken as equal.
-constexpr double kGibbsTie = 1e-10;
 
 struct phase_eval {
   CompVec lnphi, dt, dp, aux;
@@ -77,7 +74,7 @@ inline void evaluate_phase(int nc, int sel, bool vapour_role, double z_last, dou
 
 void capillary_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
                              VecView<double> k) {
-  wilson_line_temperature(nc, z, beta, p, kWilsonConstant, t, k);
+  wilson_line_temperature(nc, z, beta, p, kWilsonEnvelope, t, k);
 }
 
 void capillary_envelope_residual(int nc, int q, VecView<const double> u, double r, int s,

@@ -5,6 +5,7 @@
 #include "equilibrium/phase_basics.h"
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/saturation_pressure.h"
+#include "equilibrium/saturation_search.h"
 #include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
 #include "thermo/fugacity.h"
@@ -15,12 +16,6 @@ namespace varnok {
 
 namespace {
 
-
-constexpr int kNewtonIterations = 40;
-constexpr double kConverged = 1e-10;  // step 2-norm of the last iteration
-// As in the bulk search: near the critical point the steps stall at the
-// rounding floor; a step below this that no longer halves is converged.
-constexpr double kRoundingFloor = 1e-7;
 constexpr double kPcapSettled = 1e-14;  // change of Pcap relative to Pw
 constexpr double kPcapStalled = 1e-11;  // the same at the rounding floor
 // The nested solve's rounds each end on a converged point at the held
@@ -57,25 +52,12 @@ constexpr double kRoundQuadratic = 1e-2;
 // point needs no polish.
 constexpr double kAtRounding = 1e-12;
 constexpr double kSmallestStep = 1e-6;  // of the whole range of 1/r
-constexpr double kAboveRoot = 1e-6;     // relative step above (below) a root for the checks
 // A capillary pressure this small against P moves no stability verdict
 // that the bulk search made at kAboveRoot above its root.
 constexpr double kNegligiblePcap = 1e-9;
-// Every |ln(w_i / z_i)| below this: the incipient phase is the feed.
-constexpr double kTrivialLnK = 1e-5;
-// The bulk stability test's screening mode and the distance from the feed
-// (sqrt of sum (sqrt z - sqrt W)^2) within which it ends a trial.
-constexpr int kScreen = 3;
-constexpr double kScreenNearFeed = 0.3;
-// The Wilson constant of the pore saturation point's trials.
-constexpr double kWilsonConstant = 5.373;
-// The scan of the pore test: pressure ratio between scan points, the
-// bracket's ratio at which Newton is tried, and the relative width of the
-// bisected boundary where it fails.
-constexpr double kScanRatio = 0.5;
+// The scan of the pore test refines its ratio between scan points
+// (kScanRatio) this many times.
 constexpr int kScanLevels = 4;  // the finest step a ratio of 0.5^(1/8)
-constexpr double kBracketRatio = 1.1;
-constexpr double kBoundaryTolerance = 1e-6;
 
 // sigma mN/m and 1/r in 1/m to the capillary pressure in atm.
 double capillary_pressure(double sigma, double inv_r) {
@@ -136,7 +118,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
   double change_1 = HUGE_VAL, change_2 = HUGE_VAL;  // the last two pcap changes
   bool polished = false;
   double last_pcap_new = 0.0, last_taken = 0.0;  // the last iterate's pcap, the step from it
-  for (int it = 1; it <= kNewtonIterations; ++it) {
+  for (int it = 1; it <= kSaturationNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
     const double p_w = p + sign * pcap;
     double sw = 0.0;
@@ -191,7 +173,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     // A converged round needs no polish: its misfit is read far better
     // than the secant or the acceptance of the nested solve needs, and its
     // point is then within the step of the root.
-    if (hold && scale == 1.0 && norm < kConverged) break;
+    if (hold && scale == 1.0 && norm < kSaturationStepConverged) break;
     if (hold && scale == 1.0 && last_taken > 0.0 && norm < kRoundQuadratic &&
         norm < kRoundContracting * last_taken &&
         std::fabs(pcap_new - pcap) >
@@ -211,12 +193,13 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     // Converged: one more full step takes the point to rounding, unless
     // this one already started there.
     if (scale == 1.0 && norm < kAtRounding && pcap_change < kPcapSettled) break;
-    if (scale == 1.0 && norm < kConverged && pcap_change < kPcapSettled) polished = true;
+    if (scale == 1.0 && norm < kSaturationStepConverged && pcap_change < kPcapSettled)
+      polished = true;
     if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
         pcap_change < kPcapStalled)
       break;
     last_norm = norm;
-    if (it == kNewtonIterations && !polished) return false;
+    if (it == kSaturationNewtonIterations && !polished) return false;
   }
   const double p = std::exp(u(n1));
   return std::isfinite(p) && p > 0.0 && p + sign * pcap > 0.0;
@@ -304,7 +287,7 @@ CompVec normalised(int nc, CompVec w) {
 // allows: no incipient phase, so no saturation point.
 bool coincides(int nc, const CompVec& z, const CompVec& w) {
   for (int i = 1; i <= nc; ++i)
-    if (z(i) > 0.0 && !(std::fabs(std::log(w(i) / z(i))) < kTrivialLnK)) return false;
+    if (z(i) > 0.0 && !(std::fabs(std::log(w(i) / z(i))) < kSaturationTrivialLnK)) return false;
   return true;
 }
 
@@ -375,7 +358,7 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
   bool every_stable = true;
   int local_minimum = -1;  // whether the feed is a local minimum of tm, once asked
   CompVec lnk;
-  wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
+  wilson_ln_k(nc, t, p, kWilsonEnvelope, lnk);
   // Trials from the hint (an incipient phase next to the point), the
   // Wilson estimates and each component nearly pure; then, where the
   // capillary pressure alone held a trial's stationary point stable (tm
@@ -420,8 +403,8 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       // The screen is the pore test's first round: a trial that nears the
       // first stationary point of an earlier one that ended stable falls
       // into it and ends as that one did.
-      stability_test(kScreen, stage, unstable, t, p, ws, z, d_screen, tm, stationary, z_trial,
-                     &known.first, &known_at, kKnownReach);
+      stability_test({stability_mode::screen, &known.first, kKnownReach}, stage, unstable, t, p, ws,
+                     z, d_screen, tm, stationary, z_trial, &known_at);
       if (known_at >= 0) continue;
       // Fallen onto the feed only where the feed is a local minimum of tm;
       // where it is not, a stationary point next to it can split it, and

@@ -16,8 +16,6 @@ namespace {
 // The first point has no abandon; this bounds its Newton iterations.
 constexpr int kFirstPointIterations = 100;
 constexpr int kAttemptIterations = 6;
-// Largest residual of a converged point (ln f difference, phase balance).
-constexpr double kSettledResidual = 1e-8;
 // Residual before a tiny last update below which the point is not checked.
 constexpr double kTrustedResidual = 1e-6;
 // Residual at the level of rounding in ln phi.
@@ -31,8 +29,6 @@ constexpr double kNearCriticalResidual = 1e-9;
 // Newton approaches the point only linearly at first: an attempt whose
 // updates keep shrinking goes on up to this many iterations.
 constexpr int kNearCriticalIterations = 40;
-// Reduced Gibbs energies of two roots closer than this count as equal.
-constexpr double kGibbsTie = 1e-10;
 
 // The corrector's working storage: residuals, the Jacobian (its reduced
 // block factorised) and the tangent's right-hand side of the last full
@@ -229,7 +225,8 @@ void correct_envelope_point(envelope_trace_state& st, bool first, int& outcome) 
     for (int i = 1; i <= n1; ++i) f_max = std::max(f_max, std::fabs(cs.f(i)));
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(st.u(i)));
     const double floor_res = lnk_max < kNearCriticalLnK ? kNearCriticalResidual : kRoundingResidual;
-    const bool at_rounding = f_max <= floor_res && lnk_max > kTrivialLnK && all_finite(st.u, n2);
+    const bool at_rounding =
+        f_max <= floor_res && lnk_max > kEnvelopeTrivialLnK && all_finite(st.u, n2);
     if (at_rounding) resolve_kept();
     if (at_rounding && (!kept || f_max < kept_f)) {
       kept = true;

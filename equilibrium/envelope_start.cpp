@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kWilsonIterations = 500;  // 20 K steps from 100 K reach 10000 K well within this
 constexpr int kRefinementPasses = 200;
-constexpr double kWilsonConstant = 5.373;
 
 }  // namespace
 
@@ -53,7 +52,7 @@ void wilson_line_temperature(int nc, VecView<const double> z, double beta, doubl
 
 void envelope_initial_point(int nc, VecView<const double> z, double beta, double& t, double p,
                             VecView<double> k) {
-  wilson_line_temperature(nc, z, beta, p, kWilsonConstant, t, k);
+  wilson_line_temperature(nc, z, beta, p, kWilsonEnvelope, t, k);
 }
 
 void refine_envelope_start(envelope_trace_state& st) {

@@ -257,14 +257,16 @@ inline constexpr double kNearCriticalLnK = 0.05;
 // Largest |ln K| below which a point counts as the trivial solution (every
 // K-value 1): the corrector does not settle on it at rounding level, and a
 // jump across a near-trivial stretch does not land on it.
-inline constexpr double kTrivialLnK = 1e-3;
+inline constexpr double kEnvelopeTrivialLnK = 1e-3;
+// Largest residual of a converged point (ln f difference, phase balance).
+inline constexpr double kSettledResidual = 1e-8;
 // A line stuck next to its critical point with every |ln K| below
 // kNearCriticalLnK, where T or P held finds the trivial solution and ln K held
 // turns, steps across: by these changes of ln T, the shortest first, from
 // ln K of the last point with a K-value above kJumpOffTrivial (one the
 // line did not crawl to) scaled to these largest |ln K| (the next when the
 // corrector fails); the point is taken when its largest |ln K| is above
-// kTrivialLnK, off the trivial solution. Started from above, the corrector
+// kEnvelopeTrivialLnK, off the trivial solution. Started from above, the corrector
 // reaches the point the line runs through there rather than the trivial
 // one, so the stretch is traced in these steps, not passed over. At most kMaxJumps on one line.
 inline constexpr double kJumps[] = {0.005, 0.01, 0.02, 0.03, 0.05, 0.08, 0.12};

@@ -11,6 +11,18 @@
 
 namespace varnok {
 
+// Largest ln-fugacity residual of a converged split, in substitution and
+// in the second-order stage. Phases returned after substitution carry about
+// the residual times its contraction rate, so this keeps their fugacities
+// equal to well within 1e-8; the second-order stage returns the phases it
+// evaluated, so this is their residual.
+inline constexpr double kSplitConverged = 1e-9;
+// ln z_i taken for a component the feed does not hold (z_i <= 1e-15).
+inline constexpr double kLnZeroFraction = -30.0;
+// Rejected steps of one trust-region pass (the flash's second-order stage
+// and the stability test's): each rejection shrinks the radius.
+inline constexpr int kStepRejections = 40;
+
 // One phase through fugacity_dispatch (root of lowest Gibbs energy) with
 // eos_out1 or eos_out2 of fluid as scratch (block 1 or 2). The composition
 // is checked first: a non-finite element or a sum that is not positive is

@@ -11,10 +11,6 @@ namespace varnok {
 namespace {
 
 constexpr int kPasses = 40;
-// Largest ln-fugacity difference of a converged split; the phases returned
-// are those evaluated, so this is their fugacity residual.
-constexpr double kConverged = 1e-9;
-constexpr int kStepRejections = 40;  // the radius shrinks to a quarter of the step each time
 
 // Scaled Hessian of the Gibbs energy (both triangles) and newton_step's copy.
 CompMat so_h, so_hs;
@@ -93,7 +89,7 @@ void flash_second_order(double t, double p, const CompVec& z, CompVec& x, CompVe
       h(j, j) += 1.0;
     }
     // Converged, or a state the step cannot use
-    if (e < kConverged) break;
+    if (e < kSplitConverged) break;
     if (!std::isfinite(e) || !std::isfinite(g)) break;
     // Restricted step; a rise of G shrinks the radius
     double mu = 0.0, len = 0.0;

@@ -12,14 +12,27 @@ namespace varnok {
 
 // Wilson ln K_i = ln(Pc_i / P) + c (1 + omega_i)(1 - Tc_i / T) of one
 // component at one pressure, with the parts that do not depend on T formed
-// once, for searches in T; tc K, pc atm, t K, p atm. Each solver keeps its
-// own constant c.
+// once, for searches in T; tc K, pc atm, t K, p atm. The constant c is the
+// solver's: one of the kWilson constants below.
 struct wilson_term {
   double ln_ratio = 0.0;  // ln(Pc / P)
   double slope = 0.0;     // c (1 + omega)
   double tc = 0.0;
   double ln_k(double t) const { return ln_ratio + slope * (1.0 - tc / t); }
 };
+// The Wilson constants c the solvers start from, one per convention: the
+// two-phase flash and the stability trials; the envelope's first point and
+// the capillary line's and pore saturation point's trials; the tie-line
+// starts of the miscibility calculations (and the pore flash's
+// substitution).
+inline constexpr double kWilsonFlash = 5.37;
+inline constexpr double kWilsonEnvelope = 5.373;
+inline constexpr double kWilsonTieLine = 5.371;
+
+// Reduced Gibbs energies (G / RT) of two roots closer than this count as
+// equal.
+inline constexpr double kGibbsTie = 1e-10;
+
 inline wilson_term wilson_term_at(double tc, double pc, double omega, double p, double c) {
   return {std::log(pc / p), c * (1.0 + omega), tc};
 }

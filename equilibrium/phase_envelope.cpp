@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "core/text_buffers.h"
+#include "equilibrium/envelope_split_watch.h"
 #include "equilibrium/envelope_work.h"
 #include "equilibrium/phase_basics.h"
-#include "equilibrium/stability_test.h"
-#include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -36,11 +35,8 @@ constexpr int kOtherVariables = 3;  // other specified variables tried at one po
 // A converged point that has moved less than this (relative, in both T and
 // P) from the last one stored is not stored again; this many in a row end
 // the line.
-constexpr double kSamePoint = 1e-5;
+constexpr double kUnmovedPoint = 1e-5;
 constexpr double kSamePressure = 1e-3;  // atm: the least pressure change that counts
-// Step across the line, in (ln T, ln P), at which the feed is tested on
-// each side at a turn of the line.
-constexpr double kSideStep = 1e-3;
 // Steps below this, point after point, are a crawl towards a place the
 // line cannot pass; they count as points that have not moved.
 constexpr double kCrawlStep = 1e-4;
@@ -50,8 +46,6 @@ constexpr double kSameExtreme = 1e-6;
 // Halvings of the step by which a line that passes onto a root not its
 // stable one finds its last point before the passage.
 constexpr int kRootSwitchHalvings = 8;
-// Reduced Gibbs energies of two roots closer than this count as equal.
-constexpr double kGibbsTie = 1e-10;
 // A line that has turned runs back over itself when, within kRetraceWatch
 // points of the turn, this many stored points in a row each lie close to a
 // stretch traced before the last kRetraceSkip points, moving against it:
@@ -301,7 +295,7 @@ bool jump_across(envelope_trace_state& st, envelope_line_hooks& line, const EnvV
       if (outcome != kCorrectorConverged || !all_finite(trial.u, n2) ||
           !all_finite(trial.w, n2))
         continue;
-      if (reached > kTrivialLnK && (trial.u(n1) - u(n1)) * dir > 0.0) {
+      if (reached > kEnvelopeTrivialLnK && (trial.u(n1) - u(n1)) * dir > 0.0) {
         st = trial;
         return true;
       }
@@ -326,440 +320,6 @@ void keep_global_extremes(int count, VecView<const double> t_out, VecView<const 
     if (labels(j) == "PMAX" && p_out(j) < p_top * (1.0 - kSameExtreme)) labels(j) = "";
   }
 }
-
-// How the plain line's side test tries the feed: the whole set with each
-// component nearly pure (followed through, or only screened: every trial
-// by successive substitution, which proves a distinct phase but may miss a
-// weak split), or a guess from the trials that proved the feed unstable on
-// each side at a point tested before (Wilson's where none did).
-enum class side_trials { every, screened, guess };
-
-// Whether stored point j lies off the phase boundary: the feed splits on
-// both sides of the line there, a step of kSideStep in (ln T, ln P) across
-// the chord through its neighbours.
-bool splits_on_both_sides(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
-                          side_trials trials) {
-  const int n = line.stored();
-  double t = 0.0, p = 0.0, ta = 0.0, pa = 0.0, tb = 0.0, pb = 0.0;
-  line.stored_point(j, t, p);
-  line.stored_point(std::max(j - 1, 1), ta, pa);
-  line.stored_point(std::min(j + 1, n), tb, pb);
-  double dt = std::log(tb / ta), dp = std::log(pb / pa);
-  const double len = std::hypot(dt, dp);
-  if (!(len > 0.0)) return false;
-  dt /= len;
-  dp /= len;
-  CompVec z;
-  double sum = 0.0;
-  for (int i = 1; i <= st.nc; ++i) sum += st.z(i);
-  for (int i = 1; i <= st.nc; ++i) z(i) = st.z(i) / sum;
-  // The side where the feed was last found stable first: the point is on
-  // the boundary once one side is stable, and along a line the one-phase
-  // side stays on one side of it.
-  envelope_line_hooks::side_memory& m = line.sides;
-  const double first = m.stable_side;
-  for (const double side : {first, -first}) {
-    const double ts = t * std::exp(-side * kSideStep * dp), ps = p * std::exp(side * kSideStep * dt);
-    const int at = side > 0.0 ? 0 : 1;
-    stability_verdict v;
-    bool ok = false;
-    if (trials == side_trials::guess && m.has_proved[at]) {
-      CompVec d;
-      double z_feed = 0.0, tm = 0.0, z_trial = 0.0;
-      int stage = 0, unstable = 0;
-      bool stationary = false;
-      v.trial = m.proved[at];
-      ok = feed_reference(st.nc, z, ts, ps, d, z_feed);
-      if (ok) stability_test(0, stage, unstable, ts, ps, v.trial, z, d, tm, stationary, z_trial);
-      v.unstable = ok && unstable == 1;
-      m.lost = ok && !v.unstable && !stationary;
-    } else {
-      const int near_pure = trials == side_trials::every      ? 0
-                            : trials == side_trials::screened ? 3
-                                                              : -1;
-      // The screened trials learn where those before them settled stable:
-      // a many-component oil's near-pure trials mostly fall onto the same
-      // few points.
-      const int early = trials == side_trials::screened ? 3 : 0;
-      ok = feed_stability(st.nc, z, ts, ps, early, near_pure, v, true, 0.0,
-                          trials == side_trials::screened);
-    }
-    if (!ok || !v.unstable) {
-      m.stable_side = side;
-      return false;
-    }
-    m.proved[at] = v.trial;
-    m.has_proved[at] = true;
-  }
-  return true;
-}
-
-}  // namespace
-
-envelope_line_hooks::boundary envelope_line_hooks::boundary_at(const envelope_trace_state& st,
-                                                               int j, side_test how) const {
-  const side_trials trials =
-      how == side_test::screened ? side_trials::screened : side_trials::every;
-  return splits_on_both_sides(st, *this, j, trials) ? boundary::splits : boundary::on;
-}
-
-envelope_line_hooks::boundary envelope_line_hooks::guess_at(const envelope_trace_state& st,
-                                                            int j) const {
-  sides.lost = false;
-  return splits_on_both_sides(st, *this, j, side_trials::guess) ? boundary::splits : boundary::on;
-}
-
-namespace {
-
-// Where a line runs off the phase boundary, the feed splitting into two
-// phases on both sides of it (a three-phase pocket, a second liquid's
-// region), the line is traced on and the points of that stretch are marked
-// and keep no label. The feed is tested only where the line's own course
-// says a stretch may begin (at a turn of a kind the line has made before,
-// or at every turn and at its last point where the line asks, or where a
-// line's own sign that the feed may split rises) and, inside
-// a stretch, every kSplitStride points and at the line's end; the first and the last point
-// of the stretch are then found by stepping out from a point in it and
-// halving between the last two points stepped to, steered by the line's
-// cheap guesses and settled by the test at the two neighbours it ends on.
-// A verdict is taken once at a state.
-constexpr int kSplitStride = 4;
-// How often a stretch's end is sought by guesses before by tests.
-constexpr int kGuidedTries = 2;
-// The stored point's turn bits of a minimum of T ("TMIN") or P ("PMIN").
-constexpr int kMinimumTurns = 2 | 8;
-
-struct split_watch {
-  std::vector<int>* marks = nullptr;  // 1..stored: 1 in a stretch
-  int last_on = 0;                    // last point judged on the boundary (0 none)
-  int last_split = 0;                 // last point judged in the stretch the line is in
-  bool inside = false;                // the line is in such a stretch
-  int next_check = 0;                 // inside: the point tested next
-  int judged = 0;                     // the last point tested
-  bool judged_first = false;          // the first point has been tested
-  std::array<bool, 5> turned{};       // the kinds of turn the line has made
-  int lost = 0;  // the last point guessed not split where the guess lost its trial, or 0
-  int signed_to = 0;     // the last point whose sign (may_split) is known
-  bool sign_on = false;  // the sign at that point, or inside a stretch
-  int sign_due = 0;      // while the sign holds outside a stretch, the point tested next
-
-  // The verdicts found so far, by point, and the points stored when each
-  // was found: a point's test steps across the chord through its
-  // neighbours, so the last point's verdict holds only until the next is
-  // stored. kNotTested where not found; a split found by the screened test
-  // is one the full test finds too.
-  static constexpr int kNotTested = -2;
-  struct known_verdict {
-    int stored = 0;
-    int full = kNotTested, screened = kNotTested;
-  };
-  std::vector<known_verdict> known;
-
-  // Point j's entry, emptied where it no longer holds.
-  known_verdict& entry(const envelope_line_hooks& line, int j) {
-    const int n = line.stored();
-    if (known.size() <= static_cast<std::size_t>(j)) known.resize(static_cast<std::size_t>(j) + 1);
-    known_verdict& k = known[static_cast<std::size_t>(j)];
-    if (k.stored != n && k.stored <= j) k = known_verdict{};
-    k.stored = n;
-    return k;
-  }
-  static int verdict_of(envelope_line_hooks::boundary b) {
-    using boundary = envelope_line_hooks::boundary;
-    if (b == boundary::splits || b == boundary::splits_to_other) return 1;
-    return b == boundary::unknown ? -1 : 0;
-  }
-  // Whether stored point j lies where the feed splits on both sides of the
-  // line (any phase, by the test how); 0 on the boundary or stable on both
-  // sides, 1 split, -1 not known. The full verdict, where known, answers
-  // every test.
-  int verdict(const envelope_trace_state& st, const envelope_line_hooks& line, int j,
-              envelope_line_hooks::side_test how = envelope_line_hooks::side_test::full) {
-    using side_test = envelope_line_hooks::side_test;
-    known_verdict& k = entry(line, j);
-    if (k.full != kNotTested) return k.full;
-    if (k.screened == 1) return 1;
-    int& v = how == side_test::screened ? k.screened : k.full;
-    if (v == kNotTested) v = verdict_of(line.boundary_at(st, j, how));
-    return v;
-  }
-  // The first point after the line's first found on the boundary (or
-  // stable on both sides), 0 if none.
-  int first_on(const envelope_line_hooks& line) {
-    const int n = line.stored();
-    for (int j = 2; j <= n && static_cast<std::size_t>(j) < known.size(); ++j) {
-      const known_verdict& k = known[static_cast<std::size_t>(j)];
-      if ((k.stored > j || k.stored == n) && k.full == 0) return j;
-    }
-    return 0;
-  }
-  // The line's guess at the verdict, where it has one (a verdict known is
-  // the best guess).
-  int guess(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
-    known_verdict& k = entry(line, j);
-    int v = k.full;
-    bool lost_trial = false;
-    if (v == kNotTested && k.screened == 1) v = 1;
-    if (v == kNotTested) {
-      const envelope_line_hooks::boundary b = line.guess_at(st, j);
-      if (b == envelope_line_hooks::boundary::unknown) {
-        v = verdict(st, line, j);
-      } else {
-        v = verdict_of(b);
-        lost_trial = line.sides.lost;
-      }
-    }
-    if (v != 1) lost = lost_trial ? j : 0;
-    return v;
-  }
-  // The test of point j, the last guessed not split: where that guess lost
-  // the trial it followed, the screened test first, which may find the
-  // deeper minimum the trial did not follow; a split it finds stands for
-  // the full test's.
-  int settle(const envelope_trace_state& st, const envelope_line_hooks& line, int j) {
-    if (lost == j) verdict(st, line, j, envelope_line_hooks::side_test::screened);
-    return verdict(st, line, j);
-  }
-  // Narrows good (a point on the boundary, or one past the line's ends)
-  // and bad (a point in the stretch), both judged, to neighbours: halving
-  // by the line's guesses, then the pair found tested; where a test
-  // disagrees with its guess, halving by tests from there.
-  void narrow(const envelope_trace_state& st, const envelope_line_hooks& line, int& good,
-              int& bad) {
-    int g = good, b = bad;
-    while (std::abs(b - g) > 1) {
-      const int mid = (g + b) / 2;
-      (guess(st, line, mid) == 1 ? b : g) = mid;
-    }
-    if (g != good && settle(st, line, g) == 1) {
-      bad = g;
-    } else if (b != bad && verdict(st, line, b) != 1) {
-      good = b;
-    } else {
-      good = g;
-      bad = b;
-      return;
-    }
-    while (std::abs(bad - good) > 1) {
-      const int mid = (good + bad) / 2;
-      (verdict(st, line, mid) == 1 ? bad : good) = mid;
-    }
-  }
-  // From bad toward good, points 1, 2, then kSplitStride away judged by
-  // split (1 where split) until one is not split: good and bad become the
-  // last two.
-  template <class Judge>
-  static void step_out(int& good, int& bad, Judge split) {
-    const int dir = good > bad ? 1 : -1;
-    for (int step = 1; (bad + dir * step - good) * dir < 0;
-         step = std::min(2 * step, kSplitStride)) {
-      const int probe = bad + dir * step;
-      if (split(probe) != 1) {
-        good = probe;
-        break;
-      }
-      bad = probe;
-    }
-  }
-  // A stretch's end from its split side: from bad (a point in the stretch)
-  // toward good (a point not in it, or one past the line's ends), stepped
-  // out to the first point not split, then narrowed between the last two.
-  // So each stretch is found from its own point, and the boundary between
-  // two stretches stays boundary. The steps and the halving go by the
-  // line's guesses and the test settles the two neighbours they end on;
-  // where a point guessed not split is, the guesses go on from it, and
-  // after kGuidedTries such the steps are tested.
-  void approach(const envelope_trace_state& st, const envelope_line_hooks& line, int& good,
-                int& bad) {
-    for (int tries = 0;; ++tries) {
-      if (tries == kGuidedTries) {
-        step_out(good, bad, [&](int j) { return verdict(st, line, j); });
-        break;
-      }
-      int g = good, b = bad;
-      step_out(g, b, [&](int j) { return guess(st, line, j); });
-      while (std::abs(b - g) > 1) {
-        const int mid = (g + b) / 2;
-        (guess(st, line, mid) == 1 ? b : g) = mid;
-      }
-      if (g != good && settle(st, line, g) == 1) {
-        // Split where guessed not: the guesses from here start from its
-        // trials, which lie nearer the end.
-        bad = g;
-        continue;
-      }
-      if (b != bad && verdict(st, line, b) != 1) {
-        good = b;
-        break;
-      }
-      good = g;
-      bad = b;
-      return;
-    }
-    narrow(st, line, good, bad);
-  }
-  void mark(envelope_line_hooks& line, int from, int to) {
-    for (int j = std::max(from, 1); j <= to; ++j) {
-      (*marks)[static_cast<std::size_t>(j)] = 1;
-      line.unlabel(j);
-    }
-  }
-  // Point j tested (by the test how); the stretch's ends found between it
-  // and the last verdict.
-  void decide(const envelope_trace_state& st, envelope_line_hooks& line, int j,
-              envelope_line_hooks::side_test how = envelope_line_hooks::side_test::full) {
-    const int n = line.stored();
-    judged = j;
-    judged_first = judged_first || j == 1;
-    const int v = verdict(st, line, j, how);
-    if (v < 0) {
-      if (inside) next_check = n + kSplitStride;
-      return;
-    }
-    if (!inside) {
-      if (v == 0) {
-        last_on = j;
-        return;
-      }
-      // The stretch begins after the last point on the boundary.
-      int good = last_on, bad = j;
-      approach(st, line, good, bad);
-      mark(line, bad, j);
-      inside = true;
-      last_split = j;
-      next_check = n + kSplitStride;
-      return;
-    }
-    if (v == 1) {
-      mark(line, last_split + 1, j);
-      last_split = j;
-      next_check = n + kSplitStride;
-      return;
-    }
-    // Back on the boundary: the stretch ends before the first point on it.
-    int bad = last_split, good = j;
-    approach(st, line, good, bad);
-    mark(line, last_split + 1, bad);
-    inside = false;
-    last_on = j;
-    // The sign, not asked inside the stretch, is taken to hold to here.
-    sign_on = true;
-    signed_to = n;
-    sign_due = n + kSplitStride;
-  }
-  // After the points stored since `before`: tested where the line turns
-  // (a turn of a kind made before, a minimum of T or P, or every turn), or,
-  // inside a stretch, where its stride is due. A line around its envelope
-  // turns at a maximum of each; a minimum on the way is a fold, where the
-  // line may have run on past the place another phase takes the boundary
-  // over (the loop of a swallowtail).
-  void judge(const envelope_trace_state& st, envelope_line_hooks& line, int before, bool every,
-             bool signed_line) {
-    const int n = line.stored();
-    marks->resize(static_cast<std::size_t>(n) + 1, 0);
-    if (n == 0) return;
-    // Testing every turn, a line tells a turn at a point from the point
-    // after it.
-    bool turn = false;
-    int at = n;
-    for (int j = every ? std::max(before, 1) : before + 1; j <= n; ++j) {
-      double t = 0.0, p = 0.0;
-      const int kinds = line.stored_point(j, t, p);
-      if (kinds == 0) continue;
-      bool repeated = false;
-      for (int kind = 1; kind <= 4; ++kind) {
-        if ((kinds & (1 << (kind - 1))) == 0) continue;
-        repeated = repeated || turned[kind];
-        turned[kind] = true;
-      }
-      if (repeated || every || (kinds & kMinimumTurns) != 0) {
-        turn = true;
-        at = j;
-      }
-    }
-    if (inside && (turn || n >= next_check))
-      decide(st, line, n);
-    else if (!inside && signed_line)
-      judge_by_sign(st, line, turn ? at : 0);
-    else if (turn && at > judged)
-      decide(st, line, at);
-  }
-  // Outside a stretch, on a line with a sign that the feed may split:
-  // where the sign rises, the point is tested as at a turn (the turn at,
-  // where before it, first), and while it holds and the test finds no
-  // stretch, every kSplitStride points: the sign may rise a little before
-  // the stretch begins. A stretch from the line's first point is found at
-  // its end.
-  void judge_by_sign(const envelope_trace_state& st, envelope_line_hooks& line, int at) {
-    const int n = line.stored();
-    int due = 0;
-    for (int j = signed_to + 1; j <= n; ++j) {
-      const bool on = line.may_split(st, j);
-      if (on && !sign_on) sign_due = std::max(j, 2);
-      if (on && due == 0 && j >= sign_due) due = j;
-      sign_on = on;
-    }
-    signed_to = n;
-    if (at > judged && (due == 0 || at < due)) decide(st, line, at);
-    if (inside || due <= judged) return;
-    decide(st, line, due);
-    sign_due = due + kSplitStride;
-  }
-  // At the line's end its last point is tested, inside a stretch, on a
-  // line tested at every turn or on one that ended short (a stretch may run
-  // on to it: a line ends on a root that is not its stable one, or where no
-  // point converges, inside such a stretch, past turns not tested). Every
-  // line is tested at the colder of its two ends: a second liquid's region
-  // may hold it there from its start pressure without a turn, and the
-  // Wilson trials alone do not see the second liquid. Where
-  // nothing else calls for a test there, the test is the screened one: a
-  // second liquid from a cold start pressure is a distinct phase, which
-  // the screening shows; the ends of a stretch it finds are then sought by
-  // the full test.
-  void finish(const envelope_trace_state& st, envelope_line_hooks& line, bool every,
-              bool ended_short) {
-    using side_test = envelope_line_hooks::side_test;
-    const int n = line.stored();
-    marks->resize(static_cast<std::size_t>(n) + 1, 0);
-    if (n < 2) return;
-    double t_first = 0.0, t_last = 0.0, p = 0.0;
-    line.stored_point(1, t_first, p);
-    line.stored_point(n, t_last, p);
-    const bool cold_end = t_last <= t_first;
-    const bool called = inside || every || ended_short;
-    if (judged < n && (called || cold_end))
-      decide(st, line, n, called ? side_test::full : side_test::screened);
-    if (cold_end || judged_first || (*marks)[1] != 0) return;
-    // The stretch from the start ends before the first point on the boundary:
-    // the first one found there (the last may lie past another stretch).
-    const int limit = first_on(line);
-    int bad = 1, good = limit > 0 ? limit : last_on > 1 ? last_on : n;
-    if (verdict(st, line, bad, every ? side_test::full : side_test::screened) != 1) return;
-    if (verdict(st, line, good) == 1) good = n + 1;
-    approach(st, line, good, bad);
-    mark(line, 1, bad);
-    if (limit > 0) stretches_at_turns(st, line, good, limit);
-  }
-  // Between two points on the boundary, from and to, the line's turns not
-  // yet tested: where one lies in a stretch, its ends are found between it
-  // and the points on the boundary on either side.
-  void stretches_at_turns(const envelope_trace_state& st, envelope_line_hooks& line, int from,
-                          int to) {
-    for (int j = from + 1; j < to; ++j) {
-      double t = 0.0, p = 0.0;
-      if (line.stored_point(j, t, p) == 0 || verdict(st, line, j) != 1) continue;
-      int good = from, bad = j;
-      approach(st, line, good, bad);
-      const int first = bad;
-      good = to;
-      bad = j;
-      approach(st, line, good, bad);
-      mark(line, first, bad);
-      from = good;
-      j = good;
-    }
-  }
-};
 
 // The plain line: one pressure, the labelled points of every interval,
 // and the ends at the start and maximum pressures.
@@ -1040,7 +600,7 @@ struct line_progress {
   bool ends_after_store = false;
   line_trail trail;
   envelope_outcome out;  // how the line ends, and its last stored point
-  split_watch watch;
+  envelope_split_watch watch;
 };
 
 // What a step leaves: nothing while the line goes on, else why it ends.
@@ -1428,8 +988,8 @@ step_end close_interval(envelope_trace_state& st, line_progress& p, envelope_lin
   envelope_outcome& out = p.out;
   envelope_end why_end = envelope_end::start_pressure;
   const bool ending = line.ends_here(st, why_end);
-  const bool moved = p.first || ending || std::fabs(st.t - out.t) > kSamePoint * out.t ||
-                     std::fabs(st.p - out.p) > std::max(kSamePoint * out.p, kSamePressure);
+  const bool moved = p.first || ending || std::fabs(st.t - out.t) > kUnmovedPoint * out.t ||
+                     std::fabs(st.p - out.p) > std::max(kUnmovedPoint * out.p, kSamePressure);
   if (moved) {
     if (line.full()) return envelope_end::point_limit;
     line.store(st);

@@ -5,6 +5,7 @@
 
 #include "equilibrium/flash_kernel.h"
 #include "equilibrium/flash_second_order.h"
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
@@ -13,13 +14,6 @@
 namespace varnok {
 
 namespace {
-
-constexpr double kWilsonConstant = 5.37;
-constexpr double kLnZeroFraction = -30.0;  // ln z_i taken for z_i <= 1e-15
-// Largest ln-fugacity residual of a converged substitution. Returned phases
-// carry about the residual times the contraction rate of the iteration, so
-// this keeps the fugacities of the phases equal to well within 1e-8.
-constexpr double kConverged = 1e-9;
 
 // Work of one call. Everything a stage reads is set earlier in the same
 // call, so no call sees what another left behind.
@@ -118,8 +112,8 @@ Next stability(FlashCall& c) {
   for (int k = 1; k <= 2; ++k) {
     const bool vapour = (k == 1) == vapour_first;
     int stage = 0, unstable = 0;
-    stability_test(0, stage, unstable, c.t, c.p, vapour ? c.y : c.x, c.feed, c.tpd_ref,
-                   vapour ? c.tm_y : c.tm_x);
+    stability_test(stability_mode::stop_at_proof, stage, unstable, c.t, c.p, vapour ? c.y : c.x,
+                   c.feed, c.tpd_ref, vapour ? c.tm_y : c.tm_x);
     if (unstable == 1) {
       c.phase_flag = 1;
       c.trial = vapour ? c.y : c.x;
@@ -136,7 +130,8 @@ Next stability(FlashCall& c) {
   if (liquid_trial_on_feed(c)) {
     for (int i = 1; i <= nc; ++i) c.x(i) = std::exp(c.tpd_ref(i) - 2.0 * c.lnk_save(i));
     int stage = 0, unstable = 0;
-    stability_test(0, stage, unstable, c.t, c.p, c.x, c.feed, c.tpd_ref, c.tm_x);
+    stability_test(stability_mode::stop_at_proof, stage, unstable, c.t, c.p, c.x, c.feed, c.tpd_ref,
+                   c.tm_x);
     if (unstable == 1) {
       c.phase_flag = 1;
       c.tm_y = 0.0;
@@ -151,7 +146,7 @@ Next stability(FlashCall& c) {
   // only a trial near one pure component finds.
   if (!c.near_pure_screens) return Next::ending;
   stability_verdict v;
-  near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, 3, v);
+  near_pure_trials(nc, c.feed, c.tpd_ref, c.z_feed, c.t, c.p, stability_mode::screen, v);
   if (!v.unstable) return Next::ending;
   c.phase_flag = 1;
   c.trial = v.trial;
@@ -186,7 +181,7 @@ bool converge_trial(FlashCall& c) {
   int stage = 0, unstable = 0;
   double tm = 0.0;
   CompVec w = c.trial;
-  stability_test(1, stage, unstable, c.t, c.p, w, c.feed, c.tpd_ref, tm);
+  stability_test(stability_mode::to_end, stage, unstable, c.t, c.p, w, c.feed, c.tpd_ref, tm);
   if (unstable != 1) return false;
   c.trial = w;
   c.tm_x = c.trial_vapour ? 0.0 : tm;
@@ -227,7 +222,7 @@ void accelerate(FlashCall& c) {
     bool fifth = false;
     for (int step = 1; step <= 5; ++step) {
       if (!c.ss_step()) c.lnk = c.lnk_ss;
-      if (c.rmax < kConverged) break;
+      if (c.rmax < kSplitConverged) break;
       if (step == 4) s4 = c.s;
       if (step == 5) {
         s5 = c.s;
@@ -269,7 +264,7 @@ void normalise_split(FlashCall& c) {
 // Split for the final K-values and its classification.
 void final_split(FlashCall& c) {
   flash_split(c.nc, c.x, c.y, c.feed, c.lnk, c.beta);
-  if (c.rmax < kConverged) {
+  if (c.rmax < kSplitConverged) {
     c.phase_flag = 1;
     normalise_split(c);
   } else if (1.0 - c.beta < 1e-12 || c.beta < 1e-12) {
@@ -365,7 +360,7 @@ void run_flash(FlashCall& c, int& start_mode) {
   for (int i = 1; i <= nc; ++i) {
     const double lnz = (c.feed(i) <= 1e-15) ? kLnZeroFraction : std::log(c.feed(i));
     c.tpd_ref(i) = lnz + c.lnphi_feed(i);
-    c.lnk(i) = std::log(f.pc(i) / c.p) + kWilsonConstant * (1.0 + f.omega(i)) * (1.0 - f.tc(i) / c.t);
+    c.lnk(i) = std::log(f.pc(i) / c.p) + kWilsonFlash * (1.0 + f.omega(i)) * (1.0 - f.tc(i) / c.t);
   }
   c.lnk_save = c.lnk;
   c.beta = 0.5;

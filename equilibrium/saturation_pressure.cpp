@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "equilibrium/flash_kernel.h"
+#include "equilibrium/saturation_search.h"
 #include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
 #include "thermo/fugacity.h"
@@ -12,27 +13,17 @@ namespace varnok {
 
 namespace {
 
-
-constexpr double kScanRatio = 0.5;     // pressure ratio between scan points
 // Just below the cricondentherm the feed is unstable only in a narrow
 // pressure window that the coarse scan can step over: where it finds no
 // unstable pressure, a scan at this ratio looks again.
 constexpr double kFineScanRatio = 0.97;
-constexpr double kBracketRatio = 1.1;  // the bracket is narrowed to this ratio
 constexpr int kSolveRounds = 8;
-constexpr double kAboveRoot = 1e-6;        // relative step above a root that must be stable
-constexpr double kBoundaryTolerance = 1e-6;  // relative width of the bisected boundary
 constexpr double kPolishWindow = 1e-3;  // how far above it a root may lie
 constexpr double kTmProof = 1e-12;      // tm below which a trial point proves instability
-// How test_at runs the near-pure trials: not at all, as screens, or each
-// followed to its end (stability_test's early switch).
-constexpr int kNoNearPure = -1, kScreen = 3, kFollowed = 0;
-constexpr int kNewtonIterations = 40;
-constexpr double kConverged = 1e-10;   // step 2-norm of the last iteration
-// Near the critical point the Jacobian is nearly singular and the steps
-// stall at the rounding floor: a step below this that no longer halves ends
-// the iteration as converged.
-constexpr double kRoundingFloor = 1e-7;
+// How test_at runs the near-pure trials: not at all (kNoNearPure), as
+// screens, or each followed to its end.
+constexpr stability_mode kScreen = stability_mode::screen;
+constexpr stability_mode kToProof = stability_mode::stop_at_proof;
 // Steps below which Newton converges quadratically: the last one below
 // kQuadraticStart, this one below kQuadraticWindow.
 constexpr double kQuadraticStart = 0.05;
@@ -40,7 +31,6 @@ constexpr double kQuadraticWindow = 1e-4;
 // A point whose |ln K| reaches this for some component is clear of the
 // critical point.
 constexpr double kClearOfCritical = 1.0;
-constexpr double kTrivial = 1e-5;      // max |ln K| of a trivial solution
 constexpr double kMaxLnpStep = 0.3;
 constexpr double kMaxLnkStep = 2.0;
 
@@ -63,7 +53,7 @@ struct scan_point {
 // Wilson trials and every component nearly pure, each followed to its end. False when the
 // feed cannot be evaluated.
 bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, scan_point& s,
-             bool close = false, int near_pure = kScreen) {
+             bool close = false, std::optional<stability_mode> near_pure = kScreen) {
   s.p = p;
   s.unstable = false;
   if (warm != nullptr) {
@@ -73,7 +63,7 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
     CompVec w = *warm;
     int stage = 0, unstable = 0;
     double tm = 0.0;
-    stability_test(close ? 2 : 0, stage, unstable, t, p, w, z, d, tm);
+    stability_test(close ? stability_mode::followed : kToProof, stage, unstable, t, p, w, z, d, tm);
     if (unstable == 1 || (close && tm < -kTmProof)) {
       s.unstable = true;
       s.trial = w;
@@ -81,8 +71,8 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
     }
   }
   stability_verdict v;
-  if (!feed_stability(nc, z, t, p, close ? 2 : 0, close ? kFollowed : near_pure, v, close,
-                      close ? kTmProof : 0.0))
+  if (!feed_stability(nc, z, t, p, close ? stability_mode::followed : kToProof,
+                      close ? kToProof : near_pure, v, close, close ? kTmProof : 0.0))
     return false;
   s.unstable = v.unstable;
   s.vapour = v.vapour;
@@ -100,7 +90,7 @@ bool test_at(int nc, const CompVec& z, double t, double p, const CompVec* warm, 
 bool stable_above(int nc, const CompVec& z, double t, double p, const CompVec& inc) {
   stability_verdict v;
   const CompVec known[1] = {inc};
-  return feed_stability_from(nc, z, t, p, {}, known, kFollowed, kScreen, v) && !v.unstable;
+  return feed_stability_from(nc, z, t, p, {}, known, kToProof, kScreen, v) && !v.unstable;
 }
 
 // The trial w at p followed to its stationary point, as the start of the
@@ -109,7 +99,7 @@ bool stable_above(int nc, const CompVec& z, double t, double p, const CompVec& i
 bool converge_trial(const CompVec& z, double t, double p, const CompVec& d, CompVec& w) {
   int stage = 0, unstable = 0;
   double tm = 0.0;
-  stability_test(1, stage, unstable, t, p, w, z, d, tm);
+  stability_test(stability_mode::to_end, stage, unstable, t, p, w, z, d, tm);
   return unstable == 1;
 }
 
@@ -138,7 +128,7 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
   SatVec f;
   double last_norm = HUGE_VAL;
   bool last_full = false;  // the last step was not capped
-  for (int it = 1; it <= kNewtonIterations; ++it) {
+  for (int it = 1; it <= kSaturationNewtonIterations; ++it) {
     const double p = std::exp(u(n1));
     double sw = 0.0;
     for (int i = 1; i <= nc; ++i) {
@@ -159,13 +149,14 @@ bool newton(int nc, const CompVec& z, double t, SatVec& u) {
     saturation_system(nc, u, w, sw, p, p, {lnphi_w, dp_w, &dn_w}, {lnphi_z, dp_z}, jac, f);
     double norm = 0.0, scale = 1.0;
     if (!saturation_newton_update(nc, z, jac, f, u, norm, scale)) return false;
-    if (scale == 1.0 && norm < kConverged) return true;
+    if (scale == 1.0 && norm < kSaturationStepConverged) return true;
     if (scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm) return true;
     // Away from the critical point Newton converges quadratically: after a
     // full step the next would be about norm^3 / last_norm^2, and below
-    // kConverged this point is as good.
+    // kSaturationStepConverged this point is as good.
     if (scale == 1.0 && last_full && last_norm < kQuadraticStart && norm < kQuadraticWindow &&
-        norm * norm * norm < kConverged * last_norm * last_norm && far_from_critical(nc, z, u))
+        norm * norm * norm < kSaturationStepConverged * last_norm * last_norm &&
+        far_from_critical(nc, z, u))
       return true;
     last_full = scale == 1.0;
     last_norm = norm;
@@ -287,7 +278,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     while (upper.p / lower.p > kBracketRatio) {
       scan_point mid;
       if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), nullptr, mid, false,
-                   whole_set ? kFollowed : kNoNearPure))
+                   whole_set ? std::optional(kToProof) : kNoNearPure))
         break;
       (mid.unstable ? lower : upper) = mid;
     }
@@ -302,7 +293,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     }
     scan_point above;
     if (solved) {
-      if (!test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above, false, kFollowed) ||
+      if (!test_at(nc, z, t, ps * (1.0 + kAboveRoot), nullptr, above, false, kToProof) ||
           !above.unstable)
         break;
       if (!(above.p < upper.p)) break;
@@ -312,7 +303,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     if (whole_set) break;
     whole_set = true;
     if (upper.p < verified.p) {
-      if (!test_at(nc, z, t, upper.p, nullptr, above, false, kFollowed)) break;
+      if (!test_at(nc, z, t, upper.p, nullptr, above, false, kToProof)) break;
       if (above.unstable) {
         lower = above;
         upper = verified;
@@ -326,7 +317,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     double z_feed = 0.0;
     stability_verdict v;
     if (!feed_reference(nc, z, t, lower.p, d, z_feed)) break;
-    near_pure_trials(nc, z, d, z_feed, t, lower.p, kFollowed, v, true);
+    near_pure_trials(nc, z, d, z_feed, t, lower.p, kToProof, v, true);
     if (!v.unstable) break;
     lower.trial = v.trial;
     lower.vapour = v.vapour;
@@ -341,7 +332,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   while (true) {
     while (upper.p < verified.p) {
       scan_point again;
-      if (!test_at(nc, z, t, upper.p, &lower.trial, again, true, kFollowed) || !again.unstable)
+      if (!test_at(nc, z, t, upper.p, &lower.trial, again, true, kToProof) || !again.unstable)
         break;
       lower = again;
       upper.p = std::fmin(verified.p, upper.p * kBracketRatio);
@@ -351,7 +342,7 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
     // towards the scan point above it.
     if (upper.p < verified.p || !(verified.p < p_high)) break;
     scan_point again;
-    if (!test_at(nc, z, t, verified.p, &lower.trial, again, true, kFollowed) || !again.unstable)
+    if (!test_at(nc, z, t, verified.p, &lower.trial, again, true, kToProof) || !again.unstable)
       break;
     lower = again;
     verified.p = std::fmin(p_high, verified.p / kScanRatio);
@@ -359,12 +350,11 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
   }
   while (upper.p / lower.p - 1.0 > kBoundaryTolerance) {
     scan_point mid;
-    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true, kFollowed))
-      break;
+    if (!test_at(nc, z, t, std::sqrt(upper.p * lower.p), &lower.trial, mid, true, kToProof)) break;
     (mid.unstable ? lower : upper) = mid;
   }
   // Newton once more from next to the boundary, where its start is close:
-  // the verdict itself sees a weak instability only from tm < -1e-7 on, so
+  // the verdict itself sees a weak instability only from tm < -kUnstableTm on, so
   // the root may lie a little above the bisected boundary.
   double ps = 0.0;
   CompVec inc;
@@ -409,7 +399,7 @@ bool saturation_newton_update(int nc, const CompVec& z, SatMat& jac, SatVec& f, 
   norm = std::sqrt(norm);
   for (int i = 1; i <= nc; ++i)
     if (z(i) > 0.0) umax = std::fmax(umax, std::fabs(u(i)));
-  return umax >= kTrivial;
+  return umax >= kSaturationTrivialLnK;
 }
 
 }  // namespace varnok

@@ -13,9 +13,15 @@ namespace varnok {
 namespace {
 
 constexpr int kFirstStageCycles = 4;
-constexpr double kScreenNearFeed = 0.3;  // distance sqrt(sum (sqrt z - sqrt W)^2)
+// Largest |residual| of a stationary trial point, in either stage.
+constexpr double kStationaryResidual = 1e-7;
+// The plain test's distance from the feed within which a trial with tm /
+// slope above kAtFeedRatio is at the feed, and the ratio above which a
+// trial runs to the trivial solution.
+constexpr double kNearFeed = 0.1;
+constexpr double kAtFeedRatio = 0.8;
+constexpr double kTrivialRatio = 5.0;
 constexpr int kSecondStagePasses = 20;
-constexpr int kStepRejections = 40;  // the radius shrinks to 0.33 of the step each time
 // The pore test: rounds of the trial pressure, the relative change of it
 // that ends them, and the tm below which a stationary trial proves
 // instability (at a stationary point tm is exact to rounding).
@@ -31,21 +37,17 @@ constexpr double kVerdictMargin = 100.0;
 // stationary tm follows d tm / d ln Pw = sum W Z to about 1 % over the
 // rounds' steps, so a tenfold margin on the step still to come holds it.
 constexpr double kStableMargin = 10.0;
-// A trial's first stationary point within this of a known one (largest
-// difference of mole fractions) is that point: distinct stationary points
-// lie far further apart than the test's convergence leaves them. Only
-// trials that ended stable with tm above kKnownMargin are known, so that
-// the shortcut cannot turn a verdict near tm = 0.
-constexpr double kSamePoint = 1e-5;
+// Only trials that ended stable with tm above kKnownMargin are known (the
+// pore test's points within kSameStationaryPoint), so that the shortcut
+// cannot turn a verdict near tm = 0.
 constexpr double kKnownMargin = 1e-8;
 
-// The early switch that follows a trial as 2 does but ends it at the feed
-// once it stands within kFeedReached of it with tm the feed's own quadratic
+// stability_mode::followed_to_feed follows a trial as followed does but
+// ends it at the feed once it stands within kFeedReached of it with tm the feed's own quadratic
 // form (tm / slope near 1), where it can only run onto the feed. The plain
 // test's wider net (0.1 of the feed, or tm / slope above 5) also catches
 // trials settling on a stationary point beside the feed, which in a pore can
 // be the one that proves instability at its own pressure.
-constexpr int kFollowedToFeed = 4;
 constexpr double kFeedReached = 1e-3;
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
@@ -74,12 +76,12 @@ bool trial_eval(int level, double t, double p, const CompVec& w, CompVec& lnphi,
 // The test itself; with_known: whether known points are looked for (the
 // plain test, in every flash and search, pays nothing for them).
 template <bool with_known>
-void run_stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
-                        const CompVec& z, const CompVec& d, double& tm, bool& stationary,
-                        double& z_trial, const std::vector<CompVec>* known, int* known_at,
-                        double known_reach, bool known_roots) {
+void run_stability_test(stability_mode early, int& stage, int& unstable, double t, double p,
+                        CompVec& w, const CompVec& z, const CompVec& d, double& tm,
+                        bool& stationary, double& z_trial, const std::vector<CompVec>* known,
+                        int* known_at, double known_reach, bool known_roots) {
   const int nc = fluid.nc;
-  // Whether w has come within kSamePoint of a known stationary point, or
+  // Whether w has come within kSameStationaryPoint of a known stationary point, or
   // within known_reach of it in the distance the feed tests use.
   CompVec& rw = stab_first.rw;
   const auto reached_known = [&]() {
@@ -116,7 +118,8 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
       for (std::size_t k = 0; k < known->size(); ++k) {
         const CompVec& x = (*known)[k];
         bool same = true;
-        for (int i = 1; i <= nc && same; ++i) same = std::fabs(w(i) / sw - x(i)) < kSamePoint;
+        for (int i = 1; i <= nc && same; ++i)
+          same = std::fabs(w(i) / sw - x(i)) < kSameStationaryPoint;
         if (same) return reached(k);
       }
     }
@@ -205,14 +208,15 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
         dist += (rz(i) - rw) * (rz(i) - rw);
         slope -= (w(i) - rz(i) * rw) * e(i);
       }
-      if ((early == 0 || early == 3) && tm < -1e-7) {
+      if ((early == stability_mode::stop_at_proof || early == stability_mode::screen) &&
+          tm < -kUnstableTm) {
         unstable = 1;
         stage = 1;
         return;
       }
-      if (emax < 1e-7) {
+      if (emax < kStationaryResidual) {
         stage = 2;
-        unstable = (tm < -1e-7) ? 1 : 0;
+        unstable = (tm < -kUnstableTm) ? 1 : 0;
         stationary = true;
         return;
       }
@@ -221,18 +225,22 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
       const double ratio = tm / slope;
       // A screen looks for a phase far from the feed and ends as soon as the
       // trial falls into the feed's quadratic neighbourhood.
-      const double near_feed = early == 3 ? kScreenNearFeed : 0.1;
-      const bool followed = early == 2 || early == kFollowedToFeed;
-      if (!followed && (k > 1 || early == 3) && ratio > 5.0) {  // running to the trivial solution
+      const bool screen = early == stability_mode::screen;
+      const double near_feed = screen ? kScreenNearFeed : kNearFeed;
+      const bool followed =
+          early == stability_mode::followed || early == stability_mode::followed_to_feed;
+      // Running to the trivial solution
+      if (!followed && (k > 1 || screen) && ratio > kTrivialRatio) {
         stage = 2;
         return;
       }
-      if (!followed && std::sqrt(std::fabs(dist)) < near_feed && ratio > 0.8) {  // at the feed
+      // At the feed
+      if (!followed && std::sqrt(std::fabs(dist)) < near_feed && ratio > kAtFeedRatio) {
         stage = 2;
         return;
       }
-      if (early == kFollowedToFeed && std::sqrt(std::fabs(dist)) < kFeedReached &&
-          ratio > 0.8 && ratio < 1.25) {
+      if (early == stability_mode::followed_to_feed && std::sqrt(std::fabs(dist)) < kFeedReached &&
+          ratio > kAtFeedRatio && ratio < 1.25) {
         stage = 2;
         return;
       }
@@ -244,7 +252,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
     }
     // A screen's verdict is settled once its last cycle's substitution
     // steps are done: the extrapolation could only move the trial on.
-    if (early == 3 && k == kFirstStageCycles) break;
+    if (early == stability_mode::screen && k == kFirstStageCycles) break;
     // Extrapolation along the last residual
     double rho = std::sqrt(s_step[2] / s_step[1]);
     if (!(rho >= 0.0) || rho >= 0.95) rho = 0.95;
@@ -275,7 +283,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
 
   // A screening trial ends with the first stage: stable unless it proved
   // the feed unstable on the way, and cut off, as nothing settled it.
-  if (early == 3) {
+  if (early == stability_mode::screen) {
     stage = 0;
     return;
   }
@@ -316,9 +324,9 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
     const double tm_pass = 1.0 + sum;
     tm = tm_pass;
     // Converged
-    if (emax < 1e-7) {
+    if (emax < kStationaryResidual) {
       stage = 2;
-      unstable = (tm < -1e-7) ? 1 : 0;
+      unstable = (tm < -kUnstableTm) ? 1 : 0;
       stationary = true;
       return;
     }
@@ -360,7 +368,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
           s_new += w(i) * (lnw_accepted(i) + lnphi(i) - 1.0 - d(i));
         }
         tm_new = 1.0 + s_new;
-        if (early == 0 && tm_new < -0.001) {
+        if (early == stability_mode::stop_at_proof && tm_new < -kNotedUnstableTm) {
           unstable = 1;
           stage = 1;
         }
@@ -387,7 +395,7 @@ void run_stability_test(int early, int& stage, int& unstable, double t, double p
 
 }  // namespace
 
-void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+void stability_test(stability_mode early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm) {
   bool stationary = false;
   double z_trial = 0.0;
@@ -395,16 +403,15 @@ void stability_test(int early, int& stage, int& unstable, double t, double p, Co
                             nullptr, 0.0, false);
 }
 
-void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
-                    const CompVec& z, const CompVec& d, double& tm, bool& stationary,
-                    double& z_trial, const std::vector<CompVec>* known, int* known_at,
-                    double known_reach, bool known_roots) {
+void stability_test(const stability_options& options, int& stage, int& unstable, double t, double p,
+                    CompVec& w, const CompVec& z, const CompVec& d, double& tm, bool& stationary,
+                    double& z_trial, int* known_at) {
   int at = -1;
-  if (known != nullptr && !known->empty())
-    run_stability_test<true>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial, known,
-                             &at, known_reach, known_roots);
+  if (options.known != nullptr && !options.known->empty())
+    run_stability_test<true>(options.mode, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
+                             options.known, &at, options.known_reach, options.known_roots);
   else
-    run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
+    run_stability_test<false>(options.mode, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
                               nullptr, nullptr, 0.0, false);
   if (known_at != nullptr) *known_at = at;
 }
@@ -439,7 +446,6 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known,
                                    bool verdict_only, double* tm_at_p, double known_reach) {
-  constexpr int kFollowed = 2;
   CompVec first;  // the first round's stationary point, normalised
   const auto stable_end = [&]() {
     if (known != nullptr && tm > kKnownMargin) {
@@ -469,9 +475,11 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     // At the feed's pressure the feed is a stationary point with no
     // capillary pressure: a trial that falls onto it ends there, stable.
     const bool to_feed = verdict_only && round == 1 && known == nullptr;
-    stability_test(to_feed ? kFollowedToFeed : kFollowed, stage, unstable, t, p_w, w, z, d, tm,
-                   stationary, z_w, round == 1 && known != nullptr ? &known->first : nullptr,
-                   &known_at, round == 1 ? known_reach : 0.0);
+    stability_options options;
+    options.mode = to_feed ? stability_mode::followed_to_feed : stability_mode::followed;
+    if (round == 1 && known != nullptr) options.known = &known->first;
+    if (round == 1) options.known_reach = known_reach;
+    stability_test(options, stage, unstable, t, p_w, w, z, d, tm, stationary, z_w, &known_at);
     if (to_feed && !stationary && stage == 2) return pore_trial_end::stable;
     if (known_at >= 0) {
       tm = known->tm[std::size_t(known_at)];
@@ -494,7 +502,7 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
           double diff = 0.0;
           for (int i = 1; i <= nc; ++i)
             diff = std::fmax(diff, std::fabs(wn(i) - known->first[k](i)));
-          if (diff < kSamePoint) {
+          if (diff < kSameStationaryPoint) {
             tm = known->tm[k];
             return pore_trial_end::stable;
           }

@@ -14,45 +14,78 @@
 
 namespace varnok {
 
-// early: 0 stops as soon as a first-stage step proves instability
-// (tm < -1e-7) and notes a second-stage point with tm < -0.001; 3 screens:
-// it stops as 0 does, ends a trial that comes within 0.3 of the feed, and
-// otherwise ends as stable after the first stage (w and tm then those of its
-// last substitution step, without the extrapolation that would follow); 2
-// never stops early and also follows a trial that nears the feed (next to
-// the critical point the incipient phase is close to the feed, where the
-// tests for a trial running to the trivial solution would end it); 4 as 2,
-// but a first-stage trial within 1e-3 of the feed with tm / slope between
-// 0.8 and 1.25 ends there (not stationary, stage 2); any other value never
-// stops early. stage out: 0 cut off (the second stage used all its
+// How a trial runs: its early switch, by the switch's values.
+enum class stability_mode : int {
+  // Stops as soon as a first-stage step proves instability (tm below
+  // -kUnstableTm) and notes a second-stage point with tm below
+  // -kNotedUnstableTm; the flash's test.
+  stop_at_proof = 0,
+  // Never stops early.
+  to_end = 1,
+  // Never stops early and also follows a trial that nears the feed (next to
+  // the critical point the incipient phase is close to the feed, where the
+  // tests for a trial running to the trivial solution would end it).
+  followed = 2,
+  // Screens: stops as stop_at_proof does, ends a trial that comes within
+  // kScreenNearFeed of the feed, and otherwise ends as stable after the
+  // first stage (w and tm then those of its last substitution step,
+  // without the extrapolation that would follow).
+  screen = 3,
+  // As followed, but a first-stage trial within 1e-3 of the feed with
+  // tm / slope between 0.8 and 1.25 ends there (not stationary, stage 2).
+  followed_to_feed = 4,
+};
+
+// tm below -kUnstableTm proves the feed unstable; a second-stage point
+// with tm below -kNotedUnstableTm is noted as instability on the way.
+inline constexpr double kUnstableTm = 1e-7;
+inline constexpr double kNotedUnstableTm = 1e-3;
+// The distance sqrt(sum (sqrt z - sqrt W)^2) from the feed within which a
+// screen ends a trial.
+inline constexpr double kScreenNearFeed = 0.3;
+
+// mode: as above. stage out: 0 cut off (the second stage used all its
 // passes, or a screen's first stage ended with nothing settled), 1
 // instability seen on the way (early switch), 2 finished (converged, ended
 // at the feed, at the trivial solution or at a known point). unstable out:
 // 1 unstable, 0 stable. w: trial amounts in, last trial point out. tm: tm of
 // the last accepted point. T in K, P in atm.
-void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
+void stability_test(stability_mode early, int& stage, int& unstable, double t, double p, CompVec& w,
                     const CompVec& z, const CompVec& d, double& tm);
 
-// The same; stationary out: the trial ended on a stationary point (not at
-// the feed, a pass limit or a failed evaluation); z_trial: Z of the last
-// trial point evaluated (0 when none was), at a stationary end that point's.
+// What a trial of the extended test is given besides its mode.
 // known (where given): normalised stationary points already found for this
-// feed at (t, p); a trial that comes within 1e-5 (in every mole fraction)
-// of one of them ends there, not stationary, with stage 2 and *known_at
-// that point's index, as it could only run on into it; *known_at is -1
-// otherwise. known_reach > 0: the trial ends there already within
-// known_reach of the point in the distance sqrt(sum (sqrt w_i - sqrt x_i)^2)
-// (w normalised), for known points that are minima of tm at which the feed
-// is stable: a trial that near one falls into it, as one near the feed
-// falls onto the feed. That is tested on each point before it is evaluated
-// (the start included): w out is then the point reached, tm that of the
-// point before it (0 at the start). known_roots: known holds the square
-// roots sqrt x_i of the normalised points instead, which spares taking them
-// at every point.
-void stability_test(int early, int& stage, int& unstable, double t, double p, CompVec& w,
-                    const CompVec& z, const CompVec& d, double& tm, bool& stationary,
-                    double& z_trial, const std::vector<CompVec>* known = nullptr,
-                    int* known_at = nullptr, double known_reach = 0.0, bool known_roots = false);
+// feed at (t, p); a trial that comes within kSameStationaryPoint (in every
+// mole fraction) of one of them ends there, not stationary, with stage 2
+// and *known_at that point's index, as it could only run on into it.
+// known_reach > 0: the trial ends there already within known_reach of the
+// point in the distance sqrt(sum (sqrt w_i - sqrt x_i)^2) (w normalised),
+// for known points that are minima of tm at which the feed is stable: a
+// trial that near one falls into it, as one near the feed falls onto the
+// feed. That is tested on each point before it is evaluated (the start
+// included): w out is then the point reached, tm that of the point before
+// it (0 at the start). known_roots: known holds the square roots sqrt x_i of
+// the normalised points instead, which spares taking them at every point.
+struct stability_options {
+  stability_mode mode = stability_mode::stop_at_proof;
+  const std::vector<CompVec>* known = nullptr;
+  double known_reach = 0.0;
+  bool known_roots = false;
+};
+
+// A trial's first stationary point within this (largest difference of mole
+// fractions) of a known one is that point: distinct stationary points lie
+// far further apart than the test's convergence leaves them.
+inline constexpr double kSameStationaryPoint = 1e-5;
+
+// The same with options; stationary out: the trial ended on a stationary
+// point (not at the feed, a pass limit or a failed evaluation); z_trial: Z
+// of the last trial point evaluated (0 when none was), at a stationary end
+// that point's. known_at (where given): the index of the known point the
+// trial ended at, -1 otherwise.
+void stability_test(const stability_options& options, int& stage, int& unstable, double t, double p,
+                    CompVec& w, const CompVec& z, const CompVec& d, double& tm, bool& stationary,
+                    double& z_trial, int* known_at = nullptr);
 
 // The feed as the pore test sees it at (t, p): d_i = ln z_i + ln phi_i(z) +
 // ln P (0 for z_i = 0) and its volume-shifted densities.
@@ -86,7 +119,7 @@ enum class pore_trial_end {
 // trial's own capillary pressure gives it back. side: +1 the trial stands
 // above the feed, -1 below (never below p_floor atm), 0 by density (the
 // lighter phase above). The bulk test follows each trial even next to the
-// feed (its early switch 2): its tests for a trial running to the trivial
+// feed (stability_mode::followed): its tests for a trial running to the trivial
 // solution assume that the feed is a stationary point, which in the pore,
 // with the trial at another pressure, it is not. w: trial amounts in, last
 // trial point out; p_w out its pressure (atm); tm out.
@@ -97,7 +130,7 @@ enum class pore_trial_end {
 // margin adds its own.
 // verdict_only: only the end is wanted where it is stable (w, p_w and tm
 // are then those of where the trial stopped): without known points, a trial
-// that at Pw = P falls onto the feed (early switch 4) ends stable there, and
+// that at Pw = P falls onto the feed (stability_mode::followed_to_feed) ends stable there, and
 // a stationary trial whose tm stands above 0 by ten times what the
 // pressure's remaining change can move it ends stable at once. An unstable
 // end is the same either way.

@@ -12,11 +12,9 @@ namespace varnok {
 
 namespace {
 
-constexpr double kWilsonConstant = 5.37;
-// ln z of a component the feed does not hold at all; a trace keeps its own
-// ln z, since a floor above it would make the trace look present in earnest
-// (a near-pure trial of it could run to tm -> -inf).
-constexpr double kLnZeroFraction = -30.0;
+// ln z of a component the feed does not hold at all is kLnZeroFraction; a
+// trace keeps its own ln z, since a floor above it would make the trace
+// look present in earnest (a near-pure trial of it could run to tm -> -inf).
 constexpr double kTraceShare = 1e-3;  // what a near-pure trial keeps of the others
 
 // Nitrogen, CO2 and H2S by their place in the component library, by name
@@ -75,7 +73,7 @@ void lightest_heaviest(int nc, const CompVec& z, int& light, int& heavy) {
 }  // namespace
 
 void wilson_lnk(int nc, double t, double p, CompVec& lnk) {
-  wilson_ln_k(nc, t, p, kWilsonConstant, lnk);
+  wilson_ln_k(nc, t, p, kWilsonFlash, lnk);
 }
 
 void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour,
@@ -124,8 +122,9 @@ void learn_end(int nc, const CompVec& w, int stage, int unstable, int known_at,
 }  // namespace
 
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t, double p,
-                      int early, stability_verdict& out, bool every_component, double tm_proof,
-                      std::vector<CompVec>* known, double known_reach, bool learn) {
+                      stability_mode early, stability_verdict& out, bool every_component,
+                      double tm_proof, std::vector<CompVec>* known, double known_reach,
+                      bool learn) {
   out.unstable = false;
   int light = 0, heavy = 0;
   lightest_heaviest(nc, z, light, heavy);
@@ -154,8 +153,8 @@ void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed,
     if (known != nullptr) {
       bool stationary = false;
       double z_w = 0.0;
-      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, known, &known_at,
-                     known_reach, true);
+      stability_test({early, known, known_reach, true}, stage, unstable, t, p, w, z, d, tm,
+                     stationary, z_w, &known_at);
     } else {
       stability_test(early, stage, unstable, t, p, w, z, d, tm);
     }
@@ -208,14 +207,13 @@ bool trial_tm(int nc, const CompVec& z, const CompVec& d, double t, double p, co
   return std::isfinite(tm);
 }
 
-constexpr double kTmProved = 1e-7;  // the stability test's own proof of instability
-
 // The caller's known points and starts, then the Wilson trials, then the
 // near-pure ones.
 bool run_feed_stability(int nc, const CompVec& z, double t, double p,
                         std::span<const CompVec> starts, std::span<const CompVec> given_known,
-                        int early, int near_pure, stability_verdict& out, bool every_component,
-                        double tm_proof, double known_reach, bool learn) {
+                        stability_mode early, std::optional<stability_mode> near_pure,
+                        stability_verdict& out, bool every_component, double tm_proof,
+                        double known_reach, bool learn) {
   out = stability_verdict{};
   CompVec d, lnk, vapour, liquid;
   double z_feed = 0.0;
@@ -248,7 +246,7 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
     if (!(sum > 0.0) || !std::isfinite(sum)) continue;
     if (!far_from_feed(w)) continue;
     if (!trial_tm(nc, z, d, t, p, w, tm, z_w)) continue;
-    if (tm < -kTmProved) {
+    if (tm < -kUnstableTm) {
       proved(w, 1, tm, z_w > z_feed, false);
       return true;
     }
@@ -259,8 +257,8 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
     int stage = 0, unstable = 0;
     double tm = 0.0, z_w = 0.0;
     bool stationary = false;
-    stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, known_so_far(),
-                   nullptr, known_reach, true);
+    stability_test({early, known_so_far(), known_reach, true}, stage, unstable, t, p, w, z, d, tm,
+                   stationary, z_w);
     if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
       proved(w, stage, tm, z_w > z_feed, false);
       return true;
@@ -282,8 +280,8 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
     } else {
       bool stationary = false;
       double z_w = 0.0;
-      stability_test(early, stage, unstable, t, p, w, z, d, tm, stationary, z_w, &known, &known_at,
-                     known_reach, true);
+      stability_test({early, &known, known_reach, true}, stage, unstable, t, p, w, z, d, tm,
+                     stationary, z_w, &known_at);
     }
     if (unstable == 1 || (tm_proof > 0.0 && tm < -tm_proof)) {
       proved(w, stage, tm, k == 0, true);
@@ -291,23 +289,25 @@ bool run_feed_stability(int nc, const CompVec& z, double t, double p,
     }
     if (learn) learn_end(nc, w, stage, unstable, known_at, known);
   }
-  if (near_pure >= 0)
-    near_pure_trials(nc, z, d, z_feed, t, p, near_pure, out, every_component, tm_proof,
+  if (near_pure)
+    near_pure_trials(nc, z, d, z_feed, t, p, *near_pure, out, every_component, tm_proof,
                      learn ? &known : known_so_far(), known_reach, learn);
   return true;
 }
 
 }  // namespace
 
-bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component, double tm_proof, bool learn) {
+bool feed_stability(int nc, const CompVec& z, double t, double p, stability_mode early,
+                    std::optional<stability_mode> near_pure, stability_verdict& out,
+                    bool every_component, double tm_proof, bool learn) {
   return run_feed_stability(nc, z, t, p, {}, {}, early, near_pure, out, every_component, tm_proof,
                             learn ? kKnownReach : 0.0, learn);
 }
 
 bool feed_stability_from(int nc, const CompVec& z, double t, double p,
-                         std::span<const CompVec> starts, std::span<const CompVec> known, int early,
-                         int near_pure, stability_verdict& out, double known_reach) {
+                         std::span<const CompVec> starts, std::span<const CompVec> known,
+                         stability_mode early, std::optional<stability_mode> near_pure,
+                         stability_verdict& out, double known_reach) {
   return run_feed_stability(nc, z, t, p, starts, known, early, near_pure, out, false, 0.0,
                             known_reach, false);
 }

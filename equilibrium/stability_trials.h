@@ -5,10 +5,12 @@
 // second liquid that the Wilson estimates miss.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/arrays.h"
+#include "equilibrium/stability_test.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -23,7 +25,7 @@ struct stability_verdict {
   CompVec trial;        // its amounts, the last trial point
 };
 
-// Wilson ln K_i = ln(Pc_i / P) + 5.37 (1 + omega_i)(1 - Tc_i / T); T in K,
+// Wilson ln K_i = ln(Pc_i / P) + kWilsonFlash (1 + omega_i)(1 - Tc_i / T); T in K,
 // P in atm.
 void wilson_lnk(int nc, double t, double p, CompVec& lnk);
 
@@ -32,8 +34,8 @@ void wilson_lnk(int nc, double t, double p, CompVec& lnk);
 void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour,
                    CompVec& liquid);
 
-// The near-pure trials after the Wilson ones, each with stability_test's
-// early switch early; 3 screens them (successive substitution only), where
+// The near-pure trials after the Wilson ones, each run in stability_test's
+// mode early; stability_mode::screen screens them (successive substitution only), where
 // a distinct second liquid shows, while a weak instability next to a phase
 // boundary is left to the Wilson trials or, in the saturation search, to
 // the unstable trial of a nearby pressure. The first that proves
@@ -54,20 +56,21 @@ void wilson_trials(int nc, const CompVec& d, const CompVec& lnk, CompVec& vapour
 // cut off) joins known for the trials after it, as a trial that comes that
 // near it could only fall the same way.
 void near_pure_trials(int nc, const CompVec& z, const CompVec& d, double z_feed, double t, double p,
-                      int early, stability_verdict& out, bool every_component = false,
+                      stability_mode early, stability_verdict& out, bool every_component = false,
                       double tm_proof = 0.0, std::vector<CompVec>* known = nullptr,
                       double known_reach = 0.0, bool learn = false);
 
-// The whole set at (t, p): the Wilson vapour and liquid trials with early
-// switch early, then the near-pure ones with early switch near_pure (none
-// when it is negative; every_component and tm_proof as for
+// The whole set at (t, p): the Wilson vapour and liquid trials in mode
+// early, then the near-pure ones in mode near_pure (none when it is
+// kNoNearPure; every_component and tm_proof as for
 // near_pure_trials). learn: each trial learns the settled stable ends of
 // the trials before it, within kKnownReach (near_pure_trials' learn); a
 // many-component feed's near-pure trials mostly fall onto the same few
 // points. False when the feed cannot be evaluated.
-bool feed_stability(int nc, const CompVec& z, double t, double p, int early, int near_pure,
-                    stability_verdict& out, bool every_component = false, double tm_proof = 0.0,
-                    bool learn = false);
+inline constexpr std::optional<stability_mode> kNoNearPure = std::nullopt;
+bool feed_stability(int nc, const CompVec& z, double t, double p, stability_mode early,
+                    std::optional<stability_mode> near_pure, stability_verdict& out,
+                    bool every_component = false, double tm_proof = 0.0, bool learn = false);
 
 // How near (in the distance sqrt(sum (sqrt w_i - sqrt x_i)^2)) a trial must
 // come to a known stable stationary point to end there: the distance
@@ -77,10 +80,10 @@ inline constexpr double kKnownReach = 0.1;
 // feed_stability with what the caller already has of the feed at (t, p),
 // amounts that need not be normalised:
 // - starts (the end points of a test at a nearby pressure), tried first,
-//   each followed with stability_test's early switch early;
+//   each followed in stability_test's mode early;
 // - known: points next to a minimum of tm (the incipient phase of a
 //   saturation point solved just below p). Each is evaluated once: tm below
-//   -1e-7 there proves instability; otherwise it stands for that minimum,
+//   -kUnstableTm there proves instability; otherwise it stands for that minimum,
 //   at which the feed is then stable to the square of its distance, and the
 //   trials after it (the starts, the Wilson trials, the near-pure ones) end
 //   as stable once they come within known_reach of it, as they could only
@@ -92,8 +95,9 @@ inline constexpr double kKnownReach = 0.1;
 // feed_stability (out.wilson false for the caller's points). False when the
 // feed cannot be evaluated.
 bool feed_stability_from(int nc, const CompVec& z, double t, double p,
-                         std::span<const CompVec> starts, std::span<const CompVec> known, int early,
-                         int near_pure, stability_verdict& out, double known_reach = kKnownReach);
+                         std::span<const CompVec> starts, std::span<const CompVec> known,
+                         stability_mode early, std::optional<stability_mode> near_pure,
+                         stability_verdict& out, double known_reach = kKnownReach);
 
 // d_i = ln z_i + ln phi_i(z) (ln z_i = -30 for z_i <= 1e-15) and Z of the
 // feed; false when the feed cannot be evaluated.

@@ -19,7 +19,6 @@ constexpr int kNewtonMaxSteps = 100;      // fails after the step beyond this
 constexpr double kBetaRunaway = 1e5;
 constexpr double kEliminated = 1e-25;     // the removed component's amount
 constexpr double kNearOne = 1e-12;        // |1 - K| below which 1/(1 - K) is not formed
-constexpr double kWilsonConstant = 5.371;  // of the starting K-values
 
 // Root selectors of the two phases of the tie-line Newton.
 constexpr int kSelX = -1;
@@ -103,7 +102,7 @@ void mmp_tieline_newton_a(int nc, const CompVec& feed, double t, double p, doubl
       double tc = 0.0, pc = 0.0, om = 0.0;
       int code = 0;
       get_component_props(i, tc, pc, om, code);
-      const double ki = wilson_k(tc, pc, om, t, p, kWilsonConstant);
+      const double ki = wilson_k(tc, pc, om, t, p, kWilsonTieLine);
       w.x(i) = std::fabs(w.feed(i) / (ki + 0.011));
       w.y(i) = std::fabs(w.feed(i) * (ki + 0.011));
       if (ki > k_max) k_max = ki;

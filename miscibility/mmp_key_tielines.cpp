@@ -41,7 +41,6 @@ constexpr char kTooFewText[] = " MMP calculation needs at least two components";
 constexpr double kLleTop = 1000.0;  // atm, end of the liquid-liquid search
 constexpr double kLleStep = 25.0;   // atm
 constexpr int kMaxPasses = 10000;   // march passes, final-approach passes
-constexpr double kWilsonConstant = 5.371;  // of the light component's K
 constexpr double kGasSame = 1e-8;   // gas distance below which the light gas is the injection gas
 constexpr int kMaxLowerings = 40;   // start pressure lowered for a continuation, 2.5 % each
 constexpr double kLightHeld = 0.5;      // light component in the vapour of an oil's tie-line off its face
@@ -531,7 +530,7 @@ int light_component(int nc, double t) {
     double tc = 0.0, pc = 0.0, omega = 0.0;
     int flag = 0;
     get_component_props(j, tc, pc, omega, flag);
-    const double k = wilson_k(tc, pc, omega, t, 50.0, kWilsonConstant);
+    const double k = wilson_k(tc, pc, omega, t, 50.0, kWilsonTieLine);
     if (k > k_max) {
       k_max = k;
       light = j;

@@ -84,8 +84,10 @@ computed_rows rows_kept;  // kept off the stack
 // from p down.
 double boundary_pressure(int nc, double t, const CompVec& zmix, double p) {
   stability_verdict above, below;
-  if (!feed_stability(nc, zmix, t, p * (1.0 + kRowAbove), 0, 3, above) ||
-      !feed_stability(nc, zmix, t, p * (1.0 - kRowBelow), 0, 3, below))
+  if (!feed_stability(nc, zmix, t, p * (1.0 + kRowAbove), stability_mode::stop_at_proof,
+                      stability_mode::screen, above) ||
+      !feed_stability(nc, zmix, t, p * (1.0 - kRowBelow), stability_mode::stop_at_proof,
+                      stability_mode::screen, below))
     return p;
   if (!above.unstable && below.unstable) return p;
   const double p_high = above.unstable ? std::max(app_settings.env_p_max, 2.0 * p) : p;

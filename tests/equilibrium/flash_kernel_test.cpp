@@ -240,20 +240,20 @@ TEST(StabilityTest, FeedAsTrialIsStableAndSplitStateIsUnstable) {
   int stage = -1, unstable = -1;
   double tm = 1.0;
   CompVec w = z;
-  stability_test(0, stage, unstable, 350.0, 50.0, w, z, d, tm);
+  stability_test(stability_mode::stop_at_proof, stage, unstable, 350.0, 50.0, w, z, d, tm);
   EXPECT_EQ(stage, 2);
   EXPECT_EQ(unstable, 0);
   EXPECT_NEAR(tm, 0.0, 1e-12);
 
   // Vapour-like trial at a two-phase state: the early switch stops at once.
   for (int i = 1; i <= 3; ++i) w(i) = std::exp(d(i));
-  stability_test(0, stage, unstable, 350.0, 50.0, w, z, d, tm);
+  stability_test(stability_mode::stop_at_proof, stage, unstable, 350.0, 50.0, w, z, d, tm);
   EXPECT_EQ(stage, 1);
   EXPECT_EQ(unstable, 1);
   EXPECT_LT(tm, -1e-7);
   // Without it the trial runs to its stationary point.
   for (int i = 1; i <= 3; ++i) w(i) = std::exp(d(i));
-  stability_test(1, stage, unstable, 350.0, 50.0, w, z, d, tm);
+  stability_test(stability_mode::to_end, stage, unstable, 350.0, 50.0, w, z, d, tm);
   EXPECT_EQ(stage, 2);
   EXPECT_EQ(unstable, 1);
   CompVec lw;
@@ -274,8 +274,8 @@ TEST(StabilityTest, ATrialEndsAtAKnownStationaryPointOnlyWhereItRunsIntoIt) {
     int stage = -1, unstable = -1;
     double tm = 0.0, z_trial = 0.0;
     w(1) = 0.98, w(2) = 0.01, w(3) = 0.01;
-    stability_test(2, stage, unstable, 350.0, 100.0, w, z, d, tm, stationary, z_trial, &known,
-                   &known_at);
+    stability_test({stability_mode::followed, &known}, stage, unstable, 350.0, 100.0, w, z, d, tm,
+                   stationary, z_trial, &known_at);
     double sw = 0.0;
     for (int i = 1; i <= 3; ++i) sw += w(i);
     for (int i = 1; i <= 3; ++i) w(i) /= sw;
@@ -319,8 +319,8 @@ TEST(StabilityTest, AKnownPointStopsATrialWithinItsReachInEitherForm) {
     int stage = -1, unstable = -1;
     double z_trial = 0.0;
     e.w(1) = 0.98, e.w(2) = 0.01, e.w(3) = 0.01;
-    stability_test(2, stage, unstable, 350.0, 100.0, e.w, z, d, e.tm, e.stationary, z_trial, &known,
-                   &e.known_at, reach, roots);
+    stability_test({stability_mode::followed, &known, reach, roots}, stage, unstable, 350.0, 100.0,
+                   e.w, z, d, e.tm, e.stationary, z_trial, &e.known_at);
     return e;
   };
   // The trial's own stationary point, normalised, with the feed (which it
@@ -378,7 +378,7 @@ TEST(StabilityTest, AbsentComponentKeepsZeroTrialAmount) {
     for (int i = 1; i <= 4; ++i) w(i) = std::exp(trial == 0 ? d(i) : d(i) - lnk(i));
     int stage = -1, unstable = -1;
     double tm = 0.0;
-    stability_test(1, stage, unstable, 250.0, 30.0, w, z, d, tm);
+    stability_test(stability_mode::to_end, stage, unstable, 250.0, 30.0, w, z, d, tm);
     EXPECT_EQ(w(3), 0.0) << "trial " << trial;
     EXPECT_TRUE(std::isfinite(tm)) << "trial " << trial;
     EXPECT_TRUE(unstable == 0 || unstable == 1) << "trial " << trial;

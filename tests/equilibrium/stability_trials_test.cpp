@@ -53,8 +53,10 @@ TEST(FeedStabilityFrom, TheIncipientPhaseDecidesBothSidesOfTheSaturationPoint) {
     for (double side : {-1.0, 1.0}) {
       const double p = ps * (1.0 + side * 1e-3);
       stability_verdict from, fresh;
-      ASSERT_TRUE(feed_stability_from(nc, z, c.t, p, {}, known, 0, 3, from));
-      ASSERT_TRUE(feed_stability(nc, z, c.t, p, 0, 3, fresh));
+      ASSERT_TRUE(feed_stability_from(nc, z, c.t, p, {}, known, stability_mode::stop_at_proof,
+                                      stability_mode::screen, from));
+      ASSERT_TRUE(feed_stability(nc, z, c.t, p, stability_mode::stop_at_proof,
+                                 stability_mode::screen, fresh));
       EXPECT_EQ(from.unstable, fresh.unstable) << rf.name << " at " << p << " atm";
       EXPECT_EQ(from.unstable, side < 0.0) << rf.name << " at " << p << " atm";
       // Below the point the incipient phase itself is the proof, where it
@@ -94,7 +96,8 @@ TEST(FeedStability, AComponentCarriedAtATraceChangesNoVerdict) {
     for (int f = 0; f < 2; ++f) {
       const CompVec z = envelope_test::load(f == 0 ? binary : carried, 1, s.t);
       const int nc = fluid.nc;
-      ASSERT_TRUE(feed_stability(nc, z, s.t, s.p, 0, 0, verdict[f], true));
+      ASSERT_TRUE(feed_stability(nc, z, s.t, s.p, stability_mode::stop_at_proof,
+                                 stability_mode::stop_at_proof, verdict[f], true));
       const test::reference_verdict ref = test::reference_stability(nc, z, s.t, s.p);
       EXPECT_EQ(verdict[f].unstable, ref.unstable) << nc << " components at " << s.t << " K";
       CompVec d, lnk, w[2];
@@ -105,7 +108,8 @@ TEST(FeedStability, AComponentCarriedAtATraceChangesNoVerdict) {
       for (int k = 0; k < 2; ++k) {
         int stage = 0, unstable = 0;
         double z_w = 0.0;
-        stability_test(2, stage, unstable, s.t, s.p, w[k], z, d, tm[f][k], stationary[f][k], z_w);
+        stability_test({stability_mode::followed}, stage, unstable, s.t, s.p, w[k], z, d, tm[f][k],
+                       stationary[f][k], z_w);
         trial[f][k] = w[k];
       }
       if (f == 1) {
@@ -145,15 +149,18 @@ TEST(FeedStability, TrialsThatLearnFromEachOtherKeepTheScreensVerdict) {
       for (int i = 1; i <= nc; ++i) z(i) /= sum;
       for (double p : {0.03, 0.1, 0.3, 1.0, 3.0, 10.0, 30.0, 100.0, 300.0}) {
         stability_verdict alone, learning, full;
-        ASSERT_TRUE(feed_stability(nc, z, t, p, 3, 3, alone, true));
-        ASSERT_TRUE(feed_stability(nc, z, t, p, 3, 3, learning, true, 0.0, true));
+        ASSERT_TRUE(feed_stability(nc, z, t, p, stability_mode::screen, stability_mode::screen,
+                                   alone, true));
+        ASSERT_TRUE(feed_stability(nc, z, t, p, stability_mode::screen, stability_mode::screen,
+                                   learning, true, 0.0, true));
         ++counted[alone.unstable ? 1 : 0];
         const std::string at = rf.name + " at " + std::to_string(t) + " K, " + std::to_string(p);
         ASSERT_EQ(learning.unstable, alone.unstable) << at;
         if (!learning.unstable) continue;
         EXPECT_EQ(learning.tm, alone.tm) << at;
         for (int i = 1; i <= nc; ++i) EXPECT_EQ(learning.trial(i), alone.trial(i)) << at;
-        ASSERT_TRUE(feed_stability(nc, z, t, p, 0, 0, full, true));
+        ASSERT_TRUE(feed_stability(nc, z, t, p, stability_mode::stop_at_proof,
+                                   stability_mode::stop_at_proof, full, true));
         EXPECT_TRUE(full.unstable) << at;
       }
     }

@@ -52,7 +52,8 @@ TEST_F(AbsentComponentStability, SwellingGasAloneIsStableWhereItsLineStarts) {
     const test::reference_verdict ref = test::reference_stability(nc, zp, s.t, s.p);
     for (const CompVec* feed : {&z, &zp}) {
       stability_verdict v;
-      ASSERT_TRUE(feed_stability(nc, *feed, s.t, s.p, 0, 0, v, true));
+      ASSERT_TRUE(feed_stability(nc, *feed, s.t, s.p, stability_mode::stop_at_proof,
+                                 stability_mode::stop_at_proof, v, true));
       EXPECT_EQ(v.unstable, ref.unstable)
           << s.t << " K, " << s.p << " atm, padded " << (feed == &zp) << ": tm " << v.tm;
     }
