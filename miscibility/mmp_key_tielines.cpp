@@ -132,6 +132,15 @@ stage failed_with(mmp_run& r, int code) {
   return stage::failed;
 }
 
+// The closing pressure of the shortest tie-line from the state at p_state
+// (atm) into p_crit, where the critical approach converges. false: the
+// tie-line closes as the pressure falls, the far side of a fold in the
+// branch the march followed, which no displacement from below reaches.
+bool closing_from_below(const mmp_run& r, double p_state, double& p_crit) {
+  bool from_below = false;
+  return !mmp_critical_pressure(r.nc, r.t, p_state, p_crit, from_below) || from_below;
+}
+
 void update_at(mmp_run& r, double p) {
   mmp_tieline_update(r.nc, p, r.t, mmp_oil_z, mmp_light_gas, r.iterations, r.st);
 }
@@ -195,7 +204,8 @@ stage march_pass(mmp_run& r) {
   if (r.continued && r.s.length >= kFaceEnd) r.stalled.keep(w, r.p, r.dp);
   if (r.s.length < 0.01) {
     if (!real_closing(r)) return stage::half;
-    if (r.continued || !r.gas_differs) mmp_critical_pressure(r.nc, r.t, r.p, r.p);
+    if ((r.continued || !r.gas_differs) && !closing_from_below(r, r.p, r.p))
+      return failed_with(r, -1);
     return stage::results;
   }
   if (!r.continued) {
@@ -327,10 +337,8 @@ stage final_approach(mmp_run& r) {
       continue;
     }
     failures = 0;
-    if (r.s.length < 0.01) {
-      mmp_critical_pressure(r.nc, r.t, r.p, r.p);
-      return stage::results;
-    }
+    if (r.s.length < 0.01)
+      return closing_from_below(r, r.p, r.p) ? stage::results : failed_with(r, -1);
     ++successes;
     const double p_est_old = p_est;
     p_est = r.p + 0.5 * std::fabs(r.s.lnk * mmp_dp_dlnk);
@@ -340,7 +348,7 @@ stage final_approach(mmp_run& r) {
     // that finds no other way to a result.
     if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
       if (std::fabs(r.s.lnk) <= kNearCritical) {
-        mmp_critical_pressure(r.nc, r.t, r.p, p_est);
+        if (!closing_from_below(r, r.p, p_est)) return failed_with(r, -1);
         r.p = p_est;
         return stage::results;
       }
@@ -819,14 +827,18 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   }
   keep_reserve();
   if (end == stage::failed && reserve.far.held) {
-    // No run reached the critical point: the settled estimate, as the
-    // closing pressure to a tight tolerance from its state.
+    // No run reached the critical point: the settled estimate, only where
+    // the tie-line is followed from its state to a closing reached from
+    // below; an extrapolation alone is no MMP.
+    const int failure = r.failure;
     r = reserve;
     mmp_light_gas = reserve_gas;
     r.far.put(w);
-    mmp_critical_pressure(nc, t, r.far.p, r.p_far);
+    bool from_below = false;
+    const bool closed = mmp_critical_pressure(nc, t, r.far.p, r.p_far, from_below);
     r.p = r.p_far;
-    end = stage::results;
+    end = closed && from_below ? stage::results : stage::failed;
+    if (end == stage::failed) r.failure = failure;
   }
   if (end == stage::failed) return fail(r.failure);
   if (r.face.held && mmp_tieline_on_face(r.s.k)) {
