@@ -66,6 +66,7 @@ constexpr double kLeast = -1e-10;      // smallest mole fraction of a real phase
 constexpr double kSumTol = 1e-8;       // phase sums of a real tie-line
 constexpr double kCollapsed = 1e-6;    // tie-line length of a collapse onto x = y, no closing
 constexpr double kNearCritical = 1.0;  // |ln K| of the shortest tie-line near its closing
+constexpr double kEarlyContinuation = 2.0;  // above any tie-line length: the gas moved at the start
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -123,6 +124,7 @@ struct mmp_run {
   double p_far = 0.0;        // atm, that estimate
   int iterations = 0, st = 0;
   int failure = 0;           // the status of a failed stage
+  double continue_below = 0.4;  // shortest tie-line length at which the gas is moved
 };
 
 enum class stage { march, decide, half, approach, results, failed };
@@ -209,7 +211,7 @@ stage march_pass(mmp_run& r) {
     return stage::results;
   }
   if (!r.continued) {
-    if (r.s.length >= 0.4) return stage::march;
+    if (r.s.length >= r.continue_below) return stage::march;
     if (mmp_gas_continuation(r.nc, r.t, r.p, r.p_prev, r.s.k, r.s.length, r.s.i, r.s.lnk) != 0)
       return failed_with(r, -4);
     r.continued = true;
@@ -810,6 +812,21 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     if (st != 0) return fail(-1);
     r = fresh;
     end = run_from_start(r, p);
+  }
+  if (end == stage::failed && r.continued && r.continue_below < kEarlyContinuation) {
+    // Close to a closing the continuation can land on another branch of
+    // the key tie-lines than the one its start was on: the gas moved while
+    // the tie-lines are still long, from the normal start.
+    const int failure = r.failure;
+    keep_reserve();
+    mmp_light_gas = light_gas;
+    p = p_normal;
+    mmp_load_start_tielines(nc);
+    mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+    r = fresh;
+    r.continue_below = kEarlyContinuation;
+    end = st == 0 ? run_from_start(r, p) : stage::failed;
+    if (end == stage::failed) r.failure = failure;
   }
   if (end == stage::failed && face_start) {
     const int failure = r.failure;

@@ -101,6 +101,10 @@ struct scan_case {
   int kind;           // kRegrPc or kRegrOmega
   double from, step;  // multiplier
   int points;
+  // One tie-line controls the whole scan: every point is found at the
+  // record's temperature, on a straight line in the multiplier (to 0.05 %:
+  // nearby branches of the other key tie-lines move its closing by 0.02 %).
+  bool one_branch = false;
 };
 
 void PrintTo(const scan_case& c, std::ostream* os) {
@@ -149,13 +153,29 @@ TEST_P(SampleMmpScanCase, FoundMmpLiesOnTheCurveOfItsNeighbours) {
         << " K) against " << ref << " atm of its neighbours";
   }
   EXPECT_GE(found, c.points - c.points / 4);
+  if (!c.one_branch) return;
+  // The least-squares line through the scan, against every point.
+  double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+  const double n = double(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const double x = double(i), y = pts[i].p;
+    sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), icept = (sy - slope * sx) / n;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const mmp_point& pt = pts[i];
+    const double m = c.kind == kRegrPc ? pt.pc_mult : pt.omega_mult;
+    EXPECT_EQ(pt.status, 0) << "multiplier " << m;
+    EXPECT_EQ(pt.t, exp_records(rec).t) << "multiplier " << m;
+    EXPECT_NEAR(pt.p, icept + slope * double(i), 5e-4 * pt.p) << "multiplier " << m;
+  }
 }
 
 std::vector<scan_case> scan_cases() {
   std::vector<scan_case> cases = {
-      {1, kRegrPc, 0.98290, 5e-5, 24},  // isolated values at 0.98310 and 0.98325
-      {1, kRegrPc, 1.01160, 1e-4, 16},  // tie-lines 5 and 7 trade places
-      {1, kRegrOmega, 0.99900, 1e-4, 20}, {9, kRegrPc, 0.99900, 1e-4, 20},
+      {1, kRegrPc, 0.98290, 5e-5, 24, true},  // isolated values at 0.98310 and 0.98325
+      {1, kRegrPc, 1.01160, 1e-4, 16},        // tie-lines 5 and 7 trade places
+      {1, kRegrOmega, 0.99900, 1e-4, 20},    {9, kRegrPc, 0.99900, 1e-4, 20},
       {9, kRegrOmega, 0.99900, 1e-4, 20},
   };
   for (int f : {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
