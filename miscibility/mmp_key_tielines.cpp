@@ -817,7 +817,8 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     // Close to a closing the continuation can land on another branch of
     // the key tie-lines than the one its start was on: the gas moved while
     // the tie-lines are still long, from the normal start.
-    const int failure = r.failure;
+    const mmp_run normal = r;
+    const CompVec normal_gas = mmp_light_gas;
     keep_reserve();
     mmp_light_gas = light_gas;
     p = p_normal;
@@ -826,7 +827,12 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     r = fresh;
     r.continue_below = kEarlyContinuation;
     end = st == 0 ? run_from_start(r, p) : stage::failed;
-    if (end == stage::failed) r.failure = failure;
+    if (end == stage::failed) {
+      // The fallbacks below go on from the normal run.
+      keep_reserve();
+      r = normal;
+      mmp_light_gas = normal_gas;
+    }
   }
   if (end == stage::failed && face_start) {
     const int failure = r.failure;
