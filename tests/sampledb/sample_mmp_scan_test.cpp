@@ -175,8 +175,12 @@ std::vector<scan_case> scan_cases() {
   std::vector<scan_case> cases = {
       {1, kRegrPc, 0.98290, 5e-5, 24, true},  // isolated values at 0.98310 and 0.98325
       {1, kRegrPc, 1.01160, 1e-4, 16},        // tie-lines 5 and 7 trade places
-      {1, kRegrOmega, 0.99900, 1e-4, 20},    {9, kRegrPc, 0.99900, 1e-4, 20},
+      {1, kRegrOmega, 0.99900, 1e-4, 20},
+      {9, kRegrPc, 0.99900, 1e-4, 20},
       {9, kRegrOmega, 0.99900, 1e-4, 20},
+      {9, kRegrPc, 0.97970, 1e-4, 14},     // a face closing below 0.9804
+      {9, kRegrPc, 1.00860, 1e-4, 14},     // a face closing at 1.0092 to 1.0094
+      {9, kRegrOmega, 1.01840, 1e-4, 16},  // a face closing at 1.0190 to 1.0193
   };
   for (int f : {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
     cases.push_back({f, kRegrPc, 0.9995, 1e-4, 11});
@@ -187,14 +191,13 @@ std::vector<scan_case> scan_cases() {
 
 INSTANTIATE_TEST_SUITE_P(SampleFluids, SampleMmpScanCase, ::testing::ValuesIn(scan_cases()));
 
-// Fluid 9 where its gas's tie-lines close on a face of the composition
-// space, short of components the oil holds, and no branch into the interior
-// is found from there, while at the neighbours it is: still reported as
-// found, 25 to 30 % below the interior closing of the neighbours.
+// Fluid 9 below Pc x 0.9796, where the gas's tie-lines 12 or 13 reach a
+// face of the composition space in the injection-gas continuation itself,
+// short of a component the oil holds, and no branch into the interior is
+// found from there: still reported as found, 22 to 28 % below the interior
+// closing of the neighbours above.
 INSTANTIATE_TEST_SUITE_P(DISABLED_FaceClosings, SampleMmpScanCase,
-                         ::testing::Values(scan_case{9, kRegrPc, 0.97950, 1e-4, 20},
-                                           scan_case{9, kRegrPc, 1.00860, 1e-4, 14},
-                                           scan_case{9, kRegrOmega, 1.01840, 1e-4, 16}));
+                         ::testing::Values(scan_case{9, kRegrPc, 0.97860, 1e-4, 20}));
 
 // The longer sweep, run by hand: SCAN_FLUID, SCAN_KIND (2 Pc, 3 omega),
 // SCAN_FROM, SCAN_TO, SCAN_STEP.
