@@ -26,6 +26,8 @@ constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
 constexpr double kFaceDrop = 0.1;   // part of it left after a step that heads for a face
 constexpr int kMaxFaceHalvings = 4;  // of a step that lands on a face no lift leaves
 constexpr double kOilHeld = 1e-3;    // mole fraction of a component the oil holds in earnest
+constexpr int kMaxRescues = 2;       // steps kept off a face by shorter ones, per continuation: where
+                                     // every step heads for it the face is the gas's own
 constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
 constexpr int kLiftTries = 11;       // pressures tried above a step's start
 constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
@@ -249,6 +251,7 @@ int continuation_run(int nc, double t, double& p, double& p_prev, int& k, double
   for (int j = 1; j <= nc; ++j) gap2 += d(j) * d(j);
   const bool no_gap = std::sqrt(gap2) <= kNoGap;
   int n = 0, iterations = 0, st = 0;
+  int rescues = 0;  // steps kept inside by shorter ones
 
   for (;;) {
     if (n >= kMaxSteps) return kFailed;
@@ -337,10 +340,12 @@ int continuation_run(int nc, double t, double& p, double& p_prev, int& k, double
           continue;
         // A shorter move of the gas may keep the tie-lines off a face
         // without a component the oil holds in earnest.
-        if (keep_inside && !no_gap && leaves_interior(w, kOilHeld))
-          kept_inside = shorter_step_inside(nc, t, p_c, n, a, c, k_prev, g_start, d, lambda, ds,
-                                            lambda_new, done, p, cs, iterations) ||
-                        kept_inside;
+        if (keep_inside && rescues < kMaxRescues && !no_gap && leaves_interior(w, kOilHeld) &&
+            shorter_step_inside(nc, t, p_c, n, a, c, k_prev, g_start, d, lambda, ds, lambda_new,
+                                done, p, cs, iterations)) {
+          kept_inside = true;
+          ++rescues;
+        }
       }
       c = cs;
     }
