@@ -191,13 +191,16 @@ std::vector<scan_case> scan_cases() {
 
 INSTANTIATE_TEST_SUITE_P(SampleFluids, SampleMmpScanCase, ::testing::ValuesIn(scan_cases()));
 
-// Fluid 9 below Pc x 0.9796, where the gas's tie-lines 12 or 13 reach a
-// face of the composition space in the injection-gas continuation itself,
-// short of a component the oil holds, and no branch into the interior is
-// found from there: still reported as found, 22 to 28 % below the interior
-// closing of the neighbours above.
+// Fluid 9 where the gas's tie-lines 12 or 13 reach a face of the
+// composition space in the injection-gas continuation itself, short of a
+// component the oil holds, and no branch into the interior is found from
+// there (below Pc x 0.9796, Pc x 0.9847 to 0.9855, omega x 1.0225 to
+// 1.0232): still reported as found, 22 to 28 % below the interior closing
+// of the neighbours.
 INSTANTIATE_TEST_SUITE_P(DISABLED_FaceClosings, SampleMmpScanCase,
-                         ::testing::Values(scan_case{9, kRegrPc, 0.97860, 1e-4, 20}));
+                         ::testing::Values(scan_case{9, kRegrPc, 0.97860, 1e-4, 20},
+                                           scan_case{9, kRegrPc, 0.98400, 1e-4, 20},
+                                           scan_case{9, kRegrOmega, 1.02200, 1e-4, 20}));
 
 // The longer sweep, run by hand: SCAN_FLUID, SCAN_KIND (2 Pc, 3 omega),
 // SCAN_FROM, SCAN_TO, SCAN_STEP.
