@@ -26,8 +26,8 @@ constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
 constexpr double kFaceDrop = 0.1;   // part of it left after a step that heads for a face
 constexpr int kMaxFaceHalvings = 4;  // of a step that lands on a face no lift leaves
 constexpr double kOilHeld = 1e-3;    // mole fraction of a component the oil holds in earnest
-constexpr int kMaxRescues = 2;       // steps kept off a face by shorter ones, per continuation: where
-                                     // every step heads for it the face is the gas's own
+constexpr int kMaxRescues = 1;       // steps kept off a face by shorter ones, per continuation:
+                                     // where the steps after it head there too, it is the gas's own
 constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
 constexpr int kLiftTries = 11;       // pressures tried above a step's start
 constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
@@ -45,9 +45,9 @@ void restore_saved(mmp_work_record& w) {
 }
 
 // A component that a key tie-line held in the saved state and holds no
-// more, or holds only a small part of (one step heads straight for the
-// face, and the next lands on it): the tie-line has fallen onto a face of
-// the composition space. There
+// more, or, one the oil holds in earnest, holds only a small part of (one
+// step heads straight for the face, and the next lands on it): the
+// tie-line has fallen onto a face of the composition space. There
 // it solves the equations of the system without that component, a branch
 // that closes at the critical point of that subsystem, not the oil's and the
 // gas's.
@@ -60,7 +60,8 @@ bool leaves_interior(const mmp_work_record& w, double oil_held = -1.0) {
       if (!(mmp_oil_z(j) > oil_held)) continue;
       const double before = std::max(w.tl_unknowns_saved(base + j), w.tl_unknowns_saved(base + n + j));
       const double after = std::max(w.tl_unknowns(base + j), w.tl_unknowns(base + n + j));
-      if (before > kHeld && (after < kOnFace || after < kFaceDrop * before)) return true;
+      const bool heads_for_face = mmp_oil_z(j) > kOilHeld && after < kFaceDrop * before;
+      if (before > kHeld && (after < kOnFace || heads_for_face)) return true;
     }
   }
   return false;
