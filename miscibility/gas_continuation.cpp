@@ -26,8 +26,9 @@ constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
 constexpr double kFaceDrop = 0.1;   // part of it left after a step that heads for a face
 constexpr int kMaxFaceHalvings = 4;  // of a step that lands on a face no lift leaves
 constexpr double kOilHeld = 1e-3;    // mole fraction of a component the oil holds in earnest
-constexpr int kMaxRescues = 1;       // steps kept off a face by shorter ones, per continuation:
-                                     // where the steps after it head there too, it is the gas's own
+constexpr int kMaxRescues = 1;       // steps kept off one tie-line's face of one component by
+                                     // shorter ones: where the steps after head there too, it is
+                                     // the gas's own
 constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
 constexpr int kLiftTries = 11;       // pressures tried above a step's start
 constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
@@ -52,7 +53,9 @@ void restore_saved(mmp_work_record& w) {
 // that closes at the critical point of that subsystem, not the oil's and the
 // gas's.
 // oil_held: only a component the oil holds above that mole fraction counts.
-bool leaves_interior(const mmp_work_record& w, double oil_held = -1.0) {
+// The first such tie-line and component as (nc + 1) tl + j, 0 for none;
+// oil_held: only a component the oil holds above that mole fraction counts.
+int face_left(const mmp_work_record& w, double oil_held) {
   const int n = (w.mmp_nb - 1) / 2;
   for (int tl = 1; tl <= w.mmp_ntl; ++tl) {
     const std::ptrdiff_t base = std::ptrdiff_t(tl - 1) * w.mmp_nb;
@@ -61,11 +64,12 @@ bool leaves_interior(const mmp_work_record& w, double oil_held = -1.0) {
       const double before = std::max(w.tl_unknowns_saved(base + j), w.tl_unknowns_saved(base + n + j));
       const double after = std::max(w.tl_unknowns(base + j), w.tl_unknowns(base + n + j));
       const bool heads_for_face = mmp_oil_z(j) > kOilHeld && after < kFaceDrop * before;
-      if (before > kHeld && (after < kOnFace || heads_for_face)) return true;
+      if (before > kHeld && (after < kOnFace || heads_for_face)) return (n + 1) * tl + j;
     }
   }
-  return false;
+  return 0;
 }
+bool leaves_interior(const mmp_work_record& w) { return face_left(w, -1.0) != 0; }
 
 // A tie-line of the accepted state with a negative mole fraction: the
 // pressure-free solver does not clip, and follows a branch through a face
@@ -252,7 +256,7 @@ int continuation_run(int nc, double t, double& p, double& p_prev, int& k, double
   for (int j = 1; j <= nc; ++j) gap2 += d(j) * d(j);
   const bool no_gap = std::sqrt(gap2) <= kNoGap;
   int n = 0, iterations = 0, st = 0;
-  int rescues = 0;  // steps kept inside by shorter ones
+  std::vector<int> rescued;  // tie-line and component of each step kept inside
 
   for (;;) {
     if (n >= kMaxSteps) return kFailed;
@@ -341,11 +345,12 @@ int continuation_run(int nc, double t, double& p, double& p_prev, int& k, double
           continue;
         // A shorter move of the gas may keep the tie-lines off a face
         // without a component the oil holds in earnest.
-        if (keep_inside && rescues < kMaxRescues && !no_gap && leaves_interior(w, kOilHeld) &&
+        const int left = keep_inside && !no_gap ? face_left(w, kOilHeld) : 0;
+        if (left != 0 && std::count(rescued.begin(), rescued.end(), left) < kMaxRescues &&
             shorter_step_inside(nc, t, p_c, n, a, c, k_prev, g_start, d, lambda, ds, lambda_new,
                                 done, p, cs, iterations)) {
           kept_inside = true;
-          ++rescues;
+          rescued.push_back(left);
         }
       }
       c = cs;

@@ -194,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(SampleFluids, SampleMmpScanCase, ::testing::ValuesIn(sc
 // Fluid 9 where the gas's tie-lines 12 or 13 reach a face of the
 // composition space in the injection-gas continuation itself, short of a
 // component the oil holds, and no branch into the interior is found from
-// there (below Pc x 0.9796, Pc x 0.9847 to 0.9855, omega x 1.0225 to
-// 1.0232): still reported as found, 22 to 28 % below the interior closing
-// of the neighbours.
+// there (below Pc x 0.9796, Pc x 0.9847 to 0.9870 and scattered to 0.9888,
+// omega x 1.0223 to 1.0237): still reported as found, 22 to 28 % below the
+// interior closing of the neighbours.
 INSTANTIATE_TEST_SUITE_P(DISABLED_FaceClosings, SampleMmpScanCase,
                          ::testing::Values(scan_case{9, kRegrPc, 0.97860, 1e-4, 20},
                                            scan_case{9, kRegrPc, 0.98400, 1e-4, 20},
