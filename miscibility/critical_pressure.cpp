@@ -33,7 +33,8 @@ double extrapolate(const double h[3], const double p[3]) {
 
 }  // namespace
 
-bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
+bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit, bool& from_below) {
+  from_below = false;
   if (nc < 2 || !mmp_pressure_usable(p_state)) return false;
   mmp_work_record& w = mmp_work;
   const std::vector<double> u_start(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
@@ -43,7 +44,7 @@ bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
   scan_tielines(nc, t, p_state, s);
   double h[3] = {0.0, 0.0, 0.0}, pts[3] = {0.0, 0.0, 0.0};
   int count = 0;
-  double p = p_state, estimate = 0.0, best = 0.0;
+  double p = p_state, estimate = 0.0, best = 0.0, p_first = 0.0;
   double best_change = std::numeric_limits<double>::infinity();
   bool have_estimate = false;
   double target = s.lnk;
@@ -69,6 +70,8 @@ bool mmp_critical_pressure(int nc, double t, double p_state, double& p_crit) {
     }
     h[0] = h[1], h[1] = h[2], h[2] = s.lnk;
     pts[0] = pts[1], pts[1] = pts[2], pts[2] = p;
+    if (count == 0) p_first = p;
+    from_below = p > p_first;
     if (++count < 3) continue;
     const double pc = extrapolate(h, pts);
     if (!mmp_pressure_usable(pc)) break;

@@ -23,6 +23,12 @@ constexpr int kMaxHalvings = 20;     // of a step whose corrector fails
 constexpr int kMaxDrops = 50;        // atm a step too close to a critical point backs off
 constexpr double kDsHalvedMin = 1e-6;
 constexpr double kHeld = 1e-6;       // mole fraction a tie-line clearly holds
+constexpr double kFaceDrop = 0.1;   // part of it left after a step that heads for a face
+constexpr int kMaxFaceHalvings = 4;  // of a step that lands on a face no lift leaves
+constexpr double kOilHeld = 1e-3;    // mole fraction of a component the oil holds in earnest
+constexpr int kMaxRescues = 1;       // steps kept off one tie-line's face of one component by
+                                     // shorter ones: where the steps after head there too, it is
+                                     // the gas's own
 constexpr double kLiftLnk = -1.0;    // ln K a tie-line kept off a face must stay below, as the step needs
 constexpr int kLiftTries = 11;       // pressures tried above a step's start
 constexpr double kLiftStep = 0.02;   // apart, as a fraction of it
@@ -40,22 +46,30 @@ void restore_saved(mmp_work_record& w) {
 }
 
 // A component that a key tie-line held in the saved state and holds no
-// more: the tie-line has fallen onto a face of the composition space. There
+// more, or, one the oil holds in earnest, holds only a small part of (one
+// step heads straight for the face, and the next lands on it): the
+// tie-line has fallen onto a face of the composition space. There
 // it solves the equations of the system without that component, a branch
 // that closes at the critical point of that subsystem, not the oil's and the
 // gas's.
-bool leaves_interior(const mmp_work_record& w) {
+// oil_held: only a component the oil holds above that mole fraction counts.
+// The first such tie-line and component as (nc + 1) tl + j, 0 for none;
+// oil_held: only a component the oil holds above that mole fraction counts.
+int face_left(const mmp_work_record& w, double oil_held) {
   const int n = (w.mmp_nb - 1) / 2;
   for (int tl = 1; tl <= w.mmp_ntl; ++tl) {
     const std::ptrdiff_t base = std::ptrdiff_t(tl - 1) * w.mmp_nb;
     for (int j = 1; j <= n; ++j) {
+      if (!(mmp_oil_z(j) > oil_held)) continue;
       const double before = std::max(w.tl_unknowns_saved(base + j), w.tl_unknowns_saved(base + n + j));
       const double after = std::max(w.tl_unknowns(base + j), w.tl_unknowns(base + n + j));
-      if (before > kHeld && after < kOnFace) return true;
+      const bool heads_for_face = mmp_oil_z(j) > kOilHeld && after < kFaceDrop * before;
+      if (before > kHeld && (after < kOnFace || heads_for_face)) return (n + 1) * tl + j;
     }
   }
-  return false;
+  return 0;
 }
+bool leaves_interior(const mmp_work_record& w) { return face_left(w, -1.0) != 0; }
 
 // A tie-line of the accepted state with a negative mole fraction: the
 // pressure-free solver does not clip, and follows a branch through a face
@@ -170,11 +184,62 @@ bool lift_off_face(int nc, double t, double p_from, const corrected& at_face, in
   return false;
 }
 
-}  // namespace
+// The gas g_start + lambda d (mole fractions); the injection gas itself,
+// and true, once lambda reaches 1 or a fraction would go below 0.
+bool move_gas(int nc, const CompVec& g_start, const CompVec& d, double lambda) {
+  double lowest = 1.0;
+  for (int j = 1; j <= nc; ++j) {
+    mmp_light_gas(j) = g_start(j) + lambda * d(j);
+    lowest = std::min(lowest, mmp_light_gas(j));
+  }
+  if (lowest < 0.0 || !(lambda < 1.0)) {
+    mmp_light_gas = mmp_gas_z;
+    return true;
+  }
+  return false;
+}
 
-int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, double& length,
-                         int& i, double& lnk) {
-  constexpr int kFailed = -4;
+// A step of ds from lambda whose corrector put a tie-line onto a face
+// without a component the oil holds in earnest, and no lift took it off:
+// the step from its start (p_c, atm; c its scan) in halves, up to
+// kMaxFaceHalvings, until one stays inside. On success its state, ds,
+// lambda_new, done, p, cs and iterations (true); otherwise all as they came
+// in, the state on the face.
+bool shorter_step_inside(int nc, double t, double p_c, int n, const CompVec& a,
+                         const tieline_scan& c, int k_prev, const CompVec& g_start,
+                         const CompVec& d, double lambda, double& ds, double& lambda_new,
+                         bool& done, double& p, tieline_scan& cs, int& iterations) {
+  mmp_work_record& w = mmp_work;
+  face_u.assign(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
+  face_a.assign(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
+  const CompVec face_gas = mmp_light_gas;
+  double ds_try = ds;
+  for (int h = 1; h <= kMaxFaceHalvings; ++h) {
+    restore_saved(w);
+    ds_try *= 0.5;
+    double p_try = p_c;
+    tieline_scan c_try = c;
+    int its = 0;
+    const double lambda_try = lambda + ds_try;
+    const bool done_try = move_gas(nc, g_start, d, lambda_try);
+    if (!continuation_corrector(nc, t, p_try, n, ds_try, a, c_try, k_prev, its)) continue;
+    if (leaves_interior(w)) continue;
+    ds = ds_try, lambda_new = lambda_try, done = done_try;
+    p = p_try, cs = c_try, iterations = its;
+    return true;
+  }
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = face_u[std::size_t(j - 1)];
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = face_a[std::size_t(tl - 1)];
+  mmp_light_gas = face_gas;
+  return false;
+}
+
+constexpr int kFailed = -4;
+
+// The continuation; keep_inside: a step that lands on a face of a component
+// the oil holds is tried shorter (kept_inside: such a step was taken).
+int continuation_run(int nc, double t, double& p, double& p_prev, int& k, double& length, int& i,
+                     double& lnk, bool keep_inside, bool& kept_inside) {
   mmp_work_record& w = mmp_work;
   const int nunk = w.mmp_nunk, ntl = w.mmp_ntl;
 
@@ -191,6 +256,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
   for (int j = 1; j <= nc; ++j) gap2 += d(j) * d(j);
   const bool no_gap = std::sqrt(gap2) <= kNoGap;
   int n = 0, iterations = 0, st = 0;
+  std::vector<int> rescued;  // tie-line and component of each step kept inside
 
   for (;;) {
     if (n >= kMaxSteps) return kFailed;
@@ -268,16 +334,7 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
         ds *= 0.5;
       }
       lambda_new = no_gap ? 1.0 : lambda + ds;
-      done = false;
-      double lowest = 1.0;
-      for (int j = 1; j <= nc; ++j) {
-        mmp_light_gas(j) = g_start(j) + lambda_new * d(j);
-        lowest = std::min(lowest, mmp_light_gas(j));
-      }
-      if (lowest < 0.0 || !(lambda_new < 1.0)) {
-        mmp_light_gas = mmp_gas_z;
-        done = true;
-      }
+      done = move_gas(nc, g_start, d, lambda_new);
       tieline_scan cs = c;
       if (!continuation_corrector(nc, t, p, n, ds, a, cs, k_prev, iterations)) continue;
       moved = true;
@@ -286,6 +343,15 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
         if (lift_off_face(nc, t, std::max(p_step, p_c), at_face, n, ds, a, c, k_prev, p,
                           iterations))
           continue;
+        // A shorter move of the gas may keep the tie-lines off a face
+        // without a component the oil holds in earnest.
+        const int left = keep_inside && !no_gap ? face_left(w, kOilHeld) : 0;
+        if (left != 0 && std::count(rescued.begin(), rescued.end(), left) < kMaxRescues &&
+            shorter_step_inside(nc, t, p_c, n, a, c, k_prev, g_start, d, lambda, ds, lambda_new,
+                                done, p, cs, iterations)) {
+          kept_inside = true;
+          rescued.push_back(left);
+        }
       }
       c = cs;
     }
@@ -320,6 +386,26 @@ int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, do
   k = out.k, length = out.length, i = out.i, lnk = out.lnk;
   mmp_save_state(p, p_prev);
   return 0;
+}
+
+}  // namespace
+
+int mmp_gas_continuation(int nc, double t, double& p, double& p_prev, int& k, double& length,
+                         int& i, double& lnk) {
+  mmp_work_record& w = mmp_work;
+  const std::vector<double> u_in(w.tl_unknowns.data(), w.tl_unknowns.data() + w.mmp_nunk);
+  const std::vector<double> a_in(w.tl_alpha.data(), w.tl_alpha.data() + w.mmp_ntl);
+  const CompVec gas_in = mmp_light_gas;
+  const double p_in = p, p_prev_in = p_prev, dp_dlnk_in = mmp_dp_dlnk;
+  bool kept_inside = false;
+  const int result = continuation_run(nc, t, p, p_prev, k, length, i, lnk, true, kept_inside);
+  if (result == 0 || !kept_inside) return result;
+  // Where the branch inside is pinched off further on, the face is the way.
+  for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = u_in[std::size_t(j - 1)];
+  for (int tl = 1; tl <= w.mmp_ntl; ++tl) w.tl_alpha(tl) = a_in[std::size_t(tl - 1)];
+  mmp_light_gas = gas_in;
+  p = p_in, p_prev = p_prev_in, mmp_dp_dlnk = dp_dlnk_in;
+  return continuation_run(nc, t, p, p_prev, k, length, i, lnk, false, kept_inside);
 }
 
 }  // namespace varnok

@@ -65,6 +65,7 @@ constexpr double kLeast = -1e-10;      // smallest mole fraction of a real phase
 constexpr double kSumTol = 1e-8;       // phase sums of a real tie-line
 constexpr double kCollapsed = 1e-6;    // tie-line length of a collapse onto x = y, no closing
 constexpr double kNearCritical = 1.0;  // |ln K| of the shortest tie-line near its closing
+constexpr double kEarlyContinuation = 2.0;  // above any tie-line length: the gas moved at the start
 
 void restore(mmp_work_record& w) {
   for (int j = 1; j <= w.mmp_nunk; ++j) w.tl_unknowns(j) = w.tl_unknowns_saved(j);
@@ -122,6 +123,7 @@ struct mmp_run {
   double p_far = 0.0;        // atm, that estimate
   int iterations = 0, st = 0;
   int failure = 0;           // the status of a failed stage
+  double continue_below = 0.4;  // shortest tie-line length at which the gas is moved
 };
 
 enum class stage { march, decide, half, approach, results, failed };
@@ -129,6 +131,15 @@ enum class stage { march, decide, half, approach, results, failed };
 stage failed_with(mmp_run& r, int code) {
   r.failure = code;
   return stage::failed;
+}
+
+// The closing pressure of the shortest tie-line from the state at p_state
+// (atm) into p_crit, where the critical approach converges. false: the
+// tie-line closes as the pressure falls, the far side of a fold in the
+// branch the march followed, which no displacement from below reaches.
+bool closing_from_below(const mmp_run& r, double p_state, double& p_crit) {
+  bool from_below = false;
+  return !mmp_critical_pressure(r.nc, r.t, p_state, p_crit, from_below) || from_below;
 }
 
 void update_at(mmp_run& r, double p) {
@@ -194,11 +205,12 @@ stage march_pass(mmp_run& r) {
   if (r.continued && r.s.length >= kFaceEnd) r.stalled.keep(w, r.p, r.dp);
   if (r.s.length < 0.01) {
     if (!real_closing(r)) return stage::half;
-    if (r.continued || !r.gas_differs) mmp_critical_pressure(r.nc, r.t, r.p, r.p);
+    if ((r.continued || !r.gas_differs) && !closing_from_below(r, r.p, r.p))
+      return failed_with(r, -1);
     return stage::results;
   }
   if (!r.continued) {
-    if (r.s.length >= 0.4) return stage::march;
+    if (r.s.length >= r.continue_below) return stage::march;
     if (mmp_gas_continuation(r.nc, r.t, r.p, r.p_prev, r.s.k, r.s.length, r.s.i, r.s.lnk) != 0)
       return failed_with(r, -4);
     r.continued = true;
@@ -326,10 +338,8 @@ stage final_approach(mmp_run& r) {
       continue;
     }
     failures = 0;
-    if (r.s.length < 0.01) {
-      mmp_critical_pressure(r.nc, r.t, r.p, r.p);
-      return stage::results;
-    }
+    if (r.s.length < 0.01)
+      return closing_from_below(r, r.p, r.p) ? stage::results : failed_with(r, -1);
     ++successes;
     const double p_est_old = p_est;
     p_est = r.p + 0.5 * std::fabs(r.s.lnk * mmp_dp_dlnk);
@@ -339,7 +349,7 @@ stage final_approach(mmp_run& r) {
     // that finds no other way to a result.
     if (successes > 1 && std::fabs(p_est_old - p_est) < 0.05 && mmp_dp_dlnk > 0.0) {
       if (std::fabs(r.s.lnk) <= kNearCritical) {
-        mmp_critical_pressure(r.nc, r.t, r.p, p_est);
+        if (!closing_from_below(r, r.p, p_est)) return failed_with(r, -1);
         r.p = p_est;
         return stage::results;
       }
@@ -802,6 +812,27 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     r = fresh;
     end = run_from_start(r, p);
   }
+  if (end == stage::failed && r.continued && r.continue_below < kEarlyContinuation) {
+    // Close to a closing the continuation can land on another branch of
+    // the key tie-lines than the one its start was on: the gas moved while
+    // the tie-lines are still long, from the normal start.
+    const mmp_run normal = r;
+    const CompVec normal_gas = mmp_light_gas;
+    keep_reserve();
+    mmp_light_gas = light_gas;
+    p = p_normal;
+    mmp_load_start_tielines(nc);
+    mmp_tieline_update(nc, p, t, mmp_oil_z, mmp_light_gas, iterations, st);
+    r = fresh;
+    r.continue_below = kEarlyContinuation;
+    end = st == 0 ? run_from_start(r, p) : stage::failed;
+    if (end == stage::failed) {
+      // The fallbacks below go on from the normal run.
+      keep_reserve();
+      r = normal;
+      mmp_light_gas = normal_gas;
+    }
+  }
   if (end == stage::failed && face_start) {
     const int failure = r.failure;
     keep_reserve();
@@ -818,14 +849,18 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
   }
   keep_reserve();
   if (end == stage::failed && reserve.far.held) {
-    // No run reached the critical point: the settled estimate, as the
-    // closing pressure to a tight tolerance from its state.
+    // No run reached the critical point: the settled estimate, only where
+    // the tie-line is followed from its state to a closing reached from
+    // below; an extrapolation alone is no MMP.
+    const int failure = r.failure;
     r = reserve;
     mmp_light_gas = reserve_gas;
     r.far.put(w);
-    mmp_critical_pressure(nc, t, r.far.p, r.p_far);
+    bool from_below = false;
+    const bool closed = mmp_critical_pressure(nc, t, r.far.p, r.p_far, from_below);
     r.p = r.p_far;
-    end = stage::results;
+    end = closed && from_below ? stage::results : stage::failed;
+    if (end == stage::failed) r.failure = failure;
   }
   if (end == stage::failed) return fail(r.failure);
   if (r.face.held && mmp_tieline_on_face(r.s.k)) {

@@ -205,8 +205,10 @@ TEST_F(ReportHeaders, WideValuesPrintAndAbsentComponentsHaveNoKValue) {
 }
 
 // Sample 1's oil against 40 % of its Gas 1 and 60 % of the oil's C2 to C4
-// (typed into the gas's column): the MMP fails at 374.85 K and the retry
-// finds it at 373.85 K, which the report names under the task temperature.
+// (typed into the gas's column): the MMP fails at 374.85 K and at 373.85 K
+// (where the key tie-lines reach no closing, only an estimate far from it)
+// and the second retry finds it at 375.85 K, which the report names under
+// the task temperature.
 TEST_F(ReportHeaders, AnMmpFromTheRetryNamesItsTemperature) {
   const int nc = app_settings.ncomp;
   const CompVec oil = normalised_oil();
@@ -226,16 +228,16 @@ TEST_F(ReportHeaders, AnMmpFromTheRetryNamesItsTemperature) {
   run_task(kTaskMmp);
   const std::string shown = page();
   ASSERT_NE(shown.find("P(MMP)"), std::string::npos) << shown;
-  EXPECT_NEAR(mmp_result.mmp_t, 373.85, 1e-9);
+  EXPECT_NEAR(mmp_result.mmp_t, 375.85, 1e-9);
   const std::vector<std::string> named =
       holding(shown, "Temperature used after a failed calculation");
   ASSERT_EQ(named.size(), 1u) << shown;
-  EXPECT_EQ(named[0], " Temperature used after a failed calculation =   373.85   K");
+  EXPECT_EQ(named[0], " Temperature used after a failed calculation =   375.85   K");
   EXPECT_LT(shown.find(" Temperature  =   374.85"), shown.find(named[0]));
-  // The calculation itself fails at the task temperature and gives the
-  // stored MMP (atm) 1 K below it.
+  // The calculation itself fails at the task temperature and 1 K below it,
+  // and gives the stored MMP (atm) 1 K above it.
   const CompVec z_gas = normalised(gas);
-  for (const double t : {374.85, 373.85}) {
+  for (const double t : {374.85, 373.85, 375.85}) {
     eos_setup(nc, app_settings.eos_code, t);
     mmp_outputs out;
     int status = 0;
@@ -243,8 +245,8 @@ TEST_F(ReportHeaders, AnMmpFromTheRetryNamesItsTemperature) {
     mmp_key_tielines(nc, t, oil, z_gas, out.p_mmp, status, out.below_gas_psat, out.below_oil_psat,
                      out.disp_distance, out.crit_tieline);
     deallocate_mmp();
-    if (t > 374.0) {
-      EXPECT_NE(status, 0);
+    if (t < 375.0) {
+      EXPECT_NE(status, 0) << t;
     } else {
       ASSERT_EQ(status, 0);
       EXPECT_EQ(out.p_mmp, mmp_result.mmp_p);
