@@ -62,8 +62,10 @@ void write_padded(const fs::path& path, const std::string& text, long long lines
 }
 
 // The address space this process has, and 1 GB more: reading 3e7 lines at a
-// string each would need some 3 GB.
+// string each would need some 3 GB. Under the address sanitizer, whose own
+// reservations pass any such cap, the refusal alone is checked.
 void cap_address_space() {
+#if !defined(__SANITIZE_ADDRESS__)
   std::ifstream statm("/proc/self/statm");
   long long pages = 0;
   statm >> pages;
@@ -71,6 +73,7 @@ void cap_address_space() {
   cap.rlim_cur = cap.rlim_max =
       static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (1LL << 30));
   ::setrlimit(RLIMIT_AS, &cap);
+#endif
 }
 
 // Where two long texts first differ (npos: nowhere), which gtest's diff of
