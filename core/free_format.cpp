@@ -1,9 +1,14 @@
 #include "core/free_format.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
@@ -12,7 +17,6 @@ namespace varnok {
 namespace {
 
 constexpr long long kMaxRepeat = 1'000'000;
-constexpr std::uintmax_t kMaxFileBytes = 256u * 1024u * 1024u;
 constexpr long kMaxExponent = 100'000;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -108,50 +112,114 @@ int parse_fortran_real(std::string_view s, int implied_decimals, double& value) 
 
 // ---- Record sources ---------------------------------------------------------------
 
-TextRecords::TextRecords(std::string_view text) { assign_text(text); }
+TextRecords::TextRecords(std::string_view text) { assign_text(std::string(text)); }
 
-TextRecords::TextRecords(std::vector<std::string> records) : records_(std::move(records)) {}
-
-void TextRecords::assign_text(std::string_view text) {
-  records_.clear();
-  next_ = 0;
-  unended_ = !text.empty() && text.back() != '\n';
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    records_.emplace_back(line);
-    start = end + 1;
+TextRecords::TextRecords(const std::vector<std::string>& records) : strip_cr_(false) {
+  std::size_t size = 0;
+  for (const std::string& r : records) size += r.size() + 1;
+  text_.reserve(size);
+  starts_.reserve(records.size() + 1);
+  for (const std::string& r : records) {
+    starts_.push_back(text_.size());
+    text_ += r;
+    text_ += '\n';
   }
+  starts_.push_back(text_.size());
+}
+
+void TextRecords::assign_text(std::string text) {
+  text_ = std::move(text);
+  starts_.clear();
+  strip_cr_ = true;
+  next_ = 0;
+  unended_ = !text_.empty() && text_.back() != '\n';
+  std::size_t lines = unended_ ? 1 : 0;
+  for (const char* p = text_.data(), *end = p + text_.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+       ++p)
+    ++lines;
+  starts_.reserve(lines + 1);
+  std::size_t start = 0;
+  while (start < text_.size()) {
+    starts_.push_back(start);
+    const std::size_t end = text_.find('\n', start);
+    start = end == std::string::npos ? text_.size() : end + 1;
+  }
+  starts_.push_back(text_.size());
 }
 
 int TextRecords::next_record(std::string& record) {
-  if (next_ >= records_.size()) return kReadEnd;
-  record = records_[next_++];
+  if (next_ + 1 >= starts_.size()) return kReadEnd;
+  const std::size_t from = starts_[next_];
+  std::size_t to = starts_[next_ + 1];
+  ++next_;
+  if (to > from && text_[to - 1] == '\n') --to;
+  if (strip_cr_ && to > from && text_[to - 1] == '\r') --to;
+  record.assign(text_, from, to - from);
   return 0;
 }
 
-FileRecords::FileRecords(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes || !std::filesystem::is_regular_file(path, ec)) {
-    open_status_ = kReadIoError;
+namespace {
+
+std::string size_text(std::uintmax_t bytes) {
+  constexpr std::uintmax_t kMiB = 1024u * 1024u;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// Why text lies beyond bounds; empty when it does not.
+std::string first_bound_passed(std::string_view text, const FileBounds& bounds) {
+  std::size_t lines = 0, start = 0;
+  while (start < text.size()) {
+    const char* at =
+        static_cast<const char*>(std::memchr(text.data() + start, '\n', text.size() - start));
+    const std::size_t end = at ? static_cast<std::size_t>(at - text.data()) : text.size();
+    if (++lines > bounds.lines)
+      return "it holds more than " + std::to_string(bounds.lines) + " lines";
+    if (end - start > bounds.line_bytes)
+      return "its line " + std::to_string(lines) + " is longer than " +
+             std::to_string(bounds.line_bytes) + " characters";
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+FileRecords::FileRecords(const std::filesystem::path& path, const FileBounds& bounds) {
+  open_status_ = kReadIoError;
+  // Not blocking: a pipe at the name would wait for a writer. What is
+  // opened is then checked to be a plain file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (st.st_mode != 0) refusal_ = "it is not a plain file";
+    ::close(fd);
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    open_status_ = kReadIoError;
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  if (size > bounds.bytes) {
+    refusal_ = "it is larger than " + size_text(bounds.bytes);
+    beyond_bounds_ = true;
+    ::close(fd);
     return;
   }
   std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size) {
-    open_status_ = kReadIoError;
-    return;
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  assign_text(text);
+  ::close(fd);
+  if (got != text.size()) return;
+  refusal_ = first_bound_passed(text, bounds);
+  beyond_bounds_ = !refusal_.empty();
+  if (beyond_bounds_) return;
+  assign_text(std::move(text));
+  open_status_ = 0;
 }
 
 int FileRecords::next_record(std::string& record) {

@@ -42,38 +42,59 @@ class RecordSource {
 };
 
 // Records of a text in memory: split at '\n', a '\r' before it dropped; a
-// final line end does not start another record.
+// final line end does not start another record. The text is held once,
+// with where each record starts (a few bytes a record).
 class TextRecords : public RecordSource {
  public:
   TextRecords() = default;
   explicit TextRecords(std::string_view text);
-  explicit TextRecords(std::vector<std::string> records);
+  explicit TextRecords(const std::vector<std::string>& records);
 
   int next_record(std::string& record) override;
   void rewind() override { next_ = 0; }
   std::size_t records_read() const override { return next_; }
   bool last_record_unended() const override { return unended_; }
-  std::size_t size() const { return records_.size(); }
+  std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
 
  protected:
-  void assign_text(std::string_view text);
+  // Takes text as the records (moved in, not copied).
+  void assign_text(std::string text);
 
  private:
-  std::vector<std::string> records_;
+  std::string text_;
+  // starts_[k]: where record k begins; the last entry is one past the end
+  // of the last record's line end.
+  std::vector<std::size_t> starts_;
+  bool strip_cr_ = true;
   std::size_t next_ = 0;
   bool unended_ = false;
 };
 
-// Records of a text file, read whole when it is opened.
+// What a file read whole may hold; a file beyond them is not read.
+struct FileBounds {
+  std::uintmax_t bytes = 256u * 1024u * 1024u;
+  std::size_t lines = static_cast<std::size_t>(-1);
+  std::size_t line_bytes = static_cast<std::size_t>(-1);  // line end not counted
+};
+
+// Records of a text file, read whole when it is opened. Only a plain file
+// is read (a link to one included); a pipe or a device is never opened.
 class FileRecords : public TextRecords {
  public:
-  explicit FileRecords(const std::filesystem::path& path);
+  explicit FileRecords(const std::filesystem::path& path, const FileBounds& bounds = {});
   // 0 when the file was read, kReadIoError otherwise (then every read fails).
   int open_status() const { return open_status_; }
+  // Why it was not read ("it holds more than 4000000 lines"); empty when it
+  // was read, or when it could not be opened or read at all.
+  const std::string& refusal() const { return refusal_; }
+  // True when the refusal is a bound the file goes beyond.
+  bool beyond_bounds() const { return beyond_bounds_; }
   int next_record(std::string& record) override;
 
  private:
   int open_status_ = 0;
+  std::string refusal_;
+  bool beyond_bounds_ = false;
 };
 
 // One target of a read: an integer, a real, a logical or a text. A text keeps

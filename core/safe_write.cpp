@@ -61,6 +61,14 @@ std::filesystem::path resolve_target(const std::filesystem::path& target) {
   return ec ? target : real;
 }
 
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no plain file";
+}
+
 // A write past the file-size limit raises SIGXFSZ, which would end the
 // program; ignored, the write returns EFBIG and the save fails instead.
 void ignore_file_size_signal() {
@@ -141,7 +149,8 @@ void sync_folder(const std::filesystem::path& folder) {
 void set_safe_write_fault(int stage) { fault_stage = stage; }
 
 int safe_write_file(const std::filesystem::path& target_in, std::string_view content,
-                    std::string* reason, LinkAtTarget links) {
+                    std::string* reason, LinkAtTarget links, int* kept_lock) {
+  if (kept_lock) *kept_lock = -1;
   ignore_file_size_signal();
   const bool follow = links == LinkAtTarget::follow;
   const std::filesystem::path target = follow ? resolve_target(target_in) : target_in;
@@ -151,6 +160,15 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
   }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+
+  // A rename over a device or a pipe would put a plain file in its place
+  // (a folder it never replaces).
+  struct stat at {};
+  if (::lstat(target.c_str(), &at) == 0 && !S_ISREG(at.st_mode) && !S_ISDIR(at.st_mode) &&
+      !(S_ISLNK(at.st_mode) && !follow)) {
+    tell(reason, target.string() + " is " + kind_of(at.st_mode) + ", which is never replaced", 0);
+    return kSafeWriteFailed;
+  }
 
   // Only a file of its own at the name counts when the name is replaced.
   struct stat named {};
@@ -198,13 +216,27 @@ int safe_write_file(const std::filesystem::path& target_in, std::string_view con
   ok = ok && ((!injected_fault(3, EACCES) && std::rename(tmp.c_str(), target.c_str()) == 0) ||
               failed("the file could not take the place of " + target.string()));
   if (!ok) ::unlink(tmp.c_str());
-  if (lock_fd >= 0) ::close(lock_fd);
+  if (ok && kept_lock) {
+    *kept_lock = lock_fd;
+  } else if (lock_fd >= 0) {
+    ::close(lock_fd);
+  }
   if (!ok) {
     tell(reason, why, err);
     return kSafeWriteFailed;
   }
   sync_folder(folder);
   return 0;
+}
+
+std::string not_plain_file(const std::filesystem::path& path) {
+  struct stat named {}, end {};
+  if (path.empty() || ::lstat(path.c_str(), &named) != 0) return {};
+  if (S_ISREG(named.st_mode)) return {};
+  if (!S_ISLNK(named.st_mode)) return kind_of(named.st_mode);
+  if (::stat(path.c_str(), &end) != 0) return {};  // a link to nothing: made as a file
+  if (S_ISREG(end.st_mode)) return {};
+  return "a link to " + kind_of(end.st_mode);
 }
 
 bool is_read_only_file(const std::filesystem::path& path) {
@@ -253,12 +285,13 @@ void RecordWriter::add(const std::vector<std::string>& records) {
 }
 
 int RecordWriter::commit(const std::filesystem::path& target, std::string* reason,
-                         LinkAtTarget links) const {
+                         LinkAtTarget links, int* kept_lock) const {
+  if (kept_lock) *kept_lock = -1;
   if (failed_) {
     tell(reason, "a part of the file could not be composed", 0);
     return kSafeWriteFailed;
   }
-  return safe_write_file(target, text_, reason, links);
+  return safe_write_file(target, text_, reason, links, kept_lock);
 }
 
 }  // namespace varnok

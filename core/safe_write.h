@@ -19,7 +19,9 @@ enum class LinkAtTarget { follow, replace_name };
 
 // Writes content as the whole file at target. Returns 0, or kSafeWriteFailed
 // with the old file (if any) untouched and no temporary file left behind. A
-// target that is a symbolic link is handled as links says. The new
+// target that is a symbolic link is handled as links says. A device, a
+// pipe, a socket or a folder (or, links followed, one at a link's end) is
+// never replaced: the write fails, reason naming it. The new
 // file keeps the old one's permissions; a read-only target is refused, as a
 // write into it would be. On a failure *reason (when given) says which step
 // failed and why, in the system's words ("writing the file failed: No space
@@ -29,8 +31,19 @@ enum class LinkAtTarget { follow, replace_name };
 // target, locked (FileLock's kind of lock) for as long as it is written; a
 // process killed meanwhile leaves it unlocked. Where the file system has no
 // locks, the process tag (see process_tag) tells whether its writer ended.
+//
+// kept_lock (when given): on success, a descriptor of the file written that
+// goes on holding its lock (where the file system has locks), with no moment
+// unlocked since the file was made; the caller closes it to let go.
 int safe_write_file(const std::filesystem::path& target, std::string_view content,
-                    std::string* reason = nullptr, LinkAtTarget links = LinkAtTarget::follow);
+                    std::string* reason = nullptr, LinkAtTarget links = LinkAtTarget::follow,
+                    int* kept_lock = nullptr);
+
+// What holds a name when it is not a plain file, the links at it followed:
+// "a folder", "a named pipe (FIFO)", "a device", "a socket", or "a link to"
+// one of these when the name is a link. Empty when the name holds a plain
+// file, a link to one or to nothing (a write makes the file), or nothing.
+std::string not_plain_file(const std::filesystem::path& path);
 
 // A file that may not be written: no write permission for this process, or
 // none for anyone (which root would otherwise pass over).
@@ -58,7 +71,7 @@ class RecordWriter {
   // 0, or kSafeWriteFailed (also when the writer was marked failed), with
   // *reason as for safe_write_file.
   int commit(const std::filesystem::path& target, std::string* reason = nullptr,
-             LinkAtTarget links = LinkAtTarget::follow) const;
+             LinkAtTarget links = LinkAtTarget::follow, int* kept_lock = nullptr) const;
 
  private:
   std::string text_;

@@ -77,6 +77,7 @@ bool to_real(const std::string& text, double& v) {
 struct RecordDamage {
   std::size_t line = 0;  // counted as the record's source counts
   std::string why;
+  std::string too_large;  // a broken record's table beyond what an experiment holds
 };
 
 // The conditions line: t and p. A file of the layout before the current
@@ -124,7 +125,7 @@ RecordRead read_record_body(RecordSource& src, exp_record& r, bool both_written,
   damage = RecordDamage{};
   // A record's values may run over several lines: its first one is named.
   auto bad_value = [&](std::size_t before) {
-    if (damage.why.empty()) damage = {before + 1, "a value cannot be read"};
+    if (damage.why.empty()) damage = {before + 1, "a value cannot be read", {}};
   };
   int type = 0;
   if (!get_int(src, type)) return R::broken;
@@ -150,6 +151,12 @@ RecordRead read_record_body(RecordSource& src, exp_record& r, bool both_written,
   if (conditions == R::bad_value && damage.why.empty()) damage = at_conditions;
   int rows = 0, cols = 0;
   if (read_whole_list(src, {rows, cols}) != 0) return R::broken;
+  if (rows > kExpRows)
+    damage.too_large = "it holds " + std::to_string(rows) + " rows, more than the " +
+                       std::to_string(kExpRows) + " an experiment can";
+  else if (cols > kExpCodes)
+    damage.too_large = "it holds " + std::to_string(cols) + " columns, more than the " +
+                       std::to_string(kExpCodes) + " an experiment can";
   if (rows < 1 || rows > kExpRows || cols < 1 || cols > kExpCodes) return R::broken;
   r.rows = rows;
   r.cols = cols;
@@ -244,6 +251,7 @@ bool resume_point(const std::vector<std::string>& lines, std::size_t after, int 
 struct SectionRead {
   bool found = false;
   int count = -1;  // the section's count, -1 when it cannot be read
+  int count_over = 0;  // a count read above what a project holds
   int kept = 0;
   // Each record dropped within the count: the line where its damage was
   // found, and what the notice says of it.
@@ -263,11 +271,13 @@ std::size_t next_filled(const std::vector<std::string>& lines, std::size_t at) {
 }
 
 // What the notice says of a dropped record, naming it when its name was read.
-std::string dropped_text(const exp_record& r, RecordRead read, const std::string& why) {
+std::string dropped_text(const exp_record& r, RecordRead read, const RecordDamage& damage) {
   const std::string name =
       r.name.empty() ? std::string("an experiment") : "experiment \"" + r.name + "\"";
+  if (read == RecordRead::broken && !damage.too_large.empty())
+    return name + " is dropped: " + damage.too_large;
   if (read == RecordRead::broken) return name + " cannot be read and is dropped";
-  return name + " is dropped: " + why;
+  return name + " is dropped: " + damage.why;
 }
 
 // The section after its tag: every record that reads is kept, in order, up
@@ -284,6 +294,7 @@ SectionRead read_section(RecordSource& tagged, bool both_written) {
   TextRecords src(lines);
   int count = -1;
   const int count_status = read_whole_list(src, {count});
+  if (count_status == 0 && count > EXP_CAPACITY) out.count_over = count;
   if (count_status != 0 || count < 0 || count > EXP_CAPACITY) {
     // The records may still stand: they are read all the same.
     if (count_status != kReadEnd) out.count_line = first_line + src.records_read() - 1;
@@ -327,7 +338,7 @@ SectionRead read_section(RecordSource& tagged, bool both_written) {
     const bool cut = !resumes && after >= lines.size();
     const bool listed = count < 0 || kept + static_cast<int>(out.dropped.size()) < count;
     if (!cut && listed) {
-      out.dropped.push_back({line, dropped_text(r, read, damage.why)});
+      out.dropped.push_back({line, dropped_text(r, read, damage)});
     } else if (!cut && out.beyond_line == 0) {
       out.beyond_line = line;
     }
@@ -347,6 +358,10 @@ std::string section_damage(const SectionRead& read, std::size_t& line) {
   const int named = static_cast<int>(read.dropped.size());
   if (read.count < 0) {
     line = read.count_line;
+    if (read.count_over > 0)
+      return "its count of " + std::to_string(read.count_over) + " experiments is more than the " +
+             std::to_string(EXP_CAPACITY) + " a project holds; " + std::to_string(read.kept) +
+             " experiments are kept";
     return "its count of experiments cannot be read; " + std::to_string(read.kept) +
            " experiments are kept";
   }

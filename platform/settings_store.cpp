@@ -7,11 +7,14 @@
 #include <QStringList>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "core/safe_write.h"
 
 namespace varnok {
 namespace {
@@ -174,6 +177,37 @@ Backend& backend() {
   return *slot;
 }
 
+
+std::string settings_notice;
+
+// Why the settings file cannot be read as one: QSettings would wait on a
+// pipe for ever, and reads and writes the whole file at every change.
+std::string unusable_settings_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto named = std::filesystem::symlink_status(file, ec);
+  if (ec || !std::filesystem::exists(named)) return {};
+  if (const std::string what = not_plain_file(file); !what.empty()) return "is " + what;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > static_cast<std::uintmax_t>(kMaxSettingsBytes))
+    return "is larger than " + std::to_string(kMaxSettingsBytes / (1024 * 1024)) +
+           " MB, far more than settings hold";
+  return {};
+}
+
+// Moves the name (a link itself, never its target) to a free name beside
+// it; empty when it could not be moved.
+std::string set_aside(const std::filesystem::path& file) {
+  for (int k = 1; k <= 99; ++k) {
+    std::filesystem::path kept = file;
+    kept += k == 1 ? std::string(".unusable") : ".unusable-" + std::to_string(k);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(kept, ec))) continue;
+    std::filesystem::rename(file, kept, ec);
+    return ec ? std::string() : kept.string();
+  }
+  return {};
+}
+
 }  // namespace
 
 void use_memory_settings() { backend_slot() = std::make_unique<MemoryBackend>(); }
@@ -182,8 +216,25 @@ void use_ini_settings() {
   const QString folder = ini_folder();
   QDir().mkpath(folder);
   backend_slot().reset();  // the old file is written out before the new one is read
-  backend_slot() = std::make_unique<IniBackend>(folder + "/varnok.ini");
+  const QString file = folder + "/varnok.ini";
+  const std::filesystem::path path = file.toStdString();
+  settings_notice.clear();
+  if (const std::string why = unusable_settings_file(path); !why.empty()) {
+    const std::string kept = set_aside(path);
+    if (kept.empty()) {
+      // Left where it is: this run keeps its settings in memory only.
+      settings_notice = "The settings file " + path.string() + " " + why +
+                        " and cannot be moved aside; the defaults are used and not kept";
+      backend_slot() = std::make_unique<MemoryBackend>();
+      return;
+    }
+    settings_notice = "The settings file " + path.string() + " " + why +
+                      "; it is kept as " + kept + " and the defaults are used";
+  }
+  backend_slot() = std::make_unique<IniBackend>(file);
 }
+
+std::string take_settings_notice() { return std::exchange(settings_notice, std::string()); }
 
 std::string settings_file_path() { return backend().path(); }
 

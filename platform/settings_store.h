@@ -17,8 +17,15 @@ namespace varnok {
 
 // Selects a fresh, empty in-memory store.
 void use_memory_settings();
-// Selects the INI file, located anew from the environment.
+// Selects the INI file, located anew from the environment. A file there
+// that is no plain file (a pipe, a device, a folder, a link to one) or is
+// far larger than settings ever are (kMaxSettingsBytes) is moved aside
+// unread, and the store starts from nothing; the notice says so.
 void use_ini_settings();
+inline constexpr long long kMaxSettingsBytes = 1024 * 1024;
+// What the last use_ini_settings set aside, one sentence naming the file;
+// empty when nothing was. Taking it empties it.
+std::string take_settings_notice();
 // The INI file's path ("" while the memory store is selected).
 std::string settings_file_path();
 

@@ -835,9 +835,17 @@ void read_project_file(const int& unit, int& status) {
       return;
     }
   } else {
-    FileRecords file(file_path);
+    FileRecords file(file_path,
+                     FileBounds{kMaxProjectBytes, kMaxProjectLines, kMaxProjectLineBytes});
     if (file.open_status() == 0) {
       read_project_file(file, status, file_path);
+      return;
+    }
+    if (!file.refusal().empty()) {
+      LoadingBox box;
+      load_failed(file_path + ": " + file.refusal() +
+                  (file.beyond_bounds() ? ", more than a project file holds" : "") +
+                  "; it is not read");
       return;
     }
   }

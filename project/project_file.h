@@ -4,6 +4,8 @@
 // recent files and the built-in sample fluids.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,16 @@ inline constexpr double kMaxCompZc = 1.5;
 // g/mol; far above that, a molar mass is a damaged value (at 9.99e307 the
 // parachor correlation is no longer finite).
 inline constexpr double kMaxCompMw = 1e5;  // g/mol
+
+// What a project file may hold. The fullest project the program can write
+// holds 999 log entries of at most 20000 characters (about 20 MB; in report
+// lines of 30 characters or more, under 700 000 lines), 40 experiments of at
+// most 40 rows and 40 components, and no line longer than one log text: the
+// bounds lie well above, and a file beyond them is refused before its lines
+// take memory and time.
+inline constexpr std::uintmax_t kMaxProjectBytes = 64u * 1024u * 1024u;
+inline constexpr std::size_t kMaxProjectLines = 2'000'000;
+inline constexpr std::size_t kMaxProjectLineBytes = 1'000'000;
 
 void build_project_records(RecordWriter& out);
 // The same, the first record naming the project name (a project saved under

@@ -137,13 +137,16 @@ std::string f12_3(double v) {
 
 namespace {
 
+// The first w characters of the record and of the tag, each padded with
+// blanks, compared in place: every scan of a file runs this on each line.
 bool is_tag_line(const std::string& record, std::string_view tag) {
   const std::size_t w = tag == "[crit_visc]" ? 11 : 12;
-  std::string want(tag.substr(0, w));
-  want.resize(w, ' ');
-  std::string head = record.substr(0, std::min(w, record.size()));
-  head.resize(w, ' ');
-  return head == want;
+  for (std::size_t k = 0; k < w; ++k) {
+    const char r = k < record.size() ? record[k] : ' ';
+    const char t = k < tag.size() ? tag[k] : ' ';
+    if (r != t) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/backup_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,8 +77,25 @@ struct OwnCopy {
   int slot = 0;  // 0: none taken
   FileLock lock;
   bool searched = false;  // a search has been made in folder this run
+  // The copy written last, held locked: its lock file may be removed by
+  // hand, the copy's own lock still tells that its copy runs.
+  int copy_lock = -1;
 };
 OwnCopy own_copy;
+
+void let_go_of_copy() {
+  if (own_copy.copy_lock >= 0) ::close(own_copy.copy_lock);
+  own_copy.copy_lock = -1;
+}
+
+// A recovery file a running copy holds locked.
+bool copy_held_by_running(const std::filesystem::path& copy) {
+  const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool held = lock_descriptor(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
 
 // Why the last search found no recovery file: a name held by a link or by
 // another user's file (never written through, nor offered), and whether
@@ -123,6 +142,7 @@ void take_own_copy(const std::string& folder) {
   if (own_copy.slot != 0 && own_copy.folder == folder) return;
   const bool adopt = !(own_copy.searched && own_copy.folder == folder);
   own_copy.lock.release();
+  let_go_of_copy();
   own_copy.slot = 0;
   own_copy.folder = folder;
   own_copy.searched = true;
@@ -136,6 +156,10 @@ void take_own_copy(const std::string& folder) {
     if (!in_use && free_slot != 0) continue;
     FileLock lock;
     if (!lock_slot(lock, copy)) continue;  // a running copy's
+    if (present(copy) && copy_held_by_running(copy)) {
+      lock.remove();  // its lock file was removed: the copy makes it again
+      continue;
+    }
     if (present(copy) && !adopt) continue;
     if (present(copy)) {
       own_copy.slot = slot;
@@ -167,6 +191,7 @@ void keep_own_lock() {
     own_copy.lock = std::move(lock);
     return;
   }
+  let_go_of_copy();
   own_copy.slot = 0;
 }
 
@@ -304,12 +329,18 @@ void generate_backupfile() {
   // folder is in use): then no copy can be written either.
   const std::string copy_path = backup_file_path();
   int status = -1;
+  std::string reason;
   if (!copy_path.empty()) {
     // Whatever holds the copy's name is replaced, a link included: the copy
     // is never written into the file a link points to.
     RecordWriter out;
     build_copy_records(out);
-    status = out.commit(copy_path, nullptr, LinkAtTarget::replace_name) == 0 ? 0 : -1;
+    int held = -1;
+    status = out.commit(copy_path, &reason, LinkAtTarget::replace_name, &held) == 0 ? 0 : -1;
+    if (status == 0) {
+      let_go_of_copy();
+      own_copy.copy_lock = held;
+    }
   }
   if (status == 0) {
     write_failure_shown = false;
@@ -325,10 +356,13 @@ void generate_backupfile() {
   } else {
     text = "The backup copy " + copy_path + " could not be written";
     // Where a link of another user's cannot be replaced (a shared folder).
-    if (held_by_another(copy_path))
+    if (held_by_another(copy_path)) {
       text += ": a link or another user's file holds its name";
-    else if (present(copy_path))
-      text += "; the older copy is kept";
+    } else {
+      if (!reason.empty()) text += " (" + reason + ")";
+      text += present(copy_path) ? "; the older copy is kept"
+                                 : "; no copy is kept until one can be written";
+    }
   }
   plain_message_box("Backup file", text, PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
 }
@@ -338,6 +372,7 @@ void delete_backupfile() {
   own_copy.searched = false;
   if (own_copy.slot == 0) return;
   remove_copy(copy_in(own_copy.folder, own_copy.slot).string());
+  let_go_of_copy();
   own_copy.lock.remove();
   own_copy.slot = 0;
 }

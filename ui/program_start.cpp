@@ -10,6 +10,7 @@
 #include "platform/graphics_kit.h"
 #include "platform/gui_kit.h"
 #include "platform/numerical_library.h"
+#include "platform/settings_store.h"
 #include "project/project_sections.h"
 #include "project/registry_settings.h"
 #include "project/units.h"
@@ -191,6 +192,9 @@ int main_program(std::string_view argument) {
   init_program();
   init_project_data();
   open_master_window();
+  // A settings file that could not be read was set aside at the first read.
+  if (const std::string note = take_settings_notice(); !note.empty())
+    GMDISPLAYMESSAGEBOX("Settings file", note, BOX_ICON_WARNING, 0);
 
   // Command line: a path of two or more characters, or a one-digit switch.
   const std::string_view arg = trim_right(command_line);

@@ -106,6 +106,18 @@ void erase(int& widget) {
   widget = 0;
 }
 
+// A name that holds what a save never replaces (a pipe, a device, a
+// folder, or a link to one): the box names it.
+bool refused_not_plain(const std::string& path, bool offer_save_as) {
+  const std::string what = not_plain_file(path);
+  if (what.empty()) return false;
+  std::string text =
+      path + "||is " + what + ", not a project file; the project is not saved there.";
+  if (offer_save_as) text += "|Use Save project as to save it under another name.";
+  GMDISPLAYMESSAGEBOX("Error while saving file", text, BOX_ICON_ERROR, 0);
+  return true;
+}
+
 void missing_file_box() {
   GMDISPLAYMESSAGEBOX("Requested file does not exist",
                       "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
@@ -119,6 +131,11 @@ void not_a_file_box(const std::string& path) {
     GMDISPLAYMESSAGEBOX("Requested file is a folder",
                         path + "||is a folder, not a project file.|Choose a project file in it.",
                         BOX_ICON_ERROR, 0);
+    return;
+  }
+  if (const std::string what = not_plain_file(path); !what.empty()) {
+    GMDISPLAYMESSAGEBOX("Requested file is no project file",
+                        path + "||is " + what + ", not a project file.", BOX_ICON_ERROR, 0);
     return;
   }
   missing_file_box();
@@ -631,6 +648,7 @@ void save_project(int& status) {
   status = -1;
   if (!read_grids_back()) return;
   if (!project_can_be_saved()) return;
+  if (refused_not_plain(file_path, true)) return;
   if (is_read_only_file(file_path)) {
     GMDISPLAYMESSAGEBOX("Error while saving file",
                         file_path +
@@ -685,6 +703,7 @@ void save_project_as() {
     if (!read_grids_back()) return;
     if (!project_can_be_saved()) return;
     target = joined_path(folder, with_project_extension(name));
+    if (refused_not_plain(target, false)) continue;
     if (!file_exists(target)) break;
     if (GMDISPLAYMESSAGEBOX("File exists", "Replace existing file ?", BOX_ICON_QUESTION, 3) == 6)
       break;

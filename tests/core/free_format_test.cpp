@@ -1,6 +1,7 @@
 #include "core/free_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -393,6 +394,60 @@ TEST(FileRecords, ReadsAFileAndReportsAMissingOne) {
   EXPECT_EQ(read_list(missing, {n}), kReadIoError);
   FileRecords folder(std::filesystem::temp_directory_path());
   EXPECT_EQ(folder.open_status(), kReadIoError);
+}
+
+// A file beyond its reader's bounds, or no plain file, is refused before its
+// lines are taken apart, with the bound or what it is named; one at its
+// bounds reads whole. A pipe is never waited on.
+TEST(FileRecords, RefusesWhatLiesBeyondItsBoundsAndAnythingButAPlainFile) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("varnok_file_bounds_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const FileBounds bounds{100, 4, 10};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string refusal;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {"at its bounds", "0123456789\n\n\r\nlast", ""},
+      {"a line too many", "a\nb\nc\nd\ne\n", "it holds more than 4 lines"},
+      {"a line too long", "a\n0123456789X\n", "its line 2 is longer than 10 characters"},
+      {"too many bytes", std::string(101, '\n'), "it is larger than 100 bytes"},
+  };
+  for (const Case& c : cases) {
+    const auto path = dir / c.name;
+    std::ofstream(path, std::ios::binary) << c.text;
+    FileRecords file(path, bounds);
+    EXPECT_EQ(file.refusal(), c.refusal) << c.name;
+    EXPECT_EQ(file.beyond_bounds(), !c.refusal.empty()) << c.name;
+    EXPECT_EQ(file.open_status(), c.refusal.empty() ? 0 : kReadIoError) << c.name;
+    EXPECT_EQ(file.size(), c.refusal.empty() ? 4u : 0u) << c.name;
+  }
+  const auto pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  FileRecords fifo(pipe);
+  EXPECT_EQ(fifo.open_status(), kReadIoError);
+  EXPECT_EQ(fifo.refusal(), "it is not a plain file");
+  EXPECT_FALSE(fifo.beyond_bounds());
+  std::filesystem::create_symlink(pipe, dir / "link");
+  EXPECT_EQ(FileRecords(dir / "link").refusal(), "it is not a plain file");
+  std::filesystem::remove_all(dir);
+}
+
+// Records kept as one text read as they did when each was a string of its
+// own: a record given with a line end inside stays one record.
+TEST(TextRecords, RecordsGivenApartStayApart) {
+  TextRecords src(std::vector<std::string>{"a\r", "b\nc", ""});
+  std::string r;
+  ASSERT_EQ(src.size(), 3u);
+  ASSERT_EQ(src.next_record(r), 0);
+  EXPECT_EQ(r, "a\r");
+  ASSERT_EQ(src.next_record(r), 0);
+  EXPECT_EQ(r, "b\nc");
+  ASSERT_EQ(src.next_record(r), 0);
+  EXPECT_EQ(r, "");
+  EXPECT_EQ(src.next_record(r), kReadEnd);
 }
 
 TEST(FreeFormatRead, ArbitraryBytesNeverCrash) {

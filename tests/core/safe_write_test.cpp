@@ -88,6 +88,32 @@ TEST_F(SafeWrite, AFailureAtAnyStageLeavesTheOldFileUnchanged) {
   EXPECT_EQ(slurp(target), "new\n");
 }
 
+// A pipe at the name, or at a link's end, is never replaced by the file, in
+// either way of handling links; the reason names it.
+TEST_F(SafeWrite, APipeIsNeverReplaced) {
+  const auto pipe = folder_ / "pipe", link = folder_ / "link";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  fs::create_symlink(pipe, link);
+  EXPECT_EQ(not_plain_file(pipe), "a named pipe (FIFO)");
+  EXPECT_EQ(not_plain_file(link), "a link to a named pipe (FIFO)");
+  EXPECT_EQ(not_plain_file(folder_), "a folder");
+  EXPECT_EQ(not_plain_file(folder_ / "none"), "");
+  for (const LinkAtTarget links : {LinkAtTarget::follow, LinkAtTarget::replace_name}) {
+    std::string reason;
+    EXPECT_EQ(safe_write_file(pipe, "x", &reason, links), kSafeWriteFailed);
+    EXPECT_EQ(reason, pipe.string() + " is a named pipe (FIFO), which is never replaced");
+  }
+  std::string reason;
+  EXPECT_EQ(safe_write_file(link, "x", &reason), kSafeWriteFailed);
+  EXPECT_EQ(reason, pipe.string() + " is a named pipe (FIFO), which is never replaced");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_symlink(link));
+  // The program's own names replace the link itself, never what it leads to.
+  EXPECT_EQ(safe_write_file(link, "x", nullptr, LinkAtTarget::replace_name), 0);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+}
+
 TEST_F(SafeWrite, ATargetThatCannotBeWrittenFails) {
   std::string reason;
   EXPECT_EQ(safe_write_file(folder_ / "missing" / "project.vnk", "x", &reason), kSafeWriteFailed);

@@ -238,12 +238,15 @@ TEST_F(ExpStore, DamagedSectionsKeepWhatReadsAndTellTheLoss) {
   } cases[] = {
       {"indented tag", section(" [Exp_data]", " 377.55"), 1, 0, 0, 1, ""},
       {"count 41", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "41"), 2, 1, 2, 1,
-       "4: its count of experiments cannot be read; 1 experiments are kept\n"},
+       "4: its count of 41 experiments is more than the 40 a project holds; 1 experiments are "
+       "kept\n"},
       {"count -1", section("[Exp_data]", " 377.55", "1", "2 3", "1 4 5", "-1"), 2, 1, 2, 1,
        "4: its count of experiments cannot be read; 1 experiments are kept\n"},
       {"41 rows", section("[Exp_data]", " 377.55", "1", "41 3"), 3, 0, 3, 1,
-       "8: " + cme + " cannot be read and is dropped\n"},
+       "8: " + cme + " is dropped: it holds 41 rows, more than the 40 an experiment can\n"},
       {"18 columns", section("[Exp_data]", " 377.55", "1", "2 18"), 3, 0, 3, 1,
+       "8: " + cme + " is dropped: it holds 18 columns, more than the 17 an experiment can\n"},
+      {"0 rows", section("[Exp_data]", " 377.55", "1", "0 3"), 3, 0, 3, 1,
        "8: " + cme + " cannot be read and is dropped\n"},
       {"code 18", section("[Exp_data]", " 377.55", "1", "2 3", "1 18 5"), 3, 0, 3, 1,
        "5: " + cme + " is dropped: a column code is outside 1 to 17\n"},

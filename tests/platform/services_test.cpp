@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/test_dirs.h"
 #include "platform/display_list.h"
@@ -127,6 +131,69 @@ TEST(SettingsStore, IniBackendRoundTripsInTheConfigDir) {
   EXPECT_EQ(eos, 4);
   EXPECT_TRUE(settings_key_exists("Varnok/folders"));
 
+  use_memory_settings();
+  if (old)
+    setenv("VARNOK_CONFIG_DIR", saved.c_str(), 1);
+  else
+    unsetenv("VARNOK_CONFIG_DIR");
+  fs::remove_all(dir.parent_path());
+}
+
+// A settings file that is a pipe, a link to one, or far larger than settings
+// are: set aside unread (a link itself, never what it leads to) with a
+// notice naming it, the store starting empty and writing a new plain file.
+// Each start runs in a child that an alarm ends, so a read that waits fails.
+TEST(SettingsStore, AFileThatCannotBeSettingsIsSetAside) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path dir = fresh_dir("varnok_settings_aside") / "config";
+  fs::create_directories(dir);
+  const fs::path ini = dir / "varnok.ini", pipe = dir / "pipe";
+  const char* old = std::getenv("VARNOK_CONFIG_DIR");
+  const std::string saved = old ? old : "";
+  setenv("VARNOK_CONFIG_DIR", dir.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe", "is a named pipe (FIFO)"},
+      {"a link to a pipe", "is a link to a named pipe (FIFO)"},
+      {"a 2 MB line", "is larger than 1 MB, far more than settings hold"}};
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.said.find("larger") != std::string::npos) {
+      std::ofstream(ini) << "[Varnok]\nx=" << std::string(2 << 20, 'x') << "\n";
+    } else if (c.said.find("link") != std::string::npos) {
+      ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+      fs::create_symlink(pipe, ini);
+    } else {
+      ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+    }
+    EXPECT_EXIT(
+        {
+          ::alarm(20);
+          use_ini_settings();
+          const std::string notice = take_settings_notice();
+          const bool told = notice == "The settings file " + ini.string() + " " + c.said +
+                                          "; it is kept as " + ini.string() +
+                                          ".unusable and the defaults are used";
+          const bool empty = !settings_key_exists("Varnok");
+          const bool written = settings_set_int("Varnok/units", "eos", 2) && settings_flush() &&
+                               fs::is_regular_file(fs::symlink_status(ini));
+          // The name moved whole: a link stays a link and its pipe a pipe.
+          const fs::file_status aside = fs::symlink_status(dir / "varnok.ini.unusable");
+          const bool kept = c.said.find("link") != std::string::npos
+                                ? fs::is_symlink(aside) && fs::is_fifo(pipe)
+                            : c.said.find("larger") != std::string::npos
+                                ? fs::is_regular_file(aside)
+                                : fs::is_fifo(aside);
+          if (!told || !empty || !written || !kept) std::fprintf(stderr, "%s\n", notice.c_str());
+          std::exit(told && empty && written && kept && take_settings_notice().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
+  }
   use_memory_settings();
   if (old)
     setenv("VARNOK_CONFIG_DIR", saved.c_str(), 1);

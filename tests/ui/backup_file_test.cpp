@@ -180,7 +180,8 @@ TEST_F(BackupFile, ACopyThatCannotBeWrittenIsToldAndTheOlderOneKept) {
   const std::string told = "message: Backup file | The backup copy " + copy().string() +
                            " could not be written";
   std::vector<std::string> lines = transcript_lines();
-  EXPECT_EQ(count_lines(lines, told + "; the older copy is kept"), 1) << joined(lines);
+  const std::string why = " (writing the file failed: No space left on device)";
+  EXPECT_EQ(count_lines(lines, told + why + "; the older copy is kept"), 1) << joined(lines);
   generate_backupfile();
   EXPECT_EQ(first_line(copy()), "own.vnk");
 
@@ -189,7 +190,8 @@ TEST_F(BackupFile, ACopyThatCannotBeWrittenIsToldAndTheOlderOneKept) {
   generate_backupfile();
   set_safe_write_fault(0);
   lines = transcript_lines();
-  EXPECT_EQ(count_lines(lines, told), 1) << joined(lines);
+  EXPECT_EQ(count_lines(lines, told + why + "; no copy is kept until one can be written"), 1)
+      << joined(lines);
 
   // A start folder where nothing can be made: the copy and its lock both
   // fail, and the box says so (root writes into read-only folders anyway).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text_buffers.h"
+#include "platform/settings_store.h"
 #include "project/registry_settings.h"
 #include "thermo/fluid_record.h"
 #include "ui/debug_log.h"
@@ -111,6 +113,27 @@ TEST_F(ProgramStart, StartResetsBothRegistryFoldersToTheWorkingFolder) {
   EXPECT_EQ(start, here);
   EXPECT_EQ(current, here);
   EXPECT_EQ(start_folder, here);
+}
+
+// A settings file that is a pipe neither holds the start nor goes unsaid:
+// a box names it before the new-project dialog, and the settings the start
+// writes go to a new plain file.
+TEST_F(ProgramStart, ASettingsFileThatIsAPipeIsSetAsideWithABox) {
+  const std::filesystem::path ini = dir_ / "varnok.ini";
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+  use_ini_settings();
+  script_set({testing::reply(4), dialog(kNewProjectDialog, 2), action(-1)});
+  EXPECT_EQ(main_program(""), 0);
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_EQ(count_lines(lines, "message: Settings file | The settings file " + ini.string() +
+                                   " is a named pipe (FIFO); it is kept as " + ini.string() +
+                                   ".unusable and the defaults are used"),
+            1)
+      << joined(lines);
+  EXPECT_TRUE(std::filesystem::is_regular_file(ini));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "varnok.ini.unusable"));
+  use_memory_settings();
 }
 
 TEST_F(ProgramStart, NewProjectDefaults) {

@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/file_guard.h"
@@ -139,6 +143,87 @@ TEST_F(SaveGuards, SaveAsksAfterAnInPlaceChangeTheStampCannotSee) {
   EXPECT_EQ(mission_status, 0);
   EXPECT_NE(slurp(shared), other);
   EXPECT_EQ(count_lines(transcript_lines(), "status:  | pane 1"), 1) << joined(transcript_lines());
+}
+
+// The project's file replaced, under the open project, by what is no plain
+// file: a pipe, a link to a pipe, a link to a device node. Save refuses with
+// a box naming it and leaves it as it is; Save as refuses such a typed name
+// too, and asks before replacing a link to a plain file.
+TEST_F(SaveGuards, SaveAndSaveAsNeverReplaceAPipeOrADevice) {
+  const fs::path project = dir_ / "p.vnk";
+  saved_project(project);
+  const fs::path pipe = dir_ / "pipe", node = dir_ / "node";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const bool have_node = ::mknod(node.c_str(), S_IFCHR | 0644, ::makedev(1, 3)) == 0;
+  if (!have_node) std::printf("mknod not permitted (%s): the device cases are skipped\n",
+                              std::strerror(errno));
+  struct Case {
+    const char* at;  // what the project's name holds
+    fs::path to;     // a link's end, or empty for the pipe itself
+    const char* said;
+  };
+  std::vector<Case> cases = {{"a pipe", {}, "a named pipe (FIFO)"},
+                             {"a link to a pipe", pipe, "a link to a named pipe (FIFO)"}};
+  if (have_node) cases.push_back({"a link to a device", node, "a link to a device"});
+  const auto kind = [](const fs::path& p) { return fs::status(p).type(); };
+  for (const Case& c : cases) {
+    fs::remove(project);
+    if (c.to.empty()) {
+      ASSERT_EQ(::mkfifo(project.c_str(), 0644), 0);
+    } else {
+      fs::create_symlink(c.to, project);
+    }
+    script_clear();
+    script_set({reply(4)});
+    run_command(150);
+    EXPECT_EQ(mission_status, -1) << c.at;
+    EXPECT_EQ(count_lines(transcript_lines(),
+                          "message: Error while saving file | " + project.string() + "||is " +
+                              c.said +
+                              ", not a project file; the project is not saved there.|Use Save "
+                              "project as to save it under another name."),
+              1)
+        << c.at << joined(transcript_lines());
+    EXPECT_EQ(kind(project), c.to.empty() ? fs::file_type::fifo : kind(c.to)) << c.at;
+  }
+  EXPECT_EQ(kind(pipe), fs::file_type::fifo);
+  if (have_node) {
+    EXPECT_EQ(kind(node), fs::file_type::character);
+  }
+
+  // Save as, typed: the pipe, then a link to the device (or the pipe), then a
+  // link to a plain file, which is asked about and, answered No, kept.
+  const fs::path to_node = dir_ / "to node.vnk", to_plain = dir_ / "to plain.vnk",
+                 typed_pipe = dir_ / "typed.vnk", plain = dir_ / "plain.vnk";
+  ASSERT_EQ(::mkfifo(typed_pipe.c_str(), 0644), 0);
+  fs::create_symlink(have_node ? node : pipe, to_node);
+  std::ofstream(plain) << "plain\n";
+  fs::create_symlink(plain, to_plain);
+  script_clear();
+  script_set({file_answer(typed_pipe.string()), reply(4), file_answer(to_node.string()), reply(4),
+              file_answer(to_plain.string()), reply(7), file_answer("")});
+  run_command(155);
+  const std::vector<std::string> lines = transcript_lines();
+  EXPECT_FALSE(script_failed()) << script_diagnostic() << joined(lines);
+  EXPECT_EQ(count_lines(lines, "message: Error while saving file | " + typed_pipe.string() +
+                                   "||is a named pipe (FIFO), not a project file; the project "
+                                   "is not saved there."),
+            1)
+      << joined(lines);
+  const std::string node_kind = have_node ? "a link to a device" : "a link to a named pipe (FIFO)";
+  EXPECT_EQ(count_lines(lines, "message: Error while saving file | " + to_node.string() + "||is " +
+                                   node_kind +
+                                   ", not a project file; the project is not saved there."),
+            1)
+      << joined(lines);
+  EXPECT_EQ(count_lines(lines, "message: File exists | Replace existing file ?"), 1)
+      << joined(lines);
+  EXPECT_EQ(kind(typed_pipe), fs::file_type::fifo);
+  if (have_node) {
+    EXPECT_EQ(kind(node), fs::file_type::character);
+  }
+  EXPECT_EQ(slurp(plain), "plain\n");
+  EXPECT_EQ(file_path, project.string());
 }
 
 // With file locks, and without them (every lock failing ENOLCK, in the

@@ -202,6 +202,37 @@ TEST_F(TwoCopies, ALockFileRemovedUnderARunningCopyIsMadeAgain) {
   delete_backupfile();
 }
 
+// The lock file removed by hand and a second copy started before the first
+// copy's next action: the first copy's recovery file is still held by it,
+// so the second asks nothing, leaves that file alone and writes its own;
+// the first one's next action makes its lock again.
+TEST_F(TwoCopies, ARunningCopyIsNeverOfferedAfterItsLockFileWasRemoved) {
+  run_first_copy();
+  const std::string first_copy = slurp(copy());
+  fs::remove(dir_ / ".vkback.up.lock");
+  EXPECT_EXIT(
+      {
+        join_first_copy();
+        bool own_copy_written = false;
+        script_set({testing::new_project_choice(1048),
+                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                    action(-1), reply(7)});
+        script_watch_transcript([&](const TranscriptEntry& e) {
+          if (e.title == "Closing project") own_copy_written = fs::exists("vkback-2.up");
+        });
+        main_program("");
+        if (!own_copy_written) std::fputs("no recovery file of its own\n", stderr);
+        end_second_copy(0, own_copy_written);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(slurp(copy()), first_copy);
+  generate_backupfile();
+  EXPECT_TRUE(fs::exists(dir_ / ".vkback.up.lock"));
+  EXPECT_TRUE(fs::exists(copy()));
+  delete_backupfile();
+  EXPECT_FALSE(fs::exists(copy()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Locks, TwoCopiesLocks, ::testing::Values(0, ENOLCK),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 0 ? "FileLocks" : "NoFileLocks";
