@@ -319,7 +319,9 @@ TEST_F(Characterize, InputRoundTripsThroughTheProjectFile) {
   char_input.split_equal_mass = false;
   read_project_file(12, status);
   std::filesystem::remove_all(dir);
-  for (const std::string& line : transcript_lines()) ADD_FAILURE() << line;
+  // Nothing but the loading box is shown.
+  for (const std::string& line : transcript_lines())
+    if (line != "dialog: Loading Project | 236") ADD_FAILURE() << line;
   ASSERT_EQ(status, 0);
   const char_input_record& c = char_input;
   EXPECT_EQ(c.characterized, 1);

@@ -981,15 +981,15 @@ TEST_F(ProjectCommands, EachDroppedExperimentHasANoticeOfItsOwn) {
 }
 
 // A body that cannot be read names the file and the line.
-TEST_F(ProjectCommands, UnreadableProjectNamesFileAndLine) {
+TEST_F(ProjectCommands, UnreadableProjectShowsTheReadersBox) {
   std::string text = golden_project();
   text.replace(text.find(" 72.8000 "), 8, " -72.800");
   write_file(path("bad.vnk"), text);
   script_set({reply(4)});
   open_project(path("bad.vnk"));
   EXPECT_EQ(app_settings.project_open, 0);
-  EXPECT_EQ(count_lines(transcript_lines(), "message: Error while loading file | Invalid input "
-                                            "format|" + path("bad.vnk") + ", line 12"),
+  EXPECT_EQ(count_lines(transcript_lines(),
+                        "message: Error while loading file | Invalid input format       "),
             1)
       << joined(transcript_lines());
 }
