@@ -207,16 +207,14 @@ TEST_F(E300Commands, NewProjectDialogImports) {
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(app_settings.project_open, 1);
   EXPECT_EQ(app_settings.ncomp, 3);
-  // A cancelled import keeps the project open before; without one, it
-  // leaves no project open.
+  // A cancelled import shows the new project with its defaults, as a
+  // cancelled component selection does.
   script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1), file_answer("")});
   newproject();
+  EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(app_settings.project_open, 1);
-  EXPECT_EQ(app_settings.ncomp, 3);
-  close_project();
-  script_set({test::showing(kNewProjectDialog, {test::toggled(1050, true)}, 1), file_answer("")});
-  newproject();
-  EXPECT_EQ(app_settings.project_open, 0);
+  EXPECT_EQ(app_settings.ncomp, 15);
+  EXPECT_EQ(std::filesystem::path(file_path).filename(), "New.vnk");
 }
 
 // Sample fluid 4 has two gases; an import over it (No to the save

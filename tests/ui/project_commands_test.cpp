@@ -189,9 +189,9 @@ TEST_F(ProjectCommands, SaveQuestionsBeforeEachClosingCommand) {
         EXPECT_EQ(count_prefix(lines, "message: Error while saving file"), 1) << joined(lines);
         EXPECT_NE(lines.back().find("no such folder"), std::string::npos) << joined(lines);
       }
-      // Open asks for the file and New for the kind of project before the
-      // project gives way: the browser or the dialog cancelled leaves it open.
-      if (!goes_on || c.code == 100 || c.code == 50) {
+      // Open asks for the file before the project gives way: the browser
+      // cancelled leaves it open. New closes it once the question is answered.
+      if (!goes_on || c.code == 100) {
         EXPECT_EQ(app_settings.project_open, 1);
         EXPECT_EQ(file_path, target);
       } else if (c.code == 9000) {
