@@ -504,7 +504,7 @@ void run_pvt(run_inputs& in, int& status) {
   run_pvt_simulation(in.nc, in.feed, in.gas, t, status);
   if (status != 0) {
     int reply = 0;
-    GUIMSG("PVT error", "Error in PVT simulation", BOX_ICON_ERROR, 0, reply);
+    GUIMSG("PVT error", "Error in PVT simulation", BOX_ICON_QUESTION, 0, reply);
   }
 }
 

@@ -244,7 +244,7 @@ void write_e300_file(std::string_view path, int unit_set, int& status) {
                         BOX_ICON_WARNING, 0);
     return;
   }
-  GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported", BOX_ICON_INFORMATION,
+  GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported", BOX_ICON_QUESTION,
                       0);
 }
 

@@ -231,6 +231,7 @@ TEST_F(Characterize, InputOutsideTheArraysOrWithoutUsableSplitIsRefused) {
     const auto shown = boxes("Error in fluid characterization");
     ASSERT_EQ(shown.size(), 1u) << rc.name;
     EXPECT_EQ(shown[0].text, "Please check you input data and retry");
+    EXPECT_EQ(shown[0].icon, 0);
     EXPECT_EQ(fluid.tc(1), 123.0) << rc.name;
     EXPECT_EQ(char_input.characterized, 0) << rc.name;
     EXPECT_EQ(char_input.nplus, before.nplus) << rc.name;

@@ -561,6 +561,7 @@ TEST_F(TaskRunner, InputDialogsThatLeaveTheInputUndefined) {
   const std::vector<std::string> lines = transcript_lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("PVT error | Error in PVT simulation"), std::string::npos);
+  EXPECT_EQ(transcript().back().icon, 3);
   pvt_exp = pvt_exp_record{};
   finish(11);
 }

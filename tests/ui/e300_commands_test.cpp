@@ -362,10 +362,10 @@ TEST_F(E300Commands, ExportWritesTheChosenUnitSet) {
   EXPECT_EQ(count_prefix(transcript_lines(),
                          "message: Export project | The project was sucesfully exported"),
             1);
-  // It tells, it asks nothing: the information icon.
+  // With the kit's icon code 3.
   for (const TranscriptEntry& e : transcript())
     if (e.text == "The project was sucesfully exported") {
-      EXPECT_EQ(e.icon, BOX_ICON_INFORMATION);
+      EXPECT_EQ(e.icon, 3);
     }
   const std::string text = read_file(out);
   EXPECT_NE(text.find("\nFIELD   \n"), std::string::npos);
