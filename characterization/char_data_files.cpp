@@ -36,7 +36,8 @@ std::string real(double v) { return list_real_text(v, true); }
 
 void invalid_file(int& status) {
   GMDISPLAYMESSAGEBOX("Requested file does not valid",
-                      "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
+                      "The requested file name is not valid or does not exist!", BOX_ICON_QUESTION,
+                      0);
   status = -1;
 }
 
@@ -72,8 +73,8 @@ void export_char_data() {
     RecordWriter out;
     out.add(char_data_records());
     if (out.commit(path) != 0)
-      GMDISPLAYMESSAGEBOX("Write error", "Check if disk is full or write protected", BOX_ICON_ERROR,
-                          0);
+      GMDISPLAYMESSAGEBOX("Write error", "Check if disk is full or write protected",
+                          BOX_ICON_QUESTION, 0);
     return;
   }
 }

@@ -29,24 +29,33 @@ const char* const kLeftNames[11] = {" N2",        " CO2",       " H2S",      " M
 constexpr const char* kInputErrorText =
     "Please correct your input data and retry|If the problem persists, please contact vendor";
 
-void data_error(std::string_view text) {
-  GMDISPLAYMESSAGEBOX("Error in data", text, BOX_ICON_ERROR, 0);
+// The wizard's own boxes have no icon; the upper limits, ours, show the error icon.
+void data_error(std::string_view text, int icon) {
+  GMDISPLAYMESSAGEBOX("Error in data", text, icon, 0);
 }
 
 void plus_error(int nplus) {
-  data_error(nplus < 7 ? "The carbon number of the plus fraction|must be greater than or equal to 7"
-                       : "The carbon number of the plus fraction|must be less than or equal to 46");
+  if (nplus < 7)
+    data_error("The carbon number of the plus fraction|must be greater than or equal to 7",
+               BOX_ICON_NONE);
+  else
+    data_error("The carbon number of the plus fraction|must be less than or equal to 46",
+               BOX_ICON_ERROR);
 }
 
 void chrom_error(int nchrom) {
-  data_error(nchrom > kCharMaxChrom
-                 ? "Max. carbon number in chromatigraphic data must be less|than or equal to 45"
-                 : "Max. carbon number in chromatigraphic data must be greater|than or equal to "
-                   "the carbon number of the plus fraction");
+  if (nchrom > kCharMaxChrom)
+    data_error("Max. carbon number in chromatigraphic data must be less|than or equal to 45",
+               BOX_ICON_ERROR);
+  else
+    data_error(
+        "Max. carbon number in chromatigraphic data must be greater|than or equal to "
+        "the carbon number of the plus fraction",
+        BOX_ICON_NONE);
 }
 
 void input_error(std::string_view title) {
-  GMDISPLAYMESSAGEBOX(title, kInputErrorText, BOX_ICON_ERROR, 0);
+  GMDISPLAYMESSAGEBOX(title, kInputErrorText, BOX_ICON_NONE, 0);
 }
 
 std::string cut_name(int carbon, bool plus) {
@@ -174,7 +183,7 @@ void total_changed() {
   c.n_prog_pseudo = c.n_total - c.n_user_groups;
   if (c.n_user_groups >= c.n_total) {
     GMDISPLAYMESSAGEBOX("Input Error", "At least one component must be defined by the program",
-                        BOX_ICON_ERROR, 0);
+                        BOX_ICON_NONE, 0);
     c.n_total = c.n_user_groups + 1;
     w.total_sel = c.n_total;
     c.n_prog_pseudo = 1;
@@ -191,10 +200,10 @@ void recount_groups() {
     if (v > n) {
       GMDISPLAYMESSAGEBOX("Input Error",
                           "A group number can not be larger than|the number of user defined groups",
-                          BOX_ICON_ERROR, 0);
+                          BOX_ICON_NONE, 0);
       w.group_entry(k) = c.n_user_groups;
     } else if (v <= 0) {
-      GMDISPLAYMESSAGEBOX("Input Error", "Zero is not a valid group number", BOX_ICON_ERROR, 0);
+      GMDISPLAYMESSAGEBOX("Input Error", "Zero is not a valid group number", BOX_ICON_NONE, 0);
       w.group_entry(k) = 1;
     }
   }
@@ -225,7 +234,7 @@ bool finish() {
   // Whitson split has room for 29.
   if (c.n_user_groups >= c.n_total) {
     GMDISPLAYMESSAGEBOX("Input Error", "At least one component must be defined by the program",
-                        BOX_ICON_ERROR, 0);
+                        BOX_ICON_NONE, 0);
     return false;
   }
   if (c.char_method == 4 && c.n_total - c.n_user_groups > kMaxWhitsonPseudo) {

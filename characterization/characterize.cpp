@@ -39,7 +39,7 @@ constexpr int kMaxChrom = 45;
 
 void show_failure_box() {
   GMDISPLAYMESSAGEBOX("Error in fluid characterization", "Please check you input data and retry",
-                      BOX_ICON_ERROR, 0);
+                      BOX_ICON_NONE, 0);
 }
 
 bool input_fits(const char_input_record& c) {

@@ -84,7 +84,7 @@ void simulate_cme(int nc, CompVec& z, double t, int n, const ExpVec& p, ExpVec& 
     if (!sim_quiet) {
       int reply = 0;
       GUIMSG("Warning", "The saturation pressure could not be located|Check phase envelope",
-             BOX_ICON_WARNING, 0, reply);
+             BOX_ICON_QUESTION, 0, reply);
     }
   }
 

@@ -153,8 +153,9 @@ int count_entry(int entry) {
   return std::clamp(static_cast<int>(v), 0, kPvtDlgRows);
 }
 
-void input_error(const std::string& text) {
-  GMDISPLAYMESSAGEBOX("Error in input", text, BOX_ICON_ERROR, 0);
+// The dialogue's own refusal carries icon code 3, the refusals added to it the error icon.
+void input_error(const std::string& text, int icon = BOX_ICON_ERROR) {
+  GMDISPLAYMESSAGEBOX("Error in input", text, icon, 0);
 }
 
 // A count the grid can show: from 1 to its rows (0 too while the dialogue
@@ -346,7 +347,7 @@ bool accept() {
     return false;
   }
   if (!passed) {
-    input_error(kInputError);
+    input_error(kInputError, BOX_ICON_QUESTION);
     return false;
   }
   if (const std::string why = other_list_fault(e.code); !why.empty()) {

@@ -468,17 +468,10 @@ struct LoadingBox {
   }
 };
 
-// where: the file and the place where reading stopped.
-void load_failed(const std::string& where) {
-  plain_message_box("Error while loading file", "Invalid input format|" + where,
+void load_failed() {
+  plain_message_box("Error while loading file", "Invalid input format       ",
                     PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
   if (main_title_hook) main_title_hook(program_title, static_cast<int>(program_title.size()));
-}
-
-std::string failure_place(const std::string& file, const BodyFailure& f) {
-  if (!f.at_end) return file + ", line " + std::to_string(f.line);
-  if (f.line == 0) return file + ": the file is empty";
-  return file + ": the file ends after line " + std::to_string(f.line);
 }
 
 // A present section that could not be read, for the notice after the load;
@@ -807,11 +800,9 @@ void read_project_file(RecordSource& src, int& status, std::string_view source_n
   BodyRead r = read_main_body(tracked, true, six);
   if (r == BodyRead::retry_five_texts) r = read_main_body(tracked, false, five);
   if (r != BodyRead::ok) {
-    // A five-text read that got past the components stopped nearer the fault.
-    const BodyFailure& where = five.past_components ? five : six;
     before->put_back();
     renamed.clear();
-    load_failed(failure_place(file, where));
+    load_failed();
     return;
   }
   note_renamed(file);
@@ -850,8 +841,7 @@ void read_project_file(const int& unit, int& status) {
     }
   }
   LoadingBox box;
-  const std::string name = unit == 11 ? std::string("sample fluid") : file_path;
-  load_failed(name + ": the file cannot be read");
+  load_failed();
 }
 
 }  // namespace varnok

@@ -57,7 +57,7 @@ void write_project_file(const std::string& target, std::string_view name, int& s
 
 // Replaces the project stores with the project in src. status: 0 loaded, -1
 // the main body cannot be read or holds an impossible value: the box
-// "Invalid input format" naming the file and the line has been shown, the
+// "Invalid input format       " has been shown, the
 // title reset and every store left as it was before the call. A missing or
 // unreadable section never fails the load; it falls back. source_name names
 // the file in messages (empty: the project name of its first record).

@@ -49,10 +49,18 @@ DialogTemplate work_progress_dialog() {
   return t;
 }
 
+// 236: shown while a project file is read.
+DialogTemplate loading_project_dialog() {
+  DialogTemplate t = make_dialog(236, "Loading Project", 186, 30);
+  t.controls.push_back(make_control(1122, ControlKind::label, "", 7, 11, 172, 8));
+  return t;
+}
+
 }  // namespace
 
 std::vector<DialogTemplate> main_dialog_templates() {
-  return {new_project_dialog(), rename_log_dialog(), work_progress_dialog()};
+  return {new_project_dialog(), rename_log_dialog(), work_progress_dialog(),
+          loading_project_dialog()};
 }
 
 }  // namespace varnok

@@ -34,7 +34,6 @@
 #include "stores/text_page.h"
 #include "tasks/envelope_chart.h"
 #include "tasks/report_fields.h"
-#include "tasks/report_units.h"
 #include "tasks/report_writer.h"
 #include "tasks/result_chart.h"
 #include "tasks/slimtube_charts.h"
@@ -325,43 +324,6 @@ void run_multiphase(run_inputs& in, int& status) {
   status = 0;  // the flash's own status is not the task's; the report shows it
 }
 
-// A pressure as the messages quote it: two decimals in the display unit.
-// "Oil 1  ", "Gas 10 ": a feed's 7-character label in the messages; a
-// feed with no column selected is named by its kind alone.
-std::string feed_label(std::string_view kind, int column) {
-  std::string label = std::string(kind) + (column >= 1 ? std::to_string(column) : "");
-  label.resize(std::max<std::size_t>(label.size(), 7), ' ');
-  return label;
-}
-
-std::string message_pressure(double p_atm) {
-  return std::string(trim(rep_f(disp_p(p_atm), 12, 2))) + " " + report_units::p_unit_text();
-}
-
-// Why task 4 (bubble) or 5 has no point of its kind, from what the search
-// found: the feed still two-phase at the envelope settings' maximum
-// pressure, or a saturation point of the other kind (its feed's pressure is
-// the denser phase's at a bubble point, the lighter's at a dew point).
-std::string saturation_refusal(bool bubble, int sat_status, int incipient_dense, double p_sat,
-                               double p_other) {
-  const std::string none = bubble ? " No bubble point found||" : " No dew point found||";
-  // Lines the text page shows whole.
-  if (sat_status == 10 && message_buffer == kUnstableAtMaximumText) {
-    std::string text = none;
-    const std::vector<std::string> lines = page_lines(
-        " The feed is still two-phase at the maximum pressure of the envelope settings, " +
-        message_pressure(app_settings.env_p_max) +
-        ": its saturation point, if it has one, lies above it");
-    for (std::size_t k = 0; k < lines.size(); ++k) text += (k == 0 ? "" : "|") + lines[k];
-    return text;
-  }
-  if (sat_status == 0)
-    return none + " The saturation point at this temperature is a " +
-           (incipient_dense == 1 ? "dew point,| at " + message_pressure(p_other)
-                                 : "bubble point,| at " + message_pressure(p_sat));
-  return none + " Please check phase envelope";
-}
-
 // Tasks 4 and 5: bubble and dew point of the feed at T.
 void run_saturation(int task, run_inputs& in, int& status) {
   const int nc = in.nc;
@@ -375,7 +337,8 @@ void run_saturation(int task, run_inputs& in, int& status) {
                    incipient_dense, sat_status);
   const bool bubble = task == kTaskBubblePoint;
   if (sat_status != 0 || incipient_dense != (bubble ? 0 : 1)) {
-    set_message(saturation_refusal(bubble, sat_status, incipient_dense, p_sat, p_other));
+    set_message(bubble ? " No bubble point found|| Please check phase envelope"
+                       : " No dew point found|| Please check phase envelope");
     status = 1;
     return;
   }
@@ -545,7 +508,7 @@ void run_pvt(run_inputs& in, int& status) {
   run_pvt_simulation(in.nc, in.feed, in.gas, t, status);
   if (status != 0) {
     int reply = 0;
-    GUIMSG("PVT error", "Error in PVT simulation", BOX_ICON_ERROR, 0, reply);
+    GUIMSG("PVT error", "Error in PVT simulation", BOX_ICON_QUESTION, 0, reply);
   }
 }
 
@@ -597,14 +560,9 @@ void process_task(int& status) {
     for (int i = 1; i <= nc; ++i) in.gas_b(i) = column(ft.gas_compositions, ft.sel_gas_b, i);
     normalize_comp(nc, in.gas_b.view(), gas_b_sum);
   }
-  // Non-finite sums fail the check too. The message names the first feed
-  // that failed as the input check names its items: the unused gas of an
-  // oil's flash is not the user's first guess.
+  // Non-finite sums fail the check too.
   if (!(oil_sum >= 1e-6) || !(gas_sum >= 1e-6) || !(gas_b_sum >= 1e-6)) {
-    const bool oil_failed = !(oil_sum >= 1e-6);
-    const int gas = !(gas_sum >= 1e-6) ? ft.sel_gas : ft.sel_gas_b;
-    set_message(std::string(" Please check your input feed compositions ") +
-                feed_label(oil_failed ? "Oil " : "Gas ", oil_failed ? ft.sel_oil : gas));
+    set_message(" Please check your input feed compositions ");
     status = 1;
     return;
   }

@@ -85,4 +85,12 @@ inline WidgetChange click(int widget) {
   return c;
 }
 
+// The icon codes of the boxes shown so far with this title, in order.
+inline std::vector<int> box_icons(const std::string& title) {
+  std::vector<int> icons;
+  for (const TranscriptEntry& e : transcript())
+    if (e.kind == "message" && e.title == title) icons.push_back(e.icon);
+  return icons;
+}
+
 }  // namespace varnok::test

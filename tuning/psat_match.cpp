@@ -358,14 +358,14 @@ void regress_psat() {
     const int reply = GMDISPLAYMESSAGEBOX(
         "No data available",
         "Please enter the reservoir temperature|and the corresponding saturation pressure",
-        BOX_ICON_INFORMATION, 1);
+        BOX_ICON_NONE, 1);
     if (reply != 4) return;
     res_temp_psat_dialog();
   }
   if (char_input.characterized == 0) {
     GMDISPLAYMESSAGEBOX("Error message",
                         "Regression is currenty only supported for characterized fluids",
-                        BOX_ICON_ERROR, 0);
+                        BOX_ICON_NONE, 0);
     return;
   }
   if (!choose_tuning_parameter()) return;
@@ -391,7 +391,7 @@ void regress_psat() {
     deviation = psat_objective(x);
   }
   if (!(deviation <= kPsatMatchLimit)) {
-    GMDISPLAYMESSAGEBOX("Regression out of bounds", kMatchBoxText, BOX_ICON_ERROR, 0);
+    GMDISPLAYMESSAGEBOX("Regression out of bounds", kMatchBoxText, BOX_ICON_NONE, 0);
     // Handled as Reject, with every store the evaluations touched as it was.
     restore_backup(*before);
     copy_to_display();

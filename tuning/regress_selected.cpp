@@ -87,7 +87,7 @@ void regress_selected_data(int& status) {
   }
   if (m < n) {
     GMDISPLAYMESSAGEBOX("Data error", "Use of more variables than data points is not allowed",
-                        BOX_ICON_ERROR, 0);
+                        BOX_ICON_QUESTION, 0);
     return;
   }
 

@@ -47,7 +47,7 @@ void cpa_parameters_dialog() {
   if (associating_components().empty()) {
     GMDISPLAYMESSAGEBOX("sCPA parameters",
                         "This fluid description does not contain any associating components",
-                        BOX_ICON_INFORMATION, 0);
+                        BOX_ICON_QUESTION, 0);
     return;
   }
   const int box =

@@ -236,7 +236,8 @@ void read_crit_grid(int& status, bool tell) {
       const std::string_view name = trim_blanks(texts(k, 1));
       const std::string where =
           std::string(labels[c]) + (name.empty() ? "" : " for " + std::string(name));
-      GMDISPLAYMESSAGEBOX("Input error", bad_number_message(where, texts(k, c)), BOX_ICON_ERROR, 0);
+      GMDISPLAYMESSAGEBOX("Input error", bad_number_message(where, texts(k, c)), BOX_ICON_QUESTION,
+                          0);
       if (tabs.crit_grid == 0) {
         int mode = 0;
         disp_crit_prop(mode);
@@ -302,7 +303,7 @@ void check_comp_names(int& status) {
     if (fault.empty()) continue;
     status = -1;
     GMSETWIDGETSTATUS(main_widgets.tabs.crit_page, 1);
-    GMDISPLAYMESSAGEBOX("Input error", "Invalid component name:|" + fault, BOX_ICON_ERROR, 0);
+    GMDISPLAYMESSAGEBOX("Input error", "Invalid component name:|" + fault, BOX_ICON_QUESTION, 0);
     return;
   }
   status = 0;

@@ -161,11 +161,13 @@ void import_e300_dialog(int& status) {
 }
 
 void import_e300_command(int /*code*/) {
-  // The open project stays until the import has read its file: a cancelled
-  // browse or a refused file leave it as it was, also after Yes.
-  if (app_settings.project_open == 1 &&
-      save_question("Creating new project", "Save changes to current project ?") == 0)
-    return;
+  // A project saved is closed; after No it stays until the import installs
+  // its fluid, and a cancelled or refused import leaves it.
+  if (app_settings.project_open == 1) {
+    const int reply = save_question("Creating new project", "Save changes to current project ?");
+    if (reply == 0) return;
+    if (reply == 6) close_project();
+  }
   int status = 0;
   import_e300_dialog(status);
 }
@@ -242,7 +244,7 @@ void write_e300_file(std::string_view path, int unit_set, int& status) {
                         BOX_ICON_WARNING, 0);
     return;
   }
-  GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported", BOX_ICON_INFORMATION,
+  GMDISPLAYMESSAGEBOX("Export project", "The project was sucesfully exported", BOX_ICON_QUESTION,
                       0);
 }
 

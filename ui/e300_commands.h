@@ -11,8 +11,8 @@ namespace varnok {
 
 inline constexpr int kE300ExportDialog = 217;
 
-// Import command (287): the save question while a project is open, then the
-// import; the open project stays until the import has read its file.
+// Import command (287): the save question while a project is open (Yes
+// saves and closes it, No goes on without closing), then the import.
 void import_e300_command(int code);
 
 // Asks for a file and imports it. status -1 when cancelled or when the

@@ -59,7 +59,7 @@ bool gas_from_dialog(CompVec& composition) {
     if (typed == typed_number::bad) continue;  // named; the dialog again, as the user left it
     if (typed == typed_number::blank || fraction < 0.0 || fraction > 1.0) {
       GMDISPLAYMESSAGEBOX("Invalid number", "The fraction of gas A must|be in the interval [0:1]",
-                          BOX_ICON_ERROR, 0);
+                          BOX_ICON_QUESTION, 0);
       dialog_set_focus(dialog, kAddGasFraction);
       continue;
     }
@@ -101,7 +101,7 @@ void add_injection_gas(int source) {
   if (m > kMaxGas) {
     GMDISPLAYMESSAGEBOX("Project limitation",
                         "Current version of Varnokis limited|to a total of 10 injection gases",
-                        BOX_ICON_WARNING, 0);
+                        BOX_ICON_QUESTION, 0);
     return;
   }
   int status = 0;

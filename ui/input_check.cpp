@@ -107,7 +107,7 @@ void check_run_input(int& status) {
   for (const auto& [entry, label] : {std::pair{mw.t_entry, "(T)"}, std::pair{mw.p_entry, "(P)"}}) {
     std::string typed;
     if (!GMENQBADENTRY(entry, typed)) continue;
-    GMDISPLAYMESSAGEBOX("Input error", bad_number_message(label, typed), BOX_ICON_ERROR, 0);
+    GMDISPLAYMESSAGEBOX("Input error", bad_number_message(label, typed), BOX_ICON_QUESTION, 0);
     GMSETACTIVEWIDGET(entry);
     status = -1;
     return;
@@ -200,7 +200,7 @@ void check_run_input(int& status) {
   // The first fault found is named and its page or entry shown
   if (item != failed_item::none) {
     GMDISPLAYMESSAGEBOX("Input error", "Error in input data " + label + "|Please correct and retry",
-                        BOX_ICON_ERROR, 0);
+                        BOX_ICON_QUESTION, 0);
     int mode = 0;
     switch (item) {
       case failed_item::component:

@@ -83,10 +83,10 @@ bool accept_grouping(int n) {
   switch (check_lump_groups(lump_groups, n)) {
     case lump_check::not_all_selected:
       GMDISPLAYMESSAGEBOX("Check selection", "Please check that all components are selected",
-                          BOX_ICON_ERROR, 0);
+                          BOX_ICON_QUESTION, 0);
       return false;
     case lump_check::empty_group:
-      GMDISPLAYMESSAGEBOX("Check selection", "Please check empty groups", BOX_ICON_ERROR, 0);
+      GMDISPLAYMESSAGEBOX("Check selection", "Please check empty groups", BOX_ICON_QUESTION, 0);
       return false;
     case lump_check::ok:
       break;

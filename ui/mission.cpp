@@ -132,12 +132,11 @@ void about_box(int) {
                       BOX_ICON_INFORMATION, 0);
 }
 
-// The save question first; the open project then stays until the new one
-// is made, and a Cancel on the way leaves it open.
 void new_project_command(int) {
-  if (app_settings.project_open == 1 &&
-      save_question("Creating new project", "Save changes to current project ?") == 0)
-    return;
+  if (app_settings.project_open == 1) {
+    if (save_question("Creating new project", "Save changes to current project ?") == 0) return;
+    close_project();
+  }
   newproject();
 }
 

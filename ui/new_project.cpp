@@ -35,24 +35,17 @@ constexpr int kHydrateChoice = 1053;
 }  // namespace
 
 void newproject() {
-  // The open project (with its unsaved changes) stays aside, still shown,
-  // until the new one is made: every Cancel on the way gives it back.
-  const bool held = hold_open_project();
-  // The held project's report stays on its page while the dialogs ask; the
-  // new project's empty page comes once it is made.
-  if (!held) create_text_window();
+  // The project open before is closed: the caller has asked whether to save it.
+  close_project();
+  create_text_window();
   init_project_data();
-  // Nothing made: the project held comes back; without one, none is open.
-  const auto nothing_made = [held] {
-    if (held) give_back_held_project();
-  };
   // The proposed file in the working folder, shown in the title.
   file_path = (std::filesystem::path(folder_buffer) / "New.vnk").string();
   project_file_on_disk.clear();
   set_project_title(file_path);
   // How the project is made: the first choice set, in this order.
   DialogRecord dialog;
-  if (!dialog_init(kNewProjectDialog, dialog)) return nothing_made();
+  if (!dialog_init(kNewProjectDialog, dialog)) return;
   const int closed_by = dialog_modal(dialog);
   int choice = 0;
   if (closed_by == 1) {
@@ -67,47 +60,37 @@ void newproject() {
     }
   }
   dialog_uninit(dialog);
-  if (choice == 0) return nothing_made();
+  if (choice == 0) return;
 
   int status = 0;
   switch (choice) {
     case kE300Choice:
-      // The import shows the project it installs; a cancelled or failed one
-      // makes nothing.
+      // A cancelled or refused import leaves the new project's defaults.
       import_e300_dialog(status);
-      if (status != 0) return nothing_made();
-      drop_held_project();
-      return;
+      break;
     case kCharacterizeChoice:
-      // The stores were emptied above: a fresh start. The wizard closed
-      // without a characterized fluid makes nothing.
+      // The close above left the project uncharacterized: a fresh start.
       characterization_wizard(status, char_input.characterized);
-      if (held && char_input.characterized != 1) return nothing_made();
       status = 0;
       break;
     case kSampleChoice:
       choose_sample_fluid(status);
-      if (status != 0) return nothing_made();
+      if (status != 0) return;
       name_loaded_project();
       break;
     case kStandardChoice:
       select_components(status);
-      if (held && status != 1) return nothing_made();
       break;
     case kCpaFromFluidChoice: {
       open_project();
-      if (app_settings.project_open != 1) return nothing_made();
+      if (app_settings.project_open != 1) return;
       // A new project: it keeps the proposed name, so that saving it never
       // replaces the file its fluid came from.
       file_path = (std::filesystem::path(folder_buffer) / "New.vnk").string();
       project_name = file_path;
       project_file_on_disk.clear();
       set_project_title(file_path);
-      const int ncomp = app_settings.ncomp, eos = app_settings.eos_code;
       add_polar_components();
-      // Cancelled in the polar-component dialog: nothing added, no sCPA.
-      if (held && app_settings.ncomp == ncomp && app_settings.eos_code == eos)
-        return nothing_made();
       // The experiments were measured on the fluid without the polar components.
       GMERASEWIDGET(main_widgets.tabs.exp_tree);
       main_widgets.tabs.exp_tree = 0;
@@ -119,16 +102,12 @@ void newproject() {
     case kHydrateChoice: {
       hydrate_option = true;
       select_components(status);
-      if (held && status != 1) return nothing_made();
       GMSETWIDGETSTATUS(main_widgets.tabs.water_page, 1);
       const std::string_view title = "PT envelope and Hydrate curve";
       set_task_title(title, static_cast<int>(title.size()));
       break;
     }
   }
-  // The new project is made: the held one's pages go.
-  if (held) create_text_window();
-  drop_held_project();
   // The project shown, whatever the choice's status.
   disp_new_proj(status);
 }

@@ -265,7 +265,7 @@ void on_action(DialogRecord& d, int control, int event) {
         GMDISPLAYMESSAGEBOX("Error in input",
                             "Please check your input:|Pressures must be in decreasing order "
                             "|Temperatures must be > 0",
-                            BOX_ICON_ERROR, 0);
+                            BOX_ICON_QUESTION, 0);
         break;
       }
       bool measured = false;

@@ -22,6 +22,7 @@
 #include "platform/script.h"
 #include "project/characterization_section.h"
 #include "tests/platform/widget_driver.h"
+#include "tests/script_items.h"
 #include "tests/test_dirs.h"
 #include "thermo/fluid_record.h"
 
@@ -178,6 +179,9 @@ TEST_F(CharWizard, CountsOutsideTheGridAreRefused) {
     EXPECT_EQ(char_wizard.page, 1);
     EXPECT_EQ(char_wizard.right_rows, 1);
     EXPECT_EQ(boxes(), std::vector<std::string>{c.box});
+    // The wizard's own two limits without an icon; the upper ones, ours, with the error icon.
+    const bool own = c.box == kPlusLow || c.box == kChromLow;
+    EXPECT_EQ(test::box_icons("Error in data"), std::vector<int>{own ? 0 : 4});
     // At the entries: the record keeps its counts.
     SetUp();
     script_set({ok()});
@@ -288,6 +292,7 @@ TEST_F(CharWizard, GridReadBackAndInputCheck) {
     act(cc::next2);
     EXPECT_NE(w.page, 3);
     EXPECT_EQ(boxes(), std::vector<std::string>{b.title + kRetry});
+    EXPECT_EQ(test::box_icons(b.title), std::vector<int>{0});
     w.cell(b.col, 1) = kept;
   }
   // Group numbers 1, 1, 3, 3 on four rows: two groups, renumbered.
@@ -320,6 +325,7 @@ TEST_F(CharWizard, GroupEntriesAreRecounted) {
                          "Input Error | Zero is not a valid group number",
                          "Input Error | A group number can not be larger than|the number of user "
                          "defined groups"}));
+  EXPECT_EQ(test::box_icons("Input Error"), (std::vector<int>{0, 0}));
   EXPECT_EQ(w.group_entry(2), 1);
   EXPECT_EQ(w.group_entry(5), 11);
   // {1, 1, 3, 4, 11, 1, 7, .., 11}: 1, 3, 4, 7, 8, 9, 10, 11.
@@ -332,6 +338,7 @@ TEST_F(CharWizard, GroupEntriesAreRecounted) {
   act(cc::total);
   EXPECT_EQ(boxes(), std::vector<std::string>{
                          "Input Error | At least one component must be defined by the program"});
+  EXPECT_EQ(test::box_icons("Input Error"), std::vector<int>{0});
   EXPECT_EQ(char_input.n_total, 9);
   EXPECT_EQ(w.total_sel, 9);
   EXPECT_EQ(w.shown_prog_pseudo, 1);
@@ -573,6 +580,7 @@ TEST_F(CharWizard, InvalidFilesKeepWhatWasReadBeforeAndTheControls) {
     import_char_data(no_chrom, status);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(boxes(), std::vector<std::string>{invalid});
+    EXPECT_EQ(test::box_icons("Requested file does not valid"), std::vector<int>{3});
     EXPECT_EQ(char_wizard.nplus_entry, 9);
     EXPECT_EQ(char_input.nplus, 7);
     if (std::string(name) == "cut.txt") {
@@ -615,6 +623,7 @@ TEST_F(CharWizard, OverwriteQuestionAndWriteError) {
   set_safe_write_fault(0);
   EXPECT_EQ(boxes(),
             std::vector<std::string>{"Write error | Check if disk is full or write protected"});
+  EXPECT_EQ(test::box_icons("Write error"), std::vector<int>{3});
 }
 
 // --- The wizard's real widgets ---------------------------------------------

@@ -231,6 +231,7 @@ TEST_F(Characterize, InputOutsideTheArraysOrWithoutUsableSplitIsRefused) {
     const auto shown = boxes("Error in fluid characterization");
     ASSERT_EQ(shown.size(), 1u) << rc.name;
     EXPECT_EQ(shown[0].text, "Please check you input data and retry");
+    EXPECT_EQ(shown[0].icon, 0);
     EXPECT_EQ(fluid.tc(1), 123.0) << rc.name;
     EXPECT_EQ(char_input.characterized, 0) << rc.name;
     EXPECT_EQ(char_input.nplus, before.nplus) << rc.name;
@@ -319,7 +320,9 @@ TEST_F(Characterize, InputRoundTripsThroughTheProjectFile) {
   char_input.split_equal_mass = false;
   read_project_file(12, status);
   std::filesystem::remove_all(dir);
-  for (const std::string& line : transcript_lines()) ADD_FAILURE() << line;
+  // Nothing but the loading box is shown.
+  for (const std::string& line : transcript_lines())
+    if (line != "dialog: Loading Project | 236") ADD_FAILURE() << line;
   ASSERT_EQ(status, 0);
   const char_input_record& c = char_input;
   EXPECT_EQ(c.characterized, 1);

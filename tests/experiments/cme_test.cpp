@@ -117,6 +117,7 @@ TEST_F(CmeRun, WithoutSaturationPointRestsOnTheFirstVolume) {
       EXPECT_EQ(lines[0],
                 "message: Warning | The saturation pressure could not be located|Check phase "
                 "envelope");
+      EXPECT_EQ(transcript()[0].icon, 3);
     }
   }
 }

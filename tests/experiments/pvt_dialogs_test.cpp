@@ -328,6 +328,10 @@ TEST_F(PvtDialog, PressureListsMustFallFromAtLeastOne) {
                                     ? "Error in input | Num. of pressures must be from 1 to 20"
                                     : (c.box.empty() ? kRefusal : c.box))
           << name;
+      // The dialogue's own refusal with icon code 3, the ones added to it with the error icon.
+      const std::vector<int> icons = test::box_icons("Error in input");
+      ASSERT_FALSE(icons.empty()) << name;
+      EXPECT_EQ(icons.back(), !c.p.empty() && c.box.empty() ? 3 : 4) << name;
     }
     if (c.accepted) {
       EXPECT_EQ(pvt_exp.npts, 3);

@@ -435,23 +435,12 @@ TEST_F(TaskRunner, BubblePointEqualsTheSaturationPoint) {
   EXPECT_FALSE(task_arrays_allocated(4));
 }
 
-std::string two_decimals(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  return text;
-}
-
 TEST_F(TaskRunner, DewPointOfGasAndNoneOfOil) {
-  // The oil's saturation point is a bubble point: the refusal names it with
-  // the pressure the bubble point task finds.
+  // The oil's saturation point is a bubble point, which the dew point task refuses.
   EXPECT_EQ(run(5), 1);
-  const std::string oil_refusal = message_buffer;
+  EXPECT_EQ(message_buffer, " No dew point found|| Please check phase envelope");
   finish(5);
   ASSERT_EQ(run(4), 0);
-  EXPECT_EQ(oil_refusal,
-            " No dew point found|| The saturation point at this temperature is a bubble point,|"
-            " at " +
-                two_decimals(bubble_result.bub_p) + " atm");
   finish(4);
 
   app_settings.feed_type = 2;
@@ -465,13 +454,9 @@ TEST_F(TaskRunner, DewPointOfGasAndNoneOfOil) {
   EXPECT_NEAR(d.dew_feed(1), 0.92, 1e-12);
   finish(5);
 
-  // And the gas has no bubble point at that temperature: its dew point is named.
-  const double p_dew = d.dew_p;  // atm
+  // And the gas has no bubble point at that temperature.
   EXPECT_EQ(run(4), 1);
-  EXPECT_EQ(message_buffer,
-            " No bubble point found|| The saturation point at this temperature is a dew point,|"
-            " at " +
-                two_decimals(p_dew) + " atm");
+  EXPECT_EQ(message_buffer, " No bubble point found|| Please check phase envelope");
   finish(4);
 }
 
@@ -513,7 +498,7 @@ TEST_F(TaskRunner, EmptyGasFailsEveryTask) {
   for (int task = 1; task <= 12; ++task) {
     set_message("old");
     EXPECT_EQ(run(task), 1) << "task " << task;
-    EXPECT_EQ(message_buffer, std::string(kFeedMessage) + "Gas 1  ") << "task " << task;
+    EXPECT_EQ(message_buffer, kFeedMessage) << "task " << task;
     finish(task);
   }
   // Task 8 asks for its enrichment gas first, also with empty feeds.
@@ -525,12 +510,12 @@ TEST_F(TaskRunner, EmptyGasFailsEveryTask) {
   for (int i = 1; i <= 3; ++i) feed_tables.gas_compositions(i, 1) = 0.5;
   feed_tables.sel_gas_b = 3;
   EXPECT_EQ(run(8), 1);
-  EXPECT_EQ(message_buffer, std::string(kFeedMessage) + "Gas 3  ");
+  EXPECT_EQ(message_buffer, kFeedMessage);
   finish(8);
-  // An empty oil is named before the gases, with its column.
+  // And so does an empty oil.
   for (int i = 1; i <= 3; ++i) feed_tables.oil_compositions(i, 1) = 0.0;
   EXPECT_EQ(run(8), 1);
-  EXPECT_EQ(message_buffer, std::string(kFeedMessage) + "Oil 1  ");
+  EXPECT_EQ(message_buffer, kFeedMessage);
   finish(8);
 }
 
@@ -576,6 +561,7 @@ TEST_F(TaskRunner, InputDialogsThatLeaveTheInputUndefined) {
   const std::vector<std::string> lines = transcript_lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("PVT error | Error in PVT simulation"), std::string::npos);
+  EXPECT_EQ(transcript().back().icon, 3);
   pvt_exp = pvt_exp_record{};
   finish(11);
 }

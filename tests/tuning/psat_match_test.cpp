@@ -294,6 +294,7 @@ TEST_F(PsatMatch, OutOfReachLeavesEverythingAsBefore) {
     EXPECT_EQ(shown[0].text,
               "Regression of Psat requires changes outside the permitted limits|Check input data "
               "and/or retry regression using other tuning parameters");
+    EXPECT_EQ(shown[0].icon, 0);
     expect_as_before(before);
     EXPECT_EQ(calls.disp_crit, 1);
     EXPECT_EQ(calls.disp_kij, 1);
@@ -430,6 +431,7 @@ TEST_F(PsatMatch, EndsBeforeTheSearchChangeNothing) {
   EXPECT_EQ(boxes("No data available").size(), 2u);
   EXPECT_EQ(boxes("No data available")[0].text,
             "Please enter the reservoir temperature|and the corresponding saturation pressure");
+  EXPECT_EQ(boxes("No data available")[0].icon, 0);
   EXPECT_FALSE(res_specs.has_t_psat);
   script_clear();
 
@@ -450,6 +452,7 @@ TEST_F(PsatMatch, EndsBeforeTheSearchChangeNothing) {
   const auto shown = boxes("Error message");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Regression is currenty only supported for characterized fluids");
+  EXPECT_EQ(shown[0].icon, 0);
   expect_as_before(before);
   EXPECT_EQ(calls.disp_crit, 0);
   EXPECT_EQ(calls.get_crit, 3);

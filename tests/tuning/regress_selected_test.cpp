@@ -287,6 +287,10 @@ TEST_F(RegressSelected, RefusalsBeforeAnyFit) {
     shown = shown || l.find("Data error | Use of more variables than data points is not allowed") !=
                          std::string::npos;
   EXPECT_TRUE(shown);
+  for (const TranscriptEntry& e : transcript())
+    if (e.title == "Data error") {
+      EXPECT_EQ(e.icon, 3);
+    }
   EXPECT_EQ(fluid.kij(3, 2), 0.001);
   EXPECT_EQ(fluid.kij(2, 3), 0.001);
 

@@ -219,14 +219,15 @@ TEST_F(CharWizardView, AGroupNumberOutsideItsRangeIsRefusedNotCut) {
   EXPECT_EQ(char_input.group_of(1), 1);
 }
 
-// The wizard of a new project starts from a fresh input; cancelled, it
-// makes nothing and the open project keeps its own.
+// The wizard of a new project starts from a fresh input: the project open
+// before is closed first.
 TEST_F(CharWizardView, NewProjectChoiceOpensTheWizardOnAFreshInput) {
   char_input.nplus = 12;
   script_set({new_project_choice(1049), action(cc::cancel)});
   newproject();
   EXPECT_EQ(char_wizard.nplus_entry, 7);
-  EXPECT_EQ(char_input.nplus, 12);
+  EXPECT_EQ(char_input.nplus, 7);
+  EXPECT_EQ(char_input.char_eos, app_settings.eos_code);
   EXPECT_EQ(char_input.characterized, 0);
   EXPECT_EQ(app_settings.project_open, 1);
 }

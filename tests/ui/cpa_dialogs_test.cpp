@@ -37,6 +37,7 @@ TEST_F(CpaDialogs, FluidWithoutAssociatingComponentsGetsOnlyTheMessage) {
   EXPECT_EQ(boxes(), std::vector<std::string>{
                          "sCPA parameters | This fluid description does not contain any "
                          "associating components"});
+  EXPECT_EQ(test::box_icons("sCPA parameters"), std::vector<int>{3});
   EXPECT_EQ(cpa_parameter_rows().size(), 1u);
 }
 

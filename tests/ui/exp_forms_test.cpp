@@ -446,7 +446,9 @@ TEST_F(ExpForms, StoreTravelsWithTheProjectFile) {
   TextRecords src(text);
   int status = -9;
   read_project_file(src, status);
-  for (const std::string& line : transcript_lines()) ADD_FAILURE() << line;
+  // Nothing but the loading box is shown.
+  for (const std::string& line : transcript_lines())
+    if (line != "dialog: Loading Project | 236") ADD_FAILURE() << line;
   ASSERT_EQ(status, 0);
   ASSERT_EQ(exp_count, 3);
   EXPECT_EQ(exp_records(2).p, 250.0);

@@ -143,6 +143,9 @@ TEST_F(GasCommands, FractionOutsideZeroToOneIsRefusedAndTheDialogComesBack) {
             ? "Input error | " + bad_number_message("(Fraction of gas A)", bad)
             : "Invalid number | The fraction of gas A must|be in the interval [0:1]";
     EXPECT_EQ(boxes(), std::vector<std::string>{box}) << bad;
+    if (std::string(bad) != "abc") {
+      EXPECT_EQ(test::box_icons("Invalid number"), std::vector<int>{3}) << bad;
+    }
     EXPECT_EQ(showings(kAddGasDialogId), 2) << bad;
   }
   // The dialog comes back as the user left it: OK then mixes with the fraction fixed.
@@ -161,6 +164,7 @@ TEST_F(GasCommands, TenGasesAreTheLimit) {
   EXPECT_EQ(feed_tables.n_gas, 10);
   EXPECT_EQ(boxes(), std::vector<std::string>{"Project limitation | Current version of Varnokis "
                                               "limited|to a total of 10 injection gases"});
+  EXPECT_EQ(test::box_icons("Project limitation"), std::vector<int>{3});
   EXPECT_EQ(showings(kAddGasDialogId), 0);
 }
 

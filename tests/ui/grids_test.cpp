@@ -419,7 +419,7 @@ TEST_F(GridsTest, ComponentCountChange) {
   EXPECT_FALSE(script_failed()) << script_diagnostic();
   EXPECT_EQ(last_message().text,
             "Error in input data (Omega) for C2|nothing was typed|Please correct and retry");
-  EXPECT_EQ(last_message().icon, BOX_ICON_ERROR);
+  EXPECT_EQ(last_message().icon, 3);
   EXPECT_EQ(app_settings.ncomp, 3);
   std::string shown;
   GMENQLISTENTRY(main_widgets.ncomp_list, 0, shown);

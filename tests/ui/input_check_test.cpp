@@ -198,6 +198,9 @@ TEST_F(InputCheckTest, RefusedInputNamesItsItemAndShowsIt) {
       EXPECT_EQ(seen[0].kind, c.kind) << c.name;
       EXPECT_EQ(seen[0].title, c.kind == "info" ? "" : "Input error") << c.name;
       EXPECT_EQ(seen[0].text, c.text) << c.name;
+      if (c.kind == "message") {
+        EXPECT_EQ(seen[0].icon, 3) << c.name;
+      }
     }
     EXPECT_EQ(on_front(main_widgets.tabs.crit_page), c.goes == where::crit_page) << c.name;
     EXPECT_EQ(on_front(main_widgets.tabs.oil_page), c.goes == where::oil_page) << c.name;

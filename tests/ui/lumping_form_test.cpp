@@ -147,6 +147,7 @@ TEST_F(LumpingForm, RefusalsKeepTheFormOpenAndCancelKeepsTheLastGrouping) {
       "Check selection | Please check that all components are selected",
       "Check selection | Please check that all components are selected"};
   EXPECT_EQ(boxes(), expected);
+  EXPECT_EQ(test::box_icons("Check selection"), std::vector<int>(4, 3));
   for (int i = 1; i <= 5; ++i)
     for (int j = 1; j <= 5; ++j) EXPECT_EQ(lump_groups(i, j), accepted(i, j));
 }

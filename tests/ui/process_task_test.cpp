@@ -343,15 +343,12 @@ TEST_F(ProcessTaskTest, ReportsAreInTheDisplayUnits) {
 }
 
 TEST_F(ProcessTaskTest, DewPointOfAnOilIsRefused) {
-  // The refusal names the bubble point found, at the Bubble point P task's pressure.
+  // The oil has a bubble point there.
   run_task(4);
-  char psat[32];
-  std::snprintf(psat, sizeof psat, "%.2f", bubble_result.bub_p);  // atm, the display unit
+  ASSERT_GT(bubble_result.bub_p, 0.0) << page();
   reset_log();
   run_task(5);
-  EXPECT_EQ(page(), std::string(" No dew point found\n\n The saturation point at this "
-                                "temperature is a bubble point,\n at ") +
-                        psat + " atm");
+  EXPECT_EQ(page(), " No dew point found\n\n Please check phase envelope");
   EXPECT_EQ(log_entry_total(), 0);
   EXPECT_EQ(state(main_widgets.process_button), 1);
   // A gas has one.
@@ -377,16 +374,16 @@ TEST_F(ProcessTaskTest, AnEmptyGasFailsEveryTask) {
   disp_fluid_grids(mode);
   for (int task : {1, 2, 3, 4, 5, 12}) {
     run_task(task);
-    // The page shows the message, naming the gas, without its trailing blanks.
-    EXPECT_EQ(page(), " Please check your input feed compositions Gas 1") << "task " << task;
+    // The page shows the message without its trailing blank.
+    EXPECT_EQ(page(), " Please check your input feed compositions") << "task " << task;
   }
   EXPECT_EQ(log_entry_total(), 0);
 }
 
 // The oil's flash with the second gas chosen in the "Gas A" list and left
 // empty in the "Gases" grid, and the gas's flash with the oil emptied
-// there: the refusal names the feed that is empty.
-TEST_F(ProcessTaskTest, TheFeedRefusalNamesTheEmptyFeed) {
+// there: both refused with the one message.
+TEST_F(ProcessTaskTest, AnEmptyFeedOfEitherKindIsRefused) {
   feed_tables_record& f = feed_tables;
   f.n_gas = 2;
   for (int i = 1; i <= 3; ++i) f.gas_compositions(i, 2) = 0.0;
@@ -395,14 +392,14 @@ TEST_F(ProcessTaskTest, TheFeedRefusalNamesTheEmptyFeed) {
   GMSETLISTENTRY(main_widgets.gas_a_list, 0, 0, "Gas 2");
   GMSETLISTENTRY(main_widgets.gas_a_list, 2, 2);
   run_task(2);
-  EXPECT_EQ(page(), " Please check your input feed compositions Gas 2");
+  EXPECT_EQ(page(), " Please check your input feed compositions");
 
   for (int i = 1; i <= 3; ++i) f.oil_compositions(i, 1) = 0.0;
   disp_fluid_grids(mode);
   GMSETLISTENTRY(main_widgets.gas_a_list, 2, 1);
   use_feed(2);
   run_task(2);
-  EXPECT_EQ(page(), " Please check your input feed compositions Oil 1");
+  EXPECT_EQ(page(), " Please check your input feed compositions");
   EXPECT_FALSE(script_failed()) << script_diagnostic();
 }
 

@@ -1,13 +1,10 @@
 // "Bubble point P" and "Dew point P" run from the panel on sample fluids
-// where the feed has no point of the asked kind: the page says what the
-// search found (a point of the other kind and its pressure, or a feed still
-// two-phase at the envelope settings' maximum pressure), checked against
-// the boundary that the stability criterion alone gives.
+// where the feed has no point of the asked kind (a point of the other kind,
+// or a feed still two-phase at the envelope settings' maximum pressure,
+// checked against the boundary that the stability criterion alone gives):
+// the page shows the refusal and nothing else.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/app_settings.h"
@@ -25,7 +22,6 @@
 #include "ui/composition_grids.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
-#include "page_lines.h"
 #include "ui_fixture.h"
 
 namespace varnok {
@@ -94,30 +90,25 @@ class SaturationMessages : public testing::UiTest {
     }
     return mw_w / zw > mw_z / zz;
   }
-  // The number in front of the pressure unit in "..., at 429.40 bar".
-  static double quoted_pressure(const std::string& text, const std::string& after) {
-    const std::size_t at = text.find(after);
-    if (at == std::string::npos) return NAN;
-    return std::strtod(text.c_str() + at + after.size(), nullptr);
-  }
 };
 
+std::string refusal(int task) {
+  return task == 4 ? " No bubble point found\n\n Please check phase envelope"
+                   : " No dew point found\n\n Please check phase envelope";
+}
+
 // Fluid 4's oil with 41 % of its gas is past its critical point at 300 K:
-// its saturation point is a dew point. "Bubble point P" says so, at the
-// pressure "Dew point P" then reports; the oil alone, the converse.
-TEST_F(SaturationMessages, APointOfTheOtherKindIsNamedWithItsPressure) {
+// its saturation point is a dew point, which "Bubble point P" refuses; the
+// oil alone, the converse.
+TEST_F(SaturationMessages, APointOfTheOtherKindIsRefused) {
   struct Case {
     const char* name;
     double gas_fraction;
     int asked;  // task 4 or 5
-    const char* refusal;
-    const char* found;
   };
   const Case cases[] = {
-      {"fluid 4 oil + 41 % Gas 1", 0.41, 4, " No bubble point found",
-       " The saturation point at this temperature is a dew point,\n at "},
-      {"fluid 4 oil", 0.0, 5, " No dew point found",
-       " The saturation point at this temperature is a bubble point,\n at "},
+      {"fluid 4 oil + 41 % Gas 1", 0.41, 4},
+      {"fluid 4 oil", 0.0, 5},
   };
   const double t = 300.0;
   for (const Case& c : cases) {
@@ -126,59 +117,34 @@ TEST_F(SaturationMessages, APointOfTheOtherKindIsNamedWithItsPressure) {
     ASSERT_EQ(app_settings.p_unit, 3);  // bar
     if (c.gas_fraction > 0.0) mix_into_oil(1, c.gas_fraction);
     run_task(c.asked, t);
-    const std::string shown = page();
-    EXPECT_EQ(shown.rfind(std::string(c.refusal) + "\n\n" + c.found, 0), 0u) << shown;
-    EXPECT_EQ(shown.substr(shown.size() - 4), " bar") << shown;
-    EXPECT_EQ(shown.find("Please check phase envelope"), std::string::npos) << shown;
+    EXPECT_EQ(page(), refusal(c.asked));
     EXPECT_EQ(log_entry_total(), 0);
-    const double quoted = quoted_pressure(shown, c.found);
 
     // The highest unstable pressure of the stability criterion alone, and
     // the kind of its incipient phase.
     const CompVec z = run_feed();
     const test::reference_boundary r = reference(z, t);
     ASSERT_EQ(r.kind, 0);
-    EXPECT_NEAR(quoted, r.p * 1.01325, 0.0051 + 1e-6 * r.p) << shown;
     EXPECT_EQ(denser(r.w, z, t, r.p), c.asked == 4) << "a dew point's incipient phase is denser";
 
     // The other task reports that point.
     run_task(c.asked == 4 ? 5 : 4, t);
     const double reported = c.asked == 4 ? dew_result.dew_p : bubble_result.bub_p;  // bar
-    EXPECT_NEAR(reported, quoted, 0.0051) << page();
+    EXPECT_NEAR(reported, r.p * 1.01325, 0.0051 + 1e-6 * r.p) << page();
     EXPECT_EQ(log_entry_total(), 1);
   }
 }
 
 // Fluid 9's oil with its Gas 1 half and half at 175 K is still two-phase at
-// the envelope settings' maximum pressure: both tasks say so, with that
-// pressure, not that no point was found.
-TEST_F(SaturationMessages, TwoPhaseAtTheMaximumPressureIsSaid) {
+// the envelope settings' maximum pressure: both tasks refuse.
+TEST_F(SaturationMessages, TwoPhaseAtTheMaximumPressureIsRefused) {
   load(9);
   mix_into_oil(1, 0.5);
   const double t = 175.0;
-  double p_max_shown = 0.0;
-  p_to_disp(app_settings.p_unit, app_settings.env_p_max, p_max_shown);
-  char max_text[32];
-  std::snprintf(max_text, sizeof max_text, "%.2f", p_max_shown);
-  const std::string unit(shown_unit(unit_kind::pressure));
   for (const int task : {4, 5}) {
     SCOPED_TRACE(task);
     run_task(task, t);
-    const std::string none = task == 4 ? " No bubble point found" : " No dew point found";
-    // The words as one text, the line breaks after the heading read as blanks.
-    std::string words = page();
-    ASSERT_EQ(words.rfind(none + "\n\n ", 0), 0u) << words;
-    words.erase(0, none.size() + 2);
-    for (std::size_t at = words.find("\n "); at != std::string::npos; at = words.find("\n "))
-      words.replace(at, 2, " ");
-    EXPECT_EQ(words, std::string(" The feed is still two-phase at the maximum pressure of the "
-                                 "envelope settings, ") +
-                         max_text + " " + unit +
-                         ": its saturation point, if it has one, lies above it")
-        << page();
-    // Every line shows whole on the page of a window of the first size.
-    for (const page_view::PageLine& line : page_view::page_lines_as_shown())
-      EXPECT_TRUE(line.whole) << "\"" << line.text << "\" ends at " << line.right << " px";
+    EXPECT_EQ(page(), refusal(task));
   }
   EXPECT_EQ(log_entry_total(), 0);
   // The stability criterion agrees: a trial phase lowers the Gibbs energy

@@ -153,9 +153,7 @@ TEST_F(SaveOpenFloors, SaveRefusesWhatOpenRefusesInEverySection) {
     const std::string boxes = joined(transcript_lines());
     if (c.section.empty()) {
       EXPECT_EQ(status, -1);
-      EXPECT_NE(boxes.find("Invalid input format|golden3, line " + std::to_string(line) + "\n"),
-                std::string::npos)
-          << boxes;
+      EXPECT_NE(boxes.find("Invalid input format       \n"), std::string::npos) << boxes;
     } else {
       EXPECT_EQ(status, 0);
       const std::string notice =

@@ -154,8 +154,9 @@ TEST_F(ViscosityDialog, ErrorBoxTextAndCancelAfterFailedOk) {
   for (const auto& e : transcript())
     if (e.title == "Error in input")
       seen = e.text ==
-             "Please check your input:|Pressures must be in decreasing order |Temperatures must be "
-             "> 0";
+                 "Please check your input:|Pressures must be in decreasing order |Temperatures "
+                 "must be > 0" &&
+             e.icon == 3;
   EXPECT_TRUE(seen);
   // Cancel after the failed OK leaves the input not defined (the task will
   // not run) and keeps what the grid stored.

@@ -1,9 +1,9 @@
-// File > New and Tools > Import (E300) keep the open project until the new
-// one is made or the import has read its file: every Cancel on the way, and
-// an import that is refused or fails inside the reader, leave the project,
-// its unsaved changes, its pages and its title as they were.
+// File > New and Tools > Import (E300) after their save question: New closes
+// the open project once the question is answered, Import after Yes (the
+// project saved); after No the import leaves the project until it installs
+// its fluid, and one that is cancelled, refused or fails inside the reader
+// leaves it as it was.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "project_session.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/main_widgets.h"
+#include "stores/text_page.h"
 #include "tasks/results_log.h"
 #include "tests/script_items.h"
 #include "thermo/fluid_record.h"
@@ -51,6 +53,11 @@ using testing::reply;
 using testing::window_title;
 
 constexpr int kYes = 6, kNo = 7;
+
+std::string file_text(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string cell(int grid, int col, int row) {
   double v = 0.0;
@@ -163,7 +170,7 @@ void expect_same(const Seen& a, const Seen& b) {
 }
 #endif
 
-class NewAndImportKeep : public testing::UiTest {
+class NewAndImport : public testing::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -198,61 +205,57 @@ class NewAndImportKeep : public testing::UiTest {
   }
 };
 
-TEST_F(NewAndImportKeep, EveryCancelOrFailureLeavesTheOpenProject) {
+// What the user is left with after each answer and each way of going on.
+TEST_F(NewAndImport, TheAnsweredQuestionDecidesWhatStays) {
   const std::string bad_deck = path("bad.data");
   std::ofstream(bad_deck) << "METRIC\nNCOMPS\n 55 /\n";
-  // A project file for the sCPA choice, whose polar dialog is cancelled.
-  fs::copy_file(path("mine.vnk"), path("base.vnk"));
   const std::string refused = "message: Import E300 Data | Could not import E300 file|";
+  const std::string new_title = std::string(trim_right(program_title)) + "  -  " + path("New.vnk");
+  enum class Left { same, none, new_defaults };
   struct Case {
     const char* name;
     int code;
     int answer;                     // to the save question
     std::vector<ScriptItem> after;  // what the command asks once it goes on
     bool import_box;                // "Could not import E300 file"
+    Left left;
   };
   const auto choice = testing::new_project_choice;
   const std::vector<Case> cases = {
-      {"New, Cancel", 50, kNo, {dialog(kNewProjectDialog, 2)}, false},
-      {"New, Cancel after Yes", 50, kYes, {dialog(kNewProjectDialog, 2)}, false},
-      {"New, standard components cancelled",
+      {"New, question cancelled", 50, 1, {}, false, Left::same},
+      {"New, No, Cancel", 50, kNo, {dialog(kNewProjectDialog, 2)}, false, Left::none},
+      {"New, Yes, Cancel", 50, kYes, {dialog(kNewProjectDialog, 2)}, false, Left::none},
+      {"New, No, standard components cancelled",
        50,
        kNo,
        {choice(1048), dialog(kStandardComponentsDialog, 2)},
-       false},
-      {"New, wizard cancelled", 50, kNo, {choice(1049), action(char_code::cancel)}, false},
-      {"New, E300 browser cancelled", 50, kNo, {choice(1050), file_answer("")}, false},
-      {"New, E300 deck refused", 50, kNo, {choice(1050), file_answer(bad_deck), reply(4)}, true},
-      {"New, database cancelled", 50, kNo, {choice(1051), dialog(kFluidDatabaseDialog, 2)}, false},
-      {"New, sCPA browser cancelled", 50, kNo, {choice(1052), file_answer("")}, false},
-      {"New, sCPA polar dialog cancelled",
+       false,
+       Left::new_defaults},
+      {"New, No, database cancelled",
        50,
        kNo,
-       {choice(1052), file_answer(path("base.vnk")), dialog(kPolarComponentsDialog, 2)},
-       false},
-      {"New, hydrate components cancelled",
-       50,
-       kNo,
-       {choice(1053), dialog(kStandardComponentsDialog, 2)},
-       false},
-      {"Import, browser cancelled after Yes", 287, kYes, {file_answer("")}, false},
-      {"Import, deck refused after Yes", 287, kYes, {file_answer(bad_deck), reply(4)}, true},
-      {"Import, deck refused after No", 287, kNo, {file_answer(bad_deck), reply(4)}, true},
+       {choice(1051), dialog(kFluidDatabaseDialog, 2)},
+       false,
+       Left::none},
+      {"Import, question cancelled", 287, 1, {}, false, Left::same},
+      {"Import, No, browser cancelled", 287, kNo, {file_answer("")}, false, Left::same},
+      {"Import, No, deck refused", 287, kNo, {file_answer(bad_deck), reply(4)}, true, Left::same},
+      {"Import, Yes, browser cancelled", 287, kYes, {file_answer("")}, false, Left::none},
+      {"Import, Yes, deck refused", 287, kYes, {file_answer(bad_deck), reply(4)}, true, Left::none},
   };
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Unsaved again (a Yes before saved it): a store and a typed cell. The
-    // save behind a Yes reads the grids back first, so they are read here.
-    app_settings.task_t = 412.5 + double(i);
-    GMSETVALUESETTING(main_widgets.t_entry, app_settings.task_t);  // as the panel shows it
-    GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, std::to_string(200 + i) + ".0");
-    if (c.answer == kYes) {
-      int status = 0;
-      get_crit_grid(status);
-      get_kij_grid(status);
-      get_fluid_grids(status);
+    // The project as saved, then unsaved changes: a store and a typed cell.
+    if (app_settings.project_open != 1) {
+      run({action(100), file_answer(path("mine.vnk"))});
+      ASSERT_EQ(app_settings.project_open, 1) << joined(transcript_lines());
+      create_text_window();  // a report's page, as after a run
+      script_clear();
     }
+    const std::string saved_text = file_text(path("mine.vnk"));
+    const double typed_t = app_settings.task_t + 1.0;
+    app_settings.task_t = typed_t;
+    GMSETVALUESETTING(main_widgets.t_entry, typed_t);  // as the panel shows it
     const Seen before = Seen::now();
     std::vector<ScriptItem> items = {action(c.code), reply(c.answer)};
     items.insert(items.end(), c.after.begin(), c.after.end());
@@ -263,19 +266,48 @@ TEST_F(NewAndImportKeep, EveryCancelOrFailureLeavesTheOpenProject) {
     EXPECT_EQ(count_prefix(lines, "message: Creating new project | Save changes"), 1)
         << joined(lines);
     EXPECT_EQ(count_prefix(lines, refused), c.import_box ? 1 : 0) << joined(lines);
-    expect_same(before, Seen::now());
+    // Yes saved the change, and only Yes did.
+    const std::string on_disk = file_text(path("mine.vnk"));
+    if (c.answer == kYes)
+      EXPECT_NE(on_disk, saved_text);
+    else
+      EXPECT_EQ(on_disk, saved_text);
+    switch (c.left) {
+      case Left::same:
+        expect_same(before, Seen::now());
+        EXPECT_EQ(app_settings.task_t, typed_t);
+        break;
+      case Left::none:
+        EXPECT_EQ(app_settings.project_open, 0);
+        EXPECT_EQ(exp_count, 0);
+        EXPECT_EQ(results_log.log_counts(2), 0);
+        for (int w : {before.crit_grid, before.kij_grid, before.exp_tree, before.log_tree})
+          EXPECT_EQ(gui::find(w), nullptr) << w;
+        // New leaves the title of the project it proposed; Import that of none.
+        EXPECT_EQ(window_title(),
+                  c.code == 50 ? new_title : std::string(trim_right(program_title)));
+        break;
+      case Left::new_defaults:
+        EXPECT_EQ(app_settings.project_open, 1);
+        EXPECT_EQ(app_settings.ncomp, 15);
+        EXPECT_EQ(exp_count, 0);
+        EXPECT_EQ(file_path, path("New.vnk"));
+        EXPECT_EQ(window_title(), new_title);
+        for (int w : {before.crit_grid, before.exp_tree, before.log_tree})
+          EXPECT_EQ(gui::find(w), nullptr) << w;
+        // The next New closes it without a question about the project before.
+        close_project();
+        break;
+    }
+    // Each case starts from the project as last saved.
+    if (app_settings.project_open == 1 && c.left == Left::same) close_project();
     script_clear();
   }
-  // The changes are still there to be saved (the Yes cases saved them).
-  GMSETCELLSETTING(main_widgets.tabs.crit_grid, 2, 1, "201.0");
-  run({action(250), reply(1)});
-  EXPECT_EQ(count_prefix(transcript_lines(), "message: Closing project | Save changes"), 1);
-  EXPECT_EQ(app_settings.project_open, 1);
 }
 
 // Once the new project is made, the pages of the one before are gone and
 // nothing of it carries over.
-TEST_F(NewAndImportKeep, TheMadeProjectReplacesTheOneBefore) {
+TEST_F(NewAndImport, TheMadeProjectReplacesTheOneBefore) {
   const Seen before = Seen::now();
   run({action(50), reply(kNo), testing::new_project_choice(1048),
        testing::standard_components({4, 5, 6, 12}, testing::kPr78)});
@@ -287,8 +319,8 @@ TEST_F(NewAndImportKeep, TheMadeProjectReplacesTheOneBefore) {
   EXPECT_EQ(results_log.log_counts(2), 0);
   EXPECT_EQ(file_path, path("New.vnk"));
   EXPECT_EQ(window_title(), std::string(trim_right(program_title)) + "  -  " + path("New.vnk"));
-  for (int w : {before.crit_grid, before.kij_grid, before.text_field, before.exp_tree,
-                before.log_tree})
+  for (int w :
+       {before.crit_grid, before.kij_grid, before.text_field, before.exp_tree, before.log_tree})
     EXPECT_EQ(gui::find(w), nullptr) << w;
   const gui_tab_handles_record& t = main_widgets.tabs;
   for (int w : {t.crit_grid, t.kij_grid, t.text_field, t.exp_tree, t.log_tree})
@@ -309,7 +341,7 @@ TEST_F(NewAndImportKeep, TheMadeProjectReplacesTheOneBefore) {
 // process may take makes the reader throw (std::bad_alloc); the import says it failed and
 // the open project stays. Run in a child process whose address space is
 // capped just above what it uses.
-TEST_F(NewAndImportKeep, AFailureInsideTheReaderLeavesTheOpenProject) {
+TEST_F(NewAndImport, AFailureInsideTheReaderLeavesTheOpenProject) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator does not throw when memory runs out";
 #else
