@@ -468,8 +468,11 @@ struct LoadingBox {
   }
 };
 
-void load_failed() {
-  plain_message_box("Error while loading file", "Invalid input format       ",
+// why: set for a file refused before it is read (beyond the reader's
+// bounds, not a plain file), which the box names.
+void load_failed(const std::string& why = {}) {
+  plain_message_box("Error while loading file",
+                    "Invalid input format       " + (why.empty() ? "" : "|" + why),
                     PLAIN_ICON_EXCLAMATION, PLAIN_BUTTONS_OK);
   if (main_title_hook) main_title_hook(program_title, static_cast<int>(program_title.size()));
 }

@@ -84,7 +84,7 @@ std::size_t first_difference(const std::string& a, const std::string& b) {
                                         : static_cast<std::size_t>(ia - a.begin());
 }
 
-const std::string kRefused = "message: Error while loading file | Invalid input format|";
+const std::string kRefused = "message: Error while loading file | Invalid input format       |";
 
 class OpenBounds : public testing::UiTest {
  protected:
