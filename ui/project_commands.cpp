@@ -120,7 +120,8 @@ bool refused_not_plain(const std::string& path, bool offer_save_as) {
 
 void missing_file_box() {
   GMDISPLAYMESSAGEBOX("Requested file does not exist",
-                      "The requested file name is not valid or does not exist!", BOX_ICON_ERROR, 0);
+                      "The requested file name is not valid or does not exist!", BOX_ICON_QUESTION,
+                      0);
 }
 
 // A name that is no project file to open: a folder is named as one, since
@@ -238,40 +239,6 @@ struct OpenProjectStores {
     viscosity_input = visc;
   }
 };
-
-// The widgets that show a project on its pages (those erase_project_pages
-// erases), besides the result-chart pages.
-constexpr int gui_tab_handles_record::*kPageWidgets[] = {
-    &gui_tab_handles_record::crit_grid,  &gui_tab_handles_record::kij_grid,
-    &gui_tab_handles_record::graphics_frame_1, &gui_tab_handles_record::graphics_frame_2,
-    &gui_tab_handles_record::text_field, &gui_tab_handles_record::oil_grid,
-    &gui_tab_handles_record::gas_grid,   &gui_tab_handles_record::water_grid,
-    &gui_tab_handles_record::log_tree,   &gui_tab_handles_record::exp_tree};
-
-// Erases the page widgets of mw and forgets their handles (a result chart's
-// frame goes with its page).
-void erase_page_widgets(main_widgets_record& mw) {
-  for (auto widget : kPageWidgets) {
-    GMERASEWIDGET(mw.tabs.*widget);
-    mw.tabs.*widget = 0;
-  }
-  for (int i = 1; i <= kResultSlots; ++i) {
-    GMERASEWIDGET(mw.result_widgets(i));
-    mw.result_widgets(i) = 0;
-    mw.result_frames(i) = 0;
-  }
-}
-
-// The open project held aside while New makes another one: its stores, the
-// widgets of its pages (still shown, their handles moved here), its window
-// and task titles.
-struct HeldProject {
-  OpenProjectStores stores;
-  main_widgets_record pages;
-  exp_tree_record tree;
-  std::string title, task_title;
-};
-std::unique_ptr<HeldProject> held_project;
 
 // Reads the project file at path. When it opens, the pages of the project
 // open before are erased (its stores are already replaced); when it does
@@ -527,56 +494,6 @@ void erase_project_pages() {
     erase(mw.result_widgets(i));
     mw.result_frames(i) = 0;
   }
-}
-
-bool hold_open_project() {
-  held_project.reset();
-  if (app_settings.project_open != 1) return false;
-  auto held = std::make_unique<HeldProject>();
-  main_widgets_record& mw = main_widgets;
-  held->stores.take();
-  held->pages = mw;
-  held->tree = exp_tree;
-  WidgetProp prop;
-  GMENQWIDGETPROP(mw.master, prop);
-  held->title = prop.title;
-  GMENQWIDGETPROP(mw.task_toggles(1), prop);
-  held->task_title = prop.title;
-  // The widgets stay on show; what is made next gets widgets of its own.
-  for (auto widget : kPageWidgets) mw.tabs.*widget = 0;
-  mw.result_widgets.fill(0);
-  mw.result_frames.fill(0);
-  // The stores as closing leaves them.
-  clear_project_stores();
-  set_task_title_text("Phase envelope");
-  held_project = std::move(held);
-  return true;
-}
-
-void give_back_held_project() {
-  if (!held_project) return;
-  const std::unique_ptr<HeldProject> held = std::move(held_project);
-  main_widgets_record& mw = main_widgets;
-  erase_page_widgets(mw);
-  for (auto widget : kPageWidgets) mw.tabs.*widget = held->pages.tabs.*widget;
-  mw.result_widgets = held->pages.result_widgets;
-  mw.result_frames = held->pages.result_frames;
-  held->stores.put_back();
-  exp_tree = held->tree;
-  set_title_text(held->title);
-  set_task_title_text(held->task_title);
-  GMDRAWWINDOW(mw.master);
-}
-
-void drop_held_project() {
-  if (!held_project) return;
-  const std::unique_ptr<HeldProject> held = std::move(held_project);
-  erase_page_widgets(held->pages);
-  // The emptied pages lose the titles of the charts they held.
-  const gui_tab_handles_record& tabs = main_widgets.tabs;
-  for (int page : {tabs.graphics_page_1, tabs.graphics_page_2})
-    if (page != 0) set_page_tab_title(page, "Graphics");
-  forget_damaged_backup();
 }
 
 bool open_project(std::string_view path) {

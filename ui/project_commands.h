@@ -22,15 +22,6 @@ void close_project();
 // charts, trees) without reading them back; the stores stay as they are.
 void erase_project_pages();
 
-// New makes its project beside the open one. hold_open_project keeps the
-// open project aside (its stores, the widgets of its pages, still shown, and
-// its window and task titles) and empties the stores as closing does; false
-// when no project is open. give_back_held_project makes it the open project
-// again as it was, erasing what was built meanwhile; drop_held_project erases
-// its pages for good once the new project is made.
-bool hold_open_project();
-void give_back_held_project();
-void drop_held_project();
 
 // Opens the project file at path; an empty path asks with the file browser.
 // True when the file was read: it is then the open project (not yet shown).

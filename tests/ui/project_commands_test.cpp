@@ -223,6 +223,11 @@ TEST_F(ProjectCommands, OpenOfAMissingFileLeavesTheRecentList) {
                         "message: Requested file does not exist | The "
                         "requested file name is not valid or does not exist!"),
             1);
+  for (const TranscriptEntry& e : transcript()) {
+    if (e.title == "Requested file does not exist") {
+      EXPECT_EQ(e.icon, BOX_ICON_QUESTION);
+    }
+  }
   EXPECT_EQ(app_settings.project_open, 0);
   read_recent_files(status);
   EXPECT_EQ(recent_files_list.count, 1);
