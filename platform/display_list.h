@@ -36,6 +36,7 @@ struct Primitive {
   Kind kind = Kind::line;
   int colour = 1;            // colour index of the kit
   int dash = 0;              // dash style: 0 solid
+  double pen_width = 0.0;    // pixels; 0: the kind's own width
   double char_height = 0.0;  // world units
   double char_width = 0.0;   // world units
   std::vector<WorldPoint> points;

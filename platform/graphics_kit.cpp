@@ -20,6 +20,7 @@ struct KitState {
   int errors_written = 0;
   int colour = 1;
   int dash = 0;
+  double pen_width = 0.0;  // pixels, 0: the default
   double char_points = 12.0;
   WorldPoint pen;
 };
@@ -44,6 +45,7 @@ Primitive styled(Primitive::Kind kind) {
   p.kind = kind;
   p.colour = kit().colour;
   p.dash = kit().dash;
+  p.pen_width = kit().pen_width;
   GINO_F90_mp_GENQCHARATTRIBS(p.char_width, p.char_height);
   return p;
 }
@@ -67,6 +69,7 @@ void GINO_F90_mp_GOPENGINO() {
   s.open = true;
   s.colour = 1;
   s.dash = 0;
+  s.pen_width = 0.0;
   s.char_points = 12.0;
   s.pen = WorldPoint{};
 }
@@ -96,6 +99,10 @@ void GINO_F90_mp_GSETLINECOLOUR(int colour) {
 }
 
 void GINO_F90_mp_GSETBROKENLINE(int style) { kit().dash = style < 0 ? 0 : style; }
+
+void GINO_F90_mp_GSETLINEWIDTH(double pixels) {
+  kit().pen_width = std::isfinite(pixels) && pixels > 0.0 ? pixels : 0.0;
+}
 
 void GINO_F90_mp_GSETCHARSIZEPOINT_INT(int points) { GINO_F90_mp_GSETCHARSIZEPOINT(points); }
 

@@ -31,6 +31,8 @@ void GINO_F90_mp_GSETMAXERRORLIMIT(int limit);  // -1 no limit
 
 void GINO_F90_mp_GSETLINECOLOUR(int colour);
 void GINO_F90_mp_GSETBROKENLINE(int style);
+// Width of the lines drawn after it, pixels; 0 or less: each kind's default.
+void GINO_F90_mp_GSETLINEWIDTH(double pixels);
 void GINO_F90_mp_GSETCHARSIZEPOINT_INT(int points);
 void GINO_F90_mp_GSETCHARSIZEPOINT(double points);
 void GINO_F90_mp_GENQCHARATTRIBS(double& width, double& height);
@@ -62,6 +64,7 @@ inline void GSETERRORFILENAME(std::string_view path) { GINO_F90_mp_GSETERRORFILE
 inline void GSETMAXERRORLIMIT(int limit) { GINO_F90_mp_GSETMAXERRORLIMIT(limit); }
 inline void GSETLINECOLOUR(int colour) { GINO_F90_mp_GSETLINECOLOUR(colour); }
 inline void GSETBROKENLINE(int style) { GINO_F90_mp_GSETBROKENLINE(style); }
+inline void GSETLINEWIDTH(double pixels) { GINO_F90_mp_GSETLINEWIDTH(pixels); }
 inline void GSETCHARSIZEPOINT_INT(int points) { GINO_F90_mp_GSETCHARSIZEPOINT_INT(points); }
 inline void GSETCHARSIZEPOINT(double points) { GINO_F90_mp_GSETCHARSIZEPOINT(points); }
 inline void GENQCHARATTRIBS(double& width, double& height) {

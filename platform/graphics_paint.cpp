@@ -196,7 +196,8 @@ void draw_primitive(QPainter& painter, const Primitive& p, const Mapper& map) {
     case Primitive::Kind::polyline: {
       QPolygonF poly;
       for (const WorldPoint& w : p.points) poly << map(w);
-      painter.setPen(pen_for(p, p.kind == Primitive::Kind::polyline ? 2.0 : 1.0));
+      const double width = p.kind == Primitive::Kind::polyline ? 2.0 : 1.0;
+      painter.setPen(pen_for(p, p.pen_width > 0.0 ? p.pen_width : width));
       painter.setBrush(Qt::NoBrush);
       painter.drawPolyline(poly);
       return;

@@ -128,6 +128,12 @@ int file_dialog(bool save, std::string_view title, std::string_view filter,
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return -1;
   QString chosen = dialog.selectedFiles().first();
+  // Qt leaves the default extension off a typed name that is also a folder
+  // of the working folder; the name chosen is a file's all the same.
+  const QFileInfo named(chosen);
+  if (save && !default_extension.empty() && named.suffix().isEmpty() && !named.isDir() &&
+      !chosen.endsWith('.'))
+    chosen += "." + gui::qs(default_extension);
   if (!QFileInfo(chosen).dir().exists()) return -1;
   path = gui::ss(chosen);
   return 0;

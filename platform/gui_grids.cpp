@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "platform/gui_widgets.h"
+#include "platform/system_services.h"
 
 namespace varnok {
 namespace gui {
@@ -164,6 +167,52 @@ void grid_selection_changed(int handle) {
                 .last_row = r.bottomRow() + 1});
 }
 
+// The selected cells as text, a line per row and a tab between cells, over
+// the rows and columns the selection spans (a cell not selected inside them
+// is empty); the current cell when nothing is selected.
+QString selected_cells_text(const QTableWidget& t) {
+  const QModelIndexList picked = t.selectionModel()->selectedIndexes();
+  if (picked.isEmpty()) {
+    const QTableWidgetItem* item = t.currentItem();
+    return item ? item->text() : QString();
+  }
+  int top = picked.first().row(), bottom = top, left = picked.first().column(), right = left;
+  for (const QModelIndex& at : picked) {
+    top = std::min(top, at.row());
+    bottom = std::max(bottom, at.row());
+    left = std::min(left, at.column());
+    right = std::max(right, at.column());
+  }
+  QStringList lines;
+  for (int r = top; r <= bottom; ++r) {
+    QStringList cells;
+    for (int c = left; c <= right; ++c) {
+      const QTableWidgetItem* item = t.item(r, c);
+      cells << (item && t.selectionModel()->isSelected(t.model()->index(r, c)) ? item->text()
+                                                                               : QString());
+    }
+    lines << cells.join('\t');
+  }
+  return lines.join('\n');
+}
+
+// The copy key in a grid copies its selection, as a person expects from a
+// table; the table's own copies the current cell only. A cell being edited
+// keeps the key for its text.
+class GridCopyKey : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress ||
+        !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+      return false;
+    const auto* t = qobject_cast<const QTableWidget*>(watched);
+    if (!t) return false;
+    copy_text_to_clipboard(ss(selected_cells_text(*t)));
+    return true;
+  }
+};
+
 // The cell editor of every grid. A cell is rewritten by the program while
 // its editor is open (a grid redrawn after the cell before it was left by
 // Tab): what the user has typed there stays, and an editor not yet typed in
@@ -192,6 +241,7 @@ int create_grid(Kind kind, int parent, int x, int y, int width, int height, int 
   rows = std::max(rows, 0);
   auto* t = new QTableWidget(rows, columns, container_of(parent));
   t->setItemDelegate(new CellDelegate(t));
+  t->installEventFilter(new GridCopyKey(t));
   t->setHorizontalHeaderLabels(split_titles(column_titles));
   if (row_titles.empty())
     t->verticalHeader()->hide();

@@ -48,6 +48,12 @@ bool envelope_arrays_exist() {
 // reservoir line has style 4.
 constexpr int kSplitDash = 2;
 
+// A stretch is small on the chart and its two legs often lie on each other,
+// where their dashes fill each other's gaps: a light band under it, wider
+// than any line, shows where it is at any size and beside any other line.
+constexpr int kSplitBandColour = 4;  // yellow
+constexpr double kSplitBandWidth = 9.0;  // pixels
+
 // Quality lines have a colour of their own: blue is the liquid-pressure
 // branch of the capillary envelope, as the chart title says.
 constexpr int kQualityColour = 8;  // magenta
@@ -110,6 +116,35 @@ void draw_points(const SlotPoints& s) {
     GGADDGRAPHPOLYLINE(int(end - start + 1), s.points.data() + start);
     start = end;
   }
+  GSETBROKENLINE(0);
+}
+
+// The runs of points [first, last] (0-based) whose segments touch a point
+// that is no boundary.
+std::vector<std::pair<std::size_t, std::size_t>> split_runs(const SlotPoints& s) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  const std::size_t n = s.points.size();
+  for (std::size_t j = 0; j + 1 < n; ++j) {
+    if (!s.split[j] && !s.split[j + 1]) continue;
+    if (!runs.empty() && runs.back().second == j)
+      runs.back().second = j + 1;
+    else
+      runs.emplace_back(j, j + 1);
+  }
+  return runs;
+}
+
+// The band under a slot's stretches, or their dashes again over the lines
+// drawn after the slot, in its colour.
+void draw_split_runs(const SlotPoints& s, bool band, int colour) {
+  for (const auto& [first, last] : split_runs(s)) {
+    GSETLINECOLOUR(band ? kSplitBandColour : colour);
+    GSETBROKENLINE(band ? 0 : kSplitDash);
+    GSETLINEWIDTH(band ? kSplitBandWidth : 0.0);
+    GGSETGRAPHCHARMODE(kChartCharMode);
+    GGADDGRAPHPOLYLINE(int(last - first + 1), s.points.data() + first);
+  }
+  GSETLINEWIDTH(0.0);
   GSETBROKENLINE(0);
 }
 
@@ -374,6 +409,29 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
   const int no_marks[2] = {0, 0};
   const int envelope_marks[2] = {1, 0};
   const int capillary_marks[2] = {nq + 2, nq + 3};
+  // The slots that can hold stretches, with their colours: their bands go
+  // under every line and their dashes over every line.
+  struct marked_slot {
+    SlotPoints points;
+    int colour;
+  };
+  std::vector<marked_slot> marked;
+  const auto mark_slot = [&](int k, const int split_lines[2], int colour) {
+    marked_slot m{{}, colour};
+    slot_points(k, false, split_lines, m.points);
+    if (!split_runs(m.points).empty()) marked.push_back(std::move(m));
+  };
+  if (main_drawn) mark_slot(1, envelope_marks, 1);
+  for (int k = 2; k <= nq + 1; ++k)
+    if (drawn(k) && !appended(k)) {
+      const int own[2] = {k, 0};
+      mark_slot(k, own, kQualityColour);
+    }
+  if (capillary_branches) {
+    if (drawn(nq + 2) && !appended(nq + 2)) mark_slot(nq + 2, capillary_marks, 7);
+    if (drawn(nq + 3) && !appended(nq + 3)) mark_slot(nq + 3, capillary_marks, 5);
+  }
+  for (const marked_slot& m : marked) draw_split_runs(m.points, true, m.colour);
   GSETLINECOLOUR(1);
   if (main_drawn) draw_slot(1, envelope_marks, points);
   GSETLINECOLOUR(1);
@@ -403,6 +461,8 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
     draw_slot(reservoir_slot, no_marks, points);
     GSETLINECOLOUR(1);
   }
+  for (const marked_slot& m : marked) draw_split_runs(m.points, false, m.colour);
+  GSETLINECOLOUR(1);
 
   // The notes of the lines drawn, as the report gives them.
   std::vector<end_note_place> notes;
@@ -412,9 +472,14 @@ void plot_phase_envelope(const envelope_chart_setup& setup) {
 
   // A point where the feed splits on both sides is no critical point of the
   // boundary, whatever label it carries.
+  // A line can pass more than one critical point: each labelled one is
+  // marked, over every line.
   const int ic = e.env_crit_index;
-  if (main_drawn && ic > 0 && ic <= std::min(e.env_npts(1), kLinePoints) && !split_point(ic, 1))
-    draw_critical_mark(e.env_t(ic, 1), e.env_p(ic, 1));
+  const int n1 = std::min(e.env_npts(1), kLinePoints);
+  for (int i = 1; main_drawn && i <= n1; ++i) {
+    const bool critical = i == ic || (i <= e.env_label.rows() && e.env_label(i, 1) == "CRIT");
+    if (critical && !split_point(i, 1)) draw_critical_mark(e.env_t(i, 1), e.env_p(i, 1));
+  }
 
   points = SlotPoints{};
   GSETBROKENLINE(0);
@@ -480,8 +545,10 @@ envelope_chart_setup parse_envelope_text(std::string_view text) {
   std::string_view line;
   double row[3] = {0, 0, 0};
 
-  // Main table: line 1; the last row at the critical temperature is the critical point.
+  // Main table: line 1; the last row at the critical temperature is the
+  // critical point, and each further row labelled CRIT one more.
   int n = 0;
+  bool first_crit = true;
   if (skip_to_header(lines)) {
     while (lines.next(line) && leading_numbers(line, 2, row)) {
       if (n >= kLinePoints) continue;
@@ -490,6 +557,9 @@ envelope_chart_setup parse_envelope_text(std::string_view text) {
       e.env_p(n, 1) = row[1];
       e.env_split(n, 1) = row_marked_split(line) ? 1 : 0;
       if (has_tc && std::fabs(row[0] - tc) < 0.001) e.env_crit_index = n;
+      const bool crit = line.find("CRIT") != std::string_view::npos;
+      e.env_label(n, 1) = crit && !first_crit ? "CRIT" : "";
+      if (crit) first_crit = false;
     }
   }
   e.env_npts(1) = n;

@@ -144,6 +144,45 @@ void report_split_stretches(const envelope_result_record& env, int n, int k, int
   }
 }
 
+// A tracer can store a point twice where the line turns (the two legs of a
+// stretch meet there): a point that would print as the one before it is
+// folded into it, its label and mark kept, so that each point is printed,
+// numbered and drawn once. Line k2 (0: none) shares line k's points.
+void drop_repeated_points(envelope_result_record& env, int k, int k2) {
+  if (k < 1 || k > int(env.env_npts.size())) return;
+  const int n = std::min(env.env_npts(k), int(env.env_t.rows()));
+  const bool twin = k2 >= 1 && k2 <= int(env.env_npts.size()) && env.env_npts(k2) == env.env_npts(k);
+  const bool marks = k <= env.env_split.cols() && (!twin || k2 <= env.env_split.cols());
+  const auto shown = [&](int i, int line) {
+    return rep_f(env.env_t(i, line), 10, 4) + rep_f(env.env_p(i, line), 10, 4);
+  };
+  int kept = std::min(n, 1);
+  for (int i = 2; i <= n; ++i) {
+    const bool same =
+        shown(i, k) == shown(kept, k) && (!twin || shown(i, k2) == shown(kept, k2));
+    if (same) {
+      if (env.env_label(kept, k).empty()) env.env_label(kept, k) = env.env_label(i, k);
+      if (marks && i <= env.env_split.rows()) {
+        env.env_split(kept, k) = std::max(env.env_split(kept, k), env.env_split(i, k));
+        if (twin) env.env_split(kept, k2) = std::max(env.env_split(kept, k2), env.env_split(i, k2));
+      }
+    } else {
+      ++kept;
+    }
+    if (k == 1 && env.env_crit_index == i) env.env_crit_index = kept;
+    if (same || kept == i) continue;
+    for (const int line : {k, twin ? k2 : 0}) {
+      if (line == 0) continue;
+      env.env_t(kept, line) = env.env_t(i, line);
+      env.env_p(kept, line) = env.env_p(i, line);
+      env.env_label(kept, line) = env.env_label(i, line);
+      if (marks && i <= env.env_split.rows()) env.env_split(kept, line) = env.env_split(i, line);
+    }
+  }
+  env.env_npts(k) = kept;
+  if (twin) env.env_npts(k2) = kept;
+}
+
 }  // namespace
 
 bool flash_phase_is_vapour(int phase) {
@@ -169,6 +208,11 @@ void report_phase_envelope() {
       env.hyd_p(i) = disp_p(env.hyd_p(i));
       env.hyd_t(i) = disp_t(env.hyd_t(i));
     }
+  drop_repeated_points(env, 1, 0);
+  if (capillary_switch) {
+    const int c = envelope_quality_lines.n_quality_lines + 2;
+    if (c + 1 <= lines) drop_repeated_points(env, c, c + 1);
+  }
   const std::string header =
       blanks(7) + "Temp(" + t_letter(1) + ")" + blanks(7) + "Pres(" + p_name(3) + ")" + "|";
   if (hydrate_option) {

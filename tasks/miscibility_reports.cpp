@@ -67,6 +67,8 @@ void report_swelling() {
   const double fcmp = disp_p(s.swell_fcmp);
 
   report_title(" Swelling test");
+  // The swelling curve's saturation points are those of bulk phases.
+  report_pore_line(PorePressures::bulk);
   report_temperature(app_settings.task_t, "|");
   if (s.swell_fcmp_found != 0)
     report_line(" FCMP         = " + rep_f(fcmp, 8, 2) + blanks(2) + p_name(3) + "|");
@@ -99,6 +101,8 @@ void report_mmp() {
   const mmp_result_record& m = mmp_result;
   const double mmp = disp_p(m.mmp_p);
   report_title(" MMP Calculation");
+  // The cells of the MMP search flash as bulk phases.
+  report_pore_line(PorePressures::bulk);
   report_task_temperature(m.mmp_t, "Temperature used after a failed calculation", "|");
   report_line(" P(MMP)       = " + rep_f(mmp, 8, 2) + p_name(6) + "||");
   report_line(blanks(15) + "Oil composition" + blanks(4) + "Injection gas" + "|");
@@ -137,6 +141,7 @@ void report_mme() {
                           stored_count(m.mme_n, m.mme_mass_frac)});
   const std::vector<double> mmp = shown_pressures(m.mme_mmp, n);
   report_title(" MME calculation");
+  report_pore_line(PorePressures::bulk);
   // A series that retried a failed level at a shifted temperature says so.
   report_task_temperature(m.mme_t, "Temperature used after a failed level", "||");
   report_line(blanks(20) + "Oil" + blanks(12) + "Base Gas" + blanks(8) + "Enrichment Gas|");

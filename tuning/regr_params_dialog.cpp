@@ -26,6 +26,19 @@ std::string component_name(int i) {
   return (*crit_grid_link)(i, 1).substr(0, 30);
 }
 
+// Grid units the longest of the names takes, with a blank's room beside it.
+int name_units(int nc) {
+  int unit_width = 0, unit_height = 0;
+  GMENQGUIGRID(unit_width, unit_height);
+  int widest = 0;
+  for (int i = 1; i <= nc; ++i) {
+    int pixels = 0;
+    GMENQTEXTLENGTH(component_name(i), pixels);
+    widest = std::max(widest, pixels);
+  }
+  return unit_width > 0 ? (widest + unit_width / 2 + unit_width - 1) / unit_width : 0;
+}
+
 void build_dialogue(int nc) {
   regr_params_widgets& f = regr_params_form;
   f = regr_params_widgets{};
@@ -33,7 +46,14 @@ void build_dialogue(int nc) {
   // the window holds the whole tab box (the kit scrolls one taller than the
   // screen).
   const int h = std::max(nc + 5, 8);
-  const int width = std::max(27, nc + 9);  // the pairs page's last column
+  // Names longer than the room before the first column (lumped ones, as
+  // "i-Pentane\n-Pentane\C6") move the columns right rather than being cut
+  // and running under the check boxes.
+  const int names = name_units(nc);
+  const int props_shift = std::max(0, names - 5), pairs_shift = std::max(0, names - 3);
+  const int props_name_width = props_shift > 0 ? names : 6;
+  const int pairs_name_width = pairs_shift > 0 ? names : 3;
+  const int width = std::max(27 + props_shift, nc + 9 + pairs_shift);  // the last columns
   GMSETGUIGRIDMODE(1);
   f.box = GMCREATECOMPLEXDIALOGUEBOX(main_widgets.master, 1, 1, width, h + 3,
                                      "Select parameters for regression", "", kRegrParamsClose);
@@ -41,27 +61,30 @@ void build_dialogue(int nc) {
   GMCREATEPUSHBUTTON(f.box, 5, 0, 4, 1, "Ok", "O", kRegrParamsOk);
   GMCREATEPUSHBUTTON(f.box, 10, 0, 4, 1, "Cancel", "C", -1);
   GMCREATEPUSHBUTTON(f.box, 15, 0, 5, 1, "Clear All", "A", kRegrParamsClearAll);
-  f.page_props = GMCREATEPANEL(f.tab_box, 1, 3, 25, h, "  Critical properties   ");
-  f.page_pairs = GMCREATEPANEL(f.tab_box, 1, 1, 25, 20, "  Interaction parameters   ");
+  f.page_props = GMCREATEPANEL(f.tab_box, 1, 3, 25 + props_shift, h, "  Critical properties   ");
+  f.page_pairs = GMCREATEPANEL(f.tab_box, 1, 1, 25 + pairs_shift, 20, "  Interaction parameters   ");
   GMCREATETEXTENTRY(f.page_props, 5, h - 3, 19, 1,
                     regression_setup.reg_strategy == 1 ? kLumpedText : kFreeText);
   GMCREATETEXTENTRY(f.page_pairs, 5, h - 3, 19, 1, kFreeText);
 
   for (int k = 1; k <= 6; ++k)
-    GMCREATETEXTENTRY(f.page_props, kKindTitleX[k - 1], 1, 3, 1, kKindTitles[k - 1]);
+    GMCREATETEXTENTRY(f.page_props, kKindTitleX[k - 1] + props_shift, 1, 3, 1,
+                      kKindTitles[k - 1]);
   for (int i = 1; i <= nc; ++i) {
-    GMCREATETEXTENTRY(f.page_props, 1, i + 1, 6, 1, component_name(i));
+    GMCREATETEXTENTRY(f.page_props, 1, i + 1, props_name_width, 1, component_name(i));
     for (int k = 1; k <= 6; ++k)
-      f.prop_toggles(i, k) = GMCREATETOGGLEBUTTON(f.page_props, 3 * k + 3, i + 1, 1, 1, "");
+      f.prop_toggles(i, k) =
+          GMCREATETOGGLEBUTTON(f.page_props, 3 * k + 3 + props_shift, i + 1, 1, 1, "");
   }
   for (int i = 1; i <= nc; ++i) {
-    GMCREATETEXTENTRY(f.page_pairs, 1, i + 1, 3, 1, component_name(i));
-    GMCREATETEXTENTRY(f.page_pairs, 4, i + 1, 3, 1, fmt_i(i, 2));
-    GMCREATETEXTENTRY(f.page_pairs, i + 4, 1, 3, 1, fmt_i(i, 2));
+    GMCREATETEXTENTRY(f.page_pairs, 1, i + 1, pairs_name_width, 1, component_name(i));
+    GMCREATETEXTENTRY(f.page_pairs, 4 + pairs_shift, i + 1, 3, 1, fmt_i(i, 2));
+    GMCREATETEXTENTRY(f.page_pairs, i + 4 + pairs_shift, 1, 3, 1, fmt_i(i, 2));
   }
   for (int j = 1; j <= nc; ++j)
     for (int i = 1; i <= nc; ++i) {
-      f.pair_toggles(j, i) = GMCREATETOGGLEBUTTON(f.page_pairs, i + 4, j + 1, 1, 1, "");
+      f.pair_toggles(j, i) =
+          GMCREATETOGGLEBUTTON(f.page_pairs, i + 4 + pairs_shift, j + 1, 1, 1, "");
       // Only pairs below the diagonal can be ticked.
       if (j <= i) GMSETWIDGETSTATUS(f.pair_toggles(j, i), 0);
     }

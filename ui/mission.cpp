@@ -440,6 +440,7 @@ void process_task_command(int) {
   allocate_task(task);
   process_task(mission_status);
   write_task_report(mission_status);
+  if (mission_status == 0) clear_not_saved_notice();
   GMSETSTATUSBARTEXT(mw.status_bar, 0, "Ready");
   GMSETWIDGETSTATUS(mw.process_button, 1);
   deallocate_task(task);

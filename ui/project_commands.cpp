@@ -51,7 +51,8 @@ namespace {
 // not asked while nothing has changed.
 std::string saved_records;
 
-// The status bar says that a save was refused, until a save succeeds.
+// The status bar says that a save was refused, until a save, an open or a
+// task succeeds.
 bool not_saved_shown = false;
 
 // The project as it would be written now, followed by the texts of the
@@ -347,6 +348,12 @@ bool project_can_be_saved() {
 void note_project_as_on_disk() {
   if (app_settings.project_open == 1 && same_file(file_path, project_file_on_disk))
     saved_records = current_records();
+  clear_not_saved_notice();
+}
+
+void clear_not_saved_notice() {
+  if (not_saved_shown) GMSETSTATUSBARTEXT(main_widgets.status_bar, 1, "");
+  not_saved_shown = false;
 }
 
 bool recent_file_exists(int code) {
@@ -598,8 +605,7 @@ void save_project(int& status) {
     write_failed_box(file_path, reason);
     return;
   }
-  if (not_saved_shown) GMSETSTATUSBARTEXT(main_widgets.status_bar, 1, "");
-  not_saved_shown = false;
+  clear_not_saved_notice();
   project_file_on_disk = file_path;
   note_disk_stamp(file_path);
   tidy_folder_of(file_path);
@@ -642,6 +648,7 @@ void save_project_as() {
   set_project_title(file_path);
   if (results_log.log_cat_at[0] != 0) GMSETTREEVIEWLABEL(results_log.log_cat_at[0], project_name);
   set_current_dir_reg(folder, status);
+  clear_not_saved_notice();
 }
 
 int save_question(std::string_view title, std::string_view text) {

@@ -35,6 +35,9 @@ void open_recent_file(int code);
 // A project just opened and shown is as its file holds it: the save question
 // is asked only once something that is saved has changed.
 void note_project_as_on_disk();
+// "Not saved: ..." leaves the status bar at the next save, open or task
+// that succeeds.
+void clear_not_saved_notice();
 // Whether remembered project file code - 8999 exists, checked before the open
 // project is closed for it.
 bool recent_file_exists(int code);

@@ -396,6 +396,9 @@ void compare_experiments(int selection, int& status) {
                                       " of " + std::to_string(count));
     if (rec.type < 1 || rec.type > kExpTypes) continue;
     experiment_header(a, rec);
+    // Each block says which pressures it compares: the swelling block's
+    // saturation points are the pore's, at the liquid's pressure.
+    if (rec.type == 4 && capillary_switch) put(pore_header_line(PorePressures::liquid) + "|");
     if (rec.type == 5 && capillary_switch) put(pore_header_line(PorePressures::bulk) + "|");
     if (rec.type == 5) temperature_line(rec.t);
     compare_record_values(a, z_oil, reported_record);

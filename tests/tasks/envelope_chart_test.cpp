@@ -694,6 +694,8 @@ TEST_F(EnvelopeChart, ReplayOfAReportedRunDrawsItsStretchesApart) {
   for (const DrawnCurve& d : run.curves) {
     if (d.colour != 1 && d.colour != 7 && d.colour != 5) continue;
     Curve& to = d.colour == 1 ? env_f : d.colour == 7 ? liq_f : vap_f;
+    // The stretches are drawn once more, over the other lines.
+    if (to.size() == (d.colour == 1 ? kEnvelope.size() : kLiquid.size())) continue;
     if (!to.empty()) to.pop_back();
     to.insert(to.end(), d.points.begin(), d.points.end());
   }

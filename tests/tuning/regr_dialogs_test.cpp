@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
+#include "project/project_sections.h"
 #include "platform/gui_kit.h"
 #include "platform/gui_widgets.h"
 #include "platform/script.h"
@@ -94,6 +95,46 @@ TEST_F(RegrDialogs, ParameterDialogueReachesItsLastComponent) {
     EXPECT_TRUE(reachable(regr_params_form.pair_toggles(nc, nc - 1)));
     close_regr_params_dialogue();
   }
+}
+
+// Lumped components carry long names: on both pages each name shows whole
+// and ends before the check boxes and numbers of its row.
+TEST_F(RegrDialogs, LumpedNamesShowWholeBesideTheirCheckBoxes) {
+  const std::string names[] = {"Nitrogen\\Methane", "CO2", "Ethane\\Propane",
+                               "i-Pentane\\n-Pentane\\C6", "C7+"};
+  const GridTexts kept = *crit_grid_link;
+  for (int i = 1; i <= 5; ++i) (*crit_grid_link)(i, 1) = names[i - 1];
+  open_regr_params_dialogue(5);
+  GMDRAWWINDOW(regr_params_form.box);
+  for (const int page : {regr_params_form.page_props, regr_params_form.page_pairs}) {
+    WidgetInfo info;
+    info.on_view = 1;
+    GMSETWIDGETINFO(page, info);
+    QWidget* panel = gui::find(page)->w.data();
+    for (int i = 1; i <= 5; ++i) {
+      const QString name = QString::fromStdString(names[i - 1]);
+      const QLabel* label = nullptr;
+      for (const QLabel* l : panel->findChildren<QLabel*>())
+        if (l->text() == name) label = l;
+      ASSERT_NE(label, nullptr) << names[i - 1];
+      EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(name))
+          << names[i - 1] << " is cut";
+      // Everything else in its row lies to the right of it.
+      for (const QWidget* w : panel->findChildren<QWidget*>()) {
+        if (w == label || w->parentWidget() != label->parentWidget() || !w->isVisible()) continue;
+        const QRect g = w->geometry();
+        if (g.bottom() < label->geometry().top() || g.top() > label->geometry().bottom()) continue;
+        EXPECT_GE(g.left(), label->geometry().left() + label->fontMetrics().horizontalAdvance(name))
+            << names[i - 1] << " runs under a widget of its row";
+      }
+    }
+    if (page == regr_params_form.page_props)
+      EXPECT_TRUE(reachable(regr_params_form.prop_toggles(4, 6)));
+    else
+      EXPECT_TRUE(reachable(regr_params_form.pair_toggles(5, 4)));
+  }
+  close_regr_params_dialogue();
+  *crit_grid_link = kept;
 }
 
 TEST_F(RegrDialogs, OnlyPairsBelowTheDiagonalCanBeTicked) {

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -288,6 +289,60 @@ TEST_F(E300Commands, ATypedFolderNameOpensThatFolderInTheBrowser) {
       << testing::joined(transcript_lines());
   EXPECT_EQ(app_settings.project_open, 1);
   EXPECT_EQ(app_settings.ncomp, 3);
+}
+
+// A name typed in the export's browser that is also a folder of the start
+// folder ("decks" while in decks/) is still a deck's name: the file gets the
+// default extension, so that the import's "*.data" finds it.
+TEST_F(E300Commands, AnExportNamedLikeAFolderGetsItsExtension) {
+  open_window();
+  import_deck("field.data");
+  script_clear();
+  const std::filesystem::path decks = dir_ / "decks";
+  std::filesystem::create_directories(decks);
+  ASSERT_EQ(std::filesystem::current_path(), dir_);  // decks/ is a folder of the start folder
+  const std::string kept_path = e300_export_path;
+  e300_export_path = (decks / "old.data").string();
+  int ticks = 0;
+  bool typed = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++ticks > 500) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();  // never hang
+      return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        box->done(QMessageBox::Ok);
+        return;
+      }
+      if (auto* browser = qobject_cast<QFileDialog*>(w)) {
+        auto* name = browser->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr || typed) return;
+        typed = true;
+        name->clear();
+        QTest::keyClicks(name, "decks");
+        QTest::keyClick(name, Qt::Key_Return);
+        return;
+      }
+      if (auto* units = qobject_cast<QDialog*>(w)) {
+        if (auto* metric = units->findChild<QRadioButton*>()) metric->click();
+        units->accept();
+        return;
+      }
+    }
+  });
+  timer.start();
+  run_command(288);
+  timer.stop();
+  e300_export_path = kept_path;
+  EXPECT_TRUE(typed) << testing::joined(transcript_lines());
+  EXPECT_TRUE(std::filesystem::is_regular_file(decks / "decks.data"));
+  EXPECT_FALSE(std::filesystem::exists(decks / "decks"));
+  EXPECT_NE(read_file(decks / "decks.data").find("RTEMP"), std::string::npos);
 }
 
 // A temperature typed in the panel and not yet taken (no Enter) is the one

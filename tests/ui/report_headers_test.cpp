@@ -254,5 +254,67 @@ TEST_F(ReportHeaders, AnMmpFromTheRetryNamesItsTemperature) {
   }
 }
 
+// Sample 9's oil with the gas of its swelling experiment, at its
+// temperature: the swelling, MMP and MME tasks work on bulk phases, which
+// each report says in one line at every pore radius below 1 m; the
+// comparison's swelling block, whose saturation points are the pore's at
+// the liquid's pressure, says that in its own block.
+class ReportPoreLines : public UiTest {};
+
+TEST_F(ReportPoreLines, SwellingMmpAndMmeTasksAndTheComparedSwellingSayBulkOrPore) {
+  open_window();
+  int gas = 0;
+  double t_swell = 0.0;
+  ASSERT_NO_FATAL_FAILURE(open_sample_with_swelling_gas(9, gas, t_swell));
+  script_clear();
+  GMSETTOGGLESWITCH(main_widgets.oil_toggle, 1);
+  GMSETTOGGLESWITCH(main_widgets.gas_toggle, 0);
+  GMSETLISTENTRY(main_widgets.gas_a_list, 2, gas);
+  GMSETLISTENTRY(main_widgets.gas_b_list, 2, gas == 1 ? 2 : 1);
+  GMSETVALUESETTING(main_widgets.t_entry, t_swell);
+  const std::string bulk = "  not applied: bulk phases, no Pcap";
+  for (const auto& [typed, radius] :
+       {std::pair<std::string, std::string>{"1e-8", " Pore radius (m) = 0.100E-07"},
+        {"1e-7", " Pore radius (m) = 0.100E-06"},
+        {"1", ""}}) {
+    SCOPED_TRACE("r = " + typed + " m");
+    type_pore_radius(typed);
+    for (const auto& [task, title] : {std::pair<int, std::string>{kTaskSwelling, " Swelling test"},
+                                      {kTaskMmp, " MMP Calculation"},
+                                      {kTaskMme, " MME calculation"}}) {
+      SCOPED_TRACE(title);
+      for (int k = 1; k <= kTaskCount; ++k)
+        GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == task);
+      script_set({});
+      run_command(7001);
+      const std::string shown = page();
+      ASSERT_EQ(shown.rfind(title, 0), 0u) << shown.substr(0, 600);
+      const std::vector<std::string> pore = holding(shown, "Pore radius");
+      if (radius.empty()) {
+        EXPECT_TRUE(pore.empty()) << pore.front();
+        continue;
+      }
+      ASSERT_EQ(pore.size(), 1u) << shown.substr(0, 600);
+      EXPECT_EQ(pore[0], radius + bulk);
+      EXPECT_LT(shown.find(pore[0]), shown.find("Temperature")) << "a header line";
+    }
+    script_set({test::showing(kSimulateExpDialogId, {}, kSimulateAllButton)});
+    run_command(7002);
+    ASSERT_FALSE(script_failed()) << script_diagnostic();
+    const std::string compared = page();
+    const std::size_t block = compared.find(": Swelling test");
+    ASSERT_NE(block, std::string::npos) << compared.substr(0, 600);
+    const std::size_t end = compared.find("Experiment #", block);
+    const std::vector<std::string> pore =
+        holding(compared.substr(block, end == std::string::npos ? end : end - block), "Pore radius");
+    if (radius.empty()) {
+      EXPECT_TRUE(pore.empty()) << pore.front();
+    } else {
+      ASSERT_EQ(pore.size(), 1u) << compared.substr(block, 1500);
+      EXPECT_EQ(pore[0], radius + kLiquidLine);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnok::testing
