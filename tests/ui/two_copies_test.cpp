@@ -110,6 +110,25 @@ class TwoCopies : public testing::UiTest {
     ASSERT_TRUE(fs::exists(copy()));
   }
   fs::path copy() const { return dir_ / kBackupFileName; }
+  // A second copy, started while the first runs, is asked nothing at its
+  // start and keeps a recovery file of its own, vkback-2.up.
+  void run_second_copy_asked_nothing() {
+    EXPECT_EXIT(
+        {
+          join_first_copy();
+          bool own_copy_written = false;
+          script_set({testing::new_project_choice(1048),
+                      testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                      action(-1), reply(7)});
+          script_watch_transcript([&](const TranscriptEntry& e) {
+            if (e.title == "Closing project") own_copy_written = fs::exists("vkback-2.up");
+          });
+          main_program("");
+          if (!own_copy_written) std::fputs("no recovery file of its own\n", stderr);
+          end_second_copy(0, own_copy_written);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 };
 
 // With file locks, and on a file system without them (every lock failing
@@ -126,21 +145,7 @@ TEST_P(TwoCopiesLocks, ASecondCopyNeverTakesTheRecoveryFileOfARunningOne) {
   const std::string first_copy = slurp(copy());
   const fs::path second_copy = dir_ / "vkback-2.up";
 
-  EXPECT_EXIT(
-      {
-        join_first_copy();
-        bool own_copy_written = false;
-        script_set({testing::new_project_choice(1048),
-                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
-                    action(-1), reply(7)});
-        script_watch_transcript([&](const TranscriptEntry& e) {
-          if (e.title == "Closing project") own_copy_written = fs::exists("vkback-2.up");
-        });
-        main_program("");
-        if (!own_copy_written) std::fputs("no recovery file of its own\n", stderr);
-        end_second_copy(0, own_copy_written);
-      },
-      ::testing::ExitedWithCode(0), "");
+  run_second_copy_asked_nothing();
   EXPECT_EQ(slurp(copy()), first_copy);
   EXPECT_FALSE(fs::exists(second_copy));
 
@@ -210,21 +215,7 @@ TEST_F(TwoCopies, ARunningCopyIsNeverOfferedAfterItsLockFileWasRemoved) {
   run_first_copy();
   const std::string first_copy = slurp(copy());
   fs::remove(dir_ / ".vkback.up.lock");
-  EXPECT_EXIT(
-      {
-        join_first_copy();
-        bool own_copy_written = false;
-        script_set({testing::new_project_choice(1048),
-                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
-                    action(-1), reply(7)});
-        script_watch_transcript([&](const TranscriptEntry& e) {
-          if (e.title == "Closing project") own_copy_written = fs::exists("vkback-2.up");
-        });
-        main_program("");
-        if (!own_copy_written) std::fputs("no recovery file of its own\n", stderr);
-        end_second_copy(0, own_copy_written);
-      },
-      ::testing::ExitedWithCode(0), "");
+  run_second_copy_asked_nothing();
   EXPECT_EQ(slurp(copy()), first_copy);
   generate_backupfile();
   EXPECT_TRUE(fs::exists(dir_ / ".vkback.up.lock"));
