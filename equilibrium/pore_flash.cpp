@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "equilibrium/phase_basics.h"
+#include "equilibrium/present_components.h"
 #include "equilibrium/pt_flash.h"
 #include "equilibrium/stability_test.h"
 #include "thermo/eos_setup.h"
@@ -138,11 +139,13 @@ void parachor_density_slopes(int nc, double t, double p, const CompVec& c, doubl
   d_dlnp = -p * ra * rho * kGasConstant / e.aux(8);
 }
 
-// dF/du at the point split_step has just evaluated: v = exp(u_1..u_nc),
-// n_x and n_y the phases' amounts, rho their shifted molar densities.
-void split_jacobian(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& v,
-                    const CompVec& x, const CompVec& y, double n_x, double n_y, double p_x,
-                    double p_y, double rho_x, double rho_y, DynMat<double>& jac) {
+// dF/du at the point split_step has just evaluated: v the mole numbers
+// exp(u) by component, n_x and n_y the phases' amounts, rho their shifted
+// molar densities; rows and columns over the held components.
+void split_jacobian(int nc, const present_components& held, int mode, bool liquid_vars, double t,
+                    double r, const CompVec& v, const CompVec& x, const CompVec& y, double n_x,
+                    double n_y, double p_x, double p_y, double rho_x, double rho_y,
+                    DynMat<double>& jac) {
   CompVec sx, sy;
   double sx_p = 0.0, sy_p = 0.0;
   parachor_density_slopes(nc, t, p_x, x, n_x, rho_x, eval_x, sx, sx_p);
@@ -151,41 +154,49 @@ void split_jacobian(int nc, int mode, bool liquid_vars, double t, double r, cons
   double s = 0.0;
   for (int i = 1; i <= nc; ++i) s += fluid.parachor(i) * (rho_x * x(i) - rho_y * y(i));
   const double dpcap_ds = capillary_pressure_atm(4.0 * s * s * s, r);
-  const int n1 = nc + 1;
-  // u_j moves the phase it counts by m_j and the other phase by -m_j.
+  const int np = held.count, n1 = np + 1;
+  // u_l moves the phase it counts by m and the other phase by -m.
   const double sign = liquid_vars ? -1.0 : 1.0;
   const double inv_nx = 1.0 / n_x, inv_ny = 1.0 / n_y;
-  for (int j = 1; j <= nc; ++j) {
-    const double m = sign * v(j);  // d n_y,j / d u_j
+  for (int l = 1; l <= np; ++l) {
+    const int j = held.index(l);
+    const double m = sign * v(j);  // d n_y,j / d u_l
     const double mx = m * inv_nx, my = m * inv_ny;
     // d(ln c_i + ln phi_i)/d n_j = (delta_ij / c_i - 1 + n d ln phi_i/d n_j) / n
-    for (int i = 1; i <= nc; ++i)
-      jac(i, j) = -(mx * (eval_x.dlnphi_dn(i, j) - 1.0) + my * (eval_y.dlnphi_dn(i, j) - 1.0));
-    jac(j, j) -= mx / x(j) + my / y(j);
-    jac(n1, j) = -m * dpcap_ds * (sx(j) + sy(j));
+    for (int k = 1; k <= np; ++k) {
+      const int i = held.index(k);
+      jac(k, l) = -(mx * (eval_x.dlnphi_dn(i, j) - 1.0) + my * (eval_y.dlnphi_dn(i, j) - 1.0));
+    }
+    jac(l, l) -= mx / x(j) + my / y(j);
+    jac(n1, l) = -m * dpcap_ds * (sx(j) + sy(j));
   }
   // The solved pressure: Py in mode 1, Px in mode 0.
   if (mode == 1) {
-    for (int i = 1; i <= nc; ++i) jac(i, n1) = -(1.0 + p_y * eval_y.dlnphi_dp(i));
+    for (int k = 1; k <= np; ++k) jac(k, n1) = -(1.0 + p_y * eval_y.dlnphi_dp(held.index(k)));
     jac(n1, n1) = -p_y - dpcap_ds * sy_p;
   } else {
-    for (int i = 1; i <= nc; ++i) jac(i, n1) = 1.0 + p_x * eval_x.dlnphi_dp(i);
+    for (int k = 1; k <= np; ++k) jac(k, n1) = 1.0 + p_x * eval_x.dlnphi_dp(held.index(k));
     jac(n1, n1) = p_x + dpcap_ds * sx_p;
   }
 }
 
-// The residuals at u, whose first nc entries are the logarithms of the
-// vapour mole numbers or, with liquid_vars, of the liquid mole numbers.
-// With jac, under a model that gives the slopes, also dF/du.
-void split_step(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
-                VecView<const double> u, CompVec& x, CompVec& y, double& beta, VecView<double> f,
-                double& norm, pore_point& point, int& report, DynMat<double>* jac = nullptr) {
-  const double p_x = std::exp(mode == 1 ? u(nc + 2) : u(nc + 1));
-  const double p_y = std::exp(mode == 1 ? u(nc + 1) : u(nc + 2));
+// The residuals at u, whose first entries are the logarithms of the
+// vapour mole numbers of the held components or, with liquid_vars, of their
+// liquid mole numbers; the components the feed lacks stay at 0 in both
+// phases and have no equation. With jac, under a model that gives the
+// slopes, also dF/du. False, with report set, where the phases are identical.
+bool split_step(int nc, const present_components& held, int mode, bool liquid_vars, double t,
+                double r, const CompVec& z, VecView<const double> u, CompVec& x, CompVec& y,
+                double& beta, VecView<double> f, double& norm, pore_point& point, int& report,
+                DynMat<double>* jac = nullptr) {
+  const int np = held.count;
+  const double p_x = std::exp(mode == 1 ? u(np + 2) : u(np + 1));
+  const double p_y = std::exp(mode == 1 ? u(np + 1) : u(np + 2));
   CompVec v;
   double s = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    v(i) = std::exp(u(i));
+  for (int k = 1; k <= np; ++k) {
+    const int i = held.index(k);
+    v(i) = std::exp(u(k));
     s += v(i);
   }
   if (liquid_vars) {
@@ -203,7 +214,7 @@ void split_step(int nc, int mode, bool liquid_vars, double t, double r, const Co
   }
   if (sum_sq_diff(nc, x, y) < 1e-7) {
     report = -1;
-    return;
+    return false;
   }
   const bool slopes = jac != nullptr && analytic_jacobian_model();
   eval_x.run(nc, kLiquidRoot, t, p_x, x, slopes);
@@ -214,15 +225,17 @@ void split_step(int nc, int mode, bool liquid_vars, double t, double r, const Co
   const double pcap = capillary_from_densities(nc, r, x, rho_x, y, rho_y);
   const double ln_px = std::log(p_x), ln_py = std::log(p_y);
   norm = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    f(i) = (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
-    norm += f(i) * f(i);
+  for (int k = 1; k <= np; ++k) {
+    const int i = held.index(k);
+    f(k) = (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
+    norm += f(k) * f(k);
   }
-  f(nc + 1) = p_x + pcap - p_y;
-  norm += f(nc + 1) * f(nc + 1);
+  f(np + 1) = p_x + pcap - p_y;
+  norm += f(np + 1) * f(np + 1);
   if (slopes)
-    split_jacobian(nc, mode, liquid_vars, t, r, v, x, y, liquid_vars ? s : 1.0 - beta, beta, p_x,
-                   p_y, rho_x, rho_y, *jac);
+    split_jacobian(nc, held, mode, liquid_vars, t, r, v, x, y, liquid_vars ? s : 1.0 - beta, beta,
+                   p_x, p_y, rho_x, rho_y, *jac);
+  return true;
 }
 
 constexpr int kLineSearchHalvings = 30;
@@ -235,17 +248,18 @@ constexpr int kLineSearchHalvings = 30;
 // beta at or below 0 the logarithmic step stands. (The liquid unknowns, taken
 // with beta near 1 next to a critical point, keep their logarithmic steps:
 // there the linear one overshoots.)
-void newton_move(int nc, bool liquid_vars, const CompVec& y, double beta, DynVec<double>& u,
-                 const DynVec<double>& d, double alpha) {
-  for (int i = 1; i <= nc + 1; ++i) u(i) -= alpha * d(i);
+void newton_move(const present_components& held, bool liquid_vars, const CompVec& y, double beta,
+                 DynVec<double>& u, const DynVec<double>& d, double alpha) {
+  const int np = held.count;
+  for (int k = 1; k <= np + 1; ++k) u(k) -= alpha * d(k);
   if (liquid_vars || !(beta < 0.5)) return;
   double dln = 0.0;
-  for (int i = 1; i <= nc; ++i) dln -= alpha * y(i) * d(i);
+  for (int k = 1; k <= np; ++k) dln -= alpha * y(held.index(k)) * d(k);
   // Small moves are the same either way to second order: they keep the
   // logarithmic step, so that a split refined from close by ends where it did.
   if (std::abs(dln) < kLinearAmountFrom || !(1.0 + dln > kLinearAmountFloor)) return;
   const double shift = std::log1p(dln) - dln;
-  for (int i = 1; i <= nc; ++i) u(i) += shift;
+  for (int k = 1; k <= np; ++k) u(k) += shift;
 }
 
 // u -= alpha d along the undamped Newton direction J d = F, alpha halved
@@ -254,29 +268,31 @@ void newton_move(int nc, bool liquid_vars, const CompVec& y, double beta, DynVec
 // Jacobian where the model gives one, and step the largest entry of the full
 // Newton step (a short step is no sign of convergence); on failure nothing
 // is changed.
-bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
-                        DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u, CompVec& x,
-                        CompVec& y, double& beta, double& norm, pore_point& point, double& step) {
-  const int n = nc + 1;
+bool newton_line_search(int nc, const present_components& held, int mode, bool liquid_vars,
+                        double t, double r, const CompVec& z, DynMat<double>& jac,
+                        DynVec<double>& f, DynVec<double>& u, CompVec& x, CompVec& y,
+                        double& beta, double& norm, pore_point& point, double& step) {
+  const int n = held.count + 1;
   DynMat<double> m = jac, jt(n, n);
   DynVec<int> ipvt(n);
   int lu_status = 0;
   lu_factor(n, n, ipvt.view(), m.view(), lu_status);
   if (lu_status != 0) return false;
-  DynVec<double> d = f, ut(nc + 2), ft(n);
+  DynVec<double> d = f, ut(n + 1), ft(n);
   lu_solve(n, n, ipvt.view(), m.view(), d.view());
   double big = 0.0;
   for (int i = 1; i <= n; ++i) big = std::max(big, std::abs(d(i)));
   double alpha = 1.0;
   for (int h = 0; h <= kLineSearchHalvings; ++h, alpha *= 0.5) {
     ut = u;
-    newton_move(nc, liquid_vars, y, beta, ut, d, alpha);
+    newton_move(held, liquid_vars, y, beta, ut, d, alpha);
     CompVec xt, yt;
     double bt = 0.0, nt = 0.0;
     pore_point pt;
     int rep = 0;
     ft = f;
-    split_step(nc, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt, rep, &jt);
+    split_step(nc, held, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt, rep,
+               &jt);
     if (rep != 0 || !std::isfinite(nt) || !(bt > 0.0 && bt < 1.0)) continue;
     if (nt < norm) {
       u = ut;
@@ -296,17 +312,50 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
 
 }  // namespace
 
+namespace {
+
+// The public residual routines take u, F and the Jacobian by component;
+// the solve packs them over the held components. A component the feed
+// lacks has F_i = 0 and no slope.
+void step_by_component(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
+                       VecView<const double> u, CompVec& x, CompVec& y, double& beta,
+                       VecView<double> f, double& norm, pore_point& point, int& report,
+                       DynMat<double>* jac) {
+  const present_components held = present_in(nc, z);
+  if (held.all(nc)) {
+    split_step(nc, held, mode, liquid_vars, t, r, z, u, x, y, beta, f, norm, point, report, jac);
+    return;
+  }
+  const int np = held.count;
+  DynVec<double> up(np + 2), fp(np + 1);
+  DynMat<double> jp(np + 1, np + 1);
+  const auto full = [&](int k) { return k <= np ? held.index(k) : nc + (k - np); };
+  for (int k = 1; k <= np + 2; ++k) up(k) = u(full(k));
+  if (!split_step(nc, held, mode, liquid_vars, t, r, z, up.view(), x, y, beta, fp.view(), norm,
+                  point, report, jac != nullptr ? &jp : nullptr))
+    return;
+  for (int i = 1; i <= nc; ++i) f(i) = 0.0;
+  for (int k = 1; k <= np + 1; ++k) f(full(k)) = fp(k);
+  if (jac == nullptr || !analytic_jacobian_model()) return;
+  for (int j = 1; j <= nc + 1; ++j)
+    for (int i = 1; i <= nc + 1; ++i) (*jac)(i, j) = 0.0;
+  for (int l = 1; l <= np + 1; ++l)
+    for (int k = 1; k <= np + 1; ++k) (*jac)(full(k), full(l)) = jp(k, l);
+}
+
+}  // namespace
+
 void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
                      VecView<const double> u, CompVec& x, CompVec& y, double& beta,
                      VecView<double> f, double& norm, pore_point& point, int& report) {
-  split_step(nc, mode, false, t, r, z, u, x, y, beta, f, norm, point, report);
+  step_by_component(nc, mode, false, t, r, z, u, x, y, beta, f, norm, point, report, nullptr);
 }
 
 bool pore_flash_step_jacobian(int nc, int mode, bool liquid_vars, double t, double r,
                               const CompVec& z, VecView<const double> u, CompVec& x, CompVec& y,
                               double& beta, VecView<double> f, DynMat<double>& jac, double& norm,
                               pore_point& point, int& report) {
-  split_step(nc, mode, liquid_vars, t, r, z, u, x, y, beta, f, norm, point, report, &jac);
+  step_by_component(nc, mode, liquid_vars, t, r, z, u, x, y, beta, f, norm, point, report, &jac);
   return analytic_jacobian_model();
 }
 
@@ -324,13 +373,14 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
                     bool searched, int& flag, int& status) {
   status = 0;
   flag = 0;
-  const int n = nc + 1;
-  DynVec<double> u(nc + 2), up(nc + 2), f(n), fp(n), fm(n), d(n);
+  const present_components held = present_in(nc, z);
+  const int np = held.count, n = np + 1;
+  DynVec<double> u(np + 2), up(np + 2), f(n), fp(n), fm(n), d(n);
   DynMat<double> jac(n, n), m(n, n);
   DynVec<int> ipvt(n);
-  for (int i = 1; i <= nc; ++i) u(i) = std::log(beta * y(i));
-  u(nc + 1) = std::log(mode == 1 ? p_y : p_x);
-  u(nc + 2) = std::log(mode == 1 ? p_x : p_y);
+  for (int k = 1; k <= np; ++k) u(k) = std::log(beta * y(held.index(k)));
+  u(np + 1) = std::log(mode == 1 ? p_y : p_x);
+  u(np + 2) = std::log(mode == 1 ? p_x : p_y);
   int report = 0;
   double norm = 0.0, b = beta;
   CompVec xs, ys;
@@ -338,7 +388,10 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   // derivatives the vapour unknowns resolve poorly.
   const bool liquid_vars = searched && beta > 0.5 && beta < 1.0;
   if (liquid_vars)
-    for (int i = 1; i <= nc; ++i) u(i) = std::log(z(i) - beta * y(i));
+    for (int k = 1; k <= np; ++k) {
+      const int i = held.index(k);
+      u(k) = std::log(z(i) - beta * y(i));
+    }
   // The point of u: its pressures and Z factors. Under the cubic models
   // each evaluation of u gives jac as well.
   pore_point point;
@@ -346,7 +399,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   const auto evaluate = [&](const DynVec<double>& at, CompVec& xe, CompVec& ye, double& be,
                             DynVec<double>& fe, double& ne, pore_point& pe, int& rep,
                             bool with_jac) {
-    split_step(nc, mode, liquid_vars, t, r, z, at.view(), xe, ye, be, fe.view(), ne, pe, rep,
+    split_step(nc, held, mode, liquid_vars, t, r, z, at.view(), xe, ye, be, fe.view(), ne, pe, rep,
                with_jac ? &jac : nullptr);
   };
   evaluate(u, xs, ys, b, f, norm, point, report, true);
@@ -462,8 +515,8 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           status = 1;
           return;
         }
-        if (!newton_line_search(nc, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm, point,
-                                step)) {
+        if (!newton_line_search(nc, held, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm,
+                                point, step)) {
           if (accepted && norm <= kStalledNorm) break;
           status = 1;
           return;
@@ -474,7 +527,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           kept.u = u, kept.f = f, kept.jac = jac, kept.x = xs, kept.y = ys, kept.b = b;
           kept.norm = norm, kept.point = point;
         }
-        newton_move(nc, liquid_vars, ys, b, u, d, 1.0);
+        newton_move(held, liquid_vars, ys, b, u, d, 1.0);
         for (int i = 1; i <= n; ++i) step = std::max(step, std::abs(d(i)));
         report = 0;
         evaluate(u, xs, ys, b, f, norm, point, report, true);
@@ -694,9 +747,15 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     return;
   }
   eval_feed.run(nc, kLowestG, t, p, z);
+  // A component the feed lacks keeps its Wilson ln K (its amount is 0 in
+  // both phases of every split) and enters no sum.
+  const present_components held = present_in(nc, z);
   CompVec lnphi_z = eval_feed.lnphi, d, ln_k, new_lnk, lnfx, lnfy;
   const double ln_p = std::log(p);
-  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + ln_p + lnphi_z(i);
+  for (int k = 1; k <= held.count; ++k) {
+    const int i = held.index(k);
+    d(i) = std::log(z(i)) + ln_p + lnphi_z(i);
+  }
 
   beta = 0.5;
   p_x = p_y = p;
@@ -718,7 +777,9 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     z_y = eval_y.z;
     double tm_x = 0.0, tm_y = 0.0;
     const double ln_px = std::log(p_x), ln_py = std::log(p_y);
-    for (int i = 1; i <= nc; ++i) {
+    new_lnk = ln_k;
+    for (int k = 1; k <= held.count; ++k) {
+      const int i = held.index(k);
       lnfx(i) = std::log(x(i)) + ln_px + eval_x.lnphi(i);
       lnfy(i) = std::log(y(i)) + ln_py + eval_y.lnphi(i);
       new_lnk(i) = ln_k(i) + lnfx(i) - lnfy(i);
@@ -727,7 +788,8 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     }
     const double dg = (1.0 - beta) * tm_x + beta * tm_y;
     if (dg > -1e-15 && pass <= 4) {
-      for (int i = 1; i <= nc; ++i) {
+      for (int k = 1; k <= held.count; ++k) {
+        const int i = held.index(k);
         if (tm_y < 0.0)
           new_lnk(i) = lnphi_z(i) + ln_p - ln_py - eval_y.lnphi(i);
         else if (tm_x < 0.0)
@@ -860,7 +922,9 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     z_y = eval_y.z;
     resid = 0.0;
     const double ln_px = std::log(p_x), ln_py = std::log(p_y);
-    for (int i = 1; i <= nc; ++i) {
+    new_lnk = ln_k;
+    for (int k = 1; k <= held.count; ++k) {
+      const int i = held.index(k);
       const double ri =
           (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
       new_lnk(i) = ln_k(i) + ri;
