@@ -1,0 +1,151 @@
+// The pore flash of the sample gases that lack a component, as the PT-flash
+// task runs it with the radius typed in its dialog and as the PVT
+// experiments flash it: the split holds the pore's equations (equal
+// fugacities, the vapour 2 sigma / r above the liquid, sigma by the
+// parachors, the material balance), the absent components stay at 0 in both
+// phases, and it is the split of the feed without them (the fluid of the
+// components before them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/app_settings.h"
+#include "core/text_buffers.h"
+#include "equilibrium/flash_with_props.h"
+#include "equilibrium/pore_flash.h"
+#include "equilibrium/pt_flash.h"
+#include "platform/gui_kit.h"
+#include "stores/command_codes.h"
+#include "stores/main_widgets.h"
+#include "stores/task_stores.h"
+#include "tests/sampledb/pore_reference.h"
+#include "tests/script_items.h"
+#include "tests/ui/sample_project.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+#include "ui/mission.h"
+#include "project/units.h"
+
+namespace varnok {
+namespace {
+
+class PoreFlashAbsentComponent : public testing::UiTest {
+ protected:
+  void TearDown() override {
+    set_pore_radius(1.0);
+    UiTest::TearDown();
+  }
+  // The PT flash of gas g at (t K, p atm) by "Process task", the feed and
+  // the state set on the panel in the sample's display units.
+  void run_pt_flash(int g, double t, double p) {
+    GMSETTOGGLESWITCH(main_widgets.oil_toggle, 0);
+    GMSETTOGGLESWITCH(main_widgets.gas_toggle, 1);
+    GMSETLISTENTRY(main_widgets.gas_a_list, 2, g);
+    double t_shown = 0.0, p_shown = 0.0;
+    temp_to_disp(app_settings.t_unit, t, t_shown);
+    p_to_disp(app_settings.p_unit, p, p_shown);
+    GMSETVALUESETTING(main_widgets.t_entry, t_shown);
+    GMSETVALUESETTING(main_widgets.p_entry, p_shown);
+    for (int k = 1; k <= kTaskCount; ++k) GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == 2);
+    script_set({testing::reply(7)});  // no gas composition transferred
+    run_command(7001);
+  }
+};
+
+struct gas_state {
+  int sample, gas;
+  double t, p;  // K, atm: the bulk splits the gas there
+};
+
+// Every sample gas that lacks a component and splits in the bulk, at a
+// state of its two-phase region, and sample 9's Gas 1 at 350 K and 200 atm
+// (beta 0.868 in the bulk). Each lacks its heaviest components only.
+constexpr gas_state kGases[] = {
+    {1, 1, 280.0, 70.0},  {2, 1, 290.0, 90.0},  {3, 1, 250.0, 80.0},  {4, 1, 250.0, 80.0},
+    {5, 2, 300.0, 90.0},  {5, 3, 290.0, 70.0},  {6, 1, 250.0, 70.0},  {6, 2, 250.0, 90.0},
+    {9, 1, 280.0, 160.0}, {9, 1, 350.0, 200.0}, {10, 1, 280.0, 90.0}, {12, 1, 260.0, 80.0},
+};
+
+TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComponents) {
+  open_window();
+  for (const gas_state& c : kGases) {
+    SCOPED_TRACE(::testing::Message() << "sample " << c.sample << " gas " << c.gas << " at "
+                                      << c.t << " K, " << c.p << " atm");
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(c.sample));
+    estimate_parachors();
+    const int nc = app_settings.ncomp;
+    CompVec z;
+    for (int i = 1; i <= nc; ++i) z(i) = feed_tables.gas_compositions(i, c.gas);
+    z = testing::normalised(z);
+    int held = nc;  // the components before the first absent one
+    while (held > 0 && z(held) == 0.0) --held;
+    for (int i = 1; i <= held; ++i) ASSERT_GT(z(i), 0.0) << "component " << i;
+    ASSERT_LT(held, nc);
+    for (const char* radius : {"1e-7", "1e-8"}) {
+      SCOPED_TRACE(std::string("r = ") + radius + " m");
+      testing::type_pore_radius(radius);
+      ASSERT_TRUE(capillary_switch);
+      const double r = pore_radius;
+      run_pt_flash(c.gas, c.t, c.p);
+      const std::string shown = page();
+      EXPECT_EQ(shown.find("An error occured"), std::string::npos) << shown;
+      const flash_result_record& f = flash_result;
+      ASSERT_EQ(f.flash_phase_flag, 1) << shown;
+      double px = 0.0, py = 0.0;
+      p_from_disp(app_settings.p_unit, f.flash_p_liq, px);
+      p_from_disp(app_settings.p_unit, f.flash_p_vap, py);
+      const double beta = f.flash_beta;
+      const CompVec x = f.flash_x, y = f.flash_y;
+      EXPECT_GT(std::fmin(beta, 1.0 - beta), 0.05) << "beta " << beta;
+      EXPECT_NEAR(px, c.p, 1e-9 * c.p) << "the liquid at the feed's pressure";
+
+      // The pore's equations, evaluated here.
+      eos_setup(nc, app_settings.eos_code, c.t);
+      CompVec lnf_x, lnf_y;
+      double rho_x = 0.0, rho_y = 0.0;
+      test::pore_fugacities(nc, x, c.t, px, lnf_x, rho_x, 1);
+      test::pore_fugacities(nc, y, c.t, py, lnf_y, rho_y, -1);
+      for (int i = 1; i <= nc; ++i) {
+        EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), z(i), 1e-12) << "component " << i;
+        if (i > held) {
+          EXPECT_EQ(x(i), 0.0) << "component " << i;
+          EXPECT_EQ(y(i), 0.0) << "component " << i;
+          continue;
+        }
+        EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-8) << "component " << i;
+      }
+      EXPECT_NEAR(py - px, test::pore_capillary_atm(nc, x, rho_x, y, rho_y, r), 1e-8 * py);
+
+      // As the PVT experiments flash it: the same split, the denser phase first.
+      CompVec xf, yf;
+      double beta_f = 0.0, p_second = 0.0;
+      int start = 0, flag_f = 0;
+      phase_props props;
+      flash_with_props(nc, start, c.t, c.p, p_second, z, xf, yf, beta_f, flag_f, 0, props);
+      ASSERT_EQ(flag_f, 1);
+      EXPECT_NEAR(beta_f, beta, 1e-10);
+      EXPECT_NEAR(p_second, py, 1e-10 * py);
+
+      // The feed without its absent components: the fluid of the first
+      // `held` components.
+      eos_setup(held, app_settings.eos_code, c.t);
+      CompVec zr = z, xr, yr;
+      double zx = 0.0, zy = 0.0, pxr = 0.0, pyr = 0.0, beta_r = 0.0;
+      int flag = 0, status = 0;
+      pore_flash(held, c.t, c.p, zr, r, xr, yr, zx, zy, pxr, pyr, beta_r, flag, status);
+      eos_setup(nc, app_settings.eos_code, c.t);
+      ASSERT_EQ(flag, 1);
+      EXPECT_NEAR(beta, beta_r, 1e-9);
+      EXPECT_NEAR(py, pyr, 1e-9 * py);
+      for (int i = 1; i <= held; ++i) {
+        EXPECT_NEAR(x(i), xr(i), 1e-9) << "component " << i;
+        EXPECT_NEAR(y(i), yr(i), 1e-9) << "component " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok
