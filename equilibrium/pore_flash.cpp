@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "equilibrium/phase_basics.h"
 #include "equilibrium/present_components.h"
 #include "equilibrium/pt_flash.h"
 #include "equilibrium/stability_test.h"
+#include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -54,6 +56,7 @@ constexpr double kSubstitutionPressure = 1e-10;
 constexpr double kFlashWilson = 5.371;
 constexpr double kStabilityWilson = 5.37;
 constexpr double kLowestTrialPressure = 0.01;  // atm, of the liquid-like trial
+constexpr int kNearPureScreen = 3;  // stability_test's screening switch
 
 struct eos_eval {
   CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
@@ -638,6 +641,55 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
 
 namespace {
 
+// Where both Wilson trials leave the feed stable, a second liquid may still
+// split it, which only a trial near one pure component finds (the bulk
+// flash's near-pure trials): between two liquids sigma is small, and a pore
+// holds such a split as the bulk does. The bulk screen at P picks the trial
+// out; the pore test then follows it at its own pressure, the lighter phase
+// above the feed. Out as two_trial_test.
+void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                          double& p_x, double& p_y, int& flag, bool& vapour_trial,
+                          CompVec& trial) {
+  CompVec d;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, p, d, z_feed)) return;
+  pore_feed feed;
+  bool have_feed = false;
+  CompVec w;
+  double pw = p;
+  bool found = false;
+  // Each held component nearly pure: the first whose bulk screen at P
+  // proves instability and whose pore test at its own pressure agrees. (The
+  // vapour that the lightest one finds may be held back by its large sigma
+  // where a second liquid is not.)
+  for (int j = 1; j <= nc && !found; ++j) {
+    if (!(z(j) > 0.0)) continue;
+    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
+    int stage = 0, bulk_unstable = 0;
+    double tm = 0.0;
+    stability_test(kNearPureScreen, stage, bulk_unstable, t, p, w, z, d, tm);
+    if (bulk_unstable == 0) continue;
+    if (!have_feed && !pore_feed_reference(nc, z, t, p, kLowestG, feed)) return;
+    have_feed = true;
+    found = pore_stability_test(nc, z, feed, t, p, r, 0, kLowestTrialPressure, w, pw, tm, nullptr,
+                                true) == pore_trial_end::unstable;
+  }
+  if (!found) return;
+  double sw = 0.0;
+  for (int i = 1; i <= nc; ++i) sw += w(i);
+  if (!(sw > 0.0) || !std::isfinite(sw)) return;
+  flag = 1;
+  vapour_trial = pw > p;
+  p_x = vapour_trial ? p : pw;
+  p_y = vapour_trial ? pw : p;
+  for (int i = 1; i <= nc; ++i) {
+    trial(i) = w(i) / sw;
+    ln_k(i) = z(i) > 0.0 && trial(i) > 0.0
+                  ? (vapour_trial ? std::log(trial(i) / z(i)) : std::log(z(i) / trial(i)))
+                  : 0.0;
+  }
+}
+
 // The stability test: the vapour-like Wilson trial standing above the feed
 // (taken as a liquid), then the liquid-like one below it (the feed taken as
 // a vapour), each followed to its stationary point at its own pressure.
@@ -670,17 +722,19 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
     }
   }
   for (int i = 1; i <= nc; ++i) ln_k(i) = 0.0;
-  if (!pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) return;
-  for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
-  if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
-                          true) ==
-      pore_trial_end::unstable) {
-    flag = 1;
-    p_y = p;
-    p_x = pw;
-    for (int i = 1; i <= nc; ++i) ln_k(i) = w(i) > 0.0 ? std::log(z(i) / w(i)) : 0.0;
-    keep_trial();
+  if (pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) {
+    for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
+    if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
+                            true) == pore_trial_end::unstable) {
+      flag = 1;
+      p_y = p;
+      p_x = pw;
+      for (int i = 1; i <= nc; ++i) ln_k(i) = w(i) > 0.0 ? std::log(z(i) / w(i)) : 0.0;
+      keep_trial();
+      return;
+    }
   }
+  near_pure_pore_trial(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
 }
 
 // The split of a feed that the stability test found unstable, once the
@@ -717,6 +771,45 @@ bool split_unstable_feed(int nc, double t, double p, const CompVec& z, double r,
   double b = 0.5;
   rachford_rice(nc, xs.view(), ys.view(), z.view(), ln_k.view(), b);
   return b * (1.0 - b) >= 1e-12 && attempt(xs, ys, b);
+}
+
+// The Newton with the pressure the stability test chose held (mode, from
+// p_x0 and p_y0), started from the plain flash's split, which a small
+// capillary pressure moves but little. by_density: its phases are taken
+// with the lighter one (by mass density) as the vapour: between two liquids
+// the plain flash need not put the lighter second. True with a converged
+// two-phase split in the outputs, which are left as they were otherwise.
+// The flash counters keep counting the caller's flashes.
+bool split_from_bulk_flash(int nc, double t, double p, const CompVec& z, double r, int mode,
+                           bool by_density, double p_x0, double p_y0, CompVec& x, CompVec& y,
+                           double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
+                           int& flag) {
+  CompVec xp, yp;
+  double bp = 0.0, zxp = 0.0, zyp = 0.0;
+  int fp = 0, start = 0;
+  const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
+            fallbacks = fluid.flash_warm_fallbacks;
+  pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
+  fluid.flash_calls = calls, fluid.flash_warm_tries = tries,
+  fluid.flash_warm_fallbacks = fallbacks;
+  if (fp != 1) return false;
+  if (by_density) {
+    double mass_x = 0.0, mass_y = 0.0, mm = 0.0, v = 0.0, zs = zxp;
+    volume_translated_density(nc, xp.view(), zs, t, p, mass_x, mm, v);
+    zs = zyp;
+    volume_translated_density(nc, yp.view(), zs, t, p, mass_y, mm, v);
+    if (mass_y > mass_x) {
+      std::swap(xp, yp);
+      std::swap(zxp, zyp);
+      bp = 1.0 - bp;
+    }
+  }
+  int nst = 0, fl = 0;
+  double pxn = p_x0, pyn = p_y0;
+  pore_flash_newton(nc, t, p, z, r, xp, yp, zxp, zyp, pxn, pyn, bp, mode, fl, nst);
+  if (nst != 0 || fl != 1) return false;
+  x = xp, y = yp, beta = bp, p_x = pxn, p_y = pyn, z_x = zxp, z_y = zyp, flag = fl;
+  return true;
 }
 
 }  // namespace
@@ -824,9 +917,15 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     damped_then_searched(nc, t, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, 1, fl, nst, searched_wanted);
     if (nst == 0) {
       x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
-      // A converged split with beta outside (0, 1) is a single phase.
-      if (flag == 0) one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
-      return;
+      if (flag == 1) return;
+      // A converged split with beta outside (0, 1) is a single phase, unless
+      // a second liquid splits the feed.
+      near_pure_pore_trial(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
+      if (unstable == 0) {
+        one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+        return;
+      }
+      tested = true;
     }
   }
 
@@ -845,35 +944,21 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     if (split_unstable_feed(nc, t, p, z, r, mode, vapour_trial, trial, p_x_trial, p_y_trial, x, y,
                             z_x, z_y, p_x, p_y, beta, flag))
       return;
+    if (split_from_bulk_flash(nc, t, p, z, r, mode, true, p_x_trial, p_y_trial, x, y, z_x, z_y,
+                              p_x, p_y, beta, flag))
+      return;
     flag = 0;
     p_x = p_y = p;
     status = fail_status;
   };
   // From here on a Newton that converges onto beta outside (0, 1) counts as
   // failed: the stage after it goes on.
-  if (vapour_trial) {
-    // From the Wilson K-values, or from a vapour trial that stays close to
-    // the feed, neither the Newton nor the substitution need find the split:
-    // start from the plain flash's split, which a small capillary pressure
-    // moves but little. The flash counters keep counting the caller's flashes.
-    CompVec xp, yp;
-    double bp = 0.0, zxp = 0.0, zyp = 0.0;
-    int fp = 0, start = 0;
-    const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
-              fallbacks = fluid.flash_warm_fallbacks;
-    pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
-    fluid.flash_calls = calls, fluid.flash_warm_tries = tries,
-    fluid.flash_warm_fallbacks = fallbacks;
-    if (fp == 1) {
-      int nst = 0, fl = 0;
-      double pxn = p_x, pyn = p_y;
-      pore_flash_newton(nc, t, p, z, r, xp, yp, zxp, zyp, pxn, pyn, bp, mode, fl, nst);
-      if (nst == 0 && fl == 1) {
-        x = xp, y = yp, beta = bp, p_x = pxn, p_y = pyn, z_x = zxp, z_y = zyp, flag = fl;
-        return;
-      }
-    }
-  }
+  // From the Wilson K-values, or from a vapour trial that stays close to
+  // the feed, neither the Newton nor the substitution need find the split.
+  if (vapour_trial &&
+      split_from_bulk_flash(nc, t, p, z, r, mode, false, p_x, p_y, x, y, z_x, z_y, p_x, p_y, beta,
+                            flag))
+    return;
   beta = 0.5;
   for (int i = 1; i <= nc; ++i) {
     const double ki = std::exp(ln_k(i));

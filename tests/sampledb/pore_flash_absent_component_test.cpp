@@ -147,5 +147,94 @@ TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComp
   }
 }
 
+// The pore's equations at a split of z: equal fugacities of every held
+// component (the liquid at px on its liquid root, the vapour at py on its
+// vapour root), the vapour 2 sigma / r above the liquid, the balance.
+void expect_pore_split(int nc, const CompVec& z, double t, double r, const CompVec& x,
+                       const CompVec& y, double beta, double px, double py) {
+  CompVec lnf_x, lnf_y;
+  double rho_x = 0.0, rho_y = 0.0;
+  test::pore_fugacities(nc, x, t, px, lnf_x, rho_x, 1);
+  test::pore_fugacities(nc, y, t, py, lnf_y, rho_y, -1);
+  double apart = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), z(i), 1e-12) << "component " << i;
+    if (z(i) > 0.0) {
+      EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-8) << "component " << i;
+    }
+    apart = std::fmax(apart, std::fabs(x(i) - y(i)));
+  }
+  EXPECT_GT(apart, 1e-3) << "a phase of its own";
+  EXPECT_GT(std::fmin(beta, 1.0 - beta), 1e-3) << "beta " << beta;
+  EXPECT_NEAR(py - px, test::pore_capillary_atm(nc, x, rho_x, y, rho_y, r), 1e-8 * py);
+}
+
+// Sample 13's oil at 250 K holds a second liquid, rich in methane and the
+// heaviest fraction, that neither Wilson trial finds; between the two
+// liquids sigma is small, so a pore splits the feed as the bulk does (at
+// 100 atm Pcap is 2e-5 atm at 10 nm). At 60 atm in 10 nm the gas is held
+// back (Pcap 27 atm) but the second liquid still splits the oil. The
+// mixture with 90 % of its Gas 1 (carbon dioxide) splits into an oil and a
+// denser liquid of carbon dioxide at 30 atm, which the pore flash had
+// taken the wrong way round. A pore stability test written here agrees.
+TEST_F(PoreFlashAbsentComponent, SecondLiquidsOfSample13SplitInThePore) {
+  open_window();
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
+  estimate_parachors();
+  const int nc = app_settings.ncomp;
+  constexpr double kT = 250.0;
+  struct oil_state {
+    const char* radius;
+    double p;  // atm
+  };
+  const CompVec oil = testing::normalised_oil();
+  for (const oil_state& c : {oil_state{"1e-7", 100.0}, oil_state{"1e-8", 100.0},
+                             oil_state{"1e-8", 60.0}}) {
+    SCOPED_TRACE(::testing::Message() << "oil at " << c.p << " atm, r = " << c.radius << " m");
+    testing::type_pore_radius(c.radius);
+    GMSETTOGGLESWITCH(main_widgets.oil_toggle, 1);
+    GMSETTOGGLESWITCH(main_widgets.gas_toggle, 0);
+    double t_shown = 0.0, p_shown = 0.0;
+    temp_to_disp(app_settings.t_unit, kT, t_shown);
+    p_to_disp(app_settings.p_unit, c.p, p_shown);
+    GMSETVALUESETTING(main_widgets.t_entry, t_shown);
+    GMSETVALUESETTING(main_widgets.p_entry, p_shown);
+    for (int k = 1; k <= kTaskCount; ++k) GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == 2);
+    script_set({testing::reply(7)});
+    run_command(7001);
+    const flash_result_record& f = flash_result;
+    ASSERT_EQ(f.flash_phase_flag, 1) << page();
+    double px = 0.0, py = 0.0;
+    p_from_disp(app_settings.p_unit, f.flash_p_liq, px);
+    p_from_disp(app_settings.p_unit, f.flash_p_vap, py);
+    eos_setup(nc, app_settings.eos_code, kT);
+    expect_pore_split(nc, oil, kT, pore_radius, f.flash_x, f.flash_y, f.flash_beta, px, py);
+    EXPECT_TRUE(test::reference_pore_unstable(nc, oil, kT, c.p, pore_radius));
+  }
+  const CompVec mixture = testing::normalised_mixture(1, 0.9);
+  for (const char* radius : {"1e-7", "1e-8"}) {
+    SCOPED_TRACE(std::string("mixture at 30 atm, r = ") + radius + " m");
+    testing::type_pore_radius(radius);
+    eos_setup(nc, app_settings.eos_code, kT);
+    CompVec x, y;
+    double beta = 0.0, p_second = 0.0;
+    int start = 0, flag = 0;
+    phase_props props;
+    flash_with_props(nc, start, kT, 30.0, p_second, mixture, x, y, beta, flag, 0, props);
+    ASSERT_EQ(flag, 1);
+    // The denser phase first, at the liquid's pressure: here the lighter one
+    // stands above it.
+    EXPECT_GT(props(3), props(4));
+    CompVec zp = mixture, xp, yp;
+    double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, bp = 0.0;
+    int fp = 0, status = 0;
+    pore_flash(nc, kT, 30.0, zp, pore_radius, xp, yp, zx, zy, px, py, bp, fp, status);
+    ASSERT_EQ(fp, 1);
+    EXPECT_EQ(status, 0);
+    expect_pore_split(nc, mixture, kT, pore_radius, xp, yp, bp, px, py);
+    EXPECT_TRUE(test::reference_pore_unstable(nc, mixture, kT, 30.0, pore_radius));
+  }
+}
+
 }  // namespace
 }  // namespace varnok
