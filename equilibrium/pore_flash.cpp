@@ -658,12 +658,18 @@ void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r
   CompVec w;
   double pw = p;
   bool found = false;
-  // Each held component nearly pure: the first whose bulk screen at P
-  // proves instability and whose pore test at its own pressure agrees. (The
-  // vapour that the lightest one finds may be held back by its large sigma
-  // where a second liquid is not.)
-  for (int j = 1; j <= nc && !found; ++j) {
-    if (!(z(j) > 0.0)) continue;
+  // The heaviest and the lightest held component (by molar mass) nearly
+  // pure: the first whose bulk screen at P proves instability and whose pore
+  // test at its own pressure agrees. (The vapour that the lightest one finds
+  // may be held back by its large sigma where a second liquid is not.)
+  int heavy = 0, light = 0;
+  for (int i = 1; i <= nc; ++i) {
+    if (!(z(i) > 0.0)) continue;
+    if (heavy == 0 || fluid.mw(i) > fluid.mw(heavy)) heavy = i;
+    if (light == 0 || fluid.mw(i) < fluid.mw(light)) light = i;
+  }
+  for (const int j : {heavy, light}) {
+    if (j == 0 || found || (j == light && light == heavy)) continue;
     for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
     int stage = 0, bulk_unstable = 0;
     double tm = 0.0;
