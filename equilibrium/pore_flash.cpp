@@ -44,6 +44,7 @@ constexpr double kVanishingAmount = 1e-2;
 // from residuals of about 0.3 in ln f.
 constexpr double kFullStepNorm = 1e-1;
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
+constexpr double kCreepingShare = 1e-2;  // a searched step lowering the norm by less creeps
 // Below this share of itself the linear model of the vapour amount is no
 // longer trusted: the step in ln beta stands.
 constexpr double kLinearAmountFloor = 1e-4;
@@ -241,7 +242,9 @@ bool split_step(int nc, const present_components& held, int mode, bool liquid_va
   return true;
 }
 
-constexpr int kLineSearchHalvings = 30;
+// A step cut below 2^-10 of the Newton step only creeps along a valley of
+// the norm (below 1 % a step): the search ends there.
+constexpr int kLineSearchHalvings = 10;
 
 // u -= alpha d, with the vapour amount beta moved linearly where the
 // unknowns are the vapour mole numbers and beta < 0.5: near a vanishing
@@ -294,10 +297,13 @@ bool newton_line_search(int nc, const present_components& held, int mode, bool l
     pore_point pt;
     int rep = 0;
     ft = f;
-    split_step(nc, held, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt, rep,
-               &jt);
+    // The slopes only at the point taken.
+    split_step(nc, held, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt, rep);
     if (rep != 0 || !std::isfinite(nt) || !(bt > 0.0 && bt < 1.0)) continue;
     if (nt < norm) {
+      if (analytic_jacobian_model())
+        split_step(nc, held, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt,
+                   rep, &jt);
       u = ut;
       f = ft;
       x = xt;
@@ -449,7 +455,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
     }
   };
   double refine_norm = norm, b_prev = b, ratio_prev = 1.0;
-  int stalled = 0, shrinking = 0;
+  int stalled = 0, shrinking = 0, creeping = 0;
   bool full_steps = true;
   // The point before a full step on trial.
   struct {
@@ -521,6 +527,13 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         if (!newton_line_search(nc, held, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm,
                                 point, step)) {
           if (accepted && norm <= kStalledNorm) break;
+          status = 1;
+          return;
+        }
+        // Searched steps that barely lower the norm follow a valley of it
+        // off any split: the few steps left could not close it.
+        creeping = !accepted && norm > (1.0 - kCreepingShare) * n0 ? creeping + 1 : 0;
+        if (creeping >= kStalledSteps) {
           status = 1;
           return;
         }
