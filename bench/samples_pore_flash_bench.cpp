@@ -98,6 +98,8 @@ void BM_PoreFlashSample12Gas85At0_9(benchmark::State& s) { run(s, 12, 0.85, 50.0
 void BM_PoreFlashSample12Gas85At1_1(benchmark::State& s) { run(s, 12, 0.85, 50.0, 1.1); }
 void BM_PoreFlashSample4Gas45At1_1(benchmark::State& s) { run(s, 4, 0.45, 100.0, 1.1); }
 void BM_PoreFlashSample3Gas75At0_9(benchmark::State& s) { run(s, 3, 0.75, 50.0, 0.9); }
+void BM_PoreFlashSample12Gas75At0_9(benchmark::State& s) { run(s, 12, 0.75, 50.0, 0.9); }
+void BM_PoreFlashSample10Gas65At1_1(benchmark::State& s) { run(s, 10, 0.65, 100.0, 1.1); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreFlashSample13Gas75At1_1) RADII;
@@ -107,6 +109,8 @@ BENCHMARK(BM_PoreFlashSample12Gas85At0_9) RADII;
 BENCHMARK(BM_PoreFlashSample12Gas85At1_1) RADII;
 BENCHMARK(BM_PoreFlashSample4Gas45At1_1) RADII;
 BENCHMARK(BM_PoreFlashSample3Gas75At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample12Gas75At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample10Gas65At1_1) RADII;
 
 }  // namespace
 }  // namespace varnok

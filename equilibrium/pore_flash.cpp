@@ -44,6 +44,7 @@ constexpr double kVanishingAmount = 1e-2;
 // from residuals of about 0.3 in ln f.
 constexpr double kFullStepNorm = 1e-1;
 constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
+constexpr int kNoNewLowSteps = 8;  // damped steps without a new lowest norm
 constexpr double kCreepingShare = 1e-2;  // a searched step lowering the norm by less creeps
 // Below this share of itself the linear model of the vapour amount is no
 // longer trusted: the step in ln beta stands.
@@ -454,7 +455,8 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       }
     }
   };
-  double refine_norm = norm, b_prev = b, ratio_prev = 1.0;
+  double refine_norm = norm, b_prev = b, ratio_prev = 1.0, best_norm = norm;
+  int best_at = 0;
   int stalled = 0, shrinking = 0, creeping = 0;
   bool full_steps = true;
   // The point before a full step on trial.
@@ -594,6 +596,17 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           return;
         }
         continue;
+      }
+      // Damped steps follow the predicted norm, not the norm: where the norm
+      // has found no new low in so many steps they circle off any split.
+      if (!searched) {
+        if (norm < best_norm) {
+          best_norm = norm;
+          best_at = k;
+        } else if (k - best_at >= kNoNewLowSteps) {
+          status = 1;
+          break;
+        }
       }
       if (norm <= 1e-8 || k >= kNewtonIterations) {
         if (k >= kNewtonIterations) {
@@ -923,12 +936,12 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     CompVec xn = x, yn = y;
     double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
     int fl = 0;
-    // Where the damped Newton's vapour vanished, the searched one follows
-    // the same unknowns from the same start towards the same root beyond
-    // beta = 0: it is made only for a feed the stability test (which the
-    // path below needs anyway) finds unstable.
-    const auto searched_wanted = [&](bool vanished) {
-      if (!vanished) return true;
+    // The searched Newton is made only for a feed the stability test (which
+    // the path below needs anyway) finds unstable: where the damped one's
+    // vapour vanished it follows the same unknowns from the same start
+    // towards the same root beyond beta = 0, and for a stable feed the path
+    // below could only end on one phase after it.
+    const auto searched_wanted = [&](bool /*vanished*/) {
       two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
       tested = true;
       return unstable != 0;
@@ -972,11 +985,12 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
   };
   // From here on a Newton that converges onto beta outside (0, 1) counts as
   // failed: the stage after it goes on.
-  // From the Wilson K-values, or from a vapour trial that stays close to
-  // the feed, neither the Newton nor the substitution need find the split.
-  if (vapour_trial &&
-      split_from_bulk_flash(nc, t, p, z, r, mode, false, p_x, p_y, x, y, z_x, z_y, p_x, p_y, beta,
-                            flag))
+  // From the Wilson K-values, or from a trial that stays close to the feed,
+  // neither the Newton nor the substitution need find the split; next to a
+  // critical point the substitution from a liquid-like trial takes hundreds
+  // of passes.
+  if (split_from_bulk_flash(nc, t, p, z, r, mode, !vapour_trial, p_x, p_y, x, y, z_x, z_y, p_x,
+                            p_y, beta, flag))
     return;
   beta = 0.5;
   for (int i = 1; i <= nc; ++i) {
