@@ -940,13 +940,27 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     // the path below needs anyway) finds unstable: where the damped one's
     // vapour vanished it follows the same unknowns from the same start
     // towards the same root beyond beta = 0, and for a stable feed the path
-    // below could only end on one phase after it.
+    // below could only end on one phase after it. For an unstable feed the
+    // plain flash's split, which a capillary pressure moves but little, is
+    // tried first: next to a critical point the searched steps from the
+    // substitution's split converge slowly or not at all.
+    bool from_flash = false;
+    CompVec xb, yb;
+    double zxb = 0.0, zyb = 0.0, pxb = p, pyb = p, bb = 0.0;
     const auto searched_wanted = [&](bool /*vanished*/) {
       two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
       tested = true;
-      return unstable != 0;
+      if (unstable == 0) return false;
+      int fb = 0;
+      from_flash =
+          split_from_bulk_flash(nc, t, p, z, r, 1, true, p, p, xb, yb, zxb, zyb, pxb, pyb, bb, fb);
+      return !from_flash;
     };
     damped_then_searched(nc, t, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, 1, fl, nst, searched_wanted);
+    if (from_flash) {
+      x = xb, y = yb, beta = bb, p_x = pxb, p_y = pyb, z_x = zxb, z_y = zyb, flag = 1;
+      return;
+    }
     if (nst == 0) {
       x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
       if (flag == 1) return;
