@@ -47,6 +47,22 @@ bool oil_with_gas(int nc, double f, CompVec& z, double& t_swelling) {
   return true;
 }
 
+// One flash of the timed loop, apart so that callgrind can count it
+// (--toggle-collect='*flash_once*'): the pore flash at r, or the plain flash
+// where r is 0.
+[[gnu::noinline]] void flash_once(int nc, double t, double p, double r, const CompVec& z0,
+                                  double& beta, int& flag) {
+  CompVec z = z0, x, y;
+  double z_x = 0.0, z_y = 0.0, p_x = 0.0, p_y = 0.0;
+  int status = 0;
+  if (r > 0.0) {
+    pore_flash(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
+  } else {
+    int start = 0;
+    pt_flash(t, p, z, x, y, beta, z_x, z_y, flag, start);
+  }
+}
+
 // The mixture at the swelling temperature + dt and `ratio` times its bulk
 // saturation pressure.
 void run(benchmark::State& state, int entry, double fraction, double dt, double ratio) {
@@ -72,17 +88,10 @@ void run(benchmark::State& state, int entry, double fraction, double dt, double 
   const double r = state.range(0) > 0 ? double(state.range(0)) * 1e-9 : 1.0;
   set_pore_radius(r);
   eos_setup(nc, app_settings.eos_code, t);
-  CompVec x, y;
-  double beta = 0.0, z_x = 0.0, z_y = 0.0, p_x = 0.0, p_y = 0.0;
+  double beta = 0.0;
   int flag = 0;
   for (auto _ : state) {
-    CompVec z = z0;
-    if (state.range(0) > 0) {
-      pore_flash(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
-    } else {
-      int start = 0;
-      pt_flash(t, p, z, x, y, beta, z_x, z_y, flag, start);
-    }
+    flash_once(nc, t, p, state.range(0) > 0 ? r : 0.0, z0, beta, flag);
     benchmark::DoNotOptimize(beta);
   }
   state.counters["p"] = p;
@@ -91,26 +100,32 @@ void run(benchmark::State& state, int entry, double fraction, double dt, double 
   set_pore_radius(1.0);
 }
 
-void BM_PoreFlashSample13Gas75At1_1(benchmark::State& s) { run(s, 13, 0.75, 100.0, 1.1); }
-void BM_PoreFlashSample9Gas95At0_9(benchmark::State& s) { run(s, 9, 0.95, 100.0, 0.9); }
-void BM_PoreFlashSample10Gas55At0_9(benchmark::State& s) { run(s, 10, 0.55, 100.0, 0.9); }
-void BM_PoreFlashSample12Gas85At0_9(benchmark::State& s) { run(s, 12, 0.85, 50.0, 0.9); }
-void BM_PoreFlashSample12Gas85At1_1(benchmark::State& s) { run(s, 12, 0.85, 50.0, 1.1); }
-void BM_PoreFlashSample4Gas45At1_1(benchmark::State& s) { run(s, 4, 0.45, 100.0, 1.1); }
-void BM_PoreFlashSample3Gas75At0_9(benchmark::State& s) { run(s, 3, 0.75, 50.0, 0.9); }
-void BM_PoreFlashSample12Gas75At0_9(benchmark::State& s) { run(s, 12, 0.75, 50.0, 0.9); }
-void BM_PoreFlashSample10Gas65At1_1(benchmark::State& s) { run(s, 10, 0.65, 100.0, 1.1); }
+// Swelling temperature + 100 K at 1.1 times the saturation pressure
+// (sample 13, 75 % gas), and so on.
+void BM_PoreFlashSample13Gas75Plus100At1_1(benchmark::State& s) { run(s, 13, 0.75, 100, 1.1); }
+void BM_PoreFlashSample9Gas95Plus100At0_9(benchmark::State& s) { run(s, 9, 0.95, 100, 0.9); }
+void BM_PoreFlashSample9Gas85Plus100At0_9(benchmark::State& s) { run(s, 9, 0.85, 100, 0.9); }
+void BM_PoreFlashSample9Gas75Plus100At0_9(benchmark::State& s) { run(s, 9, 0.75, 100, 0.9); }
+void BM_PoreFlashSample10Gas55Plus100At0_9(benchmark::State& s) { run(s, 10, 0.55, 100, 0.9); }
+void BM_PoreFlashSample10Gas65Plus100At1_1(benchmark::State& s) { run(s, 10, 0.65, 100, 1.1); }
+void BM_PoreFlashSample12Gas85Plus50At0_9(benchmark::State& s) { run(s, 12, 0.85, 50, 0.9); }
+void BM_PoreFlashSample12Gas65Plus50At0_9(benchmark::State& s) { run(s, 12, 0.65, 50, 0.9); }
+void BM_PoreFlashSample12Gas85Plus50At1_1(benchmark::State& s) { run(s, 12, 0.85, 50, 1.1); }
+void BM_PoreFlashSample5Gas5Plus50At0_9(benchmark::State& s) { run(s, 5, 0.05, 50, 0.9); }
+void BM_PoreFlashSample3Gas75Plus50At0_9(benchmark::State& s) { run(s, 3, 0.75, 50, 0.9); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
-BENCHMARK(BM_PoreFlashSample13Gas75At1_1) RADII;
-BENCHMARK(BM_PoreFlashSample9Gas95At0_9) RADII;
-BENCHMARK(BM_PoreFlashSample10Gas55At0_9) RADII;
-BENCHMARK(BM_PoreFlashSample12Gas85At0_9) RADII;
-BENCHMARK(BM_PoreFlashSample12Gas85At1_1) RADII;
-BENCHMARK(BM_PoreFlashSample4Gas45At1_1) RADII;
-BENCHMARK(BM_PoreFlashSample3Gas75At0_9) RADII;
-BENCHMARK(BM_PoreFlashSample12Gas75At0_9) RADII;
-BENCHMARK(BM_PoreFlashSample10Gas65At1_1) RADII;
+BENCHMARK(BM_PoreFlashSample13Gas75Plus100At1_1) RADII;
+BENCHMARK(BM_PoreFlashSample9Gas95Plus100At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample9Gas85Plus100At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample9Gas75Plus100At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample10Gas55Plus100At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample10Gas65Plus100At1_1) RADII;
+BENCHMARK(BM_PoreFlashSample12Gas85Plus50At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample12Gas65Plus50At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample12Gas85Plus50At1_1) RADII;
+BENCHMARK(BM_PoreFlashSample5Gas5Plus50At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample3Gas75Plus50At0_9) RADII;
 
 }  // namespace
 }  // namespace varnok

@@ -43,8 +43,8 @@ constexpr double kVanishingAmount = 1e-2;
 // the norm): with a small vapour amount moved linearly the full step holds
 // from residuals of about 0.3 in ln f.
 constexpr double kFullStepNorm = 1e-1;
-constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
-constexpr int kNoNewLowSteps = 8;  // damped steps without a new lowest norm
+constexpr int kStalledSteps = 3;         // refinement steps in a row that do not halve the norm
+constexpr int kNoNewLowSteps = 8;        // damped steps without a new lowest norm
 constexpr double kCreepingShare = 1e-2;  // a searched step lowering the norm by less creeps
 // Below this share of itself the linear model of the vapour amount is no
 // longer trusted: the step in ln beta stands.
@@ -58,7 +58,7 @@ constexpr double kSubstitutionPressure = 1e-10;
 constexpr double kFlashWilson = 5.371;
 constexpr double kStabilityWilson = 5.37;
 constexpr double kLowestTrialPressure = 0.01;  // atm, of the liquid-like trial
-constexpr int kNearPureScreen = 3;  // stability_test's screening switch
+constexpr int kNearPureScreen = 3;             // stability_test's screening switch
 
 struct eos_eval {
   CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
@@ -277,8 +277,8 @@ void newton_move(const present_components& held, bool liquid_vars, const CompVec
 // is changed.
 bool newton_line_search(int nc, const present_components& held, int mode, bool liquid_vars,
                         double t, double r, const CompVec& z, DynMat<double>& jac,
-                        DynVec<double>& f, DynVec<double>& u, CompVec& x, CompVec& y,
-                        double& beta, double& norm, pore_point& point, double& step) {
+                        DynVec<double>& f, DynVec<double>& u, CompVec& x, CompVec& y, double& beta,
+                        double& norm, pore_point& point, double& step) {
   const int n = held.count + 1;
   DynMat<double> m = jac, jt(n, n);
   DynVec<int> ipvt(n);
@@ -674,8 +674,7 @@ namespace {
 // out; the pore test then follows it at its own pressure, the lighter phase
 // above the feed. Out as two_trial_test.
 void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
-                          double& p_x, double& p_y, int& flag, bool& vapour_trial,
-                          CompVec& trial) {
+                          double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
   CompVec d;
   double z_feed = 0.0;
   if (!feed_reference(nc, z, t, p, d, z_feed)) return;
@@ -822,8 +821,7 @@ bool split_from_bulk_flash(int nc, double t, double p, const CompVec& z, double 
   const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
             fallbacks = fluid.flash_warm_fallbacks;
   pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
-  fluid.flash_calls = calls, fluid.flash_warm_tries = tries,
-  fluid.flash_warm_fallbacks = fallbacks;
+  fluid.flash_calls = calls, fluid.flash_warm_tries = tries, fluid.flash_warm_fallbacks = fallbacks;
   if (fp != 1) return false;
   if (by_density) {
     double mass_x = 0.0, mass_y = 0.0, mm = 0.0, v = 0.0, zs = zxp;
@@ -990,8 +988,8 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     if (split_unstable_feed(nc, t, p, z, r, mode, vapour_trial, trial, p_x_trial, p_y_trial, x, y,
                             z_x, z_y, p_x, p_y, beta, flag))
       return;
-    if (split_from_bulk_flash(nc, t, p, z, r, mode, true, p_x_trial, p_y_trial, x, y, z_x, z_y,
-                              p_x, p_y, beta, flag))
+    if (split_from_bulk_flash(nc, t, p, z, r, mode, true, p_x_trial, p_y_trial, x, y, z_x, z_y, p_x,
+                              p_y, beta, flag))
       return;
     flag = 0;
     p_x = p_y = p;
@@ -1003,8 +1001,8 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
   // neither the Newton nor the substitution need find the split; next to a
   // critical point the substitution from a liquid-like trial takes hundreds
   // of passes.
-  if (split_from_bulk_flash(nc, t, p, z, r, mode, !vapour_trial, p_x, p_y, x, y, z_x, z_y, p_x,
-                            p_y, beta, flag))
+  if (split_from_bulk_flash(nc, t, p, z, r, mode, !vapour_trial, p_x, p_y, x, y, z_x, z_y, p_x, p_y,
+                            beta, flag))
     return;
   beta = 0.5;
   for (int i = 1; i <= nc; ++i) {

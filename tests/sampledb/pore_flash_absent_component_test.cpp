@@ -16,6 +16,7 @@
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
 #include "platform/gui_kit.h"
+#include "project/units.h"
 #include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
@@ -26,7 +27,6 @@
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "ui/mission.h"
-#include "project/units.h"
 
 namespace varnok {
 namespace {
@@ -71,8 +71,8 @@ constexpr gas_state kGases[] = {
 TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComponents) {
   open_window();
   for (const gas_state& c : kGases) {
-    SCOPED_TRACE(::testing::Message() << "sample " << c.sample << " gas " << c.gas << " at "
-                                      << c.t << " K, " << c.p << " atm");
+    SCOPED_TRACE(::testing::Message() << "sample " << c.sample << " gas " << c.gas << " at " << c.t
+                                      << " K, " << c.p << " atm");
     ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(c.sample));
     estimate_parachors();
     const int nc = app_settings.ncomp;
@@ -188,8 +188,8 @@ TEST_F(PoreFlashAbsentComponent, SecondLiquidsOfSample13SplitInThePore) {
     double p;  // atm
   };
   const CompVec oil = testing::normalised_oil();
-  for (const oil_state& c : {oil_state{"1e-7", 100.0}, oil_state{"1e-8", 100.0},
-                             oil_state{"1e-8", 60.0}}) {
+  for (const oil_state& c :
+       {oil_state{"1e-7", 100.0}, oil_state{"1e-8", 100.0}, oil_state{"1e-8", 60.0}}) {
     SCOPED_TRACE(::testing::Message() << "oil at " << c.p << " atm, r = " << c.radius << " m");
     testing::type_pore_radius(c.radius);
     GMSETTOGGLESWITCH(main_widgets.oil_toggle, 1);
