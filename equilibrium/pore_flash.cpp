@@ -25,7 +25,13 @@ constexpr int kLowestG = 0;
 constexpr int kLiquidRoot = 1;
 constexpr int kVapourRoot = 2;  // the dispatcher takes any value but 0 and 1 as the vapour root
 constexpr int kNewtonIterations = 20;
-constexpr int kDampingRaises = 60;  // 1.25^60 ~ 6e5: beyond it no useful step exists
+// The damping is raised by 1.25 a time, and after so many raises by 4: a
+// step that needs it raised by more than 1.25^8 ~ 6 within one iteration
+// lies where the damped steps stall (each raise costs a factorisation).
+// Beyond 1.25^60 ~ 6e5 no useful step exists.
+constexpr int kSlowRaises = 8;
+constexpr double kFastRaise = 4.0;
+const double kDampingSpan = std::pow(1.25, 60);
 constexpr int kThirdStagePasses = 2000;
 // Refinement of an accepted Newton split: residuals of 1e-12 (ln f and
 // atm) or steps of 1e-11 in ln(beta y) and ln P are rounding level.
@@ -485,7 +491,8 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // lowers them: the damped steps creep through the same region.
       const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
       bool undamped = analytic && (accepted || near_root);
-      for (int raise = 0; !searched && raise <= kDampingRaises; ++raise) {
+      double raised = 1.0;  // lambda's growth in this iteration
+      for (int raise = 0; !searched && raised <= kDampingSpan; ++raise) {
         m = jac;
         if (!undamped)
           for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
@@ -514,7 +521,9 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           --raise;
           continue;
         }
-        lambda *= 1.25;
+        const double factor = raise < kSlowRaises ? 1.25 : kFastRaise;
+        lambda *= factor;
+        raised *= factor;
       }
       double step = 0.0;
       if (!found) {
