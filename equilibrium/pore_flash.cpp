@@ -679,42 +679,30 @@ namespace {
 // Where both Wilson trials leave the feed stable, a second liquid may still
 // split it, which only a trial near one pure component finds (the bulk
 // flash's near-pure trials): between two liquids sigma is small, and a pore
-// holds such a split as the bulk does. The bulk screen at P picks the trial
-// out; the pore test then follows it at its own pressure, the lighter phase
-// above the feed. Out as two_trial_test.
+// holds such a split as the bulk does. The trial is the heaviest held
+// component nearly pure (the lightest finds the vapour, which the Wilson
+// vapour trial has already followed into the pore): the bulk screen at P
+// picks it out, and the pore test then follows it at its own pressure, the
+// lighter phase above the feed. Out as two_trial_test.
 void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
                           double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
   CompVec d;
   double z_feed = 0.0;
   if (!feed_reference(nc, z, t, p, d, z_feed)) return;
-  pore_feed feed;
-  bool have_feed = false;
+  int heavy = 0;  // by molar mass
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && (heavy == 0 || fluid.mw(i) > fluid.mw(heavy))) heavy = i;
+  if (heavy == 0) return;
   CompVec w;
-  double pw = p;
-  bool found = false;
-  // The heaviest and the lightest held component (by molar mass) nearly
-  // pure: the first whose bulk screen at P proves instability and whose pore
-  // test at its own pressure agrees. (The vapour that the lightest one finds
-  // may be held back by its large sigma where a second liquid is not.)
-  int heavy = 0, light = 0;
-  for (int i = 1; i <= nc; ++i) {
-    if (!(z(i) > 0.0)) continue;
-    if (heavy == 0 || fluid.mw(i) > fluid.mw(heavy)) heavy = i;
-    if (light == 0 || fluid.mw(i) < fluid.mw(light)) light = i;
-  }
-  for (const int j : {heavy, light}) {
-    if (j == 0 || found || (j == light && light == heavy)) continue;
-    for (int i = 1; i <= nc; ++i) w(i) = i == j ? 0.99 : 0.01 * z(i);
-    int stage = 0, bulk_unstable = 0;
-    double tm = 0.0;
-    stability_test(kNearPureScreen, stage, bulk_unstable, t, p, w, z, d, tm);
-    if (bulk_unstable == 0) continue;
-    if (!have_feed && !pore_feed_reference(nc, z, t, p, kLowestG, feed)) return;
-    have_feed = true;
-    found = pore_stability_test(nc, z, feed, t, p, r, 0, kLowestTrialPressure, w, pw, tm, nullptr,
-                                true) == pore_trial_end::unstable;
-  }
-  if (!found) return;
+  for (int i = 1; i <= nc; ++i) w(i) = i == heavy ? 0.99 : 0.01 * z(i);
+  int stage = 0, bulk_unstable = 0;
+  double tm = 0.0, pw = p;
+  stability_test(kNearPureScreen, stage, bulk_unstable, t, p, w, z, d, tm);
+  pore_feed feed;
+  if (bulk_unstable == 0 || !pore_feed_reference(nc, z, t, p, kLowestG, feed)) return;
+  if (pore_stability_test(nc, z, feed, t, p, r, 0, kLowestTrialPressure, w, pw, tm, nullptr,
+                          true) != pore_trial_end::unstable)
+    return;
   double sw = 0.0;
   for (int i = 1; i <= nc; ++i) sw += w(i);
   if (!(sw > 0.0) || !std::isfinite(sw)) return;
