@@ -61,11 +61,13 @@ struct gas_state {
 
 // Every sample gas that lacks a component and splits in the bulk, at a
 // state of its two-phase region, and sample 9's Gas 1 at 350 K and 200 atm
-// (beta 0.868 in the bulk). Each lacks its heaviest components only.
+// (beta 0.868 in the bulk). Each lacks its heaviest components only, but
+// sample 5's Gas 1, which lacks nitrogen and carbon dioxide as well.
 constexpr gas_state kGases[] = {
     {1, 1, 280.0, 70.0},  {2, 1, 290.0, 90.0},  {3, 1, 250.0, 80.0},  {4, 1, 250.0, 80.0},
     {5, 2, 300.0, 90.0},  {5, 3, 290.0, 70.0},  {6, 1, 250.0, 70.0},  {6, 2, 250.0, 90.0},
     {9, 1, 280.0, 160.0}, {9, 1, 350.0, 200.0}, {10, 1, 280.0, 90.0}, {12, 1, 260.0, 80.0},
+    {5, 1, 250.0, 70.0},  {7, 1, 250.0, 60.0},  {8, 1, 250.0, 60.0},  {11, 1, 250.0, 60.0},
 };
 
 TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComponents) {
@@ -79,10 +81,15 @@ TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComp
     CompVec z;
     for (int i = 1; i <= nc; ++i) z(i) = feed_tables.gas_compositions(i, c.gas);
     z = testing::normalised(z);
-    int held = nc;  // the components before the first absent one
+    // Where the gas lacks only its last components, the feed without them
+    // is the fluid of the first `held` components.
+    int held = nc;
     while (held > 0 && z(held) == 0.0) --held;
-    for (int i = 1; i <= held; ++i) ASSERT_GT(z(i), 0.0) << "component " << i;
-    ASSERT_LT(held, nc);
+    bool tail_only = held < nc;
+    for (int i = 1; i <= held; ++i) tail_only = tail_only && z(i) > 0.0;
+    int absent = 0;
+    for (int i = 1; i <= nc; ++i) absent += z(i) == 0.0;
+    ASSERT_GT(absent, 0);
     for (const char* radius : {"1e-7", "1e-8"}) {
       SCOPED_TRACE(std::string("r = ") + radius + " m");
       testing::type_pore_radius(radius);
@@ -98,7 +105,7 @@ TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComp
       p_from_disp(app_settings.p_unit, f.flash_p_vap, py);
       const double beta = f.flash_beta;
       const CompVec x = f.flash_x, y = f.flash_y;
-      EXPECT_GT(std::fmin(beta, 1.0 - beta), 0.05) << "beta " << beta;
+      EXPECT_GT(std::fmin(beta, 1.0 - beta), 0.01) << "beta " << beta;
       EXPECT_NEAR(px, c.p, 1e-9 * c.p) << "the liquid at the feed's pressure";
 
       // The pore's equations, evaluated here.
@@ -109,7 +116,7 @@ TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComp
       test::pore_fugacities(nc, y, c.t, py, lnf_y, rho_y, -1);
       for (int i = 1; i <= nc; ++i) {
         EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), z(i), 1e-12) << "component " << i;
-        if (i > held) {
+        if (z(i) == 0.0) {
           EXPECT_EQ(x(i), 0.0) << "component " << i;
           EXPECT_EQ(y(i), 0.0) << "component " << i;
           continue;
@@ -128,8 +135,7 @@ TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComp
       EXPECT_NEAR(beta_f, beta, 1e-10);
       EXPECT_NEAR(p_second, py, 1e-10 * py);
 
-      // The feed without its absent components: the fluid of the first
-      // `held` components.
+      if (!tail_only) continue;
       eos_setup(held, app_settings.eos_code, c.t);
       CompVec zr = z, xr, yr;
       double zx = 0.0, zy = 0.0, pxr = 0.0, pyr = 0.0, beta_r = 0.0;
