@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "equilibrium/capillary_saturation.h"
 #include "equilibrium/phase_basics.h"
+#include "equilibrium/present_components.h"
 #include "equilibrium/pt_flash.h"
 #include "equilibrium/stability_test.h"
+#include "equilibrium/stability_trials.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
@@ -23,7 +26,13 @@ constexpr int kLowestG = 0;
 constexpr int kLiquidRoot = 1;
 constexpr int kVapourRoot = 2;  // the dispatcher takes any value but 0 and 1 as the vapour root
 constexpr int kNewtonIterations = 20;
-constexpr int kDampingRaises = 60;  // 1.25^60 ~ 6e5: beyond it no useful step exists
+// The damping is raised by 1.25 a time, and after so many raises by 4: a
+// step that needs it raised by more than 1.25^8 ~ 6 within one iteration
+// lies where the damped steps stall (each raise costs a factorisation).
+// Beyond 1.25^60 ~ 6e5 no useful step exists.
+constexpr int kSlowRaises = 8;
+constexpr double kFastRaise = 4.0;
+const double kDampingSpan = std::pow(1.25, 60);
 constexpr int kThirdStagePasses = 2000;
 // Refinement of an accepted Newton split: residuals of 1e-12 (ln f and
 // atm) or steps of 1e-11 in ln(beta y) and ln P are rounding level.
@@ -41,7 +50,9 @@ constexpr double kVanishingAmount = 1e-2;
 // the norm): with a small vapour amount moved linearly the full step holds
 // from residuals of about 0.3 in ln f.
 constexpr double kFullStepNorm = 1e-1;
-constexpr int kStalledSteps = 3;  // refinement steps in a row that do not halve the norm
+constexpr int kStalledSteps = 3;         // refinement steps in a row that do not halve the norm
+constexpr int kNoNewLowSteps = 8;        // damped steps without a new lowest norm
+constexpr double kCreepingShare = 1e-2;  // a searched step lowering the norm by less creeps
 // Below this share of itself the linear model of the vapour amount is no
 // longer trusted: the step in ln beta stands.
 constexpr double kLinearAmountFloor = 1e-4;
@@ -54,6 +65,7 @@ constexpr double kSubstitutionPressure = 1e-10;
 constexpr double kFlashWilson = 5.371;
 constexpr double kStabilityWilson = 5.37;
 constexpr double kLowestTrialPressure = 0.01;  // atm, of the liquid-like trial
+constexpr int kNearPureScreen = 3;             // stability_test's screening switch
 
 struct eos_eval {
   CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
@@ -139,11 +151,13 @@ void parachor_density_slopes(int nc, double t, double p, const CompVec& c, doubl
   d_dlnp = -p * ra * rho * kGasConstant / e.aux(8);
 }
 
-// dF/du at the point split_step has just evaluated: v = exp(u_1..u_nc),
-// n_x and n_y the phases' amounts, rho their shifted molar densities.
-void split_jacobian(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& v,
-                    const CompVec& x, const CompVec& y, double n_x, double n_y, double p_x,
-                    double p_y, double rho_x, double rho_y, DynMat<double>& jac) {
+// dF/du at the point split_step has just evaluated: v the mole numbers
+// exp(u) by component, n_x and n_y the phases' amounts, rho their shifted
+// molar densities; rows and columns over the held components.
+void split_jacobian(int nc, const present_components& held, int mode, bool liquid_vars, double t,
+                    double r, const CompVec& v, const CompVec& x, const CompVec& y, double n_x,
+                    double n_y, double p_x, double p_y, double rho_x, double rho_y,
+                    DynMat<double>& jac) {
   CompVec sx, sy;
   double sx_p = 0.0, sy_p = 0.0;
   parachor_density_slopes(nc, t, p_x, x, n_x, rho_x, eval_x, sx, sx_p);
@@ -152,41 +166,49 @@ void split_jacobian(int nc, int mode, bool liquid_vars, double t, double r, cons
   double s = 0.0;
   for (int i = 1; i <= nc; ++i) s += fluid.parachor(i) * (rho_x * x(i) - rho_y * y(i));
   const double dpcap_ds = capillary_pressure_atm(4.0 * s * s * s, r);
-  const int n1 = nc + 1;
-  // u_j moves the phase it counts by m_j and the other phase by -m_j.
+  const int np = held.count, n1 = np + 1;
+  // u_l moves the phase it counts by m and the other phase by -m.
   const double sign = liquid_vars ? -1.0 : 1.0;
   const double inv_nx = 1.0 / n_x, inv_ny = 1.0 / n_y;
-  for (int j = 1; j <= nc; ++j) {
-    const double m = sign * v(j);  // d n_y,j / d u_j
+  for (int l = 1; l <= np; ++l) {
+    const int j = held.index(l);
+    const double m = sign * v(j);  // d n_y,j / d u_l
     const double mx = m * inv_nx, my = m * inv_ny;
     // d(ln c_i + ln phi_i)/d n_j = (delta_ij / c_i - 1 + n d ln phi_i/d n_j) / n
-    for (int i = 1; i <= nc; ++i)
-      jac(i, j) = -(mx * (eval_x.dlnphi_dn(i, j) - 1.0) + my * (eval_y.dlnphi_dn(i, j) - 1.0));
-    jac(j, j) -= mx / x(j) + my / y(j);
-    jac(n1, j) = -m * dpcap_ds * (sx(j) + sy(j));
+    for (int k = 1; k <= np; ++k) {
+      const int i = held.index(k);
+      jac(k, l) = -(mx * (eval_x.dlnphi_dn(i, j) - 1.0) + my * (eval_y.dlnphi_dn(i, j) - 1.0));
+    }
+    jac(l, l) -= mx / x(j) + my / y(j);
+    jac(n1, l) = -m * dpcap_ds * (sx(j) + sy(j));
   }
   // The solved pressure: Py in mode 1, Px in mode 0.
   if (mode == 1) {
-    for (int i = 1; i <= nc; ++i) jac(i, n1) = -(1.0 + p_y * eval_y.dlnphi_dp(i));
+    for (int k = 1; k <= np; ++k) jac(k, n1) = -(1.0 + p_y * eval_y.dlnphi_dp(held.index(k)));
     jac(n1, n1) = -p_y - dpcap_ds * sy_p;
   } else {
-    for (int i = 1; i <= nc; ++i) jac(i, n1) = 1.0 + p_x * eval_x.dlnphi_dp(i);
+    for (int k = 1; k <= np; ++k) jac(k, n1) = 1.0 + p_x * eval_x.dlnphi_dp(held.index(k));
     jac(n1, n1) = p_x + dpcap_ds * sx_p;
   }
 }
 
-// The residuals at u, whose first nc entries are the logarithms of the
-// vapour mole numbers or, with liquid_vars, of the liquid mole numbers.
-// With jac, under a model that gives the slopes, also dF/du.
-void split_step(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
-                VecView<const double> u, CompVec& x, CompVec& y, double& beta, VecView<double> f,
-                double& norm, pore_point& point, int& report, DynMat<double>* jac = nullptr) {
-  const double p_x = std::exp(mode == 1 ? u(nc + 2) : u(nc + 1));
-  const double p_y = std::exp(mode == 1 ? u(nc + 1) : u(nc + 2));
+// The residuals at u, whose first entries are the logarithms of the
+// vapour mole numbers of the held components or, with liquid_vars, of their
+// liquid mole numbers; the components the feed lacks stay at 0 in both
+// phases and have no equation. With jac, under a model that gives the
+// slopes, also dF/du. False, with report set, where the phases are identical.
+bool split_step(int nc, const present_components& held, int mode, bool liquid_vars, double t,
+                double r, const CompVec& z, VecView<const double> u, CompVec& x, CompVec& y,
+                double& beta, VecView<double> f, double& norm, pore_point& point, int& report,
+                DynMat<double>* jac = nullptr) {
+  const int np = held.count;
+  const double p_x = std::exp(mode == 1 ? u(np + 2) : u(np + 1));
+  const double p_y = std::exp(mode == 1 ? u(np + 1) : u(np + 2));
   CompVec v;
   double s = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    v(i) = std::exp(u(i));
+  for (int k = 1; k <= np; ++k) {
+    const int i = held.index(k);
+    v(i) = std::exp(u(k));
     s += v(i);
   }
   if (liquid_vars) {
@@ -204,7 +226,7 @@ void split_step(int nc, int mode, bool liquid_vars, double t, double r, const Co
   }
   if (sum_sq_diff(nc, x, y) < 1e-7) {
     report = -1;
-    return;
+    return false;
   }
   const bool slopes = jac != nullptr && analytic_jacobian_model();
   eval_x.run(nc, kLiquidRoot, t, p_x, x, slopes);
@@ -215,18 +237,22 @@ void split_step(int nc, int mode, bool liquid_vars, double t, double r, const Co
   const double pcap = capillary_from_densities(nc, r, x, rho_x, y, rho_y);
   const double ln_px = std::log(p_x), ln_py = std::log(p_y);
   norm = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    f(i) = (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
-    norm += f(i) * f(i);
+  for (int k = 1; k <= np; ++k) {
+    const int i = held.index(k);
+    f(k) = (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
+    norm += f(k) * f(k);
   }
-  f(nc + 1) = p_x + pcap - p_y;
-  norm += f(nc + 1) * f(nc + 1);
+  f(np + 1) = p_x + pcap - p_y;
+  norm += f(np + 1) * f(np + 1);
   if (slopes)
-    split_jacobian(nc, mode, liquid_vars, t, r, v, x, y, liquid_vars ? s : 1.0 - beta, beta, p_x,
-                   p_y, rho_x, rho_y, *jac);
+    split_jacobian(nc, held, mode, liquid_vars, t, r, v, x, y, liquid_vars ? s : 1.0 - beta, beta,
+                   p_x, p_y, rho_x, rho_y, *jac);
+  return true;
 }
 
-constexpr int kLineSearchHalvings = 30;
+// A step cut below 2^-10 of the Newton step only creeps along a valley of
+// the norm (below 1 % a step): the search ends there.
+constexpr int kLineSearchHalvings = 10;
 
 // u -= alpha d, with the vapour amount beta moved linearly where the
 // unknowns are the vapour mole numbers and beta < 0.5: near a vanishing
@@ -236,17 +262,18 @@ constexpr int kLineSearchHalvings = 30;
 // beta at or below 0 the logarithmic step stands. (The liquid unknowns, taken
 // with beta near 1 next to a critical point, keep their logarithmic steps:
 // there the linear one overshoots.)
-void newton_move(int nc, bool liquid_vars, const CompVec& y, double beta, DynVec<double>& u,
-                 const DynVec<double>& d, double alpha) {
-  for (int i = 1; i <= nc + 1; ++i) u(i) -= alpha * d(i);
+void newton_move(const present_components& held, bool liquid_vars, const CompVec& y, double beta,
+                 DynVec<double>& u, const DynVec<double>& d, double alpha) {
+  const int np = held.count;
+  for (int k = 1; k <= np + 1; ++k) u(k) -= alpha * d(k);
   if (liquid_vars || !(beta < 0.5)) return;
   double dln = 0.0;
-  for (int i = 1; i <= nc; ++i) dln -= alpha * y(i) * d(i);
+  for (int k = 1; k <= np; ++k) dln -= alpha * y(held.index(k)) * d(k);
   // Small moves are the same either way to second order: they keep the
   // logarithmic step, so that a split refined from close by ends where it did.
   if (std::abs(dln) < kLinearAmountFrom || !(1.0 + dln > kLinearAmountFloor)) return;
   const double shift = std::log1p(dln) - dln;
-  for (int i = 1; i <= nc; ++i) u(i) += shift;
+  for (int k = 1; k <= np; ++k) u(k) += shift;
 }
 
 // u -= alpha d along the undamped Newton direction J d = F, alpha halved
@@ -255,31 +282,36 @@ void newton_move(int nc, bool liquid_vars, const CompVec& y, double beta, DynVec
 // Jacobian where the model gives one, and step the largest entry of the full
 // Newton step (a short step is no sign of convergence); on failure nothing
 // is changed.
-bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
-                        DynMat<double>& jac, DynVec<double>& f, DynVec<double>& u, CompVec& x,
-                        CompVec& y, double& beta, double& norm, pore_point& point, double& step) {
-  const int n = nc + 1;
+bool newton_line_search(int nc, const present_components& held, int mode, bool liquid_vars,
+                        double t, double r, const CompVec& z, DynMat<double>& jac,
+                        DynVec<double>& f, DynVec<double>& u, CompVec& x, CompVec& y, double& beta,
+                        double& norm, pore_point& point, double& step) {
+  const int n = held.count + 1;
   DynMat<double> m = jac, jt(n, n);
   DynVec<int> ipvt(n);
   int lu_status = 0;
   lu_factor(n, n, ipvt.view(), m.view(), lu_status);
   if (lu_status != 0) return false;
-  DynVec<double> d = f, ut(nc + 2), ft(n);
+  DynVec<double> d = f, ut(n + 1), ft(n);
   lu_solve(n, n, ipvt.view(), m.view(), d.view());
   double big = 0.0;
   for (int i = 1; i <= n; ++i) big = std::max(big, std::abs(d(i)));
   double alpha = 1.0;
   for (int h = 0; h <= kLineSearchHalvings; ++h, alpha *= 0.5) {
     ut = u;
-    newton_move(nc, liquid_vars, y, beta, ut, d, alpha);
+    newton_move(held, liquid_vars, y, beta, ut, d, alpha);
     CompVec xt, yt;
     double bt = 0.0, nt = 0.0;
     pore_point pt;
     int rep = 0;
     ft = f;
-    split_step(nc, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt, rep, &jt);
+    // The slopes only at the point taken.
+    split_step(nc, held, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt, rep);
     if (rep != 0 || !std::isfinite(nt) || !(bt > 0.0 && bt < 1.0)) continue;
     if (nt < norm) {
+      if (analytic_jacobian_model())
+        split_step(nc, held, mode, liquid_vars, t, r, z, ut.view(), xt, yt, bt, ft.view(), nt, pt,
+                   rep, &jt);
       u = ut;
       f = ft;
       x = xt;
@@ -297,17 +329,50 @@ bool newton_line_search(int nc, int mode, bool liquid_vars, double t, double r, 
 
 }  // namespace
 
+namespace {
+
+// The public residual routines take u, F and the Jacobian by component;
+// the solve packs them over the held components. A component the feed
+// lacks has F_i = 0 and no slope.
+void step_by_component(int nc, int mode, bool liquid_vars, double t, double r, const CompVec& z,
+                       VecView<const double> u, CompVec& x, CompVec& y, double& beta,
+                       VecView<double> f, double& norm, pore_point& point, int& report,
+                       DynMat<double>* jac) {
+  const present_components held = present_in(nc, z);
+  if (held.all(nc)) {
+    split_step(nc, held, mode, liquid_vars, t, r, z, u, x, y, beta, f, norm, point, report, jac);
+    return;
+  }
+  const int np = held.count;
+  DynVec<double> up(np + 2), fp(np + 1);
+  DynMat<double> jp(np + 1, np + 1);
+  const auto full = [&](int k) { return k <= np ? held.index(k) : nc + (k - np); };
+  for (int k = 1; k <= np + 2; ++k) up(k) = u(full(k));
+  if (!split_step(nc, held, mode, liquid_vars, t, r, z, up.view(), x, y, beta, fp.view(), norm,
+                  point, report, jac != nullptr ? &jp : nullptr))
+    return;
+  for (int i = 1; i <= nc; ++i) f(i) = 0.0;
+  for (int k = 1; k <= np + 1; ++k) f(full(k)) = fp(k);
+  if (jac == nullptr || !analytic_jacobian_model()) return;
+  for (int j = 1; j <= nc + 1; ++j)
+    for (int i = 1; i <= nc + 1; ++i) (*jac)(i, j) = 0.0;
+  for (int l = 1; l <= np + 1; ++l)
+    for (int k = 1; k <= np + 1; ++k) (*jac)(full(k), full(l)) = jp(k, l);
+}
+
+}  // namespace
+
 void pore_flash_step(int nc, int mode, double t, double r, const CompVec& z,
                      VecView<const double> u, CompVec& x, CompVec& y, double& beta,
                      VecView<double> f, double& norm, pore_point& point, int& report) {
-  split_step(nc, mode, false, t, r, z, u, x, y, beta, f, norm, point, report);
+  step_by_component(nc, mode, false, t, r, z, u, x, y, beta, f, norm, point, report, nullptr);
 }
 
 bool pore_flash_step_jacobian(int nc, int mode, bool liquid_vars, double t, double r,
                               const CompVec& z, VecView<const double> u, CompVec& x, CompVec& y,
                               double& beta, VecView<double> f, DynMat<double>& jac, double& norm,
                               pore_point& point, int& report) {
-  split_step(nc, mode, liquid_vars, t, r, z, u, x, y, beta, f, norm, point, report, &jac);
+  step_by_component(nc, mode, liquid_vars, t, r, z, u, x, y, beta, f, norm, point, report, &jac);
   return analytic_jacobian_model();
 }
 
@@ -325,13 +390,14 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
                     bool searched, int& flag, int& status) {
   status = 0;
   flag = 0;
-  const int n = nc + 1;
-  DynVec<double> u(nc + 2), up(nc + 2), f(n), fp(n), fm(n), d(n);
+  const present_components held = present_in(nc, z);
+  const int np = held.count, n = np + 1;
+  DynVec<double> u(np + 2), up(np + 2), f(n), fp(n), fm(n), d(n);
   DynMat<double> jac(n, n), m(n, n);
   DynVec<int> ipvt(n);
-  for (int i = 1; i <= nc; ++i) u(i) = std::log(beta * y(i));
-  u(nc + 1) = std::log(mode == 1 ? p_y : p_x);
-  u(nc + 2) = std::log(mode == 1 ? p_x : p_y);
+  for (int k = 1; k <= np; ++k) u(k) = std::log(beta * y(held.index(k)));
+  u(np + 1) = std::log(mode == 1 ? p_y : p_x);
+  u(np + 2) = std::log(mode == 1 ? p_x : p_y);
   int report = 0;
   double norm = 0.0, b = beta;
   CompVec xs, ys;
@@ -339,7 +405,10 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   // derivatives the vapour unknowns resolve poorly.
   const bool liquid_vars = searched && beta > 0.5 && beta < 1.0;
   if (liquid_vars)
-    for (int i = 1; i <= nc; ++i) u(i) = std::log(z(i) - beta * y(i));
+    for (int k = 1; k <= np; ++k) {
+      const int i = held.index(k);
+      u(k) = std::log(z(i) - beta * y(i));
+    }
   // The point of u: its pressures and Z factors. Under the cubic models
   // each evaluation of u gives jac as well.
   pore_point point;
@@ -347,7 +416,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   const auto evaluate = [&](const DynVec<double>& at, CompVec& xe, CompVec& ye, double& be,
                             DynVec<double>& fe, double& ne, pore_point& pe, int& rep,
                             bool with_jac) {
-    split_step(nc, mode, liquid_vars, t, r, z, at.view(), xe, ye, be, fe.view(), ne, pe, rep,
+    split_step(nc, held, mode, liquid_vars, t, r, z, at.view(), xe, ye, be, fe.view(), ne, pe, rep,
                with_jac ? &jac : nullptr);
   };
   evaluate(u, xs, ys, b, f, norm, point, report, true);
@@ -393,8 +462,9 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       }
     }
   };
-  double refine_norm = norm, b_prev = b, ratio_prev = 1.0;
-  int stalled = 0, shrinking = 0;
+  double refine_norm = norm, b_prev = b, ratio_prev = 1.0, best_norm = norm;
+  int best_at = 0;
+  int stalled = 0, shrinking = 0, creeping = 0;
   bool full_steps = true;
   // The point before a full step on trial.
   struct {
@@ -422,7 +492,8 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // lowers them: the damped steps creep through the same region.
       const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
       bool undamped = analytic && (accepted || near_root);
-      for (int raise = 0; !searched && raise <= kDampingRaises; ++raise) {
+      double raised = 1.0;  // lambda's growth in this iteration
+      for (int raise = 0; !searched && raised <= kDampingSpan; ++raise) {
         m = jac;
         if (!undamped)
           for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
@@ -451,7 +522,9 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           --raise;
           continue;
         }
-        lambda *= 1.25;
+        const double factor = raise < kSlowRaises ? 1.25 : kFastRaise;
+        lambda *= factor;
+        raised *= factor;
       }
       double step = 0.0;
       if (!found) {
@@ -463,9 +536,16 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           status = 1;
           return;
         }
-        if (!newton_line_search(nc, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm, point,
-                                step)) {
+        if (!newton_line_search(nc, held, mode, liquid_vars, t, r, z, jac, f, u, xs, ys, b, norm,
+                                point, step)) {
           if (accepted && norm <= kStalledNorm) break;
+          status = 1;
+          return;
+        }
+        // Searched steps that barely lower the norm follow a valley of it
+        // off any split: the few steps left could not close it.
+        creeping = !accepted && norm > (1.0 - kCreepingShare) * n0 ? creeping + 1 : 0;
+        if (creeping >= kStalledSteps) {
           status = 1;
           return;
         }
@@ -475,7 +555,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           kept.u = u, kept.f = f, kept.jac = jac, kept.x = xs, kept.y = ys, kept.b = b;
           kept.norm = norm, kept.point = point;
         }
-        newton_move(nc, liquid_vars, ys, b, u, d, 1.0);
+        newton_move(held, liquid_vars, ys, b, u, d, 1.0);
         for (int i = 1; i <= n; ++i) step = std::max(step, std::abs(d(i)));
         report = 0;
         evaluate(u, xs, ys, b, f, norm, point, report, true);
@@ -526,6 +606,17 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           return;
         }
         continue;
+      }
+      // Damped steps follow the predicted norm, not the norm: where the norm
+      // has found no new low in so many steps they circle off any split.
+      if (!searched) {
+        if (norm < best_norm) {
+          best_norm = norm;
+          best_at = k;
+        } else if (k - best_at >= kNoNewLowSteps) {
+          status = 1;
+          break;
+        }
       }
       if (norm <= 1e-8 || k >= kNewtonIterations) {
         if (k >= kNewtonIterations) {
@@ -586,6 +677,48 @@ void pore_flash_newton(int nc, double t, double /*p*/, const CompVec& z, double 
 
 namespace {
 
+// Where both Wilson trials leave the feed stable, a second liquid may still
+// split it, which only a trial near one pure component finds (the bulk
+// flash's near-pure trials): between two liquids sigma is small, and a pore
+// holds such a split as the bulk does. The trial is the heaviest held
+// component nearly pure (the lightest finds the vapour, which the Wilson
+// vapour trial has already followed into the pore): the bulk screen at P
+// picks it out, and the pore test then follows it at its own pressure, the
+// lighter phase above the feed. Out as two_trial_test.
+void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                          double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
+  CompVec d;
+  double z_feed = 0.0;
+  if (!feed_reference(nc, z, t, p, d, z_feed)) return;
+  int heavy = 0;  // by molar mass
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && (heavy == 0 || fluid.mw(i) > fluid.mw(heavy))) heavy = i;
+  if (heavy == 0) return;
+  CompVec w;
+  for (int i = 1; i <= nc; ++i) w(i) = i == heavy ? 0.99 : 0.01 * z(i);
+  int stage = 0, bulk_unstable = 0;
+  double tm = 0.0, pw = p;
+  stability_test(kNearPureScreen, stage, bulk_unstable, t, p, w, z, d, tm);
+  pore_feed feed;
+  if (bulk_unstable == 0 || !pore_feed_reference(nc, z, t, p, kLowestG, feed)) return;
+  if (pore_stability_test(nc, z, feed, t, p, r, 0, kLowestTrialPressure, w, pw, tm, nullptr,
+                          true) != pore_trial_end::unstable)
+    return;
+  double sw = 0.0;
+  for (int i = 1; i <= nc; ++i) sw += w(i);
+  if (!(sw > 0.0) || !std::isfinite(sw)) return;
+  flag = 1;
+  vapour_trial = pw > p;
+  p_x = vapour_trial ? p : pw;
+  p_y = vapour_trial ? pw : p;
+  for (int i = 1; i <= nc; ++i) {
+    trial(i) = w(i) / sw;
+    ln_k(i) = z(i) > 0.0 && trial(i) > 0.0
+                  ? (vapour_trial ? std::log(trial(i) / z(i)) : std::log(z(i) / trial(i)))
+                  : 0.0;
+  }
+}
+
 // The stability test: the vapour-like Wilson trial standing above the feed
 // (taken as a liquid), then the liquid-like one below it (the feed taken as
 // a vapour), each followed to its stationary point at its own pressure.
@@ -618,17 +751,19 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
     }
   }
   for (int i = 1; i <= nc; ++i) ln_k(i) = 0.0;
-  if (!pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) return;
-  for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
-  if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
-                          true) ==
-      pore_trial_end::unstable) {
-    flag = 1;
-    p_y = p;
-    p_x = pw;
-    for (int i = 1; i <= nc; ++i) ln_k(i) = w(i) > 0.0 ? std::log(z(i) / w(i)) : 0.0;
-    keep_trial();
+  if (pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) {
+    for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
+    if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
+                            true) == pore_trial_end::unstable) {
+      flag = 1;
+      p_y = p;
+      p_x = pw;
+      for (int i = 1; i <= nc; ++i) ln_k(i) = w(i) > 0.0 ? std::log(z(i) / w(i)) : 0.0;
+      keep_trial();
+      return;
+    }
   }
+  near_pure_pore_trial(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
 }
 
 // The split of a feed that the stability test found unstable, once the
@@ -667,6 +802,44 @@ bool split_unstable_feed(int nc, double t, double p, const CompVec& z, double r,
   return b * (1.0 - b) >= 1e-12 && attempt(xs, ys, b);
 }
 
+// The Newton with the pressure the stability test chose held (mode, from
+// p_x0 and p_y0), started from the plain flash's split, which a small
+// capillary pressure moves but little. by_density: its phases are taken
+// with the lighter one (by mass density) as the vapour: between two liquids
+// the plain flash need not put the lighter second. True with a converged
+// two-phase split in the outputs, which are left as they were otherwise.
+// The flash counters keep counting the caller's flashes.
+bool split_from_bulk_flash(int nc, double t, double p, const CompVec& z, double r, int mode,
+                           bool by_density, double p_x0, double p_y0, CompVec& x, CompVec& y,
+                           double& z_x, double& z_y, double& p_x, double& p_y, double& beta,
+                           int& flag) {
+  CompVec xp, yp;
+  double bp = 0.0, zxp = 0.0, zyp = 0.0;
+  int fp = 0, start = 0;
+  const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
+            fallbacks = fluid.flash_warm_fallbacks;
+  pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
+  fluid.flash_calls = calls, fluid.flash_warm_tries = tries, fluid.flash_warm_fallbacks = fallbacks;
+  if (fp != 1) return false;
+  if (by_density) {
+    double mass_x = 0.0, mass_y = 0.0, mm = 0.0, v = 0.0, zs = zxp;
+    volume_translated_density(nc, xp.view(), zs, t, p, mass_x, mm, v);
+    zs = zyp;
+    volume_translated_density(nc, yp.view(), zs, t, p, mass_y, mm, v);
+    if (mass_y > mass_x) {
+      std::swap(xp, yp);
+      std::swap(zxp, zyp);
+      bp = 1.0 - bp;
+    }
+  }
+  int nst = 0, fl = 0;
+  double pxn = p_x0, pyn = p_y0;
+  pore_flash_newton(nc, t, p, z, r, xp, yp, zxp, zyp, pxn, pyn, bp, mode, fl, nst);
+  if (nst != 0 || fl != 1) return false;
+  x = xp, y = yp, beta = bp, p_x = pxn, p_y = pyn, z_x = zxp, z_y = zyp, flag = fl;
+  return true;
+}
+
 }  // namespace
 
 void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
@@ -695,9 +868,15 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     return;
   }
   eval_feed.run(nc, kLowestG, t, p, z);
+  // A component the feed lacks keeps its Wilson ln K (its amount is 0 in
+  // both phases of every split) and enters no sum.
+  const present_components held = present_in(nc, z);
   CompVec lnphi_z = eval_feed.lnphi, d, ln_k, new_lnk, lnfx, lnfy;
   const double ln_p = std::log(p);
-  for (int i = 1; i <= nc; ++i) d(i) = std::log(z(i)) + ln_p + lnphi_z(i);
+  for (int k = 1; k <= held.count; ++k) {
+    const int i = held.index(k);
+    d(i) = std::log(z(i)) + ln_p + lnphi_z(i);
+  }
 
   beta = 0.5;
   p_x = p_y = p;
@@ -719,7 +898,9 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     z_y = eval_y.z;
     double tm_x = 0.0, tm_y = 0.0;
     const double ln_px = std::log(p_x), ln_py = std::log(p_y);
-    for (int i = 1; i <= nc; ++i) {
+    new_lnk = ln_k;
+    for (int k = 1; k <= held.count; ++k) {
+      const int i = held.index(k);
       lnfx(i) = std::log(x(i)) + ln_px + eval_x.lnphi(i);
       lnfy(i) = std::log(y(i)) + ln_py + eval_y.lnphi(i);
       new_lnk(i) = ln_k(i) + lnfx(i) - lnfy(i);
@@ -728,7 +909,8 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     }
     const double dg = (1.0 - beta) * tm_x + beta * tm_y;
     if (dg > -1e-15 && pass <= 4) {
-      for (int i = 1; i <= nc; ++i) {
+      for (int k = 1; k <= held.count; ++k) {
+        const int i = held.index(k);
         if (tm_y < 0.0)
           new_lnk(i) = lnphi_z(i) + ln_p - ln_py - eval_y.lnphi(i);
         else if (tm_x < 0.0)
@@ -750,22 +932,42 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     CompVec xn = x, yn = y;
     double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
     int fl = 0;
-    // Where the damped Newton's vapour vanished, the searched one follows
-    // the same unknowns from the same start towards the same root beyond
-    // beta = 0: it is made only for a feed the stability test (which the
-    // path below needs anyway) finds unstable.
-    const auto searched_wanted = [&](bool vanished) {
-      if (!vanished) return true;
+    // The searched Newton is made only for a feed the stability test (which
+    // the path below needs anyway) finds unstable: where the damped one's
+    // vapour vanished it follows the same unknowns from the same start
+    // towards the same root beyond beta = 0, and for a stable feed the path
+    // below could only end on one phase after it. For an unstable feed the
+    // plain flash's split, which a capillary pressure moves but little, is
+    // tried first: next to a critical point the searched steps from the
+    // substitution's split converge slowly or not at all.
+    bool from_flash = false;
+    CompVec xb, yb;
+    double zxb = 0.0, zyb = 0.0, pxb = p, pyb = p, bb = 0.0;
+    const auto searched_wanted = [&](bool /*vanished*/) {
       two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
       tested = true;
-      return unstable != 0;
+      if (unstable == 0) return false;
+      int fb = 0;
+      from_flash =
+          split_from_bulk_flash(nc, t, p, z, r, 1, true, p, p, xb, yb, zxb, zyb, pxb, pyb, bb, fb);
+      return !from_flash;
     };
     damped_then_searched(nc, t, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, 1, fl, nst, searched_wanted);
+    if (from_flash) {
+      x = xb, y = yb, beta = bb, p_x = pxb, p_y = pyb, z_x = zxb, z_y = zyb, flag = 1;
+      return;
+    }
     if (nst == 0) {
       x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
-      // A converged split with beta outside (0, 1) is a single phase.
-      if (flag == 0) one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
-      return;
+      if (flag == 1) return;
+      // A converged split with beta outside (0, 1) is a single phase, unless
+      // a second liquid splits the feed.
+      near_pure_pore_trial(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
+      if (unstable == 0) {
+        one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
+        return;
+      }
+      tested = true;
     }
   }
 
@@ -784,35 +986,22 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     if (split_unstable_feed(nc, t, p, z, r, mode, vapour_trial, trial, p_x_trial, p_y_trial, x, y,
                             z_x, z_y, p_x, p_y, beta, flag))
       return;
+    if (split_from_bulk_flash(nc, t, p, z, r, mode, true, p_x_trial, p_y_trial, x, y, z_x, z_y, p_x,
+                              p_y, beta, flag))
+      return;
     flag = 0;
     p_x = p_y = p;
     status = fail_status;
   };
   // From here on a Newton that converges onto beta outside (0, 1) counts as
   // failed: the stage after it goes on.
-  if (vapour_trial) {
-    // From the Wilson K-values, or from a vapour trial that stays close to
-    // the feed, neither the Newton nor the substitution need find the split:
-    // start from the plain flash's split, which a small capillary pressure
-    // moves but little. The flash counters keep counting the caller's flashes.
-    CompVec xp, yp;
-    double bp = 0.0, zxp = 0.0, zyp = 0.0;
-    int fp = 0, start = 0;
-    const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
-              fallbacks = fluid.flash_warm_fallbacks;
-    pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
-    fluid.flash_calls = calls, fluid.flash_warm_tries = tries,
-    fluid.flash_warm_fallbacks = fallbacks;
-    if (fp == 1) {
-      int nst = 0, fl = 0;
-      double pxn = p_x, pyn = p_y;
-      pore_flash_newton(nc, t, p, z, r, xp, yp, zxp, zyp, pxn, pyn, bp, mode, fl, nst);
-      if (nst == 0 && fl == 1) {
-        x = xp, y = yp, beta = bp, p_x = pxn, p_y = pyn, z_x = zxp, z_y = zyp, flag = fl;
-        return;
-      }
-    }
-  }
+  // From the Wilson K-values, or from a trial that stays close to the feed,
+  // neither the Newton nor the substitution need find the split; next to a
+  // critical point the substitution from a liquid-like trial takes hundreds
+  // of passes.
+  if (split_from_bulk_flash(nc, t, p, z, r, mode, !vapour_trial, p_x, p_y, x, y, z_x, z_y, p_x, p_y,
+                            beta, flag))
+    return;
   beta = 0.5;
   for (int i = 1; i <= nc; ++i) {
     const double ki = std::exp(ln_k(i));
@@ -861,7 +1050,9 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     z_y = eval_y.z;
     resid = 0.0;
     const double ln_px = std::log(p_x), ln_py = std::log(p_y);
-    for (int i = 1; i <= nc; ++i) {
+    new_lnk = ln_k;
+    for (int k = 1; k <= held.count; ++k) {
+      const int i = held.index(k);
       const double ri =
           (std::log(x(i)) + ln_px + eval_x.lnphi(i)) - (std::log(y(i)) + ln_py + eval_y.lnphi(i));
       new_lnk(i) = ln_k(i) + ri;

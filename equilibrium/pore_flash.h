@@ -31,9 +31,12 @@ void pore_flash(int nc, double t, double p, CompVec& z, double r, CompVec& x, Co
                 int& status, pore_held held = pore_held::liquid);
 
 // Tangent-plane test of the feed against a trial phase standing at P plus
-// (vapour trial) or minus (liquid trial) the capillary pressure. flag 1
-// unstable: ln_k the start ln K-values and Px, Py the pressures of the
-// unstable trial; flag 0 stable: ln_k all 0, Px and Py untouched.
+// (vapour trial) or minus (liquid trial) the capillary pressure: the Wilson
+// vapour and liquid trials, then, where both leave the feed stable, the
+// heaviest component nearly pure (a second liquid), on the side its
+// density gives. flag 1 unstable: ln_k the start ln K-values and Px, Py the
+// pressures of the unstable trial; flag 0 stable: ln_k all 0, Px and Py
+// untouched.
 void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
                     double& p_x, double& p_y, int& flag);
 
