@@ -65,7 +65,7 @@ constexpr double kSubstitutionPressure = 1e-10;
 constexpr double kFlashWilson = 5.371;
 constexpr double kStabilityWilson = 5.37;
 constexpr double kLowestTrialPressure = 0.01;  // atm, of the liquid-like trial
-constexpr int kNearPureScreen = 3;             // stability_test's screening switch
+constexpr double kHeldPressure = 1e-10;        // relative: the rounding of exp(ln P)
 
 struct eos_eval {
   CompVec lnphi, dlnphi_dt, dlnphi_dp, aux;
@@ -698,7 +698,7 @@ void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r
   for (int i = 1; i <= nc; ++i) w(i) = i == heavy ? 0.99 : 0.01 * z(i);
   int stage = 0, bulk_unstable = 0;
   double tm = 0.0, pw = p;
-  stability_test(kNearPureScreen, stage, bulk_unstable, t, p, w, z, d, tm);
+  stability_test(stability_mode::screen, stage, bulk_unstable, t, p, w, z, d, tm);
   pore_feed feed;
   if (bulk_unstable == 0 || !pore_feed_reference(nc, z, t, p, kLowestG, feed)) return;
   if (pore_stability_test(nc, z, feed, t, p, r, 0, kLowestTrialPressure, w, pw, tm, nullptr,
@@ -1096,7 +1096,6 @@ void hold_liquid_at_feed_pressure(int nc, double t, double p, const CompVec& z, 
                                   double& p_y, double& beta, int flag, int status) {
   // A split with either phase within rounding of P is left: the liquid held,
   // or the vapour held where the liquid-like trial found the split.
-  constexpr double kHeldPressure = 1e-10;  // relative: the rounding of exp(ln P)
   if (flag != 1 || status != 0 || std::abs(p_x - p) <= kHeldPressure * p ||
       std::abs(p_y - p) <= kHeldPressure * p)
     return;
@@ -1136,7 +1135,6 @@ bool move_vapour_to(int nc, double t, double p, const CompVec& z, double r, Comp
 void hold_vapour_at_feed_pressure(int nc, double t, double p, const CompVec& z, double r,
                                   CompVec& x, CompVec& y, double& z_x, double& z_y, double& p_x,
                                   double& p_y, double& beta, int& flag, int& status) {
-  constexpr double kHeldPressure = 1e-10;  // relative: the rounding of exp(ln P)
   if (!usable_radius(r)) return;
   if (flag == 1 && status == 0 && std::abs(p_y - p) <= kHeldPressure * p) return;
   if (flag == 1 && move_vapour_to(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta)) {
