@@ -47,10 +47,7 @@ ScriptItem crash_item() {
   return item;
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::slurp;
 
 QTableWidget* table(int grid) {
   gui::Widget* rec = gui::find(grid);

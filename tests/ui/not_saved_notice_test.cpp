@@ -33,10 +33,7 @@ using testing::file_answer;
 using testing::joined;
 using testing::reply;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::slurp;
 
 // The text the status bar's second pane was given last; the transcript
 // holds the boxes and texts of the script set last only.

@@ -42,10 +42,7 @@ using testing::file_answer;
 using testing::joined;
 using testing::reply;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::slurp;
 
 // The text with `lines` copies of `line` after its "[Exp_data]" line.
 void write_padded(const fs::path& path, const std::string& text, long long lines,

@@ -40,10 +40,7 @@ using testing::file_answer;
 using testing::joined;
 using testing::reply;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::slurp;
 
 // Names in folder that begin with prefix.
 int count_named(const fs::path& folder, const std::string& prefix) {

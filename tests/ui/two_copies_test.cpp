@@ -41,10 +41,7 @@ using testing::reply;
 const std::vector<int> kFourComponents = {4, 5, 6, 12};
 constexpr const char* kFolderVariable = "VARNOK_FIRST_COPY_DIR";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::slurp;
 
 // The task temperature a project file holds (record 3).
 double saved_temperature(const fs::path& path) {
