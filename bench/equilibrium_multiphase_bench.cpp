@@ -81,55 +81,34 @@ void run_engine(benchmark::State& state, int nc, double t, double p, const CompV
   if (np != expect_np) state.SkipWithError("unexpected number of phases");
 }
 
-void BM_MultiphaseThreePhase(benchmark::State& state) {
+void three_phase(benchmark::State& state, bool task) {
   load_water_methane_decane();
   eos_setup(3, 1, 350.0);
   CompVec z;
   z(1) = 0.5;
   z(2) = 0.3;
   z(3) = 0.2;
-  run_engine(state, 3, 350.0, 50.0, z, 3);
+  run_engine(state, 3, 350.0, 50.0, z, 3, task);
 }
-BENCHMARK(BM_MultiphaseThreePhase);
 
-void BM_MultiphaseTwoPhaseOil15(benchmark::State& state) {
+void oil15(benchmark::State& state, double p, int expect_np, bool task) {
   load_oil15();
   eos_setup(15, 1, 360.0);
-  run_engine(state, 15, 360.0, 80.0, oil15_feed(), 2);
+  run_engine(state, 15, 360.0, p, oil15_feed(), expect_np, task);
 }
-BENCHMARK(BM_MultiphaseTwoPhaseOil15);
 
-void BM_MultiphaseTaskThreePhase(benchmark::State& state) {
-  load_water_methane_decane();
-  eos_setup(3, 1, 350.0);
-  CompVec z;
-  z(1) = 0.5;
-  z(2) = 0.3;
-  z(3) = 0.2;
-  run_engine(state, 3, 350.0, 50.0, z, 3, true);
-}
-BENCHMARK(BM_MultiphaseTaskThreePhase);
-
-void BM_MultiphaseTaskTwoPhaseOil15(benchmark::State& state) {
-  load_oil15();
-  eos_setup(15, 1, 360.0);
-  run_engine(state, 15, 360.0, 80.0, oil15_feed(), 2, true);
-}
-BENCHMARK(BM_MultiphaseTaskTwoPhaseOil15);
-
+void BM_MultiphaseThreePhase(benchmark::State& s) { three_phase(s, false); }
+void BM_MultiphaseTwoPhaseOil15(benchmark::State& s) { oil15(s, 80.0, 2, false); }
+void BM_MultiphaseTaskThreePhase(benchmark::State& s) { three_phase(s, true); }
+void BM_MultiphaseTaskTwoPhaseOil15(benchmark::State& s) { oil15(s, 80.0, 2, true); }
 // The same oil compressed to one phase.
-void BM_MultiphaseOnePhaseOil15(benchmark::State& state) {
-  load_oil15();
-  eos_setup(15, 1, 360.0);
-  run_engine(state, 15, 360.0, 400.0, oil15_feed(), 1);
-}
+void BM_MultiphaseOnePhaseOil15(benchmark::State& s) { oil15(s, 400.0, 1, false); }
+void BM_MultiphaseTaskOnePhaseOil15(benchmark::State& s) { oil15(s, 400.0, 1, true); }
+BENCHMARK(BM_MultiphaseThreePhase);
+BENCHMARK(BM_MultiphaseTwoPhaseOil15);
+BENCHMARK(BM_MultiphaseTaskThreePhase);
+BENCHMARK(BM_MultiphaseTaskTwoPhaseOil15);
 BENCHMARK(BM_MultiphaseOnePhaseOil15);
-
-void BM_MultiphaseTaskOnePhaseOil15(benchmark::State& state) {
-  load_oil15();
-  eos_setup(15, 1, 360.0);
-  run_engine(state, 15, 360.0, 400.0, oil15_feed(), 1, true);
-}
 BENCHMARK(BM_MultiphaseTaskOnePhaseOil15);
 
 void BM_PtFlashTwoPhaseOil15(benchmark::State& state) {

@@ -25,34 +25,10 @@
 namespace varnok {
 namespace {
 
-CompVec normalised(int nc, CompVec z) {
-  double s = 0.0;
-  for (int i = 1; i <= nc; ++i) s += z(i);
-  for (int i = 1; i <= nc; ++i) z(i) /= s;
-  return z;
-}
-
-// The oil with a fraction f of gas column `gas`, or (gas 0) of the gas of
-// its first swelling experiment.
-bool oil_with_gas(int nc, double f, CompVec& z, int gas = 0) {
-  for (int a = 1; a <= exp_count && gas == 0; ++a)
-    if (exp_records(a).type == 4 && !exp_records(a).is_mixture) gas = exp_records(a).gas;
-  if (gas == 0 && f > 0.0) return false;
-  CompVec zo, zg;
-  for (int i = 1; i <= nc; ++i) {
-    zo(i) = feed_tables.oil_compositions(i, 1);
-    zg(i) = gas > 0 ? feed_tables.gas_compositions(i, gas) : 0.0;
-  }
-  zo = normalised(nc, zo);
-  if (gas > 0) zg = normalised(nc, zg);
-  for (int i = 1; i <= nc; ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
-  return true;
-}
-
 // The argument is the pore radius in nm, 0 the bulk (the default 1 m).
 void run(benchmark::State& state, int entry, double fraction, double t, int gas = 0) {
   CompVec z0;
-  if (!bench::load_sample(entry) || !oil_with_gas(app_settings.ncomp, fraction, z0, gas)) {
+  if (!bench::load_sample(entry) || !bench::oil_with_gas(app_settings.ncomp, fraction, z0, gas)) {
     state.SkipWithError("sample not loaded");
     return;
   }

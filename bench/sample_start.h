@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/app_settings.h"
+#include "experiments/exp_store.h"
 #include "platform/gui_kit.h"
 #include "project/project_file.h"
 #include "project/project_sections.h"
@@ -41,6 +42,36 @@ inline bool load_sample(int entry) {
   if (status != 0) return false;
   if (fluid.parachor(1) < 1e-6) estimate_parachors();
   app_settings.project_open = 1;
+  return true;
+}
+
+// z divided by its sum.
+inline CompVec normalised(int nc, CompVec z) {
+  double s = 0.0;
+  for (int i = 1; i <= nc; ++i) s += z(i);
+  for (int i = 1; i <= nc; ++i) z(i) /= s;
+  return z;
+}
+
+// The oil with a fraction f of gas column `gas`, or (gas 0) of the gas of
+// its first swelling experiment, whose temperature (K) goes to *t_swelling
+// when asked for; false where that experiment is wanted and missing.
+inline bool oil_with_gas(int nc, double f, CompVec& z, int gas = 0,
+                         double* t_swelling = nullptr) {
+  for (int a = 1; a <= exp_count && gas == 0; ++a)
+    if (exp_records(a).type == 4 && !exp_records(a).is_mixture) {
+      gas = exp_records(a).gas;
+      if (t_swelling != nullptr) *t_swelling = exp_records(a).t;
+    }
+  if (gas == 0 && (f > 0.0 || t_swelling != nullptr)) return false;
+  CompVec zo, zg;
+  for (int i = 1; i <= nc; ++i) {
+    zo(i) = feed_tables.oil_compositions(i, 1);
+    zg(i) = gas > 0 ? feed_tables.gas_compositions(i, gas) : 0.0;
+  }
+  zo = normalised(nc, zo);
+  if (gas > 0) zg = normalised(nc, zg);
+  for (int i = 1; i <= nc; ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
   return true;
 }
 

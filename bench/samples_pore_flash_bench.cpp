@@ -19,34 +19,6 @@
 namespace varnok {
 namespace {
 
-CompVec normalised(int nc, CompVec z) {
-  double s = 0.0;
-  for (int i = 1; i <= nc; ++i) s += z(i);
-  for (int i = 1; i <= nc; ++i) z(i) /= s;
-  return z;
-}
-
-// The oil with a fraction f of the gas of its first swelling experiment and
-// that experiment's temperature (K).
-bool oil_with_gas(int nc, double f, CompVec& z, double& t_swelling) {
-  int gas = 0;
-  for (int a = 1; a <= exp_count && gas == 0; ++a)
-    if (exp_records(a).type == 4 && !exp_records(a).is_mixture) {
-      gas = exp_records(a).gas;
-      t_swelling = exp_records(a).t;
-    }
-  if (gas == 0) return false;
-  CompVec zo, zg;
-  for (int i = 1; i <= nc; ++i) {
-    zo(i) = feed_tables.oil_compositions(i, 1);
-    zg(i) = feed_tables.gas_compositions(i, gas);
-  }
-  zo = normalised(nc, zo);
-  zg = normalised(nc, zg);
-  for (int i = 1; i <= nc; ++i) z(i) = (1.0 - f) * zo(i) + f * zg(i);
-  return true;
-}
-
 // One flash of the timed loop, apart so that callgrind can count it
 // (--toggle-collect='*flash_once*'): the pore flash at r, or the plain flash
 // where r is 0.
@@ -68,7 +40,7 @@ bool oil_with_gas(int nc, double f, CompVec& z, double& t_swelling) {
 void run(benchmark::State& state, int entry, double fraction, double dt, double ratio) {
   CompVec z0;
   double t = 0.0;
-  if (!bench::load_sample(entry) || !oil_with_gas(app_settings.ncomp, fraction, z0, t)) {
+  if (!bench::load_sample(entry) || !bench::oil_with_gas(app_settings.ncomp, fraction, z0, 0, &t)) {
     state.SkipWithError("sample not loaded");
     return;
   }
