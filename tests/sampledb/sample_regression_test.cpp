@@ -23,6 +23,7 @@
 #include "regression/regression_settings.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/fluid_grid_hooks.h"
+#include "tests/report_modifiers.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
@@ -255,20 +256,7 @@ struct box_minimum {
   double x1 = 1.0, x2 = 1.0;
 };
 
-// The modifiers of the log's last report.
-std::vector<double> last_modifiers(const std::string& log, int n) {
-  std::vector<double> x;
-  const std::size_t at = log.rfind("Modifiers");
-  if (at == std::string::npos) return x;
-  const char* p = log.c_str() + log.find('|', at) + 1;
-  for (int j = 0; j < n; ++j) {
-    while (*p == ' ' || *p == '|') ++p;
-    char* end = nullptr;
-    x.push_back(std::strtod(p, &end));
-    p = end;
-  }
-  return x;
-}
+using testing::last_modifiers;
 
 box_minimum search_box(const std::function<double(const DynVec<double>&)>& ssq_at) {
   DynVec<double> x(2);

@@ -17,6 +17,7 @@
 #include "core/text_buffers.h"
 #include "platform/script.h"
 #include "stores/work_progress.h"
+#include "tests/report_modifiers.h"
 #include "tests/script_items.h"
 #include "tests/tuning/tuning_fixtures.h"
 
@@ -107,20 +108,7 @@ TEST_F(RegressSelected, LumpedFitRecoversTheCriticalTemperatureOfThePseudoCompon
   EXPECT_TRUE(same_definition(fluid, accepted, 3));
 }
 
-// The modifiers of the report's last block.
-std::vector<double> last_modifiers(const std::string& report, int n) {
-  std::vector<double> x;
-  std::size_t at = report.rfind("Modifiers");
-  if (at == std::string::npos) return x;
-  const char* p = report.c_str() + report.find('|', at) + 1;
-  for (int j = 0; j < n; ++j) {
-    while (*p == ' ' || *p == '|') ++p;
-    char* end = nullptr;
-    x.push_back(std::strtod(p, &end));
-    p = end;
-  }
-  return x;
-}
+using testing::last_modifiers;
 
 // Accept keeps the fluid of the solution that the report ends with; a dialog
 // closed by other means than its buttons rejects.
