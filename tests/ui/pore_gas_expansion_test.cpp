@@ -20,6 +20,7 @@
 #include "platform/script.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
+#include "pvt_dialog_steps.h"
 #include "stores/command_codes.h"
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
@@ -29,19 +30,12 @@
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
 #include "ui/mission.h"
-#include "pvt_dialog_steps.h"
 #include "ui_fixture.h"
 
 namespace varnok {
 namespace {
 
-ScriptItem act(int code, WidgetChange change = {}) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::action;
-  item.code = code;
-  item.change = std::move(change);
-  return item;
-}
+using testing::action;
 
 std::string typed_number(double v) {
   char text[40];
@@ -86,7 +80,8 @@ class PoreGasExpansion : public testing::UiTest {
   }
 
   static void choose_task(int task) {
-    for (int k = 1; k <= kTaskCount; ++k) GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == task);
+    for (int k = 1; k <= kTaskCount; ++k)
+      GMSETTOGGLESWITCH(main_widgets.task_toggles(k), k == task);
   }
 
   // "Dew P" processed: the gas's dew pressure (atm), 0 when it found none.
@@ -122,18 +117,18 @@ class PoreGasExpansion : public testing::UiTest {
     ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
     GMSETTOGGLESWITCH(main_widgets.oil_toggle, oil ? 1 : 0);
     GMSETTOGGLESWITCH(main_widgets.gas_toggle, oil ? 0 : 1);
-    ASSERT_FALSE(test::pvt_dialog_steps({act(code, test::click(pvt_dialog.toggles(code)))}));
-    ASSERT_FALSE(test::pvt_dialog_steps({act(
-        kPvtDlgPressureCount,
-        test::typed_into(pvt_dialog.pressure_count, std::to_string(p_atm.size())))}));
+    ASSERT_FALSE(test::pvt_dialog_steps({action(code, test::click(pvt_dialog.toggles(code)))}));
+    ASSERT_FALSE(test::pvt_dialog_steps(
+        {action(kPvtDlgPressureCount,
+                test::typed_into(pvt_dialog.pressure_count, std::to_string(p_atm.size())))}));
     std::vector<ScriptItem> cells;
     for (std::size_t i = 0; i < p_atm.size(); ++i) {
       double shown = 0.0;
       p_to_disp(app_settings.p_unit, p_atm[i], shown);
-      cells.push_back(act(0, test::cell_edit(pvt_dialog.grid, 1, static_cast<int>(i) + 1,
-                                             typed_number(shown))));
+      cells.push_back(action(
+          0, test::cell_edit(pvt_dialog.grid, 1, static_cast<int>(i) + 1, typed_number(shown))));
     }
-    cells.push_back(act(kPvtDlgOk));
+    cells.push_back(action(kPvtDlgOk));
     ASSERT_TRUE(test::pvt_dialog_steps(std::move(cells)));
     ASSERT_TRUE(pvt_exp.defined);
     script_set({});
@@ -186,20 +181,20 @@ double pore_equation_miss(int nc, const CompVec& x, const CompVec& y, double t, 
 // 300, 350 or 400 K, and gas-rich mixtures of each sample's oil with its
 // gases.
 const gas_case kCases[] = {
-    {3, 1, 1.0, 350.0},   {1, 1, 1.0, 300.0},   {2, 1, 1.0, 300.0},   {3, 1, 1.0, 300.0},
-    {4, 1, 1.0, 300.0},   {5, 2, 1.0, 350.0},   {5, 3, 1.0, 350.0},   {6, 2, 1.0, 300.0},
-    {9, 1, 1.0, 300.0},   {9, 1, 1.0, 350.0},   {9, 1, 1.0, 400.0},   {10, 1, 1.0, 300.0},
-    {12, 1, 1.0, 300.0},  {1, 1, 0.9, 350.0},   {2, 1, 0.9, 350.0},   {3, 1, 0.9, 350.0},
-    {4, 1, 0.9, 350.0},   {5, 2, 0.9, 350.0},   {5, 1, 0.8, 350.0},   {6, 1, 0.9, 350.0},
-    {7, 1, 0.9, 350.0},   {8, 1, 0.9, 350.0},   {9, 1, 0.9, 350.0},   {9, 2, 0.9, 400.0},
-    {10, 1, 0.9, 350.0},  {10, 2, 0.9, 400.0},  {11, 1, 0.9, 350.0},  {12, 1, 0.9, 350.0},
-    {12, 2, 0.8, 400.0},  {13, 1, 0.8, 400.0},
+    {3, 1, 1.0, 350.0},  {1, 1, 1.0, 300.0},  {2, 1, 1.0, 300.0},  {3, 1, 1.0, 300.0},
+    {4, 1, 1.0, 300.0},  {5, 2, 1.0, 350.0},  {5, 3, 1.0, 350.0},  {6, 2, 1.0, 300.0},
+    {9, 1, 1.0, 300.0},  {9, 1, 1.0, 350.0},  {9, 1, 1.0, 400.0},  {10, 1, 1.0, 300.0},
+    {12, 1, 1.0, 300.0}, {1, 1, 0.9, 350.0},  {2, 1, 0.9, 350.0},  {3, 1, 0.9, 350.0},
+    {4, 1, 0.9, 350.0},  {5, 2, 0.9, 350.0},  {5, 1, 0.8, 350.0},  {6, 1, 0.9, 350.0},
+    {7, 1, 0.9, 350.0},  {8, 1, 0.9, 350.0},  {9, 1, 0.9, 350.0},  {9, 2, 0.9, 400.0},
+    {10, 1, 0.9, 350.0}, {10, 2, 0.9, 400.0}, {11, 1, 0.9, 350.0}, {12, 1, 0.9, 350.0},
+    {12, 2, 0.8, 400.0}, {13, 1, 0.8, 400.0},
 };
 TEST_F(PoreGasExpansion, AGasCondensateHoldsItsGasAtTheCellPressureThroughTheExpansion) {
   for (const gas_case& c : kCases) {
     for (const char* radius : {"1e-8", "1e-7", "1"}) {
-      SCOPED_TRACE("sample " + std::to_string(c.sample) + " gas " + std::to_string(c.gas) +
-                   " f " + typed_number(c.f) + " at " + typed_number(c.t) + " K, r = " + radius);
+      SCOPED_TRACE("sample " + std::to_string(c.sample) + " gas " + std::to_string(c.gas) + " f " +
+                   typed_number(c.f) + " at " + typed_number(c.t) + " K, r = " + radius);
       ASSERT_NO_FATAL_FAILURE(prepare(c, radius));
       const double r = std::stod(radius);
       const double p_dew = dew_task_pressure();
@@ -276,14 +271,14 @@ TEST_F(PoreGasExpansion, AGasCondensateHoldsItsGasAtTheCellPressureThroughTheExp
         miss_most = std::fmax(miss_most, miss);
         EXPECT_LT(miss, 1e-6);
       }
-      std::printf("sample %2d gas %d f %.2f %3.0f K r %s: Dew P %9.4f, CME p_sat %9.4f, CVD %9.4f; "
-                  "steps back %d, split above p_sat %d, CVD least dV %8.4f, ln f miss %.1e\n",
-                  c.sample, c.gas, c.f, c.t, radius, p_dew, cme.p_sat, cvd.p_sat, steps_back,
-                  split_above, dv_least, miss_most);
+      std::printf(
+          "sample %2d gas %d f %.2f %3.0f K r %s: Dew P %9.4f, CME p_sat %9.4f, CVD %9.4f; "
+          "steps back %d, split above p_sat %d, CVD least dV %8.4f, ln f miss %.1e\n",
+          c.sample, c.gas, c.f, c.t, radius, p_dew, cme.p_sat, cvd.p_sat, steps_back, split_above,
+          dv_least, miss_most);
     }
   }
 }
-
 
 // An oil's expansion keeps its liquid, the feed, at the row pressure and
 // its bubble point as the Bubble P task reports it: the vapour of each

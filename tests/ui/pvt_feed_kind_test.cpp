@@ -11,10 +11,12 @@
 #include "core/app_settings.h"
 #include "experiments/pvt_input_dialog.h"
 #include "experiments/pvt_results.h"
+#include "page_lines.h"
 #include "platform/gui_kit.h"
 #include "platform/script.h"
 #include "project/pvt_sim_input.h"
 #include "project/units.h"
+#include "pvt_dialog_steps.h"
 #include "sampledb/sample_chooser.h"
 #include "stores/main_widgets.h"
 #include "tasks/results_log.h"
@@ -24,20 +26,12 @@
 #include "thermo/fluid_record.h"
 #include "ui/mission.h"
 #include "ui/new_project.h"
-#include "page_lines.h"
-#include "pvt_dialog_steps.h"
 #include "ui_fixture.h"
 
 namespace varnok {
 namespace {
 
-ScriptItem act(int code, WidgetChange change = {}) {
-  ScriptItem item;
-  item.kind = ScriptItem::Kind::action;
-  item.code = code;
-  item.change = std::move(change);
-  return item;
-}
+using testing::action;
 // A cell of the dialog's pressure grid.
 WidgetChange cell_edit(int column, int row, std::string text) {
   return test::cell_edit(pvt_dialog.grid, column, row, std::move(text));
@@ -82,10 +76,11 @@ class PvtFeedKind : public testing::UiTest {
     ASSERT_TRUE(pvt_dialog_open(main_widgets.master));
     // Each step is built when the dialogue stands as the one before left it
     // (a count makes the grid anew).
-    ASSERT_FALSE(act_on({act(code, click(pvt_dialog.toggles(code)))}));
-    ASSERT_FALSE(act_on({act(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "3"))}));
-    ASSERT_TRUE(act_on({act(0, cell_edit(1, 1, "400")), act(0, cell_edit(1, 2, "200")),
-                        act(0, cell_edit(1, 3, "100")), act(kPvtDlgOk)}));
+    ASSERT_FALSE(act_on({action(code, click(pvt_dialog.toggles(code)))}));
+    ASSERT_FALSE(
+        act_on({action(kPvtDlgPressureCount, typed_into(pvt_dialog.pressure_count, "3"))}));
+    ASSERT_TRUE(act_on({action(0, cell_edit(1, 1, "400")), action(0, cell_edit(1, 2, "200")),
+                        action(0, cell_edit(1, 3, "100")), action(kPvtDlgOk)}));
     ASSERT_TRUE(pvt_exp.defined);
     ASSERT_EQ(pvt_exp.code, code);
     script_set({});
