@@ -6,6 +6,7 @@
 #include "equilibrium/multiphase_newton.h"
 #include "equilibrium/multiphase_split.h"
 #include "equilibrium/multiphase_stability.h"
+#include "equilibrium/phase_basics.h"
 #include "equilibrium/pt_flash.h"
 
 namespace varnok {
@@ -377,6 +378,44 @@ double phase_set_gibbs(int nc, int np, const MpPhaseVec& beta, double s, const M
 // energy (of order 10 per mole of feed).
 constexpr double kGibbsMargin = 1e-10;
 
+PhaseEval probe_eval;
+MpCompVec probe_w;
+
+// tm below this proves a probe below the answer's tangent plane.
+constexpr double kProbeTm = 1e-8;
+
+// Whether a trial phase started at the Wilson vapour or liquid estimate of
+// feed z (amounts, sum s), where the two-phase flash starts, falls below the
+// tangent plane d of the engine's answer within two substitution steps. A
+// trial that cannot be evaluated counts as below: the flash then runs.
+bool wilson_trial_below_plane(int nc, double t, double p, const Vec<double, MAXNC>& z, double s) {
+  const multiphase_state_record& st = multiphase_state;
+  for (int side = 0; side < 2; ++side) {
+    for (int i = 1; i <= MAXNC; ++i) {
+      probe_w(i) = 0.0;
+      if (i > nc || !(z(i) > 0.0)) continue;
+      const double lnk = std::log(fluid.pc(i) / p) +
+                         kWilsonFlash * (1.0 + fluid.omega(i)) * (1.0 - fluid.tc(i) / t);
+      probe_w(i) = z(i) / s * std::exp(side == 0 ? lnk : -lnk);
+    }
+    for (int step = 1; step <= 2; ++step) {
+      mp_detail::evaluate_phase(1, 0, probe_w, probe_eval);
+      double tm = 1.0;
+      for (int i = 1; i <= nc; ++i)
+        if (probe_w(i) > 0.0)
+          tm += probe_w(i) * (std::log(probe_w(i)) + probe_eval.lnphi(i) - st.d(i) - 1.0);
+      if (tm < -kProbeTm) return true;
+      if (!std::isfinite(tm)) return true;
+      for (int i = 1; i <= nc; ++i) {
+        if (!(probe_w(i) > 0.0)) continue;
+        const double arg = st.d(i) - probe_eval.lnphi(i);
+        probe_w(i) = std::exp(arg < -60.0 ? -60.0 : (arg > 10.0 ? 10.0 : arg));
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pure_trial,
@@ -398,6 +437,15 @@ void multiphase_flash(const int& mode, const int& nc, const Vec<bool, MAXNC>& pu
   run_engine(mode, nc, pure_trial, t, p, z, np, beta, vapour_index, max_phases, vapour_amount, x,
              zfac, phase_flags, status, work);
   if (!options.two_phase_start || mode > 0 || status == 2 || nc != fluid.nc || np > MP_MAXPH)
+    return;
+  // A split (x, y, beta) of the feed lies above an answer at equal
+  // fugacities by (1 - beta) tm(x) + beta tm(y), tm taken against the
+  // answer's tangent plane: only a split with a phase below that plane is
+  // lower. Where neither the engine's last stability test (tm < 0 is such
+  // a phase, too shallow for the engine to add) nor a trial from the Wilson
+  // estimates finds one, that flash is not run.
+  if (np >= 2 && status == 0 && np < max_phases && !(multiphase_state.tm < 0.0) &&
+      !wilson_trial_below_plane(nc, t, p, z, multiphase_state.s))
     return;
   // The two-phase flash's split, where it finds one.
   CompVec liquid, vapour;

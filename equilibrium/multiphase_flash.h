@@ -22,7 +22,10 @@ namespace varnok {
 //   answer of lower Gibbs energy is returned. The start from the feed alone
 //   misses a split whose trial reaches only tm > -0.01, and may settle on a
 //   pair of phases of higher Gibbs energy; from the split the stepwise loop
-//   goes on as from any phase set, so a third phase is still found.
+//   goes on as from any phase set, so a third phase is still found. An
+//   answer of two or more phases at equal fugacities skips the two-phase
+//   flash when the engine's last stability test and trials from the Wilson
+//   estimates find no phase below its tangent plane.
 struct multiphase_options {
   bool two_phase_start = false;
 };

@@ -244,14 +244,17 @@ TEST_F(MultiphaseTask, JustInsideTheEnvelopeNoSplitIsMissed) {
 // 13 with 80 % of its gas at 250 K (two liquids and a third phase of 0.6 %
 // that the two-phase flash cannot hold), and sample 9's oil at 110 K and
 // 800 atm, where the start from the feed settled on a pair of higher Gibbs
-// energy than the two-phase flash's.
+// energy than the two-phase flash's. Sample 6 with 80 % of its gas at 110 K
+// and 400 atm: the same, and the engine's own last test of that pair found
+// no trial below its tangent plane; a trial from the Wilson estimates does.
 TEST_F(MultiphaseTask, ThreePhasesWhereThereAreThree) {
   open_window();
   struct State {
     int sample;
     double f, t, p;  // K, atm
   };
-  for (const State& s : {State{13, 0.8, 250.0, 600.0}, State{9, 0.0, 110.0, 800.0}}) {
+  for (const State& s :
+       {State{13, 0.8, 250.0, 600.0}, State{9, 0.0, 110.0, 800.0}, State{6, 0.8, 110.0, 400.0}}) {
     SCOPED_TRACE(::testing::Message() << "sample " << s.sample << " + " << s.f * 100 << " % gas, "
                                       << s.t << " K, " << s.p << " atm");
     ASSERT_NO_FATAL_FAILURE(open(s.sample, s.f));
