@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace varnok {
@@ -24,6 +29,7 @@ namespace varnok {
 namespace {
 
 int lock_fault = 0;
+std::atomic<long long> sign_period_ms{0};
 void (*claim_linked_hook)(const std::filesystem::path&) = nullptr;
 
 std::string host_name() {
@@ -114,6 +120,10 @@ bool locks_work(const std::filesystem::path& folder) {
   const bool works = lock_descriptor(fd, LOCK_SH | LOCK_NB) == 0 || errno == EWOULDBLOCK;
   ::close(fd);
   return works;
+}
+
+long long time_ns(const timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
 long long now_ns() {
@@ -282,6 +292,87 @@ void FileLock::release() {
   claim_ = false;
   content_.clear();
   path_.clear();
+}
+
+struct SignOfLife::Shared {
+  std::mutex mutex;
+  std::condition_variable woken;
+  int next_fd = -1;  // handed over by keep, taken by the thread
+  bool stopped = false;
+};
+
+void SignOfLife::keep(int fd) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    stop();  // the file renewed would no longer be the one kept
+    return;
+  }
+  if (!shared_) {
+    shared_ = std::make_shared<Shared>();
+    // The thread owns its descriptor and closes it: one the caller closed
+    // could be given to another file meanwhile.
+    const auto renew = [shared = shared_, period = sign_of_life_period()] {
+      int fd = -1;
+      std::unique_lock<std::mutex> hold(shared->mutex);
+      while (!shared->stopped) {
+        if (shared->next_fd >= 0) {
+          if (fd >= 0) ::close(fd);
+          fd = std::exchange(shared->next_fd, -1);
+        }
+        hold.unlock();
+        if (fd >= 0) ::futimens(fd, nullptr);
+        hold.lock();
+        shared->woken.wait_for(hold, period, [&] { return shared->stopped; });
+      }
+      hold.unlock();
+      if (fd >= 0) ::close(fd);
+    };
+    try {
+      std::thread(renew).detach();
+    } catch (const std::system_error&) {
+      shared_.reset();  // no thread to be had: no sign, as before
+      ::close(own);
+      return;
+    }
+  }
+  std::lock_guard<std::mutex> hold(shared_->mutex);
+  if (shared_->next_fd >= 0) ::close(shared_->next_fd);
+  shared_->next_fd = own;
+}
+
+void SignOfLife::stop() {
+  if (!shared_) return;
+  {
+    std::lock_guard<std::mutex> hold(shared_->mutex);
+    shared_->stopped = true;
+    if (shared_->next_fd >= 0) ::close(std::exchange(shared_->next_fd, -1));
+  }
+  shared_->woken.notify_all();
+  shared_.reset();
+}
+
+std::chrono::milliseconds sign_of_life_period() {
+  const long long set = sign_period_ms.load();
+  return std::chrono::milliseconds(set > 0 ? set : 10000);
+}
+
+void set_sign_of_life_period(std::chrono::milliseconds period) {
+  sign_period_ms.store(period.count());
+}
+
+bool sign_of_life_fresh(const std::filesystem::path& file, const std::filesystem::path& now_file) {
+  struct stat now {}, sign {};
+  if (::lstat(now_file.c_str(), &now) != 0) return false;
+  // Opened, so that a network file system reads the time afresh.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool read = ::fstat(fd, &sign) == 0;
+  ::close(fd);
+  if (!read) return false;
+  const long long age = time_ns(now.st_mtim) - time_ns(sign.st_mtim);
+  const long long span = 6 * static_cast<long long>(sign_of_life_period().count()) * 1000000LL;
+  // A time further ahead than that was set by no running copy.
+  return age < span && age > -span;
 }
 
 FileStamp file_stamp(const std::filesystem::path& path) {

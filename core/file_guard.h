@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,8 @@ class FileLock {
   // made (errno says why; ELOOP for a link at path, which is never followed).
   bool try_lock(const std::filesystem::path& path);
   bool held() const { return fd_ >= 0; }
+  // Held as a claim: the file system has no file locks.
+  bool held_as_claim() const { return fd_ >= 0 && claim_; }
   // Whether the file at the lock's path is still the one locked (not
   // removed, or replaced, by someone else).
   bool still_held() const;
@@ -52,6 +56,38 @@ class FileLock {
   std::string content_;  // the claim's text
   std::filesystem::path path_;
 };
+
+// Where the file system has no file locks, a process renews the time of
+// change of a file of its own as a sign that it runs: a claim removed by
+// hand then still leaves a sign of its holder. It is renewed from a thread
+// of its own, so that a long calculation does not silence it.
+class SignOfLife {
+ public:
+  SignOfLife() = default;
+  SignOfLife(const SignOfLife&) = delete;
+  SignOfLife& operator=(const SignOfLife&) = delete;
+  ~SignOfLife() { stop(); }
+  // Renews the time of change of the file fd refers to every
+  // sign_of_life_period(), with a descriptor of its own (fd may be closed);
+  // a later call moves the renewal to another file (when fd cannot be
+  // kept, the renewal stops).
+  void keep(int fd);
+  void stop();
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+// How often a sign of life is renewed: 10 s.
+std::chrono::milliseconds sign_of_life_period();
+// Test hook: another period (0: the usual one).
+void set_sign_of_life_period(std::chrono::milliseconds period);
+// Whether file's time of change is a fresh sign of life: less than six
+// periods from now as the file system's own clock tells it, the time of
+// change of now_file, a file just written there (so that the clocks of
+// other hosts do not count). False when either cannot be read.
+bool sign_of_life_fresh(const std::filesystem::path& file, const std::filesystem::path& now_file);
 
 // flock, or the failure the test hook sets.
 int lock_descriptor(int fd, int operation);

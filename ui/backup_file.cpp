@@ -80,12 +80,21 @@ struct OwnCopy {
   // The copy written last, held locked: its lock file may be removed by
   // hand, the copy's own lock still tells that its copy runs.
   int copy_lock = -1;
+  // Without file locks the copy's time of change tells it instead.
+  SignOfLife sign;
 };
 OwnCopy own_copy;
 
 void let_go_of_copy() {
+  own_copy.sign.stop();
   if (own_copy.copy_lock >= 0) ::close(own_copy.copy_lock);
   own_copy.copy_lock = -1;
+}
+
+// Without file locks, a recovery file whose claim is gone: a running copy's
+// while that copy renews its time of change (lock is the claim just made).
+bool copy_kept_alive(const std::filesystem::path& copy, const FileLock& lock) {
+  return lock.held_as_claim() && sign_of_life_fresh(copy, lock_of(copy));
 }
 
 // A recovery file a running copy holds locked.
@@ -152,11 +161,13 @@ void take_own_copy(const std::string& folder) {
   for (int slot = 1; slot <= kMaxCopies; ++slot) {
     const std::filesystem::path copy = copy_in(folder, slot);
     if (!slot_usable(copy)) continue;
-    const bool in_use = present(copy) || present(lock_of(copy));
+    const bool claimed = present(lock_of(copy));
+    const bool in_use = present(copy) || claimed;
     if (!in_use && free_slot != 0) continue;
     FileLock lock;
     if (!lock_slot(lock, copy)) continue;  // a running copy's
-    if (present(copy) && copy_held_by_running(copy)) {
+    if (present(copy) &&
+        (copy_held_by_running(copy) || (!claimed && copy_kept_alive(copy, lock)))) {
       lock.remove();  // its lock file was removed: the copy makes it again
       continue;
     }
@@ -338,8 +349,9 @@ void generate_backupfile() {
     int held = -1;
     status = out.commit(copy_path, &reason, LinkAtTarget::replace_name, &held) == 0 ? 0 : -1;
     if (status == 0) {
-      let_go_of_copy();
+      if (own_copy.copy_lock >= 0) ::close(own_copy.copy_lock);
       own_copy.copy_lock = held;
+      if (own_copy.lock.held_as_claim()) own_copy.sign.keep(held);
     }
   }
   if (status == 0) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/test_dirs.h"
 
@@ -194,6 +195,73 @@ TEST_F(FileGuard, AStampTellsAChangedFileFromOneWrittenBackOrTouched) {
     c.change(file, write);
     EXPECT_EQ(file_changed_since(file, then), c.changed) << c.what;
   }
+}
+
+// Sets a file's time of change to seconds from now (negative: before now).
+void set_time_of_change(const fs::path& file, double seconds) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long ns =
+      now.tv_sec * 1000000000LL + now.tv_nsec + static_cast<long long>(seconds * 1e9);
+  const timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000LL, ns % 1000000000LL}};
+  ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+}
+
+// A sign of life is fresh for six periods of the file system's clock (the
+// time of change of a file just written), either way: a time further ahead
+// was set by nobody who renews it.
+TEST_F(FileGuard, ASignOfLifeIsFreshForSixPeriods) {
+  set_sign_of_life_period(std::chrono::seconds(10));
+  const fs::path sign = dir_ / "copy.up", now = dir_ / ".copy.up.lock";
+  std::ofstream(sign) << "copy\n";
+  std::ofstream(now) << "claim\n";
+  const struct {
+    double age;
+    bool fresh;
+  } cases[] = {{0, true}, {55, true}, {65, false}, {3600, false}, {-55, true}, {-65, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    set_time_of_change(sign, -c.age);
+    set_time_of_change(now, 0);
+    EXPECT_EQ(sign_of_life_fresh(sign, now), c.fresh);
+  }
+  EXPECT_FALSE(sign_of_life_fresh(dir_ / "none.up", now));
+  set_sign_of_life_period(std::chrono::milliseconds(0));
+}
+
+// The sign is renewed for as long as it is kept, on the file it was last
+// given, and no more once stopped.
+TEST_F(FileGuard, ASignOfLifeIsRenewedUntilStopped) {
+  set_sign_of_life_period(std::chrono::milliseconds(50));
+  const fs::path first = dir_ / "first.up", second = dir_ / "second.up";
+  std::ofstream(first) << "1\n";
+  std::ofstream(second) << "2\n";
+  const auto age = [](const fs::path& file) {
+    return fs::file_time_type::clock::now() - fs::last_write_time(file);
+  };
+  const auto renewed = [&](const fs::path& file) {
+    for (int k = 0; k < 100 && age(file) > std::chrono::seconds(60); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return age(file) < std::chrono::seconds(60);
+  };
+  SignOfLife sign;
+  for (const fs::path& file : {first, second}) {
+    set_time_of_change(file, -3600);
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    sign.keep(fd);
+    ::close(fd);
+    EXPECT_TRUE(renewed(file)) << file;
+  }
+  const auto hour_old_after_a_while = [&](const fs::path& file) {
+    set_time_of_change(file, -3600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return age(file) > std::chrono::seconds(60);
+  };
+  EXPECT_TRUE(hour_old_after_a_while(first));
+  sign.stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a renewal under way ends
+  EXPECT_TRUE(hour_old_after_a_while(second));
+  set_sign_of_life_period(std::chrono::milliseconds(0));
 }
 
 }  // namespace

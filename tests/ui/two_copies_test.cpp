@@ -2,18 +2,22 @@
 // runs as a process of its own (a death-test child that runs the session in
 // the first one's folder), while this process is the first copy, a project
 // open and its recovery copy written as the main loop leaves them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "core/app_settings.h"
 #include "core/file_guard.h"
@@ -49,6 +53,25 @@ double saved_temperature(const fs::path& path) {
   std::string line;
   for (int i = 0; i < 3; ++i) std::getline(in, line);
   return std::stod(line);
+}
+
+// Sets a file's time of change to age seconds before now.
+void set_age(const fs::path& file, long age) {
+  timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  if (age > 0) times[1] = {::time(nullptr) - age, 0};
+  ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+}
+
+// Whether the file's time of change comes within a few seconds of now
+// before the time given has passed.
+bool renewed_within(const fs::path& file, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && st.st_mtime > ::time(nullptr) - 5) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
 }
 
 ScriptItem crash_item() {
@@ -93,6 +116,7 @@ class TwoCopies : public testing::UiTest {
   void TearDown() override {
     unsetenv(kFolderVariable);
     set_file_lock_fault(0);
+    set_sign_of_life_period(std::chrono::milliseconds(0));
     UiTest::TearDown();
   }
   // The first copy: a new project, open, and its recovery copy written.
@@ -216,6 +240,67 @@ TEST_F(TwoCopies, ARunningCopyIsNeverOfferedAfterItsLockFileWasRemoved) {
   EXPECT_EQ(slurp(copy()), first_copy);
   generate_backupfile();
   EXPECT_TRUE(fs::exists(dir_ / ".vkback.up.lock"));
+  EXPECT_TRUE(fs::exists(copy()));
+  delete_backupfile();
+  EXPECT_FALSE(fs::exists(copy()));
+}
+
+// Without file locks (every lock failing ENOLCK, in the children too) the
+// claim is the removed file itself; a running copy renews its recovery
+// file's time of change instead. A copy started after the claim was removed
+// asks nothing about that file, however long it was left idle. A killed
+// copy's file whose claim was removed is left alone while its last sign is
+// fresh, and offered at a start once it is stale.
+TEST_F(TwoCopies, WithoutLocksARunningCopyIsNeverOfferedAfterItsClaimWasRemoved) {
+  set_file_lock_fault(ENOLCK);
+  set_sign_of_life_period(std::chrono::seconds(1));  // stale after 6 s
+  run_first_copy();
+  fs::remove(dir_ / ".vkback.up.lock");
+  set_age(copy(), 3600);  // as an hour left idle would leave it, unrenewed
+  EXPECT_TRUE(renewed_within(copy(), std::chrono::seconds(3)));
+  const std::string first_copy = slurp(copy());
+  run_second_copy_asked_nothing();
+  EXPECT_EQ(slurp(copy()), first_copy);
+  EXPECT_FALSE(fs::exists(dir_ / "vkback-2.up"));
+  generate_backupfile();  // the next action makes the claim again
+  EXPECT_TRUE(fs::exists(dir_ / ".vkback.up.lock"));
+
+  EXPECT_EXIT(
+      {
+        join_first_copy();
+        script_set({testing::new_project_choice(1048),
+                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                    crash_item()});
+        main_program("");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "");
+  const fs::path killed = dir_ / "vkback-2.up";
+  const std::string killed_copy = slurp(killed);
+  EXPECT_FALSE(killed_copy.empty());
+  fs::remove(dir_ / ".vkback-2.up.lock");
+  for (const bool stale : {false, true}) {
+    SCOPED_TRACE(stale ? "killed an hour ago" : "killed a moment ago");
+    set_age(killed, stale ? 3600 : 0);
+    EXPECT_EXIT(
+        {
+          join_first_copy();
+          if (stale)
+            script_set({reply(7), testing::dialog(kNewProjectDialog, 2), action(-1)});
+          else
+            script_set({testing::new_project_choice(1048),
+                        testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                        action(-1), reply(7)});
+          main_program("");
+          end_second_copy(stale ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fs::exists(killed), !stale);
+    if (!stale) {
+      EXPECT_EQ(slurp(killed), killed_copy);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "vkback-3.up"));
   EXPECT_TRUE(fs::exists(copy()));
   delete_backupfile();
   EXPECT_FALSE(fs::exists(copy()));
