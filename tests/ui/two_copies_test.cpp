@@ -131,6 +131,19 @@ class TwoCopies : public testing::UiTest {
     ASSERT_TRUE(fs::exists(copy()));
   }
   fs::path copy() const { return dir_ / kBackupFileName; }
+  // A second copy started while the first runs, killed with a project open.
+  void kill_second_copy_with_a_project_open() {
+    EXPECT_EXIT(
+        {
+          join_first_copy();
+          script_set({testing::new_project_choice(1048),
+                      testing::standard_components(kFourComponents, testing::kSrk), action(4242),
+                      crash_item()});
+          main_program("");
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(3), "");
+  }
   // A second copy, started while the first runs, is asked nothing at its
   // start and keeps a recovery file of its own, vkback-2.up.
   void run_second_copy_asked_nothing() {
@@ -170,17 +183,7 @@ TEST_P(TwoCopiesLocks, ASecondCopyNeverTakesTheRecoveryFileOfARunningOne) {
   EXPECT_EQ(slurp(copy()), first_copy);
   EXPECT_FALSE(fs::exists(second_copy));
 
-  // Killed with a project open: its recovery file stays.
-  EXPECT_EXIT(
-      {
-        join_first_copy();
-        script_set({testing::new_project_choice(1048),
-                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
-                    crash_item()});
-        main_program("");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(3), "");
+  kill_second_copy_with_a_project_open();  // its recovery file stays
   // Checks between the children never stop the test: each child runs it
   // again up to its own statement, in a folder of its own.
   EXPECT_TRUE(fs::exists(second_copy));
@@ -265,16 +268,7 @@ TEST_F(TwoCopies, WithoutLocksARunningCopyIsNeverOfferedAfterItsClaimWasRemoved)
   generate_backupfile();  // the next action makes the claim again
   EXPECT_TRUE(fs::exists(dir_ / ".vkback.up.lock"));
 
-  EXPECT_EXIT(
-      {
-        join_first_copy();
-        script_set({testing::new_project_choice(1048),
-                    testing::standard_components(kFourComponents, testing::kSrk), action(4242),
-                    crash_item()});
-        main_program("");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(3), "");
+  kill_second_copy_with_a_project_open();
   const fs::path killed = dir_ / "vkback-2.up";
   const std::string killed_copy = slurp(killed);
   EXPECT_FALSE(killed_copy.empty());
