@@ -477,18 +477,23 @@ struct capillary_line final : envelope_line_hooks {
   // is unstable to it on both. A trial that leaves it for another phase (a
   // second liquid) says nothing of the line's own boundary: where the feed
   // splits on both sides only so, the plain line's rule decides. The feed
-  // is also tried with the pore test's full trial set, so that a split to
+  // is also tried with the pore test's trial set, so that a split to
   // another phase on both sides is seen there (the pore test screens
-  // nothing: screened is full).
+  // nothing: screened is full), for its verdict alone. A side where the
+  // incipient phase's own trial proved the feed unstable is unstable to the
+  // set too: that trial opens it.
   boundary boundary_at(const envelope_trace_state& st, int j, side_test /*how*/) const override {
-    const boundary own = own_boundary_at(st, j);
+    side_verdict sides[2] = {side_verdict::none, side_verdict::none};
+    const boundary own = own_boundary_at(st, j, sides);
     if (own == boundary::splits || own == boundary::splits_to_other) return own;
-    // Any phase: the pore test's full trial set on each side.
+    // Any phase: the pore test's trial set on each side.
     const side_point below = side_point_at(st, j, -1.0), above = side_point_at(st, j, 1.0);
-    if (below.t > 0.0 && above.t > 0.0 &&
-        pore_feed_unstable(st.nc, st.z, below.t, below.p, r, &below.incipient) &&
-        pore_feed_unstable(st.nc, st.z, above.t, above.p, r, &above.incipient))
-      return boundary::splits_to_other;
+    if (!(below.t > 0.0 && above.t > 0.0)) return own;
+    const auto unstable = [&](const side_point& s, side_verdict v) {
+      return v == side_verdict::unstable_own ||
+             pore_feed_unstable_verdict(st.nc, st.z, s.t, s.p, r, &s.incipient);
+    };
+    if (unstable(below, sides[0]) && unstable(above, sides[1])) return boundary::splits_to_other;
     return own;
   }
   // The feed not a local minimum of tm at point j (at its own pressure):
@@ -534,7 +539,8 @@ struct capillary_line final : envelope_line_hooks {
     s.p = feed_pressure(j) * std::exp(sign * kBoundaryStep * dt);
     return s;
   }
-  boundary own_boundary_at(const envelope_trace_state& st, int j) const {
+  // sides out: the verdicts below and above, where found.
+  boundary own_boundary_at(const envelope_trace_state& st, int j, side_verdict* sides) const {
     const int nc = st.nc;
     double lnk_max = 0.0;
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(k_out(i, j)));
@@ -544,8 +550,10 @@ struct capillary_line final : envelope_line_hooks {
       return s.t > 0.0 ? pore_side(nc, st.z, s.incipient, s.t, s.p, r) : side_verdict::none;
     };
     const side_verdict below = side(-1.0);
+    sides[0] = below;
     if (below == side_verdict::none) return boundary::unknown;
     const side_verdict above = side(1.0);
+    sides[1] = above;
     const auto splits = [](side_verdict v) {
       return v == side_verdict::unstable_own || v == side_verdict::unstable_other;
     };

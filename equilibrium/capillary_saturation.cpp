@@ -342,6 +342,13 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
 }
 
 
+// The verdict-only test's reach of the feed (sqrt(sum (sqrt z - sqrt W)^2)),
+// where the feed is a local minimum of tm: a trial that near can only fall
+// onto it. At thirty times the reach a trial so ended misses a split on the
+// sample lines (a shallow stationary point next to the feed splits it in
+// the pore).
+constexpr double kVerdictFeedReach = 1e-3;
+
 // pore_feed_unstable; with screened, each trial but the hint first runs as
 // the bulk screen at p, and one that the screen sends next to the feed
 // ends there, stable, where the feed is a local minimum of tm: the pore
@@ -349,9 +356,13 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
 // feed, where the trial's capillary pressure vanishes. Only where the feed
 // is expected stable (just above a point):
 // the check costs a fraction of following each such trial to the feed.
+// With verdict, only the verdict is sought: each trial's pore test stops
+// once its stable end is sure (verdict_only), and where the feed is a local
+// minimum of tm a trial that comes within kVerdictFeedReach of it at p ends
+// there, stable. Instability is proved as without it.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
                    CompVec* w_found, double* p_found, bool* all_stable, bool screened,
-                   int root = 0) {
+                   int root = 0, bool verdict = false) {
   if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, root, feed)) return false;
@@ -423,9 +434,12 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     // known points: a trial that comes that near an earlier one's stable
     // first point falls into it and ends with its verdict, where it could
     // run out of passes and leave the verdict to a pore flash.
+    if (verdict && local_minimum < 0)
+      local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
     const pore_trial_end end =
-        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p,
-                            screened ? kKnownReach : 0.0);
+        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, verdict, &tm_at_p,
+                            screened ? kKnownReach : 0.0,
+                            verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
     if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
@@ -534,6 +548,11 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         const CompVec* w_hint, CompVec* w_found, double* p_found,
                         bool* all_stable) {
   return feed_unstable(nc, z, t, p, r, w_hint, w_found, p_found, all_stable, false);
+}
+
+bool pore_feed_unstable_verdict(int nc, const CompVec& z, double t, double p, double r,
+                                 const CompVec* w_hint) {
+  return feed_unstable(nc, z, t, p, r, w_hint, nullptr, nullptr, nullptr, false, 0, true);
 }
 
 void capillary_saturation_point(int nc, const CompVec& z, double t, double r, double p_bulk,

@@ -62,6 +62,13 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         const CompVec* w_hint, CompVec* w_found = nullptr,
                         double* p_found = nullptr, bool* all_stable = nullptr);
 
+// pore_feed_unstable's verdict alone: each trial's pore test stops once its
+// stable end is sure, and where the feed is a local minimum of tm (over its
+// present components) a trial that comes next to it ends there, stable.
+// The same verdict at a fraction of the cost where the feed is stable.
+bool pore_feed_unstable_verdict(int nc, const CompVec& z, double t, double p, double r,
+                                 const CompVec* w_hint);
+
 // Whether the feed at (t, p) is a local minimum of tm (its Hessian in
 // alpha = 2 sqrt(W) positive definite). Where it is not, the feed splits in
 // any pore as in the bulk: next to it a trial's capillary pressure vanishes
