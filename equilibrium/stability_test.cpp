@@ -49,6 +49,9 @@ constexpr double kKnownMargin = 1e-8;
 // trials settling on a stationary point beside the feed, which in a pore can
 // be the one that proves instability at its own pressure.
 constexpr double kFeedReached = 1e-3;
+// tm / slope of the feed's own quadratic form lies between kAtFeedRatio and
+// kFeedFormRatio.
+constexpr double kFeedFormRatio = 1.25;
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
@@ -220,7 +223,10 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
         stationary = true;
         return;
       }
-      if (dist < feed_reach * feed_reach && !(tm < -kUnstableTm)) {
+      // Within feed_reach of a feed that is a local minimum, with tm its
+      // quadratic form, the trial can only fall onto the feed.
+      if (dist < feed_reach * feed_reach && !(tm < -kUnstableTm) && tm / slope > kAtFeedRatio &&
+          tm / slope < kFeedFormRatio) {
         stage = 2;
         return;
       }
@@ -244,7 +250,7 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
         return;
       }
       if (early == stability_mode::followed_to_feed && std::sqrt(std::fabs(dist)) < kFeedReached &&
-          ratio > kAtFeedRatio && ratio < 1.25) {
+          ratio > kAtFeedRatio && ratio < kFeedFormRatio) {
         stage = 2;
         return;
       }
@@ -336,9 +342,13 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
     }
     if (reached_known()) return;
     if (feed_reach > 0.0 && !(tm < -kUnstableTm)) {
-      double dist = 0.0;
-      for (int i = 1; i <= nc; ++i) dist += (rz(i) - alpha(i) / 2.0) * (rz(i) - alpha(i) / 2.0);
-      if (dist < feed_reach * feed_reach) {
+      double dist = 0.0, slope = 0.0;
+      for (int i = 1; i <= nc; ++i) {
+        dist += (rz(i) - alpha(i) / 2.0) * (rz(i) - alpha(i) / 2.0);
+        slope += (w(i) - rz(i) * alpha(i) / 2.0) * g(i);
+      }
+      if (dist < feed_reach * feed_reach && tm / slope > kAtFeedRatio &&
+          tm / slope < kFeedFormRatio) {
         stage = 2;
         return;
       }

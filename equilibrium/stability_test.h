@@ -72,9 +72,10 @@ struct stability_options {
   double known_reach = 0.0;
   bool known_roots = false;
   // > 0: a trial that comes within feed_reach of the feed (the distance
-  // above, unnormalised) with tm not below -kUnstableTm ends there, not
-  // stationary, with stage 2, in either stage; for a feed the caller has
-  // found a local minimum of tm, into which a trial that near can only fall.
+  // above, W unnormalised) with tm the feed's quadratic form (tm / slope
+  // near 1, tm not below -kUnstableTm) ends there, not stationary, with
+  // stage 2, in either stage; for a feed the caller has found a local
+  // minimum of tm, into which such a trial can only fall.
   double feed_reach = 0.0;
 };
 
