@@ -505,30 +505,31 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
 // tm with the square): a stationary point close to the feed can split it.
 bool feed_locally_stable(int nc, const CompVec& z, double t, double p, int root) {
   CompVec lnphi, dt, dp, aux;
-  static CompMat dn, h;  // h: the factor, in place; both kept off the stack
+  static CompMat dn;  // kept off the stack
+  // The factor by rows over the present components, each row's entries
+  // side by side: the sums run in the same order as over the whole matrix.
+  static double l[MAXNC][MAXNC];
   double zz = 0.0;
   int flag = 0;
   fugacity_dispatch_dp(nc, root, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
   if (!(zz > 0.0) || !std::isfinite(zz)) return true;  // the trials decide
-  for (int j = 1; j <= nc; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    for (int i = j; i <= nc; ++i)
-      if (z(i) > 0.0) h(i, j) = (i == j ? 1.0 : 0.0) + std::sqrt(z(i) * z(j)) * dn(i, j);
-  }
-  for (int j = 1; j <= nc; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    double pivot = h(j, j);
-    for (int k = 1; k < j; ++k)
-      if (z(k) > 0.0) pivot -= h(j, k) * h(j, k);
+  int present[MAXNC];
+  int m = 0;
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0) present[m++] = i;
+  for (int b = 0; b < m; ++b) {
+    const int j = present[b];
+    double* lj = l[b];
+    double pivot = 1.0 + std::sqrt(z(j) * z(j)) * dn(j, j);
+    for (int k = 0; k < b; ++k) pivot -= lj[k] * lj[k];
     if (!(pivot > 0.0)) return !std::isfinite(pivot);
-    const double l = std::sqrt(pivot);
-    h(j, j) = l;
-    for (int i = j + 1; i <= nc; ++i) {
-      if (!(z(i) > 0.0)) continue;
-      double v = h(i, j);
-      for (int k = 1; k < j; ++k)
-        if (z(k) > 0.0) v -= h(i, k) * h(j, k);
-      h(i, j) = v / l;
+    const double d = std::sqrt(pivot);
+    for (int a = b + 1; a < m; ++a) {
+      const int i = present[a];
+      const double* li = l[a];
+      double v = std::sqrt(z(i) * z(j)) * dn(i, j);
+      for (int k = 0; k < b; ++k) v -= li[k] * lj[k];
+      l[a][b] = v / d;
     }
   }
   return true;
