@@ -357,9 +357,11 @@ constexpr double kVerdictFeedReach = 0.1;
 // is expected stable (just above a point):
 // the check costs a fraction of following each such trial to the feed.
 // With verdict, only the verdict is sought: each trial's pore test stops
-// once its stable end is sure (verdict_only), and where the feed is a local
-// minimum of tm a trial that comes within kVerdictFeedReach of it at p ends
-// there, stable. Instability is proved as without it.
+// once its stable end is sure (verdict_only), a trial that comes within
+// kKnownReach of an earlier one's stable first point ends with its verdict,
+// as screened, and where the feed is a local minimum of tm a trial that
+// comes within kVerdictFeedReach of it at p ends there, stable. Instability
+// is proved as without it.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
                    CompVec* w_found, double* p_found, bool* all_stable, bool screened,
                    int root = 0, bool verdict = false) {
@@ -438,7 +440,7 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
       local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
     const pore_trial_end end =
         pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, verdict, &tm_at_p,
-                            screened ? kKnownReach : 0.0,
+                            screened || verdict ? kKnownReach : 0.0,
                             verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.

@@ -63,7 +63,8 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         double* p_found = nullptr, bool* all_stable = nullptr);
 
 // pore_feed_unstable's verdict alone: each trial's pore test stops once its
-// stable end is sure, and where the feed is a local minimum of tm (over its
+// stable end is sure or it comes next to an earlier trial's stable
+// stationary point, and where the feed is a local minimum of tm (over its
 // present components) a trial that comes next to it ends there, stable.
 // The same verdict at a fraction of the cost where the feed is stable.
 bool pore_feed_unstable_verdict(int nc, const CompVec& z, double t, double p, double r,
