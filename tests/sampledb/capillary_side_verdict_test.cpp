@@ -100,7 +100,9 @@ TEST_F(CapillarySideVerdict, SplitsWhereTheWholeTrialSetDoes) {
     // splits on both sides are among those tried.
     EXPECT_GT(tried, 40);
     EXPECT_GT(on, 10);
-    if (c.marked) EXPECT_GT(split, 10);
+    if (c.marked) {
+      EXPECT_GT(split, 10);
+    }
   }
 }
 
