@@ -364,7 +364,8 @@ constexpr double kVerdictFeedReach = 0.1;
 // is proved as without it.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
                    CompVec* w_found, double* p_found, bool* all_stable, bool screened,
-                   int root = 0, bool verdict = false) {
+                   int root = 0, bool verdict = false,
+                   const pore_hint_trial* hint_done = nullptr) {
   if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, root, feed)) return false;
@@ -436,12 +437,22 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     // known points: a trial that comes that near an earlier one's stable
     // first point falls into it and ends with its verdict, where it could
     // run out of passes and leave the verdict to a pore flash.
-    if (verdict && local_minimum < 0)
-      local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
-    const pore_trial_end end =
-        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, verdict, &tm_at_p,
-                            screened || verdict ? kKnownReach : 0.0,
-                            verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
+    pore_trial_end end = pore_trial_end::not_converged;
+    if (kind == 0 && hint_done != nullptr) {
+      // The hint as the caller ran it, with what it left known.
+      end = hint_done->end;
+      w = hint_done->w;
+      p_w = hint_done->p_w;
+      tm = hint_done->tm;
+      tm_at_p = hint_done->tm_at_p;
+      known = hint_done->known;
+    } else {
+      if (verdict && local_minimum < 0)
+        local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
+      end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, verdict, &tm_at_p,
+                                screened || verdict ? kKnownReach : 0.0,
+                                verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
+    }
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
     if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
@@ -554,8 +565,9 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
 }
 
 bool pore_feed_unstable_verdict(int nc, const CompVec& z, double t, double p, double r,
-                                 const CompVec* w_hint) {
-  return feed_unstable(nc, z, t, p, r, w_hint, nullptr, nullptr, nullptr, false, 0, true);
+                                 const CompVec* w_hint, const pore_hint_trial* hint_done) {
+  return feed_unstable(nc, z, t, p, r, w_hint, nullptr, nullptr, nullptr, false, 0, true,
+                       w_hint != nullptr ? hint_done : nullptr);
 }
 
 void capillary_saturation_point(int nc, const CompVec& z, double t, double r, double p_bulk,

@@ -15,6 +15,7 @@
 #include "core/app_settings.h"
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/capillary_saturation.h"
+#include "equilibrium/stability_test.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
@@ -90,6 +91,15 @@ TEST_F(CapillarySideVerdict, SplitsWhereTheWholeTrialSetDoes) {
         const bool whole = pore_feed_unstable(nc, z, ts, ps, r, &w);
         EXPECT_EQ(pore_feed_unstable_verdict(nc, z, ts, ps, r, &w), whole)
             << "point " << j << " side " << side << " T " << ts << " P " << ps;
+        // The same with the hint's trial run beforehand, as the line runs it.
+        pore_feed feed;
+        ASSERT_TRUE(pore_feed_reference(nc, z, ts, ps, 0, feed));
+        pore_hint_trial done;
+        done.w = w;
+        done.end = pore_stability_test(nc, z, feed, ts, ps, r, 0, 0.0, done.w, done.p_w, done.tm,
+                                       &done.known, false, &done.tm_at_p);
+        EXPECT_EQ(pore_feed_unstable_verdict(nc, z, ts, ps, r, &w, &done), whole)
+            << "point " << j << " side " << side << " with the hint run";
         ++tried;
         sides += whole ? 1 : 0;
       }
