@@ -87,13 +87,19 @@ enum class side_verdict {
   none,            // the trial proved nothing
 };
 
+// done out: the trial, for the side's test with the whole trial set, which
+// opens with it.
 side_verdict pore_side(int nc, const CompVec& z, const CompVec& incipient, double t, double p,
-                       double r) {
+                       double r, pore_hint_trial& done) {
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, 0, feed)) return side_verdict::none;
-  CompVec w = incipient;
-  double p_w = 0.0, tm = 0.0;
-  const pore_trial_end end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm);
+  CompVec& w = done.w;
+  w = incipient;
+  double &p_w = done.p_w, &tm = done.tm;
+  done.known = pore_known_points{};
+  const pore_trial_end end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm,
+                                                 &done.known, false, &done.tm_at_p);
+  done.end = end;
   if (end != pore_trial_end::stable && end != pore_trial_end::unstable) return side_verdict::none;
   double sum = 0.0, from_incipient = 0.0, from_feed = 0.0, apart = 0.0;
   for (int i = 1; i <= nc; ++i) sum += w(i);
@@ -477,17 +483,25 @@ struct capillary_line final : envelope_line_hooks {
   // is unstable to it on both. A trial that leaves it for another phase (a
   // second liquid) says nothing of the line's own boundary: where the feed
   // splits on both sides only so, the plain line's rule decides. The feed
-  // is also tried with the pore test's full trial set, so that a split to
+  // is also tried with the pore test's trial set, so that a split to
   // another phase on both sides is seen there (the pore test screens
-  // nothing: screened is full).
+  // nothing: screened is full), for its verdict alone. A side where the
+  // incipient phase's own trial proved the feed unstable is unstable to the
+  // set too: that trial opens it.
   boundary boundary_at(const envelope_trace_state& st, int j, side_test /*how*/) const override {
-    const boundary own = own_boundary_at(st, j);
+    side_verdict sides[2] = {side_verdict::none, side_verdict::none};
+    pore_hint_trial done[2];
+    const boundary own = own_boundary_at(st, j, sides, done);
     if (own == boundary::splits || own == boundary::splits_to_other) return own;
-    // Any phase: the pore test's full trial set on each side.
+    // Any phase: the pore test's trial set on each side.
     const side_point below = side_point_at(st, j, -1.0), above = side_point_at(st, j, 1.0);
-    if (below.t > 0.0 && above.t > 0.0 &&
-        pore_feed_unstable(st.nc, st.z, below.t, below.p, r, &below.incipient) &&
-        pore_feed_unstable(st.nc, st.z, above.t, above.p, r, &above.incipient))
+    if (!(below.t > 0.0 && above.t > 0.0)) return own;
+    const auto unstable = [&](const side_point& s, side_verdict v, const pore_hint_trial& d) {
+      return v == side_verdict::unstable_own ||
+             pore_feed_unstable_verdict(st.nc, st.z, s.t, s.p, r, &s.incipient,
+                                        v != side_verdict::none ? &d : nullptr);
+    };
+    if (unstable(below, sides[0], done[0]) && unstable(above, sides[1], done[1]))
       return boundary::splits_to_other;
     return own;
   }
@@ -534,18 +548,22 @@ struct capillary_line final : envelope_line_hooks {
     s.p = feed_pressure(j) * std::exp(sign * kBoundaryStep * dt);
     return s;
   }
-  boundary own_boundary_at(const envelope_trace_state& st, int j) const {
+  // sides out: the verdicts below and above, where found, and their trials.
+  boundary own_boundary_at(const envelope_trace_state& st, int j, side_verdict* sides,
+                           pore_hint_trial* done) const {
     const int nc = st.nc;
     double lnk_max = 0.0;
     for (int i = 1; i <= nc; ++i) lnk_max = std::max(lnk_max, std::fabs(k_out(i, j)));
     if (!(lnk_max >= kBoundaryNearCritical)) return boundary::unknown;
-    const auto side = [&](double sign) {
+    const auto side = [&](double sign, pore_hint_trial& d) {
       const side_point s = side_point_at(st, j, sign);
-      return s.t > 0.0 ? pore_side(nc, st.z, s.incipient, s.t, s.p, r) : side_verdict::none;
+      return s.t > 0.0 ? pore_side(nc, st.z, s.incipient, s.t, s.p, r, d) : side_verdict::none;
     };
-    const side_verdict below = side(-1.0);
+    const side_verdict below = side(-1.0, done[0]);
+    sides[0] = below;
     if (below == side_verdict::none) return boundary::unknown;
-    const side_verdict above = side(1.0);
+    const side_verdict above = side(1.0, done[1]);
+    sides[1] = above;
     const auto splits = [](side_verdict v) {
       return v == side_verdict::unstable_own || v == side_verdict::unstable_other;
     };

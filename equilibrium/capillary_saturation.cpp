@@ -342,6 +342,13 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
 }
 
 
+// The verdict-only test's reach of the feed, where the feed is a local
+// minimum of tm: a trial that near, with tm the feed's quadratic form, can
+// only fall onto it (the plain test's reach of the feed). Without the
+// quadratic form's check a reach of 0.03 already ends a trial bound for a
+// shallow stationary point next to the feed, which splits it in the pore.
+constexpr double kVerdictFeedReach = 0.1;
+
 // pore_feed_unstable; with screened, each trial but the hint first runs as
 // the bulk screen at p, and one that the screen sends next to the feed
 // ends there, stable, where the feed is a local minimum of tm: the pore
@@ -349,9 +356,16 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
 // feed, where the trial's capillary pressure vanishes. Only where the feed
 // is expected stable (just above a point):
 // the check costs a fraction of following each such trial to the feed.
+// With verdict, only the verdict is sought: each trial's pore test stops
+// once its stable end is sure (verdict_only), a trial that comes within
+// kKnownReach of an earlier one's stable first point ends with its verdict,
+// as screened, and where the feed is a local minimum of tm a trial that
+// comes within kVerdictFeedReach of it at p ends there, stable. Instability
+// is proved as without it.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
                    CompVec* w_found, double* p_found, bool* all_stable, bool screened,
-                   int root = 0) {
+                   int root = 0, bool verdict = false,
+                   const pore_hint_trial* hint_done = nullptr) {
   if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, root, feed)) return false;
@@ -423,9 +437,22 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     // known points: a trial that comes that near an earlier one's stable
     // first point falls into it and ends with its verdict, where it could
     // run out of passes and leave the verdict to a pore flash.
-    const pore_trial_end end =
-        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p,
-                            screened ? kKnownReach : 0.0);
+    pore_trial_end end = pore_trial_end::not_converged;
+    if (kind == 0 && hint_done != nullptr) {
+      // The hint as the caller ran it, with what it left known.
+      end = hint_done->end;
+      w = hint_done->w;
+      p_w = hint_done->p_w;
+      tm = hint_done->tm;
+      tm_at_p = hint_done->tm_at_p;
+      known = hint_done->known;
+    } else {
+      if (verdict && local_minimum < 0)
+        local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
+      end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, verdict, &tm_at_p,
+                                screened || verdict ? kKnownReach : 0.0,
+                                verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
+    }
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
     if (end == pore_trial_end::unstable && coincides(nc, z, normalised(nc, w))) {
@@ -491,30 +518,31 @@ bool point_holds(int nc, const CompVec& z, double t, double r, double sign, doub
 // tm with the square): a stationary point close to the feed can split it.
 bool feed_locally_stable(int nc, const CompVec& z, double t, double p, int root) {
   CompVec lnphi, dt, dp, aux;
-  static CompMat dn, h;  // h: the factor, in place; both kept off the stack
+  static CompMat dn;  // kept off the stack
+  // The factor by rows over the present components, each row's entries
+  // side by side: the sums run in the same order as over the whole matrix.
+  static double l[MAXNC][MAXNC];
   double zz = 0.0;
   int flag = 0;
   fugacity_dispatch_dp(nc, root, flag, t, p, zz, z.head(nc), true, lnphi, dt, dp, dn, aux);
   if (!(zz > 0.0) || !std::isfinite(zz)) return true;  // the trials decide
-  for (int j = 1; j <= nc; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    for (int i = j; i <= nc; ++i)
-      if (z(i) > 0.0) h(i, j) = (i == j ? 1.0 : 0.0) + std::sqrt(z(i) * z(j)) * dn(i, j);
-  }
-  for (int j = 1; j <= nc; ++j) {
-    if (!(z(j) > 0.0)) continue;
-    double pivot = h(j, j);
-    for (int k = 1; k < j; ++k)
-      if (z(k) > 0.0) pivot -= h(j, k) * h(j, k);
+  int present[MAXNC];
+  int m = 0;
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0) present[m++] = i;
+  for (int b = 0; b < m; ++b) {
+    const int j = present[b];
+    double* lj = l[b];
+    double pivot = 1.0 + std::sqrt(z(j) * z(j)) * dn(j, j);
+    for (int k = 0; k < b; ++k) pivot -= lj[k] * lj[k];
     if (!(pivot > 0.0)) return !std::isfinite(pivot);
-    const double l = std::sqrt(pivot);
-    h(j, j) = l;
-    for (int i = j + 1; i <= nc; ++i) {
-      if (!(z(i) > 0.0)) continue;
-      double v = h(i, j);
-      for (int k = 1; k < j; ++k)
-        if (z(k) > 0.0) v -= h(i, k) * h(j, k);
-      h(i, j) = v / l;
+    const double d = std::sqrt(pivot);
+    for (int a = b + 1; a < m; ++a) {
+      const int i = present[a];
+      const double* li = l[a];
+      double v = std::sqrt(z(i) * z(j)) * dn(i, j);
+      for (int k = 0; k < b; ++k) v -= li[k] * lj[k];
+      l[a][b] = v / d;
     }
   }
   return true;
@@ -534,6 +562,12 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         const CompVec* w_hint, CompVec* w_found, double* p_found,
                         bool* all_stable) {
   return feed_unstable(nc, z, t, p, r, w_hint, w_found, p_found, all_stable, false);
+}
+
+bool pore_feed_unstable_verdict(int nc, const CompVec& z, double t, double p, double r,
+                                 const CompVec* w_hint, const pore_hint_trial* hint_done) {
+  return feed_unstable(nc, z, t, p, r, w_hint, nullptr, nullptr, nullptr, false, 0, true,
+                       w_hint != nullptr ? hint_done : nullptr);
 }
 
 void capillary_saturation_point(int nc, const CompVec& z, double t, double r, double p_bulk,

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "equilibrium/stability_test.h"
 #include "thermo/fluid_record.h"
 
 namespace varnok {
@@ -61,6 +62,23 @@ int pore_feed_root(int nc, const CompVec& z, double t, double p, double p_w);
 bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
                         const CompVec* w_hint, CompVec* w_found = nullptr,
                         double* p_found = nullptr, bool* all_stable = nullptr);
+
+// pore_feed_unstable's verdict alone: each trial's pore test stops once its
+// stable end is sure or it comes next to an earlier trial's stable
+// stationary point, and where the feed is a local minimum of tm (over its
+// present components) a trial that comes next to it ends there, stable.
+// The same verdict at a fraction of the cost where the feed is stable.
+// hint_done (where given): the trial from w_hint as the caller has already
+// run it in full (pore_stability_test with the feed's reference at p, known
+// points given empty and tm_at_p), taken for the set's first trial.
+struct pore_hint_trial {
+  pore_trial_end end = pore_trial_end::not_converged;
+  CompVec w;  // the last trial point
+  double p_w = 0.0, tm = 0.0, tm_at_p = 0.0;
+  pore_known_points known;  // what the trial left known
+};
+bool pore_feed_unstable_verdict(int nc, const CompVec& z, double t, double p, double r,
+                                 const CompVec* w_hint, const pore_hint_trial* hint_done = nullptr);
 
 // Whether the feed at (t, p) is a local minimum of tm (its Hessian in
 // alpha = 2 sqrt(W) positive definite). Where it is not, the feed splits in

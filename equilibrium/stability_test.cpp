@@ -49,6 +49,9 @@ constexpr double kKnownMargin = 1e-8;
 // trials settling on a stationary point beside the feed, which in a pore can
 // be the one that proves instability at its own pressure.
 constexpr double kFeedReached = 1e-3;
+// tm / slope of the feed's own quadratic form lies between kAtFeedRatio and
+// kFeedFormRatio.
+constexpr double kFeedFormRatio = 1.25;
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
@@ -79,7 +82,7 @@ template <bool with_known>
 void run_stability_test(stability_mode early, int& stage, int& unstable, double t, double p,
                         CompVec& w, const CompVec& z, const CompVec& d, double& tm,
                         bool& stationary, double& z_trial, const std::vector<CompVec>* known,
-                        int* known_at, double known_reach, bool known_roots) {
+                        int* known_at, double known_reach, bool known_roots, double feed_reach) {
   const int nc = fluid.nc;
   // Whether w has come within kSameStationaryPoint of a known stationary point, or
   // within known_reach of it in the distance the feed tests use.
@@ -220,6 +223,13 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
         stationary = true;
         return;
       }
+      // Within feed_reach of a feed that is a local minimum, with tm its
+      // quadratic form, the trial can only fall onto the feed.
+      if (dist < feed_reach * feed_reach && !(tm < -kUnstableTm) && tm / slope > kAtFeedRatio &&
+          tm / slope < kFeedFormRatio) {
+        stage = 2;
+        return;
+      }
       // (Within known_reach the point was tested before it was evaluated.)
       if (!reach_first && reached_known()) return;
       const double ratio = tm / slope;
@@ -240,7 +250,7 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
         return;
       }
       if (early == stability_mode::followed_to_feed && std::sqrt(std::fabs(dist)) < kFeedReached &&
-          ratio > kAtFeedRatio && ratio < 1.25) {
+          ratio > kAtFeedRatio && ratio < kFeedFormRatio) {
         stage = 2;
         return;
       }
@@ -331,6 +341,18 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
       return;
     }
     if (reached_known()) return;
+    if (feed_reach > 0.0 && !(tm < -kUnstableTm)) {
+      double dist = 0.0, slope = 0.0;
+      for (int i = 1; i <= nc; ++i) {
+        dist += (rz(i) - alpha(i) / 2.0) * (rz(i) - alpha(i) / 2.0);
+        slope += (w(i) - rz(i) * alpha(i) / 2.0) * g(i);
+      }
+      if (dist < feed_reach * feed_reach && tm / slope > kAtFeedRatio &&
+          tm / slope < kFeedFormRatio) {
+        stage = 2;
+        return;
+      }
+    }
     // Hessian of tm in alpha; the step reads the upper triangle, the
     // predicted change below runs down the mirrored columns.
     for (int j = 1; j <= nc; ++j) {
@@ -400,7 +422,7 @@ void stability_test(stability_mode early, int& stage, int& unstable, double t, d
   bool stationary = false;
   double z_trial = 0.0;
   run_stability_test<false>(early, stage, unstable, t, p, w, z, d, tm, stationary, z_trial, nullptr,
-                            nullptr, 0.0, false);
+                            nullptr, 0.0, false, 0.0);
 }
 
 void stability_test(const stability_options& options, int& stage, int& unstable, double t, double p,
@@ -409,10 +431,11 @@ void stability_test(const stability_options& options, int& stage, int& unstable,
   int at = -1;
   if (options.known != nullptr && !options.known->empty())
     run_stability_test<true>(options.mode, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
-                             options.known, &at, options.known_reach, options.known_roots);
+                             options.known, &at, options.known_reach, options.known_roots,
+                             options.feed_reach);
   else
     run_stability_test<false>(options.mode, stage, unstable, t, p, w, z, d, tm, stationary, z_trial,
-                              nullptr, nullptr, 0.0, false);
+                              nullptr, nullptr, 0.0, false, options.feed_reach);
   if (known_at != nullptr) *known_at = at;
 }
 
@@ -445,7 +468,8 @@ bool pore_feed_reference(int nc, const CompVec& z, double t, double p, int root,
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known,
-                                   bool verdict_only, double* tm_at_p, double known_reach) {
+                                   bool verdict_only, double* tm_at_p, double known_reach,
+                                   double feed_reach) {
   CompVec first;  // the first round's stationary point, normalised
   const auto stable_end = [&]() {
     if (known != nullptr && tm > kKnownMargin) {
@@ -477,10 +501,14 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
     const bool to_feed = verdict_only && round == 1 && known == nullptr;
     stability_options options;
     options.mode = to_feed ? stability_mode::followed_to_feed : stability_mode::followed;
+    // Within feed_reach of the feed a trial can only fall onto it.
+    const bool onto_feed = verdict_only && round == 1 && feed_reach > 0.0;
+    if (onto_feed) options.feed_reach = feed_reach;
     if (round == 1 && known != nullptr) options.known = &known->first;
     if (round == 1) options.known_reach = known_reach;
     stability_test(options, stage, unstable, t, p_w, w, z, d, tm, stationary, z_w, &known_at);
     if (to_feed && !stationary && stage == 2) return pore_trial_end::stable;
+    if (onto_feed && !stationary && stage == 2 && known_at < 0) return pore_trial_end::stable;
     if (known_at >= 0) {
       tm = known->tm[std::size_t(known_at)];
       return pore_trial_end::stable;

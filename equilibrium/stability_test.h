@@ -71,6 +71,12 @@ struct stability_options {
   const std::vector<CompVec>* known = nullptr;
   double known_reach = 0.0;
   bool known_roots = false;
+  // > 0: a trial that comes within feed_reach of the feed (the distance
+  // above, W unnormalised) with tm the feed's quadratic form (tm / slope
+  // near 1, tm not below -kUnstableTm) ends there, not stationary, with
+  // stage 2, in either stage; for a feed the caller has found a local
+  // minimum of tm, into which such a trial can only fall.
+  double feed_reach = 0.0;
 };
 
 // A trial's first stationary point within this (largest difference of mole
@@ -138,6 +144,10 @@ enum class pore_trial_end {
 // P (NaN where the trial ended before it, or at a known one).
 // known_reach: the first round's reach of the known points, as the bulk
 // test's (0: only a trial that runs into one ends there).
+// feed_reach > 0 (with verdict_only): a trial that at Pw = P comes within
+// feed_reach of the feed (stability_options' feed_reach) ends stable there,
+// with known points too; the caller has found the feed a local minimum of
+// tm.
 struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
@@ -146,6 +156,6 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known = nullptr,
                                    bool verdict_only = false, double* tm_at_p = nullptr,
-                                   double known_reach = 0.0);
+                                   double known_reach = 0.0, double feed_reach = 0.0);
 
 }  // namespace varnok

@@ -143,5 +143,33 @@ TEST(PoreStability, TheScanFindsTheSaturationPointAtTheBoundary) {
   }
 }
 
+// The test that seeks only the verdict (each trial ended once its stable
+// end is sure, or once it stands in the quadratic neighbourhood of a feed
+// that is a local minimum of tm) tells the reference's verdict on either
+// side of the boundary, near it and far from it, at each radius, with a
+// component absent from the feed too.
+TEST(PoreStability, TheVerdictOnlyTestIsTheReferenceOne) {
+  load_ternary();
+  const pore_case cases[] = {
+      {"oil at 350 K, 1 m", feed(0.5, 0.2, 0.3), 350.0, 1.0, 60.0, 200.0},
+      {"oil at 350 K, 100 nm", feed(0.5, 0.2, 0.3), 350.0, 1e-7, 60.0, 200.0},
+      {"oil at 350 K, 10 nm", feed(0.5, 0.2, 0.3), 350.0, 1e-8, 60.0, 200.0},
+      {"gas at 300 K, 1 m", feed(0.92, 0.06, 0.02), 300.0, 1.0, 150.0, 400.0},
+      {"gas at 300 K, 100 nm", feed(0.92, 0.06, 0.02), 300.0, 1e-7, 150.0, 400.0},
+      {"gas at 300 K, 10 nm", feed(0.92, 0.06, 0.02), 300.0, 1e-8, 150.0, 400.0},
+      {"C1 and nC10 at 350 K, 10 nm", feed(0.6, 0.0, 0.4), 350.0, 1e-8, 60.0, 300.0},
+  };
+  for (const pore_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eos_temp_matrix(c.t);
+    const double pb = reference_boundary(c);
+    for (const double p : {c.lo, pb * (1.0 - 1e-2), pb * (1.0 - 1e-4), pb * (1.0 + 1e-4),
+                           pb * (1.0 + 1e-2), c.hi}) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ(pore_feed_unstable_verdict(fluid.nc, c.z, c.t, p, c.r, nullptr), p < pb);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnok
