@@ -8,6 +8,7 @@
 #include "equilibrium/saturation_search.h"
 #include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
+#include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
@@ -48,6 +49,14 @@ constexpr double kRoundMargin = 100.0;
 constexpr double kRoundSure = 20.0;
 constexpr double kRoundContracting = 0.5;
 constexpr double kRoundQuadratic = 1e-2;
+// Newton's quadratic end, as the bulk search's: the last full step below
+// kQuadraticStart, this one below kQuadraticWindow.
+constexpr double kQuadraticStart = 0.05;
+constexpr double kQuadraticWindow = 1e-4;
+// A point whose |ln K| reaches this for some component is clear of the
+// critical point, where the Jacobian is nearly singular and the steps need
+// not contract quadratically.
+constexpr double kClearOfCritical = 1.0;
 // A full step this small was taken at a point already at rounding: the
 // point needs no polish.
 constexpr double kAtRounding = 1e-12;
@@ -84,6 +93,12 @@ double z_factor(int nc, const CompVec& x, double t, double p, CompVec& lnphi, in
 
 SatMat jac;  // kept off the stack: 41 x 41 doubles
 
+bool clear_of_critical(int nc, const CompVec& z, const SatVec& u) {
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && std::fabs(u(i)) >= kClearOfCritical) return true;
+  return false;
+}
+
 // Whether a phase whose root of lowest Gibbs energy at p is z (the other
 // root and the gap as the fugacity routine's aux 1 and 2) keeps its liquid
 // root in the pore, held below the other phase's pressure p_other: a cold
@@ -96,13 +111,84 @@ bool liquid_root_held(double z, const CompVec& aux, double p, double p_other) {
 }
 
 
+// The capillary pressure as a third kind of unknown beside ln K and ln P:
+// its misfit G = Pcap(u, P, Pw) - pcap, the derivatives of Pcap in u
+// (b, the ln P one with Pw moving with P) and c = dG/dpcap.
+struct pcap_coupling {
+  bool on = false;
+  SatVec b;
+  double c = -1.0, misfit = 0.0;
+};
+
+// dv/dP of a phase (cm3/(mol atm)) from the fugacity routine's dP/dv'
+// (aux 8, v' = v / R); 0 where the model gives none.
+double volume_pressure_slope(const CompVec& aux) {
+  const double d = aux(8);
+  return std::isfinite(d) && d < 0.0 ? kGasConstant / d : 0.0;
+}
+
+// Pcap = C S^4 (Macleod-Sugden, C the capillary pressure per mN/m), S =
+// sum Par_i (rho_z z_i - n_i / V) with V the shifted volume of the
+// incipient amounts n = w: dV/dn_j is its shifted partial molar volume,
+// RT (d ln phi_j / dP + 1 / Pw) - c_j, and dV/dPw = sum w dv/dPw. The step
+// then solves J du + sign a dpcap = f, b du + c dpcap = -G, a_i = d ln phi_i
+// / dPw + 1 / Pw, with dpcap eliminated.
+pcap_coupling couple_capillary_pressure(int nc, const CompVec& z, double t, double inv_r,
+                                        double sign, const CompVec& w, double sw,
+                                        const CompVec& wn, double p, double p_w, double zz,
+                                        double zw, const CompVec& dp_w, const CompVec& aux_w,
+                                        const CompVec& aux_z, double misfit, SatMat& jac,
+                                        SatVec& f) {
+  pcap_coupling cp;
+  const int n1 = nc + 1;
+  const double rho_z = molar_density(nc, z, zz, t, p);
+  const double rho_w = molar_density(nc, wn, zw, t, p_w);
+  if (!(rho_z > 0.0) || !(rho_w > 0.0)) return cp;
+  double s = 0.0, par_w = 0.0, par_z = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    s += fluid.parachor(i) * (rho_z * z(i) - rho_w * wn(i));
+    par_w += fluid.parachor(i) * w(i);
+    par_z += fluid.parachor(i) * z(i);
+  }
+  const double volume = sw / rho_w;
+  const double dg_ds = 4.0 * capillary_pressure(1.0, inv_r) * s * s * s;
+  const double rt = kGasConstant * t;
+  for (int j = 1; j <= nc; ++j) {
+    const double v_j = rt * (dp_w(j) + 1.0 / p_w) - volume_shift(j, 1.0);
+    cp.b(j) = -dg_ds * w(j) * (fluid.parachor(j) - par_w * v_j / volume) / volume;
+  }
+  const double g_pw = dg_ds * par_w * sw * volume_pressure_slope(aux_w) / (volume * volume);
+  const double g_p = -dg_ds * par_z * rho_z * rho_z * volume_pressure_slope(aux_z);
+  cp.b(n1) = p * (g_p + g_pw);
+  cp.c = sign * g_pw - 1.0;
+  cp.misfit = misfit;
+  if (!(std::fabs(cp.c) > 0.0) || !std::isfinite(cp.c) || !all_finite(cp.b, n1)) return cp;
+  for (int i = 1; i <= nc; ++i) {
+    const double a = sign * (dp_w(i) + 1.0 / p_w) / cp.c;
+    f(i) += a * misfit;
+    for (int j = 1; j <= n1; ++j) jac(i, j) -= a * cp.b(j);
+  }
+  cp.on = true;
+  return cp;
+}
+
+// The capillary pressure after a step du (scale of it taken): the coupled
+// one, or where it is off or would fall below 0, the last iterate's.
+double capillary_step(const pcap_coupling& cp, const SatVec& du, int n1, double scale,
+                      double pcap, double pcap_new) {
+  if (!cp.on) return pcap_new;
+  double bdu = 0.0;
+  for (int j = 1; j <= n1; ++j) bdu += cp.b(j) * du(j);
+  const double next = pcap + scale * (-(cp.misfit + bdu) / cp.c);
+  return std::isfinite(next) && next >= 0.0 ? next : pcap_new;
+}
+
 // The point of the feed z at fixed 1/r: unknowns u = (ln K, ln P) with the
 // incipient phase w = z K at P + sign Pcap. F_i = ln K_i + ln phi_i(w, Pw)
 // + ln(Pw / P) - ln phi_i(z, P), F_n+1 = sum w - 1. The capillary pressure
-// comes from the last iterate, so its own derivatives are left out of the
-// Jacobian; it converges with the point. pcap in: the start's, out: the
-// point's. True when converged to a finite, non-trivial point with the
-// incipient phase's pressure above 0. hold: pcap stays as given, and
+// is solved with them (couple_capillary_pressure). pcap in: the start's,
+// out: the point's. True when converged to a finite, non-trivial point with
+// the incipient phase's pressure above 0. hold: pcap stays as given, and
 // pcap_at (where given) is the capillary pressure of the solved point.
 // slow (where given): false as soon as the capillary pressure contracts
 // slowly, with *slow set.
@@ -115,6 +201,8 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
   CompMat& dn_z = fluid.eos_out2.dlnphi_dn;
   SatVec f;
   double last_norm = HUGE_VAL;
+  bool last_full = false;
+  int full_steps = 0;
   double change_1 = HUGE_VAL, change_2 = HUGE_VAL;  // the last two pcap changes
   bool polished = false;
   double last_pcap_new = 0.0, last_taken = 0.0;  // the last iterate's pcap, the step from it
@@ -150,6 +238,13 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (!std::isfinite(pcap_new)) return false;
 
     saturation_system(nc, u, w, sw, p, p_w, {lnphi_w, dp_w, &dn_w}, {lnphi_z, dp_z}, jac, f);
+    // Solved with the point, the capillary pressure's misfit and its
+    // derivatives join the step: eliminated, they change the Jacobian by
+    // one rank and the residual by its misfit.
+    pcap_coupling cp;
+    if (!hold)
+      cp = couple_capillary_pressure(nc, z, t, inv_r, sign, w, sw, wn, p, p_w, zz, zw, dp_w,
+                                     aux_w, aux_z, pcap_new - pcap, jac, f);
     // An absent component takes no part: its K moves no other unknown
     // (its column is a unit one), but its equation's step, far off at
     // infinite dilution, would cap and count in every step of the rest.
@@ -165,7 +260,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     const double pcap_change = hold ? 0.0 : std::fabs(pcap_new - pcap) / p_w;
     const double pcap_held = pcap;
     if (pcap_at != nullptr) *pcap_at = pcap_new;
-    if (!hold) pcap = pcap_new;
+    if (!hold) pcap = capillary_step(cp, f, n1, scale, pcap, pcap_new);
     if (polished) break;
     if (hold && scale == 1.0 && norm < kRoundNear &&
         std::fabs(pcap_new - pcap) > std::fmin(kRoundFar, kRoundMargin * norm) * p_w)
@@ -181,8 +276,11 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
       break;
     last_pcap_new = pcap_new;
     last_taken = scale * norm;
-    if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
-        pcap_change > kSlowContraction * change_2) {
+    // Coupled, a capped step moves the capillary pressure by its share:
+    // only full ones count.
+    if (scale == 1.0) ++full_steps;
+    if (slow != nullptr && (cp.on ? full_steps : it) >= kJointTrialIterations &&
+        pcap_change > kSlowChange && pcap_change > kSlowContraction * change_2) {
       // It swings about the point: the middle of the last swing.
       *slow = true;
       pcap = 0.5 * (pcap + pcap_held);
@@ -193,12 +291,21 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     // Converged: one more full step takes the point to rounding, unless
     // this one already started there.
     if (scale == 1.0 && norm < kAtRounding && pcap_change < kPcapSettled) break;
+    // Solved with the point, the capillary pressure leaves Newton
+    // quadratic: after a full step the next would be about norm^3 /
+    // last_norm^2, and below kSaturationStepConverged this point is as good.
+    if (cp.on && scale == 1.0 && last_full && last_norm < kQuadraticStart &&
+        norm < kQuadraticWindow && pcap_change < kQuadraticWindow &&
+        norm * norm * norm < kSaturationStepConverged * last_norm * last_norm &&
+        clear_of_critical(nc, z, u))
+      break;
     if (scale == 1.0 && norm < kSaturationStepConverged && pcap_change < kPcapSettled)
       polished = true;
     if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
         pcap_change < kPcapStalled)
       break;
     last_norm = norm;
+    last_full = scale == 1.0;
     if (it == kSaturationNewtonIterations && !polished) return false;
   }
   const double p = std::exp(u(n1));
