@@ -529,9 +529,12 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     // Screened, the pore test's first round keeps the screen's reach of the
     // known points: a trial that comes that near an earlier one's stable
     // first point falls into it and ends with its verdict, where it could
-    // run out of passes and leave the verdict to a pore flash.
+    // run out of passes and leave the verdict to a pore flash. Above a point
+    // only the verdict is wanted: a trial whose tm stands clear of what its
+    // pressure still moves it by ends stable there (its stopping point, a
+    // stationary one at the pressure reached, serves as the held point).
     const pore_trial_end end =
-        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, false, &tm_at_p,
+        pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, screened, &tm_at_p,
                             screened ? kKnownReach : 0.0);
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
