@@ -299,8 +299,12 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
         norm * norm * norm < kSaturationStepConverged * last_norm * last_norm &&
         clear_of_critical(nc, z, u))
       break;
-    if (scale == 1.0 && norm < kSaturationStepConverged && pcap_change < kPcapSettled)
+    // Coupled, the step just taken is the point's accuracy, as in the bulk
+    // Newton; the lagged capillary pressure needs one more step.
+    if (scale == 1.0 && norm < kSaturationStepConverged && pcap_change < kPcapSettled) {
+      if (cp.on) break;
       polished = true;
+    }
     if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
         pcap_change < kPcapStalled)
       break;
@@ -409,13 +413,16 @@ double incipient_side(int nc, const CompVec& z, const CompVec& w, double t, doub
   return mass_density(nc, w, zw, t, p_w) < mass_density(nc, z, zz, t, p_z) ? 1.0 : -1.0;
 }
 
-// 2 sigma / r of the feed and w both at p.
+// 2 sigma / r of the feed and w both at p, and side, incipient_side of
+// them there (0 with HUGE_VAL where either cannot be evaluated).
 double bulk_capillary_pressure(int nc, const CompVec& z, const CompVec& w, double t, double p,
-                               double inv_r) {
+                               double inv_r, double& side) {
   CompVec lnphi;
   const double zz = z_factor(nc, z, t, p, lnphi);
   const double zw = z_factor(nc, w, t, p, lnphi);
+  side = 0.0;
   if (zz == 0.0 || zw == 0.0) return HUGE_VAL;
+  side = mass_density(nc, w, zw, t, p) < mass_density(nc, z, zz, t, p) ? 1.0 : -1.0;
   double sigma = 0.0;
   ift_macleod_sugden(nc, z.view(), molar_density(nc, z, zz, t, p), w.view(),
                      molar_density(nc, w, zw, t, p), sigma);
@@ -651,15 +658,14 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
                                 int& status) {
   status = 1;
   if (!(r > 0.0) || !std::isfinite(r)) return;
-  const double sign = incipient_side(nc, z, w_bulk, t, p_bulk, p_bulk);
-  if (sign == 0.0) return;
   // Continuation in 1/r from the bulk point (1/r = 0): the whole way at
   // once where that converges, else in steps halved on failure.
   const double target = 1.0 / r;
   // A capillary pressure far below what the bulk search resolves leaves the
   // bulk point as it is (its checks stand); only the incipient phase moves.
-  const double pcap_bulk = bulk_capillary_pressure(nc, z, w_bulk, t, p_bulk, target);
-  if (!std::isfinite(pcap_bulk)) return;
+  double sign = 0.0;
+  const double pcap_bulk = bulk_capillary_pressure(nc, z, w_bulk, t, p_bulk, target, sign);
+  if (sign == 0.0 || !std::isfinite(pcap_bulk)) return;
   if (pcap_bulk < kNegligiblePcap * p_bulk) {
     p_feed = p_bulk;
     p_inc = p_bulk + sign * pcap_bulk;
