@@ -49,14 +49,6 @@ constexpr double kRoundMargin = 100.0;
 constexpr double kRoundSure = 20.0;
 constexpr double kRoundContracting = 0.5;
 constexpr double kRoundQuadratic = 1e-2;
-// Newton's quadratic end, as the bulk search's: the last full step below
-// kQuadraticStart, this one below kQuadraticWindow.
-constexpr double kQuadraticStart = 0.05;
-constexpr double kQuadraticWindow = 1e-4;
-// A point whose |ln K| reaches this for some component is clear of the
-// critical point, where the Jacobian is nearly singular and the steps need
-// not contract quadratically.
-constexpr double kClearOfCritical = 1.0;
 // A full step this small was taken at a point already at rounding: the
 // point needs no polish.
 constexpr double kAtRounding = 1e-12;
@@ -92,12 +84,6 @@ double z_factor(int nc, const CompVec& x, double t, double p, CompVec& lnphi, in
 }
 
 SatMat jac;  // kept off the stack: 41 x 41 doubles
-
-bool clear_of_critical(int nc, const CompVec& z, const SatVec& u) {
-  for (int i = 1; i <= nc; ++i)
-    if (z(i) > 0.0 && std::fabs(u(i)) >= kClearOfCritical) return true;
-  return false;
-}
 
 // Whether a phase whose root of lowest Gibbs energy at p is z (the other
 // root and the gap as the fugacity routine's aux 1 and 2) keeps its liquid
@@ -297,7 +283,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (cp.on && scale == 1.0 && last_full && last_norm < kQuadraticStart &&
         norm < kQuadraticWindow && pcap_change < kQuadraticWindow &&
         norm * norm * norm < kSaturationStepConverged * last_norm * last_norm &&
-        clear_of_critical(nc, z, u))
+        far_from_critical(nc, z, u))
       break;
     // Coupled, the step just taken is the point's accuracy, as in the bulk
     // Newton; the lagged capillary pressure needs one more step.
