@@ -51,6 +51,8 @@ void BM_PoreSaturationSample8Gas15At453(benchmark::State& s) { run(s, 8, 0.15, 4
 void BM_PoreSaturationSample6Gas2At443(benchmark::State& s) { run(s, 6, 0.15, 443.15, 2); }
 void BM_PoreSaturationSample8Gas95At403(benchmark::State& s) { run(s, 8, 0.95, 403.15); }
 void BM_PoreSaturationSample8Gas50At353(benchmark::State& s) { run(s, 8, 0.50, 353.15); }
+// The sweep's worst once the capillary pressure is solved with the point.
+void BM_PoreSaturationSample6Gas55At403(benchmark::State& s) { run(s, 6, 0.55, 403.15); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreSaturationSample1Oil280) RADII;
@@ -63,6 +65,7 @@ BENCHMARK(BM_PoreSaturationSample8Gas15At453) RADII;
 BENCHMARK(BM_PoreSaturationSample6Gas2At443) RADII;
 BENCHMARK(BM_PoreSaturationSample8Gas95At403) RADII;
 BENCHMARK(BM_PoreSaturationSample8Gas50At353) RADII;
+BENCHMARK(BM_PoreSaturationSample6Gas55At403) RADII;
 
 }  // namespace
 }  // namespace varnok

@@ -8,6 +8,7 @@
 #include "equilibrium/saturation_search.h"
 #include "equilibrium/stability_test.h"
 #include "equilibrium/stability_trials.h"
+#include "thermo/eos_setup.h"
 #include "thermo/fugacity.h"
 #include "thermo/numerics.h"
 #include "thermo/phase_properties.h"
@@ -96,13 +97,84 @@ bool liquid_root_held(double z, const CompVec& aux, double p, double p_other) {
 }
 
 
+// The capillary pressure as a third kind of unknown beside ln K and ln P:
+// its misfit G = Pcap(u, P, Pw) - pcap, the derivatives of Pcap in u
+// (b, the ln P one with Pw moving with P) and c = dG/dpcap.
+struct pcap_coupling {
+  bool on = false;
+  SatVec b;
+  double c = -1.0, misfit = 0.0;
+};
+
+// dv/dP of a phase (cm3/(mol atm)) from the fugacity routine's dP/dv'
+// (aux 8, v' = v / R); 0 where the model gives none.
+double volume_pressure_slope(const CompVec& aux) {
+  const double d = aux(8);
+  return std::isfinite(d) && d < 0.0 ? kGasConstant / d : 0.0;
+}
+
+// Pcap = C S^4 (Macleod-Sugden, C the capillary pressure per mN/m), S =
+// sum Par_i (rho_z z_i - n_i / V) with V the shifted volume of the
+// incipient amounts n = w: dV/dn_j is its shifted partial molar volume,
+// RT (d ln phi_j / dP + 1 / Pw) - c_j, and dV/dPw = sum w dv/dPw. The step
+// then solves J du + sign a dpcap = f, b du + c dpcap = -G, a_i = d ln phi_i
+// / dPw + 1 / Pw, with dpcap eliminated.
+pcap_coupling couple_capillary_pressure(int nc, const CompVec& z, double t, double inv_r,
+                                        double sign, const CompVec& w, double sw,
+                                        const CompVec& wn, double p, double p_w, double zz,
+                                        double zw, const CompVec& dp_w, const CompVec& aux_w,
+                                        const CompVec& aux_z, double misfit, SatMat& jac,
+                                        SatVec& f) {
+  pcap_coupling cp;
+  const int n1 = nc + 1;
+  const double rho_z = molar_density(nc, z, zz, t, p);
+  const double rho_w = molar_density(nc, wn, zw, t, p_w);
+  if (!(rho_z > 0.0) || !(rho_w > 0.0)) return cp;
+  double s = 0.0, par_w = 0.0, par_z = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    s += fluid.parachor(i) * (rho_z * z(i) - rho_w * wn(i));
+    par_w += fluid.parachor(i) * w(i);
+    par_z += fluid.parachor(i) * z(i);
+  }
+  const double volume = sw / rho_w;
+  const double dg_ds = 4.0 * capillary_pressure(1.0, inv_r) * s * s * s;
+  const double rt = kGasConstant * t;
+  for (int j = 1; j <= nc; ++j) {
+    const double v_j = rt * (dp_w(j) + 1.0 / p_w) - volume_shift(j, 1.0);
+    cp.b(j) = -dg_ds * w(j) * (fluid.parachor(j) - par_w * v_j / volume) / volume;
+  }
+  const double g_pw = dg_ds * par_w * sw * volume_pressure_slope(aux_w) / (volume * volume);
+  const double g_p = -dg_ds * par_z * rho_z * rho_z * volume_pressure_slope(aux_z);
+  cp.b(n1) = p * (g_p + g_pw);
+  cp.c = sign * g_pw - 1.0;
+  cp.misfit = misfit;
+  if (!(std::fabs(cp.c) > 0.0) || !std::isfinite(cp.c) || !all_finite(cp.b, n1)) return cp;
+  for (int i = 1; i <= nc; ++i) {
+    const double a = sign * (dp_w(i) + 1.0 / p_w) / cp.c;
+    f(i) += a * misfit;
+    for (int j = 1; j <= n1; ++j) jac(i, j) -= a * cp.b(j);
+  }
+  cp.on = true;
+  return cp;
+}
+
+// The capillary pressure after a step du (scale of it taken): the coupled
+// one, or where it is off or would fall below 0, the last iterate's.
+double capillary_step(const pcap_coupling& cp, const SatVec& du, int n1, double scale,
+                      double pcap, double pcap_new) {
+  if (!cp.on) return pcap_new;
+  double bdu = 0.0;
+  for (int j = 1; j <= n1; ++j) bdu += cp.b(j) * du(j);
+  const double next = pcap + scale * (-(cp.misfit + bdu) / cp.c);
+  return std::isfinite(next) && next >= 0.0 ? next : pcap_new;
+}
+
 // The point of the feed z at fixed 1/r: unknowns u = (ln K, ln P) with the
 // incipient phase w = z K at P + sign Pcap. F_i = ln K_i + ln phi_i(w, Pw)
 // + ln(Pw / P) - ln phi_i(z, P), F_n+1 = sum w - 1. The capillary pressure
-// comes from the last iterate, so its own derivatives are left out of the
-// Jacobian; it converges with the point. pcap in: the start's, out: the
-// point's. True when converged to a finite, non-trivial point with the
-// incipient phase's pressure above 0. hold: pcap stays as given, and
+// is solved with them (couple_capillary_pressure). pcap in: the start's,
+// out: the point's. True when converged to a finite, non-trivial point with
+// the incipient phase's pressure above 0. hold: pcap stays as given, and
 // pcap_at (where given) is the capillary pressure of the solved point.
 // slow (where given): false as soon as the capillary pressure contracts
 // slowly, with *slow set.
@@ -115,6 +187,8 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
   CompMat& dn_z = fluid.eos_out2.dlnphi_dn;
   SatVec f;
   double last_norm = HUGE_VAL;
+  bool last_full = false;
+  int full_steps = 0;
   double change_1 = HUGE_VAL, change_2 = HUGE_VAL;  // the last two pcap changes
   bool polished = false;
   double last_pcap_new = 0.0, last_taken = 0.0;  // the last iterate's pcap, the step from it
@@ -150,6 +224,13 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     if (!std::isfinite(pcap_new)) return false;
 
     saturation_system(nc, u, w, sw, p, p_w, {lnphi_w, dp_w, &dn_w}, {lnphi_z, dp_z}, jac, f);
+    // Solved with the point, the capillary pressure's misfit and its
+    // derivatives join the step: eliminated, they change the Jacobian by
+    // one rank and the residual by its misfit.
+    pcap_coupling cp;
+    if (!hold)
+      cp = couple_capillary_pressure(nc, z, t, inv_r, sign, w, sw, wn, p, p_w, zz, zw, dp_w,
+                                     aux_w, aux_z, pcap_new - pcap, jac, f);
     // An absent component takes no part: its K moves no other unknown
     // (its column is a unit one), but its equation's step, far off at
     // infinite dilution, would cap and count in every step of the rest.
@@ -165,7 +246,7 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     const double pcap_change = hold ? 0.0 : std::fabs(pcap_new - pcap) / p_w;
     const double pcap_held = pcap;
     if (pcap_at != nullptr) *pcap_at = pcap_new;
-    if (!hold) pcap = pcap_new;
+    if (!hold) pcap = capillary_step(cp, f, n1, scale, pcap, pcap_new);
     if (polished) break;
     if (hold && scale == 1.0 && norm < kRoundNear &&
         std::fabs(pcap_new - pcap) > std::fmin(kRoundFar, kRoundMargin * norm) * p_w)
@@ -181,8 +262,11 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
       break;
     last_pcap_new = pcap_new;
     last_taken = scale * norm;
-    if (slow != nullptr && it >= kJointTrialIterations && pcap_change > kSlowChange &&
-        pcap_change > kSlowContraction * change_2) {
+    // Coupled, a capped step moves the capillary pressure by its share:
+    // only full ones count.
+    if (scale == 1.0) ++full_steps;
+    if (slow != nullptr && (cp.on ? full_steps : it) >= kJointTrialIterations &&
+        pcap_change > kSlowChange && pcap_change > kSlowContraction * change_2) {
       // It swings about the point: the middle of the last swing.
       *slow = true;
       pcap = 0.5 * (pcap + pcap_held);
@@ -193,12 +277,25 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     // Converged: one more full step takes the point to rounding, unless
     // this one already started there.
     if (scale == 1.0 && norm < kAtRounding && pcap_change < kPcapSettled) break;
-    if (scale == 1.0 && norm < kSaturationStepConverged && pcap_change < kPcapSettled)
+    // Solved with the point, the capillary pressure leaves Newton
+    // quadratic: after a full step the next would be about norm^3 /
+    // last_norm^2, and below kSaturationStepConverged this point is as good.
+    if (cp.on && scale == 1.0 && last_full && last_norm < kQuadraticStart &&
+        norm < kQuadraticWindow && pcap_change < kQuadraticWindow &&
+        norm * norm * norm < kSaturationStepConverged * last_norm * last_norm &&
+        far_from_critical(nc, z, u))
+      break;
+    // Coupled, the step just taken is the point's accuracy, as in the bulk
+    // Newton; the lagged capillary pressure needs one more step.
+    if (scale == 1.0 && norm < kSaturationStepConverged && pcap_change < kPcapSettled) {
+      if (cp.on) break;
       polished = true;
+    }
     if (!polished && scale == 1.0 && norm < kRoundingFloor && norm > 0.5 * last_norm &&
         pcap_change < kPcapStalled)
       break;
     last_norm = norm;
+    last_full = scale == 1.0;
     if (it == kSaturationNewtonIterations && !polished) return false;
   }
   const double p = std::exp(u(n1));
@@ -302,13 +399,16 @@ double incipient_side(int nc, const CompVec& z, const CompVec& w, double t, doub
   return mass_density(nc, w, zw, t, p_w) < mass_density(nc, z, zz, t, p_z) ? 1.0 : -1.0;
 }
 
-// 2 sigma / r of the feed and w both at p.
+// 2 sigma / r of the feed and w both at p, and side, incipient_side of
+// them there (0 with HUGE_VAL where either cannot be evaluated).
 double bulk_capillary_pressure(int nc, const CompVec& z, const CompVec& w, double t, double p,
-                               double inv_r) {
+                               double inv_r, double& side) {
   CompVec lnphi;
   const double zz = z_factor(nc, z, t, p, lnphi);
   const double zw = z_factor(nc, w, t, p, lnphi);
+  side = 0.0;
   if (zz == 0.0 || zw == 0.0) return HUGE_VAL;
+  side = mass_density(nc, w, zw, t, p) < mass_density(nc, z, zz, t, p) ? 1.0 : -1.0;
   double sigma = 0.0;
   ift_macleod_sugden(nc, z.view(), molar_density(nc, z, zz, t, p), w.view(),
                      molar_density(nc, w, zw, t, p), sigma);
@@ -436,7 +536,10 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     // Screened, the pore test's first round keeps the screen's reach of the
     // known points: a trial that comes that near an earlier one's stable
     // first point falls into it and ends with its verdict, where it could
-    // run out of passes and leave the verdict to a pore flash.
+    // run out of passes and leave the verdict to a pore flash. Above a point
+    // only the verdict is wanted: a trial whose tm stands clear of what its
+    // pressure still moves it by ends stable there (its stopping point, a
+    // stationary one at the pressure reached, serves as the held point).
     pore_trial_end end = pore_trial_end::not_converged;
     if (kind == 0 && hint_done != nullptr) {
       // The hint as the caller ran it, with what it left known.
@@ -449,7 +552,8 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     } else {
       if (verdict && local_minimum < 0)
         local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
-      end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, verdict, &tm_at_p,
+      end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known,
+                                verdict || screened, &tm_at_p,
                                 screened || verdict ? kKnownReach : 0.0,
                                 verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
     }
@@ -575,15 +679,14 @@ void capillary_saturation_point(int nc, const CompVec& z, double t, double r, do
                                 int& status) {
   status = 1;
   if (!(r > 0.0) || !std::isfinite(r)) return;
-  const double sign = incipient_side(nc, z, w_bulk, t, p_bulk, p_bulk);
-  if (sign == 0.0) return;
   // Continuation in 1/r from the bulk point (1/r = 0): the whole way at
   // once where that converges, else in steps halved on failure.
   const double target = 1.0 / r;
   // A capillary pressure far below what the bulk search resolves leaves the
   // bulk point as it is (its checks stand); only the incipient phase moves.
-  const double pcap_bulk = bulk_capillary_pressure(nc, z, w_bulk, t, p_bulk, target);
-  if (!std::isfinite(pcap_bulk)) return;
+  double sign = 0.0;
+  const double pcap_bulk = bulk_capillary_pressure(nc, z, w_bulk, t, p_bulk, target, sign);
+  if (sign == 0.0 || !std::isfinite(pcap_bulk)) return;
   if (pcap_bulk < kNegligiblePcap * p_bulk) {
     p_feed = p_bulk;
     p_inc = p_bulk + sign * pcap_bulk;

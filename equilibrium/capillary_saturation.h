@@ -4,10 +4,10 @@
 // two phases at their own pressures and volume-shifted densities). Solved
 // by continuation in 1/r from the bulk saturation point, at the feed's
 // temperature; from another start where that fails, or found by a scan of
-// the pore stability test. Newton on (ln K, ln P) with the capillary
-// pressure from the last iterate, and where that does not settle (a
-// capillary pressure large against P), with the capillary pressure as an
-// outer unknown moved by secant steps. Units: T K, pressures atm, r m. The
+// the pore stability test. Newton on (ln K, ln P) and the capillary
+// pressure together, and where that does not settle, with the capillary
+// pressure as an outer unknown moved by secant steps. Units: T K,
+// pressures atm, r m. The
 // caller sets `fluid` up with eos_setup and its temperature terms for t.
 #pragma once
 

@@ -24,13 +24,6 @@ constexpr double kTmProof = 1e-12;      // tm below which a trial point proves i
 // screens, or each followed to its end.
 constexpr stability_mode kScreen = stability_mode::screen;
 constexpr stability_mode kToProof = stability_mode::stop_at_proof;
-// Steps below which Newton converges quadratically: the last one below
-// kQuadraticStart, this one below kQuadraticWindow.
-constexpr double kQuadraticStart = 0.05;
-constexpr double kQuadraticWindow = 1e-4;
-// A point whose |ln K| reaches this for some component is clear of the
-// critical point.
-constexpr double kClearOfCritical = 1.0;
 constexpr double kMaxLnpStep = 0.3;
 constexpr double kMaxLnkStep = 2.0;
 
@@ -108,14 +101,6 @@ bool converge_trial(int nc, const CompVec& z, double t, double p, CompVec& w) {
   double z_feed = 0.0;
   if (!feed_reference(nc, z, t, p, d, z_feed)) return false;
   return converge_trial(z, t, p, d, w);
-}
-
-// Whether the incipient phase of u stands clear of the feed: some |ln K_i|
-// of a component in z at least kClearOfCritical.
-bool far_from_critical(int nc, const CompVec& z, const SatVec& u) {
-  for (int i = 1; i <= nc; ++i)
-    if (z(i) > 0.0 && std::fabs(u(i)) >= kClearOfCritical) return true;
-  return false;
 }
 
 // Newton on u = (ln K, ln P) from u; true when converged to a finite,
@@ -205,6 +190,12 @@ bool solve_from(int nc, const CompVec& z, double t, const scan_point& s, double 
 }
 
 }  // namespace
+
+bool far_from_critical(int nc, const CompVec& z, const SatVec& u) {
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0 && std::fabs(u(i)) >= kClearOfCritical) return true;
+  return false;
+}
 
 void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low, double p_high,
                                 double& p, CompVec& w, int& status) {

@@ -32,4 +32,8 @@ void saturation_pressure_direct(int nc, const CompVec& z, double t, double p_low
 bool saturation_newton_update(int nc, const CompVec& z, SatMat& jac, SatVec& f, SatVec& u,
                               double& norm, double& scale);
 
+// Whether the incipient phase of u = (ln K, ln P) stands clear of the feed
+// z: some |ln K_i| of a component in z at least kClearOfCritical.
+bool far_from_critical(int nc, const CompVec& z, const SatVec& u);
+
 }  // namespace varnok

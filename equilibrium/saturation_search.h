@@ -17,5 +17,13 @@ inline constexpr double kRoundingFloor = 1e-7;
 // Every |ln K| (|ln(w_i / z_i)|) below this: the incipient phase is the
 // feed, the trivial solution.
 inline constexpr double kSaturationTrivialLnK = 1e-5;
+// Steps below which Newton converges quadratically: the last one below
+// kQuadraticStart, this one below kQuadraticWindow.
+inline constexpr double kQuadraticStart = 0.05;
+inline constexpr double kQuadraticWindow = 1e-4;
+// A point whose |ln K| reaches this for some component is clear of the
+// critical point, where the Jacobian is nearly singular and the steps need
+// not contract quadratically.
+inline constexpr double kClearOfCritical = 1.0;
 
 }  // namespace varnok

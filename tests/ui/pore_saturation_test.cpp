@@ -58,11 +58,14 @@ class PoreSaturation : public testing::UiTest {
 
 // Mixtures the pore search answered "no saturation point" for at 10 nm,
 // though the feed is unstable in the pore at a positive pressure below the
-// maximum.
+// maximum; a dew point and a bubble point next to the critical point, whose
+// capillary pressure the point's Newton solves with the point.
 const pore_case kPoreCases[] = {
     {"sample 1 oil at 280 K", 1, 0.0, 280.0},
     {"sample 10 + 95 % gas at 450 K", 10, 0.95, 450.0},
     {"sample 8 + 60 % gas at 620 K", 8, 0.60, 620.0},
+    {"sample 8 + 95 % gas at 403.15 K", 8, 0.95, 403.15},
+    {"sample 6 + 55 % gas at 403.15 K", 6, 0.55, 403.15},
 };
 
 // The point o of the feed z at t in a pore of radius r (m) against the
