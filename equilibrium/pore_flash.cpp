@@ -466,7 +466,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   };
   double refine_norm = norm, b_prev = b, ratio_prev = 1.0, best_norm = norm;
   int best_at = 0;
-  int stalled = 0, shrinking = 0, creeping = 0;
+  int stalled = 0, shrinking = 0, creeping = 0, circling = 0, liquid_gone = 0;
   bool full_steps = true;
   // The point before a full step on trial.
   struct {
@@ -574,6 +574,17 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           status = 1;
           return;
         }
+        // A damped step onto identical phases has left every split behind:
+        // from there it only circles about the trivial solution.
+        if (!searched && !accepted && report != 0) {
+          status = 1;
+          break;
+        }
+        // No step is found from residuals that are not finite.
+        if (!searched && !accepted && !std::isfinite(norm)) {
+          status = 1;
+          return;
+        }
         if (predicted / norm > 0.5) lambda *= 0.5;
       }
       // With the vapour mole numbers' logs as unknowns, a root at beta <= 0
@@ -586,11 +597,20 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         // towards 1 for beta* > 0 and falls for beta* < 0. A step whose ratio
         // does not fall is no sign of vanishing. Damped steps tell nothing by
         // their ratio.
+        const double b_before = b_prev;
         const double ratio = b / b_prev;
         const bool settling = searched && ratio >= ratio_prev;
         shrinking = ratio < kVanishingRatio && !settling ? shrinking + 1 : 0;
         ratio_prev = ratio;
         b_prev = b;
+        // The liquid's amount 1 - beta below 0 and falling step after step:
+        // the damped steps run off towards beta -> infinity, where the
+        // phases become identical.
+        liquid_gone = !searched && !accepted && b > 1.0 && b > b_before ? liquid_gone + 1 : 0;
+        if (liquid_gone >= kVanishingSteps) {
+          status = 1;
+          break;
+        }
         if (shrinking >= kVanishingSteps && b < kVanishingAmount) {
           status = kVanished;
           return;
@@ -612,10 +632,18 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // Damped steps follow the predicted norm, not the norm: where the norm
       // has found no new low in so many steps they circle off any split.
       if (!searched) {
+        // Steps that stay within a share of the lowest norm circle about a
+        // minimum of it that is no split.
+        circling = norm > (1.0 - kCreepingShare) * best_norm ? circling + 1 : 0;
         if (norm < best_norm) {
           best_norm = norm;
           best_at = k;
-        } else if (k - best_at >= kNoNewLowSteps) {
+        }
+        if (circling >= kStalledSteps) {
+          status = 1;
+          break;
+        }
+        if (k - best_at >= kNoNewLowSteps) {
           status = 1;
           break;
         }
