@@ -29,10 +29,10 @@ constexpr int kLiquidRoot = 1;
 constexpr int kVapourRoot = 2;  // the dispatcher takes any value but 0 and 1 as the vapour root
 constexpr int kNewtonIterations = 20;
 // The damping is raised by 1.25 a time, and after so many raises by 4: a
-// step that needs it raised by more than 1.25^8 ~ 6 within one iteration
+// step that needs it raised by more than 1.25^3 ~ 2 within one iteration
 // lies where the damped steps stall (each raise costs a factorisation).
 // Beyond 1.25^60 ~ 6e5 no useful step exists.
-constexpr int kSlowRaises = 8;
+constexpr int kSlowRaises = 3;
 constexpr double kFastRaise = 4.0;
 const double kDampingSpan = std::pow(1.25, 60);
 constexpr int kThirdStagePasses = 2000;
