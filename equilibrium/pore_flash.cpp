@@ -29,10 +29,10 @@ constexpr int kLiquidRoot = 1;
 constexpr int kVapourRoot = 2;  // the dispatcher takes any value but 0 and 1 as the vapour root
 constexpr int kNewtonIterations = 20;
 // The damping is raised by 1.25 a time, and after so many raises by 4: a
-// step that needs it raised by more than 1.25^3 ~ 2 within one iteration
+// step that needs it raised by more than 1.25^8 ~ 6 within one iteration
 // lies where the damped steps stall (each raise costs a factorisation).
 // Beyond 1.25^60 ~ 6e5 no useful step exists.
-constexpr int kSlowRaises = 3;
+constexpr int kSlowRaises = 8;
 constexpr double kFastRaise = 4.0;
 const double kDampingSpan = std::pow(1.25, 60);
 constexpr int kThirdStagePasses = 2000;
@@ -632,9 +632,11 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // Damped steps follow the predicted norm, not the norm: where the norm
       // has found no new low in so many steps they circle off any split.
       if (!searched) {
-        // Steps that stay within a share of the lowest norm circle about a
-        // minimum of it that is no split.
-        circling = norm > (1.0 - kCreepingShare) * best_norm ? circling + 1 : 0;
+        // Steps that move the norm by less than a share of it and stay
+        // within that share of its lowest value circle about a minimum of it
+        // that is no split.
+        const bool flat = std::abs(norm - n0) <= kCreepingShare * n0;
+        circling = flat && norm > (1.0 - kCreepingShare) * best_norm ? circling + 1 : 0;
         if (norm < best_norm) {
           best_norm = norm;
           best_at = k;
