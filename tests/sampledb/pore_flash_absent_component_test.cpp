@@ -257,11 +257,12 @@ double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
 
 // Sample 13's oil with 90 % of its Gas 1 at 250 K, 10 and 20 atm, where the
 // bulk holds a vapour, the oil and (at 20 atm) a liquid of carbon dioxide:
-// in a 10 nm pore no vapour can stand 2 sigma / r above the oil, but the
-// carbon dioxide liquid and the oil split the feed, the lighter oil 2 sigma /
-// r above it. As the PVT experiments flash it with the radius typed: two
+// in a 10 nm pore no split of the oil and the vapour converges, but a liquid
+// of carbon dioxide and the oil split the feed, the lighter oil 2 sigma / r
+// above it. As the PVT experiments flash it with the radius typed: two
 // phases on the pore's equations, the lighter at the higher pressure, and a
-// Gibbs energy below the feed's as one phase.
+// Gibbs energy (each phase at its own pressure) below the feed's as one
+// phase.
 TEST_F(PoreFlashAbsentComponent, GasRichMixtureOfSample13SplitsInThePore) {
   open_window();
   ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
