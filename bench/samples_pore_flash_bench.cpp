@@ -85,6 +85,11 @@ void BM_PoreFlashSample12Gas65Plus50At0_9(benchmark::State& s) { run(s, 12, 0.65
 void BM_PoreFlashSample12Gas85Plus50At1_1(benchmark::State& s) { run(s, 12, 0.85, 50, 1.1); }
 void BM_PoreFlashSample5Gas5Plus50At0_9(benchmark::State& s) { run(s, 5, 0.05, 50, 0.9); }
 void BM_PoreFlashSample3Gas75Plus50At0_9(benchmark::State& s) { run(s, 3, 0.75, 50, 0.9); }
+// One phase in the pore where the stability test is all the cost, and a
+// split whose first Newton attempt ends with its vapour vanishing.
+void BM_PoreFlashSample9Gas95Plus0At1_1(benchmark::State& s) { run(s, 9, 0.95, 0, 1.1); }
+void BM_PoreFlashSample5Gas95Plus50At1_1(benchmark::State& s) { run(s, 5, 0.95, 50, 1.1); }
+void BM_PoreFlashSample4Gas75Plus0At0_9(benchmark::State& s) { run(s, 4, 0.75, 0, 0.9); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreFlashSample13Gas75Plus100At1_1) RADII;
@@ -98,6 +103,9 @@ BENCHMARK(BM_PoreFlashSample12Gas65Plus50At0_9) RADII;
 BENCHMARK(BM_PoreFlashSample12Gas85Plus50At1_1) RADII;
 BENCHMARK(BM_PoreFlashSample5Gas5Plus50At0_9) RADII;
 BENCHMARK(BM_PoreFlashSample3Gas75Plus50At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample9Gas95Plus0At1_1) RADII;
+BENCHMARK(BM_PoreFlashSample5Gas95Plus50At1_1) RADII;
+BENCHMARK(BM_PoreFlashSample4Gas75Plus0At0_9) RADII;
 
 }  // namespace
 }  // namespace varnok

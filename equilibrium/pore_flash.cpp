@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "equilibrium/capillary_saturation.h"
+#include "equilibrium/multiphase_flash.h"
+#include "equilibrium/multiphase_state.h"
 #include "equilibrium/phase_basics.h"
 #include "equilibrium/present_components.h"
 #include "equilibrium/pt_flash.h"
@@ -464,7 +466,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   };
   double refine_norm = norm, b_prev = b, ratio_prev = 1.0, best_norm = norm;
   int best_at = 0;
-  int stalled = 0, shrinking = 0, creeping = 0;
+  int stalled = 0, shrinking = 0, creeping = 0, circling = 0, liquid_gone = 0;
   bool full_steps = true;
   // The point before a full step on trial.
   struct {
@@ -572,6 +574,17 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           status = 1;
           return;
         }
+        // A damped step onto identical phases has left every split behind:
+        // from there it only circles about the trivial solution.
+        if (!searched && !accepted && report != 0) {
+          status = 1;
+          break;
+        }
+        // No step is found from residuals that are not finite.
+        if (!searched && !accepted && !std::isfinite(norm)) {
+          status = 1;
+          return;
+        }
         if (predicted / norm > 0.5) lambda *= 0.5;
       }
       // With the vapour mole numbers' logs as unknowns, a root at beta <= 0
@@ -584,11 +597,20 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         // towards 1 for beta* > 0 and falls for beta* < 0. A step whose ratio
         // does not fall is no sign of vanishing. Damped steps tell nothing by
         // their ratio.
+        const double b_before = b_prev;
         const double ratio = b / b_prev;
         const bool settling = searched && ratio >= ratio_prev;
         shrinking = ratio < kVanishingRatio && !settling ? shrinking + 1 : 0;
         ratio_prev = ratio;
         b_prev = b;
+        // The liquid's amount 1 - beta below 0 and falling step after step:
+        // the damped steps run off towards beta -> infinity, where the
+        // phases become identical.
+        liquid_gone = !searched && !accepted && b > 1.0 && b > b_before ? liquid_gone + 1 : 0;
+        if (liquid_gone >= kVanishingSteps) {
+          status = 1;
+          break;
+        }
         if (shrinking >= kVanishingSteps && b < kVanishingAmount) {
           status = kVanished;
           return;
@@ -610,10 +632,20 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // Damped steps follow the predicted norm, not the norm: where the norm
       // has found no new low in so many steps they circle off any split.
       if (!searched) {
+        // Steps that move the norm by less than a share of it and stay
+        // within that share of its lowest value circle about a minimum of it
+        // that is no split.
+        const bool flat = std::abs(norm - n0) <= kCreepingShare * n0;
+        circling = flat && norm > (1.0 - kCreepingShare) * best_norm ? circling + 1 : 0;
         if (norm < best_norm) {
           best_norm = norm;
           best_at = k;
-        } else if (k - best_at >= kNoNewLowSteps) {
+        }
+        if (circling >= kStalledSteps) {
+          status = 1;
+          break;
+        }
+        if (k - best_at >= kNoNewLowSteps) {
           status = 1;
           break;
         }
@@ -840,6 +872,104 @@ bool split_from_bulk_flash(int nc, double t, double p, const CompVec& z, double 
   return true;
 }
 
+// Gibbs energy per mole of feed over RT (less the pure-component terms) of
+// a split, each phase at its own pressure and on its own root.
+double split_gibbs(int nc, double t, const CompVec& x, double p_x, const CompVec& y, double p_y,
+                   double beta) {
+  eval_x.run(nc, kLiquidRoot, t, p_x, x);
+  eval_y.run(nc, kVapourRoot, t, p_y, y);
+  const double ln_px = std::log(p_x), ln_py = std::log(p_y);
+  double g = 0.0;
+  for (int i = 1; i <= nc; ++i) {
+    if (x(i) > 0.0) g += (1.0 - beta) * x(i) * (std::log(x(i)) + ln_px + eval_x.lnphi(i));
+    if (y(i) > 0.0) g += beta * y(i) * (std::log(y(i)) + ln_py + eval_y.lnphi(i));
+  }
+  return g;
+}
+
+// The last start for a feed the stability test found unstable, where every
+// other one failed: in a three-phase region of the bulk, or where a liquid
+// of the light components is denser than the oil, the pore's split pairs
+// the bulk's phases otherwise than the plain flash does. The Newton, liquid
+// held at P, runs from the plain flash's split both ways round and from each
+// pair of the multiphase flash's phases with the lighter (by mass density)
+// as the vapour; of the converged splits whose vapour is the lighter phase
+// the one of lowest Gibbs energy is kept, where it lies below the feed's.
+// True with it in the outputs, which are left as they were otherwise.
+bool split_from_bulk_phases(int nc, double t, double p, const CompVec& z, double r, CompVec& x,
+                            CompVec& y, double& z_x, double& z_y, double& p_x, double& p_y,
+                            double& beta, int& flag) {
+  eval_feed.run(nc, kLowestG, t, p, z);
+  double best = 0.0;
+  for (int i = 1; i <= nc; ++i)
+    if (z(i) > 0.0) best += z(i) * (std::log(z(i)) + std::log(p) + eval_feed.lnphi(i));
+  bool found = false;
+  const auto attempt = [&](const CompVec& x0, const CompVec& y0, double b0) {
+    if (!(b0 > 0.0 && b0 < 1.0)) return;
+    CompVec xs, ys;
+    double zxs = 0.0, zys = 0.0, pxs = p, pys = p, bs = 0.0;
+    int fl = 0, st = 1;
+    for (const double share : {1.0, 0.9, 0.75, 0.5}) {
+      xs = x0, ys = y0, bs = share * b0, pxs = p, pys = p;
+      pore_flash_newton(nc, t, p, z, r, xs, ys, zxs, zys, pxs, pys, bs, 1, fl, st);
+      if (st == 0 && fl == 1) break;
+    }
+    if (st != 0 || fl != 1) return;
+    double mass_x = 0.0, mass_y = 0.0, mm = 0.0, v = 0.0, zs = zxs;
+    volume_translated_density(nc, xs.view(), zs, t, pxs, mass_x, mm, v);
+    zs = zys;
+    volume_translated_density(nc, ys.view(), zs, t, pys, mass_y, mm, v);
+    if (!(mass_y <= mass_x)) return;
+    const double g = split_gibbs(nc, t, xs, pxs, ys, pys, bs);
+    if (!(g < best)) return;
+    best = g;
+    found = true;
+    x = xs, y = ys, beta = bs, p_x = pxs, p_y = pys, z_x = zxs, z_y = zys, flag = 1;
+  };
+  const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
+            fallbacks = fluid.flash_warm_fallbacks, eos_error = fluid.eos_error;
+  CompVec xp, yp, zc = z;
+  double bp = 0.0, zxp = 0.0, zyp = 0.0;
+  int fp = 0, start = 0;
+  pt_flash(t, p, zc, xp, yp, bp, zxp, zyp, fp, start);
+  fluid.flash_calls = calls, fluid.flash_warm_tries = tries, fluid.flash_warm_fallbacks = fallbacks;
+  if (fp == 1) {
+    attempt(xp, yp, bp);
+    attempt(yp, xp, 1.0 - bp);
+  }
+  // The engine's state serves its own callers' next calls.
+  const multiphase_state_record kept_state = multiphase_state;
+  Vec<bool, MAXNC> pure_trial;
+  pure_trial.fill(true);
+  Vec<double, MP_MAXPH> amounts, zfac;
+  Vec<int, MP_MAXPH> selectors;
+  Mat<double, MAXNC, MP_MAXPH> phases;
+  int np = 0, vapour_index = 0, status = 0;
+  const int mode = 0, max_phases = 3;
+  double vapour_amount = 0.0;
+  DynVec<double> work;
+  multiphase_flash(mode, nc, pure_trial, t, p, z, np, amounts, vapour_index, max_phases,
+                   vapour_amount, phases, zfac, selectors, status, work);
+  multiphase_state = kept_state;
+  fluid.eos_error = eos_error;
+  Vec<double, MP_MAXPH> mass;
+  for (int j = 1; j <= np; ++j) {
+    double zs = zfac(j), mm = 0.0, v = 0.0;
+    volume_translated_density(nc, phases.col(j).sub(1, nc), zs, t, p, mass(j), mm, v);
+  }
+  for (int j = 1; j <= np; ++j)
+    for (int k = 1; k <= np; ++k) {
+      if (k == j || !(mass(k) <= mass(j)) || !(amounts(j) > 0.0 && amounts(k) > 0.0)) continue;
+      CompVec xs, ys;
+      for (int i = 1; i <= nc; ++i) {
+        xs(i) = phases(i, j);
+        ys(i) = phases(i, k);
+      }
+      attempt(xs, ys, amounts(k) / (amounts(j) + amounts(k)));
+    }
+  return found;
+}
+
 }  // namespace
 
 void pore_stability(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
@@ -989,6 +1119,7 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     if (split_from_bulk_flash(nc, t, p, z, r, mode, true, p_x_trial, p_y_trial, x, y, z_x, z_y, p_x,
                               p_y, beta, flag))
       return;
+    if (split_from_bulk_phases(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag)) return;
     flag = 0;
     p_x = p_y = p;
     status = fail_status;

@@ -242,5 +242,60 @@ TEST_F(PoreFlashAbsentComponent, SecondLiquidsOfSample13SplitInThePore) {
   }
 }
 
+// Gibbs energy per mole of feed over RT, less the pure-component terms, of
+// the phases each at its own pressure (sel: the root as pore_fugacities
+// takes it).
+double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
+  CompVec lnf;
+  double rho = 0.0;
+  test::pore_fugacities(nc, x, t, p, lnf, rho, sel);
+  double g = 0.0;
+  for (int i = 1; i <= nc; ++i)
+    if (x(i) > 0.0) g += x(i) * lnf(i);
+  return g;
+}
+
+// Sample 13's oil with 90 % of its Gas 1 at 250 K, 10 and 20 atm, where the
+// bulk holds a vapour, the oil and (at 20 atm) a liquid of carbon dioxide:
+// in a 10 nm pore no split of the oil and the vapour converges, but a liquid
+// of carbon dioxide and the oil split the feed, the lighter oil 2 sigma / r
+// above it. As the PVT experiments flash it with the radius typed: two
+// phases on the pore's equations, the lighter at the higher pressure, and a
+// Gibbs energy (each phase at its own pressure) below the feed's as one
+// phase.
+TEST_F(PoreFlashAbsentComponent, GasRichMixtureOfSample13SplitsInThePore) {
+  open_window();
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
+  estimate_parachors();
+  const int nc = app_settings.ncomp;
+  constexpr double kT = 250.0;
+  const CompVec mixture = testing::typed_mixture(1, 0.9);
+  for (const char* radius : {"1", "1e-7", "1e-8"}) {
+    testing::type_pore_radius(radius);
+    for (const double p : {10.0, 20.0}) {
+      SCOPED_TRACE(::testing::Message() << p << " atm, r = " << radius << " m");
+      eos_setup(nc, app_settings.eos_code, kT);
+      CompVec x, y;
+      double beta = 0.0, p_second = 0.0;
+      int start = 0, flag = 0;
+      phase_props props;
+      flash_with_props(nc, start, kT, p, p_second, mixture, x, y, beta, flag, 0, props);
+      ASSERT_EQ(flag, 1);
+      EXPECT_GE(props(3), props(4)) << "the denser phase first";
+      // The liquid at the feed's pressure, the lighter phase above it.
+      const double px = p, py = p_second;
+      eos_setup(nc, app_settings.eos_code, kT);
+      if (capillary_switch) {
+        expect_pore_split(nc, mixture, kT, pore_radius, x, y, beta, px, py);
+      } else {
+        EXPECT_EQ(py, p);
+      }
+      const double g_split = (1.0 - beta) * phase_gibbs(nc, x, kT, px, capillary_switch ? 1 : 0) +
+                             beta * phase_gibbs(nc, y, kT, py, capillary_switch ? -1 : 0);
+      EXPECT_LT(g_split, phase_gibbs(nc, mixture, kT, p, 0)) << "below the feed as one phase";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnok
