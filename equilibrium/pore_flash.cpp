@@ -1107,7 +1107,10 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     one_phase(nc, z, p, x, y, p_x, p_y, beta, flag);
     return;
   }
-  mode = (p_x - p_y < -0.1) ? 0 : 1;
+  // The phase the trial split off stands 2 sigma / r beyond the feed, which
+  // stays at P: a vapour-like trial keeps the liquid there (mode 1); held
+  // at the trial's vapour pressure instead, neither phase would be at P.
+  mode = !vapour_trial && p_x - p_y < -0.1 ? 0 : 1;
   const double p_x_trial = p_x, p_y_trial = p_y;
   // The feed is unstable, so an ending on one phase is no result until the
   // split from the trial phase and from the Wilson split has failed as

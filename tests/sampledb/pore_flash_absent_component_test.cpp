@@ -255,6 +255,31 @@ double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
   return g;
 }
 
+// The feed flashed as the experiments flash it, at the pore radius typed:
+// two phases, the denser first, the liquid at the cell pressure and the
+// lighter phase 2 sigma / r above it (the plain split in bulk), below the
+// feed as one phase in Gibbs energy.
+void expect_split_at_cell_pressure(int nc, const CompVec& mixture, double t, double p) {
+  eos_setup(nc, app_settings.eos_code, t);
+  CompVec x, y;
+  double beta = 0.0, p_second = 0.0;
+  int start = 0, flag = 0;
+  phase_props props;
+  flash_with_props(nc, start, t, p, p_second, mixture, x, y, beta, flag, 0, props);
+  ASSERT_EQ(flag, 1);
+  EXPECT_GE(props(3), props(4)) << "the denser phase first";
+  const double px = p, py = p_second;
+  eos_setup(nc, app_settings.eos_code, t);
+  if (capillary_switch) {
+    expect_pore_split(nc, mixture, t, pore_radius, x, y, beta, px, py);
+  } else {
+    EXPECT_EQ(py, p);
+  }
+  const double g_split = (1.0 - beta) * phase_gibbs(nc, x, t, px, capillary_switch ? 1 : 0) +
+                         beta * phase_gibbs(nc, y, t, py, capillary_switch ? -1 : 0);
+  EXPECT_LT(g_split, phase_gibbs(nc, mixture, t, p, 0)) << "below the feed as one phase";
+}
+
 // Sample 13's oil with 90 % of its Gas 1 at 250 K, 10 and 20 atm, where the
 // bulk holds a vapour, the oil and (at 20 atm) a liquid of carbon dioxide:
 // in a 10 nm pore no split of the oil and the vapour converges, but a liquid
@@ -268,31 +293,37 @@ TEST_F(PoreFlashAbsentComponent, GasRichMixtureOfSample13SplitsInThePore) {
   ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
   estimate_parachors();
   const int nc = app_settings.ncomp;
-  constexpr double kT = 250.0;
   const CompVec mixture = testing::typed_mixture(1, 0.9);
   for (const char* radius : {"1", "1e-7", "1e-8"}) {
     testing::type_pore_radius(radius);
     for (const double p : {10.0, 20.0}) {
       SCOPED_TRACE(::testing::Message() << p << " atm, r = " << radius << " m");
-      eos_setup(nc, app_settings.eos_code, kT);
-      CompVec x, y;
-      double beta = 0.0, p_second = 0.0;
-      int start = 0, flag = 0;
-      phase_props props;
-      flash_with_props(nc, start, kT, p, p_second, mixture, x, y, beta, flag, 0, props);
-      ASSERT_EQ(flag, 1);
-      EXPECT_GE(props(3), props(4)) << "the denser phase first";
-      // The liquid at the feed's pressure, the lighter phase above it.
-      const double px = p, py = p_second;
-      eos_setup(nc, app_settings.eos_code, kT);
-      if (capillary_switch) {
-        expect_pore_split(nc, mixture, kT, pore_radius, x, y, beta, px, py);
-      } else {
-        EXPECT_EQ(py, p);
-      }
-      const double g_split = (1.0 - beta) * phase_gibbs(nc, x, kT, px, capillary_switch ? 1 : 0) +
-                             beta * phase_gibbs(nc, y, kT, py, capillary_switch ? -1 : 0);
-      EXPECT_LT(g_split, phase_gibbs(nc, mixture, kT, p, 0)) << "below the feed as one phase";
+      expect_split_at_cell_pressure(nc, mixture, 250.0, p);
+    }
+  }
+}
+
+// Sample 13's gas-rich mixtures where the pore flash's vapour-like trial
+// found the feed unstable but its first Newton failed: the split was solved
+// with the trial's vapour pressure held, so neither phase stood at the cell
+// pressure (+ 85 % gas at 270 K and 20 atm, 10 nm: the liquid at 2.97 atm,
+// the vapour at 32.39).
+TEST_F(PoreFlashAbsentComponent, Sample13SplitsFromAVapourTrialHoldTheLiquidAtTheCellPressure) {
+  open_window();
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_project(13));
+  estimate_parachors();
+  const int nc = app_settings.ncomp;
+  struct State {
+    double f, t, p;  // gas fraction, K, atm
+  };
+  const State states[] = {
+      {0.5, 260.0, 55.0}, {0.6, 270.0, 60.0}, {0.85, 270.0, 20.0}, {0.95, 230.0, 9.0}};
+  for (const char* radius : {"1", "1e-7", "1e-8"}) {
+    testing::type_pore_radius(radius);
+    for (const State& s : states) {
+      SCOPED_TRACE(::testing::Message() << "+ " << s.f * 100 << " % gas, " << s.t << " K, " << s.p
+                                        << " atm, r = " << radius << " m");
+      expect_split_at_cell_pressure(nc, testing::typed_mixture(1, s.f), s.t, s.p);
     }
   }
 }
