@@ -189,7 +189,11 @@ TEST(SettingsStore, AFileThatCannotBeSettingsIsSetAside) {
                                 ? fs::is_regular_file(aside)
                                 : fs::is_fifo(aside);
           if (!told || !empty || !written || !kept) std::fprintf(stderr, "%s\n", notice.c_str());
-          std::exit(told && empty && written && kept && take_settings_notice().empty() ? 0 : 1);
+          const bool ok = told && empty && written && kept && take_settings_notice().empty();
+          // The child ran the test from its start in a folder of its own.
+          use_memory_settings();
+          fs::remove_all(dir.parent_path());
+          std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "")
         << c.name;
