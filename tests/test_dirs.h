@@ -16,6 +16,10 @@ inline std::filesystem::path unique_test_dir(std::string_view prefix) {
   std::string name(prefix);
   name.append("_").append(std::to_string(::getpid()));
   if (info) name.append("_").append(info->test_suite_name()).append("_").append(info->name());
+  // A parameterised test's name holds '/': one folder, not a nest that
+  // removing the innermost would leave behind.
+  for (char& c : name)
+    if (c == '/') c = '_';
   return std::filesystem::temp_directory_path() / name;
 }
 
