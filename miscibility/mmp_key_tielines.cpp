@@ -55,6 +55,8 @@ constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas 
 constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
 constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face before
 constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
+constexpr int kFaceDrops = 8;        // starts of that march lowered on the face branch
+constexpr double kFaceDrop = 0.025;  // by this part of the face state's pressure each
 constexpr double kFaceRetry = 1.02;  // times its length limit: where a shortened last step of that march ends
 constexpr double kGasHeld = 1e-3;     // a component the injection gas holds
 constexpr double kCrossFace = 1e-3;   // below this a crossover tie-line follows the oil's face
@@ -397,15 +399,15 @@ stage run_from_start(mmp_run& r, double p) {
 // of the components it lacks: from the accepted state at p (atm) the
 // pressure is raised with the traced fluids (oil, gas; a failed step is
 // halved down to dp_min, atm) while the shortest tie-line is at least
-// l_end long and, with k_end > 0, is tie-line k_end, until off() says the
+// l_end long and one that stays() accepts, until off() says the
 // tie-lines have left the face; then the traces are taken back with a
 // solution for mmp_oil_z and gas_back that kept() must accept. A step that
 // ends too short from a state already off the face is retried once,
 // shorter. true: that state, with p its pressure; false: p the last
 // pressure accepted.
-template <class Off, class Kept>
+template <class Stays, class Off, class Kept>
 bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& gas,
-                    const CompVec& gas_back, double dp_min, double l_end, int k_end, Off off,
+                    const CompVec& gas_back, double dp_min, double l_end, Stays stays, Off off,
                     Kept kept) {
   mmp_work_record& w = mmp_work;
   int st = 0, iterations = 0;
@@ -423,7 +425,7 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
     }
     tieline_scan s;
     scan_tielines(r.nc, r.t, p + dp, s);
-    if (k_end > 0 && s.k != k_end) return false;
+    if (!stays(s.k)) return false;
     if (s.length < l_end) {
       // Near a closing one step can jump past the narrow range where the
       // traced tie-line, already off the face, is joined by the branch of
@@ -492,13 +494,40 @@ bool leave_face(mmp_run& r) {
     for (int j = 1; j <= nc; ++j) traced(j) = mmp_gas_z(j) * scale;
     for (int j : lacking) traced(j) = kFaceTrace;
   }
+  // The tie-lines that share the face with k: one of them may be the
+  // shortest by a hair while k leaves the face.
+  std::vector<int> sharing;
+  for (int tl = 1; tl <= r.ntl; ++tl)
+    if (std::all_of(lacking.begin(), lacking.end(), [&](int j) { return mmp_tieline_lacks(tl, j); }))
+      sharing.push_back(tl);
   bool found = false;
-  if (!lacking.empty()) {
+  march_state on_face_at;  // the face branch of the fluids themselves at p
+  on_face_at.keep(w, p, 0.0);
+  for (int drop = 0; drop <= kFaceDrops && !found && !lacking.empty(); ++drop) {
+    if (drop > 0) {
+      // Where the traced system does not start, the face state may lie past
+      // the pressure at which the interior branch meets the face: the march
+      // starts lower on the face branch.
+      on_face_at.put(w);
+      const double p_low = on_face_at.p - kFaceDrop * r.face.p;
+      int st = 0, iterations = 0;
+      mmp_tieline_update(nc, p_low, r.t, mmp_oil_z, mmp_gas_z, iterations, st);
+      if (st != 0) break;
+      on_face_at.keep(w, p_low, 0.0);
+      p = p_low;
+    }
     VecView<double> u = w.block(w.tl_unknowns, k);
     for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
+    int st = 0, iterations = 0;
+    mmp_tieline_update(nc, p, r.t, mmp_oil_z, traced, iterations, st);
+    if (st != 0) continue;
     found = march_off_face(
-        r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin, kFaceEnd, k,
+        r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin, kFaceEnd,
+        [&](int k_short) {
+          return std::find(sharing.begin(), sharing.end(), k_short) != sharing.end();
+        },
         [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; });
+    break;
   }
   mmp_light_gas = mmp_gas_z;
   if (!found) {
@@ -624,7 +653,8 @@ bool lead_off_face(mmp_run& r, double& p) {
   mmp_load_start_tielines(nc);
   // Off the face once the oil lies beyond its tie-line's liquid end.
   if (!march_off_face(
-          r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin, kOffFaceLength, 0,
+          r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin, kOffFaceLength,
+          [](int) { return true; },
           [&] { return w.block(w.tl_unknowns, 1)(w.mmp_nb) < 0.0; }, [] { return true; }))
     return false;
   p = p_led;
@@ -672,7 +702,7 @@ bool lead_crossovers_off_face(mmp_run& r) {
     if (st != 0) return false;
   }
   if (!march_off_face(
-          r, p, traced, mmp_gas_z, mmp_gas_z, kLeadDpMin, kFaceEnd, 0,
+          r, p, traced, mmp_gas_z, mmp_gas_z, kLeadDpMin, kFaceEnd, [](int) { return true; },
           [&] { return least() > kCrossOff; }, [&] { return least() > kCrossFace; }))
     return false;
   r.p = r.p_prev = p;
