@@ -404,14 +404,15 @@ stage run_from_start(mmp_run& r, double p) {
 // solution for mmp_oil_z and gas_back that kept() must accept. A step that
 // ends too short from a state already off the face is retried once,
 // shorter. true: that state, with p its pressure; false: p the last
-// pressure accepted.
+// pressure accepted. started: the traced system solved at p as it came in.
 template <class Stays, class Off, class Kept>
 bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& gas,
                     const CompVec& gas_back, double dp_min, double l_end, Stays stays, Off off,
-                    Kept kept) {
+                    Kept kept, bool* started = nullptr) {
   mmp_work_record& w = mmp_work;
   int st = 0, iterations = 0;
   mmp_tieline_update(r.nc, p, r.t, oil, gas, iterations, st);
+  if (started) *started = st == 0;
   double dp = march_step(w), l_now = std::nan("");
   bool on_trace_now = false, shortened = false;
   for (int steps = 0; st == 0 && steps < kMaxFaceSteps; ++steps) {
@@ -498,7 +499,8 @@ bool leave_face(mmp_run& r) {
   // shortest by a hair while k leaves the face.
   std::vector<int> sharing;
   for (int tl = 1; tl <= r.ntl; ++tl)
-    if (std::all_of(lacking.begin(), lacking.end(), [&](int j) { return mmp_tieline_lacks(tl, j); }))
+    if (std::all_of(lacking.begin(), lacking.end(),
+                    [&](int j) { return mmp_tieline_lacks(tl, j); }))
       sharing.push_back(tl);
   bool found = false;
   march_state on_face_at;  // the face branch of the fluids themselves at p
@@ -518,16 +520,14 @@ bool leave_face(mmp_run& r) {
     }
     VecView<double> u = w.block(w.tl_unknowns, k);
     for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
-    int st = 0, iterations = 0;
-    mmp_tieline_update(nc, p, r.t, mmp_oil_z, traced, iterations, st);
-    if (st != 0) continue;
+    bool started = false;
     found = march_off_face(
         r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin, kFaceEnd,
         [&](int k_short) {
           return std::find(sharing.begin(), sharing.end(), k_short) != sharing.end();
         },
-        [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; });
-    break;
+        [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; }, &started);
+    if (started) break;
   }
   mmp_light_gas = mmp_gas_z;
   if (!found) {
