@@ -55,6 +55,7 @@ constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas 
 constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
 constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face before
 constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
+constexpr int kFaceRounds = 3;       // faces left in turn by one run
 constexpr int kFaceDrops = 8;        // starts of that march lowered on the face branch
 constexpr double kFaceDrop = 0.025;  // by this part of the face state's pressure each
 constexpr double kFaceRetry = 1.02;  // times its length limit: where a shortened last step of that march ends
@@ -468,18 +469,16 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
 // if the tie-line stays in the interior, the run goes on from there with the
 // injection gas itself. false: no interior branch found, state and gas as
 // they came in.
-bool leave_face(mmp_run& r) {
+// From the face state, the march with a trace of the components `lacking`
+// in the gas until tie-line k holds them; any_shortest: the march goes on
+// whichever tie-line is the shortest, else only while one that lacks all of
+// them at the face state is. true: the state off the face, p its pressure.
+bool trace_off_face(mmp_run& r, int k, const std::vector<int>& lacking, bool any_shortest,
+                    double& p) {
   mmp_work_record& w = mmp_work;
-  const int nc = r.nc, k = r.s.k;
-  march_state closed;
-  closed.keep(w, r.p, r.dp);
-  const tieline_scan s_closed = r.s;
-  const double p_closed = r.p, p_prev_closed = r.p_prev;
+  const int nc = r.nc;
   r.face.put(w);
-  double p = r.face.p;
-  std::vector<int> lacking;
-  for (int j = 1; j <= nc; ++j)
-    if (mmp_tieline_lacks(k, j) && mmp_oil_z(j) > kHeld) lacking.push_back(j);
+  p = r.face.p;
   auto held = [&](int tl) {
     double least = 1.0;
     for (int j : lacking) least = std::min(least, std::max(w.block(w.tl_unknowns, tl)(j),
@@ -502,10 +501,9 @@ bool leave_face(mmp_run& r) {
     if (std::all_of(lacking.begin(), lacking.end(),
                     [&](int j) { return mmp_tieline_lacks(tl, j); }))
       sharing.push_back(tl);
-  bool found = false;
   march_state on_face_at;  // the face branch of the fluids themselves at p
   on_face_at.keep(w, p, 0.0);
-  for (int drop = 0; drop <= kFaceDrops && !found && !lacking.empty(); ++drop) {
+  for (int drop = 0; drop <= kFaceDrops && !lacking.empty(); ++drop) {
     if (drop > 0) {
       // Where the traced system does not start, the face state may lie past
       // the pressure at which the interior branch meets the face: the march
@@ -514,21 +512,44 @@ bool leave_face(mmp_run& r) {
       const double p_low = on_face_at.p - kFaceDrop * r.face.p;
       int st = 0, iterations = 0;
       mmp_tieline_update(nc, p_low, r.t, mmp_oil_z, mmp_gas_z, iterations, st);
-      if (st != 0) break;
+      if (st != 0) return false;
       on_face_at.keep(w, p_low, 0.0);
       p = p_low;
     }
     VecView<double> u = w.block(w.tl_unknowns, k);
     for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
     bool started = false;
-    found = march_off_face(
+    const bool found = march_off_face(
         r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin, kFaceEnd,
         [&](int k_short) {
-          return std::find(sharing.begin(), sharing.end(), k_short) != sharing.end();
+          return any_shortest ||
+                 std::find(sharing.begin(), sharing.end(), k_short) != sharing.end();
         },
         [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; }, &started);
-    if (started) break;
+    if (started) return found;
   }
+  return false;
+}
+
+bool leave_face(mmp_run& r) {
+  mmp_work_record& w = mmp_work;
+  const int nc = r.nc, k = r.s.k;
+  march_state closed;
+  closed.keep(w, r.p, r.dp);
+  const tieline_scan s_closed = r.s;
+  const double p_closed = r.p, p_prev_closed = r.p_prev;
+  r.face.put(w);
+  std::vector<int> lacking, own;
+  for (int j = 1; j <= nc; ++j)
+    if (mmp_tieline_lacks(k, j) && mmp_oil_z(j) > kHeld) lacking.push_back(j);
+  // The components k lacks and its neighbour toward the oil holds: where k
+  // shares a face with the gas's tie-line, the interior branch lets in only
+  // these.
+  for (int j : lacking)
+    if (k > 1 && !mmp_tieline_lacks(k - 1, j)) own.push_back(j);
+  double p = r.face.p;
+  bool found = trace_off_face(r, k, lacking, false, p);
+  if (!found && !own.empty() && own != lacking) found = trace_off_face(r, k, own, true, p);
   mmp_light_gas = mmp_gas_z;
   if (!found) {
     closed.put(w);
@@ -898,12 +919,20 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     march_state closed;
     closed.keep(w, r.p, r.dp);
     const mmp_run on_face = r;
-    if (leave_face(r)) {
-      if (run_stages(r, stage::decide) != stage::results || mmp_tieline_on_face(r.s.k) ||
-          !(r.p > on_face.p)) {
-        closed.put(w);
-        r = on_face;
-      }
+    bool inside = false;
+    // The branch off one face may close on another, higher: that one is
+    // left in turn, from the face state of its own run.
+    for (int round = 1; round <= kFaceRounds && !inside; ++round) {
+      const double p_below = r.p;
+      if (!leave_face(r)) break;
+      r.face.held = false;
+      if (run_stages(r, stage::decide) != stage::results || !(r.p > p_below)) break;
+      inside = !mmp_tieline_on_face(r.s.k);
+      if (!r.face.held) break;
+    }
+    if (!inside) {
+      closed.put(w);
+      r = on_face;
     }
   }
   p = r.p;
