@@ -219,11 +219,14 @@ INSTANTIATE_TEST_SUITE_P(SampleFluids, SampleMmpScanCase, ::testing::ValuesIn(sc
 // Fluid 9 where the gas's tie-lines 12 and 13 both lie on the face without
 // component 13 when the injection-gas continuation ends, past the pressure
 // at which the branch into the interior meets that face (below Pc x 0.9796,
-// Pc x 0.9847 to 0.9870 and scattered to 0.9888, omega x 1.0223 to 1.0237):
-// the face closing lies 22 to 28 % below the interior closing of the
-// neighbours, which the run reaches at the record's temperature.
+// Pc x 0.9847 to 0.9870 and scattered to 0.9888, omega x 1.0223 to 1.0237),
+// or tie-line 13 shares the gas tie-line's face without components 13 and
+// 14 (Pc x 0.9686 to 0.9726): the face closing lies 22 to 28 % below the
+// interior closing of the neighbours, which the run reaches at the record's
+// temperature.
 INSTANTIATE_TEST_SUITE_P(FaceClosings, SampleMmpScanCase,
-                         ::testing::Values(scan_case{9, kRegrPc, 0.97860, 1e-4, 20, true},
+                         ::testing::Values(scan_case{9, kRegrPc, 0.96700, 2e-4, 20, true},
+                                           scan_case{9, kRegrPc, 0.97860, 1e-4, 20, true},
                                            scan_case{9, kRegrPc, 0.98400, 1e-4, 20, true},
                                            scan_case{9, kRegrOmega, 1.02200, 1e-4, 20, true}));
 
