@@ -459,16 +459,6 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
   return false;
 }
 
-// The gas tie-line on a face solves the equations without the components
-// it lacks and closes at that subsystem's critical point. Where the
-// tie-line through the gas also has a branch into the interior, that branch
-// leaves the face above some pressure and closes higher up; a gas with a
-// vanishing trace of the lacking components follows it. From the state of
-// note_face the pressure is raised with such a trace in the gas until the
-// tie-line holds the traced components; then the trace is taken back and,
-// if the tie-line stays in the interior, the run goes on from there with the
-// injection gas itself. false: no interior branch found, state and gas as
-// they came in.
 // From the face state, the march with a trace of the components `lacking`
 // in the gas until tie-line k holds them; any_shortest: the march goes on
 // whichever tie-line is the shortest, else only while one that lacks all of
@@ -531,6 +521,16 @@ bool trace_off_face(mmp_run& r, int k, const std::vector<int>& lacking, bool any
   return false;
 }
 
+// The gas tie-line on a face solves the equations without the components
+// it lacks and closes at that subsystem's critical point. Where the
+// tie-line through the gas also has a branch into the interior, that branch
+// leaves the face above some pressure and closes higher up; a gas with a
+// vanishing trace of the lacking components follows it. From the state of
+// note_face the pressure is raised with such a trace in the gas until the
+// tie-line holds the traced components; then the trace is taken back and,
+// if the tie-line stays in the interior, the run goes on from there with the
+// injection gas itself. false: no interior branch found, state and gas as
+// they came in.
 bool leave_face(mmp_run& r) {
   mmp_work_record& w = mmp_work;
   const int nc = r.nc, k = r.s.k;
@@ -539,14 +539,18 @@ bool leave_face(mmp_run& r) {
   const tieline_scan s_closed = r.s;
   const double p_closed = r.p, p_prev_closed = r.p_prev;
   r.face.put(w);
-  std::vector<int> lacking, own;
-  for (int j = 1; j <= nc; ++j)
-    if (mmp_tieline_lacks(k, j) && mmp_oil_z(j) > kHeld) lacking.push_back(j);
-  // The components k lacks and its neighbour toward the oil holds: where k
-  // shares a face with the gas's tie-line, the interior branch lets in only
-  // these.
-  for (int j : lacking)
-    if (k > 1 && !mmp_tieline_lacks(k - 1, j)) own.push_back(j);
+  std::vector<int> lacking, own, next;
+  for (int j = 1; j <= nc; ++j) {
+    if (mmp_oil_z(j) <= kHeld) continue;
+    if (mmp_tieline_lacks(k, j)) lacking.push_back(j);
+    if (k < r.ntl && mmp_tieline_lacks(k + 1, j)) next.push_back(j);
+  }
+  // Where k lies in one face with its neighbour toward the gas, the branch
+  // through the interior may let into k only the components its neighbour
+  // toward the oil holds: the trace of those alone.
+  if (next == lacking)
+    for (int j : lacking)
+      if (k > 1 && !mmp_tieline_lacks(k - 1, j)) own.push_back(j);
   double p = r.face.p;
   bool found = trace_off_face(r, k, lacking, false, p);
   if (!found && !own.empty() && own != lacking) found = trace_off_face(r, k, own, true, p);
