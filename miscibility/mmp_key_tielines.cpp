@@ -55,6 +55,9 @@ constexpr double kHeld = 1e-6;       // held by a tie-line of the injection gas 
 constexpr int kMaxFaceSteps = 2000;  // pressure steps of the march led off a face
 constexpr double kFaceEnd = 0.05;    // tie-line length where that march gives up: the branch leaves the face before
 constexpr double kFaceDpMin = 0.1;   // atm, smallest step of that march
+constexpr int kFaceRounds = 3;       // faces left in turn by one run
+constexpr int kFaceDrops = 8;        // starts of that march lowered on the face branch
+constexpr double kFaceDrop = 0.025;  // by this part of the face state's pressure each
 constexpr double kFaceRetry = 1.02;  // times its length limit: where a shortened last step of that march ends
 constexpr double kGasHeld = 1e-3;     // a component the injection gas holds
 constexpr double kCrossFace = 1e-3;   // below this a crossover tie-line follows the oil's face
@@ -397,19 +400,20 @@ stage run_from_start(mmp_run& r, double p) {
 // of the components it lacks: from the accepted state at p (atm) the
 // pressure is raised with the traced fluids (oil, gas; a failed step is
 // halved down to dp_min, atm) while the shortest tie-line is at least
-// l_end long and, with k_end > 0, is tie-line k_end, until off() says the
+// l_end long and one that stays() accepts, until off() says the
 // tie-lines have left the face; then the traces are taken back with a
 // solution for mmp_oil_z and gas_back that kept() must accept. A step that
 // ends too short from a state already off the face is retried once,
 // shorter. true: that state, with p its pressure; false: p the last
-// pressure accepted.
-template <class Off, class Kept>
+// pressure accepted. started: the traced system solved at p as it came in.
+template <class Stays, class Off, class Kept>
 bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& gas,
-                    const CompVec& gas_back, double dp_min, double l_end, int k_end, Off off,
-                    Kept kept) {
+                    const CompVec& gas_back, double dp_min, double l_end, Stays stays, Off off,
+                    Kept kept, bool* started = nullptr) {
   mmp_work_record& w = mmp_work;
   int st = 0, iterations = 0;
   mmp_tieline_update(r.nc, p, r.t, oil, gas, iterations, st);
+  if (started) *started = st == 0;
   double dp = march_step(w), l_now = std::nan("");
   bool on_trace_now = false, shortened = false;
   for (int steps = 0; st == 0 && steps < kMaxFaceSteps; ++steps) {
@@ -423,7 +427,7 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
     }
     tieline_scan s;
     scan_tielines(r.nc, r.t, p + dp, s);
-    if (k_end > 0 && s.k != k_end) return false;
+    if (!stays(s.k)) return false;
     if (s.length < l_end) {
       // Near a closing one step can jump past the narrow range where the
       // traced tie-line, already off the face, is joined by the branch of
@@ -455,6 +459,68 @@ bool march_off_face(mmp_run& r, double& p, const CompVec& oil, const CompVec& ga
   return false;
 }
 
+// From the face state, the march with a trace of the components `lacking`
+// in the gas until tie-line k holds them; any_shortest: the march goes on
+// whichever tie-line is the shortest, else only while one that lacks all of
+// them at the face state is. true: the state off the face, p its pressure.
+bool trace_off_face(mmp_run& r, int k, const std::vector<int>& lacking, bool any_shortest,
+                    double& p) {
+  mmp_work_record& w = mmp_work;
+  const int nc = r.nc;
+  r.face.put(w);
+  p = r.face.p;
+  auto held = [&](int tl) {
+    double least = 1.0;
+    for (int j : lacking) least = std::min(least, std::max(w.block(w.tl_unknowns, tl)(j),
+                                                           w.block(w.tl_unknowns, tl)(nc + j)));
+    return least;
+  };
+  CompVec traced = mmp_gas_z;
+  {
+    double rest = 0.0;
+    for (int j = 1; j <= nc; ++j) rest += mmp_gas_z(j);
+    for (int j : lacking) rest -= mmp_gas_z(j);
+    const double scale = (1.0 - kFaceTrace * double(lacking.size())) / rest;
+    for (int j = 1; j <= nc; ++j) traced(j) = mmp_gas_z(j) * scale;
+    for (int j : lacking) traced(j) = kFaceTrace;
+  }
+  // The tie-lines that share the face with k: one of them may be the
+  // shortest by a hair while k leaves the face.
+  std::vector<int> sharing;
+  for (int tl = 1; tl <= r.ntl; ++tl)
+    if (std::all_of(lacking.begin(), lacking.end(),
+                    [&](int j) { return mmp_tieline_lacks(tl, j); }))
+      sharing.push_back(tl);
+  march_state on_face_at;  // the face branch of the fluids themselves at p
+  on_face_at.keep(w, p, 0.0);
+  for (int drop = 0; drop <= kFaceDrops && !lacking.empty(); ++drop) {
+    if (drop > 0) {
+      // Where the traced system does not start, the face state may lie past
+      // the pressure at which the interior branch meets the face: the march
+      // starts lower on the face branch.
+      on_face_at.put(w);
+      const double p_low = on_face_at.p - kFaceDrop * r.face.p;
+      int st = 0, iterations = 0;
+      mmp_tieline_update(nc, p_low, r.t, mmp_oil_z, mmp_gas_z, iterations, st);
+      if (st != 0) return false;
+      on_face_at.keep(w, p_low, 0.0);
+      p = p_low;
+    }
+    VecView<double> u = w.block(w.tl_unknowns, k);
+    for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
+    bool started = false;
+    const bool found = march_off_face(
+        r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin, kFaceEnd,
+        [&](int k_short) {
+          return any_shortest ||
+                 std::find(sharing.begin(), sharing.end(), k_short) != sharing.end();
+        },
+        [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; }, &started);
+    if (started) return found;
+  }
+  return false;
+}
+
 // The gas tie-line on a face solves the equations without the components
 // it lacks and closes at that subsystem's critical point. Where the
 // tie-line through the gas also has a branch into the interior, that branch
@@ -473,33 +539,21 @@ bool leave_face(mmp_run& r) {
   const tieline_scan s_closed = r.s;
   const double p_closed = r.p, p_prev_closed = r.p_prev;
   r.face.put(w);
+  std::vector<int> lacking, own, next;
+  for (int j = 1; j <= nc; ++j) {
+    if (mmp_oil_z(j) <= kHeld) continue;
+    if (mmp_tieline_lacks(k, j)) lacking.push_back(j);
+    if (k < r.ntl && mmp_tieline_lacks(k + 1, j)) next.push_back(j);
+  }
+  // Where k lies in one face with its neighbour toward the gas, the branch
+  // through the interior may let into k only the components its neighbour
+  // toward the oil holds: the trace of those alone.
+  if (next == lacking)
+    for (int j : lacking)
+      if (k > 1 && !mmp_tieline_lacks(k - 1, j)) own.push_back(j);
   double p = r.face.p;
-  std::vector<int> lacking;
-  for (int j = 1; j <= nc; ++j)
-    if (mmp_tieline_lacks(k, j) && mmp_oil_z(j) > kHeld) lacking.push_back(j);
-  auto held = [&](int tl) {
-    double least = 1.0;
-    for (int j : lacking) least = std::min(least, std::max(w.block(w.tl_unknowns, tl)(j),
-                                                           w.block(w.tl_unknowns, tl)(nc + j)));
-    return least;
-  };
-  CompVec traced = mmp_gas_z;
-  {
-    double rest = 0.0;
-    for (int j = 1; j <= nc; ++j) rest += mmp_gas_z(j);
-    for (int j : lacking) rest -= mmp_gas_z(j);
-    const double scale = (1.0 - kFaceTrace * double(lacking.size())) / rest;
-    for (int j = 1; j <= nc; ++j) traced(j) = mmp_gas_z(j) * scale;
-    for (int j : lacking) traced(j) = kFaceTrace;
-  }
-  bool found = false;
-  if (!lacking.empty()) {
-    VecView<double> u = w.block(w.tl_unknowns, k);
-    for (int j : lacking) u(j) = u(nc + j) = kFaceTrace;
-    found = march_off_face(
-        r, p, mmp_oil_z, traced, mmp_gas_z, kFaceDpMin, kFaceEnd, k,
-        [&] { return held(k) > kOffFace; }, [&] { return held(k) > kHeld; });
-  }
+  bool found = trace_off_face(r, k, lacking, false, p);
+  if (!found && !own.empty() && own != lacking) found = trace_off_face(r, k, own, true, p);
   mmp_light_gas = mmp_gas_z;
   if (!found) {
     closed.put(w);
@@ -624,7 +678,8 @@ bool lead_off_face(mmp_run& r, double& p) {
   mmp_load_start_tielines(nc);
   // Off the face once the oil lies beyond its tie-line's liquid end.
   if (!march_off_face(
-          r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin, kOffFaceLength, 0,
+          r, p_led, traced, mmp_light_gas, mmp_light_gas, kLeadDpMin, kOffFaceLength,
+          [](int) { return true; },
           [&] { return w.block(w.tl_unknowns, 1)(w.mmp_nb) < 0.0; }, [] { return true; }))
     return false;
   p = p_led;
@@ -672,7 +727,7 @@ bool lead_crossovers_off_face(mmp_run& r) {
     if (st != 0) return false;
   }
   if (!march_off_face(
-          r, p, traced, mmp_gas_z, mmp_gas_z, kLeadDpMin, kFaceEnd, 0,
+          r, p, traced, mmp_gas_z, mmp_gas_z, kLeadDpMin, kFaceEnd, [](int) { return true; },
           [&] { return least() > kCrossOff; }, [&] { return least() > kCrossFace; }))
     return false;
   r.p = r.p_prev = p;
@@ -868,12 +923,20 @@ void mmp_key_tielines(int nc, double t, const CompVec& z_oil, const CompVec& z_g
     march_state closed;
     closed.keep(w, r.p, r.dp);
     const mmp_run on_face = r;
-    if (leave_face(r)) {
-      if (run_stages(r, stage::decide) != stage::results || mmp_tieline_on_face(r.s.k) ||
-          !(r.p > on_face.p)) {
-        closed.put(w);
-        r = on_face;
-      }
+    bool inside = false;
+    // The branch off one face may close on another, higher: that one is
+    // left in turn, from the face state of its own run.
+    for (int round = 1; round <= kFaceRounds && !inside; ++round) {
+      const double p_below = r.p;
+      if (!leave_face(r)) break;
+      r.face.held = false;
+      if (run_stages(r, stage::decide) != stage::results || !(r.p > p_below)) break;
+      inside = !mmp_tieline_on_face(r.s.k);
+      if (!r.face.held) break;
+    }
+    if (!inside) {
+      closed.put(w);
+      r = on_face;
     }
   }
   p = r.p;

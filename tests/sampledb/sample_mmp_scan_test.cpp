@@ -14,6 +14,7 @@
 #include "experiments/comparison/compare_values.h"
 #include "experiments/exp_store.h"
 #include "miscibility/mmp_key_tielines.h"
+#include "miscibility/mmp_work.h"
 #include "project/project_sections.h"
 #include "regression/regression_settings.h"
 #include "sampledb/sample_chooser.h"
@@ -69,28 +70,52 @@ class SampleMmpScan : public testing::UiTest {
     return mmp;
   }
 
-  // The MMP of record `rec` with the lumped multipliers (Pc, Omega), as the
-  // objective applies them and the comparison runs the calculation.
-  static mmp_point mmp_at(int rec, double pc_mult, double omega_mult) {
+  // The oil and gas of record `rec` with the lumped multipliers (Pc,
+  // Omega) applied as the objective applies them, the equation of state set
+  // up at the record's temperature; fluid_saved restores the fluid.
+  static void fluids_at(int rec, double pc_mult, double omega_mult, CompVec& oil, CompVec& gas) {
     DynVec<double> x(2);
     x(1) = pc_mult;
     x(2) = omega_mult;
     bool rejected = false;
     apply_regr_parameters(app_settings.ncomp, x.view(), rejected);
     EXPECT_FALSE(rejected);
-    CompVec oil;
     double sum = 0.0;
     comparison_oil(oil, sum);
     const exp_record& r = exp_records(rec);
     const int nc = app_settings.ncomp;
     eos_setup(nc, app_settings.eos_code, r.t);
-    CompVec gas;
     for (int k = 1; k <= nc; ++k) gas(k) = feed_tables.gas_compositions(k, r.gas);
+  }
+
+  // The MMP of record `rec` with the lumped multipliers (Pc, Omega), as the
+  // objective applies them and the comparison runs the calculation.
+  static mmp_point mmp_at(int rec, double pc_mult, double omega_mult) {
+    CompVec oil, gas;
+    fluids_at(rec, pc_mult, omega_mult, oil, gas);
     mmp_outputs out;
     mmp_point pt;
-    mmp_with_retries(nc, r.t, oil, gas, out, pt.status);
+    mmp_with_retries(app_settings.ncomp, exp_records(rec).t, oil, gas, out, pt.status);
     pt.pc_mult = pc_mult, pt.omega_mult = omega_mult;
     pt.p = out.p_mmp, pt.crit = out.crit_tieline, pt.distance = out.disp_distance, pt.t = out.t;
+    fluid = fluid_saved;
+    return pt;
+  }
+
+  // One calculation at the record's temperature, no retries, with `trace`
+  // (mole fraction) of component `traced` put into the gas.
+  static mmp_point mmp_once(int rec, double pc_mult, int traced, double trace) {
+    CompVec oil, gas;
+    fluids_at(rec, pc_mult, 1.0, oil, gas);
+    const int nc = app_settings.ncomp;
+    for (int k = 1; k <= nc; ++k) gas(k) *= 1.0 - trace;
+    gas(traced) += trace;
+    mmp_point pt;
+    pt.t = exp_records(rec).t;
+    allocate_mmp(nc);
+    int gw = 0, ow = 0;
+    mmp_key_tielines(nc, pt.t, oil, gas, pt.p, pt.status, gw, ow, pt.distance, pt.crit);
+    deallocate_mmp();
     fluid = fluid_saved;
     return pt;
   }
@@ -191,16 +216,42 @@ std::vector<scan_case> scan_cases() {
 
 INSTANTIATE_TEST_SUITE_P(SampleFluids, SampleMmpScanCase, ::testing::ValuesIn(scan_cases()));
 
-// Fluid 9 where the gas's tie-lines 12 or 13 reach a face of the
-// composition space in the injection-gas continuation itself, short of a
-// component the oil holds, and no branch into the interior is found from
-// there (below Pc x 0.9796, Pc x 0.9847 to 0.9870 and scattered to 0.9888,
-// omega x 1.0223 to 1.0237): still reported as found, 22 to 28 % below the
-// interior closing of the neighbours.
-INSTANTIATE_TEST_SUITE_P(DISABLED_FaceClosings, SampleMmpScanCase,
-                         ::testing::Values(scan_case{9, kRegrPc, 0.97860, 1e-4, 20},
-                                           scan_case{9, kRegrPc, 0.98400, 1e-4, 20},
-                                           scan_case{9, kRegrOmega, 1.02200, 1e-4, 20}));
+// Fluid 9 where the gas's tie-lines 12 and 13 both lie on the face without
+// component 13 when the injection-gas continuation ends, past the pressure
+// at which the branch into the interior meets that face (below Pc x 0.9796,
+// Pc x 0.9847 to 0.9870 and scattered to 0.9888, omega x 1.0223 to 1.0237),
+// or tie-line 13 shares the gas tie-line's face without components 13 and
+// 14 (Pc x 0.9686 to 0.9726): the face closing lies 22 to 28 % below the
+// interior closing of the neighbours, which the run reaches at the record's
+// temperature.
+INSTANTIATE_TEST_SUITE_P(FaceClosings, SampleMmpScanCase,
+                         ::testing::Values(scan_case{9, kRegrPc, 0.96700, 2e-4, 20, true},
+                                           scan_case{9, kRegrPc, 0.97860, 1e-4, 20, true},
+                                           scan_case{9, kRegrPc, 0.98400, 1e-4, 20, true},
+                                           scan_case{9, kRegrOmega, 1.02200, 1e-4, 20, true}));
+
+// The MMP is continuous in the gas: at fluid 9's face-closing point Pc x
+// 0.9795 gases with 0.2 %, 0.6 % and 1 % of component 13 keep tie-lines 12
+// and 13 off that face, close on the same tie-line, lie on one line in the
+// trace, and their limit for no trace is the MMP found for the gas itself.
+TEST_F(SampleMmpScan, FaceClosingPointIsTheLimitOfGasesWithATrace) {
+  const int rec = load(9);
+  ASSERT_GT(rec, 0);
+  constexpr double kMult = 0.9795;
+  constexpr int kLacked = 13;
+  const mmp_point own = mmp_once(rec, kMult, kLacked, 0.0);
+  ASSERT_EQ(own.status, 0);
+  std::vector<mmp_point> traced;
+  for (const double trace : {2e-3, 6e-3, 1e-2}) {
+    traced.push_back(mmp_once(rec, kMult, kLacked, trace));
+    ASSERT_EQ(traced.back().status, 0) << "trace " << trace;
+    EXPECT_EQ(traced.back().crit, own.crit) << "trace " << trace;
+  }
+  const double slope = (traced[2].p - traced[1].p) / 4e-3;
+  EXPECT_NEAR(traced[0].p, traced[1].p - 4e-3 * slope, 1e-5 * own.p);
+  const double limit = traced[1].p - 6e-3 * slope;
+  EXPECT_NEAR(own.p, limit, 1e-4 * limit);
+}
 
 // The longer sweep, run by hand: SCAN_FLUID, SCAN_KIND (2 Pc, 3 omega),
 // SCAN_FROM, SCAN_TO, SCAN_STEP.
