@@ -4,6 +4,7 @@
 // only at a stationary point.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "core/app_settings.h"
@@ -78,8 +79,8 @@ TEST(PoreStability, TheVerdictNextToTheBoundaryIsTheReferenceOne) {
       // Above it every trial is stationary at tm >= 0: stability proved,
       // which lets the saturation point's check skip its pore flash.
       bool proved = false;
-      EXPECT_FALSE(pore_feed_unstable(fluid.nc, c.z, c.t, above, c.r, nullptr, nullptr, nullptr,
-                                      &proved));
+      EXPECT_FALSE(
+          pore_feed_unstable(fluid.nc, c.z, c.t, above, c.r, nullptr, nullptr, nullptr, &proved));
       EXPECT_TRUE(proved);
       // The trial that proved it: equal fugacities with the feed at its
       // own pressure, which stands 2 sigma / r from the feed's.
@@ -98,6 +99,12 @@ TEST(PoreStability, TheVerdictNextToTheBoundaryIsTheReferenceOne) {
   }
 }
 
+// The pressures at which a verdict is checked: the case's ends, and either
+// side of the reference boundary pb, near it and farther.
+std::array<double, 6> around_boundary(const pore_case& c, double pb) {
+  return {c.lo, pb * (1.0 - 1e-2), pb * (1.0 - 1e-4), pb * (1.0 + 1e-4), pb * (1.0 + 1e-2), c.hi};
+}
+
 // The pore flash's two-trial test ends stable trials early (a trial falling
 // onto the feed, a tm clear of what the pressure still to go can move): its
 // verdict next to the boundary, and far from it, is still the reference one.
@@ -107,8 +114,7 @@ TEST(PoreStability, TheFlashTestsVerdictIsTheReferenceOne) {
     SCOPED_TRACE(c.name);
     eos_temp_matrix(c.t);
     const double pb = reference_boundary(c);
-    for (const double p : {c.lo, pb * (1.0 - 1e-2), pb * (1.0 - 1e-4), pb * (1.0 + 1e-4),
-                           pb * (1.0 + 1e-2), c.hi}) {
+    for (const double p : around_boundary(c, pb)) {
       SCOPED_TRACE(p);
       CompVec ln_k;
       double px = 0.0, py = 0.0;
@@ -163,8 +169,7 @@ TEST(PoreStability, TheVerdictOnlyTestIsTheReferenceOne) {
     SCOPED_TRACE(c.name);
     eos_temp_matrix(c.t);
     const double pb = reference_boundary(c);
-    for (const double p : {c.lo, pb * (1.0 - 1e-2), pb * (1.0 - 1e-4), pb * (1.0 + 1e-4),
-                           pb * (1.0 + 1e-2), c.hi}) {
+    for (const double p : around_boundary(c, pb)) {
       SCOPED_TRACE(p);
       EXPECT_EQ(pore_feed_unstable_verdict(fluid.nc, c.z, c.t, p, c.r, nullptr), p < pb);
     }

@@ -16,6 +16,7 @@
 #include "equilibrium/capillary_envelope.h"
 #include "equilibrium/capillary_saturation.h"
 #include "equilibrium/stability_test.h"
+#include "tests/sampledb/task_line.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
@@ -35,7 +36,7 @@ struct line_case {
 };
 
 const line_case kLines[] = {
-    {3, 0.30, "1e-7", 1.0, true}, {3, 0.30, "1e-8", 0.0, true}, {9, 0.50, "1", 1.0, false},
+    {3, 0.30, "1e-7", 1.0, true},  {3, 0.30, "1e-8", 0.0, true},  {9, 0.50, "1", 1.0, false},
     {9, 0.50, "1e-7", 1.0, false}, {9, 0.50, "1e-8", 1.0, false},
 };
 
@@ -49,16 +50,12 @@ TEST_F(CapillarySideVerdict, SplitsWhereTheWholeTrialSetDoes) {
     testing::type_pore_radius(c.radius);
     const int nc = app_settings.ncomp;
     const CompVec z = testing::normalised(testing::typed_mixture(gas, c.fraction));
-    eos_setup(nc, app_settings.eos_code, t_swell);
-    DynVec<double> t(1001), p(2002);
-    DynMat<double> k(MAXNC, 1001);
-    Vec<double, 1> t_list;
-    t_list(1) = t_swell;
-    int n = 0, status = 0;
-    double r = pore_radius;
-    phase_envelope_capillary(nc, r, z.head(nc), c.beta, t_list.view(), n, t.view(), p.view(),
-                             k.view(), status);
-    ASSERT_EQ(status, 0);
+    const test::capillary_task_line line = test::trace_capillary_task_line(nc, z, c.beta, t_swell);
+    ASSERT_EQ(line.status, 0);
+    const int n = line.n;
+    const auto &t = line.t, &p = line.p;
+    const auto& k = line.k;
+    const double r = pore_radius;
     ASSERT_GT(n, 10);
     // The feed and its incipient phase (z / K on a dew-start line, z K on a
     // bubble-start one); the feed at the vapour's pressure where it is the

@@ -62,20 +62,14 @@ TEST_F(EnvelopeWatchSweep, DISABLED_Dump) {
               std::fprintf(f, "%d %.17g %.17g %s %d\n", j, line.t(j), line.p(j),
                            line.labels(j).c_str(), line.end.split_at(j) ? 1 : 0);
           } else {
-            eos_setup(nc, app_settings.eos_code, t_swell);
-            DynVec<double> t(1001), p(2002);
-            DynMat<double> k(MAXNC, 1001);
-            Vec<double, 1> t_list;
-            t_list(1) = t_swell;
-            int n = 0, status = 0;
-            double r = pore_radius;
-            const envelope_outcome e = phase_envelope_capillary(
-                nc, r, z.head(nc), beta, t_list.view(), n, t.view(), p.view(), k.view(), status);
-            std::fprintf(f, " status=%d", status);
-            dump_end(f, e, n);
+            const test::capillary_task_line line =
+                test::trace_capillary_task_line(nc, z, beta, t_swell);
+            const int n = line.n;
+            std::fprintf(f, " status=%d", line.status);
+            dump_end(f, line.end, n);
             for (int j = 1; j <= n; ++j)
-              std::fprintf(f, "%d %.17g %.17g %.17g %d\n", j, t(j), p(j), p(n + j),
-                           e.split_at(j) ? 1 : 0);
+              std::fprintf(f, "%d %.17g %.17g %.17g %d\n", j, line.t(j), line.p(j), line.p(n + j),
+                           line.end.split_at(j) ? 1 : 0);
           }
         }
       }
@@ -149,8 +143,7 @@ TEST_F(EnvelopeWatchSweep, DISABLED_Dump) {
     std::fprintf(f, "LINE swelling_curve n=%d status=%d found=%d crit=%d fcmp=%.17g\n", n, status,
                  found, crit, fcmp);
     for (int j = 1; j <= n; ++j)
-      std::fprintf(f, "%d %.17g %.17g %.17g %s\n", j, frac(j), psat(j), vsat(j),
-                   labels(j).c_str());
+      std::fprintf(f, "%d %.17g %.17g %.17g %s\n", j, frac(j), psat(j), vsat(j), labels(j).c_str());
   }
   std::fclose(f);
 }

@@ -9,6 +9,7 @@
 
 #include "core/app_settings.h"
 #include "core/arrays.h"
+#include "equilibrium/capillary_envelope.h"
 #include "equilibrium/phase_envelope.h"
 #include "thermo/eos_setup.h"
 #include "thermo/fluid_record.h"
@@ -32,8 +33,8 @@ struct task_line {
 // The line traced into `line` from p_start to p_max (atm) at step 1.75, the
 // temperature t_listed (K) listed and n_p pressures (0 none, -1 the task's
 // none); beta 0 the bubble line, 1 the dew line.
-inline void trace_line_into(task_line& line, int nc, const CompVec& z, double beta,
-                            double p_start, double p_max, double t_listed, int n_p) {
+inline void trace_line_into(task_line& line, int nc, const CompVec& z, double beta, double p_start,
+                            double p_max, double t_listed, int n_p) {
   Vec<double, 1> t_list, p_list;
   t_list(1) = t_listed;
   line.end = phase_envelope_line(nc, z.head(nc), beta, p_start, p_max, 1.75, 1, t_list.view(), n_p,
@@ -46,6 +47,29 @@ inline task_line trace_task_line(int nc, const CompVec& z, double beta, double t
   eos_setup(nc, app_settings.eos_code, t_listed);
   task_line line;
   trace_line_into(line, nc, z, beta, app_settings.env_p_start, app_settings.env_p_max, t_listed, 0);
+  return line;
+}
+
+// A capillary line of a feed as the envelope task traces it at the pore
+// radius set, the temperature t_listed (K) listed; beta 0 the bubble line,
+// 1 the dew line. p(j) is the liquid's pressure at point j, p(n + j) the
+// vapour's.
+struct capillary_task_line {
+  int n = 0, status = 0;
+  DynVec<double> t{1001}, p{2002};
+  DynMat<double> k{MAXNC, 1001};
+  envelope_outcome end;
+};
+
+inline capillary_task_line trace_capillary_task_line(int nc, const CompVec& z, double beta,
+                                                     double t_listed) {
+  eos_setup(nc, app_settings.eos_code, t_listed);
+  capillary_task_line line;
+  Vec<double, 1> t_list;
+  t_list(1) = t_listed;
+  double r = pore_radius;
+  line.end = phase_envelope_capillary(nc, r, z.head(nc), beta, t_list.view(), line.n, line.t.view(),
+                                      line.p.view(), line.k.view(), line.status);
   return line;
 }
 
