@@ -755,7 +755,10 @@ void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r
 // (taken as a liquid), then the liquid-like one below it (the feed taken as
 // a vapour), each followed to its stationary point at its own pressure.
 // vapour_trial tells which trial found the feed unstable and trial holds
-// that trial's composition.
+// that trial's composition. Only the verdict is wanted of a trial that ends
+// stable; where the feed, on the root the trial takes it on, is a local
+// minimum of tm, a trial that nears it with tm its quadratic form can only
+// fall onto it and ends there.
 void two_trial_test(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
                     double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
   CompVec wilson, w;
@@ -768,10 +771,15 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
     for (int i = 1; i <= nc; ++i) trial(i) = w(i) / sw;
   };
   double pw = p, tm = 0.0;
-  pore_feed feed;
+  pore_feed feed, liquid_feed;
+  bool have_liquid = false, liquid_minimum = false;
   if (pore_feed_reference(nc, z, t, p, kLiquidRoot, feed)) {
     for (int i = 1; i <= nc; ++i) w(i) = std::exp(wilson(i)) * z(i);
-    if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm, nullptr, true) ==
+    have_liquid = true;
+    liquid_feed = feed;
+    liquid_minimum = feed_locally_stable(nc, z, t, p, kLiquidRoot);
+    if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm, nullptr, true, nullptr, 0.0,
+                            liquid_minimum ? kVerdictFeedReach : 0.0) ==
         pore_trial_end::unstable) {
       flag = 1;
       vapour_trial = true;
@@ -785,8 +793,13 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
   for (int i = 1; i <= nc; ++i) ln_k(i) = 0.0;
   if (pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) {
     for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
+    // Where the feed has one root, both trials take it on the same one.
+    bool same_root = have_liquid && feed.rho == liquid_feed.rho;
+    for (int i = 1; i <= nc && same_root; ++i) same_root = feed.d(i) == liquid_feed.d(i);
+    const bool minimum = same_root ? liquid_minimum : feed_locally_stable(nc, z, t, p, kVapourRoot);
     if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
-                            true) == pore_trial_end::unstable) {
+                            true, nullptr, 0.0, minimum ? kVerdictFeedReach : 0.0) ==
+        pore_trial_end::unstable) {
       flag = 1;
       p_y = p;
       p_x = pw;

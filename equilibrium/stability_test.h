@@ -152,6 +152,12 @@ struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
 };
+// The verdict-only pore test's feed_reach, where the feed is a local
+// minimum of tm: a trial that near, with tm the feed's quadratic form, can
+// only fall onto it (the plain test's reach of the feed). Without the
+// quadratic form's check a reach of 0.03 already ends a trial bound for a
+// shallow stationary point next to the feed, which splits it in the pore.
+inline constexpr double kVerdictFeedReach = 0.1;
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known = nullptr,
