@@ -148,6 +148,10 @@ enum class pore_trial_end {
 // feed_reach of the feed (stability_options' feed_reach) ends stable there,
 // with known points too; the caller has found the feed a local minimum of
 // tm.
+// proof_below (side -1, p_floor at most p): a first stationary point, at Pw
+// = P, with tm below 0 ends unstable there: at every pressure below P, its
+// own included, that composition's tm is lower still (d tm / d ln Pw = sum
+// W Z > 0). w, p_w and tm are then that point's.
 struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
@@ -162,6 +166,7 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known = nullptr,
                                    bool verdict_only = false, double* tm_at_p = nullptr,
-                                   double known_reach = 0.0, double feed_reach = 0.0);
+                                   double known_reach = 0.0, double feed_reach = 0.0,
+                                   bool proof_below = false);
 
 }  // namespace varnok
