@@ -758,10 +758,12 @@ void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r
 // that trial's composition. Only the verdict is wanted of a trial that ends
 // stable; where the feed, on the root the trial takes it on, is a local
 // minimum of tm, a trial that nears it with tm its quadratic form can only
-// fall onto it and ends there. verdict: only the flag is wanted, and the
-// liquid-like trial ends unstable at its first stationary point below tm 0
-// (pore_stability_test's proof_below); early out tells that it did, with
-// the other outputs then that point's, not the test's.
+// fall onto it and ends there. verdict: only the flag is wanted: a feed
+// that is no local minimum of tm is unstable (next to it tm falls with the
+// square of the distance, the capillary pressure's part with the fourth
+// power), and the liquid-like trial ends unstable at its first stationary
+// point below tm 0 (pore_stability_test's proof_below); early out tells
+// that the verdict came so, with the other outputs not the test's.
 void two_trial_run(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
                    double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial,
                    bool verdict, bool& early) {
@@ -783,6 +785,11 @@ void two_trial_run(int nc, const CompVec& z, double t, double p, double r, CompV
     have_liquid = true;
     liquid_feed = feed;
     liquid_minimum = feed_locally_stable(nc, z, t, p, kLiquidRoot);
+    if (verdict && !liquid_minimum) {
+      flag = 1;
+      early = true;
+      return;
+    }
     if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm, nullptr, true, nullptr, 0.0,
                             liquid_minimum ? kVerdictFeedReach : 0.0) ==
         pore_trial_end::unstable) {
@@ -802,6 +809,11 @@ void two_trial_run(int nc, const CompVec& z, double t, double p, double r, CompV
     bool same_root = have_liquid && feed.rho == liquid_feed.rho;
     for (int i = 1; i <= nc && same_root; ++i) same_root = feed.d(i) == liquid_feed.d(i);
     const bool minimum = same_root ? liquid_minimum : feed_locally_stable(nc, z, t, p, kVapourRoot);
+    if (verdict && !minimum) {
+      flag = 1;
+      early = true;
+      return;
+    }
     if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
                             true, nullptr, 0.0, minimum ? kVerdictFeedReach : 0.0, verdict) ==
         pore_trial_end::unstable) {

@@ -226,5 +226,35 @@ TEST(PoreStability, TheLiquidLikeTrialsProofAtTheFeedPressureIsTheWholeTrials) {
   EXPECT_GT(proved, 3);
 }
 
+// A feed that is no local minimum of tm on its liquid root (inside that
+// root's spinodal) splits in any pore: next to it tm falls with the square
+// of the distance, the capillary pressure's part only with the fourth
+// power. The reference finds it unstable at each radius, and the pore
+// flash, which takes that for its verdict, splits it.
+TEST(PoreStability, AFeedThatIsNoLocalMinimumSplitsInEveryPore) {
+  load_ternary();
+  int inside = 0;
+  for (const double r : {1.0, 1e-7, 1e-8}) {
+    for (const CompVec& z : {feed(0.5, 0.2, 0.3), feed(0.92, 0.06, 0.02), feed(0.6, 0.0, 0.4)}) {
+      for (const double t : {300.0, 350.0}) {
+        eos_temp_matrix(t);
+        for (double p = 10.0; p <= 200.0; p += 10.0) {
+          if (feed_locally_stable(fluid.nc, z, t, p, 1)) continue;
+          SCOPED_TRACE(testing::Message() << "r " << r << " T " << t << " P " << p << " z1 " << z(1));
+          ++inside;
+          EXPECT_TRUE(test::reference_pore_unstable(fluid.nc, z, t, p, r, nullptr, false, nullptr,
+                                                    nullptr, 4000, 1));
+          CompVec zc = z, x, y;
+          double zx = 0.0, zy = 0.0, px = 0.0, py = 0.0, beta = 0.0;
+          int flag = 0, status = 0;
+          pore_flash(fluid.nc, t, p, zc, r, x, y, zx, zy, px, py, beta, flag, status);
+          EXPECT_EQ(flag, 1);
+        }
+      }
+    }
+  }
+  EXPECT_GT(inside, 5);
+}
+
 }  // namespace
 }  // namespace varnok
