@@ -90,6 +90,10 @@ void BM_PoreFlashSample3Gas75Plus50At0_9(benchmark::State& s) { run(s, 3, 0.75, 
 void BM_PoreFlashSample9Gas95Plus0At1_1(benchmark::State& s) { run(s, 9, 0.95, 0, 1.1); }
 void BM_PoreFlashSample5Gas95Plus50At1_1(benchmark::State& s) { run(s, 5, 0.95, 50, 1.1); }
 void BM_PoreFlashSample4Gas75Plus0At0_9(benchmark::State& s) { run(s, 4, 0.75, 0, 0.9); }
+// At the bulk saturation pressure, split in the pore, where the sweep's
+// pore flash cost most (its Newton).
+void BM_PoreFlashSample8Gas55Plus100At1_0(benchmark::State& s) { run(s, 8, 0.55, 100, 1.0); }
+void BM_PoreFlashSample5Gas75Plus0At1_0(benchmark::State& s) { run(s, 5, 0.75, 0, 1.0); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreFlashSample13Gas75Plus100At1_1) RADII;
@@ -106,6 +110,8 @@ BENCHMARK(BM_PoreFlashSample3Gas75Plus50At0_9) RADII;
 BENCHMARK(BM_PoreFlashSample9Gas95Plus0At1_1) RADII;
 BENCHMARK(BM_PoreFlashSample5Gas95Plus50At1_1) RADII;
 BENCHMARK(BM_PoreFlashSample4Gas75Plus0At0_9) RADII;
+BENCHMARK(BM_PoreFlashSample8Gas55Plus100At1_0) RADII;
+BENCHMARK(BM_PoreFlashSample5Gas75Plus0At1_0) RADII;
 
 }  // namespace
 }  // namespace varnok

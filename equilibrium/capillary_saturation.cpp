@@ -441,14 +441,6 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
   return std::sqrt(dist) < kScreenNearFeed;
 }
 
-
-// The verdict-only test's reach of the feed, where the feed is a local
-// minimum of tm: a trial that near, with tm the feed's quadratic form, can
-// only fall onto it (the plain test's reach of the feed). Without the
-// quadratic form's check a reach of 0.03 already ends a trial bound for a
-// shallow stationary point next to the feed, which splits it in the pore.
-constexpr double kVerdictFeedReach = 0.1;
-
 // pore_feed_unstable; with screened, each trial but the hint first runs as
 // the bulk screen at p, and one that the screen sends next to the feed
 // ends there, stable, where the feed is a local minimum of tm: the pore

@@ -755,9 +755,19 @@ void near_pure_pore_trial(int nc, const CompVec& z, double t, double p, double r
 // (taken as a liquid), then the liquid-like one below it (the feed taken as
 // a vapour), each followed to its stationary point at its own pressure.
 // vapour_trial tells which trial found the feed unstable and trial holds
-// that trial's composition.
-void two_trial_test(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
-                    double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
+// that trial's composition. Only the verdict is wanted of a trial that ends
+// stable; where the feed, on the root the trial takes it on, is a local
+// minimum of tm, a trial that nears it with tm its quadratic form can only
+// fall onto it and ends there. verdict: only the flag is wanted: a feed
+// that is no local minimum of tm is unstable (next to it tm falls with the
+// square of the distance, the capillary pressure's part with the fourth
+// power), and the liquid-like trial ends unstable at its first stationary
+// point below tm 0 (pore_stability_test's proof_below); early out tells
+// that the verdict came so, with the other outputs not the test's.
+void two_trial_run(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                   double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial,
+                   bool verdict, bool& early) {
+  early = false;
   CompVec wilson, w;
   wilson_ln_k(nc, t, p, kStabilityWilson, wilson);
   flag = 0;
@@ -768,10 +778,20 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
     for (int i = 1; i <= nc; ++i) trial(i) = w(i) / sw;
   };
   double pw = p, tm = 0.0;
-  pore_feed feed;
+  pore_feed feed, liquid_feed;
+  bool have_liquid = false, liquid_minimum = false;
   if (pore_feed_reference(nc, z, t, p, kLiquidRoot, feed)) {
     for (int i = 1; i <= nc; ++i) w(i) = std::exp(wilson(i)) * z(i);
-    if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm, nullptr, true) ==
+    have_liquid = true;
+    liquid_feed = feed;
+    liquid_minimum = feed_locally_stable(nc, z, t, p, kLiquidRoot);
+    if (verdict && !liquid_minimum) {
+      flag = 1;
+      early = true;
+      return;
+    }
+    if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm, nullptr, true, nullptr, 0.0,
+                            liquid_minimum ? kVerdictFeedReach : 0.0) ==
         pore_trial_end::unstable) {
       flag = 1;
       vapour_trial = true;
@@ -785,8 +805,19 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
   for (int i = 1; i <= nc; ++i) ln_k(i) = 0.0;
   if (pore_feed_reference(nc, z, t, p, kVapourRoot, feed)) {
     for (int i = 1; i <= nc; ++i) w(i) = z(i) / std::exp(wilson(i));
+    // Where the feed has one root, both trials take it on the same one.
+    bool same_root = have_liquid && feed.rho == liquid_feed.rho;
+    for (int i = 1; i <= nc && same_root; ++i) same_root = feed.d(i) == liquid_feed.d(i);
+    const bool minimum = same_root ? liquid_minimum : feed_locally_stable(nc, z, t, p, kVapourRoot);
+    if (verdict && !minimum) {
+      flag = 1;
+      early = true;
+      return;
+    }
     if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
-                            true) == pore_trial_end::unstable) {
+                            true, nullptr, 0.0, minimum ? kVerdictFeedReach : 0.0, verdict) ==
+        pore_trial_end::unstable) {
+      early = verdict && pw == p;
       flag = 1;
       p_y = p;
       p_x = pw;
@@ -796,6 +827,12 @@ void two_trial_test(int nc, const CompVec& z, double t, double p, double r, Comp
     }
   }
   near_pure_pore_trial(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial);
+}
+
+void two_trial_test(int nc, const CompVec& z, double t, double p, double r, CompVec& ln_k,
+                    double& p_x, double& p_y, int& flag, bool& vapour_trial, CompVec& trial) {
+  bool early = false;
+  two_trial_run(nc, z, t, p, r, ln_k, p_x, p_y, flag, vapour_trial, trial, false, early);
 }
 
 // The split of a feed that the stability test found unstable, once the
@@ -1073,14 +1110,22 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     bool from_flash = false;
     CompVec xb, yb;
     double zxb = 0.0, zyb = 0.0, pxb = p, pyb = p, bb = 0.0;
+    // Only the verdict is wanted first: the path below needs the trial
+    // that proved instability only where the plain flash's split fails.
     const auto searched_wanted = [&](bool /*vanished*/) {
-      two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
+      bool early = false;
+      two_trial_run(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial, true, early);
       tested = true;
       if (unstable == 0) return false;
       int fb = 0;
       from_flash =
           split_from_bulk_flash(nc, t, p, z, r, 1, true, p, p, xb, yb, zxb, zyb, pxb, pyb, bb, fb);
-      return !from_flash;
+      if (from_flash) return false;
+      if (early) {
+        two_trial_test(nc, z, t, p, r, ln_k, p_x, p_y, unstable, vapour_trial, trial);
+        if (unstable == 0) return false;
+      }
+      return true;
     };
     damped_then_searched(nc, t, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, 1, fl, nst, searched_wanted);
     if (from_flash) {

@@ -469,7 +469,7 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known,
                                    bool verdict_only, double* tm_at_p, double known_reach,
-                                   double feed_reach) {
+                                   double feed_reach, bool proof_below) {
   CompVec first;  // the first round's stationary point, normalised
   const auto stable_end = [&]() {
     if (known != nullptr && tm > kKnownMargin) {
@@ -537,6 +537,10 @@ pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& fe
         }
       }
     }
+    // Below P the same composition's tm is lower still (d tm / d ln Pw =
+    // sum W Z > 0), at its own pressure too.
+    if (proof_below && round == 1 && side < 0 && p_floor <= p && tm < -kPoreTmProof)
+      return pore_trial_end::unstable;
     double rho_w = 0.0, mass_w = 0.0, sigma = 0.0;
     if (!densities(nc, wn, z_w, t, p_w, rho_w, mass_w)) return pore_trial_end::not_evaluated;
     ift_macleod_sugden(nc, z.view(), feed.rho, wn.view(), rho_w, sigma);

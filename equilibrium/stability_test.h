@@ -148,14 +148,25 @@ enum class pore_trial_end {
 // feed_reach of the feed (stability_options' feed_reach) ends stable there,
 // with known points too; the caller has found the feed a local minimum of
 // tm.
+// proof_below (side -1, p_floor at most p): a first stationary point, at Pw
+// = P, with tm below 0 ends unstable there: at every pressure below P, its
+// own included, that composition's tm is lower still (d tm / d ln Pw = sum
+// W Z > 0). w, p_w and tm are then that point's.
 struct pore_known_points {
   std::vector<CompVec> first;
   std::vector<double> tm;
 };
+// The verdict-only pore test's feed_reach, where the feed is a local
+// minimum of tm: a trial that near, with tm the feed's quadratic form, can
+// only fall onto it (the plain test's reach of the feed). Without the
+// quadratic form's check a reach of 0.03 already ends a trial bound for a
+// shallow stationary point next to the feed, which splits it in the pore.
+inline constexpr double kVerdictFeedReach = 0.1;
 pore_trial_end pore_stability_test(int nc, const CompVec& z, const pore_feed& feed, double t,
                                    double p, double r, int side, double p_floor, CompVec& w,
                                    double& p_w, double& tm, pore_known_points* known = nullptr,
                                    bool verdict_only = false, double* tm_at_p = nullptr,
-                                   double known_reach = 0.0, double feed_reach = 0.0);
+                                   double known_reach = 0.0, double feed_reach = 0.0,
+                                   bool proof_below = false);
 
 }  // namespace varnok
