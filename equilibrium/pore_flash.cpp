@@ -63,6 +63,13 @@ constexpr double kLinearAmountFrom = 1e-2;  // |d ln beta| from which beta moves
 // pressure that moves by less than 1e-10 of itself per pass.
 constexpr double kSubstitutionResidual = 1e-20;
 constexpr double kSubstitutionPressure = 1e-10;
+// Newton inside the last substitution: tried once, after this many passes
+// with residuals this small; its split is taken only within these shifts of
+// beta and of the squared composition change per squared phase difference.
+constexpr int kNewtonAfterPasses = 50;
+constexpr double kNewtonResidual = 1e-6;
+constexpr double kNewtonBetaShift = 1e-2;
+constexpr double kNewtonSplitShift = 1e-2;
 // The Wilson constants of the substitution and of the stability test.
 constexpr double kFlashWilson = 5.371;
 constexpr double kStabilityWilson = 5.37;
@@ -1201,6 +1208,7 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
   // Third stage: long substitution from the stability K-values.
   ramp = 0.1;
   double py_prev = 100.0, resid = 100.0, solved_prev = 0.0;
+  bool newton_tried = false;
   for (int pass = 1;; ++pass) {
     const double solved = mode == 1 ? p_y : p_x;  // the pressure the capillary term moves
     // Stopped only once the split and the capillary pressure have
@@ -1247,6 +1255,26 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     if (sum_sq_diff(nc, x, y) < 1e-8) {
       unresolved(-1);
       return;
+    }
+    if (!newton_tried && pass >= kNewtonAfterPasses && ramp >= 0.99 && resid <= kNewtonResidual) {
+      // Next to the incipient point the substitution creeps: once it has
+      // settled, Newton from its split; taken only where it lands on the
+      // split the substitution is heading to, and checked by further passes.
+      newton_tried = true;
+      int nst = 0, fl = 0;
+      CompVec xn = x, yn = y;
+      double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
+      pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, mode, fl, nst);
+      const double moved = sum_sq_diff(nc, xn, x) + sum_sq_diff(nc, yn, y);
+      if (nst == 0 && fl == 1 && std::abs(bn - beta) <= kNewtonBetaShift &&
+          moved <= kNewtonSplitShift * sum_sq_diff(nc, x, y)) {
+        for (int k = 1; k <= held.count; ++k) {
+          const int i = held.index(k);
+          ln_k(i) = std::log(yn(i) / xn(i));
+        }
+        x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn;
+        resid = 100.0;
+      }
     }
     if (pass >= kThirdStagePasses && resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 &&
         ramp >= 0.99) {

@@ -15,6 +15,7 @@
 #include "equilibrium/flash_with_props.h"
 #include "equilibrium/pore_flash.h"
 #include "equilibrium/pt_flash.h"
+#include "experiments/saturation_point.h"
 #include "platform/gui_kit.h"
 #include "project/units.h"
 #include "stores/command_codes.h"
@@ -325,6 +326,46 @@ TEST_F(PoreFlashAbsentComponent, Sample13SplitsFromAVapourTrialHoldTheLiquidAtTh
                                         << " atm, r = " << radius << " m");
       expect_split_at_cell_pressure(nc, testing::typed_mixture(1, s.f), s.t, s.p);
     }
+  }
+}
+
+// Gas-rich sample mixtures flashed in a 10 nm pore at their bulk saturation
+// pressure, as the experiments flash them: the split is a few per cent of
+// liquid, and the last substitution creeps there; stopped at its pass limit
+// it gave a split off the pore's equations (over the sample sweep, sample
+// 5 + 70 % gas: beta 0.9981 where the split is at 0.9946).
+TEST_F(PoreFlashAbsentComponent,
+       GasRichMixturesAtTheirBulkSaturationPressureSplitOnThePoreEquations) {
+  struct State {
+    int sample;
+    double f, dt;  // gas fraction, K above the swelling temperature
+  };
+  for (const State& s : {State{5, 0.70, 25.0}, State{6, 0.60, 50.0}}) {
+    SCOPED_TRACE(::testing::Message() << "sample " << s.sample << " + " << s.f * 100 << " % gas");
+    open_window();
+    int gas = 0;
+    double t_swell = 0.0;
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(s.sample, gas, t_swell));
+    const int nc = app_settings.ncomp;
+    const double t = t_swell + s.dt;
+    const CompVec z = testing::typed_mixture(gas, s.f);
+    testing::type_pore_radius("1");
+    eos_setup(nc, app_settings.eos_code, t);
+    CompVec zs = z, xd, yl;
+    double p_sat = 0.0, p_other = 0.0, v = 0.0, v_feed = 0.0;
+    int kind = 0, status = 0;
+    saturation_point(nc, zs, t, p_sat, p_other, v, v_feed, xd, yl, kind, status);
+    ASSERT_EQ(status, 0);
+    testing::type_pore_radius("1e-8");
+    eos_setup(nc, app_settings.eos_code, t);
+    CompVec x, y;
+    double beta = 0.0, p_second = 0.0;
+    int start = 0, flag = 0;
+    phase_props props;
+    flash_with_props(nc, start, t, p_sat, p_second, z, x, y, beta, flag, 0, props);
+    ASSERT_EQ(flag, 1);
+    eos_setup(nc, app_settings.eos_code, t);
+    expect_pore_split(nc, testing::normalised(z), t, pore_radius, x, y, beta, p_sat, p_second);
   }
 }
 
