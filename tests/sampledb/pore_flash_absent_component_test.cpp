@@ -258,25 +258,30 @@ double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
 
 // The feed flashed as the experiments flash it, at the pore radius typed:
 // two phases, the denser first, the liquid at the cell pressure and the
-// lighter phase 2 sigma / r above it (the plain split in bulk), below the
-// feed as one phase in Gibbs energy.
-void expect_split_at_cell_pressure(int nc, const CompVec& mixture, double t, double p) {
+// lighter phase 2 sigma / r above it (the plain split in bulk). Out: the
+// split, p_second the lighter phase's pressure.
+void expect_split_on_pore_equations(int nc, const CompVec& mixture, double t, double p, CompVec& x,
+                                    CompVec& y, double& beta, double& p_second) {
   eos_setup(nc, app_settings.eos_code, t);
-  CompVec x, y;
-  double beta = 0.0, p_second = 0.0;
   int start = 0, flag = 0;
   phase_props props;
   flash_with_props(nc, start, t, p, p_second, mixture, x, y, beta, flag, 0, props);
   ASSERT_EQ(flag, 1);
   EXPECT_GE(props(3), props(4)) << "the denser phase first";
-  const double px = p, py = p_second;
   eos_setup(nc, app_settings.eos_code, t);
   if (capillary_switch) {
-    expect_pore_split(nc, mixture, t, pore_radius, x, y, beta, px, py);
+    expect_pore_split(nc, mixture, t, pore_radius, x, y, beta, p, p_second);
   } else {
-    EXPECT_EQ(py, p);
+    EXPECT_EQ(p_second, p);
   }
-  const double g_split = (1.0 - beta) * phase_gibbs(nc, x, t, px, capillary_switch ? 1 : 0) +
+}
+
+// The same, and the split below the feed as one phase in Gibbs energy.
+void expect_split_at_cell_pressure(int nc, const CompVec& mixture, double t, double p) {
+  CompVec x, y;
+  double beta = 0.0, py = 0.0;
+  ASSERT_NO_FATAL_FAILURE(expect_split_on_pore_equations(nc, mixture, t, p, x, y, beta, py));
+  const double g_split = (1.0 - beta) * phase_gibbs(nc, x, t, p, capillary_switch ? 1 : 0) +
                          beta * phase_gibbs(nc, y, t, py, capillary_switch ? -1 : 0);
   EXPECT_LT(g_split, phase_gibbs(nc, mixture, t, p, 0)) << "below the feed as one phase";
 }
@@ -357,15 +362,9 @@ TEST_F(PoreFlashAbsentComponent,
     saturation_point(nc, zs, t, p_sat, p_other, v, v_feed, xd, yl, kind, status);
     ASSERT_EQ(status, 0);
     testing::type_pore_radius("1e-8");
-    eos_setup(nc, app_settings.eos_code, t);
     CompVec x, y;
     double beta = 0.0, p_second = 0.0;
-    int start = 0, flag = 0;
-    phase_props props;
-    flash_with_props(nc, start, t, p_sat, p_second, z, x, y, beta, flag, 0, props);
-    ASSERT_EQ(flag, 1);
-    eos_setup(nc, app_settings.eos_code, t);
-    expect_pore_split(nc, testing::normalised(z), t, pore_radius, x, y, beta, p_sat, p_second);
+    expect_split_on_pore_equations(nc, z, t, p_sat, x, y, beta, p_second);
   }
 }
 
