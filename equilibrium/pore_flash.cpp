@@ -878,6 +878,24 @@ bool split_unstable_feed(int nc, double t, double p, const CompVec& z, double r,
   return b * (1.0 - b) >= 1e-12 && attempt(xs, ys, b);
 }
 
+// The plain flash of the feed, left out of the flash counters: they count
+// the caller's flashes.
+void uncounted_plain_flash(double t, double p, const CompVec& z, CompVec& x, CompVec& y,
+                           double& beta, double& z_x, double& z_y, int& flag) {
+  const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
+            fallbacks = fluid.flash_warm_fallbacks;
+  int start = 0;
+  pt_flash(t, p, z, x, y, beta, z_x, z_y, flag, start);
+  fluid.flash_calls = calls, fluid.flash_warm_tries = tries, fluid.flash_warm_fallbacks = fallbacks;
+}
+
+// Mass density of a phase of composition w and unshifted Z at (t, p).
+double mass_density(int nc, const CompVec& w, double z_factor, double t, double p) {
+  double rho = 0.0, mm = 0.0, v = 0.0;
+  volume_translated_density(nc, w.view(), z_factor, t, p, rho, mm, v);
+  return rho;
+}
+
 // The Newton with the pressure the stability test chose held (mode, from
 // p_x0 and p_y0), started from the plain flash's split, which a small
 // capillary pressure moves but little. by_density: its phases are taken
@@ -891,18 +909,11 @@ bool split_from_bulk_flash(int nc, double t, double p, const CompVec& z, double 
                            int& flag) {
   CompVec xp, yp;
   double bp = 0.0, zxp = 0.0, zyp = 0.0;
-  int fp = 0, start = 0;
-  const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
-            fallbacks = fluid.flash_warm_fallbacks;
-  pt_flash(t, p, z, xp, yp, bp, zxp, zyp, fp, start);
-  fluid.flash_calls = calls, fluid.flash_warm_tries = tries, fluid.flash_warm_fallbacks = fallbacks;
+  int fp = 0;
+  uncounted_plain_flash(t, p, z, xp, yp, bp, zxp, zyp, fp);
   if (fp != 1) return false;
   if (by_density) {
-    double mass_x = 0.0, mass_y = 0.0, mm = 0.0, v = 0.0, zs = zxp;
-    volume_translated_density(nc, xp.view(), zs, t, p, mass_x, mm, v);
-    zs = zyp;
-    volume_translated_density(nc, yp.view(), zs, t, p, mass_y, mm, v);
-    if (mass_y > mass_x) {
+    if (mass_density(nc, yp, zyp, t, p) > mass_density(nc, xp, zxp, t, p)) {
       std::swap(xp, yp);
       std::swap(zxp, zyp);
       bp = 1.0 - bp;
@@ -959,24 +970,18 @@ bool split_from_bulk_phases(int nc, double t, double p, const CompVec& z, double
       if (st == 0 && fl == 1) break;
     }
     if (st != 0 || fl != 1) return;
-    double mass_x = 0.0, mass_y = 0.0, mm = 0.0, v = 0.0, zs = zxs;
-    volume_translated_density(nc, xs.view(), zs, t, pxs, mass_x, mm, v);
-    zs = zys;
-    volume_translated_density(nc, ys.view(), zs, t, pys, mass_y, mm, v);
-    if (!(mass_y <= mass_x)) return;
+    if (!(mass_density(nc, ys, zys, t, pys) <= mass_density(nc, xs, zxs, t, pxs))) return;
     const double g = split_gibbs(nc, t, xs, pxs, ys, pys, bs);
     if (!(g < best)) return;
     best = g;
     found = true;
     x = xs, y = ys, beta = bs, p_x = pxs, p_y = pys, z_x = zxs, z_y = zys, flag = 1;
   };
-  const int calls = fluid.flash_calls, tries = fluid.flash_warm_tries,
-            fallbacks = fluid.flash_warm_fallbacks, eos_error = fluid.eos_error;
-  CompVec xp, yp, zc = z;
+  const int eos_error = fluid.eos_error;
+  CompVec xp, yp;
   double bp = 0.0, zxp = 0.0, zyp = 0.0;
-  int fp = 0, start = 0;
-  pt_flash(t, p, zc, xp, yp, bp, zxp, zyp, fp, start);
-  fluid.flash_calls = calls, fluid.flash_warm_tries = tries, fluid.flash_warm_fallbacks = fallbacks;
+  int fp = 0;
+  uncounted_plain_flash(t, p, z, xp, yp, bp, zxp, zyp, fp);
   if (fp == 1) {
     attempt(xp, yp, bp);
     attempt(yp, xp, 1.0 - bp);
