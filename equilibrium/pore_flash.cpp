@@ -390,6 +390,24 @@ namespace {
 // newton_attempt's status where the vapour vanished from the split.
 constexpr int kVanished = 2;
 
+// True where F^T J diag(J)^-1 F <= 0: the damped step's direction for a
+// large damping does not lower the linear model's norm |F - J d|^2.
+bool limit_uphill(int n, const DynMat<double>& jac, const DynVec<double>& f) {
+  DynVec<double> scaled(n);
+  for (int j = 1; j <= n; ++j) {
+    // A zero on the diagonal is left undamped: no such limit.
+    if (jac(j, j) == 0.0) return false;
+    scaled(j) = f(j) / jac(j, j);
+  }
+  double g = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double jd = 0.0;
+    for (int j = 1; j <= n; ++j) jd += jac(i, j) * scaled(j);
+    g += f(i) * jd;
+  }
+  return std::isfinite(g) && g <= 0.0;
+}
+
 // One Newton attempt. Damped: the Levenberg-Marquardt style damping on the
 // diagonal, in the vapour mole numbers. Searched: the undamped Newton
 // direction with a line search on the norm (it always descends), in the
@@ -502,7 +520,12 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
       bool undamped = analytic && (accepted || near_root);
       double raised = 1.0;  // lambda's growth in this iteration
+      // The fast raises only lead towards the limit of the damped step,
+      // d -> diag(J)^-1 F / lambda, along which the predicted norm changes
+      // by -2 F^T J diag(J)^-1 F / lambda: where that is not negative the
+      // limit is uphill and the raises find no step.
       for (int raise = 0; !searched && raised <= kDampingSpan; ++raise) {
+        if (raise == kSlowRaises && !accepted && limit_uphill(n, jac, f)) break;
         m = jac;
         if (!undamped)
           for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
