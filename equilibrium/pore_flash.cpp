@@ -393,17 +393,14 @@ constexpr int kVanished = 2;
 // True where F^T J diag(J)^-1 F <= 0: the damped step's direction for a
 // large damping does not lower the linear model's norm |F - J d|^2.
 bool limit_uphill(int n, const DynMat<double>& jac, const DynVec<double>& f) {
-  DynVec<double> scaled(n);
+  // sum_j (F_j / J_jj) (F^T J)_j, by the columns of J.
+  double g = 0.0;
   for (int j = 1; j <= n; ++j) {
     // A zero on the diagonal is left undamped: no such limit.
     if (jac(j, j) == 0.0) return false;
-    scaled(j) = f(j) / jac(j, j);
-  }
-  double g = 0.0;
-  for (int i = 1; i <= n; ++i) {
-    double jd = 0.0;
-    for (int j = 1; j <= n; ++j) jd += jac(i, j) * scaled(j);
-    g += f(i) * jd;
+    double column = 0.0;
+    for (int i = 1; i <= n; ++i) column += f(i) * jac(i, j);
+    g += column * f(j) / jac(j, j);
   }
   return std::isfinite(g) && g <= 0.0;
 }
