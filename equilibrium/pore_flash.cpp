@@ -34,6 +34,9 @@ constexpr int kNewtonIterations = 20;
 // Beyond 1.25^60 ~ 6e5 no useful step exists.
 constexpr int kSlowRaises = 8;
 constexpr double kFastRaise = 4.0;
+// A damped step found after more factorizations than this (the damping
+// raised at least five times, by 1.25^5 ~ 3) is a hard one.
+constexpr int kHardStepFactorizations = 5;
 const double kDampingSpan = std::pow(1.25, 60);
 constexpr int kThirdStagePasses = 2000;
 // Refinement of an accepted Newton split: residuals of 1e-12 (ln f and
@@ -488,6 +491,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   };
   double refine_norm = norm, b_prev = b, ratio_prev = 1.0, best_norm = norm;
   int best_at = 0;
+  bool hard_before = false;  // the last damped step needed many factorizations
   int stalled = 0, shrinking = 0, creeping = 0, circling = 0, liquid_gone = 0;
   bool full_steps = true;
   // The point before a full step on trial.
@@ -521,12 +525,14 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       // d -> diag(J)^-1 F / lambda, along which the predicted norm changes
       // by -2 F^T J diag(J)^-1 F / lambda: where that is not negative the
       // limit is uphill and the raises find no step.
+      int factorizations = 0;
       for (int raise = 0; !searched && raised <= kDampingSpan; ++raise) {
         if (raise == kSlowRaises && !accepted && limit_uphill(n, jac, f)) break;
         m = jac;
         if (!undamped)
           for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
         int lu_status = 0;
+        ++factorizations;
         lu_factor(n, n, ipvt.view(), m.view(), lu_status);
         if (lu_status != 0 && undamped) {
           undamped = false;
@@ -554,6 +560,15 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         const double factor = raise < kSlowRaises ? 1.25 : kFastRaise;
         lambda *= factor;
         raised *= factor;
+      }
+      // A step found only after the damping was raised several times comes
+      // from a linear model that predicts poorly; two such steps in a row
+      // lie where the damped steps stall off any split.
+      const bool hard_step =
+          !searched && !accepted && found && factorizations > kHardStepFactorizations;
+      if (hard_step && hard_before) {
+        status = 1;
+        return;
       }
       double step = 0.0;
       if (!found) {
@@ -597,6 +612,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           --k;
           continue;
         }
+        hard_before = hard_step;
         if (accepted && report != 0) {
           status = 1;
           return;

@@ -1,7 +1,8 @@
 // The pore flash of sample mixtures at 0.9 times their bulk saturation
 // pressure, where the first damped Newton from the substitution's split
-// ends on a step that no damping makes downhill (its large-damping limit
-// points uphill) and the split comes from a later start: at every radius
+// ends early, on a step that no damping makes downhill (its large-damping
+// limit points uphill) or on a second step in a row that needed its damping
+// raised many times, and the split comes from a later start: at every radius
 // the result is the split of the pore's own equations (equal fugacities,
 // the vapour 2 sigma / r above the liquid, the material balance) with a
 // Gibbs energy below the feed's.
@@ -46,8 +47,10 @@ double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
   return g;
 }
 
-TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonFindsNoStepAreThePoreEquilibrium) {
-  constexpr damping_case kCases[] = {{10, 0.55, 100.0}, {9, 0.95, 100.0}, {12, 0.85, 50.0}};
+TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibrium) {
+  // No downhill step: the first three; hard steps in a row: the last two.
+  constexpr damping_case kCases[] = {
+      {10, 0.55, 100.0}, {9, 0.95, 100.0}, {12, 0.85, 50.0}, {12, 0.65, 50.0}, {9, 0.75, 100.0}};
   open_window();
   for (const damping_case& c : kCases) {
     int gas = 0;
