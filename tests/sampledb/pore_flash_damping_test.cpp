@@ -92,9 +92,9 @@ TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibriu
       // The vapour's excess pressure over the liquid's is held by the
       // interface: against the feed at P it counts as A_y + P V_y, that is
       // G_y - (Py - Px) V_y (V by the volume-shifted density, R in cm3 atm).
-      const double g_split = (1.0 - beta) * phase_gibbs(nc, x, t, p_x, 1) +
-                             beta * (phase_gibbs(nc, y, t, p_y, -1) -
-                                     (p_y - p_x) / (rho_y * 82.057366 * t));
+      const double g_split =
+          (1.0 - beta) * phase_gibbs(nc, x, t, p_x, 1) +
+          beta * (phase_gibbs(nc, y, t, p_y, -1) - (p_y - p_x) / (rho_y * 82.057366 * t));
       EXPECT_LT(g_split, phase_gibbs(nc, z, t, p, 0)) << "the split lowers the Gibbs energy";
     }
   }
