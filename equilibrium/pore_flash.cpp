@@ -34,6 +34,10 @@ constexpr int kNewtonIterations = 20;
 // Beyond 1.25^60 ~ 6e5 no useful step exists.
 constexpr int kSlowRaises = 8;
 constexpr double kFastRaise = 4.0;
+// Raises of the damping after which a step whose large-damping limit is
+// uphill is given up: so far a step can still turn downhill before that limit
+// (found after five raises), past it the raises only approach the limit.
+constexpr int kUphillRaises = 6;
 // A damped step found after more factorizations than this (the damping
 // raised at least five times, by 1.25^5 ~ 3) is a hard one.
 constexpr int kHardStepFactorizations = 5;
@@ -521,13 +525,13 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
       bool undamped = analytic && (accepted || near_root);
       double raised = 1.0;  // lambda's growth in this iteration
-      // The fast raises only lead towards the limit of the damped step,
+      // Further raises lead towards the limit of the damped step,
       // d -> diag(J)^-1 F / lambda, along which the predicted norm changes
       // by -2 F^T J diag(J)^-1 F / lambda: where that is not negative the
       // limit is uphill and the raises find no step.
       int factorizations = 0;
       for (int raise = 0; !searched && raised <= kDampingSpan; ++raise) {
-        if (raise == kSlowRaises && !accepted && limit_uphill(n, jac, f)) break;
+        if (raise == kUphillRaises && !accepted && limit_uphill(n, jac, f)) break;
         m = jac;
         if (!undamped)
           for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
