@@ -32,8 +32,9 @@ class PoreFlashDamping : public testing::UiTest {
 
 struct damping_case {
   int sample;
-  double fraction;  // of the first swelling gas
-  double dt;        // K above the swelling temperature
+  double fraction;     // of the first swelling gas
+  double dt;           // K above the swelling temperature
+  double ratio = 0.9;  // of the bulk saturation pressure
 };
 
 // Sum of x_i ln f_i (each phase at its own pressure and on its own root).
@@ -48,9 +49,11 @@ double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
 }
 
 TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibrium) {
-  // No downhill step: the first three; hard steps in a row: the last two.
-  constexpr damping_case kCases[] = {
-      {10, 0.55, 100.0}, {9, 0.95, 100.0}, {12, 0.85, 50.0}, {12, 0.65, 50.0}, {9, 0.75, 100.0}};
+  // No downhill step: the first three; hard steps in a row: the next two; a
+  // step found after five raises of the damping although its large-damping
+  // limit is uphill (10 nm): the last.
+  constexpr damping_case kCases[] = {{10, 0.55, 100.0}, {9, 0.95, 100.0}, {12, 0.85, 50.0},
+                                     {12, 0.65, 50.0},  {9, 0.75, 100.0}, {3, 0.65, 150.0, 0.99}};
   open_window();
   for (const damping_case& c : kCases) {
     int gas = 0;
@@ -62,7 +65,7 @@ TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibriu
     set_pore_radius(1.0);
     const test::sat_out sat = test::program_saturation(z0, t);
     ASSERT_EQ(sat.status, 0) << "sample " << c.sample;
-    const double p = 0.9 * sat.p_sat;
+    const double p = c.ratio * sat.p_sat;
     for (const double r : {1.0, 1e-7, 1e-8}) {
       SCOPED_TRACE(::testing::Message() << "sample " << c.sample << " + " << c.fraction
                                         << " gas at " << t << " K, " << p << " atm, r " << r);
