@@ -39,7 +39,8 @@ constexpr double kFastRaise = 4.0;
 // (found after five raises), past it the raises only approach the limit.
 constexpr int kUphillRaises = 6;
 // A damped step found after more factorizations than this (the damping
-// raised at least five times, by 1.25^5 ~ 3) is a hard one.
+// raised five times, by 1.25^5 ~ 3, or four times after a failed undamped
+// try) is a hard one.
 constexpr int kHardStepFactorizations = 5;
 const double kDampingSpan = std::pow(1.25, 60);
 constexpr int kThirdStagePasses = 2000;
