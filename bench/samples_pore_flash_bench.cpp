@@ -94,6 +94,10 @@ void BM_PoreFlashSample4Gas75Plus0At0_9(benchmark::State& s) { run(s, 4, 0.75, 0
 // pore flash cost most (its Newton).
 void BM_PoreFlashSample8Gas55Plus100At1_0(benchmark::State& s) { run(s, 8, 0.55, 100, 1.0); }
 void BM_PoreFlashSample5Gas75Plus0At1_0(benchmark::State& s) { run(s, 5, 0.75, 0, 1.0); }
+// Where a damped step of the first Newton is found only after the damping
+// was raised several times although its large-damping limit is uphill.
+void BM_PoreFlashSample3Gas65Plus150At0_99(benchmark::State& s) { run(s, 3, 0.65, 150, 0.99); }
+void BM_PoreFlashSample6Gas75Plus100At1_0(benchmark::State& s) { run(s, 6, 0.75, 100, 1.0); }
 
 #define RADII ->Arg(0)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PoreFlashSample13Gas75Plus100At1_1) RADII;
@@ -112,6 +116,8 @@ BENCHMARK(BM_PoreFlashSample5Gas95Plus50At1_1) RADII;
 BENCHMARK(BM_PoreFlashSample4Gas75Plus0At0_9) RADII;
 BENCHMARK(BM_PoreFlashSample8Gas55Plus100At1_0) RADII;
 BENCHMARK(BM_PoreFlashSample5Gas75Plus0At1_0) RADII;
+BENCHMARK(BM_PoreFlashSample3Gas65Plus150At0_99) RADII;
+BENCHMARK(BM_PoreFlashSample6Gas75Plus100At1_0) RADII;
 
 }  // namespace
 }  // namespace varnok

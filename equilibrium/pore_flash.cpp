@@ -34,6 +34,14 @@ constexpr int kNewtonIterations = 20;
 // Beyond 1.25^60 ~ 6e5 no useful step exists.
 constexpr int kSlowRaises = 8;
 constexpr double kFastRaise = 4.0;
+// Raises of the damping after which a step whose large-damping limit is
+// uphill is given up: so far a step can still turn downhill before that limit
+// (found after five raises), past it the raises only approach the limit.
+constexpr int kUphillRaises = 6;
+// A damped step found after more factorizations than this (the damping
+// raised five times, by 1.25^5 ~ 3, or four times after a failed undamped
+// try) is a hard one.
+constexpr int kHardStepFactorizations = 5;
 const double kDampingSpan = std::pow(1.25, 60);
 constexpr int kThirdStagePasses = 2000;
 // Refinement of an accepted Newton split: residuals of 1e-12 (ln f and
@@ -390,6 +398,21 @@ namespace {
 // newton_attempt's status where the vapour vanished from the split.
 constexpr int kVanished = 2;
 
+// True where F^T J diag(J)^-1 F <= 0: the damped step's direction for a
+// large damping does not lower the linear model's norm |F - J d|^2.
+bool limit_uphill(int n, const DynMat<double>& jac, const DynVec<double>& f) {
+  // sum_j (F_j / J_jj) (F^T J)_j, by the columns of J.
+  double g = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    // A zero on the diagonal is left undamped: no such limit.
+    if (jac(j, j) == 0.0) return false;
+    double column = 0.0;
+    for (int i = 1; i <= n; ++i) column += f(i) * jac(i, j);
+    g += column * f(j) / jac(j, j);
+  }
+  return std::isfinite(g) && g <= 0.0;
+}
+
 // One Newton attempt. Damped: the Levenberg-Marquardt style damping on the
 // diagonal, in the vapour mole numbers. Searched: the undamped Newton
 // direction with a line search on the norm (it always descends), in the
@@ -473,6 +496,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
   };
   double refine_norm = norm, b_prev = b, ratio_prev = 1.0, best_norm = norm;
   int best_at = 0;
+  bool hard_before = false;  // the last damped step needed many factorizations
   int stalled = 0, shrinking = 0, creeping = 0, circling = 0, liquid_gone = 0;
   bool full_steps = true;
   // The point before a full step on trial.
@@ -502,11 +526,18 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
       const bool near_root = !accepted && analytic && full_steps && norm <= kFullStepNorm;
       bool undamped = analytic && (accepted || near_root);
       double raised = 1.0;  // lambda's growth in this iteration
+      // Further raises lead towards the limit of the damped step,
+      // d -> diag(J)^-1 F / lambda, along which the predicted norm changes
+      // by -2 F^T J diag(J)^-1 F / lambda: where that is not negative the
+      // limit is uphill and the raises find no step.
+      int factorizations = 0;
       for (int raise = 0; !searched && raised <= kDampingSpan; ++raise) {
+        if (raise == kUphillRaises && !accepted && limit_uphill(n, jac, f)) break;
         m = jac;
         if (!undamped)
           for (int i = 1; i <= n; ++i) m(i, i) *= (1.0 + lambda);
         int lu_status = 0;
+        ++factorizations;
         lu_factor(n, n, ipvt.view(), m.view(), lu_status);
         if (lu_status != 0 && undamped) {
           undamped = false;
@@ -534,6 +565,15 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
         const double factor = raise < kSlowRaises ? 1.25 : kFastRaise;
         lambda *= factor;
         raised *= factor;
+      }
+      // A step found only after the damping was raised several times comes
+      // from a linear model that predicts poorly; two such steps in a row
+      // lie where the damped steps stall off any split.
+      const bool hard_step =
+          !searched && !accepted && found && factorizations > kHardStepFactorizations;
+      if (hard_step && hard_before) {
+        status = 1;
+        return;
       }
       double step = 0.0;
       if (!found) {
@@ -577,6 +617,7 @@ void newton_attempt(int nc, double t, const CompVec& z, double r, CompVec& x, Co
           --k;
           continue;
         }
+        hard_before = hard_step;
         if (accepted && report != 0) {
           status = 1;
           return;

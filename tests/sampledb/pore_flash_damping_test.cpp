@@ -1,0 +1,107 @@
+// The pore flash of sample mixtures at 0.9 times their bulk saturation
+// pressure, where the first damped Newton from the substitution's split
+// ends early, on a step that no damping makes downhill (its large-damping
+// limit points uphill) or on a second step in a row that needed its damping
+// raised many times, and the split comes from a later start: at every radius
+// the result is the split of the pore's own equations (equal fugacities,
+// the vapour 2 sigma / r above the liquid, the material balance) with a
+// Gibbs energy below the feed's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/app_settings.h"
+#include "equilibrium/pore_flash.h"
+#include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/sample_saturation.h"
+#include "tests/ui/sample_project.h"
+#include "tests/ui/ui_fixture.h"
+#include "thermo/eos_setup.h"
+#include "thermo/fluid_record.h"
+
+namespace varnok {
+namespace {
+
+class PoreFlashDamping : public testing::UiTest {
+ protected:
+  void TearDown() override {
+    set_pore_radius(1.0);
+    UiTest::TearDown();
+  }
+};
+
+struct damping_case {
+  int sample;
+  double fraction;     // of the first swelling gas
+  double dt;           // K above the swelling temperature
+  double ratio = 0.9;  // of the bulk saturation pressure
+};
+
+// Sum of x_i ln f_i (each phase at its own pressure and on its own root).
+double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
+  CompVec lnf;
+  double rho = 0.0;
+  test::pore_fugacities(nc, x, t, p, lnf, rho, sel);
+  double g = 0.0;
+  for (int i = 1; i <= nc; ++i)
+    if (x(i) > 0.0) g += x(i) * lnf(i);
+  return g;
+}
+
+TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibrium) {
+  // No downhill step: the first three; hard steps in a row: the next two; a
+  // step found after five raises of the damping although its large-damping
+  // limit is uphill (10 nm): the last.
+  constexpr damping_case kCases[] = {{10, 0.55, 100.0}, {9, 0.95, 100.0}, {12, 0.85, 50.0},
+                                     {12, 0.65, 50.0},  {9, 0.75, 100.0}, {3, 0.65, 150.0, 0.99}};
+  open_window();
+  for (const damping_case& c : kCases) {
+    int gas = 0;
+    double t = 0.0;
+    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(c.sample, gas, t));
+    t += c.dt;
+    const int nc = app_settings.ncomp;
+    const CompVec z0 = testing::normalised_mixture(gas, c.fraction);
+    set_pore_radius(1.0);
+    const test::sat_out sat = test::program_saturation(z0, t);
+    ASSERT_EQ(sat.status, 0) << "sample " << c.sample;
+    const double p = c.ratio * sat.p_sat;
+    for (const double r : {1.0, 1e-7, 1e-8}) {
+      SCOPED_TRACE(::testing::Message() << "sample " << c.sample << " + " << c.fraction
+                                        << " gas at " << t << " K, " << p << " atm, r " << r);
+      set_pore_radius(r);
+      eos_setup(nc, app_settings.eos_code, t);
+      CompVec z = z0, x, y;
+      double z_x = 0.0, z_y = 0.0, p_x = 0.0, p_y = 0.0, beta = 0.0;
+      int flag = 0, status = 0;
+      pore_flash(nc, t, p, z, r, x, y, z_x, z_y, p_x, p_y, beta, flag, status);
+      ASSERT_EQ(flag, 1);
+      EXPECT_EQ(status, 0);
+      ASSERT_GT(beta, 0.0);
+      ASSERT_LT(beta, 1.0);
+      EXPECT_NEAR(p_x, p, 1e-9 * p) << "the liquid stands at the feed's pressure";
+      CompVec lnf_x, lnf_y;
+      double rho_x = 0.0, rho_y = 0.0, apart = 0.0;
+      test::pore_fugacities(nc, x, t, p_x, lnf_x, rho_x, 1);
+      test::pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, -1);
+      for (int i = 1; i <= nc; ++i) {
+        EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-8) << "component " << i;
+        EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), z(i), 1e-10) << "component " << i;
+        apart = std::fmax(apart, std::fabs(x(i) - y(i)));
+      }
+      EXPECT_GT(apart, 1e-3) << "the phases are the feed";
+      const double pcap = test::pore_capillary_atm(nc, x, rho_x, y, rho_y, r);
+      EXPECT_NEAR(p_y - p_x, pcap, 1e-7) << "Pcap " << pcap;
+      // The vapour's excess pressure over the liquid's is held by the
+      // interface: against the feed at P it counts as A_y + P V_y, that is
+      // G_y - (Py - Px) V_y (V by the volume-shifted density, R in cm3 atm).
+      const double g_split =
+          (1.0 - beta) * phase_gibbs(nc, x, t, p_x, 1) +
+          beta * (phase_gibbs(nc, y, t, p_y, -1) - (p_y - p_x) / (rho_y * 82.057366 * t));
+      EXPECT_LT(g_split, phase_gibbs(nc, z, t, p, 0)) << "the split lowers the Gibbs energy";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok
