@@ -839,8 +839,7 @@ void two_trial_run(int nc, const CompVec& z, double t, double p, double r, CompV
       return;
     }
     if (pore_stability_test(nc, z, feed, t, p, r, 1, 0.0, w, pw, tm, nullptr, true, nullptr, 0.0,
-                            liquid_minimum ? kVerdictFeedReach : 0.0) ==
-        pore_trial_end::unstable) {
+                            liquid_minimum ? kVerdictFeedReach : 0.0) == pore_trial_end::unstable) {
       flag = 1;
       vapour_trial = true;
       p_x = p;
@@ -863,8 +862,8 @@ void two_trial_run(int nc, const CompVec& z, double t, double p, double r, CompV
       return;
     }
     if (pore_stability_test(nc, z, feed, t, p, r, -1, kLowestTrialPressure, w, pw, tm, nullptr,
-                            true, nullptr, 0.0, minimum ? kVerdictFeedReach : 0.0, verdict) ==
-        pore_trial_end::unstable) {
+                            true, nullptr, 0.0, minimum ? kVerdictFeedReach : 0.0,
+                            verdict) == pore_trial_end::unstable) {
       early = verdict && pw == p;
       flag = 1;
       p_y = p;
