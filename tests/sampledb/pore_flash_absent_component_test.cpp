@@ -22,6 +22,7 @@
 #include "stores/main_widgets.h"
 #include "stores/task_stores.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/pore_split_checks.h"
 #include "tests/script_items.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
@@ -154,28 +155,6 @@ TEST_F(PoreFlashAbsentComponent, SampleGasesSplitAsTheFeedWithoutTheirAbsentComp
   }
 }
 
-// The pore's equations at a split of z: equal fugacities of every held
-// component (the liquid at px on its liquid root, the vapour at py on its
-// vapour root), the vapour 2 sigma / r above the liquid, the balance.
-void expect_pore_split(int nc, const CompVec& z, double t, double r, const CompVec& x,
-                       const CompVec& y, double beta, double px, double py) {
-  CompVec lnf_x, lnf_y;
-  double rho_x = 0.0, rho_y = 0.0;
-  test::pore_fugacities(nc, x, t, px, lnf_x, rho_x, 1);
-  test::pore_fugacities(nc, y, t, py, lnf_y, rho_y, -1);
-  double apart = 0.0;
-  for (int i = 1; i <= nc; ++i) {
-    EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), z(i), 1e-12) << "component " << i;
-    if (z(i) > 0.0) {
-      EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-8) << "component " << i;
-    }
-    apart = std::fmax(apart, std::fabs(x(i) - y(i)));
-  }
-  EXPECT_GT(apart, 1e-3) << "a phase of its own";
-  EXPECT_GT(std::fmin(beta, 1.0 - beta), 1e-3) << "beta " << beta;
-  EXPECT_NEAR(py - px, test::pore_capillary_atm(nc, x, rho_x, y, rho_y, r), 1e-8 * py);
-}
-
 // Sample 13's oil at 250 K holds a second liquid, rich in methane and the
 // heaviest fraction, that neither Wilson trial finds; between the two
 // liquids sigma is small, so a pore splits the feed as the bulk does (at
@@ -215,7 +194,7 @@ TEST_F(PoreFlashAbsentComponent, SecondLiquidsOfSample13SplitInThePore) {
     p_from_disp(app_settings.p_unit, f.flash_p_liq, px);
     p_from_disp(app_settings.p_unit, f.flash_p_vap, py);
     eos_setup(nc, app_settings.eos_code, kT);
-    expect_pore_split(nc, oil, kT, pore_radius, f.flash_x, f.flash_y, f.flash_beta, px, py);
+    test::expect_pore_split(nc, oil, kT, pore_radius, f.flash_x, f.flash_y, f.flash_beta, px, py);
     EXPECT_TRUE(test::reference_pore_unstable(nc, oil, kT, c.p, pore_radius));
   }
   const CompVec mixture = testing::normalised_mixture(1, 0.9);
@@ -238,22 +217,9 @@ TEST_F(PoreFlashAbsentComponent, SecondLiquidsOfSample13SplitInThePore) {
     pore_flash(nc, kT, 30.0, zp, pore_radius, xp, yp, zx, zy, px, py, bp, fp, status);
     ASSERT_EQ(fp, 1);
     EXPECT_EQ(status, 0);
-    expect_pore_split(nc, mixture, kT, pore_radius, xp, yp, bp, px, py);
+    test::expect_pore_split(nc, mixture, kT, pore_radius, xp, yp, bp, px, py);
     EXPECT_TRUE(test::reference_pore_unstable(nc, mixture, kT, 30.0, pore_radius));
   }
-}
-
-// Gibbs energy per mole of feed over RT, less the pure-component terms, of
-// the phases each at its own pressure (sel: the root as pore_fugacities
-// takes it).
-double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
-  CompVec lnf;
-  double rho = 0.0;
-  test::pore_fugacities(nc, x, t, p, lnf, rho, sel);
-  double g = 0.0;
-  for (int i = 1; i <= nc; ++i)
-    if (x(i) > 0.0) g += x(i) * lnf(i);
-  return g;
 }
 
 // The feed flashed as the experiments flash it, at the pore radius typed:
@@ -270,7 +236,7 @@ void expect_split_on_pore_equations(int nc, const CompVec& mixture, double t, do
   EXPECT_GE(props(3), props(4)) << "the denser phase first";
   eos_setup(nc, app_settings.eos_code, t);
   if (capillary_switch) {
-    expect_pore_split(nc, mixture, t, pore_radius, x, y, beta, p, p_second);
+    test::expect_pore_split(nc, mixture, t, pore_radius, x, y, beta, p, p_second);
   } else {
     EXPECT_EQ(p_second, p);
   }
@@ -281,9 +247,9 @@ void expect_split_at_cell_pressure(int nc, const CompVec& mixture, double t, dou
   CompVec x, y;
   double beta = 0.0, py = 0.0;
   ASSERT_NO_FATAL_FAILURE(expect_split_on_pore_equations(nc, mixture, t, p, x, y, beta, py));
-  const double g_split = (1.0 - beta) * phase_gibbs(nc, x, t, p, capillary_switch ? 1 : 0) +
-                         beta * phase_gibbs(nc, y, t, py, capillary_switch ? -1 : 0);
-  EXPECT_LT(g_split, phase_gibbs(nc, mixture, t, p, 0)) << "below the feed as one phase";
+  const double g_split = (1.0 - beta) * test::phase_gibbs(nc, x, t, p, capillary_switch ? 1 : 0) +
+                         beta * test::phase_gibbs(nc, y, t, py, capillary_switch ? -1 : 0);
+  EXPECT_LT(g_split, test::phase_gibbs(nc, mixture, t, p, 0)) << "below the feed as one phase";
 }
 
 // Sample 13's oil with 90 % of its Gas 1 at 250 K, 10 and 20 atm, where the

@@ -13,6 +13,7 @@
 #include "core/app_settings.h"
 #include "equilibrium/pore_flash.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/pore_split_checks.h"
 #include "tests/sampledb/sample_saturation.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
@@ -36,17 +37,6 @@ struct damping_case {
   double dt;           // K above the swelling temperature
   double ratio = 0.9;  // of the bulk saturation pressure
 };
-
-// Sum of x_i ln f_i (each phase at its own pressure and on its own root).
-double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel) {
-  CompVec lnf;
-  double rho = 0.0;
-  test::pore_fugacities(nc, x, t, p, lnf, rho, sel);
-  double g = 0.0;
-  for (int i = 1; i <= nc; ++i)
-    if (x(i) > 0.0) g += x(i) * lnf(i);
-  return g;
-}
 
 TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibrium) {
   // No downhill step: the first three; hard steps in a row: the next two; a
@@ -80,25 +70,17 @@ TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibriu
       ASSERT_GT(beta, 0.0);
       ASSERT_LT(beta, 1.0);
       EXPECT_NEAR(p_x, p, 1e-9 * p) << "the liquid stands at the feed's pressure";
-      CompVec lnf_x, lnf_y;
-      double rho_x = 0.0, rho_y = 0.0, apart = 0.0;
-      test::pore_fugacities(nc, x, t, p_x, lnf_x, rho_x, 1);
+      test::expect_pore_split(nc, z, t, r, x, y, beta, p_x, p_y);
+      double rho_y = 0.0;
+      CompVec lnf_y;
       test::pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, -1);
-      for (int i = 1; i <= nc; ++i) {
-        EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-8) << "component " << i;
-        EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), z(i), 1e-10) << "component " << i;
-        apart = std::fmax(apart, std::fabs(x(i) - y(i)));
-      }
-      EXPECT_GT(apart, 1e-3) << "the phases are the feed";
-      const double pcap = test::pore_capillary_atm(nc, x, rho_x, y, rho_y, r);
-      EXPECT_NEAR(p_y - p_x, pcap, 1e-7) << "Pcap " << pcap;
       // The vapour's excess pressure over the liquid's is held by the
       // interface: against the feed at P it counts as A_y + P V_y, that is
       // G_y - (Py - Px) V_y (V by the volume-shifted density, R in cm3 atm).
       const double g_split =
-          (1.0 - beta) * phase_gibbs(nc, x, t, p_x, 1) +
-          beta * (phase_gibbs(nc, y, t, p_y, -1) - (p_y - p_x) / (rho_y * 82.057366 * t));
-      EXPECT_LT(g_split, phase_gibbs(nc, z, t, p, 0)) << "the split lowers the Gibbs energy";
+          (1.0 - beta) * test::phase_gibbs(nc, x, t, p_x, 1) +
+          beta * (test::phase_gibbs(nc, y, t, p_y, -1) - (p_y - p_x) / (rho_y * 82.057366 * t));
+      EXPECT_LT(g_split, test::phase_gibbs(nc, z, t, p, 0)) << "the split lowers the Gibbs energy";
     }
   }
 }

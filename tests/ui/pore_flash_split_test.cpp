@@ -12,6 +12,7 @@
 #include "equilibrium/flash_with_props.h"
 #include "equilibrium/pore_flash.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/pore_split_checks.h"
 #include "tests/ui/sample_project.h"
 #include "tests/ui/ui_fixture.h"
 #include "thermo/eos_setup.h"
@@ -56,19 +57,7 @@ TEST_F(PoreFlashSplit, NextToTheCriticalStateTheSplitHoldsAPhaseOfItsOwn) {
     pore_flash(nc, kT, kP, zp, r, x, y, zx, zy, px, py, beta, flag, status);
     ASSERT_EQ(flag, 1);
     ASSERT_EQ(status, 0);
-    EXPECT_GT(std::fmin(beta, 1.0 - beta), 1e-3) << "beta " << beta;
-    CompVec lnf_x, lnf_y;
-    double rho_x = 0.0, rho_y = 0.0, apart = 0.0;
-    test::pore_fugacities(nc, x, kT, px, lnf_x, rho_x, 1);
-    test::pore_fugacities(nc, y, kT, py, lnf_y, rho_y, -1);
-    for (int i = 1; i <= nc; ++i) {
-      EXPECT_NEAR(lnf_x(i), lnf_y(i), 1e-6) << "component " << i;
-      EXPECT_NEAR((1.0 - beta) * x(i) + beta * y(i), zp(i), 1e-12) << "component " << i;
-      apart = std::fmax(apart, std::fabs(x(i) - y(i)));
-    }
-    EXPECT_GT(apart, 1e-3) << "the liquid is the feed";
-    const double pcap = test::pore_capillary_atm(nc, x, rho_x, y, rho_y, r);
-    EXPECT_NEAR(py - px, pcap, 1e-6 * py) << "Pcap " << pcap;
+    test::expect_pore_split(nc, zp, kT, r, x, y, beta, px, py);
     // flash_with_props reports the same split, the denser phase first.
     EXPECT_NEAR(beta_f, beta, 1e-12);
   }
