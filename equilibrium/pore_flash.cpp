@@ -78,10 +78,15 @@ constexpr int kNewtonAfterPasses = 50;
 constexpr double kNewtonResidual = 1e-6;
 constexpr double kNewtonBetaShift = 1e-2;
 constexpr double kNewtonSplitShift = 1e-2;
-// A substitution still creeping at its last pass: beta is sampled this many
-// passes apart over the last passes; a Newton split from its last split is
-// taken where it lies along the creep, within this share of the shift the
-// samples extrapolate to (and this much beta besides, rounding level).
+// A substitution still creeping at its last pass: it goes on, this many
+// passes at a time and up to this many in all, while it closes in (next to a critical point it needs up to 4e5 passes, or millions,
+// at well under a microsecond each). Where it still has not converged, beta
+// sampled at the last three strides tells where it goes: a Newton split
+// from its last split is taken where it lies along the creep, within this
+// share of the shift the samples extrapolate to (and this much beta
+// besides, rounding level).
+constexpr int kCreepCheck = 1000;
+constexpr int kCreepPasses = 400000;
 constexpr int kCreepStride = 100;
 constexpr double kCreepShare = 0.5;
 constexpr double kCreepBeta = 1e-6;
@@ -1273,6 +1278,8 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
   double py_prev = 100.0, resid = 100.0, solved_prev = 0.0;
   bool newton_tried = false;
   double beta_samples[3] = {0.0, 0.0, 0.0};
+  double resid_sample = 100.0;
+  int pass_limit = kThirdStagePasses;
   for (int pass = 1;; ++pass) {
     const double solved = mode == 1 ? p_y : p_x;  // the pressure the capillary term moves
     // Stopped only once the split and the capillary pressure have
@@ -1340,16 +1347,28 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
         resid = 100.0;
       }
     }
-    const int to_end = kThirdStagePasses - pass;
-    if (to_end % kCreepStride == 0 && to_end >= 0 && to_end <= 2 * kCreepStride)
-      beta_samples[2 - to_end / kCreepStride] = beta;
-    if (pass >= kThirdStagePasses) {
+    if (pass % kCreepStride == 0) {
+      beta_samples[0] = beta_samples[1];
+      beta_samples[1] = beta_samples[2];
+      beta_samples[2] = beta;
+    }
+    if (pass >= pass_limit) {
       // Out of passes: a split that has only settled to the looser stop can
-      // still be far from where the substitution goes. Newton from it, taken
-      // where it lands along the substitution's creep; else a failure.
+      // still be far from where the substitution goes. More passes while it
+      // closes in; then Newton from it, taken where it lands along the
+      // substitution's creep; else a failure.
+      // Along the slow mode the residuals can rise a little while beta's
+      // steps shrink: either shows it closing in.
+      const bool settled = resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99;
       double beta_limit = 0.0;
-      if (resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99 &&
-          creep_limit(beta_samples, beta_limit)) {
+      const bool creeping = creep_limit(beta_samples, beta_limit);
+      const bool closing = creeping || resid < resid_sample;
+      resid_sample = resid;
+      if (settled && closing && pass < kCreepPasses) {
+        pass_limit += kCreepCheck;
+        continue;
+      }
+      if (settled && creeping) {
         int nst = 0, fl = 0;
         CompVec xn = x, yn = y;
         double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
