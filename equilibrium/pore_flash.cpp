@@ -78,13 +78,13 @@ constexpr int kNewtonAfterPasses = 50;
 constexpr double kNewtonResidual = 1e-6;
 constexpr double kNewtonBetaShift = 1e-2;
 constexpr double kNewtonSplitShift = 1e-2;
-// A substitution still creeping at its last pass: it goes on, this many
-// passes at a time and up to this many in all, while it closes in (next to a critical point it needs up to 4e5 passes, or millions,
-// at well under a microsecond each). Where it still has not converged, beta
-// sampled at the last three strides tells where it goes: a Newton split
-// from its last split is taken where it lies along the creep, within this
-// share of the shift the samples extrapolate to (and this much beta
-// besides, rounding level).
+// A substitution still creeping at its last pass goes on, this many passes
+// at a time and up to this many in all, while it closes in (next to a
+// critical point it can need millions, at under a microsecond each). Where
+// it has still not converged, beta sampled every stride tells where it
+// goes: a Newton split from its last split is taken where it lies along the
+// creep, within this share of the shift the last three samples extrapolate
+// to (and this much beta besides, rounding level).
 constexpr int kCreepCheck = 1000;
 constexpr int kCreepPasses = 400000;
 constexpr int kCreepStride = 100;
@@ -1355,10 +1355,9 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     if (pass >= pass_limit) {
       // Out of passes: a split that has only settled to the looser stop can
       // still be far from where the substitution goes. More passes while it
-      // closes in; then Newton from it, taken where it lands along the
-      // substitution's creep; else a failure.
-      // Along the slow mode the residuals can rise a little while beta's
-      // steps shrink: either shows it closing in.
+      // closes in (along the slow mode the residuals can rise a little while
+      // beta's steps shrink: either shows it); then Newton from it, taken
+      // where it lands along the creep; else a failure.
       const bool settled = resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99;
       double beta_limit = 0.0;
       const bool creeping = creep_limit(beta_samples, beta_limit);
