@@ -37,8 +37,7 @@ struct creep_case {
 };
 
 TEST_F(PoreFlashCreep, ASubstitutionOutOfPassesEndsOnThePoreEquilibrium) {
-  // Out of passes at 100 nm and 10 nm (the last case at 1 m as well); the
-  // second ends, at 100 nm, on the split of the fallbacks after a failure.
+  // Each runs out of passes at 100 nm and at 10 nm.
   constexpr creep_case kCases[] = {
       {10, 0.60, 100.0}, {12, 0.55, -25.0}, {13, 0.65, 150.0}, {12, 0.45, 75.0}, {13, 0.70, 75.0}};
   open_window();
