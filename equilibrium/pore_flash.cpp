@@ -78,6 +78,18 @@ constexpr int kNewtonAfterPasses = 50;
 constexpr double kNewtonResidual = 1e-6;
 constexpr double kNewtonBetaShift = 1e-2;
 constexpr double kNewtonSplitShift = 1e-2;
+// A substitution still creeping at its last pass goes on, this many passes
+// at a time and up to this many in all, while it closes in (next to a
+// critical point it can need millions, at under a microsecond each). Where
+// it has still not converged, beta sampled every stride tells where it
+// goes: a Newton split from its last split is taken where it lies along the
+// creep, within this share of the shift the last three samples extrapolate
+// to (and this much beta besides, rounding level).
+constexpr int kCreepCheck = 1000;
+constexpr int kCreepPasses = 400000;
+constexpr int kCreepStride = 100;
+constexpr double kCreepShare = 0.5;
+constexpr double kCreepBeta = 1e-6;
 // The Wilson constants of the substitution and of the stability test.
 constexpr double kFlashWilson = 5.371;
 constexpr double kStabilityWilson = 5.37;
@@ -1070,6 +1082,17 @@ void pore_stability(int nc, const CompVec& z, double t, double p, double r, Comp
 
 namespace {
 
+// Where a linearly converging substitution ends up, from beta sampled at
+// three equally spaced passes (Aitken's extrapolation); false where the
+// samples do not shrink geometrically.
+bool creep_limit(const double (&b)[3], double& beta_limit) {
+  const double d1 = b[1] - b[0], d2 = b[2] - b[1];
+  if (!(d2 * d1 > 0.0) || std::abs(d2) >= std::abs(d1)) return false;
+  const double q = d2 / d1;
+  beta_limit = b[2] + d2 * q / (1.0 - q);
+  return std::isfinite(beta_limit);
+}
+
 void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec& x, CompVec& y,
                        double& z_x, double& z_y, double& p_x, double& p_y, double& beta, int& flag,
                        int& status) {
@@ -1254,6 +1277,9 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
   ramp = 0.1;
   double py_prev = 100.0, resid = 100.0, solved_prev = 0.0;
   bool newton_tried = false;
+  double beta_samples[3] = {0.0, 0.0, 0.0};
+  double resid_sample = 100.0;
+  int pass_limit = kThirdStagePasses;
   for (int pass = 1;; ++pass) {
     const double solved = mode == 1 ? p_y : p_x;  // the pressure the capillary term moves
     // Stopped only once the split and the capillary pressure have
@@ -1321,14 +1347,37 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
         resid = 100.0;
       }
     }
-    if (pass >= kThirdStagePasses && resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 &&
-        ramp >= 0.99) {
-      // Out of passes, converged to the looser stop only: taken as it is.
-      flag = (beta > 0.0 && beta < 1.0) ? 1 : 0;
-      if (flag == 0) unresolved(-1);
-      return;
+    if (pass % kCreepStride == 0) {
+      beta_samples[0] = beta_samples[1];
+      beta_samples[1] = beta_samples[2];
+      beta_samples[2] = beta;
     }
-    if (pass >= kThirdStagePasses) {
+    if (pass >= pass_limit) {
+      // Out of passes: a split that has only settled to the looser stop can
+      // still be far from where the substitution goes. More passes while it
+      // closes in (along the slow mode the residuals can rise a little while
+      // beta's steps shrink: either shows it); then Newton from it, taken
+      // where it lands along the creep; else a failure.
+      const bool settled = resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99;
+      double beta_limit = 0.0;
+      const bool creeping = creep_limit(beta_samples, beta_limit);
+      const bool closing = creeping || resid < resid_sample;
+      resid_sample = resid;
+      if (settled && closing && pass < kCreepPasses) {
+        pass_limit += kCreepCheck;
+        continue;
+      }
+      if (settled && creeping) {
+        int nst = 0, fl = 0;
+        CompVec xn = x, yn = y;
+        double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
+        pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, mode, fl, nst);
+        if (nst == 0 && fl == 1 &&
+            std::abs(bn - beta_limit) <= kCreepShare * std::abs(beta_limit - beta) + kCreepBeta) {
+          x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = 1;
+          return;
+        }
+      }
       unresolved(-2);
       return;
     }

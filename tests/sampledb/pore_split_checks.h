@@ -13,9 +13,12 @@
 
 namespace varnok::test {
 
-// x the liquid at px, y the vapour at py, beta the vapour's fraction.
+// x the liquid at px, y the vapour at py, beta the vapour's fraction;
+// distinct: the least difference of a mole fraction between the phases and
+// the least amount of either phase (smaller next to a critical point).
 inline void expect_pore_split(int nc, const CompVec& z, double t, double r, const CompVec& x,
-                              const CompVec& y, double beta, double px, double py) {
+                              const CompVec& y, double beta, double px, double py,
+                              double distinct = 1e-3) {
   CompVec lnf_x, lnf_y;
   double rho_x = 0.0, rho_y = 0.0;
   pore_fugacities(nc, x, t, px, lnf_x, rho_x, 1);
@@ -28,8 +31,8 @@ inline void expect_pore_split(int nc, const CompVec& z, double t, double r, cons
     }
     apart = std::fmax(apart, std::fabs(x(i) - y(i)));
   }
-  EXPECT_GT(apart, 1e-3) << "a phase of its own";
-  EXPECT_GT(std::fmin(beta, 1.0 - beta), 1e-3) << "beta " << beta;
+  EXPECT_GT(apart, distinct) << "a phase of its own";
+  EXPECT_GT(std::fmin(beta, 1.0 - beta), distinct) << "beta " << beta;
   EXPECT_NEAR(py - px, pore_capillary_atm(nc, x, rho_x, y, rho_y, r), 1e-8 * py);
 }
 
