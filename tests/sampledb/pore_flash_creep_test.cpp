@@ -42,16 +42,12 @@ TEST_F(PoreFlashCreep, ASubstitutionOutOfPassesEndsOnThePoreEquilibrium) {
       {10, 0.60, 100.0}, {12, 0.55, -25.0}, {13, 0.65, 150.0}, {12, 0.45, 75.0}, {13, 0.70, 75.0}};
   open_window();
   for (const creep_case& c : kCases) {
-    int gas = 0;
-    double t = 0.0;
-    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(c.sample, gas, t));
-    t += c.dt;
+    test::sample_mixture m;
+    ASSERT_NO_FATAL_FAILURE(test::open_sample_mixture(c.sample, c.fraction, c.dt, m));
     const int nc = app_settings.ncomp;
-    const CompVec z0 = testing::normalised_mixture(gas, c.fraction);
-    set_pore_radius(1.0);
-    const test::sat_out sat = test::program_saturation(z0, t);
-    ASSERT_EQ(sat.status, 0) << "sample " << c.sample;
-    const double p = sat.p_sat;
+    const double t = m.t;
+    const CompVec& z0 = m.z;
+    const double p = m.p_sat;
     for (const double r : {1.0, 1e-7, 1e-8}) {
       SCOPED_TRACE(::testing::Message() << "sample " << c.sample << " + " << c.fraction
                                         << " gas at " << t << " K, " << p << " atm, r " << r);
@@ -76,15 +72,9 @@ TEST_F(PoreFlashCreep, ASubstitutionOutOfPassesEndsOnThePoreEquilibrium) {
       EXPECT_EQ(status, 0);
       // Next to the dew point the phases differ by less than 1e-3.
       test::expect_pore_split(nc, z, t, r, x, y, beta, p_x, p_y, 1e-4);
-      double rho_y = 0.0;
-      CompVec lnf_y;
-      test::pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, -1);
-      // The vapour's excess pressure is held by the interface: against the
-      // feed at P it counts as G_y - (Py - Px) V_y (R in cm3 atm).
-      const double g_split =
-          (1.0 - beta) * test::phase_gibbs(nc, x, t, p_x, 1) +
-          beta * (test::phase_gibbs(nc, y, t, p_y, -1) - (p_y - p_x) / (rho_y * 82.057366 * t));
-      EXPECT_LT(g_split, test::phase_gibbs(nc, z, t, p, 0)) << "the split lowers the Gibbs energy";
+      EXPECT_LT(test::pore_split_gibbs(nc, x, y, beta, t, p_x, p_y),
+                test::phase_gibbs(nc, z, t, p, 0))
+          << "the split lowers the Gibbs energy";
     }
   }
 }

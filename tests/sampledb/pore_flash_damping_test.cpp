@@ -46,16 +46,12 @@ TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibriu
                                      {12, 0.65, 50.0},  {9, 0.75, 100.0}, {3, 0.65, 150.0, 0.99}};
   open_window();
   for (const damping_case& c : kCases) {
-    int gas = 0;
-    double t = 0.0;
-    ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(c.sample, gas, t));
-    t += c.dt;
+    test::sample_mixture m;
+    ASSERT_NO_FATAL_FAILURE(test::open_sample_mixture(c.sample, c.fraction, c.dt, m));
     const int nc = app_settings.ncomp;
-    const CompVec z0 = testing::normalised_mixture(gas, c.fraction);
-    set_pore_radius(1.0);
-    const test::sat_out sat = test::program_saturation(z0, t);
-    ASSERT_EQ(sat.status, 0) << "sample " << c.sample;
-    const double p = c.ratio * sat.p_sat;
+    const double t = m.t;
+    const CompVec& z0 = m.z;
+    const double p = c.ratio * m.p_sat;
     for (const double r : {1.0, 1e-7, 1e-8}) {
       SCOPED_TRACE(::testing::Message() << "sample " << c.sample << " + " << c.fraction
                                         << " gas at " << t << " K, " << p << " atm, r " << r);
@@ -71,16 +67,9 @@ TEST_F(PoreFlashDamping, SplitsWhereTheFirstNewtonStopsEarlyAreThePoreEquilibriu
       ASSERT_LT(beta, 1.0);
       EXPECT_NEAR(p_x, p, 1e-9 * p) << "the liquid stands at the feed's pressure";
       test::expect_pore_split(nc, z, t, r, x, y, beta, p_x, p_y);
-      double rho_y = 0.0;
-      CompVec lnf_y;
-      test::pore_fugacities(nc, y, t, p_y, lnf_y, rho_y, -1);
-      // The vapour's excess pressure over the liquid's is held by the
-      // interface: against the feed at P it counts as A_y + P V_y, that is
-      // G_y - (Py - Px) V_y (V by the volume-shifted density, R in cm3 atm).
-      const double g_split =
-          (1.0 - beta) * test::phase_gibbs(nc, x, t, p_x, 1) +
-          beta * (test::phase_gibbs(nc, y, t, p_y, -1) - (p_y - p_x) / (rho_y * 82.057366 * t));
-      EXPECT_LT(g_split, test::phase_gibbs(nc, z, t, p, 0)) << "the split lowers the Gibbs energy";
+      EXPECT_LT(test::pore_split_gibbs(nc, x, y, beta, t, p_x, p_y),
+                test::phase_gibbs(nc, z, t, p, 0))
+          << "the split lowers the Gibbs energy";
     }
   }
 }

@@ -10,6 +10,8 @@
 
 #include "core/arrays.h"
 #include "tests/sampledb/pore_reference.h"
+#include "tests/sampledb/sample_saturation.h"
+#include "tests/ui/sample_project.h"
 
 namespace varnok::test {
 
@@ -46,6 +48,38 @@ inline double phase_gibbs(int nc, const CompVec& x, double t, double p, int sel)
   for (int i = 1; i <= nc; ++i)
     if (x(i) > 0.0) g += x(i) * lnf(i);
   return g;
+}
+
+// The split's Gibbs energy per mole of feed over RT, on the scale of
+// phase_gibbs, x the liquid at px and y the vapour at py: the vapour's excess
+// pressure over the liquid's is held by the interface, so against the feed
+// at P it counts as A_y + P V_y, that is G_y - (Py - Px) V_y (V by the
+// volume-shifted density, R in cm3 atm).
+inline double pore_split_gibbs(int nc, const CompVec& x, const CompVec& y, double beta, double t,
+                               double px, double py) {
+  CompVec lnf_y;
+  double rho_y = 0.0;
+  pore_fugacities(nc, y, t, py, lnf_y, rho_y, -1);
+  return (1.0 - beta) * phase_gibbs(nc, x, t, px, 1) +
+         beta * (phase_gibbs(nc, y, t, py, -1) - (py - px) / (rho_y * 82.057366 * t));
+}
+
+// A sample's oil with a fraction of its first swelling gas, dt above that
+// experiment's temperature, and its bulk saturation pressure there: the
+// sample opened as a user opens it. Call inside ASSERT_NO_FATAL_FAILURE.
+struct sample_mixture {
+  double t = 0.0, p_sat = 0.0;
+  CompVec z;
+};
+inline void open_sample_mixture(int sample, double fraction, double dt, sample_mixture& m) {
+  int gas = 0;
+  ASSERT_NO_FATAL_FAILURE(testing::open_sample_with_swelling_gas(sample, gas, m.t));
+  m.t += dt;
+  m.z = testing::normalised_mixture(gas, fraction);
+  set_pore_radius(1.0);
+  const sat_out sat = program_saturation(m.z, m.t);
+  ASSERT_EQ(sat.status, 0) << "sample " << sample;
+  m.p_sat = sat.p_sat;
 }
 
 }  // namespace varnok::test
