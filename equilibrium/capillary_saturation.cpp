@@ -65,13 +65,6 @@ double capillary_pressure(double sigma, double inv_r) {
   return capillary_pressure_atm(sigma, 1.0 / inv_r);
 }
 
-double mass_density(int nc, const CompVec& x, double z_factor, double t, double p) {
-  double zs = z_factor, density = 0.0, mm = 0.0, volume = 0.0;
-  int st = 0;
-  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume, st);
-  return st == 0 ? density : 0.0;
-}
-
 // Z of x at (t, p) on root selector root (0 lowest Gibbs energy, 1 the
 // liquid root); 0 when it cannot be evaluated.
 double z_factor(int nc, const CompVec& x, double t, double p, CompVec& lnphi, int root = 0) {
@@ -96,7 +89,6 @@ bool liquid_root_held(double z, const CompVec& aux, double p, double p_other) {
   return !(aux(2) > pore_root_allowance(z, std::log(p_other / p)));
 }
 
-
 // The capillary pressure as a third kind of unknown beside ln K and ln P:
 // its misfit G = Pcap(u, P, Pw) - pcap, the derivatives of Pcap in u
 // (b, the ln P one with Pw moving with P) and c = dG/dpcap.
@@ -120,9 +112,9 @@ double volume_pressure_slope(const CompVec& aux) {
 // then solves J du + sign a dpcap = f, b du + c dpcap = -G, a_i = d ln phi_i
 // / dPw + 1 / Pw, with dpcap eliminated.
 pcap_coupling couple_capillary_pressure(int nc, const CompVec& z, double t, double inv_r,
-                                        double sign, const CompVec& w, double sw,
-                                        const CompVec& wn, double p, double p_w, double zz,
-                                        double zw, const CompVec& dp_w, const CompVec& aux_w,
+                                        double sign, const CompVec& w, double sw, const CompVec& wn,
+                                        double p, double p_w, double zz, double zw,
+                                        const CompVec& dp_w, const CompVec& aux_w,
                                         const CompVec& aux_z, double misfit, SatMat& jac,
                                         SatVec& f) {
   pcap_coupling cp;
@@ -160,8 +152,8 @@ pcap_coupling couple_capillary_pressure(int nc, const CompVec& z, double t, doub
 
 // The capillary pressure after a step du (scale of it taken): the coupled
 // one, or where it is off or would fall below 0, the last iterate's.
-double capillary_step(const pcap_coupling& cp, const SatVec& du, int n1, double scale,
-                      double pcap, double pcap_new) {
+double capillary_step(const pcap_coupling& cp, const SatVec& du, int n1, double scale, double pcap,
+                      double pcap_new) {
   if (!cp.on) return pcap_new;
   double bdu = 0.0;
   for (int j = 1; j <= n1; ++j) bdu += cp.b(j) * du(j);
@@ -179,8 +171,7 @@ double capillary_step(const pcap_coupling& cp, const SatVec& du, int n1, double 
 // slow (where given): false as soon as the capillary pressure contracts
 // slowly, with *slow set.
 bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, SatVec& u,
-              double& pcap, bool hold = false, double* pcap_at = nullptr,
-              bool* slow = nullptr) {
+              double& pcap, bool hold = false, double* pcap_at = nullptr, bool* slow = nullptr) {
   const int n1 = nc + 1;
   CompVec w, lnphi_w, dt_w, dp_w, aux_w, lnphi_z, dt_z, dp_z, aux_z;
   CompMat& dn_w = fluid.eos_out1.dlnphi_dn;
@@ -229,8 +220,8 @@ bool solve_at(int nc, const CompVec& z, double t, double inv_r, double sign, Sat
     // one rank and the residual by its misfit.
     pcap_coupling cp;
     if (!hold)
-      cp = couple_capillary_pressure(nc, z, t, inv_r, sign, w, sw, wn, p, p_w, zz, zw, dp_w,
-                                     aux_w, aux_z, pcap_new - pcap, jac, f);
+      cp = couple_capillary_pressure(nc, z, t, inv_r, sign, w, sw, wn, p, p_w, zz, zw, dp_w, aux_w,
+                                     aux_z, pcap_new - pcap, jac, f);
     // An absent component takes no part: its K moves no other unknown
     // (its column is a unit one), but its equation's step, far off at
     // infinite dilution, would cap and count in every step of the rest.
@@ -455,9 +446,8 @@ bool next_to_feed(int nc, const CompVec& z, const CompVec& w) {
 // comes within kVerdictFeedReach of it at p ends there, stable. Instability
 // is proved as without it.
 bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const CompVec* w_hint,
-                   CompVec* w_found, double* p_found, bool* all_stable, bool screened,
-                   int root = 0, bool verdict = false,
-                   const pore_hint_trial* hint_done = nullptr) {
+                   CompVec* w_found, double* p_found, bool* all_stable, bool screened, int root = 0,
+                   bool verdict = false, const pore_hint_trial* hint_done = nullptr) {
   if (all_stable != nullptr) *all_stable = false;
   pore_feed feed;
   if (!pore_feed_reference(nc, z, t, p, root, feed)) return false;
@@ -544,10 +534,10 @@ bool feed_unstable(int nc, const CompVec& z, double t, double p, double r, const
     } else {
       if (verdict && local_minimum < 0)
         local_minimum = feed_locally_stable(nc, z, t, p, root) ? 1 : 0;
-      end = pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known,
-                                verdict || screened, &tm_at_p,
-                                screened || verdict ? kKnownReach : 0.0,
-                                verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
+      end =
+          pore_stability_test(nc, z, feed, t, p, r, 0, 0.0, w, p_w, tm, &known, verdict || screened,
+                              &tm_at_p, screened || verdict ? kKnownReach : 0.0,
+                              verdict && local_minimum == 1 ? kVerdictFeedReach : 0.0);
     }
     if (end != pore_trial_end::stable) every_stable = false;
     // A trial that ended on the feed itself proves nothing.
@@ -661,7 +651,7 @@ bool pore_feed_unstable(int nc, const CompVec& z, double t, double p, double r,
 }
 
 bool pore_feed_unstable_verdict(int nc, const CompVec& z, double t, double p, double r,
-                                 const CompVec* w_hint, const pore_hint_trial* hint_done) {
+                                const CompVec* w_hint, const pore_hint_trial* hint_done) {
   return feed_unstable(nc, z, t, p, r, w_hint, nullptr, nullptr, nullptr, false, 0, true,
                        w_hint != nullptr ? hint_done : nullptr);
 }

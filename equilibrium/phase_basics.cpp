@@ -16,4 +16,11 @@ double molar_density(int nc, const CompVec& x, double z_factor, double t, double
   return (st == 0 && volume > 0.0) ? 1.0 / volume : 0.0;
 }
 
+double mass_density(int nc, const CompVec& x, double z_factor, double t, double p) {
+  double zs = z_factor, density = 0.0, mm = 0.0, volume = 0.0;
+  int st = 0;
+  volume_translated_density(nc, x.view(), zs, t, p, density, mm, volume, st);
+  return st == 0 ? density : 0.0;
+}
+
 }  // namespace varnok

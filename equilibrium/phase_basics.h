@@ -54,6 +54,11 @@ void wilson_ln_k(int nc, double t, double p, double c, CompVec& ln_k);
 // unshifted compressibility factor; 0 when it cannot be formed.
 double molar_density(int nc, const CompVec& x, double z_factor, double t, double p);
 
+// Volume-shifted mass density of x at (t K, p atm), as
+// volume_translated_density gives it, from its unshifted compressibility
+// factor; 0 when it cannot be formed.
+double mass_density(int nc, const CompVec& x, double z_factor, double t, double p);
+
 // Capillary pressure 2 sigma / r in atm; sigma in mN/m, r in m.
 inline double capillary_pressure_atm(double sigma, double r) {
   return 2.0 * sigma * 0.001 / r / 101325.0;

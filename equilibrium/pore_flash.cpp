@@ -941,13 +941,6 @@ void uncounted_plain_flash(double t, double p, const CompVec& z, CompVec& x, Com
   fluid.flash_calls = calls, fluid.flash_warm_tries = tries, fluid.flash_warm_fallbacks = fallbacks;
 }
 
-// Mass density of a phase of composition w and unshifted Z at (t, p).
-double mass_density(int nc, const CompVec& w, double z_factor, double t, double p) {
-  double rho = 0.0, mm = 0.0, v = 0.0;
-  volume_translated_density(nc, w.view(), z_factor, t, p, rho, mm, v);
-  return rho;
-}
-
 // The Newton with the pressure the stability test chose held (mode, from
 // p_x0 and p_y0), started from the plain flash's split, which a small
 // capillary pressure moves but little. by_density: its phases are taken
@@ -1262,15 +1255,20 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
     x(i) = z(i) / (1.0 + 0.5 * (ki - 1.0));
     y(i) = ki * x(i);
   }
-  {
+  // Newton from the current split in the stage's mode; a converged split
+  // that take(y, x, beta) accepts replaces it.
+  const auto newton_from_split = [&](const auto& take) {
     int nst = 0, fl = 0;
     CompVec xn = x, yn = y;
     double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
     pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, mode, fl, nst);
-    if (nst == 0 && fl == 1) {
-      x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = fl;
-      return;
-    }
+    if (nst != 0 || fl != 1 || !take(xn, yn, bn)) return false;
+    x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn;
+    return true;
+  };
+  if (newton_from_split([](const CompVec&, const CompVec&, double) { return true; })) {
+    flag = 1;
+    return;
   }
 
   // Third stage: long substitution from the stability K-values.
@@ -1280,13 +1278,17 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
   double beta_samples[3] = {0.0, 0.0, 0.0};
   double resid_sample = 100.0;
   int pass_limit = kThirdStagePasses;
+  // The looser stop: residuals small, the capillary pressure ramped in and
+  // the vapour's pressure still by less than 0.01 atm a pass.
+  const auto loosely_settled = [&]() {
+    return resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99;
+  };
   for (int pass = 1;; ++pass) {
     const double solved = mode == 1 ? p_y : p_x;  // the pressure the capillary term moves
     // Stopped only once the split and the capillary pressure have
     // converged: a looser stop holds a small beta on past the boundary,
     // where the substitution would have gone on to a single phase.
-    const bool loose = resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99;
-    if (loose && resid <= kSubstitutionResidual &&
+    if (loosely_settled() && resid <= kSubstitutionResidual &&
         std::abs(solved_prev - solved) <= kSubstitutionPressure * solved) {
       flag = (beta > 0.0 && beta < 1.0) ? 1 : 0;
       if (flag == 0) unresolved(-1);
@@ -1332,18 +1334,16 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
       // settled, Newton from its split; taken only where it lands on the
       // split the substitution is heading to, and checked by further passes.
       newton_tried = true;
-      int nst = 0, fl = 0;
-      CompVec xn = x, yn = y;
-      double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
-      pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, mode, fl, nst);
-      const double moved = sum_sq_diff(nc, xn, x) + sum_sq_diff(nc, yn, y);
-      if (nst == 0 && fl == 1 && std::abs(bn - beta) <= kNewtonBetaShift &&
-          moved <= kNewtonSplitShift * sum_sq_diff(nc, x, y)) {
+      const auto near = [&](const CompVec& xn, const CompVec& yn, double bn) {
+        const double moved = sum_sq_diff(nc, xn, x) + sum_sq_diff(nc, yn, y);
+        return std::abs(bn - beta) <= kNewtonBetaShift &&
+               moved <= kNewtonSplitShift * sum_sq_diff(nc, x, y);
+      };
+      if (newton_from_split(near)) {
         for (int k = 1; k <= held.count; ++k) {
           const int i = held.index(k);
-          ln_k(i) = std::log(yn(i) / xn(i));
+          ln_k(i) = std::log(y(i) / x(i));
         }
-        x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn;
         resid = 100.0;
       }
     }
@@ -1358,7 +1358,7 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
       // closes in (along the slow mode the residuals can rise a little while
       // beta's steps shrink: either shows it); then Newton from it, taken
       // where it lands along the creep; else a failure.
-      const bool settled = resid <= 1e-8 && std::abs(py_prev - p_y) <= 0.01 && ramp >= 0.99;
+      const bool settled = loosely_settled();
       double beta_limit = 0.0;
       const bool creeping = creep_limit(beta_samples, beta_limit);
       const bool closing = creeping || resid < resid_sample;
@@ -1367,16 +1367,12 @@ void pore_flash_stages(int nc, double t, double p, CompVec& z, double r, CompVec
         pass_limit += kCreepCheck;
         continue;
       }
-      if (settled && creeping) {
-        int nst = 0, fl = 0;
-        CompVec xn = x, yn = y;
-        double bn = beta, pxn = p_x, pyn = p_y, zxn = z_x, zyn = z_y;
-        pore_flash_newton(nc, t, p, z, r, xn, yn, zxn, zyn, pxn, pyn, bn, mode, fl, nst);
-        if (nst == 0 && fl == 1 &&
-            std::abs(bn - beta_limit) <= kCreepShare * std::abs(beta_limit - beta) + kCreepBeta) {
-          x = xn, y = yn, beta = bn, p_x = pxn, p_y = pyn, z_x = zxn, z_y = zyn, flag = 1;
-          return;
-        }
+      const auto along_creep = [&](const CompVec&, const CompVec&, double bn) {
+        return std::abs(bn - beta_limit) <= kCreepShare * std::abs(beta_limit - beta) + kCreepBeta;
+      };
+      if (settled && creeping && newton_from_split(along_creep)) {
+        flag = 1;
+        return;
       }
       unresolved(-2);
       return;

@@ -5,8 +5,8 @@
 #include "equilibrium/flash_kernel.h"
 #include "equilibrium/phase_basics.h"
 #include "thermo/fugacity.h"
-#include "thermo/phase_properties.h"
 #include "thermo/numerics.h"
+#include "thermo/phase_properties.h"
 
 namespace varnok {
 
@@ -52,6 +52,7 @@ constexpr double kFeedReached = 1e-3;
 // tm / slope of the feed's own quadratic form lies between kAtFeedRatio and
 // kFeedFormRatio.
 constexpr double kFeedFormRatio = 1.25;
+bool feed_form(double ratio) { return ratio > kAtFeedRatio && ratio < kFeedFormRatio; }
 
 // Hessian of tm in alpha and the shifted copy newton_step factorises.
 CompMat stab_h, stab_hs;
@@ -225,8 +226,7 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
       }
       // Within feed_reach of a feed that is a local minimum, with tm its
       // quadratic form, the trial can only fall onto the feed.
-      if (dist < feed_reach * feed_reach && !(tm < -kUnstableTm) && tm / slope > kAtFeedRatio &&
-          tm / slope < kFeedFormRatio) {
+      if (dist < feed_reach * feed_reach && !(tm < -kUnstableTm) && feed_form(tm / slope)) {
         stage = 2;
         return;
       }
@@ -250,7 +250,7 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
         return;
       }
       if (early == stability_mode::followed_to_feed && std::sqrt(std::fabs(dist)) < kFeedReached &&
-          ratio > kAtFeedRatio && ratio < kFeedFormRatio) {
+          feed_form(ratio)) {
         stage = 2;
         return;
       }
@@ -347,8 +347,7 @@ void run_stability_test(stability_mode early, int& stage, int& unstable, double 
         dist += (rz(i) - alpha(i) / 2.0) * (rz(i) - alpha(i) / 2.0);
         slope += (w(i) - rz(i) * alpha(i) / 2.0) * g(i);
       }
-      if (dist < feed_reach * feed_reach && tm / slope > kAtFeedRatio &&
-          tm / slope < kFeedFormRatio) {
+      if (dist < feed_reach * feed_reach && feed_form(tm / slope)) {
         stage = 2;
         return;
       }

@@ -33,12 +33,8 @@
 namespace varnok {
 namespace {
 
-class PoreFlashAbsentComponent : public testing::UiTest {
+class PoreFlashAbsentComponent : public test::PoreRadiusTest {
  protected:
-  void TearDown() override {
-    set_pore_radius(1.0);
-    UiTest::TearDown();
-  }
   // The PT flash of gas g at (t K, p atm) by "Process task", the feed and
   // the state set on the panel in the sample's display units.
   void run_pt_flash(int g, double t, double p) {

@@ -22,13 +22,7 @@
 namespace varnok {
 namespace {
 
-class PoreFlashCreep : public testing::UiTest {
- protected:
-  void TearDown() override {
-    set_pore_radius(1.0);
-    UiTest::TearDown();
-  }
-};
+class PoreFlashCreep : public test::PoreRadiusTest {};
 
 struct creep_case {
   int sample;

@@ -23,13 +23,7 @@
 namespace varnok {
 namespace {
 
-class PoreFlashDamping : public testing::UiTest {
- protected:
-  void TearDown() override {
-    set_pore_radius(1.0);
-    UiTest::TearDown();
-  }
-};
+class PoreFlashDamping : public test::PoreRadiusTest {};
 
 struct damping_case {
   int sample;

@@ -12,6 +12,7 @@
 #include "tests/sampledb/pore_reference.h"
 #include "tests/sampledb/sample_saturation.h"
 #include "tests/ui/sample_project.h"
+#include "tests/ui/ui_fixture.h"
 
 namespace varnok::test {
 
@@ -63,6 +64,15 @@ inline double pore_split_gibbs(int nc, const CompVec& x, const CompVec& y, doubl
   return (1.0 - beta) * phase_gibbs(nc, x, t, px, 1) +
          beta * (phase_gibbs(nc, y, t, py, -1) - (py - px) / (rho_y * 82.057366 * t));
 }
+
+// A test that sets the pore radius and leaves it at 1 m.
+class PoreRadiusTest : public testing::UiTest {
+ protected:
+  void TearDown() override {
+    set_pore_radius(1.0);
+    UiTest::TearDown();
+  }
+};
 
 // A sample's oil with a fraction of its first swelling gas, dt above that
 // experiment's temperature, and its bulk saturation pressure there: the
